@@ -1,0 +1,27 @@
+# Everything comes from Debian packages (scripts/deps installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenAL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(GTest REQUIRED)
+
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+
+# Debian ships SOIL without a pkg-config file.
+find_library(SOIL_LIBRARY NAMES SOIL soil REQUIRED)
+find_path(SOIL_INCLUDE_DIR NAMES SOIL/SOIL.h REQUIRED)
+add_library(SOIL::SOIL UNKNOWN IMPORTED)
+set_target_properties(SOIL::SOIL PROPERTIES
+  IMPORTED_LOCATION ${SOIL_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${SOIL_INCLUDE_DIR})

@@ -1,0 +1,87 @@
+#include "GLTestContext.h"
+
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace TestSupport {
+
+GLTestContext& GLTestContext::get() {
+    static GLTestContext instance;
+    return instance;
+}
+
+GLTestContext::GLTestContext() {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay != nullptr) {
+        mDisplay = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (mDisplay == EGL_NO_DISPLAY) {
+        mDisplay = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    }
+    if (mDisplay == EGL_NO_DISPLAY || !eglInitialize(mDisplay, nullptr, nullptr)) {
+        std::fprintf(stderr, "GL test context: no EGL display\n");
+        return;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                    EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
+                                    EGL_DEPTH_SIZE,   16,              EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(mDisplay, configAttribs, &config, 1, &count) || count == 0) {
+        std::fprintf(stderr, "GL test context: no RGBA8 pbuffer config for ES 1.x\n");
+        return;
+    }
+    const EGLint surfaceAttribs[] = {EGL_WIDTH, mWidth, EGL_HEIGHT, mHeight, EGL_NONE};
+    mSurface = eglCreatePbufferSurface(mDisplay, config, surfaceAttribs);
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    mContext = eglCreateContext(mDisplay, config, EGL_NO_CONTEXT, contextAttribs);
+    if (mSurface == EGL_NO_SURFACE || mContext == EGL_NO_CONTEXT) {
+        std::fprintf(stderr, "GL test context: cannot create pbuffer or context (0x%x)\n", eglGetError());
+        return;
+    }
+    mValid = makeCurrent();
+}
+
+GLTestContext::~GLTestContext() {
+    if (mDisplay != EGL_NO_DISPLAY) {
+        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (mContext != EGL_NO_CONTEXT) eglDestroyContext(mDisplay, mContext);
+        if (mSurface != EGL_NO_SURFACE) eglDestroySurface(mDisplay, mSurface);
+        eglTerminate(mDisplay);
+        eglReleaseThread();
+    }
+}
+
+bool GLTestContext::makeCurrent() {
+    return eglMakeCurrent(mDisplay, mSurface, mSurface, mContext) == EGL_TRUE;
+}
+
+uint32_t GLTestContext::readPixel(int x, int y) {
+    uint8_t px[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return rgba(px[0], px[1], px[2], px[3]);
+}
+
+std::vector<uint8_t> GLTestContext::readPixels(int x, int y, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+void GLTest::SetUp() {
+    GLTestContext& ctx = GLTestContext::get();
+    ASSERT_TRUE(ctx.isValid()) << "no headless OpenGL ES 1.1 context";
+    ASSERT_TRUE(ctx.makeCurrent());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glViewport(0, 0, ctx.width(), ctx.height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace TestSupport
