@@ -1,0 +1,7 @@
+#include "Messaging/Message.h"
+
+namespace Quendal {
+
+Message::~Message() {}
+
+}  // namespace Quendal
