@@ -1,0 +1,115 @@
+#include "IO/XML.h"
+
+#include "Utilities/PropertyList.h"
+
+#include <climits>
+#include <cstdio>
+#include <libxml/parser.h>
+#include <libxml/xmlmemory.h>
+
+namespace Quendal {
+namespace XML {
+
+namespace {
+
+const xmlChar* _xml(const std::string& s) {
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
+
+// Every attribute read goes through here so each xmlGetProp result is freed.
+bool _attribute(xmlNodePtr node, const std::string& name, std::string& value) {
+    if (node == nullptr) return false;
+    xmlChar* prop = xmlGetProp(node, _xml(name));
+    if (prop == nullptr) return false;
+    value = reinterpret_cast<const char*>(prop);
+    xmlFree(prop);
+    return true;
+}
+
+void _freeDoc(xmlDocPtr& document) {
+    if (document == nullptr) return;
+    xmlFreeDoc(document);
+    xmlCleanupMemory();
+    document = nullptr;
+}
+
+}  // namespace
+
+xmlNodePtr loadDocMemory(const char* buffer, unsigned long length, const std::string& rootName,
+                         xmlDocPtr& document) {
+    document = nullptr;
+    // Content never needs the network or outside entities; libxml2 takes an int length.
+    if (buffer != nullptr && length <= static_cast<unsigned long>(INT_MAX)) {
+        document = xmlReadMemory(buffer, static_cast<int>(length), nullptr, nullptr, XML_PARSE_NONET);
+    }
+    xmlNodePtr root = document != nullptr ? xmlDocGetRootElement(document) : nullptr;
+    if (root == nullptr) {
+        std::printf("ERROR! no root element in XML\n");
+        _freeDoc(document);
+        return nullptr;
+    }
+    if (xmlStrcmp(root->name, _xml(rootName)) != 0) {
+        std::printf("ERROR! Xml file root(%s) does not match '%s' in XML\n", reinterpret_cast<const char*>(root->name),
+                    rootName.c_str());
+        _freeDoc(document);
+        return nullptr;
+    }
+    return root;
+}
+
+bool parseBool(xmlNodePtr node, const std::string& attribute) {
+    std::string value;
+    if (!_attribute(node, attribute, value)) return false;
+    return value == "true" || value == "True" || value == "TRUE" || value == "yes" || value == "Yes" ||
+           value == "YES";
+}
+
+float parseAspectRatio(xmlNodePtr node, const std::string& attribute) {
+    std::string value;
+    if (!_attribute(node, attribute, value)) return 0.0f;
+    if (value.find(':') != std::string::npos) {
+        int width = 1;
+        int height = 1;
+        std::sscanf(value.c_str(), "%d:%d", &width, &height);
+        return static_cast<float>(width) / static_cast<float>(height);
+    }
+    float ratio = 0.0f;
+    std::sscanf(value.c_str(), "%f", &ratio);
+    return ratio;
+}
+
+void parsePropertyList(xmlNodePtr node, PropertyList& out) {
+    if (node == nullptr) return;
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        if (xmlStrcmp(child->name, _xml("Property")) != 0) continue;
+        std::string name;
+        std::string value;
+        _attribute(child, "name", name);
+        _attribute(child, "value", value);
+        out.setValueForKey(name, Property(value));
+    }
+}
+
+xmlNodePtr newPropertyList(xmlNodePtr parent, const PropertyList& list, const std::string& elementName) {
+    xmlNodePtr element = xmlNewChild(parent, nullptr, _xml(elementName), nullptr);
+    if (element == nullptr) return nullptr;
+    for (const auto& entry : list) {
+        xmlNodePtr property = xmlNewChild(element, nullptr, _xml("Property"), nullptr);
+        xmlNewProp(property, _xml("name"), _xml(entry.first));
+        xmlNewProp(property, _xml("value"), _xml(entry.second.asString()));
+    }
+    return element;
+}
+
+xmlNodePtr getNode(xmlNodePtr node, const std::string& name) {
+    if (node == nullptr) return nullptr;
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        if (child->name != nullptr && xmlStrcmp(child->name, _xml(name)) == 0) return child;
+        xmlNodePtr found = getNode(child, name);
+        if (found != nullptr) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace XML
+}  // namespace Quendal
