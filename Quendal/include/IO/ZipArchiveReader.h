@@ -37,6 +37,8 @@ public:
     // Returns the number of bytes read, or a negative minizip error code when
     // no member is open, the data does not inflate or its CRC-32 is wrong.
     // A result short of getCurrentFileSize() means the member is truncated.
+    // A complete read closes the member, since that is where its CRC-32 is
+    // checked; the size stays readable until the next openFile.
     int readCurrentFile(char* buffer);
 
     bool isOpen() const { return mArchive != nullptr; }

@@ -3,7 +3,6 @@
 #include "Utilities/Logger.h"
 
 #include <cstring>
-#include <zlib.h>
 
 namespace Quendal {
 
@@ -104,8 +103,11 @@ int ZipArchiveReader::readCurrentFile(char* buffer) {
         total += static_cast<unsigned long>(got);
     }
     if (total < size) return static_cast<int>(total);
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(size));
-    if (crc != mCurrentFileInfo.crc) return UNZ_CRCERROR;
+    // minizip checks the CRC-32 of what it inflated only when the member is
+    // closed after its last byte, so close it here and keep that verdict.
+    int closed = unzCloseCurrentFile(mArchive);
+    mCurrentFileOpen = false;
+    if (closed != UNZ_OK) return closed;
     return static_cast<int>(total);
 }
 
