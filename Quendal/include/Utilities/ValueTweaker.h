@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Math/Color.h"
+#include "Math/Rect.h"
+#include "Math/Vector2.h"
+
+#include <map>
+#include <string>
+
+namespace Quendal {
+
+// Named values for run-time tuning, read from a "name;type;value" text file at
+// start-up. Code binds its own variables to a value, and every later change of
+// that value is written straight into them, so a developer tool that reloads
+// the file retunes the running game. Main thread only; the store is static.
+class ValueTweaker {
+public:
+    enum ValueDataType {
+        VDT_STRING = 0,
+        VDT_INT = 1,
+        VDT_FLOAT = 2,
+        VDT_VECTOR2 = 3,
+        VDT_RECT = 4,
+        VDT_COLOR = 5,
+    };
+
+    // One value. The text is kept as read and parsed on demand; the type is
+    // fixed when the value is first created.
+    class TweakableValue {
+    public:
+        TweakableValue() = default;
+        TweakableValue(ValueDataType type, const std::string& text) : mType(type), mText(text) {}
+
+        // Parsed with the value's own format; a value of another type gives the
+        // default (0, 0, (0, 0), (0, 0, 1, 1), white), and so does a number that
+        // does not parse.
+        int asInt() const;
+        float asFloat() const;
+        Vector2 asVector2() const;
+        Rect asRect() const;
+        Color asColor() const;
+
+        void removeMappingForOwner(void* owner);
+        // Writes the value into every bound variable.
+        void _fireMappings();
+
+        ValueDataType mType = VDT_STRING;
+        // owner -> bound variable; one variable per owner.
+        std::map<void*, void*> mMappings;
+        std::string mText;
+    };
+
+    // Skips the header line, then takes every line of exactly three
+    // ";"-separated fields. A file that cannot be opened leaves the store as it is.
+    static void loadFromFile(const std::string& path);
+
+    // Creates the value, or updates a known one of the same type and pushes it
+    // into its bound variables. A known name of another type stays as it is.
+    static void setTweakableValue(const std::string& name, const std::string& value, ValueDataType type);
+
+    // Binds target for owner (replacing the owner's earlier binding) and writes
+    // the current value into all bound variables. Unknown names are ignored; a
+    // value of another type is reported and binds nothing.
+    static void mapTweakableValue(const std::string& name, float* target, void* owner);
+    static void mapTweakableValue(const std::string& name, Vector2* target, void* owner);
+
+    // Owners call this before their bound variables go away.
+    static void removeMappingsForOwner(void* owner);
+
+    // "int", "float", "vector2", "rect", "color" in any case; anything else is a
+    // string. Lower-cases name in place.
+    static ValueDataType _StringToValueType(std::string& name);
+
+    // Ordered by name. Public so tests can start from an empty store.
+    static std::map<std::string, TweakableValue> mTweakables;
+
+private:
+    template <typename T>
+    static void _map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message);
+};
+
+}  // namespace Quendal

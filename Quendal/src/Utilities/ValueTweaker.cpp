@@ -1,0 +1,140 @@
+#include "Utilities/ValueTweaker.h"
+
+#include "Utilities/StringHelper.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace Quendal {
+
+std::map<std::string, ValueTweaker::TweakableValue> ValueTweaker::mTweakables;
+
+int ValueTweaker::TweakableValue::asInt() const {
+    int value = 0;
+    if (mType == VDT_INT) std::sscanf(mText.c_str(), "%d", &value);
+    return value;
+}
+
+float ValueTweaker::TweakableValue::asFloat() const {
+    float value = 0.0f;
+    if (mType == VDT_FLOAT) std::sscanf(mText.c_str(), "%f", &value);
+    return value;
+}
+
+Vector2 ValueTweaker::TweakableValue::asVector2() const {
+    Vector2 value(0.0f, 0.0f);
+    if (mType == VDT_VECTOR2) std::sscanf(mText.c_str(), "%f %f", &value.X, &value.Y);
+    return value;
+}
+
+Rect ValueTweaker::TweakableValue::asRect() const {
+    Rect value(0.0f, 0.0f, 1.0f, 1.0f);
+    if (mType == VDT_RECT) {
+        std::sscanf(mText.c_str(), "%f %f %f %f", &value.UpperLeft.X, &value.UpperLeft.Y, &value.Size.X,
+                    &value.Size.Y);
+    }
+    return value;
+}
+
+// Channels missing from a short text stay at the default's 255.
+Color ValueTweaker::TweakableValue::asColor() const {
+    int r = 255, g = 255, b = 255, a = 255;
+    if (mType == VDT_COLOR) std::sscanf(mText.c_str(), "%d %d %d %d", &r, &g, &b, &a);
+    return Color(r, g, b, a);
+}
+
+void ValueTweaker::TweakableValue::removeMappingForOwner(void* owner) { mMappings.erase(owner); }
+
+void ValueTweaker::TweakableValue::_fireMappings() {
+    for (auto& mapping : mMappings) {
+        void* target = mapping.second;
+        switch (mType) {
+            case VDT_STRING:
+                *static_cast<std::string*>(target) = mText;
+                break;
+            case VDT_INT:
+                *static_cast<int*>(target) = asInt();
+                break;
+            case VDT_FLOAT:
+                *static_cast<float*>(target) = asFloat();
+                break;
+            case VDT_VECTOR2:
+                *static_cast<Vector2*>(target) = asVector2();
+                break;
+            case VDT_RECT:
+                *static_cast<Rect*>(target) = asRect();
+                break;
+            case VDT_COLOR:
+                *static_cast<Color*>(target) = asColor();
+                break;
+        }
+    }
+}
+
+void ValueTweaker::loadFromFile(const std::string& path) {
+    std::ifstream file(path.c_str());
+    if (!file.is_open()) return;
+
+    std::string line;
+    std::getline(file, line);  // the header, whatever it holds
+    std::vector<std::string> fields;
+    while (std::getline(file, line)) {
+        fields.clear();
+        StringHelper::split(line, ';', fields);
+        if (fields.size() != 3) continue;
+        std::printf("got elements! name[%s]  datatype[%s]  value[%s]\n", fields[0].c_str(), fields[1].c_str(),
+                    fields[2].c_str());
+        setTweakableValue(fields[0], fields[2], _StringToValueType(fields[1]));
+    }
+}
+
+void ValueTweaker::setTweakableValue(const std::string& name, const std::string& value, ValueDataType type) {
+    auto found = mTweakables.find(name);
+    if (found == mTweakables.end()) {
+        mTweakables.emplace(name, TweakableValue(type, value));
+        return;
+    }
+    TweakableValue& tweakable = found->second;
+    if (tweakable.mType != type) return;
+    tweakable.mText = value;
+    tweakable._fireMappings();
+}
+
+template <typename T>
+void ValueTweaker::_map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message) {
+    auto found = mTweakables.find(name);
+    if (found == mTweakables.end()) return;
+    TweakableValue& tweakable = found->second;
+    if (tweakable.mType != type) {
+        std::printf(message, name.c_str(), static_cast<int>(tweakable.mType));
+        return;
+    }
+    tweakable.mMappings[owner] = target;
+    tweakable._fireMappings();
+}
+
+void ValueTweaker::mapTweakableValue(const std::string& name, float* target, void* owner) {
+    _map(name, target, owner, VDT_FLOAT, "Error!  trying to map a float to a tweakable (%s) with mismatched type: %d\n");
+}
+
+void ValueTweaker::mapTweakableValue(const std::string& name, Vector2* target, void* owner) {
+    _map(name, target, owner, VDT_VECTOR2,
+         "Error!  trying to map a Vector2 to a tweakable (%s) with mismatched type: %d\n");
+}
+
+void ValueTweaker::removeMappingsForOwner(void* owner) {
+    for (auto& entry : mTweakables) entry.second.removeMappingForOwner(owner);
+}
+
+ValueTweaker::ValueDataType ValueTweaker::_StringToValueType(std::string& name) {
+    name = StringHelper::toLower(name);
+    if (name == "int") return VDT_INT;
+    if (name == "float") return VDT_FLOAT;
+    if (name == "vector2") return VDT_VECTOR2;
+    if (name == "rect") return VDT_RECT;
+    if (name == "color") return VDT_COLOR;
+    return VDT_STRING;
+}
+
+}  // namespace Quendal

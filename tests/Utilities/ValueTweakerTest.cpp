@@ -1,0 +1,182 @@
+#include "Utilities/ValueTweaker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace Quendal;
+
+namespace {
+
+class ValueTweakerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ValueTweaker::mTweakables.clear(); }
+    void TearDown() override {
+        ValueTweaker::mTweakables.clear();
+        std::remove(mPath.c_str());
+    }
+
+    // Loads text as a tweak file and returns what was printed.
+    std::string load(const std::string& text) {
+        std::ofstream(mPath, std::ios::binary) << text;
+        testing::internal::CaptureStdout();
+        ValueTweaker::loadFromFile(mPath);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    const ValueTweaker::TweakableValue* find(const std::string& name) {
+        auto it = ValueTweaker::mTweakables.find(name);
+        return it == ValueTweaker::mTweakables.end() ? nullptr : &it->second;
+    }
+
+    std::string mPath = testing::TempDir() + "tweakables_test.csv";
+    int mOwner = 0;
+    int mOtherOwner = 0;
+};
+
+}  // namespace
+
+TEST_F(ValueTweakerTest, HeaderOnlyAndMissingFilesGiveNothing) {
+    EXPECT_EQ(load("name;type;value\n"), "");
+    EXPECT_TRUE(ValueTweaker::mTweakables.empty());
+
+    ValueTweaker::loadFromFile(mPath + ".missing");
+    EXPECT_TRUE(ValueTweaker::mTweakables.empty());
+}
+
+TEST_F(ValueTweakerTest, TakesOnlyLinesOfThreeFields) {
+    std::string out = load(
+        "Name;DataType;Value\n"
+        "four;float;1;2\n"
+        "two;float\n"
+        "trailing;int;7;\n"
+        "gravity;Vector2;-10 -10\n"
+        "last;FLOAT;2.5");  // no final line feed
+    EXPECT_EQ(find("four"), nullptr);
+    EXPECT_EQ(find("two"), nullptr);
+    ASSERT_NE(find("trailing"), nullptr);
+    EXPECT_EQ(find("trailing")->mType, ValueTweaker::VDT_INT);
+    EXPECT_EQ(find("trailing")->asInt(), 7);
+    EXPECT_EQ(find("gravity")->asVector2(), Vector2(-10.0f, -10.0f));
+    EXPECT_EQ(find("last")->mType, ValueTweaker::VDT_FLOAT);
+    EXPECT_FLOAT_EQ(find("last")->asFloat(), 2.5f);
+    EXPECT_NE(out.find("got elements! name[trailing]  datatype[int]  value[7]\n"), std::string::npos);
+    EXPECT_EQ(out.find("four"), std::string::npos);
+}
+
+TEST_F(ValueTweakerTest, DataTypeNames) {
+    struct Case {
+        const char* text;
+        ValueTweaker::ValueDataType type;
+    } cases[] = {
+        {"int", ValueTweaker::VDT_INT},         {"Float", ValueTweaker::VDT_FLOAT},
+        {"VECTOR2", ValueTweaker::VDT_VECTOR2}, {"rect", ValueTweaker::VDT_RECT},
+        {"Color", ValueTweaker::VDT_COLOR},     {"string", ValueTweaker::VDT_STRING},
+        {"double", ValueTweaker::VDT_STRING},   {"", ValueTweaker::VDT_STRING},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.text;
+        EXPECT_EQ(ValueTweaker::_StringToValueType(name), c.type) << c.text;
+    }
+}
+
+TEST_F(ValueTweakerTest, ParsesEachTypeAndFallsBackToDefaults) {
+    ValueTweaker::setTweakableValue("r", "1 2 3 4", ValueTweaker::VDT_RECT);
+    ValueTweaker::setTweakableValue("c", "10 20 30", ValueTweaker::VDT_COLOR);
+    ValueTweaker::setTweakableValue("bad", "abc", ValueTweaker::VDT_FLOAT);
+    ValueTweaker::setTweakableValue("half", "5", ValueTweaker::VDT_VECTOR2);
+
+    EXPECT_EQ(find("r")->asRect(), Rect(1.0f, 2.0f, 3.0f, 4.0f));
+    // A short colour keeps the default white's 255 in the missing channels.
+    EXPECT_EQ(find("c")->asColor(), Color(10, 20, 30, 255));
+    EXPECT_EQ(find("bad")->asFloat(), 0.0f);
+    EXPECT_EQ(find("half")->asVector2(), Vector2(5.0f, 0.0f));
+
+    // Asking for another type than the value's gives that type's default.
+    const ValueTweaker::TweakableValue* r = find("r");
+    EXPECT_EQ(r->asInt(), 0);
+    EXPECT_EQ(r->asFloat(), 0.0f);
+    EXPECT_EQ(r->asVector2(), Vector2(0.0f, 0.0f));
+    EXPECT_EQ(find("c")->asRect(), Rect(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(r->asColor(), Color(255, 255, 255, 255));
+}
+
+TEST_F(ValueTweakerTest, BindingWritesNowAndOnEveryUpdate) {
+    load("h\nH;float;2.5\nG;vector2;0 -10\n");
+    float h = -1.0f, h2 = -1.0f;
+    Vector2 g;
+    ValueTweaker::mapTweakableValue("H", &h, &mOwner);
+    ValueTweaker::mapTweakableValue("G", &g, &mOwner);
+    EXPECT_EQ(h, 2.5f);
+    EXPECT_EQ(g, Vector2(0.0f, -10.0f));
+
+    // A second owner's binding writes both variables.
+    h = 0.0f;
+    ValueTweaker::mapTweakableValue("H", &h2, &mOtherOwner);
+    EXPECT_EQ(h, 2.5f);
+    EXPECT_EQ(h2, 2.5f);
+
+    // A reloaded file with the same type updates every bound variable.
+    load("h\nH;float;3.0\n");
+    EXPECT_EQ(h, 3.0f);
+    EXPECT_EQ(h2, 3.0f);
+
+    // Once removed, an owner's variable is left alone.
+    ValueTweaker::removeMappingsForOwner(&mOwner);
+    ValueTweaker::setTweakableValue("H", "4", ValueTweaker::VDT_FLOAT);
+    EXPECT_EQ(h, 3.0f);
+    EXPECT_EQ(h2, 4.0f);
+
+    // Text that is not a number reaches bound variables as 0.
+    ValueTweaker::setTweakableValue("H", "fast", ValueTweaker::VDT_FLOAT);
+    EXPECT_EQ(h2, 0.0f);
+}
+
+TEST_F(ValueTweakerTest, RebindingAnOwnerReplacesItsVariable) {
+    ValueTweaker::setTweakableValue("H", "1", ValueTweaker::VDT_FLOAT);
+    float first = 0.0f, second = 0.0f;
+    ValueTweaker::mapTweakableValue("H", &first, &mOwner);
+    ValueTweaker::mapTweakableValue("H", &second, &mOwner);
+    ValueTweaker::setTweakableValue("H", "2", ValueTweaker::VDT_FLOAT);
+    EXPECT_EQ(first, 1.0f);
+    EXPECT_EQ(second, 2.0f);
+}
+
+TEST_F(ValueTweakerTest, TypeIsFixedAtFirstSet) {
+    float h = 0.0f;
+    ValueTweaker::setTweakableValue("H", "1.5", ValueTweaker::VDT_FLOAT);
+    ValueTweaker::mapTweakableValue("H", &h, &mOwner);
+    ValueTweaker::setTweakableValue("H", "9 9", ValueTweaker::VDT_VECTOR2);
+    EXPECT_EQ(find("H")->mType, ValueTweaker::VDT_FLOAT);
+    EXPECT_EQ(find("H")->mText, "1.5");
+    EXPECT_EQ(h, 1.5f);
+}
+
+TEST_F(ValueTweakerTest, MismatchedOrUnknownBindingLeavesVariableAlone) {
+    ValueTweaker::setTweakableValue("G", "1 2", ValueTweaker::VDT_VECTOR2);
+    ValueTweaker::setTweakableValue("H", "3", ValueTweaker::VDT_FLOAT);
+    float h = 7.0f;
+    Vector2 g(7.0f, 7.0f);
+
+    testing::internal::CaptureStdout();
+    ValueTweaker::mapTweakableValue("G", &h, &mOwner);
+    ValueTweaker::mapTweakableValue("H", &g, &mOwner);
+    ValueTweaker::mapTweakableValue("nothing", &h, &mOwner);
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out,
+              "Error!  trying to map a float to a tweakable (G) with mismatched type: 3\n"
+              "Error!  trying to map a Vector2 to a tweakable (H) with mismatched type: 2\n");
+    EXPECT_EQ(h, 7.0f);
+    EXPECT_EQ(g, Vector2(7.0f, 7.0f));
+    EXPECT_TRUE(find("G")->mMappings.empty());
+    EXPECT_EQ(find("nothing"), nullptr);
+}
+
+TEST_F(ValueTweakerTest, CarriageReturnStaysInTheValue) {
+    load("h\r\nname;string;Tovik\r\nspeed;float;1.25\r\n");
+    EXPECT_EQ(find("name")->mText, "Tovik\r");
+    EXPECT_FLOAT_EQ(find("speed")->asFloat(), 1.25f);
+}
