@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Utilities/Callback.h"
+#include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseValue.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Quendal {
+
+// The game keeps exactly one connection open, the user's copy of the game
+// database, under this key.
+const int MAIN_DATABASE_ID = 1000;
+
+// Static layer over SQLite. Connections live under keys the caller chooses.
+//
+// SQL text is built only from constants of our own code: table and column
+// names from the shared name constants, fixed clauses. Any other value goes
+// through the bound forms (the overloads taking DatabaseValues), whose text
+// holds a plain "?" per value; values bind in the order the "?" appear.
+class DatabaseManager {
+public:
+    // Handed to each error callback of a script; all callbacks of one
+    // statement share the record, so later ones see what earlier ones set.
+    struct SQLScriptErrorParameters {
+        int sqliteCode;
+        std::string statement;
+        std::string errorMessage;
+        bool continueScript;  // set true to let the script go on
+        bool handled;         // set true so the error is not counted
+    };
+
+    // Handed to each done callback once the script has finished or failed.
+    struct SQLScriptDoneParameters {
+        std::string scriptPath;
+        std::string actualPath;
+        int errorCount;
+    };
+
+    // Opens an existing file read-write; never creates one.
+    static bool openDatabase(const std::string& path, int key);
+    static void closeDatabase(int key);
+    // Smallest open key, -1 when none is open: the database of the calls without a key.
+    static int firstEntryInMap();
+
+    // One statement that returns no rows; true when it ran to completion.
+    static bool queryDatabase(int key, const std::string& sql);
+    static bool queryDatabase(int key, const std::string& sql, const DatabaseValues& values);
+
+    // SQL text builders for constant clauses; an empty optional part is left out.
+    static std::string constructQuery(const std::string& select, const std::string& from, const std::string& where,
+                                      const std::string& orderBy);
+    static std::string constructInsertQuery(const std::string& table, const std::string& columns,
+                                            const std::string& values);
+    static std::string constructUpdateQuery(const std::string& table, const std::string& set,
+                                            const std::string& where);
+    static std::string constructDeleteQuery(const std::string& table, const std::string& where);
+
+    static bool insertEntry(int key, const std::string& table, const std::string& columns, const std::string& values);
+    // valuesText holds the placeholders, e.g. "?, ?, ?".
+    static bool insertEntry(int key, const std::string& table, const std::string& columns,
+                            const std::string& valuesText, const DatabaseValues& values);
+    static bool updateEntry(int key, const std::string& table, const std::string& set, const std::string& where);
+    static bool updateEntry(const std::string& table, const std::string& set, const std::string& where);
+    // The "?" of set bind first, then those of where.
+    static bool updateEntry(int key, const std::string& table, const std::string& set, const std::string& where,
+                            const DatabaseValues& values);
+    static bool clearTable(int key, const std::string& table);
+
+    // Sum of column 0 read as int over all rows; 0 without rows or connection.
+    static int sumColAsInt(int key, const std::string& sql);
+    static int sumColAsInt(int key, const std::string& select, const std::string& from, const std::string& where);
+    static int sumColAsInt(const std::string& select, const std::string& from, const std::string& where);
+    static int sumColAsInt(int key, const std::string& sql, const DatabaseValues& values);
+    static int sumColAsInt(int key, const std::string& select, const std::string& from, const std::string& where,
+                           const DatabaseValues& values);
+
+    static int numResults(int key, const std::string& select, const std::string& from, const std::string& where);
+    static int numResults(int key, const std::string& select, const std::string& from, const std::string& where,
+                          const DatabaseValues& values);
+
+    // Read-modify-write on the first row that where selects. The where values
+    // (bound forms) are used for both the read and the write.
+    static bool updateEntryViaAddition(int key, const std::string& table, const std::string& column,
+                                       const int& addend, const std::string& where);
+    static bool updateEntryViaAddition(int key, const std::string& table, const std::string& column,
+                                       const int& addend, const std::string& where, const DatabaseValues& values);
+    // Writes value only when it is larger than the stored one.
+    static bool updateEntryWithLargestValue(int key, const std::string& table, const std::string& column,
+                                            const int& value, const std::string& where);
+    static bool updateEntryWithLargestValue(int key, const std::string& table, const std::string& column,
+                                            const int& value, const std::string& where,
+                                            const DatabaseValues& values);
+    // Adds one unless the stored value is -1, which marks a counter that must not move.
+    static bool incrementValue(int key, const std::string& table, const std::string& column,
+                               const std::string& where);
+    static bool incrementValue(int key, const std::string& table, const std::string& column, const std::string& where,
+                               const DatabaseValues& values);
+
+    // Reads an SQL file through the file manager and runs it statement by
+    // statement. onError may let the script continue after a failed statement
+    // and may mark the error handled; done always runs once the script ends,
+    // with the number of errors no callback handled (a script that cannot be
+    // read, or a key without a connection, counts as one).
+    static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
+
+    // The connection under key, null when none is open.
+    static sqlite3* _getDatabase(int key);
+
+    static std::map<int, sqlite3*> databaseMap;
+    static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
+    static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
+
+private:
+    static void _readSQL(void* data);
+    static int _runScript(sqlite3* database, const std::string& scriptPath, const std::string& text);
+    static bool _handleScriptError(const std::string& scriptPath, const std::vector<SharedPtr<Callback>>& callbacks,
+                                   SQLScriptErrorParameters& error, int& errorCount);
+    static void _finishScript(const std::string& scriptPath, const std::string& deliveredPath,
+                              const std::string& actualPath, int errorCount);
+    static bool _firstValue(int key, const std::string& table, const std::string& column, const std::string& where,
+                            const DatabaseValues& values, long long& value);
+    static bool _updateColumn(int key, const std::string& table, const std::string& column, long long value,
+                              const std::string& where, const DatabaseValues& values);
+
+    // Number of script reads the file manager has answered, so runSQL can
+    // tell when a request was dropped without an answer.
+    static int mScriptReadsAnswered;
+};
+
+}  // namespace Quendal

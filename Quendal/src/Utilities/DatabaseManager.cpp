@@ -1,0 +1,402 @@
+#include "Utilities/DatabaseManager.h"
+
+#include "IO/FileManager.h"
+#include "Utilities/Logger.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace Quendal {
+
+std::map<int, sqlite3*> DatabaseManager::databaseMap;
+std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
+std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
+int DatabaseManager::mScriptReadsAnswered = 0;
+
+namespace {
+
+const char* const kPropDatabaseKey = "DatabaseKey";
+const char* const kPropScriptPath = "ScriptPath";
+
+typedef std::vector<SharedPtr<Callback>> CallbackList;
+
+// Takes every registration of path out of callbacks, in registration order.
+// Taking them out before anyone is called lets a callback start the same
+// script again as a fresh run.
+CallbackList takeRegistrations(std::multimap<std::string, SharedPtr<Callback>>& callbacks,
+                               const std::string& path) {
+    CallbackList taken;
+    auto range = callbacks.equal_range(path);
+    for (auto it = range.first; it != range.second; ++it) taken.push_back(it->second);
+    callbacks.erase(range.first, range.second);
+    return taken;
+}
+
+CallbackList registrationsOf(const std::multimap<std::string, SharedPtr<Callback>>& callbacks,
+                             const std::string& path) {
+    CallbackList found;
+    auto range = callbacks.equal_range(path);
+    for (auto it = range.first; it != range.second; ++it) found.push_back(it->second);
+    return found;
+}
+
+// End of the statement that starts at begin, for a statement SQLite refused:
+// its tail then points wherever parsing stopped. The first ";" after which
+// the text is a complete statement is the end, so a ";" inside a string
+// literal or a trigger body does not cut it.
+const char* endOfStatement(const char* begin, const char* end) {
+    for (const char* p = begin; p < end; ++p) {
+        if (*p != ';') continue;
+        const std::string candidate(begin, p + 1);
+        if (sqlite3_complete(candidate.c_str())) return p + 1;
+    }
+    return end;
+}
+
+}  // namespace
+
+bool DatabaseManager::openDatabase(const std::string& path, int key) {
+    Logger::printf("Quendal", Logger::SEV_DEBUG, "opening database: %s", path.c_str());
+    sqlite3* database = nullptr;
+    // Read-write only: a missing file must fail, never become a new empty database.
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Logger::printf("JDQ", Logger::SEV_FATAL, "Can't open database: %s %s\n",
+                       database != nullptr ? sqlite3_errmsg(database) : "out of memory", path.c_str());
+        sqlite3_close_v2(database);
+        return false;
+    }
+    // Reopening a key replaces its connection; the earlier one would leak.
+    closeDatabase(key);
+    databaseMap[key] = database;
+    Logger::printf("Quendal", Logger::SEV_DEBUG, "SQLite Library version: %s  libversion no: %d\n",
+                   sqlite3_libversion(), sqlite3_libversion_number());
+    return true;
+}
+
+void DatabaseManager::closeDatabase(int key) {
+    auto found = databaseMap.find(key);
+    if (found == databaseMap.end()) return;
+    // close_v2 waits for iterators still alive on the connection instead of
+    // refusing and leaking it.
+    sqlite3_close_v2(found->second);
+    databaseMap.erase(found);
+}
+
+int DatabaseManager::firstEntryInMap() { return databaseMap.empty() ? -1 : databaseMap.begin()->first; }
+
+sqlite3* DatabaseManager::_getDatabase(int key) {
+    auto found = databaseMap.find(key);
+    return found != databaseMap.end() ? found->second : nullptr;
+}
+
+bool DatabaseManager::queryDatabase(int key, const std::string& sql) { return queryDatabase(key, sql, DatabaseValues()); }
+
+bool DatabaseManager::queryDatabase(int key, const std::string& sql, const DatabaseValues& values) {
+    sqlite3* database = _getDatabase(key);
+    if (database == nullptr) return false;
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, nullptr);
+    if (result == SQLITE_OK && statement != nullptr && !DatabaseValue::bindAll(statement, values)) {
+        // bindAll has said what was wrong; SQLite itself saw no error.
+        sqlite3_finalize(statement);
+        return false;
+    }
+    bool done = false;
+    if (result == SQLITE_OK && statement != nullptr) {
+        result = sqlite3_step(statement);
+        Logger::printf("Quendal", Logger::SEV_DEBUG, "result [%d]\n", result);
+        done = result == SQLITE_DONE;
+    }
+    if (done) {
+        Logger::printf("Quendal", Logger::SEV_DEBUG, "SUCCESS!\n");
+    } else {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Database error: %s\n", sqlite3_errmsg(database));
+    }
+    sqlite3_finalize(statement);
+    return done;
+}
+
+std::string DatabaseManager::constructQuery(const std::string& select, const std::string& from,
+                                            const std::string& where, const std::string& orderBy) {
+    std::string sql = "SELECT " + select + " FROM " + from;
+    if (!where.empty()) sql += " WHERE " + where;
+    if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
+    return sql;
+}
+
+std::string DatabaseManager::constructInsertQuery(const std::string& table, const std::string& columns,
+                                                  const std::string& values) {
+    std::string sql = "INSERT INTO " + table;
+    if (!columns.empty()) sql += " (" + columns + ")";
+    return sql + " VALUES (" + values + ")";
+}
+
+std::string DatabaseManager::constructUpdateQuery(const std::string& table, const std::string& set,
+                                                  const std::string& where) {
+    std::string sql = "UPDATE " + table + " SET " + set;
+    if (!where.empty()) sql += " WHERE " + where;
+    return sql;
+}
+
+std::string DatabaseManager::constructDeleteQuery(const std::string& table, const std::string& where) {
+    std::string sql = "DELETE FROM " + table;
+    if (!where.empty()) sql += " WHERE " + where;
+    return sql;
+}
+
+bool DatabaseManager::insertEntry(int key, const std::string& table, const std::string& columns,
+                                  const std::string& values) {
+    return queryDatabase(key, constructInsertQuery(table, columns, values));
+}
+
+bool DatabaseManager::insertEntry(int key, const std::string& table, const std::string& columns,
+                                  const std::string& valuesText, const DatabaseValues& values) {
+    return queryDatabase(key, constructInsertQuery(table, columns, valuesText), values);
+}
+
+bool DatabaseManager::updateEntry(int key, const std::string& table, const std::string& set,
+                                  const std::string& where) {
+    return queryDatabase(key, constructUpdateQuery(table, set, where));
+}
+
+bool DatabaseManager::updateEntry(const std::string& table, const std::string& set, const std::string& where) {
+    return updateEntry(firstEntryInMap(), table, set, where);
+}
+
+bool DatabaseManager::updateEntry(int key, const std::string& table, const std::string& set,
+                                  const std::string& where, const DatabaseValues& values) {
+    return queryDatabase(key, constructUpdateQuery(table, set, where), values);
+}
+
+bool DatabaseManager::clearTable(int key, const std::string& table) {
+    return queryDatabase(key, constructDeleteQuery(table, ""));
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& sql) { return sumColAsInt(key, sql, DatabaseValues()); }
+
+int DatabaseManager::sumColAsInt(int key, const std::string& select, const std::string& from,
+                                 const std::string& where) {
+    return sumColAsInt(key, constructQuery(select, from, where, ""), DatabaseValues());
+}
+
+int DatabaseManager::sumColAsInt(const std::string& select, const std::string& from, const std::string& where) {
+    return sumColAsInt(firstEntryInMap(), select, from, where);
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& select, const std::string& from,
+                                 const std::string& where, const DatabaseValues& values) {
+    return sumColAsInt(key, constructQuery(select, from, where, ""), values);
+}
+
+int DatabaseManager::sumColAsInt(int key, const std::string& sql, const DatabaseValues& values) {
+    DatabaseIterator rows(key, sql, values);
+    long long sum = 0;
+    while (rows.next()) sum += rows.getIntAtIndex(0);
+    // Saturate rather than wrap: a damaged table must not turn a total negative.
+    if (sum > INT_MAX) return INT_MAX;
+    if (sum < INT_MIN) return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+int DatabaseManager::numResults(int key, const std::string& select, const std::string& from,
+                                const std::string& where) {
+    return numResults(key, select, from, where, DatabaseValues());
+}
+
+int DatabaseManager::numResults(int key, const std::string& select, const std::string& from,
+                                const std::string& where, const DatabaseValues& values) {
+    DatabaseIterator rows(key, select, from, where, values);
+    int count = 0;
+    while (rows.next()) ++count;
+    return count;
+}
+
+bool DatabaseManager::_firstValue(int key, const std::string& table, const std::string& column,
+                                  const std::string& where, const DatabaseValues& values, long long& value) {
+    DatabaseIterator rows(key, column, table, where, values);
+    if (!rows.next()) return false;
+    value = rows.getLongAtIndex(0);
+    return true;
+}
+
+bool DatabaseManager::_updateColumn(int key, const std::string& table, const std::string& column, long long value,
+                                    const std::string& where, const DatabaseValues& values) {
+    // The value was read back from the row, so it is bound like any outside value.
+    DatabaseValues all;
+    all.reserve(values.size() + 1);
+    all.push_back(DatabaseValue(value));
+    all.insert(all.end(), values.begin(), values.end());
+    return updateEntry(key, table, column + " = ?", where, all);
+}
+
+bool DatabaseManager::updateEntryViaAddition(int key, const std::string& table, const std::string& column,
+                                             const int& addend, const std::string& where) {
+    return updateEntryViaAddition(key, table, column, addend, where, DatabaseValues());
+}
+
+bool DatabaseManager::updateEntryViaAddition(int key, const std::string& table, const std::string& column,
+                                             const int& addend, const std::string& where,
+                                             const DatabaseValues& values) {
+    long long stored = 0;
+    if (!_firstValue(key, table, column, where, values, stored)) return false;
+    // The write's own result: progress that was not stored must not be reported as stored.
+    return _updateColumn(key, table, column, stored + addend, where, values);
+}
+
+bool DatabaseManager::updateEntryWithLargestValue(int key, const std::string& table, const std::string& column,
+                                                  const int& value, const std::string& where) {
+    return updateEntryWithLargestValue(key, table, column, value, where, DatabaseValues());
+}
+
+bool DatabaseManager::updateEntryWithLargestValue(int key, const std::string& table, const std::string& column,
+                                                  const int& value, const std::string& where,
+                                                  const DatabaseValues& values) {
+    long long stored = 0;
+    if (!_firstValue(key, table, column, where, values, stored)) return false;
+    if (stored >= value) return false;
+    return _updateColumn(key, table, column, value, where, values);
+}
+
+bool DatabaseManager::incrementValue(int key, const std::string& table, const std::string& column,
+                                     const std::string& where) {
+    return incrementValue(key, table, column, where, DatabaseValues());
+}
+
+bool DatabaseManager::incrementValue(int key, const std::string& table, const std::string& column,
+                                     const std::string& where, const DatabaseValues& values) {
+    long long stored = 0;
+    if (!_firstValue(key, table, column, where, values, stored)) return false;
+    if (stored == -1) return false;
+    return _updateColumn(key, table, column, stored + 1, where, values);
+}
+
+void DatabaseManager::runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done,
+                             SharedPtr<Callback> onError) {
+    auto first = mSqlScriptCallbacks.lower_bound(scriptPath);
+    const bool inProgress = first != mSqlScriptCallbacks.end() && first->first == scriptPath;
+    if (inProgress && !done.isNull() && first->second == done) return;
+
+    mSqlScriptCallbacks.insert(std::make_pair(scriptPath, done));
+    mSqlScriptErrorCallbacks.insert(std::make_pair(scriptPath, onError));
+    // A script already running picks the new callbacks up when it finishes.
+    if (inProgress) return;
+
+    // The requested path travels with the read: the file manager reports the
+    // candidate it found, which may differ from what was asked for.
+    PropertyList userData;
+    userData.setValueForKey(kPropDatabaseKey, Property(key));
+    userData.setValueForKey(kPropScriptPath, Property(scriptPath));
+    const int answeredBefore = mScriptReadsAnswered;
+    FileManager::getInstancePtr()->readFile(scriptPath, makeCallback(&DatabaseManager::_readSQL), userData,
+                                            FileManager::PP_PLATFORM_TAGS);
+    if (mScriptReadsAnswered == answeredBefore) {
+        // The file manager drops requests when it has no handler at all.
+        Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s was not read: no file handler answered\n",
+                       scriptPath.c_str());
+        _finishScript(scriptPath, scriptPath, scriptPath, 1);
+    }
+}
+
+void DatabaseManager::_readSQL(void* data) {
+    FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    ++mScriptReadsAnswered;
+    std::unique_ptr<char[]> buffer(read->buffer);
+    read->buffer = nullptr;
+
+    int key = -1;
+    std::string scriptPath = read->path;
+    if (read->userData != nullptr) {
+        if (const Property* value = read->userData->getValueForKey(kPropDatabaseKey)) key = value->asInt();
+        if (const Property* value = read->userData->getValueForKey(kPropScriptPath)) scriptPath = value->asString();
+    }
+
+    // A script that could not run counts as an error: callers advance their
+    // database version on a zero count, and must not when nothing ran.
+    int errorCount = 1;
+    sqlite3* database = _getDatabase(key);
+    if (database == nullptr) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s not run: no database open under key %d\n",
+                       scriptPath.c_str(), key);
+    } else if (read->result != FileManager::RC_SUCCESS) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script not found: %s\n", scriptPath.c_str());
+    } else {
+        const std::string text = buffer ? std::string(buffer.get(), read->length) : std::string();
+        buffer.reset();
+        errorCount = _runScript(database, scriptPath, text);
+    }
+    buffer.reset();
+    _finishScript(scriptPath, read->path, read->actualPath, errorCount);
+}
+
+int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath, const std::string& text) {
+    const CallbackList errorCallbacks = registrationsOf(mSqlScriptErrorCallbacks, scriptPath);
+    int errorCount = 0;
+    // SQLite stops reading at a zero byte; a script holding one is cut there.
+    const size_t usable = std::strlen(text.c_str());
+    if (usable != text.size()) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s holds a zero byte; the rest is not run\n",
+                       scriptPath.c_str());
+        ++errorCount;
+    }
+    const char* cursor = text.c_str();
+    const char* end = cursor + usable;
+    while (cursor < end) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        int result = sqlite3_prepare_v2(database, cursor, static_cast<int>(end - cursor), &statement, &tail);
+        const char* statementEnd = (result == SQLITE_OK && tail != nullptr) ? tail : endOfStatement(cursor, end);
+        if (statementEnd <= cursor) break;
+        const std::string piece(cursor, statementEnd);
+        cursor = statementEnd;
+        // Whitespace and comments between statements prepare to nothing.
+        if (result == SQLITE_OK && statement == nullptr) continue;
+
+        Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL query: %s\n", piece.c_str());
+        if (result == SQLITE_OK) {
+            Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL executing...\n");
+            while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+                Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL ret[%d]\n ", result);
+            }
+        }
+        SQLScriptErrorParameters error = {result, piece, sqlite3_errmsg(database), false, false};
+        sqlite3_finalize(statement);
+        if (result == SQLITE_DONE) continue;
+        if (!_handleScriptError(scriptPath, errorCallbacks, error, errorCount)) break;
+    }
+    return errorCount;
+}
+
+bool DatabaseManager::_handleScriptError(const std::string& scriptPath, const std::vector<SharedPtr<Callback>>& callbacks,
+                                         SQLScriptErrorParameters& error, int& errorCount) {
+    Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL ERROR! [%s]\n", error.errorMessage.c_str());
+    for (const SharedPtr<Callback>& callback : callbacks) {
+        if (!callback.isNull()) callback->invoke(&error);
+    }
+    if (!error.handled) {
+        Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL ignoring error\n");
+        Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s: %s in: %s\n", scriptPath.c_str(),
+                       error.errorMessage.c_str(), error.statement.c_str());
+        ++errorCount;
+    }
+    if (!error.continueScript) {
+        Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL not continuing after error, aborting!\n");
+        return false;
+    }
+    return true;
+}
+
+void DatabaseManager::_finishScript(const std::string& scriptPath, const std::string& deliveredPath,
+                                    const std::string& actualPath, int errorCount) {
+    const CallbackList doneCallbacks = takeRegistrations(mSqlScriptCallbacks, scriptPath);
+    takeRegistrations(mSqlScriptErrorCallbacks, scriptPath);
+    SQLScriptDoneParameters finished = {deliveredPath, actualPath, errorCount};
+    for (const SharedPtr<Callback>& callback : doneCallbacks) {
+        if (!callback.isNull()) callback->invoke(&finished);
+    }
+}
+
+}  // namespace Quendal
