@@ -1,0 +1,127 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Test sounds are made here rather than stored: sine tones written as 16-bit
+// WAV by libsndfile, and measurements of what the mixer rendered.
+namespace SoundTestSupport {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-sound-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) mPath = name.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return mPath; }
+    std::string operator/(const std::string& relative) const { return mPath + "/" + relative; }
+
+private:
+    std::string mPath;
+};
+
+struct ToneSpec {
+    float frequency = 441.0f;
+    float seconds = 0.25f;
+    int sampleRate = 22050;
+    int channels = 1;
+    float amplitude = 0.5f;
+};
+
+inline std::vector<short> toneSamples(const ToneSpec& spec) {
+    const int frames = static_cast<int>(spec.seconds * spec.sampleRate);
+    std::vector<short> samples(static_cast<size_t>(frames) * spec.channels);
+    for (int i = 0; i < frames; ++i) {
+        double value = spec.amplitude * std::sin(2.0 * M_PI * spec.frequency * i / spec.sampleRate);
+        for (int c = 0; c < spec.channels; ++c) samples[static_cast<size_t>(i) * spec.channels + c] = static_cast<short>(value * 32767.0);
+    }
+    return samples;
+}
+
+inline bool writeSamplesFile(const std::string& path, const std::vector<short>& samples, int sampleRate,
+                             int channels) {
+    SF_INFO info = {};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return false;
+    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+    sf_close(file);
+    return true;
+}
+
+inline bool writeToneFile(const std::string& path, const ToneSpec& spec) {
+    return writeSamplesFile(path, toneSamples(spec), spec.sampleRate, spec.channels);
+}
+
+inline std::vector<char> readWholeFile(const std::string& path) {
+    std::vector<char> bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(file);
+    return bytes;
+}
+
+// A WAV image in memory, by way of a temporary file.
+inline std::vector<char> toneWav(const ToneSpec& spec) {
+    char path[] = "/tmp/tovik_toneXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return {};
+    close(fd);
+    std::vector<char> bytes;
+    if (writeToneFile(path, spec)) bytes = readWholeFile(path);
+    unlink(path);
+    return bytes;
+}
+
+// Interleaved stereo float as the loopback output renders it.
+inline double rms(const std::vector<float>& stereo, int channel, size_t firstFrame = 0, size_t frameCount = SIZE_MAX) {
+    const size_t frames = stereo.size() / 2;
+    if (firstFrame >= frames) return 0.0;
+    const size_t end = frameCount == SIZE_MAX ? frames : std::min(frames, firstFrame + frameCount);
+    double sum = 0.0;
+    for (size_t i = firstFrame; i < end; ++i) sum += double(stereo[i * 2 + channel]) * stereo[i * 2 + channel];
+    return end > firstFrame ? std::sqrt(sum / double(end - firstFrame)) : 0.0;
+}
+
+// Frequency of a tone from its rising zero crossings, in Hz.
+inline double toneFrequency(const std::vector<float>& stereo, int channel, int sampleRate) {
+    const size_t frames = stereo.size() / 2;
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = 1; i < frames; ++i) {
+        if (stereo[(i - 1) * 2 + channel] < 0.0f && stereo[i * 2 + channel] >= 0.0f) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0.0;
+    return double(crossings - 1) * sampleRate / double(last - first);
+}
+
+}  // namespace SoundTestSupport
