@@ -56,11 +56,24 @@ bool GameSettings::musicOn = true;
 bool GameSettings::voiceOn = true;
 bool GameSettings::subtitlesOn = true;
 
-// English, French, Italian, German, Dutch, Spanish, Castilian Spanish, Japanese,
-// Chinese (simplified, traditional), Russian, Korean, Czech, Polish, Brazilian
-// Portuguese.
-const int GameSettings::mLanguageList[GameSettings::mLanguageCount] = {0, 2, 4, 5, 14, 6, 7, 9, 11, 12,
-                                                                       13, 10, 15, 16, 17};
+const Quendal::Language GameSettings::mLanguageList[GameSettings::mLanguageCount] = {
+    Quendal::ENGLISH_NTSC,
+    Quendal::FRENCH_NTSC,
+    Quendal::ITALIAN,
+    Quendal::GERMAN,
+    Quendal::DUTCH,
+    Quendal::SPANISH_NTSC,
+    Quendal::CASTILIANSPANISH,
+    Quendal::JAPANESE,
+    Quendal::CHINESE_SIMPLIFIED,
+    Quendal::CHINESE_TRADITIONAL,
+    Quendal::RUSSIAN,
+    Quendal::KOREAN,
+    Quendal::CZECH,
+    Quendal::POLISH,
+    Quendal::PORTUGUESE_BRAZILIAN,
+};
+
 int GameSettings::systemLanguage = 0;
 bool GameSettings::checkForVOSKVO = false;
 bool GameSettings::finishChangingLanguage = true;

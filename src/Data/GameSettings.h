@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Text/Language.h"
+
 #include <list>
 #include <string>
 
@@ -81,9 +83,9 @@ public:
     static bool voiceOn;
     static bool subtitlesOn;
 
-    // Languages offered, in menu order (engine language values).
+    // Languages offered, in menu order.
     static constexpr int mLanguageCount = 15;
-    static const int mLanguageList[mLanguageCount];
+    static const Quendal::Language mLanguageList[mLanguageCount];
     static int systemLanguage;
     static bool checkForVOSKVO;
     static bool finishChangingLanguage;

@@ -69,8 +69,8 @@ TEST_F(GameSettingsTest, AppendPromotion) {
 
 TEST_F(GameSettingsTest, LanguageListInMenuOrder) {
     ASSERT_EQ(GameSettings::mLanguageCount, 15);
-    EXPECT_EQ(GameSettings::mLanguageList[0], 0);    // English
-    EXPECT_EQ(GameSettings::mLanguageList[4], 14);   // Dutch
-    EXPECT_EQ(GameSettings::mLanguageList[11], 10);  // Korean
-    EXPECT_EQ(GameSettings::mLanguageList[14], 17);  // Brazilian Portuguese
+    EXPECT_EQ(GameSettings::mLanguageList[0], Quendal::ENGLISH_NTSC);
+    EXPECT_EQ(GameSettings::mLanguageList[4], Quendal::DUTCH);
+    EXPECT_EQ(GameSettings::mLanguageList[11], Quendal::KOREAN);
+    EXPECT_EQ(GameSettings::mLanguageList[14], Quendal::PORTUGUESE_BRAZILIAN);
 }
