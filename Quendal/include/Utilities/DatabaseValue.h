@@ -23,6 +23,7 @@ public:
 
     DatabaseValue() = default;
     explicit DatabaseValue(int value) : mType(DV_INT), mInt(value) {}
+    explicit DatabaseValue(long value) : mType(DV_INT), mInt(value) {}
     explicit DatabaseValue(long long value) : mType(DV_INT), mInt(value) {}
     explicit DatabaseValue(float value) : mType(DV_FLOAT), mFloat(value) {}
     explicit DatabaseValue(double value) : mType(DV_FLOAT), mFloat(value) {}
