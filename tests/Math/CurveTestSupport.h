@@ -1,0 +1,72 @@
+#pragma once
+
+// Curves from XML text and binary collections in a temp folder, for the
+// curve and curve manager tests.
+
+#include "Containers/SharedPtr.h"
+#include "Math/Curve.h"
+
+#include <libxml/parser.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace CurveTestSupport {
+
+// The curve a curve file with this text gives, or an empty handle.
+inline Quendal::SharedPtr<Quendal::Curve> curveFromXml(const std::string& xml) {
+    xmlDocPtr document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (document == nullptr) return Quendal::SharedPtr<Quendal::Curve>();
+    Quendal::SharedPtr<Quendal::Curve> curve(Quendal::Curve::loadFromXml(xmlDocGetRootElement(document)));
+    xmlFreeDoc(document);
+    return curve;
+}
+
+inline std::string linearXml(const std::string& type, const std::string& keys, const std::string& pre = "Constant",
+                             const std::string& post = "Constant") {
+    return "<Curve type=\"" + type + "\"><PreLoop value=\"" + pre + "\"/><PostLoop value=\"" + post +
+           "\"/><Keys>" + keys + "</Keys></Curve>";
+}
+
+inline std::string hermiteXml(const std::string& keys, const std::string& pre = "Constant",
+                              const std::string& post = "Constant") {
+    return "<XnaContent><Asset Type=\"Framework:Curve\"><PreLoop>" + pre + "</PreLoop><PostLoop>" + post +
+           "</PostLoop><Keys>" + keys + "</Keys></Asset></XnaContent>";
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-curves-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr) mPath = name.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string operator/(const std::string& relative) const { return mPath + "/" + relative; }
+
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::string path = *this / name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        return path;
+    }
+
+    std::string write(const std::string& name, const std::vector<char>& bytes) const {
+        return write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+private:
+    std::string mPath;
+};
+
+}  // namespace CurveTestSupport
