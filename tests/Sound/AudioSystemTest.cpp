@@ -35,8 +35,8 @@ protected:
         System::setDefaultOutput(OUTPUTTYPE_AUTODETECT);
     }
 
-    Sound* load(const ToneSpec& spec, unsigned mode) {
-        std::vector<char> wav = toneWav(spec);
+    Sound* load(const ToneShape& shape, unsigned mode) {
+        std::vector<char> wav = toneWav(shape);
         CreateSoundExInfo info = {sizeof(CreateSoundExInfo), static_cast<unsigned>(wav.size())};
         Sound* sound = nullptr;
         EXPECT_EQ(RESULT_OK, mSystem->createSound(wav.data(), MODE_OPENMEMORY | MODE_SOFTWARE | mode, &info, &sound));
@@ -45,9 +45,9 @@ protected:
     }
 
     Sound* tone(float seconds, unsigned mode) {
-        ToneSpec spec;
-        spec.seconds = seconds;
-        return load(spec, mode);
+        ToneShape shape;
+        shape.seconds = seconds;
+        return load(shape, mode);
     }
 
     Channel* play(Sound* sound, bool paused = false) {
@@ -189,12 +189,12 @@ TEST_F(AudioSystemTest, GroupPauseSilencesItsChannelsWithoutTouchingTheirOwnPaus
 class AudioStreamTest : public AudioSystemTest {
 protected:
     Sound* stream(unsigned mode) {
-        ToneSpec spec;
-        spec.seconds = 0.6f;
-        std::vector<short> samples = toneSamples(spec);
+        ToneShape shape;
+        shape.seconds = 0.6f;
+        std::vector<short> samples = toneSamples(shape);
         samples.resize(samples.size() * 2, 0);
         const std::string path = mDir / "music.wav";
-        EXPECT_TRUE(writeSamplesFile(path, samples, spec.sampleRate, 1));
+        EXPECT_TRUE(writeSamplesFile(path, samples, shape.sampleRate, 1));
         Sound* sound = nullptr;
         EXPECT_EQ(RESULT_OK, mSystem->createStream(path.c_str(), MODE_SOFTWARE | mode, nullptr, &sound));
         if (sound != nullptr) mSounds.push_back(sound);
@@ -250,7 +250,7 @@ TEST_F(AudioSystemTest, UndecodableDataAndMissingFilesAreRefused) {
     EXPECT_EQ(RESULT_ERR_FORMAT, mSystem->createSound(garbage, MODE_OPENMEMORY, &info, &sound));
     EXPECT_EQ(nullptr, sound);
 
-    ToneSpec surround;
+    ToneShape surround;
     surround.channels = 3;
     std::vector<char> wav = toneWav(surround);
     info.length = static_cast<unsigned>(wav.size());
@@ -296,7 +296,7 @@ TEST(AudioNoSoundTest, SoundsStillPlayWithNothingHeard) {
     ASSERT_EQ(RESULT_OK, System_Create(&system));
     system->setOutput(OUTPUTTYPE_NOSOUND);
     ASSERT_EQ(RESULT_OK, system->init(8, INIT_NORMAL));
-    std::vector<char> wav = toneWav(ToneSpec());
+    std::vector<char> wav = toneWav(ToneShape());
     CreateSoundExInfo info = {sizeof(CreateSoundExInfo), static_cast<unsigned>(wav.size())};
     Sound* sound = nullptr;
     ASSERT_EQ(RESULT_OK, system->createSound(wav.data(), MODE_OPENMEMORY, &info, &sound));

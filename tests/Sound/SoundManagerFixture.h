@@ -96,11 +96,11 @@ protected:
 
     // A tone file of the given length; lengths tell the files apart through getDuration.
     std::string tone(const std::string& name, float seconds) {
-        ToneSpec spec;
-        spec.seconds = seconds;
+        ToneShape shape;
+        shape.seconds = seconds;
         const std::string path = mDir / name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        EXPECT_TRUE(writeToneFile(path, spec));
+        EXPECT_TRUE(writeToneFile(path, shape));
         return path;
     }
 

@@ -40,7 +40,7 @@ private:
     std::string mPath;
 };
 
-struct ToneSpec {
+struct ToneShape {
     float frequency = 441.0f;
     float seconds = 0.25f;
     int sampleRate = 22050;
@@ -48,12 +48,12 @@ struct ToneSpec {
     float amplitude = 0.5f;
 };
 
-inline std::vector<short> toneSamples(const ToneSpec& spec) {
-    const int frames = static_cast<int>(spec.seconds * spec.sampleRate);
-    std::vector<short> samples(static_cast<size_t>(frames) * spec.channels);
+inline std::vector<short> toneSamples(const ToneShape& shape) {
+    const int frames = static_cast<int>(shape.seconds * shape.sampleRate);
+    std::vector<short> samples(static_cast<size_t>(frames) * shape.channels);
     for (int i = 0; i < frames; ++i) {
-        double value = spec.amplitude * std::sin(2.0 * M_PI * spec.frequency * i / spec.sampleRate);
-        for (int c = 0; c < spec.channels; ++c) samples[static_cast<size_t>(i) * spec.channels + c] = static_cast<short>(value * 32767.0);
+        double value = shape.amplitude * std::sin(2.0 * M_PI * shape.frequency * i / shape.sampleRate);
+        for (int c = 0; c < shape.channels; ++c) samples[static_cast<size_t>(i) * shape.channels + c] = static_cast<short>(value * 32767.0);
     }
     return samples;
 }
@@ -71,8 +71,8 @@ inline bool writeSamplesFile(const std::string& path, const std::vector<short>& 
     return true;
 }
 
-inline bool writeToneFile(const std::string& path, const ToneSpec& spec) {
-    return writeSamplesFile(path, toneSamples(spec), spec.sampleRate, spec.channels);
+inline bool writeToneFile(const std::string& path, const ToneShape& shape) {
+    return writeSamplesFile(path, toneSamples(shape), shape.sampleRate, shape.channels);
 }
 
 inline std::vector<char> readWholeFile(const std::string& path) {
@@ -87,13 +87,13 @@ inline std::vector<char> readWholeFile(const std::string& path) {
 }
 
 // A WAV image in memory, by way of a temporary file.
-inline std::vector<char> toneWav(const ToneSpec& spec) {
+inline std::vector<char> toneWav(const ToneShape& shape) {
     char path[] = "/tmp/tovik_toneXXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return {};
     close(fd);
     std::vector<char> bytes;
-    if (writeToneFile(path, spec)) bytes = readWholeFile(path);
+    if (writeToneFile(path, shape)) bytes = readWholeFile(path);
     unlink(path);
     return bytes;
 }

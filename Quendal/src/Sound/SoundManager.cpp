@@ -168,20 +168,20 @@ bool SoundManager::_createSystem(unsigned sampleRate) {
                        errorText(result));
     }
 
-    struct GroupSpec {
+    struct NewGroup {
         const char* name;
         Audio::ChannelGroup** group;
         const char* error;
     };
-    const GroupSpec groups[] = {
+    const NewGroup groups[] = {
         {"SFX", &mSFXGroup, "ERROR creating channel group for SFX! [%s]\n"},
         {"VOICE", &mVoiceGroup, "ERROR creating channel group for VOICES! [%s]\n"},
         {"MUSIC", &mMusicGroup, "ERROR creating channel group for MUSIC! [%s]\n"},
     };
-    for (const GroupSpec& spec : groups) {
-        result = mSystem->createChannelGroup(spec.name, spec.group);
+    for (const NewGroup& wanted : groups) {
+        result = mSystem->createChannelGroup(wanted.name, wanted.group);
         if (result != Audio::RESULT_OK) {
-            Logger::printf(kTag, Logger::SEV_ERROR, spec.error, errorText(result));
+            Logger::printf(kTag, Logger::SEV_ERROR, wanted.error, errorText(result));
             return false;
         }
     }
