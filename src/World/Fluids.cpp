@@ -1,0 +1,393 @@
+#include "World/Fluids.h"
+
+// Complete type for the texture references the fluids copy and release.
+#include "Graphics/Textures/Texture.h"
+#include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace Tovik {
+
+using Quendal::AABB;
+using Quendal::FluidParticleSet;
+using Quendal::Logger;
+using Quendal::ValueTweaker;
+using Quendal::Vector2;
+
+namespace {
+
+const char* const kTag = "JDQ";
+
+// Room per cell list for the particles a cell holds in a packed pool, so the
+// lists stop growing after the first few steps of a level.
+const int kCellListReserve = 8;
+const int kContactListReserve = 256;
+
+// Bubble texture index -> group, in the order the textures are loaded:
+// three water bubbles, four steam puffs, five ooze, five cold-ooze and five
+// hot-ooze bubbles.
+const int kBubbleTextureGroups[Fluids::kNumBubbleTextures] = {1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 2,
+                                                              2, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4};
+
+// Truncate toward zero and limit to [0, last], the way Grid::getCellForPos
+// does (limits applied to the float so far-off positions cannot overflow).
+inline int clampedCellIndex(float q, int last) {
+    float upper = static_cast<float>(last);
+    if (!(q <= upper)) q = upper;
+    if (!(q >= 0.0f)) q = 0.0f;
+    return static_cast<int>(q);
+}
+
+}  // namespace
+
+Fluids::Fluids(int capacity, const AABB& bounds)
+    : mFluids(TK::NumFluidTypes),
+      mGravityDirection(0.0f, -1.0f),
+      mCapacity(capacity > 0 ? capacity : 0),
+      mPairA(new int[kMaxPairs]),
+      mPairB(new int[kMaxPairs]),
+      mPairDistance(new float[kMaxPairs]),
+      mPairQ(new float[kMaxPairs]),
+      mPairDirection(new Vector2[kMaxPairs]),
+      mPairCount(0),
+      mBehaviorTable(),
+      mBounds(bounds),
+      mGravity(TK::GRAVITY),
+      mCollisionDistance(TK::COLLISION_DISTANCE),
+      mGridH(TK::H_DISTANCE),
+      mH(TK::H_DISTANCE),
+      mHSquared(TK::H_DISTANCE_SQR),
+      mConstraintDistanceSquared(0.0f),
+      mConstraintDistance(0.0f),
+      mSizeDensityMin(0.0f),
+      mSizeDensityMax(1.0f),
+      mBubbles(kBubbleCapacity),
+      mBubbleTextureGroup(),
+      mBubbleSpawnCounter(0) {
+    if (capacity < 0) Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
+
+    ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this);
+    ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this);
+    ValueTweaker::mapTweakableValue("H_DISTANCE", &mH, this);
+    ValueTweaker::mapTweakableValue("H_DISTANCE_SQR", &mHSquared, this);
+    ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MIN", &mSizeDensityMin, this);
+    ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MAX", &mSizeDensityMax, this);
+    _acceptTunedRadius();
+
+    mConstraintDistance = mH * TK::CONSTRAINT_DISTANCE_FACTOR;
+    mConstraintDistanceSquared = mConstraintDistance * mConstraintDistance;
+
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        Fluid& fluid = mFluids[f];
+        fluid.mParticles.reset(new FluidParticleSet());
+        fluid.mParticles->initParticles(static_cast<unsigned>(mCapacity));
+        // Steam drifts: more damping keeps its puffs from sailing off.
+        if (f == TK::FT_Steam) fluid.mParticles->mIntegrator.mDamping = 0.01f;
+        static_cast<TK::FluidDescription&>(fluid) = TK::FluidDescriptions[f];
+    }
+    _initStepArrays();
+
+    _initFluidsWithBounds(bounds);
+    _initParticles();
+
+    mContactList.reserve(kContactListReserve);
+    mRecordsCopy.reserve(TK::DEFAULT_COLLISION_RECORD_AMOUNT);
+}
+
+Fluids::~Fluids() {
+    for (CollisionBehavior* behavior : mCollisionBehaviors) delete behavior;
+    mCollisionBehaviors.clear();
+    ValueTweaker::removeMappingsForOwner(this);
+}
+
+bool Fluids::_isValid(const ParticleDescription& d) const {
+    return d.fluid >= 0 && d.fluid < TK::NumFluidTypes && d.index >= 0 && d.index < mCapacity;
+}
+
+// ---------------------------------------------------------------------------
+// Particles
+
+int Fluids::addParticle(int fluid, float mass, const Vector2& pos, float temperature) {
+    if (fluid < 0 || fluid >= TK::NumFluidTypes) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addParticle: no fluid %d\n", fluid);
+        return -1;
+    }
+    Fluid& f = mFluids[fluid];
+    FluidParticleSet& set = *f.mParticles;
+    int index = -1;
+    if (!set.addParticle(mass, pos, Vector2(1.0f, 1.0f), index)) return -1;
+    set.mSize[index] = Vector2(f.mSizeMin, f.mSizeMin);
+    set.mTemperature[index] = temperature;
+    set.mLife[index] = 0.0f;
+    set.mCellIndex[index] = kNotListed;
+    return index;
+}
+
+int Fluids::addParticle(int fluid, float mass, const Vector2& pos, const Vector2& previousPos, float temperature) {
+    if (fluid < 0 || fluid >= TK::NumFluidTypes) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addParticle: no fluid %d\n", fluid);
+        return -1;
+    }
+    Fluid& f = mFluids[fluid];
+    FluidParticleSet& set = *f.mParticles;
+    int index = -1;
+    if (!set.addParticle(mass, pos, previousPos, Vector2(1.0f, 1.0f), Vector2(), Vector2(), index)) return -1;
+    set.mSize[index] = Vector2(f.mSizeMin, f.mSizeMin);
+    set.mTemperature[index] = temperature;
+    set.mLife[index] = 0.0f;
+    set.mCellIndex[index] = kNotListed;
+    return index;
+}
+
+void Fluids::removeParticle(const ParticleDescription& d) {
+    if (!_isValid(d)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::removeParticle: no particle (%d, %d)\n", d.fluid, d.index);
+        return;
+    }
+    mFluids[d.fluid].mParticles->removeParticle(d.index);
+    _unlistParticle(d.fluid, d.index);
+}
+
+void Fluids::changeParticleToFluidType(int newFluid, const ParticleDescription& d) {
+    if (!_isValid(d) || newFluid < 0 || newFluid >= TK::NumFluidTypes) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::changeParticleToFluidType: no particle (%d, %d) or fluid %d\n",
+                       d.fluid, d.index, newFluid);
+        return;
+    }
+    FluidParticleSet& from = *mFluids[d.fluid].mParticles;
+    // A dead handle has nothing to convert; copying its stale slot would make
+    // a particle out of nothing (a pool converted twice, say).
+    if (!from.mAlive[d.index]) return;
+
+    FluidParticleSet& to = *mFluids[newFluid].mParticles;
+    const int i = d.index;
+    int n = -1;
+    if (to.addParticle(mFluids[newFluid].mMass, from.mPos[i], from.mOldPos[i], from.mSize[i], from.mVel[i],
+                       from.mForce[i], n)) {
+        // The new particle's life stays the set's -1: an ooze orphan timer then
+        // starts a second behind, which the fluid's tuning expects.
+        to.mTemperature[n] = from.mTemperature[i];
+        to.mDensity[n] = from.mDensity[i];
+        to.mNearDensity[n] = from.mNearDensity[i];
+        const int cell = from.mCellIndex[i];
+        to.mCellIndex[n] = cell;
+        if (cell != kNotListed) {
+            ParticleList& list = mParticleGrid.mData[cell];
+            list.erase(std::remove(list.begin(), list.end(), d), list.end());
+            list.push_back(ParticleDescription(newFluid, n));
+            from.mCellIndex[i] = kNotListed;
+        }
+    }
+    removeParticle(d);
+}
+
+Quendal::FluidParticleSet* Fluids::getParticlesForFluid(int fluid) {
+    if (fluid < 0 || fluid >= TK::NumFluidTypes) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::getParticlesForFluid: no fluid %d\n", fluid);
+        return nullptr;
+    }
+    return mFluids[fluid].mParticles.get();
+}
+
+Fluids::ParticleList& Fluids::getParticleListForFluidCell(GridCell& cell) {
+    assert(cell.X >= 0 && cell.X < mParticleGrid.mWidth && cell.Y >= 0 && cell.Y < mParticleGrid.mHeight);
+    return mParticleGrid.mData[cell.X + cell.Y * mParticleGrid.mWidth];
+}
+
+void Fluids::getBoundaryFluidCellsForAABB(const AABB& box, GridCell& low, GridCell& high) {
+    GridCell a = mGrid->getCellForPos(box.Min);
+    GridCell b = mGrid->getCellForPos(box.Max);
+    low = GridCell(std::min(a.X, b.X), std::min(a.Y, b.Y));
+    high = GridCell(std::max(a.X, b.X), std::max(a.Y, b.Y));
+}
+
+void Fluids::addCollisionBehavior(int fluidA, int fluidB, CollisionBehavior* b) {
+    if (b == nullptr) return;
+    // The destructor deletes every registered object once, so an object
+    // registered again only takes its new table entries.
+    if (std::find(mCollisionBehaviors.begin(), mCollisionBehaviors.end(), b) == mCollisionBehaviors.end()) {
+        b->mRecords.reserve(TK::DEFAULT_COLLISION_RECORD_AMOUNT);
+        mCollisionBehaviors.push_back(b);
+    }
+    if (fluidA < 0 || fluidA >= TK::NumFluidTypes || fluidB < 0 || fluidB >= TK::NumFluidTypes) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addCollisionBehavior: no fluid pair (%d, %d)\n", fluidA,
+                       fluidB);
+        return;
+    }
+    mBehaviorTable[fluidA * TK::NumFluidTypes + fluidB] = b;
+    mBehaviorTable[fluidB * TK::NumFluidTypes + fluidA] = b;
+}
+
+void Fluids::addContact(const ParticleDescription& d, float factor, int count) {
+    if (!_isValid(d)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addContact: no particle (%d, %d)\n", d.fluid, d.index);
+        return;
+    }
+    if (count <= 0) return;
+    mContactList.push_back(ContactRecord{d, factor, count});
+}
+
+Fluids::NeighborPair Fluids::getPair(unsigned i) const {
+    assert(i < kMaxPairs);
+    const ParticleDescription a = _describe(mPairA[i]);
+    const Fluid& fa = mFluids[a.fluid];
+    return NeighborPair{a,           _describe(mPairB[i]), fa.mStiffness,     fa.mNearStiffness,
+                        fa.mRestDensity, mPairDistance[i],   mPairQ[i],         mPairDirection[i]};
+}
+
+void Fluids::_initStepArrays() {
+    const size_t n = static_cast<size_t>(mCapacity) * TK::NumFluidTypes;
+    mStepPos.assign(n, Vector2());
+    mStepVel.assign(n, Vector2());
+    mStepForce.assign(n, Vector2());
+    mStepMass.assign(n, 0.0f);
+    mStepDensity.assign(n, 0.0f);
+    mStepNearDensity.assign(n, 0.0f);
+    mStepTemperature.assign(n, 0.0f);
+    mStepSpeed.assign(n, 0.0f);
+    mStepViscosity.assign(n, 0.0f);
+    mStepColumn.assign(n, 0);
+    mStepRow.assign(n, 0);
+    // Padded: the neighbour search reads candidates in groups of four.
+    mLaidX.assign(n + 4, 0.0f);
+    mLaidY.assign(n + 4, 0.0f);
+    mLaidId.assign(n + 4, 0);
+    mLaidSteamSees.assign(n + 4, 0);
+    mOccupied.reserve(n);
+    mOccupiedKey.reserve(n);
+    mHits.assign(n + 4, 0);
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        // Viscosity comes from the shared descriptions, per side of a pair.
+        std::fill_n(mStepViscosity.begin() + static_cast<size_t>(f) * mCapacity, mCapacity,
+                    TK::FluidDescriptions[f].mViscosity);
+        mPairFluidEnd[f] = 0;
+        mStepSlots[f] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Grid
+
+void Fluids::_initFluidsWithBounds(const AABB& bounds) {
+    _setGridSize(bounds);
+    _fillNeighborGrid();
+    mGridH = mH;
+}
+
+void Fluids::_setGridSize(const AABB& bounds) {
+    const float width = bounds.Max.X - bounds.Min.X;
+    const float height = bounds.Min.Y - bounds.Max.Y;  // negative: rows run down from the top edge
+    // At least one cell each way: a level narrower than H (or a huge tuned H)
+    // would otherwise leave a grid with no cells, and every lookup would index
+    // an empty array.
+    const int columns = std::max(1, static_cast<int>(std::floor(std::fabs(width) / mH)));
+    const int rows = std::max(1, static_cast<int>(std::floor(std::fabs(height) / mH)));
+    const Vector2 origin(bounds.Min.X, bounds.Max.Y);
+    if (mGrid)
+        mGrid->_setGridResolution(origin, width, height, columns, rows);
+    else
+        mGrid.reset(new Grid(origin, width, height, columns, rows));
+
+    mNeighborGrid.resize(columns, rows);
+    mParticleGrid.resize(columns, rows);
+    const int cells = columns * rows;
+    for (int c = 0; c < cells; ++c) mParticleGrid.mData[c].reserve(kCellListReserve);
+    mCellStart.assign(static_cast<size_t>(cells) + 1, 0);
+    mCellCount.assign(static_cast<size_t>(cells), 0);
+}
+
+void Fluids::_fillNeighborGrid() {
+    const int columns = mNeighborGrid.mWidth;
+    const int rows = mNeighborGrid.mHeight;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            NeighborList& list = mNeighborGrid.mData[x + y * columns];
+            list.count = 0;
+            for (int i = x - 1; i <= x + 1; ++i) {
+                for (int j = y - 1; j <= y + 1; ++j) {
+                    if (i < 0 || i >= columns || j < 0 || j >= rows) continue;
+                    list.cells[list.count++] = i + j * columns;
+                }
+            }
+        }
+    }
+}
+
+void Fluids::_rebuildGrid() {
+    _setGridSize(mBounds);
+    // The new lists are empty: every particle is listed again by the next
+    // grid upkeep, whatever its old index was.
+    for (Fluid& fluid : mFluids) {
+        std::vector<int>& cells = fluid.mParticles->mCellIndex;
+        std::fill(cells.begin(), cells.end(), kNotListed);
+    }
+    _fillNeighborGrid();
+    mGridH = mH;
+}
+
+void Fluids::_acceptTunedRadius() {
+    // H is a tweakable: one that failed to parse arrives as 0 and would divide
+    // by zero in the grid and in every pair's q, so only a finite positive
+    // radius is taken.
+    if (mH > 0.0f && std::isfinite(mH)) return;
+    Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: ignoring interaction radius %f, keeping %f\n",
+                   static_cast<double>(mH), static_cast<double>(mGridH));
+    mH = mGridH;
+}
+
+void Fluids::_listParticle(int fluid, int index, int cell) {
+    mParticleGrid.mData[cell].push_back(ParticleDescription(fluid, index));
+}
+
+void Fluids::_unlistParticle(int fluid, int index) {
+    int& cell = mFluids[fluid].mParticles->mCellIndex[index];
+    if (cell == kNotListed) return;
+    if (cell >= 0 && cell < mParticleGrid.mWidth * mParticleGrid.mHeight) {
+        ParticleList& list = mParticleGrid.mData[cell];
+        list.erase(std::remove(list.begin(), list.end(), ParticleDescription(fluid, index)), list.end());
+    }
+    cell = kNotListed;
+}
+
+void Fluids::_updateFluidGrid() {
+    const Grid& g = *mGrid;
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        FluidParticleSet& set = *mFluids[f].mParticles;
+        if (set.mCount <= 0) continue;
+        const Vector2* pos = set.mPos.data();
+        const uint8_t* alive = set.mAlive.data();
+        int* cellIndex = set.mCellIndex.data();
+        int* column = mStepColumn.data() + _stepId(f, 0);
+        int* row = mStepRow.data() + _stepId(f, 0);
+        for (int i = 0; i <= set.mHighestIndex; ++i) {
+            if (!alive[i]) continue;
+            const int x = clampedCellIndex((pos[i].X - g.mOrigin.X) / g.mCellWidth, g.mColumns - 1);
+            const int y = clampedCellIndex((pos[i].Y - g.mOrigin.Y) / g.mCellHeight, g.mRows - 1);
+            column[i] = x;
+            row[i] = y;
+            const int c = x + y * g.mColumns;
+            if (c == cellIndex[i]) continue;
+            _unlistParticle(f, i);
+            cellIndex[i] = c;
+            _listParticle(f, i, c);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bubbles
+
+void Fluids::_initParticles() {
+    mBubbles.mIntegrator.mDamping = 0.05f;
+    for (int g = 0; g < kNumBubbleGroups; ++g) mBubbleGroups[g].clear();
+    for (int t = 0; t < kNumBubbleTextures; ++t) {
+        mBubbleTextureGroup[t] = kBubbleTextureGroups[t];
+        mBubbleGroups[kBubbleTextureGroups[t]].push_back(t);
+    }
+    mBubbleSpawnCounter = 0;
+}
+
+}  // namespace Tovik

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Math/AABB.h"
+#include "Math/Vector2.h"
+#include "Utilities/Callback.h"
+#include "World/Fluid.h"
+#include "World/GameConstants.h"
+#include "World/Grid.h"
+#include "World/GridCell.h"
+#include "World/IndexGrid.h"
+#include "World/ParticleDescription.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace Tovik {
+
+// The particle fluid of one level: steam, water and black ooze, each a fixed
+// pool of particles, stepped together by a density relaxation over the
+// neighbour pairs found in a uniform grid of cells one interaction radius wide.
+//
+// Layout. The particles live in the fluids' FluidParticleSets, one array per
+// field. A step first copies what its passes read into arrays indexed by a
+// particle's step id (fluid x capacity + slot), so the pair loops index one
+// array instead of choosing a fluid's array per endpoint, and copies the
+// results (densities, forces) back once. The pairs of the step live here,
+// one array per field in fixed blocks of kMaxPairs sized at construction:
+// each pass streams only what it reads (the pressure pass: endpoints, q and
+// direction; the spacing constraint: endpoints only), and nothing allocates
+// per particle or per step. getPair() assembles one NeighborPair record for
+// readers that want the whole pair.
+//
+// The neighbour search visits, for each particle, the cells of its 3 x 3 block
+// column by column, each cell's list in list order (mNeighborGrid holds that
+// order per cell). To make that a scan of contiguous memory, the step lays the
+// listed particles out by cell in column-major order: the three cells of one
+// column of the block are then one run, and the search reads three runs of
+// positions instead of walking nine lists of handles. The order in which pairs
+// are found is the same either way; it matters, because the pair cap, the
+// first contact of a particle and the splash draws all depend on it.
+//
+// Every live particle is listed in exactly one cell of mParticleGrid once the
+// next step has kept the grid: a new particle, and every particle after a grid
+// rebuild, carries kNotListed as its cell index until then. (Starting them at
+// cell 0 instead would leave particles that really are in cell 0 unlisted,
+// invisible to pairs, contacts and objects.)
+//
+// Main thread only. Not copyable: it owns particle sets, grids and the
+// registered collision behaviours.
+class Fluids {
+public:
+    // The in-bounds cells of the 3 x 3 block around one cell, as cell indices
+    // (column + row x columns), columns outer, rows inner.
+    struct NeighborList {
+        int count;
+        int cells[9];
+    };
+
+    // One neighbour pair; the three material values are those of a's fluid and
+    // direction is the unit vector from a to b.
+    struct NeighborPair {
+        ParticleDescription a;
+        ParticleDescription b;
+        float stiffness;
+        float nearStiffness;
+        float restDensity;
+        float distance;
+        float q;
+        Quendal::Vector2 direction;
+    };
+
+    // A contact between two particles of a fluid pair someone registered a
+    // behaviour for; position is their midpoint when the contact was found.
+    struct FluidCollisionRecord {
+        ParticleDescription a;
+        ParticleDescription b;
+        Quendal::Vector2 position;
+    };
+
+    // Contacts of one fluid pair, handed to mCallback after each step's density
+    // pass as a std::vector<FluidCollisionRecord>* (a copy: the handler may
+    // keep or change it). Owned by the Fluids once registered.
+    struct CollisionBehavior {
+        std::vector<FluidCollisionRecord> mRecords;
+        Quendal::SharedPtr<Quendal::Callback> mCallback;
+    };
+
+    // An entry of the contact list: for the next count steps, the particle's
+    // motion is scaled by factor at the start of the step (previous position :=
+    // position + (previous - position) x factor). Objects append one when they
+    // place or push a particle, to damp its first steps.
+    struct ContactRecord {
+        ParticleDescription particle;
+        float factor;
+        int count;
+    };
+
+    typedef std::vector<ParticleDescription> ParticleList;
+
+    static constexpr unsigned kMaxPairs = 4800;
+    // Cell index of a particle that no cell lists yet.
+    static constexpr int kNotListed = -1;
+    static constexpr int kBubbleCapacity = 100;
+    static constexpr int kNumBubbleTextures = 22;
+    // Bubble groups: 0 steam, 1 water, 2 black ooze, 3 cold ooze, 4 hot ooze.
+    static constexpr int kNumBubbleGroups = 5;
+
+    Fluids(int capacity, const Quendal::AABB& bounds);
+    ~Fluids();
+    Fluids(const Fluids&) = delete;
+    Fluids& operator=(const Fluids&) = delete;
+
+    // Adds a particle at rest; the slot index, or -1 when the fluid is full.
+    int addParticle(int fluid, float mass, const Quendal::Vector2& pos, float temperature);
+    // The same with a previous position, so it starts moving by
+    // (pos - previousPos) per step.
+    int addParticle(int fluid, float mass, const Quendal::Vector2& pos, const Quendal::Vector2& previousPos,
+                    float temperature);
+    // Frees the slot and takes the handle off its cell. Removing a dead
+    // particle changes nothing.
+    void removeParticle(const ParticleDescription& d);
+    // Moves the particle into newFluid with newFluid's mass, keeping its motion,
+    // temperature, densities and cell. When newFluid is full the particle is lost.
+    void changeParticleToFluidType(int newFluid, const ParticleDescription& d);
+
+    Quendal::FluidParticleSet* getParticlesForFluid(int fluid);
+    // The handles listed in a cell of the fluid grid; cell must lie in the grid.
+    ParticleList& getParticleListForFluidCell(GridCell& cell);
+    // The grid cells of box's corners (clamped to the grid), ordered so that
+    // low has the smaller column and row.
+    void getBoundaryFluidCellsForAABB(const Quendal::AABB& box, GridCell& low, GridCell& high);
+    // Registers b (owned from now on) for the unordered fluid pair.
+    void addCollisionBehavior(int fluidA, int fluidB, CollisionBehavior* b);
+    // Appends an entry to the contact list.
+    void addContact(const ParticleDescription& d, float factor, int count);
+
+    // One physics step of dt seconds.
+    void update(float dt);
+    // Once per frame: trails, bubble forces, ambient bubbles.
+    void updatePerFrame(float dt);
+    // One pass of the minimum-spacing constraint over the last step's pairs.
+    void applyParticleConstraints();
+
+    // Pair i of the current step, i < mPairCount.
+    NeighborPair getPair(unsigned i) const;
+
+    std::vector<Fluid> mFluids;  // index = TK::FluidType
+    Quendal::Vector2 mGravityDirection;
+    int mCapacity;
+
+    // The pairs of the current step, one array per field (see the class
+    // comment); endpoints as step ids, a's fluid is the lower one.
+    std::unique_ptr<int[]> mPairA;
+    std::unique_ptr<int[]> mPairB;
+    std::unique_ptr<float[]> mPairDistance;
+    std::unique_ptr<float[]> mPairQ;
+    std::unique_ptr<Quendal::Vector2[]> mPairDirection;
+    unsigned mPairCount;
+
+    std::vector<CollisionBehavior*> mCollisionBehaviors;  // owned, in registration order
+    CollisionBehavior* mBehaviorTable[TK::NumFluidTypes * TK::NumFluidTypes];  // [a x 3 + b], not owned
+
+    Quendal::AABB mBounds;
+    std::unique_ptr<Grid> mGrid;
+    IndexGrid<NeighborList> mNeighborGrid;
+    IndexGrid<ParticleList> mParticleGrid;
+
+    // Tuning: bound to run-time tweakables, so any of these may change between
+    // two steps.
+    Quendal::Vector2 mGravity;
+    float mCollisionDistance;
+    float mGridH;  // the cell size the grid was last built with
+    float mH;
+    float mHSquared;
+    float mConstraintDistanceSquared;
+    float mConstraintDistance;
+    float mSizeDensityMin;
+    float mSizeDensityMax;
+
+    // Decorative bubbles. Each texture index belongs to one group; a bubble's
+    // texture index says which fluid it decorates.
+    Quendal::ParticleSet mBubbles;
+    std::vector<int> mBubbleGroups[kNumBubbleGroups];
+    std::array<int, kNumBubbleTextures> mBubbleTextureGroup;
+    int mBubbleSpawnCounter;
+
+    std::vector<ContactRecord> mContactList;
+
+private:
+    int _stepId(int fluid, int index) const { return fluid * mCapacity + index; }
+    ParticleDescription _describe(int stepId) const {
+        const int fluid = (stepId >= mCapacity) + (stepId >= 2 * mCapacity);
+        return ParticleDescription(fluid, stepId - fluid * mCapacity);
+    }
+    bool _isValid(const ParticleDescription& d) const;
+
+    void _initFluidsWithBounds(const Quendal::AABB& bounds);
+    void _setGridSize(const Quendal::AABB& bounds);
+    void _fillNeighborGrid();
+    void _rebuildGrid();
+    void _acceptTunedRadius();
+    void _updateFluidGrid();
+    void _listParticle(int fluid, int index, int cell);
+    void _unlistParticle(int fluid, int index);
+    void _initParticles();
+    void _initStepArrays();
+
+    void _applyContactList();
+    void _gatherStep();
+    bool _layOutCells();
+    void _clearLayout();
+    void _scatterStep();
+    void _calculate_densities();
+    bool _collectPairsOf(int a, int j);
+    int _findCandidates(int a, int self);
+    bool _storePairs(int self, int count);
+    void _contactsAndSplashes(int a, int self, unsigned first);
+    void _reportContact(CollisionBehavior* behavior, int stepA, int stepB);
+    void _splash(int a, int stepA, int stepB);
+    void _calculate_pressure();
+    void _calculate_forces(float dt);
+    void _update_orphans(float dt);
+    void _handleParticleCollisions();
+    void _integrate(float dt);
+    void _smoothSizes(int fluid);
+
+    void _updateTrails();
+    void _applyBubbleForces();
+    void _spawnAmbientBubbles(float dt);
+    void _spawnAmbientBubbleInCell(const GridCell& cell, const ParticleList& list, float dt);
+
+    // Per step id: what the pair passes read and write during update().
+    std::vector<Quendal::Vector2> mStepPos;
+    std::vector<Quendal::Vector2> mStepVel;
+    std::vector<Quendal::Vector2> mStepForce;
+    std::vector<float> mStepMass;
+    std::vector<float> mStepDensity;
+    std::vector<float> mStepNearDensity;
+    std::vector<float> mStepTemperature;
+    std::vector<float> mStepSpeed;
+    std::vector<float> mStepViscosity;
+    std::vector<int> mStepColumn;  // grid cell of the particle
+    std::vector<int> mStepRow;
+    // The listed particles by cell, column-major (see the class comment).
+    std::vector<float> mLaidX;
+    std::vector<float> mLaidY;
+    std::vector<int> mLaidId;
+    std::vector<int> mLaidSteamSees;  // all bits set when a steam particle pairs with it
+    std::vector<int> mCellStart;      // per column-major cell, and one past the end
+    std::vector<int> mCellCount;      // zero except during a step
+    std::vector<int> mOccupied;       // row-major index of each occupied cell
+    std::vector<int> mOccupiedKey;    // and its column-major index
+    std::vector<int> mHits;           // the current particle's candidates in range
+    unsigned mPairFluidEnd[TK::NumFluidTypes];  // pairs found by the visits of fluids up to f
+    int mStepSlots[TK::NumFluidTypes];          // slots of each fluid the step's pairs can name
+    std::vector<FluidCollisionRecord> mRecordsCopy;
+};
+
+}  // namespace Tovik

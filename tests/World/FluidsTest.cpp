@@ -1,0 +1,312 @@
+// Particle bookkeeping and the neighbour grid of Fluids.
+
+#include "World/Fluids.h"
+
+#include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+using namespace Tovik;
+using Quendal::AABB;
+using Quendal::FluidParticleSet;
+using Quendal::ValueTweaker;
+using Quendal::Vector2;
+
+namespace {
+
+class FluidsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ValueTweaker::mTweakables.clear();
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+        std::srand(1);
+    }
+    void TearDown() override {
+        ValueTweaker::mTweakables.clear();
+        Quendal::Logger::mMinimalSeverityToLog = 0;
+    }
+
+    // A 10 x 10 level: a 4 x 4 grid of 2.5-unit cells, row 0 at the top (y 10).
+    std::unique_ptr<Fluids> makeFluids(int capacity = 20) {
+        std::unique_ptr<Fluids> f(new Fluids(capacity, AABB(Vector2(0, 0), Vector2(10, 10))));
+        f->mGravityDirection = Vector2(0, 0);
+        return f;
+    }
+
+    // How often d is listed over all cells, and in which cell (the last found).
+    static int timesListed(Fluids& f, const ParticleDescription& d, int* cell = nullptr) {
+        int n = 0;
+        const int cells = f.mParticleGrid.mWidth * f.mParticleGrid.mHeight;
+        for (int c = 0; c < cells; ++c) {
+            const Fluids::ParticleList& list = f.mParticleGrid.mData[c];
+            int here = static_cast<int>(std::count(list.begin(), list.end(), d));
+            if (here > 0 && cell != nullptr) *cell = c;
+            n += here;
+        }
+        return n;
+    }
+
+    // Every live particle listed once, in the cell its index names; nothing else listed.
+    static void expectGridConsistent(Fluids& f) {
+        int listedTotal = 0;
+        const int cells = f.mParticleGrid.mWidth * f.mParticleGrid.mHeight;
+        for (int c = 0; c < cells; ++c) listedTotal += static_cast<int>(f.mParticleGrid.mData[c].size());
+        int alive = 0;
+        for (int fl = 0; fl < TK::NumFluidTypes; ++fl) {
+            FluidParticleSet& set = *f.mFluids[fl].mParticles;
+            for (int i = 0; i <= set.mHighestIndex; ++i) {
+                if (!set.mAlive[i]) continue;
+                ++alive;
+                int cell = -2;
+                ASSERT_EQ(1, timesListed(f, ParticleDescription(fl, i), &cell)) << "fluid " << fl << " slot " << i;
+                EXPECT_EQ(set.mCellIndex[i], cell);
+            }
+        }
+        EXPECT_EQ(alive, listedTotal);
+    }
+};
+
+TEST_F(FluidsTest, GridHasOneInteractionRadiusPerCellAndListsNeighboursColumnsOuter) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    EXPECT_EQ(4, f->mGrid->mColumns);
+    EXPECT_EQ(4, f->mGrid->mRows);
+    EXPECT_FLOAT_EQ(10.0f, f->mGrid->mOrigin.Y);
+    EXPECT_FLOAT_EQ(-2.5f, f->mGrid->mCellHeight);
+
+    struct Case {
+        int cell;
+        std::vector<int> neighbours;
+    } cases[] = {
+        {0, {0, 4, 1, 5}},                       // corner
+        {1, {0, 4, 1, 5, 2, 6}},                 // top edge
+        {5, {0, 4, 8, 1, 5, 9, 2, 6, 10}},       // inside
+        {15, {10, 14, 11, 15}},                  // far corner
+    };
+    for (const Case& c : cases) {
+        const Fluids::NeighborList& list = f->mNeighborGrid.mData[c.cell];
+        ASSERT_EQ(static_cast<int>(c.neighbours.size()), list.count) << "cell " << c.cell;
+        for (int k = 0; k < list.count; ++k) EXPECT_EQ(c.neighbours[k], list.cells[k]) << "cell " << c.cell;
+    }
+}
+
+TEST_F(FluidsTest, BoundsNarrowerThanTheRadiusStillGiveOneCell) {
+    Fluids f(4, AABB(Vector2(0, 0), Vector2(1, 1)));
+    EXPECT_EQ(1, f.mGrid->mColumns);
+    EXPECT_EQ(1, f.mGrid->mRows);
+    f.addParticle(TK::FT_Water, 1.0f, Vector2(0.5f, 0.5f), 0.0f);
+    f.update(TK::PhysicsUpdateRate);
+    expectGridConsistent(f);
+}
+
+TEST_F(FluidsTest, AddedParticleStartsUnlistedAtTheFluidsSmallSizeAndIsFullAtCapacity) {
+    std::unique_ptr<Fluids> f = makeFluids(3);
+    FluidParticleSet& water = *f->getParticlesForFluid(TK::FT_Water);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(i, f->addParticle(TK::FT_Water, 1.0f, Vector2(1.0f + i, 9.0f), 2.5f));
+    EXPECT_EQ(-1, f->addParticle(TK::FT_Water, 1.0f, Vector2(5, 5), 0.0f));
+    EXPECT_EQ(3, water.mCount);
+    EXPECT_EQ(Vector2(0.2f, 0.2f), water.mSize[1]);
+    EXPECT_FLOAT_EQ(2.5f, water.mTemperature[1]);
+    EXPECT_FLOAT_EQ(0.0f, water.mLife[1]);
+    EXPECT_EQ(Fluids::kNotListed, water.mCellIndex[1]);
+    EXPECT_EQ(-1, f->addParticle(7, 1.0f, Vector2(5, 5), 0.0f));
+    EXPECT_EQ(nullptr, f->getParticlesForFluid(-1));
+}
+
+TEST_F(FluidsTest, PreviousPositionGivesTheStartingVelocity) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    int i = f->addParticle(TK::FT_Water, 1.0f, Vector2(5, 5), Vector2(4.9f, 5), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    FluidParticleSet& water = *f->getParticlesForFluid(TK::FT_Water);
+    EXPECT_NEAR(5.1f, water.mPos[i].X, 1e-4f);
+    EXPECT_NEAR(0.1f / TK::PhysicsUpdateRate, water.mVel[i].X, 1e-2f);
+}
+
+// A particle in cell 0 used to be taken for listed (its index already 0) and
+// never entered any list; the same happened after a rebuild to every particle
+// whose index did not change.
+TEST_F(FluidsTest, ParticlesInCellZeroAreListedAndFindTheirPairs) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(0.5f, 9.5f), 0.0f);
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(1.5f, 9.5f), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    EXPECT_EQ(2u, f->mParticleGrid.mData[0].size());
+    EXPECT_EQ(1u, f->mPairCount);
+    expectGridConsistent(*f);
+}
+
+TEST_F(FluidsTest, MovedParticleIsListedOnlyInItsNewCell) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    int i = f->addParticle(TK::FT_Steam, 0.25f, Vector2(1, 9), 0.0f);
+    f->addParticle(TK::FT_Steam, 0.25f, Vector2(6, 4), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    FluidParticleSet& steam = *f->getParticlesForFluid(TK::FT_Steam);
+    steam.mPos[i] = Vector2(8.5f, 1.0f);
+    steam.mOldPos[i] = steam.mPos[i];
+    f->update(TK::PhysicsUpdateRate);
+    int cell = -1;
+    EXPECT_EQ(1, timesListed(*f, ParticleDescription(TK::FT_Steam, i), &cell));
+    EXPECT_EQ(3 + 3 * 4, cell);
+    // Positions outside the level clamp to the edge cells.
+    steam.mPos[i] = Vector2(-30.0f, 50.0f);
+    steam.mOldPos[i] = steam.mPos[i];
+    f->update(TK::PhysicsUpdateRate);
+    EXPECT_EQ(1, timesListed(*f, ParticleDescription(TK::FT_Steam, i), &cell));
+    EXPECT_EQ(0, cell);
+    expectGridConsistent(*f);
+}
+
+TEST_F(FluidsTest, TunedRadiusRebuildsTheGridAndRelistsEveryParticle) {
+    ValueTweaker::setTweakableValue("H_DISTANCE", "2.5", ValueTweaker::VDT_FLOAT);
+    std::unique_ptr<Fluids> f = makeFluids();
+    // One pair in cell 0 (its index is 0 under both sizes), one particle that changes cell.
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(0.5f, 9.5f), 0.0f);
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(1.5f, 9.5f), 0.0f);
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(9.0f, 1.0f), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    ASSERT_EQ(1u, f->mPairCount);
+
+    ValueTweaker::setTweakableValue("H_DISTANCE", "5", ValueTweaker::VDT_FLOAT);
+    f->update(TK::PhysicsUpdateRate);
+    EXPECT_EQ(2, f->mGrid->mColumns);
+    EXPECT_EQ(2, f->mGrid->mRows);
+    EXPECT_FLOAT_EQ(5.0f, f->mGridH);
+    EXPECT_EQ(1u, f->mPairCount);
+    expectGridConsistent(*f);
+}
+
+TEST_F(FluidsTest, UnparsedRadiusIsIgnored) {
+    for (const char* text : {"0", "not a number", "-2"}) {
+        ValueTweaker::mTweakables.clear();
+        ValueTweaker::setTweakableValue("H_DISTANCE", text, ValueTweaker::VDT_FLOAT);
+        std::unique_ptr<Fluids> f = makeFluids();
+        EXPECT_FLOAT_EQ(TK::H_DISTANCE, f->mH) << text;
+        EXPECT_EQ(4, f->mGrid->mColumns) << text;
+        EXPECT_FLOAT_EQ(TK::H_DISTANCE * TK::CONSTRAINT_DISTANCE_FACTOR, f->mConstraintDistance) << text;
+
+        // And at run time: the step keeps the last good radius.
+        f->addParticle(TK::FT_Water, 1.0f, Vector2(5, 5), 0.0f);
+        f->addParticle(TK::FT_Water, 1.0f, Vector2(6, 5), 0.0f);
+        ValueTweaker::setTweakableValue("H_DISTANCE", "3", ValueTweaker::VDT_FLOAT);
+        f->update(TK::PhysicsUpdateRate);
+        ValueTweaker::mTweakables["H_DISTANCE"].mText = text;
+        ValueTweaker::mTweakables["H_DISTANCE"]._fireMappings();
+        f->update(TK::PhysicsUpdateRate);
+        EXPECT_EQ(3, f->mGrid->mColumns) << text;
+        EXPECT_FLOAT_EQ(3.0f, f->mH) << text;
+        EXPECT_EQ(1u, f->mPairCount) << text;
+        EXPECT_TRUE(std::isfinite(f->getParticlesForFluid(TK::FT_Water)->mPos[0].X)) << text;
+    }
+}
+
+TEST_F(FluidsTest, RemovingTwiceChangesNothingTheSecondTime) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    int a = f->addParticle(TK::FT_Water, 1.0f, Vector2(3, 3), 0.0f);
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(3.5f, 3), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    FluidParticleSet& water = *f->getParticlesForFluid(TK::FT_Water);
+    ParticleDescription d(TK::FT_Water, a);
+    f->removeParticle(d);
+    EXPECT_EQ(1, water.mCount);
+    EXPECT_EQ(0, timesListed(*f, d));
+    f->removeParticle(d);
+    EXPECT_EQ(1, water.mCount);
+    expectGridConsistent(*f);
+    // The freed slot goes to the next particle, which the old handle then names.
+    EXPECT_EQ(a, f->addParticle(TK::FT_Water, 1.0f, Vector2(8, 8), 0.0f));
+    f->removeParticle(d);
+    EXPECT_EQ(1, water.mCount);
+    f->removeParticle(ParticleDescription(TK::FT_Water, 5000));
+    f->update(TK::PhysicsUpdateRate);
+    expectGridConsistent(*f);
+}
+
+TEST_F(FluidsTest, ConvertedParticleKeepsItsStateAndTakesOverTheListEntry) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    int i = f->addParticle(TK::FT_Water, 1.0f, Vector2(3, 3), Vector2(2.9f, 3), -4.0f);
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(3.5f, 3), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    FluidParticleSet& water = *f->getParticlesForFluid(TK::FT_Water);
+    FluidParticleSet& ooze = *f->getParticlesForFluid(TK::FT_BlackOoze);
+    const Vector2 pos = water.mPos[i], oldPos = water.mOldPos[i], vel = water.mVel[i];
+    const float density = water.mDensity[i];
+    const int cell = water.mCellIndex[i];
+
+    f->changeParticleToFluidType(TK::FT_BlackOoze, ParticleDescription(TK::FT_Water, i));
+    EXPECT_EQ(1, water.mCount);
+    ASSERT_EQ(1, ooze.mCount);
+    EXPECT_EQ(pos, ooze.mPos[0]);
+    EXPECT_EQ(oldPos, ooze.mOldPos[0]);
+    EXPECT_EQ(vel, ooze.mVel[0]);
+    EXPECT_FLOAT_EQ(10.0f, ooze.mMass[0]);
+    EXPECT_FLOAT_EQ(-4.0f, ooze.mTemperature[0]);
+    EXPECT_FLOAT_EQ(density, ooze.mDensity[0]);
+    EXPECT_FLOAT_EQ(-1.0f, ooze.mLife[0]);
+    EXPECT_EQ(cell, ooze.mCellIndex[0]);
+    // The new handle is appended to the same cell; the old one is gone.
+    EXPECT_EQ(ParticleDescription(TK::FT_BlackOoze, 0), f->mParticleGrid.mData[cell].back());
+    expectGridConsistent(*f);
+
+    // A dead handle converts nothing.
+    f->changeParticleToFluidType(TK::FT_Steam, ParticleDescription(TK::FT_Water, i));
+    EXPECT_EQ(0, f->getParticlesForFluid(TK::FT_Steam)->mCount);
+}
+
+TEST_F(FluidsTest, ConvertingIntoAFullFluidLosesTheParticle) {
+    std::unique_ptr<Fluids> f = makeFluids(1);
+    f->addParticle(TK::FT_Steam, 0.25f, Vector2(2, 2), 0.0f);
+    f->addParticle(TK::FT_Water, 1.0f, Vector2(5, 5), 0.0f);
+    f->update(TK::PhysicsUpdateRate);
+    f->changeParticleToFluidType(TK::FT_Steam, ParticleDescription(TK::FT_Water, 0));
+    EXPECT_EQ(0, f->getParticlesForFluid(TK::FT_Water)->mCount);
+    EXPECT_EQ(1, f->getParticlesForFluid(TK::FT_Steam)->mCount);
+    expectGridConsistent(*f);
+}
+
+TEST_F(FluidsTest, BoundaryCellsOfABoxAreOrderedAndClamped) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    GridCell low, high;
+    f->getBoundaryFluidCellsForAABB(AABB(Vector2(1, 1), Vector2(6, 8)), low, high);
+    EXPECT_EQ(GridCell(0, 0), low);   // y 8 is row 0 (the top), y 1 row 3
+    EXPECT_EQ(GridCell(2, 3), high);
+    f->getBoundaryFluidCellsForAABB(AABB(Vector2(-5, -5), Vector2(50, 50)), low, high);
+    EXPECT_EQ(GridCell(0, 0), low);
+    EXPECT_EQ(GridCell(3, 3), high);
+}
+
+TEST_F(FluidsTest, BehaviourServesBothOrdersOfItsFluidPair) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    Fluids::CollisionBehavior* b = new Fluids::CollisionBehavior();
+    f->addCollisionBehavior(1, 2, b);
+    EXPECT_EQ(b, f->mBehaviorTable[1 * 3 + 2]);
+    EXPECT_EQ(b, f->mBehaviorTable[2 * 3 + 1]);
+    EXPECT_EQ(nullptr, f->mBehaviorTable[1 * 3 + 1]);
+    // Registering the same object again must not make the destructor free it twice.
+    f->addCollisionBehavior(2, 2, b);
+    EXPECT_EQ(1u, f->mCollisionBehaviors.size());
+    Fluids::CollisionBehavior* c = new Fluids::CollisionBehavior();
+    f->addCollisionBehavior(2, 1, c);
+    EXPECT_EQ(c, f->mBehaviorTable[1 * 3 + 2]);
+    EXPECT_EQ(2u, f->mCollisionBehaviors.size());
+}
+
+TEST_F(FluidsTest, ContactListScalesMotionForCountStepsThenDrops) {
+    std::unique_ptr<Fluids> f = makeFluids();
+    int i = f->addParticle(TK::FT_Water, 1.0f, Vector2(5, 5), Vector2(4.8f, 5), 0.0f);
+    FluidParticleSet& water = *f->getParticlesForFluid(TK::FT_Water);
+    water.mIntegrator.mDamping = 0.0f;
+    f->addContact(ParticleDescription(TK::FT_Water, i), 0.5f, 2);
+    const float expected[] = {0.1f, 0.05f, 0.05f};
+    for (float step : expected) {
+        const float x = water.mPos[i].X;
+        f->update(TK::PhysicsUpdateRate);
+        EXPECT_NEAR(step, water.mPos[i].X - x, 1e-5f);
+    }
+    EXPECT_TRUE(f->mContactList.empty());
+}
+
+}  // namespace
