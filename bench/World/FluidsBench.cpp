@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -80,16 +81,18 @@ void BM_FluidsFullBox(benchmark::State& state) {
     float accumulator = 0.0f;
     double pairs = 0.0;
     double steps = 0.0;
+    double microseconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         runSteps(*fluids, kStepsTimed, accumulator, pairs);
+        microseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         steps += kStepsTimed;
     }
     int particles = 0;
     for (const Fluid& fluid : fluids->mFluids) particles += fluid.mParticles->mCount;
-    // Microseconds per step: the inverse rate of steps counted in millionths.
-    state.counters["us_per_step"] =
-        benchmark::Counter(steps / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_step"] = benchmark::Counter(microseconds / steps);
     state.counters["pairs_per_step"] = benchmark::Counter(pairs / steps);
+    // Particle steps per second of the whole run.
     state.counters["particles_per_second"] = benchmark::Counter(steps * particles, benchmark::Counter::kIsRate);
     state.counters["particles"] = benchmark::Counter(particles);
 }
