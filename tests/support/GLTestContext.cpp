@@ -2,6 +2,9 @@
 
 #include <EGL/eglext.h>
 
+#include <dlfcn.h>
+#include <glob.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +15,33 @@ GLTestContext& GLTestContext::get() {
     return instance;
 }
 
+namespace {
+
+// Mesa unloads its software driver when the display is terminated at exit,
+// before LeakSanitizer looks; the driver's own allocations then show up as
+// leaks from an unknown module that no suppression can name. Keeping the
+// driver mapped lets the suppressions file match it.
+void pinSoftwareDriver() {
+    const char* patterns[] = {"/usr/lib/*/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so",
+                              "/usr/lib64/dri/swrast_dri.so"};
+    for (const char* pattern : patterns) {
+        glob_t found;
+        if (glob(pattern, 0, nullptr, &found) == 0) {
+            for (size_t i = 0; i < found.gl_pathc; ++i) {
+                if (dlopen(found.gl_pathv[i], RTLD_NOW | RTLD_NODELETE) != nullptr) {
+                    globfree(&found);
+                    return;
+                }
+            }
+        }
+        globfree(&found);
+    }
+}
+
+}  // namespace
+
 GLTestContext::GLTestContext() {
+    pinSoftwareDriver();
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay != nullptr) {
