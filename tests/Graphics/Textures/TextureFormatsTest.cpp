@@ -278,7 +278,31 @@ TEST(TextureFormatsTest, CorruptImagesAreRefused) {
     Bytes truncatedPng(png.begin(), png.begin() + 40);
     Bytes truncatedWebp(webp.begin(), webp.begin() + long(webp.size() / 2));
     Bytes garbage(64, 0x5A);
+    // Lengths and sizes inside a file are checked before the decoder trusts them.
+    Bytes longChunk = png;
+    longChunk[33 + 3] = 0xFF;  // the IDAT length, now past the end of the file
+    Bytes hugePng = TestImages::png(TestImages::Image(1, 1, {1, 1, 1, 255}));
+    hugePng[16] = 0x01;  // IHDR width 16777217
+    Bytes jpeg = TestImages::jpeg(image);
+    Bytes hugeJpeg = jpeg;
+    for (size_t i = 2; i + 8 < hugeJpeg.size(); ++i) {
+        if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
+            hugeJpeg[i + 5] = hugeJpeg[i + 6] = hugeJpeg[i + 7] = hugeJpeg[i + 8] = 0xFF;  // 65535 x 65535
+            break;
+        }
+    }
+    Bytes truncatedJpeg(jpeg.begin(), jpeg.begin() + 30);
+    Bytes bitmap = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+    bitmap.resize(70, 0);
     TextureBuffer tb;
+    ASSERT_TRUE(decodeImage(jpeg.data(), unsigned(jpeg.size()), tb));
+    releaseImagePixels(tb.pixels);
+    tb = TextureBuffer();
+    const Bytes* refused[] = {&longChunk, &hugePng, &hugeJpeg, &truncatedJpeg, &bitmap};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FALSE(decodeImage(refused[i]->data(), unsigned(refused[i]->size()), tb)) << i;
+    }
+    EXPECT_STREQ(lastImageDecodeError(), "not a PNG or JPEG image");
     EXPECT_FALSE(decodeImage(truncatedPng.data(), unsigned(truncatedPng.size()), tb));
     EXPECT_FALSE(decodeImage(garbage.data(), unsigned(garbage.size()), tb));
     EXPECT_STRNE(lastImageDecodeError(), "");

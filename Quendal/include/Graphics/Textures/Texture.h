@@ -59,7 +59,7 @@ struct TextureLoadedParameters {
 class Texture {
 public:
     // name_ when there is no GL texture.
-    static const unsigned NO_TEXTURE = ~0u;
+    static constexpr unsigned NO_TEXTURE = ~0u;
 
     enum Flags {
         TF_ROTATED = 1 << 0,          // stored a quarter turn round in its atlas: add pi/2 when drawing

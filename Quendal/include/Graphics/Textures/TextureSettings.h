@@ -18,7 +18,7 @@ struct TextureSettings {
     };
 
     // Linear filtering, clamp to edge, no premultiplication: the engine's default.
-    static const unsigned DEFAULT_FLAGS = TSF_LINEAR_FILTER | TSF_CLAMP_TO_EDGE;
+    static constexpr unsigned DEFAULT_FLAGS = TSF_LINEAR_FILTER | TSF_CLAMP_TO_EDGE;
 
     explicit TextureSettings(unsigned flags = DEFAULT_FLAGS);
 
