@@ -1,7 +1,7 @@
 #pragma once
 
-// Writers of small image files for texture tests, so no binary fixtures are
-// needed: PNG (stored deflate blocks), baseline JPEG (one flat colour per 8x8
+// Writers of image files for texture tests and benchmarks, so no binary
+// fixtures are needed: PNG (stored or fixed-Huffman deflate), baseline JPEG (one flat colour per 8x8
 // block), lossless WebP (libwebp's encoder), and the engine's raw and PVR
 // layouts.
 
@@ -67,25 +67,96 @@ inline void pngChunk(Bytes& out, const char* type, const Bytes& data) {
     put32be(out, crc32(body.data(), body.size()));
 }
 
-// alpha false writes an RGB file (colour type 2).
-inline Bytes png(const Image& image, bool alpha = true) {
+// Deflate bit packing: values LSB first, Huffman codes from their top bit.
+struct BitWriter {
+    Bytes& out;
+    uint32_t buffer = 0;
+    int count = 0;
+
+    explicit BitWriter(Bytes& o) : out(o) {}
+    void bits(uint32_t value, int n) {
+        for (int i = 0; i < n; ++i) bit((value >> i) & 1);
+    }
+    void code(uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) bit((value >> i) & 1);
+    }
+    void bit(uint32_t b) {
+        buffer |= b << count;
+        if (++count == 8) flush();
+    }
+    void flush() {
+        if (count == 0) return;
+        out.push_back(uint8_t(buffer));
+        buffer = 0;
+        count = 0;
+    }
+};
+
+// One fixed-Huffman block: literals, and runs that repeat the previous pixel
+// (distance = bytes per pixel), as a real encoder finds them in flat areas.
+inline void deflateFixed(const Bytes& raw, int distance, Bytes& out) {
+    static const int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    BitWriter w(out);
+    w.bits(1, 1);  // final block
+    w.bits(1, 2);  // fixed Huffman codes
+    auto symbol = [&w](int s) {
+        if (s < 144) w.code(0x30 + s, 8);
+        else if (s < 256) w.code(0x190 + s - 144, 9);
+        else if (s < 280) w.code(s - 256, 7);
+        else w.code(0xC0 + s - 280, 8);
+    };
+    size_t i = 0;
+    while (i < raw.size()) {
+        size_t run = 0;
+        if (i >= size_t(distance)) {
+            while (run < 258 && i + run < raw.size() && raw[i + run] == raw[i + run - distance]) ++run;
+        }
+        if (run < 3) {
+            symbol(raw[i++]);
+            continue;
+        }
+        int k = 28;
+        while (kBase[k] > int(run)) --k;
+        symbol(257 + k);
+        w.bits(uint32_t(int(run) - kBase[k]), kExtra[k]);
+        w.code(uint32_t(distance <= 4 ? distance - 1 : 0), 5);  // distance codes 0-3 are 1-4
+        i += run;
+    }
+    symbol(256);
+    w.flush();
+}
+
+// alpha false writes an RGB file (colour type 2). compressed uses the "Sub"
+// row filter and fixed-Huffman deflate, as real files do; otherwise rows are
+// stored unfiltered and uncompressed.
+inline Bytes png(const Image& image, bool alpha = true, bool compressed = false) {
+    const int bpp = alpha ? 4 : 3;
     Bytes raw;
     for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);  // filter: none
+        raw.push_back(compressed ? 1 : 0);
+        const size_t rowStart = raw.size();
         for (int x = 0; x < image.width; ++x) {
             const RGBA& p = image.at(x, y);
             raw.insert(raw.end(), {p.r, p.g, p.b});
             if (alpha) raw.push_back(p.a);
         }
+        if (!compressed) continue;
+        for (size_t i = raw.size() - 1; i >= rowStart + size_t(bpp); --i) raw[i] = uint8_t(raw[i] - raw[i - bpp]);
     }
     Bytes zlib = {0x78, 0x01};
-    for (size_t pos = 0; pos < raw.size() || pos == 0; pos += 65535) {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        zlib.push_back(pos + n >= raw.size() ? 1 : 0);
-        put16le(zlib, uint32_t(n));
-        put16le(zlib, uint32_t(~n & 0xFFFF));
-        zlib.insert(zlib.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-        if (raw.empty()) break;
+    if (compressed) {
+        deflateFixed(raw, bpp, zlib);
+    } else {
+        for (size_t pos = 0; pos < raw.size() || pos == 0; pos += 65535) {
+            const size_t n = std::min<size_t>(65535, raw.size() - pos);
+            zlib.push_back(pos + n >= raw.size() ? 1 : 0);
+            put16le(zlib, uint32_t(n));
+            put16le(zlib, uint32_t(~n & 0xFFFF));
+            zlib.insert(zlib.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
+            if (raw.empty()) break;
+        }
     }
     uint32_t a = 1, b = 0;
     for (uint8_t v : raw) {

@@ -244,6 +244,8 @@ TEST(TextureFormatsTest, DecodersGiveRGBABytes) {
     const Case cases[] = {
         {"png rgba", TestImages::png(image), false, 40},
         {"png rgb", TestImages::png(image, false), false, 255},
+        {"png deflated", TestImages::png(image, true, true), false, 40},
+        {"png rgb deflated", TestImages::png(image, false, true), false, 255},
         {"webp", TestImages::webpLossless(image), true, 40},
     };
     for (const Case& c : cases) {
@@ -258,6 +260,20 @@ TEST(TextureFormatsTest, DecodersGiveRGBABytes) {
         EXPECT_EQ(tb.pixels[(1 * 3 + 2) * 4 + 1], 240) << c.what;
         releaseImagePixels(tb.pixels);
     }
+}
+
+TEST(TextureFormatsTest, DeflatedAndStoredPNGsDecodeAlike) {
+    TestImages::Image image(300, 40, {90, 90, 90, 255});
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 150; ++x) image.at(x, y) = {uint8_t(x), uint8_t(y * 5), uint8_t(x ^ y), uint8_t(255 - x)};
+    const Bytes stored = TestImages::png(image), deflated = TestImages::png(image, true, true);
+    EXPECT_LT(deflated.size(), stored.size() / 2);
+    TextureBuffer a, b;
+    ASSERT_TRUE(decodeImage(stored.data(), unsigned(stored.size()), a));
+    ASSERT_TRUE(decodeImage(deflated.data(), unsigned(deflated.size()), b));
+    EXPECT_EQ(std::memcmp(a.pixels, b.pixels, 300 * 40 * 4), 0);
+    releaseImagePixels(a.pixels);
+    releaseImagePixels(b.pixels);
 }
 
 TEST(TextureFormatsTest, WebPScalesWhileDecoding) {
