@@ -1,0 +1,142 @@
+#pragma once
+
+// Shared by the world tests: the content folder, a temp folder for generated
+// level files, a PNG writer for level images painted in the test, and a
+// GL fixture (the terrain image goes through the texture manager).
+
+#include "IO/FileManager.h"
+#include "Utilities/Callback.h"
+#include "World/GameConstants.h"
+#include "World/World.h"
+#include "support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace WorldTest {
+
+// One folder for the whole test process: the texture manager caches by file
+// name, so every generated image needs a name of its own anyway.
+inline const std::string& tempDir() {
+    static const std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "worldtest-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            if (dir != "/tmp") std::filesystem::remove_all(dir, ignored);
+        }
+    } remover;
+    return dir;
+}
+
+inline std::string uniquePath(const std::string& stem, const std::string& extension) {
+    static int counter = 0;
+    return tempDir() + "/" + stem + "_" + std::to_string(counter++) + extension;
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline void putBE32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+inline void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    putBE32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBE32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// An RGBA PNG of width x height colours, row by row from the top.
+inline void writePng(const std::string& path, int width, int height, const std::vector<Quendal::Color>& pixels) {
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            const Quendal::Color& c = pixels[size_t(y) * width + x];
+            raw.insert(raw.end(), {c.r, c.g, c.b, c.a});
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(size);
+    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+    packed.resize(size);
+    std::vector<uint8_t> header;
+    putBE32(header, uint32_t(width));
+    putBE32(header, uint32_t(height));
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    putChunk(file, "IHDR", header);
+    putChunk(file, "IDAT", packed);
+    putChunk(file, "IEND", {});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// A level image from terrain codes (indices into the level palette), one
+// string per row, each character a digit or 'a' (10) / 'b' (11).
+inline std::vector<Quendal::Color> paletteImage(const std::vector<std::string>& rows) {
+    std::vector<Quendal::Color> pixels;
+    for (const std::string& row : rows) {
+        for (char ch : row) {
+            const int code = ch >= 'a' ? 10 + (ch - 'a') : ch - '0';
+            pixels.push_back(TK::LevelEditorPalette[code]);
+        }
+    }
+    return pixels;
+}
+
+// Writes the image and an object file next to it; returns the image path.
+inline std::string writeLevel(const std::vector<std::string>& rows, const std::string& objects = "<Objects/>") {
+    const std::string png = uniquePath("level", ".png");
+    writePng(png, int(rows[0].size()), int(rows.size()), paletteImage(rows));
+    writeFile(png.substr(0, png.size() - 4) + ".xml", objects);
+    return png;
+}
+
+// Counts the calls of a loadLevel done callback.
+struct DoneCounter {
+    int calls = 0;
+    void done(void*) { ++calls; }
+    Quendal::SharedPtr<Quendal::Callback> callback() { return Quendal::makeCallback(this, &DoneCounter::done); }
+};
+
+class WorldGLTest : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        TestSupport::GLTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
+                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+            registered = true;
+        }
+        std::srand(1234);
+    }
+};
+
+// The palette index of a colour that is exactly a palette colour, else -1.
+inline int exactPaletteIndex(uint8_t r, uint8_t g, uint8_t b) {
+    for (int i = 0; i < TK::NumColorsInLevelEditorPalette; ++i) {
+        const Quendal::Color& c = TK::LevelEditorPalette[i];
+        if (c.r == r && c.g == g && c.b == b) return i;
+    }
+    return -1;
+}
+
+}  // namespace WorldTest
