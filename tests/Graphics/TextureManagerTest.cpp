@@ -75,8 +75,6 @@ struct AtlasRecorder {
     SharedPtr<Callback> callback() { return makeCallback(this, &AtlasRecorder::onLoaded); }
 };
 
-// A copy: gtest's comparisons take references, which the class constant has no storage for.
-const unsigned kNoTexture = Texture::NO_TEXTURE;
 const uint32_t kRedPx = rgba(255, 0, 0, 255);
 const uint32_t kGreenPx = rgba(0, 255, 0, 255);
 const uint32_t kPurplePx = rgba(128, 0, 128, 255);
@@ -188,7 +186,7 @@ TEST_F(TextureManagerTest, CachesByFileNameAndReadsEachFileOnce) {
     ASSERT_EQ(deferred.calls.size(), 1u);
     EXPECT_EQ(deferred.calls[0], std::make_pair(green, 1));
     EXPECT_EQ(mCounter.reads(green), 0);
-    EXPECT_EQ(later->name_, kNoTexture);
+    EXPECT_EQ(later->name_, Texture::NO_TEXTURE);
     EXPECT_EQ(mManager->getTexture(green), later);
     EXPECT_EQ(mCounter.reads(green), 1);
     EXPECT_EQ(drawn(later), kGreenPx);
@@ -264,7 +262,7 @@ TEST_F(TextureManagerTest, AtlasImagesShareOneGLTextureReadOnFirstUse) {
     ASSERT_EQ(left->getType(), TT_SUBTEXTURE);
     ASSERT_EQ(right->getType(), TT_SUBTEXTURE);
     EXPECT_EQ(mCounter.reads(mDir / "atlas.png"), 1);
-    EXPECT_NE(left->name_, kNoTexture);
+    EXPECT_NE(left->name_, Texture::NO_TEXTURE);
     EXPECT_EQ(left->name_, right->name_);
     EXPECT_EQ(left->getUVRect(), Rect(0, 0, 0.5f, 1));
     EXPECT_EQ(right->getUVRect(), Rect(0.5f, 0, 0.5f, 1));
