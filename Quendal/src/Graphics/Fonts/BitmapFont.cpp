@@ -1,0 +1,485 @@
+#include "Graphics/Fonts/BitmapFont.h"
+
+#include "Graphics/Textures/Texture.h"
+#include "IO/FileManager.h"
+#include "IO/XML.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Quendal {
+
+namespace {
+
+const char* const TAG = "Quendal";
+const unsigned LINE_SEPARATOR = 0x2028;
+const unsigned REPLACEMENT = 0xFFFD;
+
+bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == LINE_SEPARATOR; }
+
+bool isNamed(xmlNodePtr node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+xmlNodePtr firstChildNamed(xmlNodePtr parent, const char* name) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (isNamed(child, name)) return child;
+    }
+    return nullptr;
+}
+
+bool readText(xmlNodePtr node, const char* attribute, std::string& out) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
+    if (value == nullptr) return false;
+    out = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    return true;
+}
+
+bool readFloat(xmlNodePtr node, const char* attribute, float& out) {
+    std::string text;
+    return readText(node, attribute, text) && std::sscanf(text.c_str(), "%f", &out) == 1 && std::isfinite(out);
+}
+
+bool readInt(xmlNodePtr node, const char* attribute, int& out) {
+    std::string text;
+    return readText(node, attribute, text) && std::sscanf(text.c_str(), "%d", &out) == 1;
+}
+
+}  // namespace
+
+unsigned char BitmapFont::mUTF8Bytes[4] = {0, 0, 0, 0};
+
+BitmapFont::BitmapFont() { mEmptyGlyph.page = -1; }
+
+void BitmapFont::load(const std::string& path, SharedPtr<Callback> done) {
+    mLoadCallback = done;
+    FileManager::getInstancePtr()->readFile(path, makeCallback(this, &BitmapFont::_xmlFileLoaded), PropertyList(),
+                                            FileManager::PP_PLATFORM_TAGS);
+}
+
+void BitmapFont::_xmlFileLoaded(void* data) {
+    FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    if (read->result != FileManager::RC_SUCCESS) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Could not read font file: %s\n", read->path.c_str());
+        _finishLoad(BitmapFontLoadedParameters::BFL_NOT_READ);
+        return;
+    }
+    xmlDocPtr document = nullptr;
+    xmlNodePtr root = XML::loadDocMemory(read->buffer, read->length, "font", document);
+    delete[] read->buffer;
+    read->buffer = nullptr;
+    Logger::printf(TAG, Logger::SEV_DEBUG, "\n\nBitmapFont constructor - filename:%s\n", read->actualPath.c_str());
+
+    PageSize pageSize = {0.0f, 0.0f};
+    if (root == nullptr || !_readCommon(root, pageSize)) {
+        // Reported like an unreadable file, so nobody waits on a font that
+        // will never have glyphs.
+        Logger::printf(TAG, Logger::SEV_ERROR, "Not a usable font file: %s\n", read->actualPath.c_str());
+        if (document != nullptr) xmlFreeDoc(document);
+        _finishLoad(BitmapFontLoadedParameters::BFL_NOT_READ);
+        return;
+    }
+    mGlyphs.clear();
+    mKernings.clear();
+    mPageFileNames.clear();
+    _readPages(root);
+    _readChars(root, pageSize);
+    _addLineBreakGlyphs();
+    _readKernings(root);
+    xmlFreeDoc(document);
+    Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont loaded: %zu glyphs, %zu pages\n", mGlyphs.size(),
+                   mPageFileNames.size());
+    _finishLoad(BitmapFontLoadedParameters::BFL_LOADED);
+}
+
+bool BitmapFont::_readCommon(xmlNodePtr root, PageSize& pageSize) {
+    for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
+        if (isNamed(child, "info")) {
+            readText(child, "face", mFace);
+            Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont face: %s\n", mFace.c_str());
+            continue;
+        }
+        if (!isNamed(child, "common")) continue;
+        float lineHeight = 0.0f, base = 0.0f;
+        if (!readFloat(child, "scaleW", pageSize.width) || !readFloat(child, "scaleH", pageSize.height) ||
+            !readFloat(child, "lineHeight", lineHeight) || !readFloat(child, "base", base) ||
+            pageSize.width <= 0.0f || pageSize.height <= 0.0f) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: \"common\" needs scaleW, scaleH, lineHeight and base\n");
+            return false;
+        }
+        float drawScale = 1.0f;
+        if (readFloat(child, "drawScale", drawScale) && drawScale <= 0.0f) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: drawScale %f ignored\n", drawScale);
+            drawScale = 1.0f;
+        }
+        mDrawScale = drawScale;
+        mLineHeight = lineHeight * mDrawScale;
+        mBase = base * mDrawScale;
+        Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont common: page %f x %f, lineHeight %f, base %f\n",
+                       pageSize.width, pageSize.height, mLineHeight, mBase);
+        return true;
+    }
+    Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: no \"common\" element\n");
+    return false;
+}
+
+void BitmapFont::_readPages(xmlNodePtr root) {
+    for (xmlNodePtr pages = root->children; pages != nullptr; pages = pages->next) {
+        if (!isNamed(pages, "pages")) continue;
+        for (xmlNodePtr page = pages->children; page != nullptr; page = page->next) {
+            if (!isNamed(page, "page")) continue;
+            std::string file;
+            // The name becomes part of a texture path; a page that could
+            // reach outside the fonts folder keeps its place but loads nothing.
+            if (!readText(page, "file", file) || !StringHelper::isSafeRelativePath(file)) {
+                Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: page %zu has no usable file name\n",
+                               mPageFileNames.size());
+                file.clear();
+            }
+            Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont page: %s\n", file.c_str());
+            mPageFileNames.push_back(file);
+        }
+    }
+}
+
+void BitmapFont::_readChars(xmlNodePtr root, const PageSize& pageSize) {
+    xmlNodePtr chars = firstChildNamed(root, "chars");
+    if (chars == nullptr) return;
+    for (xmlNodePtr node = chars->children; node != nullptr; node = node->next) {
+        if (!isNamed(node, "char")) continue;
+        int id = 0, page = 0;
+        float x, y, width, height, xOffset, yOffset, xAdvance;
+        if (!readInt(node, "id", id) || !readFloat(node, "x", x) || !readFloat(node, "y", y) ||
+            !readFloat(node, "width", width) || !readFloat(node, "height", height) ||
+            !readFloat(node, "xoffset", xOffset) || !readFloat(node, "yoffset", yOffset) ||
+            !readFloat(node, "xadvance", xAdvance) || !readInt(node, "page", page) || id < 0) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: char skipped, attributes missing\n");
+            continue;
+        }
+        if (page < 0 || size_t(page) >= mPageFileNames.size()) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: char %d skipped, page %d of %zu\n", id, page,
+                           mPageFileNames.size());
+            continue;
+        }
+        GlyphInfo glyph;
+        glyph.code = unsigned(id);
+        glyph.uv = Rect(x / pageSize.width, y / pageSize.height, width / pageSize.width, height / pageSize.height);
+        glyph.size = Vector2(width, height) * mDrawScale;
+        glyph.offset = Vector2(xOffset, yOffset) * mDrawScale;
+        glyph.xAdvance = xAdvance * mDrawScale;
+        glyph.page = page;
+        mGlyphs[glyph.code] = glyph;
+    }
+}
+
+void BitmapFont::_addLineBreakGlyphs() {
+    // Zero advance and page 0: a font without "?" draws a missing code point
+    // with the glyph of code point 0, which then neither shows nor moves.
+    for (unsigned code : {0u, unsigned('\n'), unsigned('\r'), LINE_SEPARATOR}) {
+        GlyphInfo glyph;
+        glyph.code = code;
+        mGlyphs[code] = glyph;
+    }
+}
+
+void BitmapFont::_readKernings(xmlNodePtr root) {
+    for (xmlNodePtr kernings = root->children; kernings != nullptr; kernings = kernings->next) {
+        if (!isNamed(kernings, "kernings")) continue;
+        for (xmlNodePtr node = kernings->children; node != nullptr; node = node->next) {
+            if (!isNamed(node, "kerning")) continue;
+            int first, second, amount;
+            if (!readInt(node, "first", first) || !readInt(node, "second", second) ||
+                !readInt(node, "amount", amount)) {
+                Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: kerning skipped, attributes missing\n");
+                continue;
+            }
+            mKernings[_kernKey(unsigned(first), unsigned(second))] = float(amount) * mDrawScale;
+            char key[32];
+            std::snprintf(key, sizeof(key), "%d_%d", first, second);
+            Logger::printf(TAG, Logger::SEV_DEBUG, "got kerning first(%d) second(%d) amt(%d) key(%s)\n", first,
+                           second, amount, key);
+        }
+    }
+}
+
+void BitmapFont::_finishLoad(int result) {
+    if (!mLoadCallback) return;
+    BitmapFontLoadedParameters parameters = {result, this};
+    mLoadCallback->invoke(&parameters);
+}
+
+// ---------------------------------------------------------------------------
+// Code points and glyphs
+
+unsigned BitmapFont::_decode(unsigned& index, const std::string& text, unsigned char* bytes) {
+    if (index >= text.size()) return 0;
+    const unsigned char lead = static_cast<unsigned char>(text[index]);
+    const int count = UTF8Helper::getNumCodeBytes(lead);
+    // A stray continuation byte, a bad lead or a sequence cut short is taken
+    // as one code point without a glyph, so walking the text always moves on.
+    if (count == 0) return REPLACEMENT;
+    if (index + count > text.size()) {
+        index = unsigned(text.size()) - 1;
+        return REPLACEMENT;
+    }
+    bytes[0] = lead;
+    for (int i = 1; i < count; ++i) {
+        bytes[i] = static_cast<unsigned char>(text[index + i]);
+        if ((bytes[i] & 0xC0) != 0x80) return REPLACEMENT;
+    }
+    index += count - 1;
+    return unsigned(UTF8Helper::decimalForUTF8Bytes(bytes, count));
+}
+
+unsigned BitmapFont::_getGlyphKey(unsigned& index, const std::string& text) {
+    return _decode(index, text, mUTF8Bytes);
+}
+
+unsigned BitmapFont::_peekCode(unsigned index, const std::string& text) const {
+    unsigned char bytes[4];
+    return _decode(index, text, bytes);
+}
+
+const BitmapFont::GlyphInfo* BitmapFont::_findGlyph(unsigned code) const {
+    auto it = mGlyphs.find(code);
+    return it == mGlyphs.end() ? nullptr : &it->second;
+}
+
+BitmapFont::GlyphInfo& BitmapFont::getGlyph(unsigned& index, const std::string& text) {
+    return getGlyphForCode(_getGlyphKey(index, text));
+}
+
+BitmapFont::GlyphInfo& BitmapFont::getGlyphForCode(unsigned code) {
+    auto it = mGlyphs.find(code);
+    if (it != mGlyphs.end()) return it->second;
+    Logger::printf(TAG, Logger::SEV_DEBUG, "Glyph with key: [%d] does not exist!\n", int(code));
+    it = mGlyphs.find('?');
+    if (it != mGlyphs.end()) return it->second;
+    if (!mGlyphs.empty()) return mGlyphs.begin()->second;
+    return mEmptyGlyph;
+}
+
+float BitmapFont::_getKern(const GlyphInfo& first, const GlyphInfo& second) const {
+    auto it = mKernings.find(_kernKey(first.code, second.code));
+    return it == mKernings.end() ? 0.0f : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+Vector2 BitmapFont::measureString(const std::string& text, float scale) const {
+    if (text.empty()) return Vector2();
+    unsigned char bytes[4];
+    int lines = 1;
+    float width = 0.0f, line = 0.0f;
+    for (unsigned i = 0; i < text.size(); ++i) {
+        const unsigned code = _decode(i, text, bytes);
+        if (isLineBreak(code)) {
+            width = std::max(width, line);
+            ++lines;
+            line = 0.0f;
+            continue;
+        }
+        if (code == 0) break;
+        const GlyphInfo* glyph = _findGlyph(code);
+        if (glyph == nullptr) continue;
+        line += glyph->xAdvance;
+        const unsigned nextCode = _peekCode(i + 1, text);
+        const GlyphInfo* next = nextCode != 0 ? _findGlyph(nextCode) : nullptr;
+        if (next != nullptr) line += _getKern(*glyph, *next);
+    }
+    return Vector2(std::max(width, line) * scale, float(lines) * mLineHeight * scale);
+}
+
+Vector2 BitmapFont::measureCharacter(unsigned code, float scale) const {
+    if (isLineBreak(code)) return Vector2(0.0f, mLineHeight);
+    const GlyphInfo* glyph = _findGlyph(code);
+    if (glyph == nullptr) return Vector2();
+    return Vector2(glyph->xAdvance * scale, mLineHeight * scale);
+}
+
+// ---------------------------------------------------------------------------
+// Wrapping
+
+std::string BitmapFont::wrapString(const std::string& text, float scale, float maxWidth) const {
+    int lines = 1;
+    return wrapString(lines, text, scale, maxWidth);
+}
+
+std::string BitmapFont::wrapString(int& lines, const std::string& text, float scale, float maxWidth) const {
+    if (mWrapMode == WM_WORD) return _wrapStringAtWord(lines, text, scale, maxWidth);
+    return _wrapStringAtChar(lines, text, scale, maxWidth);
+}
+
+std::string BitmapFont::_wrapStringAtWord(int& lines, const std::string& text, float scale, float maxWidth) const {
+    if (measureString(text, scale).X <= maxWidth) {
+        lines += int(std::count(text.begin(), text.end(), '\n'));
+        return text;
+    }
+    const float spaceWidth = measureString(" ", scale).X;
+    std::string result;
+    float room = maxWidth;
+    for (const std::string& word : StringHelper::split(text, ' ')) {
+        if (word.find('\n') == std::string::npos) {
+            const float width = measureString(word, scale).X;
+            if (room < width) {
+                result += '\n';
+                ++lines;
+                room = maxWidth - (spaceWidth + width);
+            } else {
+                room -= spaceWidth + width;
+            }
+            result += word;
+            result += ' ';
+            continue;
+        }
+        size_t start = 0;
+        for (size_t end = word.find('\n'); end != std::string::npos; end = word.find('\n', start)) {
+            const std::string piece = word.substr(start, end - start + 1);
+            if (room < measureString(piece, scale).X) {
+                result += '\n';
+                ++lines;
+            }
+            result += piece;
+            ++lines;
+            room = maxWidth;
+            start = end + 1;
+        }
+        if (start < word.size()) {
+            const std::string rest = word.substr(start);
+            result += rest;
+            result += ' ';
+            room = maxWidth - measureString(rest, scale).X;
+        }
+    }
+    return result;
+}
+
+std::string BitmapFont::_wrapStringAtChar(int& lines, const std::string& text, float scale, float maxWidth) const {
+    if (measureString(text, scale).X <= maxWidth) return text;
+    unsigned char bytes[4];
+    std::string result;
+    float room = maxWidth;
+    for (unsigned i = 0; i < text.size(); ++i) {
+        const unsigned start = i;
+        const unsigned code = _decode(i, text, bytes);
+        if (code == 0) break;
+        if (code == '\n' || code == '\r') {
+            result += '\n';
+            ++lines;
+            room = maxWidth;
+            continue;
+        }
+        const float width = measureCharacter(code, scale).X;
+        if (room < width) {
+            result += '\n';
+            ++lines;
+            room = maxWidth;
+        }
+        result.append(text, start, i - start + 1);
+        room -= width;
+    }
+    return result;
+}
+
+std::string BitmapFont::wrapStringInSize(int& unused, float& outScale, const std::string& text, float scale,
+                                         const Vector2& box) const {
+    (void)unused;
+    return wrapStringInSize(outScale, text, scale, box);
+}
+
+std::string BitmapFont::wrapStringInSize(float& outScale, const std::string& text, float scale,
+                                         const Vector2& box) const {
+    outScale = scale;
+    // A space after every hyphen lets the word wrap break there.
+    std::string spaced;
+    spaced.reserve(text.size() + 8);
+    for (char c : text) {
+        spaced += c;
+        if (c == '-') spaced += ' ';
+    }
+    const Vector2 measured = measureString(spaced, scale);
+    Logger::printf(TAG, Logger::SEV_DEBUG, "[wrapStringInSize]: box -> %f, %f", measured.X, measured.Y);
+
+    std::string working = spaced;
+    if (measured.X > box.X || measured.Y > box.Y) {
+        int lines = 1;
+        working = wrapString(lines, spaced, scale, box.X);
+        Logger::printf(TAG, Logger::SEV_DEBUG, "[wrapStringInSize]: lines -> %i", lines);
+        const float height = scale * mLineHeight * float(lines);
+        if (height > box.Y) working = _recursiveBinaryMeasure(outScale, spaced, scale, scale * box.Y / height, box);
+    }
+    if (working.find('-') == std::string::npos) return working;
+    // Take the added spaces out again (exactly one after each hyphen, so a
+    // space the text had of its own stays) and drop carriage returns.
+    std::string result;
+    result.reserve(working.size());
+    for (size_t i = 0; i < working.size(); ++i) {
+        if (working[i] == '\r') continue;
+        result += working[i];
+        if (working[i] == '-' && i + 1 < working.size() && working[i + 1] == ' ') ++i;
+    }
+    return result;
+}
+
+std::string BitmapFont::_recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
+                                                const Vector2& box) const {
+    // A bisection on the scale, written as a loop: each round halves the
+    // range (less a hundredth), so it ends in a handful of rounds.
+    while (true) {
+        const float mid = (hi + lo) * 0.5f;
+        outScale = mid;
+        int lines = 1;
+        std::string wrapped = wrapString(lines, text, mid, box.X);
+        const float height = float(lines) * (mid * mLineHeight);
+        Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: y_height -> %f", height);
+        if (std::abs(int(height - box.Y)) < 5 || lo >= hi || !std::isfinite(mid)) {
+            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
+            return wrapped;
+        }
+        if (height > box.Y) {
+            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO BIG!");
+            hi = mid - 0.01f;
+        } else {
+            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO SMALL!");
+            lo = mid + 0.01f;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Picture glyphs
+
+void BitmapFont::addGlyphKey(unsigned code, const Rect& pixelRect, const Vector2& size, const Vector2& offset,
+                             float xAdvance, SharedPtr<Texture> page) {
+    if (!page || page->width_ == 0 || page->height_ == 0) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Glyph [%u] not added: its texture has no size\n", code);
+        return;
+    }
+    const float f = size.Y > mLineHeight ? mLineHeight / size.Y : 1.0f;
+    GlyphInfo glyph;
+    glyph.code = code;
+    glyph.uv = Rect(pixelRect.UpperLeft.X / float(page->width_), pixelRect.UpperLeft.Y / float(page->height_),
+                    pixelRect.Size.X / float(page->width_), pixelRect.Size.Y / float(page->height_));
+    glyph.size = size * f * mDrawScale;
+    glyph.offset = offset * mDrawScale;
+    glyph.xAdvance = xAdvance * f * mDrawScale;
+    auto found = std::find_if(mPageTextures.begin(), mPageTextures.end(),
+                              [&](const SharedPtr<Texture>& t) { return t.get() == page.get(); });
+    glyph.page = int(found - mPageTextures.begin());
+    if (found == mPageTextures.end()) mPageTextures.push_back(page);
+    mGlyphs[code] = glyph;
+    Logger::printf(TAG, Logger::SEV_DEBUG,
+                   " -> Glyph added: [%d]  size:[%f x %f]  texcoords:[%f,%f] -> [%f,%f]  offset:[x: %f, y: %f] "
+                   "xadvance:[%f] page:[%d]\n",
+                   int(code), glyph.size.X, glyph.size.Y, glyph.uv.UpperLeft.X, glyph.uv.UpperLeft.Y, glyph.uv.Size.X,
+                   glyph.uv.Size.Y, glyph.offset.X, glyph.offset.Y, glyph.xAdvance, glyph.page);
+}
+
+}  // namespace Quendal

@@ -1,0 +1,54 @@
+#include "Graphics/Fonts/FontManager.h"
+
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Utilities/Logger.h"
+
+namespace Quendal {
+
+FontManager* FontManager::instance = nullptr;
+
+FontManager* FontManager::getInstancePtr() {
+    if (instance == nullptr) instance = new FontManager();
+    return instance;
+}
+
+BitmapFont* FontManager::getFont(const std::string& name) const {
+    auto it = mFonts.find(name);
+    return it == mFonts.end() ? nullptr : it->second;
+}
+
+void FontManager::addFont(const std::string& name, const std::string& path) {
+    BitmapFont* font = new BitmapFont();
+    BitmapFont*& entry = mFonts[name];
+    // The manager owns its fonts: a replaced one goes, as with removeAllFonts.
+    delete entry;
+    entry = font;
+    font->load(path, makeCallback(this, &FontManager::_fontLoaded));
+}
+
+void FontManager::_fontLoaded(void* data) {
+    const BitmapFontLoadedParameters* loaded = static_cast<BitmapFontLoadedParameters*>(data);
+    if (loaded->result != BitmapFontLoadedParameters::BFL_LOADED) return;
+    BitmapFont* font = loaded->font;
+    std::vector<SharedPtr<Texture>>& pages = font->getPageTextures();
+    for (const std::string& fileName : font->getPageFileNames()) {
+        // A page whose name was refused keeps its slot, so the glyphs'
+        // page indices still point at the right textures.
+        if (fileName.empty()) {
+            pages.push_back(SharedPtr<Texture>());
+            continue;
+        }
+        const std::string textureName = mTexturePath + fileName;
+        Logger::printf("Quendal", Logger::SEV_DEBUG, "BitmapFont texture Filename: [%s]\n", textureName.c_str());
+        pages.push_back(TextureManager::getManager()->getTexture(textureName, SharedPtr<Callback>(),
+                                                                 FileManager::PP_PLATFORM_TAGS, false));
+    }
+}
+
+void FontManager::removeAllFonts() {
+    for (auto& entry : mFonts) delete entry.second;
+    mFonts.clear();
+}
+
+}  // namespace Quendal

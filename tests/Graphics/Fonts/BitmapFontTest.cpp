@@ -1,0 +1,254 @@
+#include "Graphics/Fonts/BitmapFont.h"
+
+#include "Graphics/Textures/Texture.h"
+#include "Utilities/Logger.h"
+
+#include "FontTestSupport.h"
+#include "IO/IOTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Quendal;
+using FontTest::Char;
+using FontTest::charElement;
+using FontTest::fontXml;
+using IOTestSupport::TempDir;
+using IOTestSupport::writeFile;
+
+namespace {
+
+// A stand-in page: only its pixel size matters to the glyphs added on it.
+class SizedPage : public Texture {
+public:
+    SizedPage(unsigned width, unsigned height) : Texture("picture.png", TT_TEXTURE2D, TextureSettings()) {
+        width_ = width;
+        height_ = height;
+    }
+};
+
+class BitmapFontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSavedSeverity = Logger::mMinimalSeverityToLog;
+        Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    }
+    void TearDown() override { Logger::mMinimalSeverityToLog = mSavedSeverity; }
+
+    // Loads a font from the given XML; the load has reported when this returns.
+    int load(BitmapFont& font, const std::string& xml) {
+        const std::string path = mDir / "font.xml";
+        writeFile(path, xml);
+        FontTest::LoadResult loaded;
+        font.load(path, loaded.callback());
+        EXPECT_EQ(&font, loaded.font);
+        return loaded.result;
+    }
+
+    // Advances a 10, b 12, c 5, d 5, space 4, "?" 6; kerning a-b -2; line height 16.
+    void loadLetters(BitmapFont& font, const std::string& extraChars = "") {
+        std::string chars;
+        for (const Char& c : {Char{'a', 0, 0, 8, 10, 1, 2, 10, 0}, Char{'b', 8, 0, 10, 12, 0, 0, 12, 0},
+                              Char{'c', 0, 16, 4, 8, 0, 4, 5, 0}, Char{'d', 4, 16, 4, 8, 0, 4, 5, 0},
+                              Char{' ', 0, 0, 0, 0, 0, 0, 4, 0}, Char{'?', 8, 16, 6, 12, 0, 0, 6, 0}})
+            chars += charElement(c);
+        ASSERT_EQ(1, load(font,
+                          fontXml("lineHeight=\"16\" base=\"12\" scaleW=\"64\" scaleH=\"32\" pages=\"1\"",
+                                  chars + extraChars, "<kerning first=\"97\" second=\"98\" amount=\"-2\"/>\n")));
+    }
+
+    int mSavedSeverity = 0;
+    TempDir mDir;
+};
+
+TEST_F(BitmapFontTest, LoadsMetricsGlyphsAndPagesTimesDrawScale) {
+    BitmapFont font;
+    const std::string chars = charElement({'A', 16, 8, 20, 30, 2, 4, 30, 1}) + charElement({'B', 0, 0, 8, 8, 0, 0, 8, 0});
+    ASSERT_EQ(1, load(font, fontXml("lineHeight=\"40\" base=\"32\" scaleW=\"64\" scaleH=\"128\" drawScale=\"0.5\"",
+                                    chars, "<kerning first=\"65\" second=\"66\" amount=\"-4\"/>\n",
+                                    "<page id=\"0\" file=\"a.png\"/><page id=\"1\" file=\"b.png\"/>")));
+    EXPECT_EQ("Test Sans", font.getFace());
+    EXPECT_FLOAT_EQ(20.0f, font.getLineHeight());
+    EXPECT_FLOAT_EQ(16.0f, font.getBase());
+    EXPECT_EQ((std::vector<std::string>{"a.png", "b.png"}), font.getPageFileNames());
+
+    unsigned index = 0;
+    const BitmapFont::GlyphInfo& a = font.getGlyph(index, "A");
+    EXPECT_EQ(unsigned('A'), a.code);
+    EXPECT_EQ(Rect(16.0f / 64, 8.0f / 128, 20.0f / 64, 30.0f / 128), a.uv);
+    EXPECT_EQ(Vector2(10, 15), a.size);
+    EXPECT_EQ(Vector2(1, 2), a.offset);
+    EXPECT_FLOAT_EQ(15.0f, a.xAdvance);
+    EXPECT_EQ(1, a.page);
+    index = 0;
+    EXPECT_FLOAT_EQ(-2.0f, font._getKern(a, font.getGlyph(index, "B")));
+    EXPECT_FLOAT_EQ(0.0f, font._getKern(font.getGlyph(index, "B"), a));
+    for (unsigned code : {0u, 10u, 13u, 0x2028u}) EXPECT_TRUE(font.hasGlyph(code)) << code;
+}
+
+TEST_F(BitmapFontTest, MalformedCharsAndPagesAreSkipped) {
+    BitmapFont font;
+    const std::string chars = charElement({'A', 0, 0, 8, 8, 0, 0, 8, 0}) +
+                              charElement({'B', 0, 0, 8, 8, 0, 0, 8, 1}) +   // no page 1
+                              charElement({'C', 0, 0, 8, 8, 0, 0, 8, -1}) +  // no page -1
+                              "<char id=\"68\" x=\"0\" y=\"0\" width=\"8\" height=\"8\" page=\"0\"/>\n";
+    testing::internal::CaptureStderr();
+    Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+    ASSERT_EQ(1, load(font, fontXml("lineHeight=\"10\" base=\"8\" scaleW=\"64\" scaleH=\"64\"", chars)));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(font.hasGlyph('A'));
+    EXPECT_FALSE(font.hasGlyph('B'));
+    EXPECT_FALSE(font.hasGlyph('C'));
+    EXPECT_FALSE(font.hasGlyph('D'));
+    EXPECT_NE(std::string::npos, log.find("char 66 skipped, page 1 of 1"));
+
+    // A page name that would leave the fonts folder keeps its slot but no name.
+    BitmapFont unsafe;
+    ASSERT_EQ(1, load(unsafe, fontXml("lineHeight=\"10\" base=\"8\" scaleW=\"64\" scaleH=\"64\"", chars, "",
+                                      "<page id=\"0\" file=\"../../etc/x.png\"/><page id=\"1\" file=\"/abs.png\"/>")));
+    EXPECT_EQ((std::vector<std::string>{"", ""}), unsafe.getPageFileNames());
+}
+
+TEST_F(BitmapFontTest, UnusableFilesReportNotRead) {
+    const std::string valid = charElement({'A', 0, 0, 8, 8, 0, 0, 8, 0});
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"not xml", "this is not a font"},
+        {"other root", "<notfont><common lineHeight=\"1\" base=\"1\" scaleW=\"1\" scaleH=\"1\"/></notfont>"},
+        {"no common", "<font><chars>" + valid + "</chars></font>"},
+        {"zero page size", fontXml("lineHeight=\"10\" base=\"8\" scaleW=\"0\" scaleH=\"64\"", valid)},
+        {"no line height", fontXml("base=\"8\" scaleW=\"64\" scaleH=\"64\"", valid)},
+    };
+    for (const Case& test : cases) {
+        BitmapFont font;
+        EXPECT_EQ(3, load(font, test.xml)) << test.name;
+        EXPECT_EQ(0u, font.getGlyphCount()) << test.name;
+    }
+    BitmapFont missing;
+    FontTest::LoadResult loaded;
+    missing.load(mDir / "missing.xml", loaded.callback());
+    EXPECT_EQ(3, loaded.result);
+}
+
+TEST_F(BitmapFontTest, MeasuresLinesAdvancesAndKerning) {
+    BitmapFont font;
+    loadLetters(font);
+    // a 10 - 2 (kerned with b) + b 12, then c 5 + d 5 on the second line.
+    EXPECT_EQ(Vector2(40, 2 * 16 * 2), font.measureString("ab\ncd", 2.0f));
+    EXPECT_EQ(Vector2(0, 0), font.measureString("", 2.0f));
+    // "\r\n" ends two lines; a code point without a glyph measures nothing.
+    EXPECT_EQ(Vector2(10, 3 * 16), font.measureString("a\r\nc\xE2\x82\xAC", 1.0f));
+    EXPECT_EQ(Vector2(0, 16), font.measureCharacter('\n', 3.0f));
+    EXPECT_EQ(Vector2(30, 48), font.measureCharacter('a', 3.0f));
+    EXPECT_EQ(Vector2(0, 0), font.measureCharacter('z', 3.0f));
+    // Stray and cut-short UTF-8 bytes are stepped over, never read past.
+    EXPECT_EQ(Vector2(15, 16), font.measureString(std::string("a\x80\xC3") + "c" + "\xE2\x82", 1.0f));
+}
+
+TEST_F(BitmapFontTest, MissingGlyphFallsBackToQuestionMarkThenSmallestCode) {
+    BitmapFont font;
+    loadLetters(font);
+    const std::string text = "\xE2\x82\xAC" "a";  // euro sign, then a
+    unsigned index = 0;
+    EXPECT_EQ(unsigned('?'), font.getGlyph(index, text).code);
+    EXPECT_EQ(2u, index) << "left on the last byte of the sequence";
+    ++index;
+    EXPECT_EQ(unsigned('a'), font.getGlyph(index, text).code);
+
+    BitmapFont noQuestion;
+    ASSERT_EQ(1, load(noQuestion, fontXml("lineHeight=\"10\" base=\"8\" scaleW=\"64\" scaleH=\"64\"",
+                                          charElement({'A', 0, 0, 8, 8, 0, 0, 8, 0}))));
+    index = 0;
+    const BitmapFont::GlyphInfo& fallback = noQuestion.getGlyph(index, "z");
+    EXPECT_EQ(0u, fallback.code);
+    EXPECT_EQ(0.0f, fallback.xAdvance);
+}
+
+TEST_F(BitmapFontTest, WordWrapBreaksBetweenWords) {
+    BitmapFont font;
+    loadLetters(font);
+    // "aaa" is 30 wide, "ccc" 15, a space 4: the third word no longer fits in 66.
+    int lines = 1;
+    EXPECT_EQ("aaa ccc \naaa ", font.wrapString(lines, "aaa ccc aaa", 1.0f, 66.0f));
+    EXPECT_EQ(2, lines);
+
+    // Fits: unchanged, but its own line breaks are counted.
+    lines = 1;
+    EXPECT_EQ("aaa\nbbb", font.wrapString(lines, "aaa\nbbb", 1.0f, 66.0f));
+    EXPECT_EQ(2, lines);
+
+    // A word holding a line break starts the next line afresh.
+    lines = 1;
+    EXPECT_EQ("aaa ccc \naaa\nddd ", font.wrapString(lines, "aaa ccc aaa\nddd", 1.0f, 66.0f));
+    EXPECT_EQ(3, lines);
+
+    // A first word wider than the line is put on a line of its own.
+    lines = 1;
+    EXPECT_EQ("\naaaaaaaa ", font.wrapString(lines, "aaaaaaaa", 1.0f, 66.0f));
+    EXPECT_EQ(2, lines);
+}
+
+TEST_F(BitmapFontTest, CharacterWrapBreaksAnywhere) {
+    BitmapFont font;
+    loadLetters(font);
+    font.setWrapMode(BitmapFont::WM_CHARACTER);
+    int lines = 1;
+    // 10 + 10 + 10 fits in 35, the fourth a does not.
+    EXPECT_EQ("aaa\naaa\nc", font.wrapString(lines, "aaaaaa\rc", 1.0f, 35.0f));
+    EXPECT_EQ(3, lines);
+    lines = 1;
+    EXPECT_EQ("aa", font.wrapString(lines, "aa", 1.0f, 35.0f));
+    EXPECT_EQ(1, lines);
+    // Multi-byte code points are moved whole.
+    EXPECT_EQ("aaa\xE2\x82\xAC\na", font.wrapString("aaa\xE2\x82\xAC" "a", 1.0f, 35.0f));
+}
+
+TEST_F(BitmapFontTest, WrapInSizeKeepsFittingTextAndShrinksTallText) {
+    BitmapFont font;
+    loadLetters(font);
+    float outScale = 0.0f;
+    EXPECT_EQ("ab-cd", font.wrapStringInSize(outScale, "ab-cd", 1.0f, Vector2(200, 100)));
+    EXPECT_EQ(1.0f, outScale);
+    EXPECT_EQ("a - b\n", font.wrapStringInSize(outScale, "a - b\r\n", 1.0f, Vector2(200, 100)));
+
+    // Wider than the box: breaks after the hyphen, which keeps no space.
+    EXPECT_EQ("aaa-\nbbb ", font.wrapStringInSize(outScale, "aaa-bbb", 1.0f, Vector2(40, 100)));
+    EXPECT_EQ(1.0f, outScale);
+
+    // Eight words of 30 in lines of 66 make four lines of 16 = 64, too tall
+    // for 40: the scale search finds a scale whose lines fit within 5.
+    const std::string text = "aaa aaa aaa aaa aaa aaa aaa aaa";
+    const std::string wrapped = font.wrapStringInSize(outScale, text, 1.0f, Vector2(66, 40));
+    EXPECT_LT(outScale, 1.0f);
+    EXPECT_GT(outScale, 0.5f);
+    int lines = 1;
+    EXPECT_EQ(wrapped, font.wrapString(lines, text, outScale, 66.0f));
+    EXPECT_LT(std::abs(float(lines) * 16.0f * outScale - 40.0f), 5.0f);
+}
+
+TEST_F(BitmapFontTest, AddedGlyphShrinksToTheLineAndJoinsThePages) {
+    BitmapFont font;
+    ASSERT_EQ(1, load(font, fontXml("lineHeight=\"40\" base=\"32\" scaleW=\"64\" scaleH=\"64\"",
+                                    charElement({'A', 0, 0, 8, 8, 0, 0, 8, 0}))));
+    SharedPtr<Texture> picture(new SizedPage(128, 64));
+    font.addGlyphKey(0xE000, Rect(32, 16, 40, 80), Vector2(40, 80), Vector2(3, -5), 50.0f, picture);
+    font.addGlyphKey(0xE001, Rect(0, 0, 16, 16), Vector2(16, 16), Vector2(0, 0), 20.0f, picture);
+
+    ASSERT_EQ(1u, font.getPageTextures().size());
+    const std::string text = "\xEE\x80\x80";
+    unsigned index = 0;
+    const BitmapFont::GlyphInfo& glyph = font.getGlyph(index, text);
+    EXPECT_EQ(0xE000u, glyph.code);
+    EXPECT_EQ(Vector2(20, 40), glyph.size);
+    EXPECT_EQ(Vector2(3, -5), glyph.offset);
+    EXPECT_FLOAT_EQ(25.0f, glyph.xAdvance);
+    EXPECT_EQ(Rect(0.25f, 0.25f, 40.0f / 128, 80.0f / 64), glyph.uv);
+    EXPECT_EQ(0, glyph.page);
+    EXPECT_EQ(Vector2(25, 40), font.measureString(text, 1.0f));
+}
+
+}  // namespace
