@@ -6,6 +6,7 @@
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Utilities/Logger.h"
 
 #include "FontTestSupport.h"
@@ -216,6 +217,41 @@ TEST_F(TextRendererTest, FontManagerLoadsPagesAndReplacesFonts) {
     fonts->removeAllFonts();
     EXPECT_EQ(nullptr, fonts->getFont("test"));
     mFont = nullptr;
+}
+
+// The game's own fonts, as baked into the content folder: every page loads,
+// and text drawn with them shows.
+TEST_F(TextRendererTest, ProjectFontsLoadWithEveryPageAndDraw) {
+    FontManager* fonts = FontManager::getInstancePtr();
+    fonts->mTexturePath = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Fonts/";
+    const char* const files[] = {"LasVegas-42.fnt", "LasVegas-42-outline.fnt", "Bloc-42.fnt", "Bloc-42-outline.fnt"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        fonts->addFont(file, fonts->mTexturePath + file);
+        BitmapFont* font = fonts->getFont(file);
+        ASSERT_NE(nullptr, font);
+        EXPECT_GE(font->getGlyphCount(), 190u);
+        ASSERT_EQ(font->getPageFileNames().size(), font->getPageTextures().size());
+        for (const SharedPtr<Texture>& page : font->getPageTextures()) {
+            ASSERT_TRUE(page);
+            EXPECT_NE(Texture::NO_TEXTURE, page->name_);
+            EXPECT_NE(TextureManager::getManager()->getErrorTexture().get(), page.get());
+        }
+        EXPECT_TRUE(font->hasGlyph(0xE9));  // e acute, for the European languages
+        // Kerning pulls "AV" closer than A and V apart.
+        EXPECT_LT(font->measureString("AV", 1.0f).X, font->measureString("A", 1.0f).X + font->measureString("V", 1.0f).X);
+    }
+    EXPECT_TRUE(fonts->getFont("Bloc-42.fnt")->hasGlyph(0x416));  // Cyrillic Zhe
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    mBatch.start(SpriteBatch::BM_OPTIMAL);
+    TextRenderer::drawString(mBatch, fonts->getFont("LasVegas-42.fnt"), "Hi", Vector2(10, 10), 0, 1,
+                             Color(255, 255, 255, 255), SpriteBatch::JUSTIFY_LEFT);
+    mBatch.flush();
+    const std::vector<uint8_t> pixels = GLTestContext::readPixels(0, 256 - 70, 80, 60);
+    int lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] > 200 ? 1 : 0;
+    EXPECT_GT(lit, 200);
 }
 
 }  // namespace

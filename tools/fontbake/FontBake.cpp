@@ -1,0 +1,145 @@
+// fontbake: bakes a bitmap font (font XML plus page images) from a TrueType
+// or OpenType font with FreeType.
+//
+//   fontbake <font.ttf> <pixel size> <out.fnt> [--chars RANGES] [--outline PX]
+//            [--page WxH] [--padding PX] [--face NAME] [--draw-scale S]
+//
+// RANGES lists code points and ranges, decimal or 0x hex, separated by commas:
+// "32-126,0xA0-0xFF,0x20AC". Without it the printable ASCII and Latin-1
+// characters and the usual typographic punctuation are baked. An outline
+// draws each glyph white inside a black border of that many pixels. Pages
+// are written beside the font file as <name>_<n>.png.
+
+#include "FontWriter.h"
+#include "GlyphBaker.h"
+#include "PagePacker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace FontBake;
+
+namespace {
+
+const char* const DEFAULT_CHARS = "32-126,0xA0-0xFF,0x2013-0x2014,0x2018-0x2019,0x201C-0x201D,0x2026,0x20AC,0x2122";
+
+struct Options {
+    std::string fontPath;
+    int pixelSize = 0;
+    std::string outPath;
+    std::string chars = DEFAULT_CHARS;
+    int outline = 0;
+    int pageWidth = 256;
+    int pageHeight = 256;
+    int padding = 1;
+    std::string face;
+    float drawScale = 1.0f;
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: fontbake <font.ttf> <pixel size> <out.fnt> [--chars RANGES] [--outline PX] [--page WxH]\n"
+                 "                [--padding PX] [--face NAME] [--draw-scale S]\n");
+    return 2;
+}
+
+bool parseNumber(const std::string& text, unsigned& out) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || value > 0x10FFFF) return false;
+    out = unsigned(value);
+    return true;
+}
+
+bool parseRanges(const std::string& text, std::vector<unsigned>& codes) {
+    std::set<unsigned> unique;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const size_t dash = item.find('-', 1);
+        unsigned first = 0, last = 0;
+        if (!parseNumber(item.substr(0, dash), first)) return false;
+        last = first;
+        if (dash != std::string::npos && !parseNumber(item.substr(dash + 1), last)) return false;
+        if (last < first) return false;
+        for (unsigned code = first; code <= last; ++code) unique.insert(code);
+        start = end + 1;
+    }
+    codes.assign(unique.begin(), unique.end());
+    return !codes.empty();
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    if (argc < 4) return false;
+    options.fontPath = argv[1];
+    options.pixelSize = std::atoi(argv[2]);
+    options.outPath = argv[3];
+    for (int i = 4; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const char* value = argv[i + 1];
+        if (flag == "--chars") options.chars = value;
+        else if (flag == "--outline") options.outline = std::atoi(value);
+        else if (flag == "--padding") options.padding = std::atoi(value);
+        else if (flag == "--face") options.face = value;
+        else if (flag == "--draw-scale") options.drawScale = float(std::atof(value));
+        else if (flag == "--page") {
+            if (std::sscanf(value, "%dx%d", &options.pageWidth, &options.pageHeight) != 2) return false;
+        } else {
+            return false;
+        }
+    }
+    if ((argc - 4) % 2 != 0) return false;
+    return options.pixelSize > 0 && options.outline >= 0 && options.padding >= 0 && options.pageWidth > 0 &&
+           options.pageHeight > 0 && options.drawScale > 0.0f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) return usage();
+    std::vector<unsigned> codes;
+    if (!parseRanges(options.chars, codes)) {
+        std::fprintf(stderr, "fontbake: bad character ranges: %s\n", options.chars.c_str());
+        return 2;
+    }
+
+    GlyphBaker baker;
+    if (!baker.open(options.fontPath, options.pixelSize, options.outline)) return 1;
+    std::vector<GlyphImage> glyphs;
+    std::vector<unsigned> baked;
+    for (unsigned code : codes) {
+        GlyphImage glyph;
+        if (!baker.bake(code, glyph)) {
+            std::fprintf(stderr, "fontbake: no glyph for U+%04X, left out\n", code);
+            continue;
+        }
+        glyphs.push_back(glyph);
+        baked.push_back(code);
+    }
+
+    PagePacker packer(options.pageWidth, options.pageHeight, options.padding);
+    if (glyphs.empty() || !packer.pack(glyphs)) return 1;
+
+    FontDescription description;
+    description.face = options.face.empty() ? baker.familyName() : options.face;
+    description.size = options.pixelSize;
+    description.lineHeight = baker.lineHeight();
+    description.base = baker.base();
+    description.pageWidth = options.pageWidth;
+    description.pageHeight = options.pageHeight;
+    description.drawScale = options.drawScale;
+    description.padding = options.padding;
+    description.outline = options.outline;
+    const std::vector<KerningPair> kernings = baker.kernings(baked);
+    if (!FontWriter::write(options.outPath, description, glyphs, kernings, packer.pageCount())) return 1;
+    std::printf("%s: %zu glyphs on %d page(s), %zu kerning pairs\n", options.outPath.c_str(), glyphs.size(),
+                packer.pageCount(), kernings.size());
+    return 0;
+}
