@@ -236,7 +236,8 @@ TEST_F(PushCommandTest, HandlerThatHoldsAgainKeepsDatabaseRowsHeld) {
 }
 
 TEST_F(PushCommandTest, ValueAsBoolAcceptsOnlyTheYesWords) {
-    for (const char* yes : {"True", "true", "t", "T", "y", "Y", "yes", "Yes"}) EXPECT_TRUE(PushCommand::ValueAsBool(yes));
+    for (const char* yes : {"True", "true", "t", "T", "y", "Y", "yes", "Yes"})
+        EXPECT_TRUE(PushCommand::ValueAsBool(yes));
     for (const char* no : {"", "1", "TRUE", "YES", "no", "false"}) EXPECT_FALSE(PushCommand::ValueAsBool(no));
 }
 

@@ -64,7 +64,8 @@ protected:
 
 TEST_F(BitmapFontTest, LoadsMetricsGlyphsAndPagesTimesDrawScale) {
     BitmapFont font;
-    const std::string chars = charElement({'A', 16, 8, 20, 30, 2, 4, 30, 1}) + charElement({'B', 0, 0, 8, 8, 0, 0, 8, 0});
+    const std::string chars =
+        charElement({'A', 16, 8, 20, 30, 2, 4, 30, 1}) + charElement({'B', 0, 0, 8, 8, 0, 0, 8, 0});
     ASSERT_EQ(1, load(font, fontXml("lineHeight=\"40\" base=\"32\" scaleW=\"64\" scaleH=\"128\" drawScale=\"0.5\"",
                                     chars, "<kerning first=\"65\" second=\"66\" amount=\"-4\"/>\n",
                                     "<page id=\"0\" file=\"a.png\"/><page id=\"1\" file=\"b.png\"/>")));

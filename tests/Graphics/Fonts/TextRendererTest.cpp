@@ -239,7 +239,8 @@ TEST_F(TextRendererTest, ProjectFontsLoadWithEveryPageAndDraw) {
         }
         EXPECT_TRUE(font->hasGlyph(0xE9));  // e acute, for the European languages
         // Kerning pulls "AV" closer than A and V apart.
-        EXPECT_LT(font->measureString("AV", 1.0f).X, font->measureString("A", 1.0f).X + font->measureString("V", 1.0f).X);
+        EXPECT_LT(font->measureString("AV", 1.0f).X,
+                  font->measureString("A", 1.0f).X + font->measureString("V", 1.0f).X);
     }
     EXPECT_TRUE(fonts->getFont("Bloc-42.fnt")->hasGlyph(0x416));  // Cyrillic Zhe
 

@@ -110,7 +110,8 @@ bool BitmapFont::_readCommon(xmlNodePtr root, PageSize& pageSize) {
         if (!readFloat(child, "scaleW", pageSize.width) || !readFloat(child, "scaleH", pageSize.height) ||
             !readFloat(child, "lineHeight", lineHeight) || !readFloat(child, "base", base) ||
             pageSize.width <= 0.0f || pageSize.height <= 0.0f) {
-            Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: \"common\" needs scaleW, scaleH, lineHeight and base\n");
+            Logger::printf(TAG, Logger::SEV_ERROR,
+                           "BitmapFont: \"common\" needs scaleW, scaleH, lineHeight and base\n");
             return false;
         }
         float drawScale = 1.0f;

@@ -1,0 +1,339 @@
+#include "Graphics/ZipUtilities.h"
+
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileHelper.h"
+#include "IO/FileManager.h"
+#include "Sound/SoundManager.h"
+#include "Utilities/DatabaseManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace Quendal {
+
+std::string ZipUtilities::mUserStoreBasePath;
+
+namespace {
+
+const char* const TAG = "Quendal";
+const char* const KEY_DELETE_FILE = "delete_file";
+const char* const KEY_FILE_PATH = "file_path";
+const char* const KEY_VERSION = "version";
+
+// Set while an update script's transaction is open.
+bool sScriptTransactionOpen = false;
+
+bool isElement(const XMLDocument::Iterator& it, const char* name) {
+    return it.mCurrentNode->type == XML_ELEMENT_NODE && it.getNodeName() == name;
+}
+
+bool attribute(const XMLDocument::Iterator& it, const char* name, std::string& out) {
+    Property value;
+    if (!it.getAttribute(name, value)) return false;
+    out = value.asString();
+    return true;
+}
+
+bool intAttribute(const XMLDocument::Iterator& it, const char* name, int& out) {
+    Property value;
+    if (!it.getAttribute(name, value)) return false;
+    out = value.asInt();
+    return true;
+}
+
+// A script from a pack changes the game database and nothing else: it may
+// not end the transaction it runs in, nor reach other database files.
+int refuseEscapes(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH: return SQLITE_DENY;
+        default: return SQLITE_OK;
+    }
+}
+
+// The version side file of path: its extension replaced by ".ver", looking
+// at the file name only so a dot in a folder name is left alone.
+std::string versionFileOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".ver";
+    return path.substr(0, dot) + ".ver";
+}
+
+}  // namespace
+
+void ZipUtilities::LoadArchiveDescription(const std::string& descriptionPath, const std::string& userStoreBasePath,
+                                          bool deleteFile) {
+    mUserStoreBasePath = userStoreBasePath;
+    PropertyList userData;
+    userData.setValueForKey(KEY_DELETE_FILE, Property(deleteFile ? 1 : 0));
+    FileManager::getInstancePtr()->readFile(descriptionPath, makeCallback(&ZipUtilities::_xmlFileRead), userData,
+                                            FileManager::PP_PLATFORM_TAGS);
+}
+
+void ZipUtilities::_xmlFileRead(void* data) {
+    FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    if (read->result != FileManager::RC_SUCCESS) return;
+    std::unique_ptr<char[]> buffer(read->buffer);
+    read->buffer = nullptr;
+    {
+        XMLDocument description(buffer.get(), read->length, "ArchiveDescription");
+        if (description.mRootNode == nullptr) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "Archive description could not be read: %s\n", read->path.c_str());
+        } else if (!_checkDescription(description)) {
+            // Left in place, untouched like everything else, for whoever
+            // wants to see what was refused.
+            Logger::printf(TAG, Logger::SEV_ERROR, "Archive description refused, nothing applied: %s\n",
+                           read->path.c_str());
+            return;
+        } else {
+            XMLDocument::Iterator files = description.getIteratorTo("Files");
+            if (files.isValid()) _applyFiles(files);
+            XMLDocument::Iterator deleteFiles = description.getIteratorTo("DeleteFiles");
+            if (deleteFiles.isValid()) _deleteFiles(deleteFiles);
+        }
+    }
+    buffer.reset();
+    const Property* deleteDescription =
+        read->userData != nullptr ? read->userData->getValueForKey(KEY_DELETE_FILE) : nullptr;
+    if (deleteDescription != nullptr && deleteDescription->asInt() != 0) FileHelper::deleteFile(read->path);
+}
+
+// ---------------------------------------------------------------------------
+// Checking a description before anything is applied
+
+bool ZipUtilities::_refuse(const char* what, const std::string& path) {
+    Logger::printf(TAG, Logger::SEV_ERROR, "Archive description: %s path refused: %s\n", what, path.c_str());
+    return false;
+}
+
+bool ZipUtilities::_isSafePath(const std::string& path) {
+    const std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : path;
+    if (!StringHelper::isSafeRelativePath(relative) || relative.back() == '/') return false;
+    for (const std::string& segment : StringHelper::split(relative, '/')) {
+        if (segment.empty() || segment == ".") return false;
+    }
+    return true;
+}
+
+std::string ZipUtilities::_inUserStore(const std::string& path) {
+    std::string base = mUserStoreBasePath;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + (!path.empty() && path[0] == '/' ? path.substr(1) : path);
+}
+
+bool ZipUtilities::_insideUserStore(const std::string& fullPath) {
+    const std::string prefix = _inUserStore("");
+    if (mUserStoreBasePath.empty() || fullPath.compare(0, prefix.size(), prefix) != 0) return false;
+    return _isSafePath(fullPath.substr(prefix.size()));
+}
+
+bool ZipUtilities::_checkDescription(const XMLDocument& description) {
+    if (mUserStoreBasePath.empty()) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Archive description: no user store folder\n");
+        return false;
+    }
+    XMLDocument::Iterator files = description.getIteratorTo("Files");
+    XMLDocument::Iterator deleteFiles = description.getIteratorTo("DeleteFiles");
+    // Both checked in full, so every bad entry is in the log.
+    const bool filesOk = !files.isValid() || _checkFiles(files);
+    const bool deletesOk = !deleteFiles.isValid() || _checkDeleteFiles(deleteFiles);
+    return filesOk && deletesOk;
+}
+
+bool ZipUtilities::_checkFiles(XMLDocument::Iterator files) {
+    static const char* const kinds[][2] = {
+        {"Sounds", "Sound"}, {"Textures", "Texture"}, {"Atlases", "Atlas"}, {"StreamedTracks", "Track"},
+        {"SQLScripts", "Script"}};
+    bool ok = true;
+    for (XMLDocument::Iterator kind = files.getChildIterator(); kind.isValid(); ++kind) {
+        for (const auto& names : kinds) {
+            if (!isElement(kind, names[0])) continue;
+            for (XMLDocument::Iterator item = kind.getChildIterator(); item.isValid(); ++item) {
+                std::string path;
+                if (!isElement(item, names[1]) || !attribute(item, "path", path)) continue;
+                int key = MAIN_DATABASE_ID;
+                if (names[1] == std::string("Script") && !intAttribute(item, "databaseKey", key)) continue;
+                if (!_isSafePath(path)) ok = _refuse(names[1], path);
+                else if (key != MAIN_DATABASE_ID) ok = _refuse("Script for another database than the game's", path);
+            }
+        }
+    }
+    return ok;
+}
+
+bool ZipUtilities::_checkDeleteFiles(XMLDocument::Iterator deleteFiles) {
+    bool ok = true;
+    for (XMLDocument::Iterator item = deleteFiles.getChildIterator(); item.isValid(); ++item) {
+        std::string path, relative;
+        if (!isElement(item, "DeleteFile") || !attribute(item, "path", path)) continue;
+        // Without "relative" the path is taken as it is, and then it must
+        // already lie in the user store.
+        const bool safe = attribute(item, "relative", relative) ? _isSafePath(path) : _insideUserStore(path);
+        if (!safe) ok = _refuse("DeleteFile", path);
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Applying a checked description
+
+void ZipUtilities::_applyFiles(XMLDocument::Iterator files) {
+    for (XMLDocument::Iterator kind = files.getChildIterator(); kind.isValid(); ++kind) {
+        if (isElement(kind, "Sounds")) _handleSounds(kind.getChildIterator());
+        else if (isElement(kind, "Textures")) _handleTextures(kind.getChildIterator());
+        else if (isElement(kind, "Atlases")) _handleAtlases(kind.getChildIterator());
+        else if (isElement(kind, "StreamedTracks")) _handleStreamedTracks(kind.getChildIterator());
+        else if (isElement(kind, "SQLScripts")) _handleSQLFile(kind.getChildIterator());
+    }
+}
+
+void ZipUtilities::_handleSounds(XMLDocument::Iterator it) {
+    for (; it.isValid(); ++it) {
+        std::string path;
+        if (!isElement(it, "Sound") || !attribute(it, "path", path)) continue;
+        int reload = 0;
+        intAttribute(it, "reload", reload);
+        SoundManager::getInstancePtr()->refreshSound(path, reload != 0, -1);
+    }
+}
+
+void ZipUtilities::_handleTextures(XMLDocument::Iterator it) {
+    for (; it.isValid(); ++it) {
+        std::string path;
+        int reload = 0;
+        if (!isElement(it, "Texture") || !intAttribute(it, "reload", reload) || reload == 0) continue;
+        if (attribute(it, "path", path))
+            TextureManager::getManager()->reloadTextureFromDisk(path, SharedPtr<Callback>());
+    }
+}
+
+void ZipUtilities::_handleAtlases(XMLDocument::Iterator it) {
+    for (; it.isValid(); ++it) {
+        std::string path;
+        int reload = 1;
+        if (!isElement(it, "Atlas") || (intAttribute(it, "reload", reload) && reload == 0)) continue;
+        if (attribute(it, "path", path)) TextureManager::getManager()->reloadTextureAtlas(path, SharedPtr<Callback>());
+    }
+}
+
+void ZipUtilities::_handleStreamedTracks(XMLDocument::Iterator it) {
+    for (; it.isValid(); ++it) {
+        std::string path;
+        if (!isElement(it, "Track") || !attribute(it, "path", path)) continue;
+        SoundManager::getInstancePtr()->refreshStreamedTrack(_inUserStore(path), -1);
+    }
+}
+
+void ZipUtilities::_handleSQLFile(XMLDocument::Iterator it) {
+    for (; it.isValid(); ++it) {
+        std::string path;
+        int key = 0;
+        if (!isElement(it, "Script") || !intAttribute(it, "databaseKey", key) || !attribute(it, "path", path)) continue;
+        // Scripts come from the pack itself, never from anywhere else the
+        // file manager could find a file of that name.
+        const std::string scriptPath = _inUserStore(path);
+        if (!_beginScript()) continue;
+        DatabaseManager::runSQL(key, scriptPath, makeCallback(&ZipUtilities::_sqlScriptRead), SharedPtr<Callback>());
+        if (sScriptTransactionOpen) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s did not finish; rolled back\n",
+                           scriptPath.c_str());
+            _endScript(false);
+        }
+    }
+}
+
+bool ZipUtilities::_beginScript() {
+    sqlite3* database = DatabaseManager::_getDatabase(MAIN_DATABASE_ID);
+    if (database == nullptr || !DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "BEGIN")) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Update script not run: no transaction on database %d\n",
+                       MAIN_DATABASE_ID);
+        return false;
+    }
+    sqlite3_set_authorizer(database, refuseEscapes, nullptr);
+    sScriptTransactionOpen = true;
+    return true;
+}
+
+void ZipUtilities::_endScript(bool commit) {
+    sScriptTransactionOpen = false;
+    sqlite3* database = DatabaseManager::_getDatabase(MAIN_DATABASE_ID);
+    if (database == nullptr) return;
+    sqlite3_set_authorizer(database, nullptr, nullptr);
+    if (commit && DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "COMMIT")) return;
+    DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "ROLLBACK");
+}
+
+void ZipUtilities::_sqlScriptRead(void* data) {
+    const DatabaseManager::SQLScriptDoneParameters* done = static_cast<DatabaseManager::SQLScriptDoneParameters*>(data);
+    // The file manager could in principle have served the name from another
+    // place; what did not come from the pack is not kept.
+    const bool fromPack = _insideUserStore(done->actualPath);
+    if (!fromPack)
+        Logger::printf(TAG, Logger::SEV_ERROR, "Update script read outside the pack: %s\n", done->actualPath.c_str());
+    const bool succeeded = done->errorCount == 0 && fromPack;
+    if (sScriptTransactionOpen) _endScript(succeeded);
+    if (!succeeded) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s failed; its changes were rolled back\n",
+                       done->scriptPath.c_str());
+        return;
+    }
+    _deleteListedFile(done->actualPath);
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+void ZipUtilities::_deleteFiles(XMLDocument::Iterator deleteFiles) {
+    for (XMLDocument::Iterator item = deleteFiles.getChildIterator(); item.isValid(); ++item) {
+        std::string path, relative;
+        if (!isElement(item, "DeleteFile") || !attribute(item, "path", path)) continue;
+        if (attribute(item, "relative", relative)) path = _inUserStore(path);
+        int version = 0;
+        if (!intAttribute(item, KEY_VERSION, version)) {
+            _deleteListedFile(path);
+            continue;
+        }
+        PropertyList userData;
+        userData.setValueForKey(KEY_FILE_PATH, Property(path));
+        userData.setValueForKey(KEY_VERSION, Property(version));
+        userData.setValueForKey(KEY_DELETE_FILE, Property(1));
+        FileManager::getInstancePtr()->readFile(versionFileOf(path), makeCallback(&ZipUtilities::_fileReadCallback),
+                                                userData, FileManager::PP_EXACT_NAME);
+    }
+}
+
+void ZipUtilities::_fileReadCallback(void* data) {
+    FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    std::unique_ptr<char[]> buffer(read->buffer);
+    read->buffer = nullptr;
+    if (read->userData == nullptr) return;
+    const Property* path = read->userData->getValueForKey(KEY_FILE_PATH);
+    const Property* version = read->userData->getValueForKey(KEY_VERSION);
+    if (path == nullptr || version == nullptr) return;
+
+    bool installedIsCurrent = false;
+    if (read->result == FileManager::RC_SUCCESS) {
+        XMLDocument side(buffer.get(), read->length, "Version");
+        Property number;
+        installedIsCurrent = side.mRootNode != nullptr && side.getRootIterator().getAttribute("number", number) &&
+                             number.asInt() >= version->asInt();
+    }
+    if (!installedIsCurrent) _deleteListedFile(path->asString());
+}
+
+void ZipUtilities::_deleteListedFile(const std::string& path) {
+    if (!_insideUserStore(path)) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Not deleted, outside the user store: %s\n", path.c_str());
+        return;
+    }
+    if (!FileHelper::deleteFile(path)) std::printf("Delete failed for file at path: %s\n", path.c_str());
+}
+
+}  // namespace Quendal
