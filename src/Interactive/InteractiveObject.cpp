@@ -1,0 +1,230 @@
+#include "Interactive/InteractiveObject.h"
+
+#include "Graphics/Sprite.h"
+#include "Graphics/SpriteBatch.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Sound/SoundManager.h"
+#include "Utilities/StringHelper.h"
+#include "World/GameConstants.h"
+
+using namespace Quendal;
+
+namespace Tovik {
+
+const InteractiveObject::TypeInfo InteractiveObject::kTypeTable[OT_NUM_TYPES] = {
+    {"algaehider", OT_ALGAE_HIDER, false, false},
+    {nullptr, OT_PLAIN, true, false},
+    {"bomb", OT_BOMB, true, false},
+    {"collectible", OT_COLLECTIBLE, false, true},
+    {"door", OT_DOOR, false, false},
+    {"fan", OT_FAN, false, false},
+    {"floater", OT_FLOATER, true, false},
+    {"fluidconverter", OT_FLUID_CONVERTER, false, false},
+    {"generator", OT_GENERATOR, false, false},
+    {"icyhot", OT_ICY_HOT, false, false},
+    {"portal", OT_PORTAL, false, false},
+    {"spout", OT_SPOUT, true, false},
+    {"star", OT_STAR_SEED, true, false},
+    {"switch", OT_SWITCH, false, false},
+    {"temperatureball", OT_TEMPERATURE_BALL, true, false},
+    {"temperatureray", OT_TEMPERATURE_RAY, true, false},
+    {"waterballoon", OT_WATER_BALLOON, true, false},
+    {"mirror", OT_MIRROR, true, false},
+    {"mirror_stopper", OT_MIRROR_STOPPER, true, false},
+    {"grate", OT_GRATE, true, false},
+    {"pipe", OT_PIPE, true, false},
+    {"puffkinvacuum", OT_PUFFKIN_VACUUM, true, false},
+    {"evilobject", OT_EVIL_OBJECT, false, false},
+};
+
+std::map<std::string, SharedPtr<Callback>> InteractiveObject::mPropertiesCallbacks;
+
+int InteractiveObject::objectTypeForName(const std::string& typeName) {
+    const std::string lower = StringHelper::toLower(typeName);
+    for (const TypeInfo& info : kTypeTable) {
+        if (info.name != nullptr && lower == info.name) return info.type;
+    }
+    return OT_PLAIN;
+}
+
+InteractiveObject* InteractiveObject::createObjectForType(const std::string& typeName, const Vector2& position,
+                                                          float angle, const Vector2& scale, Fluids* fluids) {
+    (void)typeName;
+    (void)fluids;
+    // The kinds of object are not classes of their own yet, and a plain
+    // object must never carry another kind's number: the World casts by it.
+    const TypeInfo& plain = kTypeTable[OT_PLAIN];
+    return new InteractiveObject(position, angle, scale, plain.active, plain.interactive);
+}
+
+int InteractiveObject::strToMoveEase(const std::string& ease) {
+    if (ease == "in") return ME_IN;
+    if (ease == "out") return ME_OUT;
+    if (ease == "both") return ME_BOTH;
+    return ME_LINEAR;
+}
+
+InteractiveObject::InteractiveObject(const Vector2& position, float angle, const Vector2& scale, bool active,
+                                     bool interactive)
+    : Node(),
+      mWorld(nullptr),
+      mObjectType(OT_PLAIN),
+      mDead(false),
+      mComplete(false),
+      mInteractive(interactive),
+      mActive(active),
+      mDraggable(false),
+      mDragging(false),
+      mDragMoved(false),
+      mAngularVelocity(0.0f),
+      mLastWorldAngle(0.0f),
+      mGravityScale(0.0f),
+      mGravityDirection(0.0f, -1.0f),
+      mVelocityDamping(0.99f),
+      mAngularDamping(0.99f),
+      mIgnoreInEditorObjectSelect(false),
+      mConstraintType(CT_NONE),
+      mMotorOnRequests(0),
+      mMotorOn(false),
+      mMotorPingPong(false),
+      mMotorCommandIndex(-1),
+      mMotorWaiting(false),
+      mMotorProgress(0.0f),
+      mMotorRate(1.0f),
+      mMotorStartAngle(0.0f),
+      mMotorTargetAngle(0.0f),
+      mMotorDirection(1),
+      mGearIndex(-1),
+      mPathClosed(false),
+      mPinBaseAngle(0.0f),
+      mPinRelativeAngle(0.0f),
+      mPinMinAngle(-1.5707964f),
+      mPinMaxAngle(1.5707964f),
+      mMaxDragVelocity(TK::INTERACTIVE_OBJECT_MAX_DRAG_VEL),
+      mVacuumShapeIndex(-1),
+      mVacuumOn(false),
+      mVacuumForce(20.0f),
+      mVacuumOcclusionCountdown(0),
+      mStateTime(0.0f),
+      mTotalTime(0.0f),
+      mTimerIndex(0),
+      mTimerElapsed(0.0f),
+      mPendingLoads(0),
+      mRotationSpeed(0.0f),
+      mRotationDirection(1.0f),
+      mBaseAngle(0.0f),
+      mMaxRelativeAngle(0.0f),
+      mSwitchBehavior(SB_NONE),
+      mClearMaterialGrid(false),
+      mMute(false),
+      mFluidsCollide(true),
+      mPopsBalloons(false),
+      mShapeAngle(0.0f),
+      mShapesBuilt(false) {
+    setLocalPosition(position);
+    setLocalAngle(angle);
+    setLocalScale(scale);
+    mLastWorldPosition = getWorldPosition();
+    mImpactPosition = mLastWorldPosition;
+    mLastWorldAngle = getLocalAngle();
+    mBaseAngle = getLocalAngle();
+    SoundManager::getInstancePtr()->newSoundFromGroup(kMotorSoundGroup, makeCallback(this, &InteractiveObject::_gotSE),
+                                                      PropertyList());
+}
+
+InteractiveObject::~InteractiveObject() {
+    mMotorSound = SharedPtr<SoundEffectInstance>();
+    mLoadedCallback = SharedPtr<Callback>();
+    mVacuumSwitchedCallback = SharedPtr<Callback>();
+    mVacuumRunningCallback = SharedPtr<Callback>();
+    for (SpriteInfo& info : mForegroundSprites) delete info.sprite;
+    for (SpriteInfo& info : mBackgroundSprites) delete info.sprite;
+    for (PumpInfo& pump : mForegroundPumps) delete pump.node;
+    for (PumpInfo& pump : mBackgroundPumps) delete pump.node;
+}
+
+void InteractiveObject::_gotSE(void* parameters) {
+    SoundManager::SoundInstanceLoadedParameters* p =
+        static_cast<SoundManager::SoundInstanceLoadedParameters*>(parameters);
+    if (p != nullptr && p->group == kMotorSoundGroup) mMotorSound = p->instance;
+}
+
+void InteractiveObject::stopSounds() {
+    if (mMotorSound.isNull() || mMute) return;
+    if (mMotorSound->getState() == SoundEffectInstance::SS_PLAYING) mMotorSound->pause();
+}
+
+void InteractiveObject::preUpdate(float dt) {
+    (void)dt;
+}
+
+void InteractiveObject::objectHasCollided(int shapeIndex, InteractiveObject* other) {
+    (void)shapeIndex;
+    (void)other;
+}
+
+bool InteractiveObject::handleLostTouch() {
+    return true;
+}
+
+float InteractiveObject::getTouchRadiusSlop() {
+    return TK::INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS;
+}
+
+bool InteractiveObject::shouldOccludeVacuums() {
+    return true;
+}
+
+void InteractiveObject::notifyObjectDestroyed(InteractiveObject* object) {
+    (void)object;
+}
+
+void InteractiveObject::_initFromXML(xmlDocPtr document, xmlNodePtr root) {
+    (void)document;
+    (void)root;
+}
+
+void InteractiveObject::_initFinished() {}
+
+void InteractiveObject::_spriteHasLoaded(Sprite* sprite) {
+    (void)sprite;
+}
+
+void InteractiveObject::drawBackground(SpriteBatch* batch, DrawLayer layer, bool debugDraw, float lineWidth) {
+    for (SpriteInfo& info : mBackgroundSprites) {
+        if (info.layer == layer) info.sprite->draw(batch);
+    }
+    if (layer == DL_FRONT && debugDraw) {
+        debugDrawShapes(batch, Color::Red, lineWidth);
+        debugDrawConstraints(batch, lineWidth);
+    }
+}
+
+void InteractiveObject::draw(SpriteBatch* batch, DrawLayer layer, bool debugDraw, float lineWidth) {
+    for (SpriteInfo& info : mForegroundSprites) {
+        if (info.layer == layer) info.sprite->draw(batch);
+    }
+    if (layer == DL_FRONT && debugDraw) {
+        debugDrawShapes(batch, Color::Red, lineWidth);
+        debugDrawConstraints(batch, lineWidth);
+    }
+}
+
+void InteractiveObject::debugDrawConstraints(SpriteBatch* batch, float lineWidth) {
+    if (mConstraintType == CT_PIN) {
+        batch->drawLineColored(mPinPoint, mPinPoint + Node::rotate(mPinOffset, mPinMinAngle), lineWidth,
+                               Color::Yellow);
+        batch->drawLineColored(mPinPoint, mPinPoint + Node::rotate(mPinOffset, mPinMaxAngle), lineWidth,
+                               Color::Yellow);
+        batch->drawLineColored(mPinPoint, mPinPoint + Node::rotate(mPinOffset, mPinRelativeAngle), lineWidth,
+                               Color::Green);
+    } else if (mConstraintType == CT_PATH) {
+        const int count = static_cast<int>(mPathPoints.size());
+        const int segments = mPathClosed ? count : count - 1;
+        for (int i = 0; i < segments; ++i) {
+            batch->drawLineColored(mPathPoints[i], mPathPoints[(i + 1) % count], lineWidth, Color::Blue);
+        }
+    }
+}
+
+}  // namespace Tovik
