@@ -1,0 +1,56 @@
+#include "Animation/SkeletalAnimation/SkeletonActorCueAnimationTrack.h"
+
+#include "Animation/AnimationManager.h"
+#include "Animation/SkeletalAnimation/Skeleton.h"
+
+namespace Quendal {
+
+void SkeletonActorCueAnimationTrack::addAnimationEvent(float time, const std::string& actorAnimation,
+                                                       AnimationPlaybackMode mode, int loops, bool pauseAfterStart,
+                                                       bool crossFade, SkeletonActor::AnimationSoundState soundState,
+                                                       float offset) {
+    CueAnimationEvent cue;
+    cue.kind = CueAnimationEvent::KIND_PLAY;
+    cue.time = time;
+    cue.actorAnimation = actorAnimation;
+    cue.playbackMode = mode;
+    cue.loops = loops;
+    cue.soundState = soundState;
+    cue.offset = offset;
+    cue.pauseAfterStart = pauseAfterStart;
+    cue.crossFade = crossFade;
+    mCues.push_back(cue);
+    mCueCount = static_cast<int>(mCues.size());
+}
+
+void SkeletonActorCueAnimationTrack::addAnimationPauseEvent(float time) {
+    CueAnimationEvent cue;
+    cue.kind = CueAnimationEvent::KIND_PAUSE;
+    cue.time = time;
+    mCues.push_back(cue);
+    mCueCount = static_cast<int>(mCues.size());
+}
+
+void SkeletonActorCueAnimationTrack::apply(float time) {
+    const int next = mCursor + 1;
+    if (next >= mCueCount || !(time > mCues[next].time)) return;
+    mCursor = next;
+    const CueAnimationEvent& cue = mCues[next];
+    if (mActor == nullptr) return;
+    if (cue.kind == CueAnimationEvent::KIND_PAUSE) {
+        _pauseActor();
+        return;
+    }
+    mActor->playAnimation(cue.actorAnimation, static_cast<SkeletonActor::AnimationSoundState>(cue.soundState),
+                          cue.offset, static_cast<AnimationPlaybackMode>(cue.playbackMode), cue.loops, cue.crossFade);
+    if (cue.pauseAfterStart) _pauseActor();
+}
+
+float SkeletonActorCueAnimationTrack::getLength() const { return mCues.empty() ? 0.0f : mCues.back().time; }
+
+void SkeletonActorCueAnimationTrack::_pauseActor() {
+    Skeleton* skeleton = mActor->getSkeleton();
+    if (skeleton != nullptr) skeleton->getAnimationManager().pauseCurrentAnimation();
+}
+
+}  // namespace Quendal
