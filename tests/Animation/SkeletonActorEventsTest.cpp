@@ -1,8 +1,10 @@
 #include "SkeletonActorTestSupport.h"
 
 #include "Animation/Animation.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Sprite.h"
+#include "Graphics/SpriteBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,57 @@ TEST_F(SkeletonActorTest, CrossFadesBetweenAnimationsThatAllowIt) {
     actor->playAnimation("Wave", 0.0f, APM_ONCE, 0, true);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(nullptr, manager(actor).getFadingAnimation());
+}
+
+}  // namespace
+
+namespace {
+
+// One world unit per pixel, origin in the middle of the 256 x 256 target, y up.
+uint32_t pixelAt(float x, float y) { return TestSupport::GLTestContext::readPixel(128 + int(x), 128 + int(y)); }
+
+int litPixels() {
+    const std::vector<uint8_t> rgba = TestSupport::GLTestContext::readPixels(0, 0, 256, 256);
+    int lit = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0 ? 1 : 0;
+    return lit;
+}
+
+TEST_F(SkeletonActorTest, DrawsPropsAndEmittersOnlyWhenAsked) {
+    GraphicsGL::getState();
+    GraphicsGL::invalidateTextureBindings();
+    GraphicsGL::setActiveTexture(0);
+    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Vector2 centre(0.0f, 0.0f), size(256.0f, 256.0f);
+    SpriteBatch::setCameraProjectionMatrix(centre, size);
+
+    // Eight times larger: the hand is at (48, 32) and the bell on it 32 x 32.
+    SkeletonActor* actor = critter();
+    actor->init(Vector2(), "Stage", Vector2(8.0f, 8.0f), false);
+    testing::internal::CaptureStderr();
+    actor->playAnimation("Wave", 0.0f, APM_ONCE, 0, false);
+    testing::internal::GetCapturedStderr();
+    actor->update(0.15f);  // one burst of the emitter
+
+    SpriteBatch batch;
+    struct Case {
+        bool props;
+        bool emitters;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    std::vector<int> lit;
+    for (const Case& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        batch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        actor->draw(&batch, c.props, c.emitters);
+        batch.flush();
+        lit.push_back(litPixels());
+        // The bell rings on its second (green) frame by now.
+        const bool green = pixelAt(48.0f, 32.0f) == TestSupport::rgba(0, 255, 0, 255);
+        EXPECT_EQ(c.props, green) << c.props << c.emitters << std::hex << " " << pixelAt(48.0f, 32.0f);
+    }
+    EXPECT_EQ(0, lit[0]) << "the critter's skeleton has no sprites of its own";
+    EXPECT_GE(lit[1], 32 * 32 + 4 * 4) << "the bell and the scene's hat";
+    EXPECT_GT(lit[2], 0) << "the emitter's particle";
 }
 
 }  // namespace

@@ -250,6 +250,16 @@ TEST_F(SkeletonActorTest, CueTrackPlaysAndPausesOneCuePerApply) {
     track.apply(2.5f);
     EXPECT_FALSE(manager(actor).isCurrentAnimationPlaying());
 
+    // Started past the play cue, the track's next cue is the pause.
+    actor->playAnimation("IdleA", 0.0f, APM_LOOP, -1, false);
+    track.skipCuesBefore(1.5f);
+    track.apply(2.5f);
+    EXPECT_EQ("IdleA", actor->getCurrentAnimationName());
+    EXPECT_FALSE(manager(actor).isCurrentAnimationPlaying());
+    track.rewind();
+    track.apply(1.5f);
+    EXPECT_EQ("IdleB", actor->getCurrentAnimationName());
+
     // Pause right after the start.
     SkeletonActorCueAnimationTrack still(actor);
     still.addAnimationEvent(0.0f, "Sit", APM_ONCE, 0, true, false, SkeletonActor::AS_SOUND_ON, 0.0f);

@@ -44,6 +44,8 @@ public:
     // Runs the next cue when time is past it.
     void apply(float time);
     void rewind() { mCursor = -1; }
+    // Counts every cue before time as run, without running it (a play from an offset).
+    void skipCuesBefore(float time);
     // The time of the last cue, 0 without cues: the owning animation lasts at least this long.
     float getLength() const;
 
@@ -53,7 +55,7 @@ public:
     int mCueCount = 0;
 
 private:
-    void _pauseActor();
+    static void _pauseActor(SkeletonActor* actor);
 };
 
 }  // namespace Quendal

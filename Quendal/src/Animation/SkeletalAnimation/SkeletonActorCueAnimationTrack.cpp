@@ -33,23 +33,33 @@ void SkeletonActorCueAnimationTrack::addAnimationPauseEvent(float time) {
 
 void SkeletonActorCueAnimationTrack::apply(float time) {
     const int next = mCursor + 1;
-    if (next >= mCueCount || !(time > mCues[next].time)) return;
+    if (next >= mCueCount || next >= static_cast<int>(mCues.size()) || !(time > mCues[next].time)) return;
     mCursor = next;
-    const CueAnimationEvent& cue = mCues[next];
-    if (mActor == nullptr) return;
+    // Copied, actor included: playing may end the animation that owns this track.
+    const CueAnimationEvent cue = mCues[next];
+    SkeletonActor* actor = mActor;
+    if (actor == nullptr) return;
     if (cue.kind == CueAnimationEvent::KIND_PAUSE) {
-        _pauseActor();
+        _pauseActor(actor);
         return;
     }
-    mActor->playAnimation(cue.actorAnimation, static_cast<SkeletonActor::AnimationSoundState>(cue.soundState),
-                          cue.offset, static_cast<AnimationPlaybackMode>(cue.playbackMode), cue.loops, cue.crossFade);
-    if (cue.pauseAfterStart) _pauseActor();
+    actor->playAnimation(cue.actorAnimation, static_cast<SkeletonActor::AnimationSoundState>(cue.soundState),
+                         cue.offset, static_cast<AnimationPlaybackMode>(cue.playbackMode), cue.loops, cue.crossFade);
+    if (cue.pauseAfterStart) _pauseActor(actor);
+}
+
+void SkeletonActorCueAnimationTrack::skipCuesBefore(float time) {
+    mCursor = -1;
+    const int count = static_cast<int>(mCues.size());
+    for (int i = 0; i < count && i < mCueCount; ++i) {
+        if (mCues[i].time < time) mCursor = i;
+    }
 }
 
 float SkeletonActorCueAnimationTrack::getLength() const { return mCues.empty() ? 0.0f : mCues.back().time; }
 
-void SkeletonActorCueAnimationTrack::_pauseActor() {
-    Skeleton* skeleton = mActor->getSkeleton();
+void SkeletonActorCueAnimationTrack::_pauseActor(SkeletonActor* actor) {
+    Skeleton* skeleton = actor->getSkeleton();
     if (skeleton != nullptr) skeleton->getAnimationManager().pauseCurrentAnimation();
 }
 
