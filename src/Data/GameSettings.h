@@ -25,6 +25,18 @@ public:
     // The name unchanged while promotionSuffix is empty, else name + "_" + suffix.
     static std::string appendPromotion(const std::string& name);
 
+    // Level catalogue (GameSettingsLevels.cpp). The storyline of the level's
+    // pack in database 1000, -1 when the level (a path without extension, as
+    // the catalogue's Filename) or its pack is not listed.
+    static int storylineFromLevelFilename(const std::string& levelFile);
+
+    // Fluid textures. Defined with the fluids (src/World/FluidTextures.cpp),
+    // whose descriptions they fill: load puts the colour and alpha textures
+    // into every fluid description; reload re-reads both images into the same
+    // texture objects after the GL context was lost.
+    static void loadFluidTextures();
+    static void reloadFluidTextures();
+
     // Current level and pack.
     static int currentStoryline;  // TK::StorylineType
     static std::string currentLevelPackName;

@@ -3,6 +3,9 @@
 #include "Containers/SharedPtr.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
+// Fluid drawing: the render targets and the batch.
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/RenderTexture2D.h"
 #include "Math/AABB.h"
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
@@ -189,6 +192,58 @@ public:
     int mBubbleSpawnCounter;
 
     std::vector<ContactRecord> mContactList;
+
+    // Fluid drawing (FluidsRender.cpp). The GL objects, render targets and
+    // bubble textures are made by the first draw (or recreateGraphicsContext),
+    // not by the constructor: a Fluids that only simulates, as in the solver
+    // tests and benchmarks, then needs no GL context.
+    struct DrawBackgroundParameters {
+        Quendal::SpriteBatch* batch;
+        Quendal::Vector2 cameraPos;
+        Quendal::Vector2 cameraSize;
+    };
+    void draw(Quendal::SpriteBatch& batch, Quendal::Vector2 cameraPos, Quendal::Vector2 cameraSize);
+    void renderOffscreenTargets(int fluid, Quendal::SpriteBatch& batch, const Quendal::Vector2&,
+                                const Quendal::Vector2&);
+    // After the GL context was lost: forgets the dead targets and makes new
+    // buffers and targets.
+    void recreateGraphicsContext();
+    void _initGraphics();
+    void _initVertexBuffer();
+    // Points the three client arrays into the bound vertex buffer.
+    void _describeVertexBuffer();
+    void _setupRenderTextureBuffer();
+    void _loadBubbleTextures();
+    int _fillVertBuffer(Quendal::FluidParticleSet* set, int start, const Quendal::Color& cold,
+                        const Quendal::Color& neutral, const Quendal::Color& hot, float pad, int every, bool pick);
+    int _fillVertBuffer(Quendal::FluidParticleSet* set, int start, const Quendal::Color& a, const Quendal::Color& b,
+                        float densityMin, float densityMax, float pad, int every, bool pick);
+    void _updateDrawBufferSubData(int fluid, bool outline);
+    void _buildRefractionGrid(const Quendal::Vector2& cameraPos, const Quendal::Vector2& cameraSize, unsigned char a);
+
+    bool mGraphicsReady = false;
+    int mVertsPerFluid = 0;  // ten teardrop vertices per particle slot
+    int mVertexCount = 0;    // all three fluids
+    std::vector<Quendal::PositionTextureColorVert> mVertices;
+    int mDrawCounts[TK::NumFluidTypes] = {0, 0, 0};
+    unsigned mVertexArray = 0;  // 0 where the driver has no vertex array objects
+    unsigned mVertexBuffer = 0;
+    Quendal::SharedPtr<Quendal::RenderTexture2D> mTargetLarge;  // empty on the smallest devices
+    Quendal::SharedPtr<Quendal::RenderTexture2D> mTargetSmall;
+    std::vector<Quendal::PositionTextureColorVert> mRefractionVerts;
+    Quendal::SharedPtr<Quendal::Callback> mDrawBackgroundCallback;  // invoked with DrawBackgroundParameters*
+    Quendal::SharedPtr<Quendal::Callback> mDrawRefractionColorCallback;  // kept, never invoked
+    Quendal::SharedPtr<Quendal::Callback> mDrawRefractionAlphaCallback;  // kept, never invoked
+    std::vector<Quendal::SharedPtr<Quendal::Texture>> mBubbleTextures;
+    // Shared by every Fluids; grows 0.1 per refraction grid.
+    static float sRefractionPhase;
+    // Deletes the vertex array and buffer when the Fluids goes; declared after
+    // them so it runs first.
+    struct GLObjectReleaser {
+        Fluids* owner;
+        ~GLObjectReleaser();
+    };
+    GLObjectReleaser mGLObjectReleaser{this};
 
 private:
     int _stepId(int fluid, int index) const { return fluid * mCapacity + index; }
