@@ -7,6 +7,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/PropertyList.h"
 #include "World/GridCell.h"
+#include "World/ParticleDescription.h"
 
 #include <cstdint>
 #include <map>
@@ -26,6 +27,11 @@ class Texture;
 template <int N>
 class RibbonParticleSet;
 }  // namespace Quendal
+
+// Touches and digging: the materials a dig returns.
+namespace TK {
+enum MaterialType : int;
+}  // namespace TK
 
 namespace Tovik {
 
@@ -385,6 +391,147 @@ public:
 
     // Set when the terrain image could not be turned into a level.
     bool mLevelLoadFailed;
+
+    // Touches and digging. The touch handlers only queue; _processTouchQueue
+    // (preUpdate) applies the queue in order and empties it.
+    void handleTouchDown(int touchId, const Quendal::Vector2& p);
+    void handleTouchMoved(int touchId, const Quendal::Vector2& p, const Quendal::Vector2& previous);
+    void handleTouchUp(int touchId, const Quendal::Vector2& p);
+    void _processTouchQueue();
+    // 1 with object set when an object claims p; 0 otherwise, object untouched.
+    int _getTouchOwnerForPos(const Quendal::Vector2& p, void*& object);
+    // The finger's dig: its radius (larger in bonus levels), the diggable
+    // materials, effects on.
+    std::vector<TK::MaterialType> _clearMaterialInCapsule(const Quendal::Vector2& a, const Quendal::Vector2& b);
+    // Clears every cell of one of materials whose centre lies strictly closer
+    // than radius to the segment a-b; returns each material cleared, once, in
+    // the order first met. The fifth argument is not read.
+    std::vector<TK::MaterialType> _clearMaterialInCapsule(const Quendal::Vector2& a, const Quendal::Vector2& b,
+                                                          float radius, std::vector<int> materials, bool,
+                                                          bool effects);
+    void _clearCell(const GridCell& cell);
+    // Widens a one-cell tunnel through dirt; true when both cells beside cell
+    // across dir were solid (the caller then steps along the tunnel).
+    bool _expandTunnel(const GridCell& cell, const Direction& dir, int columns, int rows);
+    void removeIceCell(const GridCell& cell);
+    // The collectible's exposed state from the cells its shapes cover: 2 all
+    // of them empty (or none covered), 1 some, 0 none.
+    int _collectibleIsRevealedCheck(InteractiveObject* collectible);
+    TK::MaterialType getMaterialForPosition(const Quendal::Vector2& p);
+    void _applyTouchDown(const TouchEvent& e);
+    void _applyTouchMoved(const TouchEvent& e);
+    void _applyTouchUp(const TouchEvent& e);
+    void _countCut(const TouchEvent& e);
+    void _addRockChip(const Quendal::Vector2& centre, const Quendal::Vector2& a);
+    void _addDirtClod(const Quendal::Vector2& centre);
+
+    // Material edges and lookup tables.
+    enum EdgeTypeFlag {
+        ETF_SMOOTH = 0,     // mSmoothEdges
+        ETF_OUTLINE = 1,    // mOutlineEdges
+        ETF_COLLISION = 2,  // mCollisionEdges
+    };
+    // Neighbour policies of _getGridEdgeValue: whether a neighbour of that
+    // material exposes the side of a cell of material own facing it.
+    struct ConsiderEdgeDirt {
+        static bool exposes(int, int n) { return n == 0 || n == 4 || n == 5; }
+    };
+    struct ConsiderEdgeIce {
+        static bool exposes(int, int n) { return n == 0 || n == 1 || n == 2 || n == 4 || n == 5; }
+    };
+    struct ConsiderEdgeDefault {
+        static bool exposes(int own, int n) { return n != own; }
+    };
+    struct ConsiderEdgeRockSmoothing {
+        static bool exposes(int own, int n) { return n != own; }
+    };
+    struct ConsiderEdgeRockOutline {
+        static bool exposes(int, int n) { return n == 0 || n == 1 || n == 4 || n == 5; }
+    };
+    struct ConsiderEdgeCollision {
+        static bool exposes(int, int n) { return n == 0 || n == 4; }
+    };
+    // Strip membership policies of the outline walk: whether a cell of that
+    // material belongs to the strip of material strip.
+    struct ConsiderSameDefault {
+        static bool belongs(int cell, int strip) { return cell == strip; }
+    };
+    struct ConsiderSameRockOutline {
+        static bool belongs(int cell, int strip) { return (cell == 2) == (strip == 2); }
+    };
+    struct ConsiderSameAll {
+        static bool solid(int m) { return m == 1 || m == 2 || m == 3 || m == 6; }
+        static bool belongs(int cell, int strip) { return cell == 5 || solid(cell) == solid(strip); }
+    };
+    // The single side with which a strip goes on one cell past its last cell
+    // (pass 0 forward, 1 backward); 0 for a mask outside 1 to 15.
+    static const int kStripEndForward[15];
+    static const int kStripEndBackward[15];
+    static int _stripEndSide(int lastMask, int pass);
+    void _initLookupTables();
+    // The edge masks of one cell under the policies; the outline mask copies
+    // the smoothing mask in the two-policy form. Sides at the grid border are
+    // never exposed.
+    template <typename SmoothPolicy, typename CollisionPolicy>
+    void _getGridEdgeValue(GridCell cell, int material, int columns, int rows, SmoothPolicy, CollisionPolicy,
+                           uint8_t& smooth, uint8_t& outline, uint8_t& collision);
+    template <typename SmoothPolicy, typename OutlinePolicy, typename CollisionPolicy>
+    void _getGridEdgeValue(GridCell cell, int material, int columns, int rows, SmoothPolicy, OutlinePolicy,
+                           CollisionPolicy, uint8_t& smooth, uint8_t& outline, uint8_t& collision);
+
+    // Terrain collision grid and visual blocks.
+    // Clean-up and edge masks of a visual block and the first column and row
+    // of the next. The vectors are not used.
+    void calculateCollisionForGrid(std::vector<Quendal::PositionTwoTextureColorVert>& fill,
+                                   std::vector<Quendal::PositionTwoTextureColorVert>& edge, GridCell block);
+    // from and to inclusive, limited to the grid.
+    void _calculateCollisionGrid(GridCell from, GridCell to);
+    // The clean-up of one empty or solid cell; true when the scan steps back.
+    bool _cleanUpEmptyCell(const GridCell& cell, const GridCell& from, const GridCell& to);
+    bool _cleanUpSolidCell(const GridCell& cell);
+    void _setEdgeMasks(const GridCell& cell);
+    // Offers the segment a-b to an edge cell; a cell already holding one keeps
+    // whichever passes nearer its centre through the segment's middle. The
+    // third point is not read.
+    void _considerOutlineForCollision(const GridCell& cell, const Quendal::Vector2& a, const Quendal::Vector2& b,
+                                      const Quendal::Vector2&, uint8_t material);
+    void _calculateClosestEdgeCellsForVisBlock(GridCell block);
+    // Ring searches for the nearest cell of a material or collision status;
+    // the cell itself when none lies within the radius.
+    GridCell _getClosestGridCell(const GridCell& cell, int radius, int material);
+    GridCell _getClosestGridCellFromColStatus(const GridCell& cell, int radius, CollisionStatus status);
+    // Flags the visual block of a changed cell and the neighbouring blocks its
+    // outline may reach.
+    void _flagCellForRedraw(GridCell cell);
+
+    // Particle collisions and fluid reactions.
+    void _resolveParticleCollisions();
+    void _resolveObjectCollisions();
+    // Fluid contact handlers; records is a std::vector<Fluids::FluidCollisionRecord>*.
+    void _fluidCollisionCallback_WaterVsBlackOoze(void* records);
+    void _fluidCollisionCallback_BlackOozeVsBlackOoze(void* records);
+    bool _particleLeftLevel(int fluid, int index);
+    void _collideParticleWithTerrain(int fluid, int index);
+    void _particleInAlgae(int fluid, int index, const GridCell& cell);
+    // Null when the particle was set back onto its trail instead.
+    const MaterialInfo* _findEdgeFromTrail(int fluid, int index, const MaterialInfo& own);
+    void _collideWithSegment(int fluid, int index, const MaterialInfo& edge);
+    void _reactWithTerrain(int fluid, int index, const GridCell& cell, const MaterialInfo& own);
+    // Particles objects took in during one step, removed together at its end.
+    std::vector<ParticleDescription> mObjectCollisionRemovals;
+    // A live particle of the level's fluids (false for a bad or dead handle).
+    bool _isLiveParticle(const ParticleDescription& d) const;
+    // Radius and power of the explosion of two ooze pools of that many
+    // particles in all.
+    static void _mixExplosionStrength(unsigned particles, float& radius, float& power);
+
+    // Fluid pools, material blocks and explosions, as the reactions use them.
+    unsigned changePoolTemperature(const ParticleDescription& seed, TempChange change, float hScale,
+                                   bool limitByTemperature);
+    unsigned _killFluidPool(const ParticleDescription& seed, float hScale);
+    int changeMaterialPoolTemperature(const GridCell& cell, TempChange change);
+    void _goExplosion(const Quendal::Vector2& position, float radius, float power, Bomb* bomb, bool explodePipes,
+                      bool destroySpouts);
 
 private:
     bool _terrainImageUsable(const Quendal::Texture* texture, const std::vector<Quendal::Color>* pixels);

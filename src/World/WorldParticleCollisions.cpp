@@ -1,0 +1,326 @@
+// The fluid particles against the level: leaving the level rectangle, feeding
+// algae, bouncing off the terrain outline, cooling on ice and heating on coal,
+// entering objects that take part in the fluid; and the reactions the solver
+// reports between water or steam and black ooze and between two oozes.
+
+#include "World/World.h"
+
+#include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/Particles/ParticleSet.h"
+#include "Interactive/InteractiveObject.h"
+#include "World/Fluids.h"
+#include "World/GameConstants.h"
+#include "World/Grid.h"
+#include "World/IndexGrid.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Tovik {
+
+using Quendal::FluidParticleSet;
+using Quendal::Vector2;
+
+namespace {
+
+float randomRange(float a, float b) { return a + float(rand() % 10001) * ((b - a) / 10000.0f); }
+
+float randomSpin(int lo, int n) {
+    float spin = float(lo + rand() % n) * 0.0174533f;
+    if (rand() % 2 == 0) spin = -spin;
+    return spin;
+}
+
+// How far a particle's newest trail points are searched for a way back out
+// of solid terrain.
+const int kTrailLookBack = 4;
+
+}  // namespace
+
+bool World::_isLiveParticle(const ParticleDescription& d) const {
+    if (mFluids == nullptr || d.fluid < 0 || d.fluid >= TK::NumFluidTypes || d.index < 0) return false;
+    const FluidParticleSet& set = *mFluids->mFluids[size_t(d.fluid)].mParticles;
+    return d.index < set.mCapacity && set.mAlive[size_t(d.index)] != 0;
+}
+
+void World::_resolveParticleCollisions() {
+    if (mFluids == nullptr || mGrid == nullptr || mMaterialGrid == nullptr) return;
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+        if (set.mCount <= 0) continue;
+        // The highest index is read again every time: removals lower it.
+        for (int i = 0; i <= set.mHighestIndex; ++i) {
+            if (!set.mAlive[size_t(i)]) continue;
+            if (_particleLeftLevel(f, i)) continue;
+            _collideParticleWithTerrain(f, i);
+        }
+    }
+}
+
+// Removes a particle that left the level rectangle, with a splash; true when
+// the particle needs nothing more this pass (removed, or beyond the top or
+// bottom where it may stay).
+bool World::_particleLeftLevel(int f, int i) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const Vector2 p = set.mPos[size_t(i)];
+    Vector2 offset;
+    if (p.X > mBounds.Max.X || p.X < mBounds.Min.X) {
+        if (f == TK::FT_Water) {
+            mSplashTimer = 0.0f;
+            mWaterLost = true;
+        }
+        offset = p.X > mBounds.Max.X ? Vector2(-3.5f, 1.5f) : Vector2(3.5f, 1.5f);
+    } else if (p.Y < mBounds.Min.Y) {
+        if (f == TK::FT_Steam && !mBonusLevel) return true;
+        if (f == TK::FT_Water) mWaterLost = true;
+        offset = Vector2(0.0f, 3.5f);
+    } else if (p.Y > mBounds.Max.Y) {
+        const bool leaves = f == TK::FT_Steam || mBonusLevel;
+        if (!leaves || !(mRemoveAtTop || p.Y > mTopRemovalHeight)) return true;
+        offset = Vector2(0.0f, -3.5f);
+    } else {
+        return false;
+    }
+
+    mFluids->removeParticle(ParticleDescription(f, i));
+    const bool splash = rand() % 3 == 0 || mSplashTimer > 1.0f;
+    if (splash && mEffectParticles != nullptr) {
+        const float jitterX = randomRange(-3.0f, 3.0f);
+        const float jitterY = randomRange(-3.0f, 3.0f);
+        const Vector2 at = p + offset + Vector2(jitterX, jitterY);
+        const float angle = randomRange(150.0f, 190.0f);
+        const float life = randomRange(0.4f, 0.6f);
+        int index = -1;
+        if (mEffectParticles->addParticle(1.0f, at, at, angle, Vector2(5.0f, 5.0f), Vector2(), Vector2(), life, 0.0f,
+                                          32, index))
+            mEffectParticles->mParticles[size_t(index)].mUserFlag = false;
+    }
+    return true;
+}
+
+void World::_collideParticleWithTerrain(int f, int i) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const Vector2 p = set.mPos[size_t(i)];
+    const GridCell c = mGrid->getCellForPos(p);
+    const int columns = mMaterialGrid->mWidth;
+    MaterialInfo& m = mMaterialGrid->mData[c.X + c.Y * columns];
+
+    if (m.mMaterial == TK::MT_Algae) {
+        _particleInAlgae(f, i, c);
+        return;
+    }
+    if (m.mCollisionStatus != CS_EDGE && m.mCollisionStatus != CS_SOLID) return;
+
+    const MaterialInfo* edge = &m;
+    if (m.mCollisionStatus == CS_SOLID) edge = _findEdgeFromTrail(f, i, m);
+    if (edge != nullptr) _collideWithSegment(f, i, *edge);
+    _reactWithTerrain(f, i, c, m);
+}
+
+// Algae takes in water and ooze; water makes it grow into the nearest empty
+// cell. Steam drifts through.
+void World::_particleInAlgae(int f, int i, const GridCell& c) {
+    _flagCellForRedraw(c);
+    if (f == TK::FT_Steam) return;
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const Vector2 p = set.mPos[size_t(i)];
+    mFluids->removeParticle(ParticleDescription(f, i));
+    if (f != TK::FT_Water) return;
+
+    MaterialInfo& m = mMaterialGrid->mData[c.X + c.Y * mMaterialGrid->mWidth];
+    m.mAlgaeFeed += 1;
+    if (m.mAlgaeFeed >= TK::ALGAE_GROW_COUNT) {
+        const GridCell grown = _getClosestGridCell(c, TK::GRID_NEAREST_SEARCH_MAX_RADIUS, TK::MT_Empty);
+        mMaterialGrid->mData[grown.X + grown.Y * mMaterialGrid->mWidth].mMaterial = TK::MT_Algae;
+        m.mAlgaeFeed = 0;
+        _addAlgaeDot(grown);
+        _flagCellForRedraw(grown);
+    }
+    if (mEffectParticles == nullptr) return;
+    const float jitterX = randomRange(-0.1f, 0.1f);
+    const float jitterY = randomRange(-0.1f, 0.1f);
+    const float angle = float(rand() % 360);
+    const float size = randomRange(0.5f, 1.0f);
+    const float life = randomRange(0.9f, 1.1f);
+    const float spin = randomSpin(30, 30);
+    int index = -1;
+    mEffectParticles->addParticle(1.0f, p, p + Vector2(jitterX, jitterY), angle, Vector2(size, size), Vector2(),
+                                  Vector2(), life, spin, 36, index);
+}
+
+// A particle inside solid terrain goes back along its trail: to the newest
+// trail point in an empty cell (and stops there: null), or against the
+// segment of the first trail point in an edge cell. Without either, the
+// nearest edge of the fourth point's cell, or the particle's own cell with the
+// particle set back on that point and still moving the way it came.
+const World::MaterialInfo* World::_findEdgeFromTrail(int f, int i, const MaterialInfo& own) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const FluidParticleSet::Trail& trail = set.mTrail[size_t(i)];
+    const int columns = mMaterialGrid->mWidth;
+    for (int k = 0; k < kTrailLookBack; ++k) {
+        const GridCell tc = mGrid->getCellForPos(trail[size_t(k)]);
+        const MaterialInfo& info = mMaterialGrid->mData[tc.X + tc.Y * columns];
+        if (info.mCollisionStatus == CS_EMPTY) {
+            set.mPos[size_t(i)] = trail[size_t(k)];
+            set.mOldPos[size_t(i)] = trail[size_t(k)];
+            return nullptr;
+        }
+        if (info.mCollisionStatus == CS_EDGE) return &info;
+    }
+    const Vector2 t = trail[size_t(kTrailLookBack - 1)];
+    const GridCell tc = mGrid->getCellForPos(t);
+    const int nearest = mMaterialGrid->mData[tc.X + tc.Y * columns].mNearestEdgeCell;
+    if (nearest >= 0 && nearest < columns * mMaterialGrid->mHeight) return &mMaterialGrid->mData[nearest];
+    const Vector2 p = set.mPos[size_t(i)];
+    set.mPos[size_t(i)] = t;
+    set.mOldPos[size_t(i)] = t + (t - p);
+    return &own;
+}
+
+// Out to 0.1 in front of the segment's line; the motion into the edge is
+// reflected and damped to a fifth, the motion along it kept.
+void World::_collideWithSegment(int f, int i, const MaterialInfo& edge) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const Vector2 a = edge.mSegmentStart;
+    Vector2 u = edge.mSegmentEnd - a;
+    const float length = u.length();
+    if (length > 1e-8f) u = u / length;
+    const Vector2 n(-u.Y, u.X);
+    const Vector2 p = set.mPos[size_t(i)];
+    if (!((p - a).dot(n) < TK::PARTICLE_COLLISION_RADIUS)) return;
+
+    Vector2 v = p - set.mOldPos[size_t(i)];
+    const Vector2 pushed = a + u * (p - a).dot(u) + n * 0.1f;
+    const float into = v.dot(n);
+    if (into <= 0.0f) {
+        const Vector2 reflected = v - n * (2.0f * into);
+        v = u * reflected.dot(u) + n * (0.2f * reflected.dot(n));
+    }
+    set.mPos[size_t(i)] = pushed;
+    set.mOldPos[size_t(i)] = pushed - v;
+}
+
+// Slow water and steam cool on ice and heat on coal; hot ooze melts the ice
+// it touches and dies with it.
+void World::_reactWithTerrain(int f, int i, const GridCell& c, const MaterialInfo& m) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const bool ice = m.mMaterial == TK::MT_Ice || (m.mCollisionStatus == CS_EDGE && m.mSegmentMaterial == TK::MT_Ice);
+    const bool coal =
+        m.mMaterial == TK::MT_Coal || (m.mCollisionStatus == CS_EDGE && m.mSegmentMaterial == TK::MT_Coal);
+    const ParticleDescription particle(f, i);
+    float& temperature = set.mTemperature[size_t(i)];
+
+    if (f == TK::FT_BlackOoze) {
+        if (!ice || !(temperature > 0.0f)) return;
+        const GridCell iceCell = m.mCollisionStatus == CS_EDGE ? _getClosestGridCell(c, 3, TK::MT_Ice) : c;
+        changeMaterialPoolTemperature(iceCell, TC_HEAT);
+        if (TK::OOZE_TURN_INERT_AFTER_REACTION)
+            changePoolTemperature(particle, TC_NEUTRAL, TK::POOL_H_SCALE_GENEROUS, false);
+        else
+            _killFluidPool(particle, TK::POOL_H_SCALE_GENEROUS);
+        return;
+    }
+
+    const float speed = set.mVel[size_t(i)].length();
+    if (ice && speed < TK::VEL_THRESHOLD_COOLING) {
+        temperature -= TK::TEMP_INCREMENT;
+        if (f == TK::FT_Steam || temperature <= -TK::TEMP_THRESHOLD) {
+            temperature = 0.0f;
+            changePoolTemperature(particle, TC_COOL, TK::POOL_H_SCALE_STANDARD, true);
+        }
+    } else if (coal && speed < TK::VEL_THRESHOLD_HEATING) {
+        changePoolTemperature(particle, TC_HEAT, TK::POOL_H_SCALE_STANDARD, true);
+    }
+}
+
+// Particles inside objects that take part in the fluid; each is looked at
+// only through the fluid cells the object's box covers. Removals wait until
+// every object has seen its particles.
+void World::_resolveObjectCollisions() {
+    if (mFluids == nullptr) return;
+    mObjectCollisionRemovals.clear();
+    for (size_t o = 0; o < mObjects.size(); ++o) {
+        InteractiveObject* object = mObjects[o];
+        if (!object->mFluidsCollide) continue;
+        GridCell low;
+        GridCell high;
+        mFluids->getBoundaryFluidCellsForAABB(object->mBoundingBox, low, high);
+        for (int y = low.Y; y <= high.Y; ++y) {
+            for (int x = low.X; x <= high.X; ++x) {
+                GridCell cell(x, y);
+                const Fluids::ParticleList& list = mFluids->getParticleListForFluidCell(cell);
+                for (size_t k = 0; k < list.size(); ++k) {
+                    const ParticleDescription d = list[k];
+                    if (!_isLiveParticle(d)) continue;
+                    const Vector2 pos = mFluids->mFluids[size_t(d.fluid)].mParticles->mPos[size_t(d.index)];
+                    int shape = -1;
+                    if (!object->mBoundingBox.contains(pos) || !object->contains(pos, shape)) continue;
+                    bool remove = false;
+                    object->particleHasCollided(mFluids, d, shape, remove);
+                    if (remove) mObjectCollisionRemovals.push_back(d);
+                }
+            }
+        }
+    }
+    for (size_t k = mObjectCollisionRemovals.size(); k-- > 0;) mFluids->removeParticle(mObjectCollisionRemovals[k]);
+    mObjectCollisionRemovals.clear();
+}
+
+// Cold ooze cools, hot ooze heats the pool of water or steam it touches; when
+// that pool changed, the ooze pool dies. Neutral ooze does nothing.
+void World::_fluidCollisionCallback_WaterVsBlackOoze(void* records) {
+    if (records == nullptr || mFluids == nullptr) return;
+    const std::vector<Fluids::FluidCollisionRecord>& list =
+        *static_cast<std::vector<Fluids::FluidCollisionRecord>*>(records);
+    for (const Fluids::FluidCollisionRecord& record : list) {
+        if (!_isLiveParticle(record.a) || !_isLiveParticle(record.b)) continue;
+        const float tb = mFluids->mFluids[size_t(record.b.fluid)].mParticles->mTemperature[size_t(record.b.index)];
+        if (tb == 0.0f) continue;
+        const unsigned changed =
+            changePoolTemperature(record.a, tb < 0.0f ? TC_COOL : TC_HEAT, TK::POOL_H_SCALE_GENEROUS, false);
+        if (changed < 1 || !_isLiveParticle(record.b)) continue;
+        if (TK::OOZE_TURN_INERT_AFTER_REACTION)
+            changePoolTemperature(record.b, TC_NEUTRAL, TK::POOL_H_SCALE_STANDARD, false);
+        else
+            _killFluidPool(record.b, TK::POOL_H_SCALE_GENEROUS);
+    }
+}
+
+// A neutral ooze pool takes the temperature of the pool it touches; hot and
+// cold ooze destroy each other in an explosion that grows with both pools.
+// A record whose particles an earlier record already killed is skipped: its
+// pools are gone, and searching from a dead particle would explode them
+// again.
+void World::_fluidCollisionCallback_BlackOozeVsBlackOoze(void* records) {
+    if (records == nullptr || mFluids == nullptr) return;
+    const std::vector<Fluids::FluidCollisionRecord>& list =
+        *static_cast<std::vector<Fluids::FluidCollisionRecord>*>(records);
+    const FluidParticleSet& ooze = *mFluids->mFluids[TK::FT_BlackOoze].mParticles;
+    for (const Fluids::FluidCollisionRecord& record : list) {
+        if (!_isLiveParticle(record.a) || !_isLiveParticle(record.b)) continue;
+        const float ta = ooze.mTemperature[size_t(record.a.index)];
+        const float tb = ooze.mTemperature[size_t(record.b.index)];
+        if (ta == 0.0f && tb != 0.0f) {
+            changePoolTemperature(record.a, tb < 0.0f ? TC_COOL : TC_HEAT, TK::POOL_H_SCALE_GENEROUS, false);
+        } else if (tb == 0.0f && ta != 0.0f) {
+            changePoolTemperature(record.b, ta < 0.0f ? TC_COOL : TC_HEAT, TK::POOL_H_SCALE_GENEROUS, false);
+        } else if ((ta < 0.0f && tb > 0.0f) || (ta > 0.0f && tb < 0.0f)) {
+            const unsigned na = _killFluidPool(record.a, TK::POOL_H_SCALE_GENEROUS);
+            // Both pools may have been one body: then b died with a.
+            const unsigned nb = _isLiveParticle(record.b) ? _killFluidPool(record.b, TK::POOL_H_SCALE_GENEROUS) : 0;
+            float radius = 0.0f;
+            float power = 0.0f;
+            _mixExplosionStrength(na + nb, radius, power);
+            _goExplosion(record.position, radius, power, nullptr, false, false);
+        }
+    }
+}
+
+void World::_mixExplosionStrength(unsigned particles, float& radius, float& power) {
+    const float span = float(TK::MIX_EXPLOSION_PARTICLES_MAX - TK::MIX_EXPLOSION_PARTICLES_MIN);
+    const float t = std::min(std::max((float(particles) - float(TK::MIX_EXPLOSION_PARTICLES_MIN)) / span, 0.0f), 1.0f);
+    radius = TK::MIX_EXPLOSION_RADIUS_MIN + (TK::MIX_EXPLOSION_RADIUS_MAX - TK::MIX_EXPLOSION_RADIUS_MIN) * t;
+    power = TK::MIX_EXPLOSION_POWER_MIN + (TK::MIX_EXPLOSION_POWER_MAX - TK::MIX_EXPLOSION_POWER_MIN) * t;
+}
+
+}  // namespace Tovik
