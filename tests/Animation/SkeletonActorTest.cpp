@@ -268,4 +268,28 @@ TEST_F(SkeletonActorTest, CueTrackPlaysAndPausesOneCuePerApply) {
     EXPECT_FALSE(manager(actor).isCurrentAnimationPlaying());
 }
 
+TEST_F(SkeletonActorTest, CutSceneAnimationRunsItsActorCuesOnItsOwnClock) {
+    SkeletonActor* actor = critter();
+    Animation scene("scene", nullptr);
+    SkeletonActorCueAnimationTrack* track = new SkeletonActorCueAnimationTrack(actor);
+    track->addAnimationEvent(1.0f, "IdleB", APM_LOOP, -1, false, false, SkeletonActor::AS_SOUND_ON, 0.0f);
+    track->addAnimationPauseEvent(2.0f);
+    scene.addSkeletonActorCueTrack(track);
+    EXPECT_FLOAT_EQ(2.0f, scene.getLength()) << "the scene lasts until its last cue";
+
+    scene.play(APM_ONCE, 0.0f, 0, ABM_SET);
+    scene.update(0.5f, 1.0f, false);
+    EXPECT_EQ(nullptr, manager(actor).getCurrentAnimation());
+    scene.update(0.75f, 1.0f, false);
+    EXPECT_EQ("IdleB", actor->getCurrentAnimationName());
+
+    // A copy carries its own cues; playing it from past the first cue skips it.
+    actor->playAnimation("IdleA", 0.0f, APM_LOOP, -1, false);
+    Animation copy(scene);
+    copy.play(APM_ONCE, 1.5f, 0, ABM_SET);
+    copy.update(0.6f, 1.0f, false);
+    EXPECT_EQ("IdleA", actor->getCurrentAnimationName());
+    EXPECT_FALSE(manager(actor).isCurrentAnimationPlaying());
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ class AnimationCueAnimationTrack;
 class AnimationManager;
 class NodeAnimationTrack;
 class NumericAnimationTrack;
+class SkeletonActorCueAnimationTrack;
 class Skeleton;
 class SpriteAnimationTrack;
 
@@ -50,6 +51,8 @@ public:
     void addNumericTrack(NumericAnimationTrack* track);
     void addSpriteTrack(SpriteAnimationTrack* track);
     void addAnimationCueTrack(AnimationCueAnimationTrack* track);
+    // Cut-scene cues for actors; the animation owns the track and lasts at least until its last cue.
+    void addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track);
     // Kept in time order; a marker at the time of others goes behind them.
     void addMarker(float time, int id);
 
@@ -117,6 +120,7 @@ private:
     std::vector<NodeAnimationTrack*> mNodeTracks;
     std::vector<SpriteAnimationTrack*> mSpriteTracks;
     std::vector<AnimationCueAnimationTrack*> mCueTracks;
+    std::vector<SkeletonActorCueAnimationTrack*> mActorCueTracks;
     std::vector<Marker> mMarkers;
     SharedPtr<Callback> mEventCallback;
     AnimationManager* mManager;

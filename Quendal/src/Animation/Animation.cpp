@@ -1,4 +1,5 @@
 #include "Animation/Animation.h"
+#include "Animation/SkeletalAnimation/SkeletonActorCueAnimationTrack.h"
 
 #include "Animation/AnimationCueAnimationTrack.h"
 #include "Animation/NodeAnimationTrack.h"
@@ -73,6 +74,9 @@ Animation::Animation(const Animation& other)
     for (AnimationCueAnimationTrack* track : other.mCueTracks) {
         mCueTracks.push_back(new AnimationCueAnimationTrack(*track));
     }
+    for (SkeletonActorCueAnimationTrack* track : other.mActorCueTracks) {
+        mActorCueTracks.push_back(new SkeletonActorCueAnimationTrack(*track));
+    }
 }
 
 Animation::~Animation() {
@@ -80,6 +84,7 @@ Animation::~Animation() {
     for (NodeAnimationTrack* track : mNodeTracks) delete track;
     for (SpriteAnimationTrack* track : mSpriteTracks) delete track;
     for (AnimationCueAnimationTrack* track : mCueTracks) delete track;
+    for (SkeletonActorCueAnimationTrack* track : mActorCueTracks) delete track;
 }
 
 void Animation::copyProperties(const Animation& other) {
@@ -129,6 +134,11 @@ void Animation::addSpriteTrack(SpriteAnimationTrack* track) {
 
 void Animation::addAnimationCueTrack(AnimationCueAnimationTrack* track) { mCueTracks.push_back(track); }
 
+void Animation::addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track) {
+    mActorCueTracks.push_back(track);
+    _raiseLength(track->getLength());
+}
+
 void Animation::addMarker(float time, int id) {
     auto behind = std::upper_bound(mMarkers.begin(), mMarkers.end(), time,
                                    [](float t, const Marker& marker) { return t < marker.time; });
@@ -148,6 +158,7 @@ void Animation::_fireEvent(AnimationEventType event, int markerId) {
 void Animation::_rewindEventTracks() {
     for (SpriteAnimationTrack* track : mSpriteTracks) track->rewind();
     for (AnimationCueAnimationTrack* track : mCueTracks) track->rewind();
+    for (SkeletonActorCueAnimationTrack* track : mActorCueTracks) track->rewind();
 }
 
 void Animation::play(AnimationPlaybackMode mode, float offset, int loops, AnimationBlendMode blend) {
@@ -174,6 +185,7 @@ void Animation::play(AnimationPlaybackMode mode, float offset, int loops, Animat
             track->apply(mTime);
         }
         for (AnimationCueAnimationTrack* track : mCueTracks) track->skipEventsBefore(mTime);
+        for (SkeletonActorCueAnimationTrack* track : mActorCueTracks) track->skipCuesBefore(mTime);
     }
     _fireEvent(AET_BEGAN, -1);
 }
@@ -213,6 +225,7 @@ void Animation::_applyTracks(float weight, bool mirror) {
     // By index: a cue may start another animation of the manager, which
     // reaches back into this one when it is the same.
     for (size_t i = 0; i < mCueTracks.size(); ++i) mCueTracks[i]->apply(mAppliedTime);
+    for (size_t i = 0; i < mActorCueTracks.size(); ++i) mActorCueTracks[i]->apply(mAppliedTime);
 }
 
 int Animation::_finish(int result) {
