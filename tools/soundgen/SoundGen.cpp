@@ -1,0 +1,460 @@
+// soundgen: makes the game's sound effects from tones and noise.
+//
+//   soundgen <out folder>            writes every sound of the table below
+//   soundgen <out folder> <name>...  only the named ones ("dig_loop", ...)
+//
+// Every sound is mono, 16-bit, 22050 Hz WAV, short enough to stay small. The
+// noise comes from our own generator with a fixed seed, so each run writes
+// the same bytes. Looping sounds are made to wrap without a click: their tones
+// complete whole cycles over the loop and their noise is cross-faded into its
+// own start. "/Tovik/Audio/sounds.xml" lists which file plays for which group.
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kRate = 22050;
+const double kTwoPi = 6.283185307179586;
+
+typedef std::vector<float> Samples;
+
+// Deterministic white noise in [-1, 1].
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : mState(seed) {}
+    float next() {
+        mState = mState * 1664525u + 1013904223u;
+        return float(mState >> 8) / float(1u << 23) - 1.0f;
+    }
+
+private:
+    uint32_t mState;
+};
+
+int frames(double seconds) { return int(seconds * kRate + 0.5); }
+
+double timeOf(int i) { return double(i) / kRate; }
+
+// A frequency that fits a whole number of cycles into a loop of that length.
+double loopFrequency(double wanted, double seconds) { return std::max(1.0, std::round(wanted * seconds)) / seconds; }
+
+// Attack and release in seconds, linear; 1 in between.
+float envelope(int i, int count, double attack, double release) {
+    const double t = timeOf(i);
+    const double left = timeOf(count - i);
+    double e = 1.0;
+    if (attack > 0.0 && t < attack) e = t / attack;
+    if (release > 0.0 && left < release) e = std::min(e, left / release);
+    return float(e);
+}
+
+// Falls away exponentially after a short attack: a pluck or a hit.
+float decay(int i, double attack, double halfLife) {
+    const double t = timeOf(i);
+    if (t < attack) return float(t / attack);
+    return float(std::pow(0.5, (t - attack) / halfLife));
+}
+
+// One-pole low pass; cutoff in Hz.
+void lowPass(Samples& s, double cutoff, int passes = 1) {
+    const float a = float(1.0 - std::exp(-kTwoPi * cutoff / kRate));
+    for (int p = 0; p < passes; ++p) {
+        float y = 0.0f;
+        for (float& x : s) {
+            y += a * (x - y);
+            x = y;
+        }
+    }
+}
+
+void highPass(Samples& s, double cutoff) {
+    Samples low = s;
+    lowPass(low, cutoff);
+    for (size_t i = 0; i < s.size(); ++i) s[i] -= low[i];
+}
+
+Samples noise(int count, uint32_t seed) {
+    Noise n(seed);
+    Samples s(size_t(count), 0.0f);
+    for (float& x : s) x = n.next();
+    return s;
+}
+
+// Noise of that length whose end runs into its start, for loops: the last
+// fade frames are blended with the noise that precedes the loop's start.
+Samples loopNoise(int count, uint32_t seed, double cutoffLow, double cutoffHigh) {
+    const int fade = std::min(count / 4, frames(0.05));
+    Samples s = noise(count + fade, seed);
+    if (cutoffHigh > 0.0) lowPass(s, cutoffHigh, 2);
+    if (cutoffLow > 0.0) highPass(s, cutoffLow);
+    Samples out(s.begin() + fade, s.end());
+    for (int i = 0; i < fade; ++i) {
+        const float w = float(i) / float(fade);
+        out[size_t(count - fade + i)] = out[size_t(count - fade + i)] * (1.0f - w) + s[size_t(i)] * w;
+    }
+    return out;
+}
+
+void normalise(Samples& s, float peak) {
+    float most = 0.0f;
+    for (float x : s) most = std::max(most, std::fabs(x));
+    if (most <= 0.0f) return;
+    for (float& x : s) x *= peak / most;
+}
+
+// A tone of sine partials (frequency multiple, weight), with an optional
+// vibrato; freq(t) gives the fundamental over time.
+Samples partials(int count, const std::function<double(double)>& freq, const std::vector<std::pair<double, double>>& parts) {
+    Samples s(size_t(count), 0.0f);
+    double phase = 0.0;
+    for (int i = 0; i < count; ++i) {
+        double v = 0.0;
+        for (const auto& part : parts) v += part.second * std::sin(phase * part.first);
+        s[size_t(i)] = float(v);
+        phase += kTwoPi * freq(timeOf(i)) / kRate;
+    }
+    return s;
+}
+
+Samples steady(int count, double f, const std::vector<std::pair<double, double>>& parts) {
+    return partials(count, [f](double) { return f; }, parts);
+}
+
+void mix(Samples& into, const Samples& add, float gain) {
+    for (size_t i = 0; i < into.size() && i < add.size(); ++i) into[i] += add[i] * gain;
+}
+
+void shape(Samples& s, const std::function<float(int)>& e) {
+    for (size_t i = 0; i < s.size(); ++i) s[i] *= e(int(i));
+}
+
+// A hum that wraps: whole cycles of its partials and a gentle wobble of
+// loudness that also completes whole cycles.
+Samples loopHum(double seconds, double wanted, const std::vector<std::pair<double, double>>& parts, double wobble,
+                double wobbleDepth) {
+    const int n = frames(seconds);
+    const double f = loopFrequency(wanted, seconds);
+    const double w = loopFrequency(wobble, seconds);
+    Samples s = steady(n, f, parts);
+    shape(s, [&](int i) { return float(1.0 - wobbleDepth * 0.5 * (1.0 - std::cos(kTwoPi * w * timeOf(i)))); });
+    return s;
+}
+
+// The sounds, each named after its file.
+struct SoundDef {
+    std::string name;
+    std::function<Samples()> make;
+};
+
+Samples digTap() {
+    const int n = frames(0.16);
+    Samples s = noise(n, 11);
+    lowPass(s, 1800.0, 2);
+    shape(s, [](int i) { return decay(i, 0.004, 0.03); });
+    Samples thump = partials(n, [](double t) { return 140.0 - 200.0 * t; }, {{1.0, 1.0}});
+    shape(thump, [](int i) { return decay(i, 0.003, 0.04); });
+    mix(s, thump, 0.6f);
+    return s;
+}
+
+Samples digLoop() {
+    const double seconds = 0.5;
+    Samples s = loopNoise(frames(seconds), 12, 120.0, 1400.0);
+    // Grains of crunch, eight to the loop, so the loop wraps on a grain.
+    const double rate = loopFrequency(16.0, seconds);
+    shape(s, [&](int i) { return float(0.45 + 0.55 * std::pow(0.5 + 0.5 * std::cos(kTwoPi * rate * timeOf(i)), 3.0)); });
+    return s;
+}
+
+Samples chime(double base, double seconds, uint32_t sparkleSeed) {
+    const int n = frames(seconds);
+    Samples s = steady(n, base, {{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.25}, {4.2, 0.15}});
+    Samples upper = steady(n, base * 1.5, {{1.0, 0.6}, {2.0, 0.2}});
+    shape(upper, [&](int i) { return timeOf(i) < 0.08 ? 0.0f : decay(i - frames(0.08), 0.004, 0.12); });
+    shape(s, [](int i) { return decay(i, 0.005, 0.12); });
+    mix(s, upper, 0.8f);
+    if (sparkleSeed != 0) {
+        Samples air = noise(n, sparkleSeed);
+        highPass(air, 4000.0);
+        shape(air, [](int i) { return decay(i, 0.01, 0.08); });
+        mix(s, air, 0.25f);
+    }
+    return s;
+}
+
+Samples starDead() {
+    const int n = frames(0.45);
+    Samples s = partials(n, [](double t) { return 520.0 * std::pow(0.35, t / 0.45); }, {{1.0, 1.0}, {2.0, 0.3}});
+    shape(s, [n](int i) { return envelope(i, n, 0.01, 0.15); });
+    return s;
+}
+
+Samples blip() {
+    const int n = frames(0.12);
+    Samples s = partials(n, [](double t) { return 700.0 + 2500.0 * t; }, {{1.0, 1.0}, {3.0, 0.2}});
+    shape(s, [](int i) { return decay(i, 0.003, 0.03); });
+    return s;
+}
+
+Samples boil() {
+    const int n = frames(0.55);
+    Samples s(size_t(n), 0.0f);
+    Noise pick(51);
+    // Bubbles: short rising blips at scattered times.
+    for (int b = 0; b < 14; ++b) {
+        const int start = int((pick.next() * 0.5f + 0.5f) * float(n - frames(0.06)));
+        const double f = 300.0 + 250.0 * (pick.next() * 0.5 + 0.5);
+        Samples bubble = partials(frames(0.06), [f](double t) { return f * (1.0 + 6.0 * t); }, {{1.0, 1.0}});
+        shape(bubble, [](int i) { return decay(i, 0.002, 0.012); });
+        for (size_t i = 0; i < bubble.size(); ++i) s[size_t(start) + i] += bubble[i];
+    }
+    Samples hiss = noise(n, 52);
+    lowPass(hiss, 2500.0);
+    mix(s, hiss, 0.15f);
+    shape(s, [n](int i) { return envelope(i, n, 0.02, 0.15); });
+    return s;
+}
+
+Samples crack() {
+    const int n = frames(0.3);
+    Samples s = noise(n, 61);
+    highPass(s, 1500.0);
+    shape(s, [](int i) { return decay(i, 0.001, 0.025); });
+    Samples tail = noise(n, 62);
+    lowPass(tail, 900.0);
+    shape(tail, [](int i) { return decay(i, 0.01, 0.07); });
+    mix(s, tail, 0.7f);
+    return s;
+}
+
+Samples freeze() {
+    const int n = frames(0.5);
+    Samples s(size_t(n), 0.0f);
+    const double notes[] = {1760.0, 2349.3, 2637.0, 3136.0, 3520.0};
+    for (int k = 0; k < 5; ++k) {
+        Samples tone = steady(n, notes[k], {{1.0, 1.0}});
+        const int start = frames(0.05 * k);
+        shape(tone, [start](int i) { return i < start ? 0.0f : decay(i - start, 0.002, 0.06); });
+        mix(s, tone, 0.5f);
+    }
+    return s;
+}
+
+Samples condense() {
+    const int n = frames(0.4);
+    Samples s = noise(n, 71);
+    lowPass(s, 3000.0, 2);
+    highPass(s, 400.0);
+    shape(s, [n](int i) { return envelope(i, n, 0.12, 0.2); });
+    return s;
+}
+
+// The spouts: steam hisses, water gurgles, ooze glugs.
+Samples spoutLoop(int fluid) {
+    const double seconds = 0.5;
+    const int n = frames(seconds);
+    if (fluid == 0) return loopNoise(n, 81, 2000.0, 7000.0);
+    Samples s = loopNoise(n, uint32_t(82 + fluid), 150.0, fluid == 1 ? 1600.0 : 600.0);
+    const double rate = loopFrequency(fluid == 1 ? 10.0 : 6.0, seconds);
+    Samples body = loopHum(seconds, fluid == 1 ? 220.0 : 90.0, {{1.0, 1.0}, {2.0, 0.3}}, rate, 0.8);
+    mix(s, body, 0.35f);
+    return s;
+}
+
+Samples spoutStart(int fluid) {
+    const int n = frames(0.22);
+    Samples s = noise(n, uint32_t(91 + fluid));
+    lowPass(s, fluid == 0 ? 6000.0 : (fluid == 1 ? 1800.0 : 700.0), 2);
+    shape(s, [](int i) { return decay(i, 0.005, 0.05); });
+    const double f = fluid == 0 ? 900.0 : (fluid == 1 ? 420.0 : 160.0);
+    Samples pop = partials(n, [f](double t) { return f * (1.0 + 2.0 * t); }, {{1.0, 1.0}});
+    shape(pop, [](int i) { return decay(i, 0.002, 0.03); });
+    mix(s, pop, 0.6f);
+    return s;
+}
+
+Samples motorLoop() {
+    Samples s = loopHum(0.5, 110.0, {{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.3}, {5.0, 0.1}}, 8.0, 0.25);
+    mix(s, loopNoise(frames(0.5), 111, 200.0, 1200.0), 0.15f);
+    return s;
+}
+
+Samples impact() {
+    const int n = frames(0.2);
+    Samples s = partials(n, [](double t) { return 95.0 - 120.0 * t; }, {{1.0, 1.0}, {2.3, 0.3}});
+    shape(s, [](int i) { return decay(i, 0.002, 0.035); });
+    Samples knock = noise(n, 121);
+    lowPass(knock, 1200.0);
+    shape(knock, [](int i) { return decay(i, 0.001, 0.012); });
+    mix(s, knock, 0.5f);
+    return s;
+}
+
+Samples switchLoop() {
+    Samples s = loopHum(0.5, 60.0, {{1.0, 0.6}, {2.0, 0.5}, {3.0, 0.4}, {5.0, 0.3}, {7.0, 0.2}}, 4.0, 0.3);
+    mix(s, loopNoise(frames(0.5), 131, 3000.0, 0.0), 0.08f);
+    return s;
+}
+
+// Pops grow with the balloon: 0 small, 1 medium, 2 large.
+Samples balloonPop(int size, bool steam) {
+    const double seconds = 0.18 + 0.08 * size;
+    const int n = frames(seconds);
+    Samples s = noise(n, uint32_t(141 + size + (steam ? 10 : 0)));
+    lowPass(s, steam ? 5000.0 : 2500.0 - 500.0 * size);
+    shape(s, [size](int i) { return decay(i, 0.001, 0.02 + 0.01 * size); });
+    if (!steam) {
+        const double f = 260.0 - 60.0 * size;
+        Samples splash = partials(n, [f](double t) { return f * (1.0 - 0.6 * t); }, {{1.0, 1.0}, {1.5, 0.4}});
+        shape(splash, [size](int i) { return decay(i, 0.004, 0.04 + 0.02 * size); });
+        mix(s, splash, 0.6f);
+    } else {
+        Samples hiss = noise(n, uint32_t(161 + size));
+        highPass(hiss, 3000.0);
+        shape(hiss, [n](int i) { return envelope(i, n, 0.02, 0.1); });
+        mix(s, hiss, 0.4f);
+    }
+    return s;
+}
+
+// Fans: blowing is a broad rush, sucking a narrower, rising one.
+Samples fanLoop(bool sucking) {
+    const double seconds = 0.6;
+    Samples s = loopNoise(frames(seconds), sucking ? 171u : 172u, sucking ? 500.0 : 150.0, sucking ? 3500.0 : 1500.0);
+    const double w = loopFrequency(sucking ? 5.0 : 3.0, seconds);
+    shape(s, [&](int i) { return float(0.8 + 0.2 * std::cos(kTwoPi * w * timeOf(i))); });
+    mix(s, loopHum(seconds, sucking ? 180.0 : 75.0, {{1.0, 1.0}, {2.0, 0.4}}, w, 0.0), 0.15f);
+    return s;
+}
+
+Samples ambientSuction() {
+    Samples s = loopHum(0.6, 55.0, {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.2}}, 1.7, 0.3);
+    mix(s, loopNoise(frames(0.6), 181, 80.0, 500.0), 0.3f);
+    return s;
+}
+
+// Temperature rays: cold rings high and glassy, hot roars, matter hums
+// deep, sludge bubbles, turf rustles.
+Samples rayLoop(int type) {
+    const double seconds = 0.5;
+    switch (type) {
+        case 0: return loopHum(seconds, 880.0, {{1.0, 1.0}, {2.01, 0.4}, {3.0, 0.2}}, 6.0, 0.3);
+        case 1: {
+            Samples s = loopNoise(frames(seconds), 191, 100.0, 900.0);
+            mix(s, loopHum(seconds, 130.0, {{1.0, 1.0}, {2.0, 0.5}}, 10.0, 0.4), 0.5f);
+            return s;
+        }
+        case 2: return loopHum(seconds, 65.0, {{1.0, 1.0}, {2.0, 0.7}, {3.0, 0.5}, {4.0, 0.3}}, 2.0, 0.2);
+        case 3: {
+            Samples s = loopHum(seconds, 98.0, {{1.0, 1.0}, {1.5, 0.5}}, 8.0, 0.7);
+            mix(s, loopNoise(frames(seconds), 193, 60.0, 400.0), 0.4f);
+            return s;
+        }
+        default: {
+            Samples s = loopNoise(frames(seconds), 194, 1500.0, 6000.0);
+            const double w = loopFrequency(12.0, seconds);
+            shape(s, [&](int i) { return float(0.5 + 0.5 * std::fabs(std::sin(kTwoPi * w * 0.5 * timeOf(i)))); });
+            return s;
+        }
+    }
+}
+
+Samples portalDoor(bool closing) {
+    const int n = frames(0.6);
+    Samples s = partials(n, [closing](double t) { return closing ? 180.0 - 100.0 * t : 80.0 + 140.0 * t; },
+                         {{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.3}});
+    shape(s, [n](int i) { return envelope(i, n, 0.05, 0.25); });
+    Samples rumble = noise(n, closing ? 201u : 202u);
+    lowPass(rumble, 300.0, 2);
+    mix(s, rumble, 1.5f);
+    return s;
+}
+
+std::vector<SoundDef> soundTable() {
+    std::vector<SoundDef> table = {
+        {"dig_tap", digTap},
+        {"dig_loop", digLoop},
+        {"star_filled", [] { return chime(659.3, 0.6, 0); }},
+        {"star_filled_steam", [] { return chime(783.99, 0.6, 31); }},
+        {"star_dead", starDead},
+        {"star_partial", blip},
+        {"pool_boil", boil},
+        {"block_crack", crack},
+        {"pool_freeze", freeze},
+        {"pool_condense", condense},
+        {"motor_loop", motorLoop},
+        {"impact", impact},
+        {"switch_loop", switchLoop},
+        {"fan_blow_loop", [] { return fanLoop(false); }},
+        {"fan_suck_loop", [] { return fanLoop(true); }},
+        {"suction_loop", ambientSuction},
+        {"portal_open", [] { return portalDoor(false); }},
+        {"portal_close", [] { return portalDoor(true); }},
+    };
+    const char* fluids[] = {"steam", "water", "ooze"};
+    for (int f = 0; f < 3; ++f) {
+        table.push_back({std::string("spout_") + fluids[f] + "_loop", [f] { return spoutLoop(f); }});
+        table.push_back({std::string("spout_") + fluids[f] + "_start", [f] { return spoutStart(f); }});
+    }
+    const char* sizes[] = {"small", "medium", "large"};
+    for (int k = 0; k < 3; ++k) {
+        table.push_back({std::string("balloon_pop_") + sizes[k], [k] { return balloonPop(k, false); }});
+        table.push_back({std::string("balloon_steam_") + sizes[k], [k] { return balloonPop(k, true); }});
+    }
+    const char* rays[] = {"cold", "hot", "matter", "sludge", "turf"};
+    for (int k = 0; k < 5; ++k) table.push_back({std::string("ray_") + rays[k] + "_loop", [k] { return rayLoop(k); }});
+    return table;
+}
+
+bool writeWav(const std::string& path, const Samples& s) {
+    SF_INFO info = {};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        std::fprintf(stderr, "soundgen: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    std::vector<short> pcm(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        pcm[i] = short(std::lround(std::max(-1.0f, std::min(1.0f, s[i])) * 32767.0f));
+    const sf_count_t written = sf_write_short(file, pcm.data(), sf_count_t(pcm.size()));
+    sf_close(file);
+    return written == sf_count_t(pcm.size());
+}
+
+bool wanted(const std::string& name, int argc, char** argv) {
+    if (argc <= 2) return true;
+    for (int i = 2; i < argc; ++i) {
+        if (name == argv[i]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: soundgen <out folder> [name...]\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    int failures = 0;
+    for (const SoundDef& def : soundTable()) {
+        if (!wanted(def.name, argc, argv)) continue;
+        Samples s = def.make();
+        normalise(s, 0.7f);
+        const std::string path = folder + "/" + def.name + ".wav";
+        if (!writeWav(path, s)) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
