@@ -511,7 +511,7 @@ public:
     void _fluidCollisionCallback_WaterVsBlackOoze(void* records);
     void _fluidCollisionCallback_BlackOozeVsBlackOoze(void* records);
     bool _particleLeftLevel(int fluid, int index);
-    void _collideParticleWithTerrain(int fluid, int index);
+    void _collideParticleWithTerrain(int fluid, int index, const GridCell& cell);
     void _particleInAlgae(int fluid, int index, const GridCell& cell);
     // Null when the particle was set back onto its trail instead.
     const MaterialInfo* _findEdgeFromTrail(int fluid, int index, const MaterialInfo& own);

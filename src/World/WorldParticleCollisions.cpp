@@ -43,23 +43,35 @@ bool World::_isLiveParticle(const ParticleDescription& d) const {
     return d.index < set.mCapacity && set.mAlive[size_t(d.index)] != 0;
 }
 
+// Most particles lie inside the level in empty cells, where nothing happens:
+// the loop settles those with one cell lookup and hands the rest on.
 void World::_resolveParticleCollisions() {
     if (mFluids == nullptr || mGrid == nullptr || mMaterialGrid == nullptr) return;
+    const MaterialInfo* cells = mMaterialGrid->mData;
+    const int columns = mMaterialGrid->mWidth;
+    const Quendal::AABB bounds = mBounds;
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
         if (set.mCount <= 0) continue;
         // The highest index is read again every time: removals lower it.
         for (int i = 0; i <= set.mHighestIndex; ++i) {
             if (!set.mAlive[size_t(i)]) continue;
-            if (_particleLeftLevel(f, i)) continue;
-            _collideParticleWithTerrain(f, i);
+            const Vector2 p = set.mPos[size_t(i)];
+            if (p.X > bounds.Max.X || p.X < bounds.Min.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y) {
+                _particleLeftLevel(f, i);
+                continue;
+            }
+            const GridCell c = mGrid->getCellForPos(p);
+            const MaterialInfo& m = cells[c.X + c.Y * columns];
+            if (m.mMaterial == TK::MT_Algae || m.mCollisionStatus == CS_EDGE || m.mCollisionStatus == CS_SOLID)
+                _collideParticleWithTerrain(f, i, c);
         }
     }
 }
 
 // Removes a particle that left the level rectangle, with a splash; true when
 // the particle needs nothing more this pass (removed, or beyond the top or
-// bottom where it may stay).
+// bottom where it may stay), false when it lies inside the level.
 bool World::_particleLeftLevel(int f, int i) {
     FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
     const Vector2 p = set.mPos[size_t(i)];
@@ -98,12 +110,9 @@ bool World::_particleLeftLevel(int f, int i) {
     return true;
 }
 
-void World::_collideParticleWithTerrain(int f, int i) {
-    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
-    const Vector2 p = set.mPos[size_t(i)];
-    const GridCell c = mGrid->getCellForPos(p);
-    const int columns = mMaterialGrid->mWidth;
-    MaterialInfo& m = mMaterialGrid->mData[c.X + c.Y * columns];
+// A particle in algae or in a terrain cell: c is its cell.
+void World::_collideParticleWithTerrain(int f, int i, const GridCell& c) {
+    MaterialInfo& m = mMaterialGrid->mData[c.X + c.Y * mMaterialGrid->mWidth];
 
     if (m.mMaterial == TK::MT_Algae) {
         _particleInAlgae(f, i, c);

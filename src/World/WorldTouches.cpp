@@ -255,10 +255,7 @@ std::vector<TK::MaterialType> World::_clearMaterialInCapsule(const Vector2& a, c
                 seen[m] = true;
                 cleared.push_back(TK::MaterialType(m));
             }
-            _flagCellForRedraw(cell);
-            if (m == TK::MT_Ice) {
-                mIceParticleCells.erase(cell);
-            } else if (m == TK::MT_Rock) {
+            if (m == TK::MT_Rock) {
                 if (debris && rand() % 14 == 0) _addRockChip(c, a);
             } else if (m == TK::MT_Dirt) {
                 // A long swipe throws clods more often: one in 10 cells up
@@ -267,8 +264,9 @@ std::vector<TK::MaterialType> World::_clearMaterialInCapsule(const Vector2& a, c
                 if (swipeSquared > 100.0f)
                     k = int(10.0f - 5.0f * std::min(1.0f, (swipeSquared - 100.0f) * 0.005f));
                 if (debris && rand() % k == 0) _addDirtClod(c);
-                mDirtParticleCells.erase(cell);
             }
+            // Flags the cell's blocks and drops the frozen fluid an ice or
+            // dirt cell held: lost with the cell.
             _clearCell(cell);
         }
     }

@@ -1,0 +1,265 @@
+// A played level: the sandbox with steam, water and black ooze at full
+// capacity, a finger swiping through the dirt every few frames, and the
+// world's per-step fluid work with its terrain collisions. Reports the time
+// of one fixed step (fluid step, terrain and object collisions, the touches
+// and digs of the frames it belongs to, and the collision clean-up of the
+// blocks they changed) and of one dig.
+
+#include "World/World.h"
+
+#include "Graphics/Particles/FluidParticleSet.h"
+#include "IO/FileManager.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
+#include "World/Fluids.h"
+#include "World/GameConstants.h"
+#include "World/Grid.h"
+#include "World/IndexGrid.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace Tovik;
+using Quendal::Vector2;
+
+namespace {
+
+const int kStepsTimed = 900;
+const int kFramesPerSwipe = 6;
+
+// The level load and the terrain tables go through the texture manager,
+// which needs a current context: a small offscreen one.
+bool makeContext() {
+    static bool made = false;
+    if (made) return true;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay != nullptr) display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                    EGL_BLUE_SIZE,    8,               EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) return false;
+    const EGLint surfaceAttribs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    made = surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context);
+    return made;
+}
+
+struct LoadDone {
+    int calls = 0;
+    void done(void*) { ++calls; }
+};
+
+// Every fluid up to its capacity on a loose lattice over the empty cells:
+// steam at the top, water below it, black ooze lowest.
+void fillToCapacity(World& world) {
+    const Grid& grid = *world.mGrid;
+    const int order[3] = {TK::FT_Steam, TK::FT_Water, TK::FT_BlackOoze};
+    int fluid = 0;
+    for (float y = world.mBounds.Max.Y - 0.6f; y > world.mBounds.Min.Y && fluid < 3; y -= 0.9f) {
+        for (float x = world.mBounds.Min.X + 0.6f; x < world.mBounds.Max.X && fluid < 3; x += 0.9f) {
+            const GridCell c = grid.getCellForPos(Vector2(x, y));
+            if (world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty) continue;
+            Quendal::FluidParticleSet& set = *world.mFluids->mFluids[size_t(order[fluid])].mParticles;
+            if (set.mCount >= set.mCapacity) {
+                ++fluid;
+                continue;
+            }
+            world.mFluids->addParticle(order[fluid], TK::FluidDescriptions[order[fluid]].mMass, Vector2(x, y), 0.0f);
+        }
+    }
+}
+
+// The clean-up and edge masks, then the nearest edges, of the blocks the
+// frame's digs flagged: the collision half of the mesh rebuild.
+void rebuildFlagged(World& world) {
+    std::vector<Quendal::PositionTwoTextureColorVert> unused;
+    IndexGrid<int>& flags = *world.mVisBlockRedraw;
+    for (int by = 0; by < flags.mHeight; ++by) {
+        for (int bx = 0; bx < flags.mWidth; ++bx) {
+            if (flags.mData[bx + by * flags.mWidth]) world.calculateCollisionForGrid(unused, unused, GridCell(bx, by));
+        }
+    }
+    for (int by = 0; by < flags.mHeight; ++by) {
+        for (int bx = 0; bx < flags.mWidth; ++bx) {
+            if (flags.mData[bx + by * flags.mWidth]) world._calculateClosestEdgeCellsForVisBlock(GridCell(bx, by));
+        }
+    }
+}
+
+// A finger stroke through the dirt below the basins: down, three moves,
+// up, each stroke a little further along.
+void queueSwipe(World& world, int stroke) {
+    const float x0 = world.mBounds.Min.X + 4.0f + float((stroke * 7) % 48);
+    const float y0 = world.mBounds.Min.Y + 6.0f + float((stroke * 5) % 16);
+    Vector2 p(x0, y0);
+    world.handleTouchDown(1, p);
+    for (int m = 1; m <= 3; ++m) {
+        const Vector2 next(x0 + 4.0f * float(m), y0 + 2.0f * std::sin(float(stroke + m)));
+        world.handleTouchMoved(1, next, p);
+        p = next;
+    }
+    world.handleTouchUp(1, p);
+}
+
+struct RunTimes {
+    double stepMicroseconds = 0.0;
+    double collisionMicroseconds = 0.0;
+    double digMicroseconds = 0.0;
+    int digs = 0;
+};
+
+double microsecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whole frames of 1/40 s, the world's order within each: fluid frame work,
+// redraw flags cleared, touches (timed as digs), the fixed steps, the
+// collision rebuild of changed blocks.
+void runSteps(World& world, int steps, float& accumulator, int& frame, RunTimes* times) {
+    const float dt = 1.0f / 40.0f;
+    while (steps > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        world.mFluids->updatePerFrame(dt);
+        std::fill(world.mVisBlockRedraw->mData,
+                  world.mVisBlockRedraw->mData + world.mVisBlockRedraw->mWidth * world.mVisBlockRedraw->mHeight, 0);
+        if (times != nullptr && frame % kFramesPerSwipe == 0) queueSwipe(world, frame / kFramesPerSwipe);
+        const int digs = int(world.mTouchQueue.size()) - 1;  // the down and the moves
+        const auto digStart = std::chrono::steady_clock::now();
+        world._processTouchQueue();
+        const double digTime = microsecondsSince(digStart);
+        double collisionTime = 0.0;
+        accumulator += dt * TK::PhysicsUpdateScaleFactor;
+        while (accumulator >= TK::PhysicsUpdateRate && steps > 0) {
+            accumulator -= TK::PhysicsUpdateRate;
+            world.mFluids->update(TK::PhysicsUpdateRate);
+            for (int pass = 0; pass < 2; ++pass) {
+                world.mFluids->applyParticleConstraints();
+                const auto collisionStart = std::chrono::steady_clock::now();
+                world._resolveParticleCollisions();
+                collisionTime += microsecondsSince(collisionStart);
+            }
+            world._resolveObjectCollisions();
+            --steps;
+        }
+        rebuildFlagged(world);
+        ++frame;
+        if (times != nullptr) {
+            times->stepMicroseconds += microsecondsSince(start);
+            times->collisionMicroseconds += collisionTime;
+            if (digs > 0) {
+                times->digMicroseconds += digTime;
+                times->digs += digs;
+            }
+        }
+    }
+}
+
+void BM_WorldDigAtFullCapacity(benchmark::State& state) {
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    if (!makeContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    Quendal::ValueTweaker::mTweakables.clear();
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
+                                                                            1);
+    std::srand(1);
+    std::unique_ptr<World> world(new World(0.8f, 90));
+    LoadDone done;
+    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
+    if (done.calls != 1 || world->mFluids == nullptr) {
+        state.SkipWithError("the sandbox level did not load");
+        return;
+    }
+    world->_initLookupTables();
+    world->mDiggableMaterials = {TK::MT_Dirt};
+    // As a camera that follows the steam would: it leaves the level only far
+    // above the top.
+    world->mTopRemovalHeight = 1.0e6f;
+    fillToCapacity(*world);
+
+    // Settle untimed, then time whole runs of 900 steps.
+    float accumulator = 0.0f;
+    int frame = 0;
+    runSteps(*world, 600, accumulator, frame, nullptr);
+    RunTimes times;
+    double steps = 0.0;
+    for (auto _ : state) {
+        runSteps(*world, kStepsTimed, accumulator, frame, &times);
+        steps += kStepsTimed;
+    }
+    int particles = 0;
+    for (const Fluid& fluid : world->mFluids->mFluids) particles += fluid.mParticles->mCount;
+    state.counters["us_per_step"] = benchmark::Counter(times.stepMicroseconds / steps);
+    state.counters["us_terrain_collisions_per_step"] = benchmark::Counter(times.collisionMicroseconds / steps);
+    state.counters["us_per_dig"] = benchmark::Counter(times.digs > 0 ? times.digMicroseconds / times.digs : 0.0);
+    state.counters["particles"] = benchmark::Counter(particles);
+}
+BENCHMARK(BM_WorldDigAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One finger move of 10 units through fresh dirt with the finger radius:
+// the capsule's cells, the debris, the redraw flags and the cut.
+void BM_FingerDigThroughFreshDirt(benchmark::State& state) {
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    if (!makeContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
+                                                                            1);
+    std::srand(1);
+    std::unique_ptr<World> world(new World(0.8f, 90));
+    LoadDone done;
+    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
+    if (done.calls != 1 || world->mFluids == nullptr) {
+        state.SkipWithError("the sandbox level did not load");
+        return;
+    }
+    world->_initLookupTables();
+    world->mDiggableMaterials = {TK::MT_Dirt};
+    IndexGrid<World::MaterialInfo>& grid = *world->mMaterialGrid;
+    const std::vector<World::MaterialInfo> fresh(grid.mData, grid.mData + grid.mWidth * grid.mHeight);
+    const std::map<GridCell, int> freshHeld = world->mDirtParticleCells;
+    // Through the dirt below the water basin, clear of the rock boulders.
+    const Vector2 a = world->mGrid->getCellPos(GridCell(4, 21));
+    const Vector2 b = world->mGrid->getCellPos(GridCell(16, 22));
+    int cleared = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(fresh.begin(), fresh.end(), grid.mData);
+        world->mDirtParticleCells = freshHeld;
+        state.ResumeTiming();
+        world->handleTouchMoved(1, b, a);
+        world->mTouchOwners[1] = World::TouchOwner();
+        world->_processTouchQueue();
+        state.PauseTiming();
+        world->mTouchOwners.clear();
+        cleared = 0;
+        for (size_t i = 0; i < fresh.size(); ++i) cleared += fresh[i].mMaterial != grid.mData[i].mMaterial;
+        state.ResumeTiming();
+    }
+    state.counters["cells_per_dig"] = benchmark::Counter(cleared);
+}
+BENCHMARK(BM_FingerDigThroughFreshDirt)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
