@@ -139,6 +139,15 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
     put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
+// The bubbles and the coal glow are drawn with (one, one minus source alpha)
+// blending, which takes colours already multiplied by their alpha.
+Image premultiplied(Image image) {
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) image.rgba[i + size_t(c)] = uint8_t((image.rgba[i + size_t(c)] * image.rgba[i + 3] + 127) / 255);
+    }
+    return image;
+}
+
 bool writePng(const std::string& path, const Image& image) {
     std::vector<uint8_t> raw;
     for (int y = 0; y < image.height; ++y) {
@@ -266,7 +275,7 @@ int main(int argc, char** argv) {
     ok &= writeWebp(dir + "/water_color.webp", softDisc(32, Rgb{255, 255, 255}, 0.55f), true);
     ok &= writeWebp(dir + "/water_alpha.webp", softDisc(32, Rgb{255, 255, 255}, 0.3f), true);
     // The glow under a burning coal dot, tinted by the dot's glow colour.
-    ok &= writePng(dir + "/world_coal_glow.png", softDisc(16, Rgb{255, 255, 255}, 0.0f));
+    ok &= writePng(dir + "/world_coal_glow.png", premultiplied(softDisc(16, Rgb{255, 255, 255}, 0.0f)));
 
     const Bubbles rings[] = {
         {"part_water_bubble_1", {150, 220, 235}}, {"part_water_bubble_2", {130, 205, 228}},
@@ -281,11 +290,12 @@ int main(int argc, char** argv) {
     };
     int index = 0;
     for (const Bubbles& b : rings) {
-        ok &= writePng(dir + "/" + b.name + ".png", bubble(16, b.colour, 0.18f + 0.04f * float(index % 3)));
+        ok &= writePng(dir + "/" + b.name + ".png",
+                       premultiplied(bubble(16, b.colour, 0.18f + 0.04f * float(index % 3))));
         ++index;
     }
     for (int i = 1; i <= 4; ++i) {
-        ok &= writePng(dir + "/part_steam_" + std::to_string(i) + ".png", puff(16, 60u + uint32_t(i)));
+        ok &= writePng(dir + "/part_steam_" + std::to_string(i) + ".png", premultiplied(puff(16, 60u + uint32_t(i))));
     }
     if (!ok) {
         std::fprintf(stderr, "worldtextures: could not write every texture into %s\n", dir.c_str());
