@@ -68,6 +68,9 @@ const void* byteOffset(size_t offset) { return reinterpret_cast<const void*>(off
 float Fluids::sRefractionPhase = 0.0f;
 
 Fluids::GLObjectReleaser::~GLObjectReleaser() {
+    // A Fluids that never drew made nothing to release, and may have lived
+    // without a GL context.
+    if (owner->mVertexArray == 0 && owner->mVertexBuffer == 0) return;
     const GraphicsGL::Procs& procs = GraphicsGL::getProcs();
     if (owner->mVertexArray != 0 && procs.glDeleteVertexArraysOES != nullptr) {
         procs.glDeleteVertexArraysOES(1, &owner->mVertexArray);
