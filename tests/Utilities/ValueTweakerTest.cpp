@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -31,7 +33,10 @@ protected:
         return it == ValueTweaker::mTweakables.end() ? nullptr : &it->second;
     }
 
-    std::string mPath = testing::TempDir() + "tweakables_test.csv";
+    // One file per test and process: CTest runs the cases side by side.
+    std::string mPath = testing::TempDir() + "tweakables_" +
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                        std::to_string(getpid()) + ".csv";
     int mOwner = 0;
     int mOtherOwner = 0;
 };
