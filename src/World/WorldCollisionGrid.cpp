@@ -229,7 +229,8 @@ void World::_setEdgeMasks(const GridCell& cell) {
             // never collides.
             Cells cells{*mMaterialGrid, columns, rows};
             uint8_t outline = 0;
-            if (cells.inside(cell.X, cell.Y - 1) && cells.material(cell.X, cell.Y - 1) == TK::MT_Empty) outline |= D_TOP;
+            if (cells.inside(cell.X, cell.Y - 1) && cells.material(cell.X, cell.Y - 1) == TK::MT_Empty)
+                outline |= D_TOP;
             if (cells.inside(cell.X, cell.Y + 1) && cells.material(cell.X, cell.Y + 1) == TK::MT_Empty)
                 outline |= D_BOTTOM;
             if (cells.inside(cell.X - 1, cell.Y) && cells.material(cell.X - 1, cell.Y) == TK::MT_Empty)
@@ -288,7 +289,8 @@ void World::_calculateClosestEdgeCellsForVisBlock(GridCell block) {
             MaterialInfo& info = mMaterialGrid->mData[x + y * columns];
             if (info.mCollisionStatus != CS_SOLID) continue;
             const GridCell cell(x, y);
-            const GridCell edge = _getClosestGridCellFromColStatus(cell, TK::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, CS_EDGE);
+            const GridCell edge =
+                _getClosestGridCellFromColStatus(cell, TK::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, CS_EDGE);
             info.mNearestEdgeCell = edge == cell ? -1 : edge.X + edge.Y * columns;
         }
     }

@@ -352,7 +352,9 @@ void World::_clearCell(const GridCell& cell) {
 bool World::_expandTunnel(const GridCell& cell, const Direction& dir, int columns, int rows) {
     if (mMaterialGrid == nullptr) return false;
     auto inside = [columns, rows](const GridCell& c) { return c.X >= 0 && c.Y >= 0 && c.X < columns && c.Y < rows; };
-    auto material = [this](const GridCell& c) { return int(mMaterialGrid->mData[c.X + c.Y * mMaterialGrid->mWidth].mMaterial); };
+    auto material = [this](const GridCell& c) {
+        return int(mMaterialGrid->mData[c.X + c.Y * mMaterialGrid->mWidth].mMaterial);
+    };
     auto open = [](int m) { return m == TK::MT_Empty || m == TK::MT_Algae || m == TK::MT_Coal; };
     if (!inside(cell) || !open(material(cell))) return false;
 

@@ -216,7 +216,8 @@ TEST_F(WorldCollisionGridTest, RedrawFlagsReachNeighbouringBlocks) {
             for (int bx = 0; bx < 4; ++bx) flags += redrawFlag(*world, bx, by);
         }
         EXPECT_EQ(flags, int(c.flagged.size()));
-        for (const GridCell& block : c.flagged) EXPECT_EQ(redrawFlag(*world, block.X, block.Y), 1) << block.X << "," << block.Y;
+        for (const GridCell& block : c.flagged)
+            EXPECT_EQ(redrawFlag(*world, block.X, block.Y), 1) << block.X << "," << block.Y;
     }
 }
 

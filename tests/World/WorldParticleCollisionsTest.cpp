@@ -28,7 +28,9 @@ protected:
     static bool alive(World& world, const ParticleDescription& d) {
         return fluidSet(world, d.fluid).mAlive[size_t(d.index)] != 0;
     }
-    static Vector2 pos(World& world, const ParticleDescription& d) { return fluidSet(world, d.fluid).mPos[size_t(d.index)]; }
+    static Vector2 pos(World& world, const ParticleDescription& d) {
+        return fluidSet(world, d.fluid).mPos[size_t(d.index)];
+    }
     static Vector2 oldPos(World& world, const ParticleDescription& d) {
         return fluidSet(world, d.fluid).mOldPos[size_t(d.index)];
     }
@@ -62,13 +64,15 @@ struct ExitCase {
 
 TEST_F(WorldParticleCollisionsTest, ParticlesLeavingTheLevel) {
     const ExitCase cases[] = {
-        {"water out of the right side", TK::FT_Water, Vector2(5.5f, 0), false, false, 99, true, true, Vector2(-3.5f, 1.5f)},
+        {"water out of the right side", TK::FT_Water, Vector2(5.5f, 0), false, false, 99, true, true,
+         Vector2(-3.5f, 1.5f)},
         {"ooze out of the right side", TK::FT_BlackOoze, Vector2(5.5f, 0), false, false, 99, true, false,
          Vector2(-3.5f, 1.5f)},
         {"steam out of the left side", TK::FT_Steam, Vector2(-5.5f, 1), false, false, 99, true, false,
          Vector2(3.5f, 1.5f)},
         {"water out of the bottom", TK::FT_Water, Vector2(0, -5.5f), false, false, 99, true, true, Vector2(0, 3.5f)},
-        {"ooze out of the bottom", TK::FT_BlackOoze, Vector2(1, -5.5f), false, false, 99, true, false, Vector2(0, 3.5f)},
+        {"ooze out of the bottom", TK::FT_BlackOoze, Vector2(1, -5.5f), false, false, 99, true, false,
+         Vector2(0, 3.5f)},
         {"steam below the bottom stays", TK::FT_Steam, Vector2(0, -5.5f), false, false, 99, false, false, Vector2()},
         {"steam out of a bonus level's bottom", TK::FT_Steam, Vector2(0, -5.5f), true, false, 99, true, false,
          Vector2(0, 3.5f)},
@@ -77,7 +81,8 @@ TEST_F(WorldParticleCollisionsTest, ParticlesLeavingTheLevel) {
          Vector2(0, -3.5f)},
         {"steam above the top with removal at the top", TK::FT_Steam, Vector2(0, 5.5f), false, true, 6.0f, true, false,
          Vector2(0, -3.5f)},
-        {"water thrown above the top stays", TK::FT_Water, Vector2(0, 9.0f), false, true, 6.0f, false, false, Vector2()},
+        {"water thrown above the top stays", TK::FT_Water, Vector2(0, 9.0f), false, true, 6.0f, false, false,
+         Vector2()},
         {"water above a bonus level's top", TK::FT_Water, Vector2(0, 5.5f), true, true, 6.0f, true, false,
          Vector2(0, -3.5f)},
     };

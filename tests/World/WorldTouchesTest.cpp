@@ -405,7 +405,8 @@ protected:
         WorldTouchesTest::TearDown();
     }
     static float efficientCut() {
-        const Quendal::Achievement* a = Quendal::AchievementManager::getInstancePtr()->getAchievement("ACH_EFFICIENT_CUT");
+        const Quendal::Achievement* a =
+            Quendal::AchievementManager::getInstancePtr()->getAchievement("ACH_EFFICIENT_CUT");
         return a != nullptr ? a->mPercentComplete : -1.0f;
     }
 
