@@ -143,7 +143,9 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 // blending, which takes colours already multiplied by their alpha.
 Image premultiplied(Image image) {
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        for (int c = 0; c < 3; ++c) image.rgba[i + size_t(c)] = uint8_t((image.rgba[i + size_t(c)] * image.rgba[i + 3] + 127) / 255);
+        for (size_t c = 0; c < 3; ++c) {
+            image.rgba[i + c] = uint8_t((image.rgba[i + c] * image.rgba[i + 3] + 127) / 255);
+        }
     }
     return image;
 }
