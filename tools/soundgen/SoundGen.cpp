@@ -112,7 +112,8 @@ void normalise(Samples& s, float peak) {
 
 // A tone of sine partials (frequency multiple, weight), with an optional
 // vibrato; freq(t) gives the fundamental over time.
-Samples partials(int count, const std::function<double(double)>& freq, const std::vector<std::pair<double, double>>& parts) {
+Samples partials(int count, const std::function<double(double)>& freq,
+                 const std::vector<std::pair<double, double>>& parts) {
     Samples s(size_t(count), 0.0f);
     double phase = 0.0;
     for (int i = 0; i < count; ++i) {
@@ -170,7 +171,10 @@ Samples digLoop() {
     Samples s = loopNoise(frames(seconds), 12, 120.0, 1400.0);
     // Grains of crunch, eight to the loop, so the loop wraps on a grain.
     const double rate = loopFrequency(16.0, seconds);
-    shape(s, [&](int i) { return float(0.45 + 0.55 * std::pow(0.5 + 0.5 * std::cos(kTwoPi * rate * timeOf(i)), 3.0)); });
+    shape(s, [&](int i) {
+        const double grain = 0.5 + 0.5 * std::cos(kTwoPi * rate * timeOf(i));
+        return float(0.45 + 0.55 * grain * grain * grain);
+    });
     return s;
 }
 
