@@ -47,11 +47,12 @@ Fluids::Fluids(int capacity, const AABB& bounds)
     : mFluids(TK::NumFluidTypes),
       mGravityDirection(0.0f, -1.0f),
       mCapacity(capacity > 0 ? capacity : 0),
-      mPairA(new int[kMaxPairs]),
-      mPairB(new int[kMaxPairs]),
-      mPairDistance(new float[kMaxPairs]),
-      mPairQ(new float[kMaxPairs]),
-      mPairDirection(new Vector2[kMaxPairs]),
+      // Padded: the pair passes write and read them in groups of kLanes.
+      mPairA(new int[kMaxPairs + kLanes]()),
+      mPairB(new int[kMaxPairs + kLanes]()),
+      mPairDistance(new float[kMaxPairs + kLanes]()),
+      mPairQ(new float[kMaxPairs + kLanes]()),
+      mPairDirection(new Vector2[kMaxPairs + kLanes]),
       mPairCount(0),
       mBehaviorTable(),
       mBounds(bounds),
@@ -255,10 +256,12 @@ void Fluids::_initStepArrays() {
     mLaidX.assign(n + 4, 0.0f);
     mLaidY.assign(n + 4, 0.0f);
     mLaidId.assign(n + 4, 0);
-    mLaidSteamSees.assign(n + 4, 0);
+    mLaidSteamKey.assign(n + 4, -1);
     mOccupied.reserve(n);
     mOccupiedKey.reserve(n);
     mHits.assign(n + 4, 0);
+    mRunSelf.assign(n, 0);
+    mRunStart.assign(n + 1, 0);
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         // Viscosity comes from the shared descriptions, per side of a pair.
         std::fill_n(mStepViscosity.begin() + static_cast<size_t>(f) * mCapacity, mCapacity,

@@ -270,12 +270,11 @@ private:
     void _clearLayout();
     void _scatterStep();
     void _calculate_densities();
-    bool _collectPairsOf(int a, int j);
-    int _findCandidates(int a, int self);
-    bool _storePairs(int self, int count);
-    void _contactsAndSplashes(int a, int self, unsigned first);
+    void _visitParticles();
+    void _contactsAndSplashes(int a, int self, unsigned first, bool contacts, bool splashes);
     void _reportContact(CollisionBehavior* behavior, int stepA, int stepB);
     void _splash(int a, int stepA, int stepB);
+    void _constrainInOrder();
     void _calculate_pressure();
     void _calculate_forces(float dt);
     void _update_orphans(float dt);
@@ -297,6 +296,7 @@ private:
     std::vector<float> mStepNearDensity;
     std::vector<float> mStepTemperature;
     std::vector<float> mStepSpeed;
+    float mFastestSpeed = 0.0f;
     std::vector<float> mStepViscosity;
     std::vector<int> mStepColumn;  // grid cell of the particle
     std::vector<int> mStepRow;
@@ -304,12 +304,18 @@ private:
     std::vector<float> mLaidX;
     std::vector<float> mLaidY;
     std::vector<int> mLaidId;
-    std::vector<int> mLaidSteamSees;  // all bits set when a steam particle pairs with it
+    std::vector<int> mLaidSteamKey;   // the id when a steam particle pairs with it, else -1
     std::vector<int> mCellStart;      // per column-major cell, and one past the end
     std::vector<int> mCellCount;      // zero except during a step
     std::vector<int> mOccupied;       // row-major index of each occupied cell
     std::vector<int> mOccupiedKey;    // and its column-major index
     std::vector<int> mHits;           // the current particle's candidates in range
+    // Runs of pairs sharing their first particle, in pair order: run k is
+    // pairs mRunStart[k] to mRunStart[k + 1] - 1, all with first end mRunSelf[k].
+    std::vector<int> mRunSelf;
+    std::vector<unsigned> mRunStart;
+    unsigned mRunCount = 0;
+    static constexpr int kLanes = 4;
     unsigned mPairFluidEnd[TK::NumFluidTypes];  // pairs found by the visits of fluids up to f
     int mStepSlots[TK::NumFluidTypes];          // slots of each fluid the step's pairs can name
     std::vector<FluidCollisionRecord> mRecordsCopy;

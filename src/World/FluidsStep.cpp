@@ -39,6 +39,74 @@ const __m128i kPackedLanes[16] = {
     _mm_setr_epi32(2, 3, 0, 0), _mm_setr_epi32(0, 2, 3, 0), _mm_setr_epi32(1, 2, 3, 0), _mm_setr_epi32(0, 1, 2, 3),
 };
 const int kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// where mask ? a : b, bit for bit.
+inline __m128 select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128 fastSqrt4(__m128 d2) {
+    const __m128i one = _mm_set1_epi32(0x3F800000);
+    const __m128i bits = _mm_castps_si128(d2);
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(bits, one), 1), one));
+}
+
+#endif
+
+// A vector's two components, as the pair loops work on them: two lanes of a
+// register where there is SSE2. Each operation is the same float operation on
+// each component that Vector2's operators perform.
+#if defined(__SSE2__)
+typedef __m128 Pair2;
+inline Pair2 load2(const Vector2* v) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v)));
+}
+inline void store2(Vector2* v, Pair2 p) {
+    _mm_store_sd(reinterpret_cast<double*>(v), _mm_castps_pd(p));
+}
+inline Pair2 splat2(float f) {
+    return _mm_set1_ps(f);
+}
+inline Pair2 add2(Pair2 a, Pair2 b) {
+    return _mm_add_ps(a, b);
+}
+inline Pair2 sub2(Pair2 a, Pair2 b) {
+    return _mm_sub_ps(a, b);
+}
+inline Pair2 mul2(Pair2 a, Pair2 b) {
+    return _mm_mul_ps(a, b);
+}
+// (1, 1) when a . b > 0, else (0, 0).
+inline Pair2 movingTogether(Pair2 a, Pair2 b) {
+    const __m128 products = _mm_mul_ps(a, b);
+    const __m128 dot = _mm_add_ss(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 positive = _mm_cmpgt_ss(dot, _mm_setzero_ps());
+    return _mm_and_ps(_mm_shuffle_ps(positive, positive, 0), _mm_set1_ps(1.0f));
+}
+#else
+typedef Vector2 Pair2;
+inline Pair2 load2(const Vector2* v) {
+    return *v;
+}
+inline void store2(Vector2* v, Pair2 p) {
+    *v = p;
+}
+inline Pair2 splat2(float f) {
+    return Vector2(f, f);
+}
+inline Pair2 add2(Pair2 a, Pair2 b) {
+    return a + b;
+}
+inline Pair2 sub2(Pair2 a, Pair2 b) {
+    return a - b;
+}
+inline Pair2 mul2(Pair2 a, Pair2 b) {
+    return a * b;
+}
+inline Pair2 movingTogether(Pair2 a, Pair2 b) {
+    const float on = (a.X * b.X + a.Y * b.Y > 0.0f) ? 1.0f : 0.0f;
+    return Vector2(on, on);
+}
 #endif
 
 // A value in [0, 1] from the C library generator, in steps of 1/10000.
@@ -88,6 +156,7 @@ void Fluids::_applyContactList() {
 void Fluids::_gatherStep() {
     bool anySplash = false;
     for (const Fluid& fluid : mFluids) anySplash = anySplash || fluid.mSplashBubbles;
+    float fastest = 0.0f;
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         const FluidParticleSet& set = *mFluids[f].mParticles;
         mStepSlots[f] = 0;
@@ -106,9 +175,13 @@ void Fluids::_gatherStep() {
         if (anySplash) {
             const Vector2* vel = set.mVel.data();
             float* speed = mStepSpeed.data() + first;
-            for (int i = 0; i < n; ++i) speed[i] = std::sqrt(vel[i].X * vel[i].X + vel[i].Y * vel[i].Y);
+            for (int i = 0; i < n; ++i) {
+                speed[i] = std::sqrt(vel[i].X * vel[i].X + vel[i].Y * vel[i].Y);
+                fastest = std::max(fastest, speed[i]);
+            }
         }
     }
+    mFastestSpeed = fastest;
 }
 
 void Fluids::_scatterStep() {
@@ -173,7 +246,7 @@ bool Fluids::_layOutCells() {
             mLaidId[e] = id;
             const bool steamSees =
                 d.fluid == TK::FT_Steam || (d.fluid == TK::FT_BlackOoze && mStepTemperature[id] < 0.0f);
-            mLaidSteamSees[e] = steamSees ? -1 : 0;
+            mLaidSteamKey[e] = steamSees ? id : -1;
             ++e;
         }
     }
@@ -187,100 +260,247 @@ void Fluids::_clearLayout() {
 // ---------------------------------------------------------------------------
 // Densities, pairs, gravity, contacts and splashes
 
-void Fluids::_calculate_densities() {
-    _gatherStep();
-    mPairCount = 0;
-    const bool laidOut = _layOutCells();
-    bool full = !laidOut;
-    for (int a = 0; a < TK::NumFluidTypes; ++a) {
-        const FluidParticleSet& set = *mFluids[a].mParticles;
-        if (!full && set.mCount > 0) {
-            for (int j = 0; j <= set.mHighestIndex; ++j) {
-                if (!set.mAlive[j]) continue;
-                // The pair array is full: the pass ends here, and the particles
-                // not visited yet get neither density nor gravity this step.
-                if (!_collectPairsOf(a, j)) {
-                    full = true;
-                    break;
-                }
-            }
+namespace {
+
+// What the pair search reads and writes, hoisted out of the visits so the
+// loops keep it in registers.
+struct PairScan {
+    const float* laidX;
+    const float* laidY;
+    const int* laidId;
+    const int* cellStart;
+    int rows;
+    int columns;
+    const Vector2* pos;
+    const int* column;
+    const int* row;
+    float* density;
+    float* nearDensity;
+    int* pairA;
+    int* pairB;
+    float* pairDistance;
+    float* pairQ;
+    Vector2* pairDirection;
+    int* hits;
+    float h;
+};
+
+// The candidates of particle self, as indices into the layout, into s.hits.
+// Candidates come in the order the neighbour lists give them: the block's
+// columns left to right, each column's three cells top to bottom, each cell's
+// particles in list order. A candidate pairs when it is in reach and its key
+// is above self: keys are step ids, so that each pair is found once, from the
+// lower fluid; for steam, only steam and cold ooze carry their id as key, the
+// others -1.
+inline int findCandidates(const PairScan& s, const int* key, float reach, int self) {
+    const int row = s.row[self], column = s.column[self];
+    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, s.rows - 1);
+    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, s.columns - 1);
+    const float ax = s.pos[self].X, ay = s.pos[self].Y;
+    int* hits = s.hits;
+    int count = 0;
+#if defined(__SSE2__)
+    // Four candidates at a time. The arrays are padded, so a last group may
+    // read past the run; its lanes past the run are masked off. The accepted
+    // lanes' indices are packed to the front with a table and stored as a
+    // group (hits is padded too), then count moves past the accepted ones.
+    const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vReach = _mm_set1_ps(reach);
+    const __m128i vSelf = _mm_set1_epi32(self);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const int begin = s.cellStart[c * s.rows + firstRow];
+        const int end = s.cellStart[c * s.rows + lastRow + 1];
+        // Lane l of the group at e is in the run when e < end - l.
+        const __m128i vLimit = _mm_sub_epi32(_mm_set1_epi32(end), lanes);
+        __m128i vBase = _mm_set1_epi32(begin);
+        for (int e = begin; e < end; e += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), vax);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), vay);
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, vReach));
+            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)), vSelf);
+            const __m128i inRun = _mm_cmpgt_epi32(vLimit, vBase);
+            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(ok));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(hits + count), _mm_add_epi32(vBase, kPackedLanes[mask]));
+            count += kLaneCount[mask];
+            vBase = _mm_add_epi32(vBase, four);
         }
-        mPairFluidEnd[a] = mPairCount;
     }
-    _clearLayout();
+#else
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const int end = s.cellStart[c * s.rows + lastRow + 1];
+        for (int e = s.cellStart[c * s.rows + firstRow]; e < end; ++e) {
+            const float dx = s.laidX[e] - ax, dy = s.laidY[e] - ay;
+            hits[count] = e;
+            count += (key[e] > self) & (dx * dx + dy * dy < reach);
+        }
+    }
+#endif
+    return count;
 }
 
-bool Fluids::_collectPairsOf(int a, int j) {
-    const Fluid& fa = mFluids[a];
-    const int self = _stepId(a, j);
-
-    const float massA = mStepMass[self];
-    mStepForce[self].X -= mGravityDirection.X * mGravity.X * massA * fa.mGravityScale;
-    mStepForce[self].Y -= mGravityDirection.Y * mGravity.Y * massA * fa.mGravityScale;
-
-    const int count = _findCandidates(a, self);
-    const unsigned first = mPairCount;
-    const bool room = _storePairs(self, count);
-    _contactsAndSplashes(a, self, first);
-    return room;
-}
-
-bool Fluids::_storePairs(int self, int count) {
+// Stores the first count candidates of self as pairs p on, and adds their
+// weights to both ends' densities in pair order. With kWatchSpeed, tells
+// whether any other end is faster than fastSpeed.
+template <bool kWatchSpeed>
+inline bool storePairs(const PairScan& s, int self, int count, unsigned p, const float* speed, float fastSpeed) {
+    const float ax = s.pos[self].X, ay = s.pos[self].Y;
+    const int* hits = s.hits;
+    int* pairB = s.pairB + p;
+    float* pairQ = s.pairQ + p;
+#if defined(__SSE2__)
+    // Four pairs at a time; a last group's spare lanes write past the pairs
+    // found, into the arrays' padding or slots the next pairs overwrite.
+    int* pairA = s.pairA + p;
+    float* pairDistance = s.pairDistance + p;
+    float* pairDirection = reinterpret_cast<float*>(s.pairDirection + p);
+    const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vh = _mm_set1_ps(s.h);
+    const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-8f);
+    const __m128i vSelf = _mm_set1_epi32(self);
+    const float* x = s.laidX;
+    const float* y = s.laidY;
+    const int* id = s.laidId;
+    for (int k = 0; k < count; k += 4) {
+        const int* e = hits + k;
+        const __m128 dx = _mm_sub_ps(_mm_setr_ps(x[e[0]], x[e[1]], x[e[2]], x[e[3]]), vax);
+        const __m128 dy = _mm_sub_ps(_mm_setr_ps(y[e[0]], y[e[1]], y[e[2]], y[e[3]]), vay);
+        const __m128 r = fastSqrt4(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+        const __m128 inverse = _mm_div_ps(one, r);
+        const __m128 far = _mm_cmpgt_ps(r, tiny);
+        const __m128 nx = select(far, _mm_mul_ps(dx, inverse), dx);
+        const __m128 ny = select(far, _mm_mul_ps(dy, inverse), dy);
+        _mm_storeu_ps(pairDistance + k, r);
+        _mm_storeu_ps(pairQ + k, _mm_sub_ps(one, _mm_div_ps(r, vh)));
+        _mm_storeu_ps(pairDirection + 2 * k, _mm_unpacklo_ps(nx, ny));
+        _mm_storeu_ps(pairDirection + 2 * k + 4, _mm_unpackhi_ps(nx, ny));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairA + k), vSelf);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairB + k), _mm_setr_epi32(id[e[0]], id[e[1]], id[e[2]], id[e[3]]));
+    }
+#else
+    for (int k = 0; k < count; ++k) {
+        const Vector2 d(s.laidX[hits[k]] - ax, s.laidY[hits[k]] - ay);
+        const float r = fastSqrt(d.X * d.X + d.Y * d.Y);
+        s.pairA[p + k] = self;
+        pairB[k] = s.laidId[hits[k]];
+        s.pairDistance[p + k] = r;
+        pairQ[k] = 1.0f - r / s.h;
+        s.pairDirection[p + k] = (r > 1e-8f) ? d * (1.0f / r) : d;
+    }
+#endif
     // A's own sums stay in registers: no pair of this visit has A as its
-    // other end, so storing them at the end gives the same sums in the same order.
-    float* density = mStepDensity.data();
-    float* nearDensity = mStepNearDensity.data();
+    // other end.
+    float* density = s.density;
+    float* nearDensity = s.nearDensity;
     float selfDensity = density[self];
     float selfNearDensity = nearDensity[self];
-    const float ax = mStepPos[self].X, ay = mStepPos[self].Y;
-    const float h = mH;
-    const float* laidX = mLaidX.data();
-    const float* laidY = mLaidY.data();
-    const int* laidId = mLaidId.data();
-    const int* hits = mHits.data();
-    int* pairA = mPairA.get();
-    int* pairB = mPairB.get();
-    float* pairDistance = mPairDistance.get();
-    float* pairQ = mPairQ.get();
-    Vector2* pairDirection = mPairDirection.get();
-    unsigned p = mPairCount;
-    bool room = true;
+    bool fast = false;
     for (int k = 0; k < count; ++k) {
-        const int e = hits[k];
-        const int other = laidId[e];
-        const Vector2 d(laidX[e] - ax, laidY[e] - ay);
-        const float r = fastSqrt(d.X * d.X + d.Y * d.Y);
-        const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
-        if (p > kMaxPairs - 1) {
-            room = false;
-            break;
-        }
-        const float q = 1.0f - r / h;
-        pairA[p] = self;
-        pairB[p] = other;
-        pairDistance[p] = r;
-        pairQ[p] = q;
-        pairDirection[p] = n;
-        ++p;
+        const float q = pairQ[k];
         const float q2 = q * q;
         const float q3 = q2 * q;
+        const int other = pairB[k];
         selfDensity += q2;
         selfNearDensity += q3;
         density[other] += q2;
         nearDensity[other] += q3;
+        if (kWatchSpeed) fast |= fastSpeed < speed[other];
     }
     density[self] = selfDensity;
     nearDensity[self] = selfNearDensity;
-    mPairCount = p;
-    return room;
+    return fast;
 }
 
-void Fluids::_contactsAndSplashes(int a, int self, unsigned first) {
+}  // namespace
+
+void Fluids::_calculate_densities() {
+    _gatherStep();
+    mPairCount = 0;
+    mRunCount = 0;
+    for (int a = 0; a < TK::NumFluidTypes; ++a) mPairFluidEnd[a] = 0;
+    // Without a layout (lists changed behind the fluids' back) no particle
+    // is visited.
+    if (_layOutCells()) _visitParticles();
+    mRunStart[mRunCount] = mPairCount;
+    _clearLayout();
+}
+
+void Fluids::_visitParticles() {
+    const PairScan scan = {mLaidX.data(),        mLaidY.data(),       mLaidId.data(),     mCellStart.data(),
+                           mGrid->mRows,         mGrid->mColumns,     mStepPos.data(),    mStepColumn.data(),
+                           mStepRow.data(),      mStepDensity.data(), mStepNearDensity.data(), mPairA.get(),
+                           mPairB.get(),         mPairDistance.get(), mPairQ.get(),       mPairDirection.get(),
+                           mHits.data(),         mH};
+    Vector2* force = mStepForce.data();
+    const float* mass = mStepMass.data();
+    const float* speed = mStepSpeed.data();
+    int* runSelf = mRunSelf.data();
+    unsigned* runStart = mRunStart.data();
+    unsigned pairs = 0, runs = 0;
+    bool full = false;
+    for (int a = 0; a < TK::NumFluidTypes; ++a) {
+        const Fluid& fa = mFluids[a];
+        const FluidParticleSet& set = *fa.mParticles;
+        if (set.mCount > 0 && !full) {
+            const int* key = (a == TK::FT_Steam) ? mLaidSteamKey.data() : mLaidId.data();
+            const float reach = fa.mHSquared;
+            // The first two factors of the gravity force, as the force computes them.
+            const float gravityX = mGravityDirection.X * mGravity.X;
+            const float gravityY = mGravityDirection.Y * mGravity.Y;
+            const float gravityScale = fa.mGravityScale;
+            CollisionBehavior* const* behaviors = &mBehaviorTable[a * TK::NumFluidTypes];
+            const bool contacts = behaviors[0] != nullptr || behaviors[1] != nullptr || behaviors[2] != nullptr;
+            // Only a particle faster than the splash speed can splash; in a
+            // fluid at rest none is, and the pairs need no look.
+            const bool splashes = fa.mSplashBubbles && fa.mSplashSpeed < mFastestSpeed;
+            const float splashSpeed = fa.mSplashSpeed;
+            const uint8_t* alive = set.mAlive.data();
+            const int base = _stepId(a, 0);
+            for (int j = 0; j <= set.mHighestIndex; ++j) {
+                if (!alive[j]) continue;
+                const int self = base + j;
+                force[self].X -= gravityX * mass[self] * gravityScale;
+                force[self].Y -= gravityY * mass[self] * gravityScale;
+                int count = findCandidates(scan, key, reach, self);
+                if (count == 0) continue;
+                // The pair array is full: the pass ends here, and the
+                // particles not visited yet get neither density nor gravity
+                // this step.
+                full = static_cast<unsigned>(count) > kMaxPairs - pairs;
+                if (full) count = static_cast<int>(kMaxPairs - pairs);
+                if (count > 0) {
+                    // Splashes need a particle faster than the splash speed
+                    // at one end.
+                    bool splash = false;
+                    if (splashes)
+                        splash = storePairs<true>(scan, self, count, pairs, speed, splashSpeed) ||
+                                 splashSpeed < speed[self];
+                    else
+                        storePairs<false>(scan, self, count, pairs, speed, splashSpeed);
+                    runSelf[runs] = self;
+                    runStart[runs] = pairs;
+                    ++runs;
+                    pairs += static_cast<unsigned>(count);
+                    if (contacts || splash) {
+                        mPairCount = pairs;
+                        _contactsAndSplashes(a, self, pairs - static_cast<unsigned>(count), contacts, splash);
+                    }
+                }
+                if (full) break;
+            }
+        }
+        mPairFluidEnd[a] = pairs;
+    }
+    mPairCount = pairs;
+    mRunCount = runs;
+}
+
+void Fluids::_contactsAndSplashes(int a, int self, unsigned first, bool contacts, bool splashes) {
     // Neither reads what the pairs changed, so they can follow the visit's
     // pairs instead of interleaving with them; the order stays the pairs' order.
-    const Fluid& fa = mFluids[a];
-    CollisionBehavior* const* behaviors = &mBehaviorTable[a * TK::NumFluidTypes];
-    if (behaviors[0] != nullptr || behaviors[1] != nullptr || behaviors[2] != nullptr) {
+    if (contacts) {
+        CollisionBehavior* const* behaviors = &mBehaviorTable[a * TK::NumFluidTypes];
         for (unsigned p = first; p < mPairCount; ++p) {
             if (!(mPairDistance[p] < mCollisionDistance)) continue;
             CollisionBehavior* behavior = behaviors[_describe(mPairB[p]).fluid];
@@ -289,71 +509,14 @@ void Fluids::_contactsAndSplashes(int a, int self, unsigned first) {
             break;  // one contact per particle and step, the first met
         }
     }
-    if (fa.mSplashBubbles) {
+    if (splashes) {
         const float* speed = mStepSpeed.data();
-        const float splashSpeed = fa.mSplashSpeed;
+        const float splashSpeed = mFluids[a].mSplashSpeed;
         const bool selfFast = splashSpeed < speed[self];
-        for (unsigned p = first; p < mPairCount; ++p)
+        const unsigned end = mPairCount;
+        for (unsigned p = first; p < end; ++p)
             if (selfFast || splashSpeed < speed[mPairB[p]]) _splash(a, self, mPairB[p]);
     }
-}
-
-int Fluids::_findCandidates(int a, int self) {
-    // Candidates in the order the neighbour lists give them: the block's
-    // columns left to right, each column's three cells top to bottom, each
-    // cell's particles in list order. A candidate pairs when it comes after
-    // this particle in fluid-then-slot order (each pair once, and always from
-    // the lower fluid), is in reach, and, for steam, is steam or cold ooze.
-    const int rows = mGrid->mRows;
-    const int column = mStepColumn[self], row = mStepRow[self];
-    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, rows - 1);
-    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, mGrid->mColumns - 1);
-    const float ax = mStepPos[self].X, ay = mStepPos[self].Y;
-    const float hSquared = mFluids[a].mHSquared;
-    const int seesAll = (a == TK::FT_Steam) ? 0 : -1;
-    const float* laidX = mLaidX.data();
-    const float* laidY = mLaidY.data();
-    const int* laidId = mLaidId.data();
-    const int* steamSees = mLaidSteamSees.data();
-    int* hits = mHits.data();
-    int count = 0;
-#if defined(__SSE2__)
-    // Four candidates at a time. The arrays are padded, so a last group may
-    // read past the run; its lanes past the run are masked off. The accepted
-    // lanes' indices are packed to the front with a table and stored as a
-    // group (hits is padded too), then count moves past the accepted ones.
-    static const int kTail[5] = {0x0, 0x1, 0x3, 0x7, 0xF};
-    const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vReach = _mm_set1_ps(hSquared);
-    const __m128i vSelf = _mm_set1_epi32(self), vSeesAll = _mm_set1_epi32(seesAll);
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int end = mCellStart[c * rows + lastRow + 1];
-        for (int e = mCellStart[c * rows + firstRow]; e < end; e += 4) {
-            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(laidX + e), vax);
-            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(laidY + e), vay);
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, vReach));
-            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(laidId + e)), vSelf);
-            const __m128i sees =
-                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steamSees + e)), vSeesAll);
-            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), sees);
-            const int mask = _mm_movemask_ps(_mm_castsi128_ps(ok)) & kTail[std::min(end - e, 4)];
-            const __m128i packed = _mm_add_epi32(_mm_set1_epi32(e), kPackedLanes[mask]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(hits + count), packed);
-            count += kLaneCount[mask];
-        }
-    }
-#else
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int end = mCellStart[c * rows + lastRow + 1];
-        for (int e = mCellStart[c * rows + firstRow]; e < end; ++e) {
-            const float dx = laidX[e] - ax, dy = laidY[e] - ay;
-            const float d2 = dx * dx + dy * dy;
-            hits[count] = e;
-            count += (laidId[e] > self) & (d2 < hSquared) & ((steamSees[e] | seesAll) != 0);
-        }
-    }
-#endif
-    return count;
 }
 
 void Fluids::_reportContact(CollisionBehavior* behavior, int stepA, int stepB) {
@@ -399,27 +562,33 @@ void Fluids::_calculate_pressure() {
     const float* density = mStepDensity.data();
     const float* nearDensity = mStepNearDensity.data();
     Vector2* force = mStepForce.data();
-    const int* pairA = mPairA.get();
     const int* pairB = mPairB.get();
     const float* pairQ = mPairQ.get();
     const Vector2* direction = mPairDirection.get();
-    unsigned p = 0;
+    unsigned run = 0;
     for (int a = 0; a < TK::NumFluidTypes; ++a) {
         // Each fluid's visits found a run of pairs, all with that fluid's material.
         const float stiffness = mFluids[a].mStiffness;
         const float nearStiffness = mFluids[a].mNearStiffness;
         const float twiceRest = 2.0f * mFluids[a].mRestDensity;
-        for (const unsigned end = mPairFluidEnd[a]; p < end; ++p) {
-            const int ia = pairA[p], ib = pairB[p];
-            const float q = pairQ[p];
-            const float pressure = q * stiffness * (density[ia] + density[ib] - twiceRest) +
-                                   q * q * nearStiffness * (nearDensity[ia] + nearDensity[ib]);
-            const float fx = direction[p].X * pressure * 0.5f;
-            const float fy = direction[p].Y * pressure * 0.5f;
-            force[ia].X -= fx;
-            force[ia].Y -= fy;
-            force[ib].X += fx;
-            force[ib].Y += fy;
+        for (; run < mRunCount && mRunStart[run] < mPairFluidEnd[a]; ++run) {
+            // A's force stays in registers through its run (no pair of the
+            // run has A as its other end); its sums keep their order.
+            const int self = mRunSelf[run];
+            const float densityA = density[self];
+            const float nearDensityA = nearDensity[self];
+            Pair2 forceA = load2(force + self);
+            const unsigned end = mRunStart[run + 1];
+            for (unsigned p = mRunStart[run]; p < end; ++p) {
+                const int other = pairB[p];
+                const float q = pairQ[p];
+                const float pressure = q * stiffness * (densityA + density[other] - twiceRest) +
+                                       q * q * nearStiffness * (nearDensityA + nearDensity[other]);
+                const Pair2 f = mul2(mul2(load2(direction + p), splat2(pressure)), splat2(0.5f));
+                forceA = sub2(forceA, f);
+                store2(force + other, add2(load2(force + other), f));
+            }
+            store2(force + self, forceA);
         }
     }
 }
@@ -429,25 +598,32 @@ void Fluids::_calculate_forces(float dt) {
     const float* mass = mStepMass.data();
     const float* viscosity = mStepViscosity.data();
     Vector2* force = mStepForce.data();
-    const int* pairA = mPairA.get();
     const int* pairB = mPairB.get();
     const float* pairQ = mPairQ.get();
-    const float k = 0.5f / dt;
-    for (unsigned p = 0; p < mPairCount; ++p) {
-        const int ia = pairA[p], ib = pairB[p];
-        const float ax = vel[ia].X, ay = vel[ia].Y;
-        const float bx = vel[ib].X, by = vel[ib].Y;
-        // Particles moving apart keep their spread; only a shared drift is
-        // evened out. (A factor of 0 or 1, not a branch: see the top.)
-        const float on = (ax * bx + ay * by > 0.0f) ? 1.0f : 0.0f;
-        const float mx = (ax + bx) * 0.5f, my = (ay + by) * 0.5f;
-        const float q = pairQ[p];
-        const float va = viscosity[ia], ma = mass[ia];
-        const float vb = viscosity[ib], mb = mass[ib];
-        force[ia].X += (mx - ax) * k * q * va * ma * on;
-        force[ia].Y += (my - ay) * k * q * va * ma * on;
-        force[ib].X += (mx - bx) * k * q * vb * mb * on;
-        force[ib].Y += (my - by) * k * q * vb * mb * on;
+    const Pair2 k = splat2(0.5f / dt);
+    const Pair2 half = splat2(0.5f);
+    for (unsigned run = 0; run < mRunCount; ++run) {
+        const int self = mRunSelf[run];
+        const Pair2 velA = load2(vel + self);
+        const Pair2 viscosityA = splat2(viscosity[self]);
+        const Pair2 massA = splat2(mass[self]);
+        Pair2 forceA = load2(force + self);
+        const unsigned end = mRunStart[run + 1];
+        for (unsigned p = mRunStart[run]; p < end; ++p) {
+            const int other = pairB[p];
+            const Pair2 velB = load2(vel + other);
+            // Particles moving apart keep their spread; only a shared drift
+            // is evened out. (A factor of 0 or 1, not a branch: the test goes
+            // either way about half the time.)
+            const Pair2 on = movingTogether(velA, velB);
+            const Pair2 mean = mul2(add2(velA, velB), half);
+            const Pair2 q = splat2(pairQ[p]);
+            forceA = add2(forceA, mul2(mul2(mul2(mul2(mul2(sub2(mean, velA), k), q), viscosityA), massA), on));
+            const Pair2 pullB = mul2(mul2(mul2(mul2(mul2(sub2(mean, velB), k), q), splat2(viscosity[other])),
+                                          splat2(mass[other])), on);
+            store2(force + other, add2(load2(force + other), pullB));
+        }
+        store2(force + self, forceA);
     }
 }
 
@@ -523,6 +699,7 @@ void Fluids::_smoothSizes(int fluid) {
 // ---------------------------------------------------------------------------
 // Spacing constraint
 
+
 void Fluids::applyParticleConstraints() {
     // The world moves particles between these passes, so positions (and
     // masses, should a slot have changed hands) are taken fresh each pass, for
@@ -533,32 +710,43 @@ void Fluids::applyParticleConstraints() {
         std::copy_n(set.mPos.begin(), mStepSlots[f], mStepPos.begin() + first);
         std::copy_n(set.mMass.begin(), mStepSlots[f], mStepMass.begin() + first);
     }
-    Vector2* pos = mStepPos.data();
-    const float* mass = mStepMass.data();
-    const float limitSquared = mConstraintDistanceSquared;
-    const float limit = mConstraintDistance;
-    for (unsigned p = 0; p < mPairCount; ++p) {
-        Vector2& posA = pos[mPairA[p]];
-        Vector2& posB = pos[mPairB[p]];
-        const Vector2 d = posB - posA;
-        const float d2 = d.X * d.X + d.Y * d.Y;
-        // A branch, unlike the other pair loops: most pairs are not too close,
-        // and skipping them keeps the corrections of one particle's pairs from
-        // forming one long chain through its position.
-        if (!(d2 < limitSquared)) continue;
-        const float r = fastSqrt(d2);
-        const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
-        const float massA = mass[mPairA[p]];
-        const float massB = mass[mPairB[p]];
-        const float w = massB / (massA + massB);
-        const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
-        // Old positions stay: the push also becomes next step's velocity.
-        posA -= n * c * w;
-        posB += n * c * (1.0f - w);
-    }
+    _constrainInOrder();
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         FluidParticleSet& set = *mFluids[f].mParticles;
         std::copy_n(mStepPos.begin() + _stepId(f, 0), mStepSlots[f], set.mPos.begin());
+    }
+}
+
+void Fluids::_constrainInOrder() {
+    Vector2* pos = mStepPos.data();
+    const float* mass = mStepMass.data();
+    const int* pairB = mPairB.get();
+    const float limitSquared = mConstraintDistanceSquared;
+    const float limit = mConstraintDistance;
+    for (unsigned run = 0; run < mRunCount; ++run) {
+        // No pair of a run has its first particle as the other end, so that
+        // particle's position can stay in registers through the run.
+        const int self = mRunSelf[run];
+        Vector2 posA = pos[self];
+        const float massA = mass[self];
+        const unsigned end = mRunStart[run + 1];
+        for (unsigned p = mRunStart[run]; p < end; ++p) {
+            const int other = pairB[p];
+            Vector2 posB = pos[other];
+            const Vector2 d = posB - posA;
+            const float d2 = d.X * d.X + d.Y * d.Y;
+            if (!(d2 < limitSquared)) continue;
+            const float r = fastSqrt(d2);
+            const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
+            const float massB = mass[other];
+            const float w = massB / (massA + massB);
+            const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
+            // Old positions stay: the push also becomes next step's velocity.
+            posA -= n * c * w;
+            posB += n * c * (1.0f - w);
+            pos[other] = posB;
+        }
+        pos[self] = posA;
     }
 }
 
