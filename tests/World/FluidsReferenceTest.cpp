@@ -1,0 +1,361 @@
+// The fluid step against a plain, pair-at-a-time rendering of the same rules:
+// the solver's loops are laid out for speed (step arrays, runs of pairs,
+// several pairs per instruction), and every one of their results must still
+// come out bit for bit as the plain loops give them, since the pair order, the
+// order of every sum and the pair cap are part of the behaviour.
+
+#include "World/FastMath.h"
+#include "World/Fluids.h"
+
+#include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Tovik;
+using Quendal::AABB;
+using Quendal::FluidParticleSet;
+using Quendal::Vector2;
+
+namespace {
+
+const float kDt = TK::PhysicsUpdateRate;
+
+uint32_t bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof(b));
+    return b;
+}
+
+// Bitwise equality, so that -0 and +0 (or two NaNs) are told apart too.
+::testing::AssertionResult same(const Vector2& expected, const Vector2& actual) {
+    if (bits(expected.X) == bits(actual.X) && bits(expected.Y) == bits(actual.Y))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected (" << expected.X << ", " << expected.Y << ") got (" << actual.X
+                                         << ", " << actual.Y << ")";
+}
+
+::testing::AssertionResult same(float expected, float actual) {
+    if (bits(expected) == bits(actual)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected << " got " << actual;
+}
+
+// One particle as the plain step sees it.
+struct Particle {
+    bool alive;
+    Vector2 pos, oldPos, vel, force, size;
+    float mass, invMass, temperature, density, nearDensity, life;
+};
+
+struct Pair {
+    ParticleDescription a, b;
+    float distance, q;
+    Vector2 direction;
+};
+
+// A copy of the fluids' particles, stepped by the plain loops.
+class PlainStep {
+public:
+    explicit PlainStep(Fluids& fluids) : mFluids(fluids) {
+        for (int f = 0; f < TK::NumFluidTypes; ++f) {
+            const FluidParticleSet& set = *fluids.mFluids[f].mParticles;
+            mHighest[f] = set.mHighestIndex;
+            mDamping[f] = set.mIntegrator.mDamping;
+            for (int i = 0; i < set.mCapacity; ++i)
+                mParticles[f].push_back(Particle{set.mAlive[i] != 0, set.mPos[i], set.mOldPos[i], set.mVel[i],
+                                                 set.mForce[i], set.mSize[i], set.mMass[i], set.mInvMass[i],
+                                                 set.mTemperature[i], set.mDensity[i], set.mNearDensity[i],
+                                                 set.mLife[i]});
+        }
+    }
+
+    Particle& at(const ParticleDescription& d) { return mParticles[d.fluid][d.index]; }
+
+    // The step after the grid upkeep, on the cell lists the real step used
+    // (which stay as they are until the next step).
+    void step(float dt) {
+        densities();
+        pressure();
+        viscosity(dt);
+        orphans(dt);
+        integrate(dt);
+    }
+
+    // One spacing pass over the step's pairs.
+    void constrain() {
+        const float limit = mFluids.mConstraintDistance;
+        for (const Pair& pair : mPairs) {
+            Particle& a = at(pair.a);
+            Particle& b = at(pair.b);
+            const Vector2 d = b.pos - a.pos;
+            const float d2 = d.X * d.X + d.Y * d.Y;
+            if (!(d2 < mFluids.mConstraintDistanceSquared)) continue;
+            const float r = fastSqrt(d2);
+            const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
+            const float w = b.mass / (a.mass + b.mass);
+            const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
+            a.pos -= n * c * w;
+            b.pos += n * c * (1.0f - w);
+        }
+    }
+
+    std::vector<Particle> mParticles[TK::NumFluidTypes];
+    std::vector<Pair> mPairs;
+    int mHighest[TK::NumFluidTypes];
+
+private:
+    bool live(int f) const { return mFluids.mFluids[f].mParticles->mCount > 0; }
+
+    void densities() {
+        for (int f = 0; f < TK::NumFluidTypes; ++f) {
+            if (!live(f)) continue;
+            for (int j = 0; j <= mHighest[f]; ++j) mParticles[f][j].density = mParticles[f][j].nearDensity = 0.0f;
+        }
+        for (int a = 0; a < TK::NumFluidTypes; ++a) {
+            if (!live(a)) continue;
+            const Fluid& fa = mFluids.mFluids[a];
+            for (int j = 0; j <= mHighest[a]; ++j) {
+                Particle& pa = mParticles[a][j];
+                if (!pa.alive) continue;
+                pa.force.X -= mFluids.mGravityDirection.X * mFluids.mGravity.X * pa.mass * fa.mGravityScale;
+                pa.force.Y -= mFluids.mGravityDirection.Y * mFluids.mGravity.Y * pa.mass * fa.mGravityScale;
+                if (!visit(a, j)) return;
+            }
+        }
+    }
+
+    // The pairs of particle (a, j); false when the pair array filled up.
+    bool visit(int a, int j) {
+        Particle& pa = mParticles[a][j];
+        const Fluids::NeighborList& cells =
+            mFluids.mNeighborGrid.mData[mFluids.mFluids[a].mParticles->mCellIndex[j]];
+        for (int k = 0; k < cells.count; ++k) {
+            for (const ParticleDescription& other : mFluids.mParticleGrid.mData[cells.cells[k]]) {
+                if (other.fluid < a || (other.fluid == a && other.index <= j)) continue;
+                Particle& pb = at(other);
+                if (a == TK::FT_Steam && other.fluid == TK::FT_Water) continue;
+                if (a == TK::FT_Steam && other.fluid == TK::FT_BlackOoze && !(pb.temperature < 0.0f)) continue;
+                const Vector2 d = pb.pos - pa.pos;
+                const float d2 = d.X * d.X + d.Y * d.Y;
+                if (!(d2 < mFluids.mFluids[a].mHSquared)) continue;
+                const float r = fastSqrt(d2);
+                const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
+                if (mPairs.size() > Fluids::kMaxPairs - 1) return false;
+                const float q = 1.0f - r / mFluids.mH;
+                mPairs.push_back(Pair{ParticleDescription(a, j), other, r, q, n});
+                pa.density += q * q;
+                pa.nearDensity += q * q * q;
+                pb.density += q * q;
+                pb.nearDensity += q * q * q;
+            }
+        }
+        return true;
+    }
+
+    void pressure() {
+        for (const Pair& pair : mPairs) {
+            const Fluid& fa = mFluids.mFluids[pair.a.fluid];
+            Particle& a = at(pair.a);
+            Particle& b = at(pair.b);
+            const float p = pair.q * fa.mStiffness * (a.density + b.density - 2.0f * fa.mRestDensity) +
+                            pair.q * pair.q * fa.mNearStiffness * (a.nearDensity + b.nearDensity);
+            a.force -= pair.direction * p * 0.5f;
+            b.force += pair.direction * p * 0.5f;
+        }
+    }
+
+    void viscosity(float dt) {
+        for (const Pair& pair : mPairs) {
+            Particle& a = at(pair.a);
+            Particle& b = at(pair.b);
+            if (!(a.vel.dot(b.vel) > 0.0f)) continue;
+            const Vector2 m = (a.vel + b.vel) * 0.5f;
+            a.force += (m - a.vel) * (0.5f / dt) * pair.q * TK::FluidDescriptions[pair.a.fluid].mViscosity * a.mass;
+            b.force += (m - b.vel) * (0.5f / dt) * pair.q * TK::FluidDescriptions[pair.b.fluid].mViscosity * b.mass;
+        }
+    }
+
+    void orphans(float dt) {
+        for (int f = 0; f < TK::NumFluidTypes; ++f) {
+            const Fluid& fluid = mFluids.mFluids[f];
+            if (!live(f) || fluid.mOrphanDensity > 999.0f) continue;
+            for (int j = 0; j <= mHighest[f]; ++j) {
+                Particle& p = mParticles[f][j];
+                if (!p.alive) continue;
+                const float speedSquared = p.vel.X * p.vel.X + p.vel.Y * p.vel.Y;
+                if (p.density > fluid.mOrphanDensity || speedSquared > fluid.mOrphanSpeedSquared)
+                    p.life = 0.0f;
+                else
+                    p.life += dt;
+                if (p.life >= fluid.mOrphanTime) p.alive = false;
+            }
+        }
+    }
+
+    void integrate(float dt) {
+        for (int f = 0; f < TK::NumFluidTypes; ++f) {
+            if (!live(f)) continue;
+            const Fluid& fluid = mFluids.mFluids[f];
+            for (int j = 0; j <= mHighest[f]; ++j) {
+                Particle& p = mParticles[f][j];
+                if (p.alive) {
+                    const Vector2 accel = p.force * p.invMass;
+                    const Vector2 start = p.pos;
+                    p.pos = start + (start - p.oldPos) * (1.0f - mDamping[f]) + accel * dt * dt;
+                    p.oldPos = start;
+                    p.vel = (p.pos - p.oldPos) / dt;
+                    p.force = Vector2();
+                }
+                const float t = (p.density - mFluids.mSizeDensityMin) /
+                                (mFluids.mSizeDensityMax - mFluids.mSizeDensityMin);
+                const float angle = (t > 0.0f) ? std::min(t * 3.1415927f, 3.1415927f) - 1.570796f : -1.570796f;
+                const float s = std::sin(angle) * 0.5f + 0.5f;
+                const float target = fluid.mSizeMin + (fluid.mSizeMax - fluid.mSizeMin) * s;
+                p.size.X += (target - p.size.X) * 0.2f;
+                p.size.Y += (target - p.size.Y) * 0.2f;
+            }
+        }
+    }
+
+    Fluids& mFluids;
+    float mDamping[TK::NumFluidTypes];
+};
+
+class FluidsReferenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Quendal::ValueTweaker::mTweakables.clear();
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+        std::srand(11);
+    }
+    void TearDown() override { Quendal::Logger::mMinimalSeverityToLog = 0; }
+
+    // A value in [lo, hi) from the C generator, so the scenes are the same
+    // everywhere.
+    static float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(std::rand() % 10000) / 1e4f; }
+
+    void scatter(int fluid, int count, const Vector2& low, const Vector2& high, float speed) {
+        for (int i = 0; i < count; ++i) {
+            const Vector2 pos(uniform(low.X, high.X), uniform(low.Y, high.Y));
+            const Vector2 vel(uniform(-speed, speed), uniform(-speed, speed));
+            // Ooze: a third cold, a third hot, a third neutral.
+            const float temperature = (fluid == TK::FT_BlackOoze) ? static_cast<float>(i % 3 - 1) : 0.0f;
+            ASSERT_GE(mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, pos, pos - vel * kDt,
+                                           temperature),
+                      0);
+        }
+    }
+
+    void walls() {
+        for (Fluid& fluid : mFluids->mFluids) {
+            FluidParticleSet& set = *fluid.mParticles;
+            for (int i = 0; i <= set.mHighestIndex; ++i) {
+                if (!set.mAlive[i]) continue;
+                set.mPos[i].X = std::min(std::max(set.mPos[i].X, mBox.Min.X), mBox.Max.X);
+                set.mPos[i].Y = std::min(std::max(set.mPos[i].Y, mBox.Min.Y), mBox.Max.Y);
+            }
+        }
+    }
+
+    // Steps the fluids the way the world does, checking each step and each
+    // spacing pass against the plain loops started from the same state.
+    void stepAndCompare(int steps) {
+        for (int s = 0; s < steps; ++s) {
+            PlainStep plain(*mFluids);
+            mFluids->update(kDt);
+            plain.step(kDt);
+            comparePairs(plain, s);
+            compareParticles(plain, s, false);
+            if (HasFatalFailure()) return;
+            for (int pass = 0; pass < 2; ++pass) {
+                // The plain pass starts from the real positions after the walls.
+                for (int f = 0; f < TK::NumFluidTypes; ++f) {
+                    const FluidParticleSet& set = *mFluids->mFluids[f].mParticles;
+                    for (int i = 0; i <= plain.mHighest[f]; ++i) plain.mParticles[f][i].pos = set.mPos[i];
+                }
+                mFluids->applyParticleConstraints();
+                plain.constrain();
+                compareParticles(plain, s, true);
+                if (HasFatalFailure()) return;
+                walls();
+            }
+        }
+    }
+
+    void comparePairs(PlainStep& plain, int step) {
+        ASSERT_EQ(plain.mPairs.size(), mFluids->mPairCount) << "step " << step;
+        for (unsigned i = 0; i < mFluids->mPairCount; ++i) {
+            const Fluids::NeighborPair pair = mFluids->getPair(i);
+            const Pair& expected = plain.mPairs[i];
+            ASSERT_EQ(expected.a, pair.a) << "step " << step << " pair " << i;
+            ASSERT_EQ(expected.b, pair.b) << "step " << step << " pair " << i;
+            ASSERT_TRUE(same(expected.distance, pair.distance)) << "step " << step << " pair " << i;
+            ASSERT_TRUE(same(expected.q, pair.q)) << "step " << step << " pair " << i;
+            ASSERT_TRUE(same(expected.direction, pair.direction)) << "step " << step << " pair " << i;
+        }
+    }
+
+    void compareParticles(PlainStep& plain, int step, bool positionsOnly) {
+        for (int f = 0; f < TK::NumFluidTypes; ++f) {
+            const FluidParticleSet& set = *mFluids->mFluids[f].mParticles;
+            for (int i = 0; i <= plain.mHighest[f]; ++i) {
+                const Particle& p = plain.mParticles[f][i];
+                ASSERT_EQ(p.alive, set.mAlive[i] != 0) << "step " << step << " particle " << f << "/" << i;
+                if (!p.alive) continue;
+                ASSERT_TRUE(same(p.pos, set.mPos[i])) << "step " << step << " particle " << f << "/" << i;
+                if (positionsOnly) continue;
+                ASSERT_TRUE(same(p.oldPos, set.mOldPos[i])) << "step " << step << " particle " << f << "/" << i;
+                ASSERT_TRUE(same(p.vel, set.mVel[i])) << "step " << step << " particle " << f << "/" << i;
+                ASSERT_TRUE(same(p.density, set.mDensity[i])) << "step " << step << " particle " << f << "/" << i;
+                ASSERT_TRUE(same(p.nearDensity, set.mNearDensity[i]))
+                    << "step " << step << " particle " << f << "/" << i;
+                ASSERT_TRUE(same(p.size, set.mSize[i])) << "step " << step << " particle " << f << "/" << i;
+                ASSERT_TRUE(same(p.life, set.mLife[i])) << "step " << step << " particle " << f << "/" << i;
+            }
+        }
+    }
+
+    AABB mBox;
+    std::unique_ptr<Fluids> mFluids;
+};
+
+// Three fluids mixed in a box, ooze of every temperature, all moving: every
+// pair rule, both force passes, orphans, integration and spacing.
+TEST_F(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
+    mBox = AABB(Vector2(0, 0), Vector2(30, 20));
+    mFluids.reset(new Fluids(200, mBox));
+    scatter(TK::FT_Water, 180, Vector2(1, 1), Vector2(14, 12), 2.0f);
+    scatter(TK::FT_BlackOoze, 150, Vector2(10, 2), Vector2(28, 10), 2.0f);
+    scatter(TK::FT_Steam, 120, Vector2(5, 8), Vector2(25, 19), 3.0f);
+    // A few steps first, so the scene has settled pairs and dead slots.
+    for (int s = 0; s < 20; ++s) {
+        mFluids->update(kDt);
+        mFluids->applyParticleConstraints();
+        walls();
+    }
+    mFluids->removeParticle(ParticleDescription(TK::FT_Water, 7));
+    mFluids->removeParticle(ParticleDescription(TK::FT_Steam, 0));
+    stepAndCompare(6);
+}
+
+// A pile with far more pairs than the array holds: the pass ends at the cap
+// in the same place, and the particles not visited get no gravity.
+TEST_F(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
+    mBox = AABB(Vector2(0, 0), Vector2(20, 20));
+    mFluids.reset(new Fluids(300, mBox));
+    scatter(TK::FT_Steam, 100, Vector2(6, 6), Vector2(10, 10), 0.5f);
+    scatter(TK::FT_Water, 300, Vector2(5, 5), Vector2(11, 11), 0.5f);
+    scatter(TK::FT_BlackOoze, 200, Vector2(6, 6), Vector2(12, 12), 0.5f);
+    stepAndCompare(3);
+    EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
+}
+
+}  // namespace
