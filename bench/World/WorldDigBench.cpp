@@ -70,14 +70,14 @@ struct LoadDone {
     void done(void*) { ++calls; }
 };
 
-// Every fluid up to its capacity on a loose lattice over the empty cells:
-// steam at the top, water below it, black ooze lowest.
+// Every fluid up to its capacity, one particle per empty cell: steam at the
+// top, water below it, black ooze lowest.
 void fillToCapacity(World& world) {
     const Grid& grid = *world.mGrid;
     const int order[3] = {TK::FT_Steam, TK::FT_Water, TK::FT_BlackOoze};
     int fluid = 0;
-    for (float y = world.mBounds.Max.Y - 0.6f; y > world.mBounds.Min.Y && fluid < 3; y -= 0.9f) {
-        for (float x = world.mBounds.Min.X + 0.6f; x < world.mBounds.Max.X && fluid < 3; x += 0.9f) {
+    for (float y = world.mBounds.Max.Y - 0.5f; y > world.mBounds.Min.Y && fluid < 3; y -= 0.8f) {
+        for (float x = world.mBounds.Min.X + 0.5f; x < world.mBounds.Max.X && fluid < 3; x += 0.8f) {
             const GridCell c = grid.getCellForPos(Vector2(x, y));
             if (world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty) continue;
             Quendal::FluidParticleSet& set = *world.mFluids->mFluids[size_t(order[fluid])].mParticles;
@@ -198,6 +198,8 @@ void BM_WorldDigAtFullCapacity(benchmark::State& state) {
     // above the top.
     world->mTopRemovalHeight = 1.0e6f;
     fillToCapacity(*world);
+    int filled = 0;
+    for (const Fluid& fluid : world->mFluids->mFluids) filled += fluid.mParticles->mCount;
 
     // Settle untimed, then time whole runs of 900 steps.
     float accumulator = 0.0f;
@@ -214,6 +216,10 @@ void BM_WorldDigAtFullCapacity(benchmark::State& state) {
     state.counters["us_per_step"] = benchmark::Counter(times.stepMicroseconds / steps);
     state.counters["us_terrain_collisions_per_step"] = benchmark::Counter(times.collisionMicroseconds / steps);
     state.counters["us_per_dig"] = benchmark::Counter(times.digs > 0 ? times.digMicroseconds / times.digs : 0.0);
+    state.counters["particles_filled"] = benchmark::Counter(filled);
+    // Fewer at the end: packed this tightly the fluids burst at first, and
+    // what is thrown high above the level leaves through its sides; lone
+    // ooze dissolves.
     state.counters["particles"] = benchmark::Counter(particles);
 }
 BENCHMARK(BM_WorldDigAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(3);
