@@ -33,6 +33,25 @@ namespace TK {
 enum MaterialType : int;
 }  // namespace TK
 
+// Fluid pools: the fluid a pool turns into, and the particle set it is searched in.
+namespace TK {
+enum FluidType : int;
+}  // namespace TK
+namespace Quendal {
+class FluidParticleSet;
+}  // namespace Quendal
+
+// World drawing: the batch and the backdrop's UV rectangle.
+namespace Quendal {
+class SpriteBatch;
+struct Rect;
+}  // namespace Quendal
+
+// Floater collisions: the point masses of a floater.
+namespace Quendal {
+struct Particle;
+}  // namespace Quendal
+
 namespace Tovik {
 
 class Bomb;
@@ -51,6 +70,10 @@ class WaterBalloon;
 class WorldCharacter;
 template <typename T>
 class IndexGrid;
+// Object event wiring: the kinds the object records name.
+class Collectible;
+class FluidConverter;
+class TemperatureRay;
 
 // One playable level: the terrain as a grid of material cells, the particle
 // fluids that flow through it, every level object, the effect particles and
@@ -533,6 +556,469 @@ public:
     void _goExplosion(const Quendal::Vector2& position, float radius, float power, Bomb* bomb, bool explodePipes,
                       bool destroySpouts);
 
+
+    // Fluid pools. A pool is the set of slots of one fluid reachable from a
+    // seed particle through chains of close neighbours; it lives for one
+    // operation. Every pool operation answers 0, changing nothing, for a bad
+    // or dead seed.
+    enum PoolParticleMovement {
+        PPM_RANDOM = 0,
+        PPM_OUTWARD = 1,
+        PPM_INWARD = 2,
+        PPM_OUTWARD_TURNED_CW = 3,   // outward, turned 60 degrees clockwise
+        PPM_OUTWARD_TURNED_CCW = 4,  // outward, turned 60 degrees counter-clockwise
+        PPM_LAST_STEP = 5,           // as the fluid particle moved in its last step
+        PPM_AT_REST = 6,             // and any other value
+    };
+    // Search policies: whether a reached particle joins and is searched onward
+    // (any; freezing: at most -TK::TEMP_THRESHOLD; boiling: at least +).
+    struct ConsiderPoolAny {};
+    struct ConsiderPoolFreezing {};
+    struct ConsiderPoolBoiling {};
+    unsigned removePool(const ParticleDescription& seed, float hScale);
+    // Only black ooze is a target; any other fluid changes nothing.
+    unsigned changePoolType(const ParticleDescription& seed, TK::FluidType fluid);
+    void _convertPoolToFluidType(const ParticleDescription& seed, std::set<unsigned>& pool, TK::FluidType fluid);
+    void _addParticlesOverPool(const ParticleDescription& seed, const std::set<unsigned>& pool, int firstTexture,
+                               int lastTexture, float chance, PoolParticleMovement movement, float speed,
+                               float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
+                               float sizeMax, float endSizeMin, float endSizeMax);
+    // Only dirt is a target; any other material changes nothing.
+    unsigned changePoolToMaterial(const ParticleDescription& seed, const TK::MaterialType& material, float hScale);
+    // Adds d and, depth first in slot order, every particle it reaches that
+    // the policy lets in. A particle lying on a matter beam between two
+    // neighbours is removed from the fluid on the way.
+    template <typename Policy>
+    void _addParticleAndNeighbors(const ParticleDescription& d, float hScale, std::set<unsigned>& pool,
+                                  Quendal::FluidParticleSet* set, Policy policy);
+    void _beginPoolSearch(const std::set<unsigned>& pool, const Quendal::FluidParticleSet& set);
+    void _gatherPoolCandidates(const Quendal::Vector2& position, float range, int fluid, size_t firstWord);
+    // True with the beam radius when object is a matter beam, the one kind of
+    // object that separates fluid.
+    bool _matterBeamRadius(const InteractiveObject* object, float& radius) const;
+    // Whether a matter beam lies between the visited particle at a and slot
+    // g; g is then set aside for the end of the visit, or removed when it
+    // lies on the beam.
+    bool _poolPairSplitByBeam(const ParticleDescription& d, const Quendal::Vector2& a, int g);
+    void _setPoolTemperature(const ParticleDescription& seed, const std::set<unsigned>& pool, float temperature);
+    void _freezePool(const ParticleDescription& seed, const std::set<unsigned>& pool);
+    // Work arrays of the pool search, kept between searches so that a search
+    // allocates nothing but its pool. The search never scans a whole fluid per
+    // particle: it asks the fluid's neighbour grid for the particles around
+    // the one it visits, and scans in full only the few the grid does not list
+    // where they now lie (new particles, and those that moved cells since the
+    // last step kept the grid).
+    struct PoolSearchScratch {
+        int depth = 0;
+        float maxStep = 0.0f;      // the longest last-step move of the particles found through the grid
+        int words = 0;             // 64-bit words of one candidate set
+        bool matterBeams = false;  // some object could separate particles
+        std::vector<uint8_t> flags;   // per slot: in the pool, stray, refused by the policy
+        std::vector<float> steps;     // per slot: the length of its last step
+        std::vector<int> strays;      // slots not listed in the grid cell they lie in, or moving fast
+        std::vector<uint64_t> candidates;  // one bit set of slots per open visit
+        std::vector<int> deferred;         // one run per open visit
+    };
+    PoolSearchScratch mPoolSearch;
+
+    // Material blocks: the 4-connected cells of one material around a cell.
+    // Every block operation answers 0, changing nothing, for a cell outside
+    // the grid.
+    int changeMaterialToPoolType(const GridCell& cell, TK::MaterialType material, TK::FluidType fluid);
+    int changeMaterialToDifferentMaterialType(const GridCell& cell, TK::MaterialType from, TK::MaterialType to);
+    // The starting cell joins whatever its material.
+    void _findMaterialPool(const GridCell& cell, TK::MaterialType material, std::set<GridCell>& block);
+    // Empty cells whose centres lie strictly within radius of position take
+    // the material; solid cells keep theirs.
+    void createAreaOfMaterialAtPosition(const Quendal::Vector2& position, TK::MaterialType material, float radius);
+    bool _isCellInGrid(const GridCell& cell) const;
+    void _addMeltEffects(const Quendal::Vector2& centre);
+
+    // Explosions and raycasts.
+    struct RaycastResults {
+        InteractiveObject* object = nullptr;  // null for a terrain hit or none
+        int material = 0;                     // the terrain cell's, 0 otherwise
+        GridCell cell;                        // written by terrain hits only
+        Quendal::Vector2 point;
+        Quendal::Vector2 normal;  // written by object hits only
+        float distance = 0.0f;    // |to - from| + 0.01 without a hit
+    };
+    // Handed to a ray filter; setting reject lets the ray pass the object.
+    struct RaycastFilterParameters {
+        InteractiveObject* object;
+        bool reject;
+    };
+    // Handed to mExplosionCallback for every explosion; exploded is always true.
+    struct ExplosionCallbackParameters {
+        bool exploded;
+    };
+    // The first object or solid cell the segment meets. Terrain is tested
+    // only up to the nearest object crossing; cells whose centres lie closer
+    // than radius to from are passed (a ray may start inside terrain).
+    bool raycast(const Quendal::Vector2& from, const Quendal::Vector2& to, float radius,
+                 Quendal::SharedPtr<Quendal::Callback> filter, std::vector<TK::MaterialType>& passMaterials,
+                 RaycastResults& results, bool matterShapeTest);
+    // Removes the pool and explodes at its centre, harder the larger it was.
+    unsigned explodePool(const ParticleDescription& seed, float hScale);
+    void goExplosion(const Quendal::Vector2& position, float radius, float power, bool explodePipes,
+                     bool destroySpouts);
+    // Pushes every fluid particle within radius away from position.
+    void _applyBombForce(const Quendal::Vector2& position, float radius, float power);
+    void _addBlastParticles(const Quendal::Vector2& position);
+    // Only flags objects and calls their operations: never adds to or removes
+    // from mObjects, so it may run while the frame update walks that list.
+    void _explodeObjects(const Quendal::Vector2& position, float radius, const Bomb* bomb, bool destroySpouts);
+
+    // Element counts and the one-time achievement. A source the player can
+    // use at will, or one that never runs dry, counts 999.
+    int coolingElementCount();
+    int heatingElementCount();
+    int sludgingElementCount();
+    int wateringElementCount();
+    void checkOneTimeAchievements();
+    // The values of one qualifying temperature ray and of one spout of the
+    // wanted fluid temperature.
+    static int _rayValueActiveFirst(bool active, bool touchBeam);
+    static int _rayValueTouchFirst(bool active, bool touchBeam);
+    static int _spoutElementValue(int spoutType, bool queueEmpty, int frontFluid, bool infiniteParticles);
+    // Live black ooze particles whose temperature has that sign (1 or -1).
+    int _oozeCountWithTemperatureSign(int sign);
+    // The temperature rays of one temperature type, each valued by one of
+    // the two rules; a ray the player works by touch is interactive.
+    int _rayElementSum(int temperatureType, bool touchFirst);
+
+    // Level object file, object creation and the end of the load.
+    // The level object a kind pointer points at. Every kind of level object
+    // derives from InteractiveObject and from nothing else, so the two
+    // pointers hold the same address; the world and the game state reach the
+    // base of a kind they know only by name this way.
+    template <typename Kind>
+    static InteractiveObject* _objectOf(Kind* kind) {
+        return static_cast<InteractiveObject*>(static_cast<void*>(kind));
+    }
+    // The connections the object file names, by object name; each list is
+    // in ascending order of its first name, entries of one name in file order.
+    struct LevelConnections {
+        std::multimap<std::string, std::pair<std::string, float>> spouts;  // spout -> output spout, share
+        std::multimap<std::string, std::string> switches;    // switch -> object it drives
+        std::multimap<std::string, std::string> converters;  // object -> converter in front of it
+        std::multimap<std::string, std::string> fans;        // fan -> drain spout
+        std::multimap<std::string, std::string> balloons;    // balloon -> spout it hangs on
+        std::multimap<std::string, std::string> generators;  // spout -> generator feeding it
+        std::multimap<std::string, std::string> doors;       // door -> generator opening it
+    };
+    // Door names of goals with these door counts, in goal order; entry j of a
+    // goal names its door j.
+    static std::vector<std::vector<std::string>> _goalDoorNames(const std::vector<int>& doorCounts);
+    // The evil object's name from the catalogue for the current level, "" when
+    // none; sets the current evil agent's index and name.
+    std::string _pickEvilObjectName();
+    void trackObjectLoaded(void* parameters);
+    void _setupObjectParents();
+    void _fillMaterialGridUsingObjectShape(InteractiveObject* object, TK::MaterialType material, bool overwrite);
+    // Objects by their file names while the level loads; emptied when the
+    // object file is done (objects may die during play).
+    std::map<std::string, InteractiveObject*> mObjectNames;
+    LevelConnections mConnections;
+    // Objects the object file made so far: the name of an unnamed one.
+    int mObjectsCreated = 0;
+    // Object definitions that failed to load in this world.
+    int mFailedObjectLoads = 0;
+    // Automatic tracks made in this process: the next one's number.
+    static inline int mAutoTrackCount = 0;
+
+    // Object event wiring. The records the objects hand to the handlers.
+    struct SpoutStateChange {
+        Spout* spout;
+        int event;                  // 1: a particle was emitted
+        Quendal::Vector2 position;  // the mouth, world units
+        int fluidType;              // TK::FluidType, -1 none
+        float temperature;
+        bool mute;                  // the spout's "Mute"
+        FluidConverter* converter;  // feeding the spout's output, null when none
+        bool hasVacuum;
+    };
+    struct StarSeedStateChange {
+        StarSeed* seed;
+        int state;  // 4 filled, 5 dead, anything else a partial report
+        Quendal::Vector2 position;
+        bool particle;
+        float radius;
+        float power;
+        bool cutsRock;
+        Quendal::Vector2 secondPosition;
+        int starType;
+        int gnomeType;
+    };
+    struct BombStateChange {
+        Bomb* bomb;
+        int state;  // 2 fuse lit, 3 explodes
+        Quendal::Vector2 position;
+        float radius;
+        float power;
+    };
+    struct SwitchStateChange {
+        Switch* switchObject;
+        int state;  // 0 on, 1 off
+    };
+    struct CollectibleCollected {
+        Collectible* collectible;
+    };
+    struct IcyHotStateChange {
+        int state;  // 1: a steam particle was taken in
+        Quendal::Vector2 position;
+    };
+    struct WaterBalloonCallbackParameters {
+        WaterBalloon* balloon;
+        int reason;
+        std::vector<int> fluidTypes;  // one per particle the balloon holds
+    };
+    // An object's suction or blowing switched on or off.
+    struct FanStateChange {
+        InteractiveObject* object;
+        int soundIndex;
+        bool on;
+    };
+    struct TemperatureRayStateChange {
+        TemperatureRay* ray;
+        int soundIndex;
+        bool on;
+    };
+    struct PuffkinVacuumImpact {
+        PuffkinVacuum* vacuum;
+        InteractiveObject* object;
+    };
+    // What mCollectedCallback receives.
+    struct CollectedCallbackParameters {
+        std::string collectibleId;
+        Quendal::Vector2 position;
+        Quendal::Vector2 spriteSize;
+        Quendal::Color color;
+    };
+    void _spoutStateChangeCallback(void* parameters);
+    void _starSeedStateChangeCallback(void* parameters);
+    void _bombStateChangeCallback(void* parameters);
+    void _switchStateChangeCallback(void* parameters);
+    void _collectibleCollected(void* parameters);
+    void _icyHotStateChangeCallback(void* parameters);
+    void _waterBalloonCallback(void* parameters);
+    void _algaeHiderCallback(void* parameters);
+    void _fanCallback(void* parameters);
+    // Reads InteractiveObject::VacuumRunningParameters, whose second field
+    // is the mode: 1 sucking, 0 blowing.
+    void _fanParticleCallback(void* parameters);
+    void _temperatureRayStateChangeCallback(void* parameters);
+    void _puffkinVacuumCallback(void* parameters);
+    // Silences the level; the play screen calls it when it pauses its sounds.
+    void stopSounds();
+    // Fluid type -1 stands for any of the three.
+    bool canProduce(int fluidType);
+    bool hasSpoutFluidType(int fluidType);
+
+    // Terrain meshing (WorldMeshing.cpp). Each visual block is meshed per
+    // drawn material (1 dirt, 2 rock, 3 ice) into one fill strip and one
+    // outline band, uploaded into the block's buffers of that material.
+    enum StripOutputs {
+        SO_TRIANGLES = 1,  // smoothing triangles into the fill vector
+        SO_OUTLINE = 2,    // the outline band into the edge vector
+        SO_COLLISION = 4,  // collision segments into the cells
+    };
+    void rebuildPolygonsForGrid();
+    // Every visual block, with these materials.
+    void createPolygonsForGrid(const std::vector<TK::MaterialType>& materials);
+    // The flagged visual blocks; the flags are left for the next frame to clear.
+    void createPolygonsForGrid();
+    void createPolygonsForGrid(std::vector<Quendal::PositionTwoTextureColorVert>& fill,
+                               std::vector<Quendal::PositionTwoTextureColorVert>& edge, GridCell block,
+                               TK::MaterialType material);
+    // The collision walk of a visual block: segments only.
+    void createCollisionForGrid(std::vector<Quendal::PositionTwoTextureColorVert>& fill,
+                                std::vector<Quendal::PositionTwoTextureColorVert>& edge, GridCell block);
+    void _findLargestQuadFromStartingGridCell(IndexGrid<int>& marks, GridCell start, int startIndex, int material,
+                                              int& width, int& height, int endX, int endY);
+    bool _searchRightWithHeight(IndexGrid<int>& marks, GridCell start, int startIndex, int material, int height,
+                                int& width, int endX);
+    bool _searchDownWithWidth(IndexGrid<int>& marks, GridCell start, int startIndex, int material, int width,
+                              int& height, int endY);
+    void _createPolyWithGridCells(TK::MaterialType material, Quendal::SharedPtr<Quendal::Texture> fillTexture,
+                                  std::vector<Quendal::PositionTwoTextureColorVert>& fill, GridCell topLeft,
+                                  GridCell bottomRight);
+    // outputs: StripOutputs bits; span -1 takes the material's mSmoothingSpan.
+    template <typename Policy>
+    void _processSmoothingStrips(GridCell from, GridCell to, int material, Policy policy, EdgeTypeFlag flag,
+                                 std::vector<Quendal::PositionTwoTextureColorVert>& fill,
+                                 std::vector<Quendal::PositionTwoTextureColorVert>& edge, int outputs, int span);
+    template <typename Policy>
+    void _walkStrip(GridCell start, GridCell from, GridCell to, int material, Policy policy, EdgeTypeFlag flag,
+                    std::vector<Quendal::PositionTwoTextureColorVert>& fill,
+                    std::vector<Quendal::PositionTwoTextureColorVert>& edge, int outputs, int span);
+    void _addSmoothingTriangle(Quendal::SharedPtr<Quendal::Texture> fillTexture,
+                               std::vector<Quendal::PositionTwoTextureColorVert>& fill, const Quendal::Vector2& origin,
+                               const Quendal::Vector2& a, const Quendal::Vector2& b, const Quendal::Vector2& c,
+                               unsigned colour, const Quendal::Vector2& rockOffset, TK::MaterialType material);
+    struct StripView;
+    void _shapeStrip(const StripView& strip, int material, std::vector<Quendal::PositionTwoTextureColorVert>& fill,
+                     std::vector<Quendal::PositionTwoTextureColorVert>& edge, int outputs, int span);
+    int _forwardRun(const StripView& strip, int k, int side, int span) const;
+    int _backwardRun(const StripView& strip, int k, int side, int span) const;
+    void _offerCollisionSegment(const StripNode& from, const StripNode& to, const Quendal::Vector2& a,
+                                const Quendal::Vector2& b);
+    void _addOutlineBand(const Quendal::Vector2* points, int count, int material,
+                         std::vector<Quendal::PositionTwoTextureColorVert>& edge);
+    void _rebuildVisBlocks(const std::vector<TK::MaterialType>& materials, bool flaggedOnly);
+    void _resetBlockCollisionStatus(const GridCell& block);
+    void _uploadBlockMesh(IndexGrid<std::map<int, VBOData>>& buffers, const GridCell& block, int material,
+                          const std::vector<Quendal::PositionTwoTextureColorVert>& verts, int capacity);
+    // Marks of mCollisionGrid equal to mMeshMarkStamp are set; a new stamp
+    // clears them all.
+    void _clearMeshMarks();
+    int mMeshMarkStamp = 0;
+    // What the vertices of one material's mesh share: the turn of its rock
+    // coordinate and the rock target's size and UV range.
+    struct MeshTexCoords {
+        float cosA = 1.0f;
+        float sinA = 0.0f;
+        float rockWidth = 1.0f;
+        float rockHeight = 1.0f;
+        Quendal::Vector2 rockRange;
+    };
+    MeshTexCoords mMeshTexCoords;
+    void _prepareMeshTexCoords(int material);
+    Quendal::Vector2 _rockTexCoord(const Quendal::Vector2& p, const Quendal::Vector2& origin,
+                                   const Quendal::Vector2& rockOffset) const;
+    void _setFillVertex(Quendal::PositionTwoTextureColorVert& v, const Quendal::Vector2& p,
+                        const Quendal::Texture* fillTexture, const Quendal::Vector2& origin, unsigned colour,
+                        const Quendal::Vector2& rockOffset, int material) const;
+    // Side of the rock target for that many cells: the power of two at least
+    // 4 x cells, at least 2, at most 1024.
+    static unsigned _rockTargetSize(int cells);
+
+    // World drawing and render targets (WorldDraw.cpp).
+    enum DrawParts {
+        DP_TERRAIN = 1,
+        DP_FLUID = 2,
+        DP_OBJECTS = 4,  // object backgrounds, objects and characters
+    };
+    // The caller has started the batch and set the camera projection; on
+    // return the batch is started again, the depth test is off and the
+    // caller's modelview is back.
+    void draw(Quendal::SpriteBatch* batch, Quendal::Vector2 cameraPos, Quendal::Vector2 cameraSize, int partMask);
+    void _renderRockRTT();
+    void _drawGrid(Quendal::SpriteBatch* batch, const Quendal::Vector2& cameraPos, const Quendal::Vector2& cameraSize);
+    // Blocks from firstBlock to lastBlock, both included.
+    void _drawGridMaterialOutline(int material, GridCell& firstBlock, GridCell& lastBlock, bool setupTextures);
+    void _drawGridMaterialFill(int material, GridCell& firstBlock, GridCell& lastBlock, bool setupTextures);
+    void _drawGridSprites(Quendal::SpriteBatch* batch);
+    // The fluid's background callback; params is a Fluids::DrawBackgroundParameters*.
+    void _drawWaterBG(void* params);
+    void _drawFluidRefractionColor(void*);
+    void _drawFluidRefractionAlpha(void*);
+    void _initializeMaterialVBOs();
+    void _setupRenderTextureBuffer();
+    void _cleanupVboVao();
+    // After the GL context was lost: new buffers, targets and meshes. The old
+    // names are forgotten, not deleted.
+    void recreateGraphicsContext();
+    // Hands the fluid the three drawing callbacks; draw does it for a fluid
+    // that has none.
+    void _attachFluidDrawing();
+    VBOData _createTerrainBuffer(int capacity);
+    // The buffer's vertex array object where the driver has them; else the
+    // buffer is bound and its four arrays described, and unbinding disables
+    // them again.
+    void _bindTerrainBuffer(const VBOData& data);
+    void _unbindTerrainBuffer(const VBOData& data);
+    void _drawBlockBuffers(IndexGrid<std::map<int, VBOData>>& buffers, int material, const GridCell& firstBlock,
+                           const GridCell& lastBlock, int capacity, bool fill, bool setupTextures);
+    void _setupOutlineTextures(int material);
+    void _setupFillTextures(int material, bool setupTextures);
+    void _drawParticleLayer(Quendal::SpriteBatch* batch, Quendal::ParticleSet* particles,
+                            Quendal::RibbonParticleSet<10>* ribbons, int layer);
+    Quendal::Rect _backdropUVRect(const Quendal::Texture& texture, const Quendal::Vector2& cameraPos,
+                                  const Quendal::Vector2& cameraSize) const;
+    static void _screenTargetSize(unsigned& width, unsigned& height);
+    // The glow of a coal dot at that phase of its glow.
+    static Quendal::Color coalGlowColor(float phase);
+    Quendal::SharedPtr<Quendal::Texture> mCoalGlowTexture;
+
+    // Ambient effects and looping sounds. The effects and the looping sounds
+    // run once per step (after the effect particles have moved), the wind
+    // streaks and the ice glints once per display frame.
+    void _updateAmbientEffects(float dt);
+    void _updateLoopingSounds(float dt);
+    void _updateWindRibbons(float dt);
+    void _updateIceGlints(float dt);
+    void _updateAlgaeDots(float dt);
+    void _updateCoalDots(float dt);
+    void _addIcyHotEffects();
+    void _updateCollectedBurst();
+    void _addBombSparks();
+    void _addSwitchSparks();
+    void _updateSwitchFlashes(float dt);
+    void _addSwitchFlash(const Quendal::Vector2& position);
+    // A coal dot's colour at a glow phase of 0 to 2.5 s, along mCoalGlowColors.
+    Quendal::Color _coalGlowGradient(float phase) const;
+    // Plays a stopped sound at volume 1 and resumes a paused one; nothing for
+    // an empty sound or one that plays.
+    static void _keepPlaying(const Quendal::SharedPtr<Quendal::SoundEffectInstance>& sound);
+    static void _pauseIfPlaying(const Quendal::SharedPtr<Quendal::SoundEffectInstance>& sound);
+    // A hold time runs down by dt; its sound plays while time is left.
+    static void _holdSound(float& holdTime, const Quendal::SharedPtr<Quendal::SoundEffectInstance>& sound, float dt);
+
+    // Floater collisions. What the collisions ask of the object kinds they
+    // meet: each question is the kind's own operation of the same name. The
+    // world holds objects by their base class, so it asks the installed
+    // ObjectKinds rather than depending on every kind's class; with none
+    // installed the defaults below answer, and no object has point masses.
+    class ObjectKinds {
+    public:
+        virtual ~ObjectKinds() {}
+        // The point masses of a floater, temperature ball or water balloon.
+        virtual Quendal::ParticleSet* pointMasses(InteractiveObject*) { return nullptr; }
+        // Floater::shouldCollideWithInteractiveObject: not with collectibles or star seeds.
+        virtual bool shouldCollideWithInteractiveObject(InteractiveObject* floater, InteractiveObject* other);
+        // WaterBalloon::doPop: its callback hears reason, then it is dead.
+        virtual void doPop(InteractiveObject*, int) {}
+        virtual void hasCollidedWithMaterial(InteractiveObject*, const GridCell&, int) {}
+        virtual void setToExplode(InteractiveObject*, bool) {}
+        // A switch's type (0 flip, 1 momentary) and on-state.
+        virtual int switchType(InteractiveObject*) { return 0; }
+        virtual bool switchIsOn(InteractiveObject*) { return false; }
+        virtual void _setState(InteractiveObject*, bool) {}
+        virtual void _triggerMomentary(InteractiveObject*, const Quendal::Vector2&) {}
+        // Switch::triggerMomentary: a press turns an off switch on first.
+        virtual void triggerMomentary(InteractiveObject* switchObject, const Quendal::Vector2& p);
+        // The objects a switch drives, in the order they were connected.
+        virtual const std::vector<InteractiveObject*>* connectedObjects(InteractiveObject*) { return nullptr; }
+        // A temperature ray's temperature type (2 matter); -1 for anything else.
+        virtual int temperatureType(InteractiveObject*) { return -1; }
+        virtual void applyVacuumForce(InteractiveObject*, Quendal::Particle*) {}
+    };
+    static inline ObjectKinds* sObjectKinds = nullptr;
+    static ObjectKinds& _objectKinds();
+    // The floater stages of the object collisions: floaters against the level
+    // and its terrain, then against the other objects and each other.
+    void _resolveFloaterCollisions();
+    void _collideFloaterWithTerrain(InteractiveObject* floater, Quendal::ParticleSet& points);
+    // True when the floater left the level (and died where that kills it).
+    bool _floaterLeftLevel(InteractiveObject* floater);
+    // True when the point ended against an edge (the caller refreshes the shape).
+    bool _collideFloaterPoint(InteractiveObject* floater, Quendal::Particle& q, bool& touchedCoal);
+    bool _collideFloaterPointWithEdge(Quendal::Particle& q, const MaterialInfo& edge);
+    // Writes a temporary edge into an algae cell, facing the floater.
+    void _setAlgaeEdge(MaterialInfo& cell, const GridCell& where, const Quendal::Vector2& floaterPosition);
+    void _pushFloaterOffTerrainCorners(InteractiveObject* floater, Quendal::ParticleSet& points);
+    void _pushFloaterOffPoint(InteractiveObject* floater, Quendal::ParticleSet& points, const Quendal::Vector2& t);
+    void _handleFloaterVsObjectCollision(InteractiveObject* floater, InteractiveObject* object);
+    void _handleFloaterVsFloaterCollision(InteractiveObject* a, InteractiveObject* b);
+    // False when the handler must end (the balloon popped).
+    bool _floaterPointsInsideObject(InteractiveObject* floater, Quendal::ParticleSet& points,
+                                    InteractiveObject* object);
+    bool _objectCornersInsideFloater(InteractiveObject* floater, Quendal::ParticleSet& points,
+                                     InteractiveObject* object);
+    // The outward normal at a vertex of one of an object's world polygons.
+    static Quendal::Vector2 _shapePointNormal(const InteractiveObject& object, unsigned shape, unsigned point);
+
 private:
     bool _terrainImageUsable(const Quendal::Texture* texture, const std::vector<Quendal::Color>* pixels);
     bool _readTerrainCodes(const Quendal::Texture& texture, const std::vector<Quendal::Color>& pixels, int columns,
@@ -547,6 +1033,29 @@ private:
     void _readRegion(_xmlNode* node);
     void _readObject(_xmlNode* node);
     void _applyRegionVelocities();
+    // Level object file and object creation.
+    std::string _adjustedObjectFile(const std::string& file, int kind) const;
+    void _recordConnections(const std::string& name, int kind, const Quendal::PropertyList& properties);
+    // Counts the load, names and enters the object, then starts its init; the
+    // name table takes it only once its init has not failed.
+    void _registerObject(InteractiveObject* object, const std::string& name, const std::string& file,
+                         const Quendal::PropertyList& properties);
+    void _setStoryName();
+    void _createEvilObject(const std::string& objectName);
+    void _setupPortalDoorActor();
+    void _setupStoryCharacters();
+    void _digAroundLoadedObject(InteractiveObject* object);
+    void _makeAutoTrack(InteractiveObject* object);
+    void _loadParticleTextures();
+    // Object event wiring: one effect particle with the common fields; the
+    // slot, or -1 when the set is missing or full.
+    int _addEffectParticle(Quendal::ParticleSet* set, const Quendal::Vector2& position,
+                           const Quendal::Vector2& previous, float angle, float size, float life, float spin,
+                           int texture);
+    void _addStarRing(const Quendal::Vector2& position, int count, float radius);
+    void _addDeadGnome(const StarSeedStateChange& record);
+    void _playBalloonPopSounds(const WaterBalloonCallbackParameters& record, int& lastIndex);
+    void _addBalloonBurst(const Quendal::Vector2& position, float spread);
 
     void _updateObjects(float dt);
     void _removeDeadObjects(std::vector<int>& deadPositions);

@@ -1,0 +1,345 @@
+// The game state's judgement of a level: goals, secondary goals, the grace
+// and win timers, the additional requirements and every lose reason, as one
+// table of scenes, plus the rules for killed generators and the counts.
+
+#include "World/GameState.h"
+
+#include "Data/GameSettings.h"
+#include "Interactive/InteractiveObject.h"
+#include "World/Fluids.h"
+#include "World/GameConstants.h"
+#include "World/World.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tovik;
+using Quendal::AABB;
+using Quendal::Vector2;
+
+namespace {
+
+std::unique_ptr<InteractiveObject> plainObject(const std::string& name) {
+    std::unique_ptr<InteractiveObject> object(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
+    object->setName(name);
+    return object;
+}
+
+// The kinds are known to the game state only by name; a plain object stands
+// in for each (their base is all the game state reads of them).
+template <typename Kind>
+Kind* as(const std::unique_ptr<InteractiveObject>& object) {
+    return reinterpret_cast<Kind*>(object.get());
+}
+
+// A world without terrain whose fluids the test fills, with one goal portal
+// that accepts water, two star seeds and a balloon named "B".
+struct Scene {
+    World world{0.8f, 90};
+    GameState& state = *world.mGameState;
+    std::unique_ptr<InteractiveObject> portal = plainObject("goal");
+    std::unique_ptr<InteractiveObject> seedA = plainObject("seedA");
+    std::unique_ptr<InteractiveObject> seedB = plainObject("seedB");
+    std::unique_ptr<InteractiveObject> balloon = plainObject("B");
+    std::unique_ptr<InteractiveObject> spout = plainObject("tap");
+    int water = -1;
+
+    explicit Scene(const std::string& requirements) {
+        world.mFluids = new Fluids(64, AABB(Vector2(-20, -20), Vector2(20, 20)));
+        state.init("Tovik", {as<Portal>(portal)}, {as<StarSeed>(seedA), as<StarSeed>(seedB)});
+        state.mAcceptableFluids = {TK::FT_Water};
+        water = world.mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0, 0), 0.0f);
+        std::string copy = requirements;
+        if (!copy.empty()) state.setAdditionalRequirements(copy);
+    }
+    ~Scene() { GameSettings::resetToDefaults(); }
+
+    void removeWater() { world.mFluids->removeParticle(ParticleDescription(TK::FT_Water, water)); }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) state.update(TK::PhysicsUpdateRate);
+    }
+    void seedReport(std::unique_ptr<InteractiveObject>& seed, bool success, bool failure) {
+        GameState::StarSeedGoalChange record = {as<StarSeed>(seed), uint8_t(success), uint8_t(failure)};
+        state._starChangeCallback(&record);
+    }
+    void pop(int reason) {
+        World::WaterBalloonCallbackParameters record = {as<WaterBalloon>(balloon), reason, {1, 1}};
+        state._notifyBalloonCallback(&record);
+    }
+};
+
+struct Case {
+    const char* what;
+    const char* requirements;
+    std::function<void(Scene&)> play;
+    bool won;
+    bool over;
+    int reason;
+};
+
+TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
+    const Case cases[] = {
+        {"fluid left, goal open: nothing yet", "", [](Scene& s) { s.steps(100); }, false, false, 0},
+        {"the goal completes", "",
+         [](Scene& s) {
+             s.portal->mComplete = true;
+             s.steps(1);
+         },
+         true, false, 0},
+        {"no acceptable fluid: grace, not yet lost after 0.5 s", "",
+         [](Scene& s) {
+             s.state.mAcceptableFluids.clear();
+             s.steps(30);
+         },
+         false, false, 0},
+        {"no acceptable fluid: lost once the grace ran out", "",
+         [](Scene& s) {
+             s.state.mAcceptableFluids.clear();
+             s.steps(40);
+         },
+         false, true, GameState::LR_NO_FLUID},
+        {"out of fluid, back, out again after the grace: lost at once", "",
+         [](Scene& s) {
+             s.removeWater();
+             s.steps(1);
+             s.water = s.world.mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0, 0), 0.0f);
+             s.steps(60);
+             EXPECT_FALSE(s.state.isGameOver());
+             s.removeWater();
+             s.steps(1);
+         },
+         false, true, GameState::LR_NO_FLUID},
+        {"won during the grace stays won", "",
+         [](Scene& s) {
+             s.removeWater();
+             s.steps(1);
+             s.portal->mComplete = true;
+             s.steps(60);
+         },
+         true, false, 0},
+        {"a goal whose portal is gone cannot be won", "",
+         [](Scene& s) {
+             s.portal->mComplete = true;
+             s.state._notifyObjectDestroyed(s.portal.get());
+             s.steps(5);
+         },
+         false, false, 0},
+        {"gnomes:2 with three seed successes fails", "gnomes:2",
+         [](Scene& s) {
+             s.portal->mComplete = true;
+             for (int i = 0; i < 3; ++i) s.seedReport(s.seedA, true, false);
+             s.steps(1);
+         },
+         false, true, GameState::LR_REQUIREMENT},
+        {"gnomes:2 with two wins once the goals are complete", "gnomes:2",
+         [](Scene& s) {
+             s.seedReport(s.seedA, true, false);
+             s.seedReport(s.seedB, true, false);
+             EXPECT_FALSE(s.state.isGameWon());
+             s.portal->mComplete = true;
+             s.steps(1);
+         },
+         true, false, 0},
+        {"gnomes:2 with one fails once the win has settled", "gnomes:2",
+         [](Scene& s) {
+             s.seedReport(s.seedA, true, false);
+             s.portal->mComplete = true;
+             s.steps(1);
+         },
+         false, true, GameState::LR_REQUIREMENT},
+        {"explosions:1 onlybombs fails on a fluid reaction's blast", "explosions:1 onlybombs",
+         [](Scene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, true, GameState::LR_REQUIREMENT},
+        {"ignoremixing: a fluid reaction's blast does not count", "explosions:1 onlybombs ignoremixing",
+         [](Scene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, false, 0},
+        {"explosions:1 waitforwin:0 is won by one bomb", "explosions:1 waitforwin:0",
+         [](Scene& s) { s.state._notifyExplosion(Vector2(), s.spout.get()); }, true, false, 0},
+        {"explosions:1: two blasts are one too many", "explosions:1 waitforwin:0",
+         [](Scene& s) {
+             s.state._notifyExplosion(Vector2(), s.spout.get());
+             s.state._notifyExplosion(Vector2(), s.spout.get());
+         },
+         false, true, GameState::LR_REQUIREMENT},
+        {"winwait:10: not won after 10 s of complete goals", "winwait:10",
+         [](Scene& s) {
+             s.portal->mComplete = true;
+             s.steps(599);
+         },
+         false, false, 0},
+        {"winwait:10: won just over 10 s", "winwait:10",
+         [](Scene& s) {
+             s.portal->mComplete = true;
+             s.steps(602);
+         },
+         true, false, 0},
+        {"touches:3 is failed by the fourth touch", "touches:3",
+         [](Scene& s) {
+             for (int i = 0; i < 4; ++i) s.state._notifyTouch();
+         },
+         false, true, GameState::LR_REQUIREMENT},
+        {"touches:3 with three touches wins with the goals", "touches:3",
+         [](Scene& s) {
+             for (int i = 0; i < 3; ++i) s.state._notifyTouch();
+             s.portal->mComplete = true;
+             s.steps(1);
+         },
+         true, false, 0},
+        {"nofingerpop:B fails when B pops by a tap", "nofingerpop:B waitforwin:0", [](Scene& s) { s.pop(0); },
+         false, true, GameState::LR_REQUIREMENT},
+        {"nofingerpop:B is not won while B has not popped", "nofingerpop:B waitforwin:0", [](Scene&) {}, false,
+         false, 0},
+        {"nofingerpop:B is won when B pops otherwise", "nofingerpop:B waitforwin:0", [](Scene& s) { s.pop(1); },
+         true, false, 0},
+        {"a balloon report that is no pop records nothing", "nofingerpop:B waitforwin:0", [](Scene& s) { s.pop(4); },
+         false, false, 0},
+        {"nopop:B fails on any pop", "nopop:B touches:9 waitforwin:0", [](Scene& s) { s.pop(6); }, false, true,
+         GameState::LR_REQUIREMENT},
+        {"nospout:tap fails once the spout pours", "nospout:tap",
+         [](Scene& s) { s.state._notifySpoutActivity(as<Spout>(s.spout)); }, false, true,
+         GameState::LR_REQUIREMENT},
+        {"noswitch:tap fails once the switch moves", "noswitch:tap",
+         [](Scene& s) {
+             World::SwitchStateChange record = {as<Switch>(s.spout), 0};
+             s.state._switchChangeCallback(&record);
+         },
+         false, true, GameState::LR_REQUIREMENT},
+        {"noray:tap fails once the ray is switched off", "noray:tap",
+         [](Scene& s) {
+             World::TemperatureRayStateChange on = {as<TemperatureRay>(s.spout), 0, true};
+             s.state._temperatureRayChangeCallback(&on);
+             EXPECT_FALSE(s.state.isGameOver()) << "switching it on is allowed";
+             World::TemperatureRayStateChange off = {as<TemperatureRay>(s.spout), 0, false};
+             s.state._temperatureRayChangeCallback(&off);
+         },
+         false, true, GameState::LR_REQUIREMENT},
+        {"nomakeice fails when a pool freezes", "nomakeice", [](Scene& s) { s.state._notifyMadeIce(); }, false,
+         true, GameState::LR_REQUIREMENT},
+        {"nosteamtouchice fails when steam meets ice", "nosteamtouchice",
+         [](Scene& s) { s.state._notifySteamTouchedIce(); }, false, true, GameState::LR_REQUIREMENT},
+        {"losefluid:water is not won while water is left", "losefluid:water waitforwin:0", [](Scene&) {}, false,
+         false, 0},
+        {"losefluid:water is won once the water is gone", "losefluid:water waitforwin:0",
+         [](Scene& s) { s.removeWater(); }, true, false, 0},
+        {"a refinement alone is no requirement", "ignorebombs",
+         [](Scene& s) {
+             s.portal->mComplete = true;
+             s.steps(1);
+         },
+         true, false, 0},
+    };
+    for (const Case& c : cases) {
+        Scene scene(c.requirements);
+        c.play(scene);
+        const bool over = scene.state.isGameOver();
+        EXPECT_EQ(over, c.over) << c.what;
+        EXPECT_EQ(scene.state.isGameWon(), c.won) << c.what;
+        if (over) {
+            EXPECT_EQ(scene.state.mLoseReason, c.reason) << c.what;
+        }
+    }
+}
+
+// Balloon levels: popped, off screen too long, carried into the vacuum.
+TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
+    {
+        Scene scene("");
+        scene.state.init(as<WaterBalloon>(scene.balloon));
+        scene.pop(8);
+        scene.steps(1);
+        EXPECT_TRUE(scene.state.isGameOver());
+        EXPECT_EQ(scene.state.mLoseReason, GameState::LR_BALLOON_POPPED);
+    }
+    {
+        Scene scene("");
+        scene.state.init(as<WaterBalloon>(scene.balloon));
+        scene.state._notifyPuffkinScreenStatus(as<WaterBalloon>(scene.spout), false);
+        scene.steps(200);
+        EXPECT_FALSE(scene.state.isGameOver()) << "another balloon's screen status does not count";
+        scene.state._notifyPuffkinScreenStatus(as<WaterBalloon>(scene.balloon), false);
+        scene.steps(121);
+        EXPECT_TRUE(scene.state.isGameOver());
+        EXPECT_EQ(scene.state.mLoseReason, GameState::LR_BALLOON_OFFSCREEN);
+    }
+    {
+        Scene scene("");
+        scene.state.init(as<WaterBalloon>(scene.balloon));
+        scene.state._notifyBalloonVacuumImpact(nullptr, scene.spout.get());
+        EXPECT_FALSE(scene.state.isGameWon());
+        scene.state._notifyBalloonVacuumImpact(nullptr, scene.balloon.get());
+        EXPECT_TRUE(scene.state.isGameWon());
+    }
+}
+
+// A killed generator loses by its kill kind, except during the grace, when
+// only the reason is set, unless the fluid ran out in the same step.
+TEST(GameStateRulesTest, KilledGeneratorsLoseByTheirKillKind) {
+    const struct {
+        bool fluid;
+        bool grace;
+        int killKind;
+        bool lost;
+        int reason;
+    } cases[] = {
+        {true, false, 1, true, GameState::LR_GENERATOR_HOT},
+        {true, false, -1, true, GameState::LR_GENERATOR_COLD},
+        {true, false, 0, true, GameState::LR_GENERATOR_OTHER},
+        {true, true, 1, false, GameState::LR_GENERATOR_HOT},
+        {false, true, 1, true, GameState::LR_GENERATOR_HOT},
+    };
+    for (const auto& c : cases) {
+        GameState state(nullptr);
+        if (c.grace) {
+            state.mCanLose = false;
+            state.mGraceTimer = 0.3f;
+        }
+        state._judgeFluidAndGenerators(c.fluid, true, c.killKind);
+        EXPECT_EQ(state.mLost, c.lost) << c.killKind << " grace " << c.grace;
+        EXPECT_EQ(state.mLoseReason, c.reason) << c.killKind << " grace " << c.grace;
+    }
+}
+
+// The story name picks the preset and the running storyline; the seeds
+// become secondary goals whose counts never exceed 3.
+TEST(GameStateRulesTest, InitSetsTheStoryAndTheSecondaryGoals) {
+    const struct {
+        const char* story;
+        GameState::StatePreset preset;
+        int storyline;
+    } stories[] = {
+        {"Tovik", GameState::SP_TOVIK, 1000},
+        {"Zorb", GameState::SP_ZORB, 1001},
+        {"Agents", GameState::SP_AGENTS, 1002},
+        {"Elsewhere", GameState::SP_TOVIK, 1000},
+    };
+    for (const auto& s : stories) {
+        Scene scene("");
+        GameSettings::currentStoryline = 0;
+        scene.state.init(s.story, {}, {});
+        EXPECT_EQ(scene.state.mPreset, s.preset) << s.story;
+        EXPECT_EQ(GameSettings::currentStoryline, s.storyline) << s.story;
+    }
+
+    Scene scene("");
+    std::vector<std::unique_ptr<InteractiveObject>> seeds;
+    std::vector<StarSeed*> pointers;
+    for (int i = 0; i < 5; ++i) {
+        seeds.push_back(plainObject("s" + std::to_string(i)));
+        pointers.push_back(as<StarSeed>(seeds.back()));
+    }
+    scene.state.init(GameState::SP_ZORB, {as<Portal>(scene.portal)}, pointers);
+    EXPECT_EQ(scene.state.mLevelFluids, scene.world.mFluids);
+    for (int i = 0; i < 4; ++i) {
+        GameState::StarSeedGoalChange record = {pointers[size_t(i)], uint8_t(i < 4), uint8_t(i == 3)};
+        scene.state._starChangeCallback(&record);
+    }
+    EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(-1), 3);
+    EXPECT_EQ(scene.state.getNumSecondaryGoalSuccesses(-1), 3);
+    EXPECT_EQ(scene.state.getNumSecondaryGoalFailures(-1), 1);
+    EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(1), 0);
+    EXPECT_EQ(scene.state.mGnomeCount, 0) << "successes count toward gnomes only with the requirement";
+}
+
+}  // namespace
