@@ -9,6 +9,10 @@
 #include <cassert>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tovik {
 
 using Quendal::AABB;
@@ -356,29 +360,81 @@ void Fluids::_unlistParticle(int fluid, int index) {
 }
 
 void Fluids::_updateFluidGrid() {
-    const Grid& g = *mGrid;
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         FluidParticleSet& set = *mFluids[f].mParticles;
         if (set.mCount <= 0) continue;
-        const Vector2* pos = set.mPos.data();
-        const uint8_t* alive = set.mAlive.data();
-        int* cellIndex = set.mCellIndex.data();
-        int* column = mStepColumn.data() + _stepId(f, 0);
-        int* row = mStepRow.data() + _stepId(f, 0);
-        for (int i = 0; i <= set.mHighestIndex; ++i) {
-            if (!alive[i]) continue;
-            const int x = clampedCellIndex((pos[i].X - g.mOrigin.X) / g.mCellWidth, g.mColumns - 1);
-            const int y = clampedCellIndex((pos[i].Y - g.mOrigin.Y) / g.mCellHeight, g.mRows - 1);
-            column[i] = x;
-            row[i] = y;
-            const int c = x + y * g.mColumns;
-            if (c == cellIndex[i]) continue;
-            _unlistParticle(f, i);
-            cellIndex[i] = c;
-            _listParticle(f, i, c);
-        }
+        int i = 0;
+#if defined(__SSE2__)
+        i = _findCellsOfFour(f);
+#endif
+        for (; i <= set.mHighestIndex; ++i)
+            if (set.mAlive[i]) _keepInCell(f, i, _cellOf(set.mPos[i], _stepId(f, i)));
     }
 }
+
+int Fluids::_cellOf(const Vector2& pos, int stepId) {
+    const Grid& g = *mGrid;
+    const int x = clampedCellIndex((pos.X - g.mOrigin.X) / g.mCellWidth, g.mColumns - 1);
+    const int y = clampedCellIndex((pos.Y - g.mOrigin.Y) / g.mCellHeight, g.mRows - 1);
+    mStepColumn[stepId] = x;
+    mStepRow[stepId] = y;
+    return x + y * g.mColumns;
+}
+
+void Fluids::_keepInCell(int fluid, int index, int cell) {
+    int& listed = mFluids[fluid].mParticles->mCellIndex[index];
+    if (cell == listed) return;
+    _unlistParticle(fluid, index);
+    listed = cell;
+    _listParticle(fluid, index, cell);
+}
+
+#if defined(__SSE2__)
+int Fluids::_findCellsOfFour(int fluid) {
+    // The cells of four slots at a time, computed as Grid::getCellForPos does
+    // (the same division, the same clamping: min and max keep a NaN on the
+    // upper limit, and truncation takes -0 to 0). Dead slots get a cell too,
+    // which nothing reads. Returns the first slot left to the caller.
+    FluidParticleSet& set = *mFluids[fluid].mParticles;
+    const Grid& g = *mGrid;
+    const __m128 origin = _mm_setr_ps(g.mOrigin.X, g.mOrigin.Y, g.mOrigin.X, g.mOrigin.Y);
+    const __m128 cellSize = _mm_setr_ps(g.mCellWidth, g.mCellHeight, g.mCellWidth, g.mCellHeight);
+    const __m128 lastColumn = _mm_set1_ps(static_cast<float>(g.mColumns - 1));
+    const __m128 lastRow = _mm_set1_ps(static_cast<float>(g.mRows - 1));
+    const __m128 columns = _mm_set1_ps(static_cast<float>(g.mColumns));
+    const __m128 zero = _mm_setzero_ps();
+    const Vector2* pos = set.mPos.data();
+    const uint8_t* alive = set.mAlive.data();
+    const int* listed = set.mCellIndex.data();
+    int* column = mStepColumn.data() + _stepId(fluid, 0);
+    int* row = mStepRow.data() + _stepId(fluid, 0);
+    int i = 0;
+    for (; i <= set.mHighestIndex && i + 4 <= set.mCapacity; i += 4) {
+        const float* p = reinterpret_cast<const float*>(pos + i);
+        const __m128 q01 = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(p), origin), cellSize);
+        const __m128 q23 = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(p + 4), origin), cellSize);
+        __m128 x = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 y = _mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1));
+        x = _mm_max_ps(_mm_min_ps(x, lastColumn), zero);
+        y = _mm_max_ps(_mm_min_ps(y, lastRow), zero);
+        const __m128i xi = _mm_cvttps_epi32(x);
+        const __m128i yi = _mm_cvttps_epi32(y);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + i), xi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), yi);
+        // Cell numbers are small whole numbers, exact as floats.
+        const __m128i cell =
+            _mm_cvttps_epi32(_mm_add_ps(_mm_cvtepi32_ps(xi), _mm_mul_ps(_mm_cvtepi32_ps(yi), columns)));
+        const __m128i same = _mm_cmpeq_epi32(cell, _mm_loadu_si128(reinterpret_cast<const __m128i*>(listed + i)));
+        int moved = ~_mm_movemask_ps(_mm_castsi128_ps(same)) & 0xF;
+        if (moved == 0) continue;
+        alignas(16) int cells[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+        for (int k = 0; k < 4; ++k)
+            if ((moved >> k & 1) && alive[i + k]) _keepInCell(fluid, i + k, cells[k]);
+    }
+    return i;
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Bubbles

@@ -259,6 +259,9 @@ private:
     void _rebuildGrid();
     void _acceptTunedRadius();
     void _updateFluidGrid();
+    int _cellOf(const Quendal::Vector2& pos, int stepId);
+    void _keepInCell(int fluid, int index, int cell);
+    int _findCellsOfFour(int fluid);
     void _listParticle(int fluid, int index, int cell);
     void _unlistParticle(int fluid, int index);
     void _initParticles();

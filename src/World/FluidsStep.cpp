@@ -76,6 +76,10 @@ inline Pair2 sub2(Pair2 a, Pair2 b) {
 inline Pair2 mul2(Pair2 a, Pair2 b) {
     return _mm_mul_ps(a, b);
 }
+// (a0, a0, a1, a1) from (a0, a1, ...).
+inline __m128 twice(__m128 a) {
+    return _mm_unpacklo_ps(a, a);
+}
 // (1, 1) when a . b > 0, else (0, 0).
 inline Pair2 movingTogether(Pair2 a, Pair2 b) {
     const __m128 products = _mm_mul_ps(a, b);
@@ -609,7 +613,29 @@ void Fluids::_calculate_forces(float dt) {
         const Pair2 massA = splat2(mass[self]);
         Pair2 forceA = load2(force + self);
         const unsigned end = mRunStart[run + 1];
-        for (unsigned p = mRunStart[run]; p < end; ++p) {
+        unsigned p = mRunStart[run];
+#if defined(__SSE2__)
+        // Two pairs at a time, one in each half of the registers.
+        const __m128 velAA = _mm_movelh_ps(velA, velA);
+        for (; p + 1 < end; p += 2) {
+            const int b0 = pairB[p], b1 = pairB[p + 1];
+            const __m128 velB = _mm_loadh_pi(load2(vel + b0), reinterpret_cast<const __m64*>(vel + b1));
+            const __m128 products = _mm_mul_ps(velAA, velB);
+            // Each pair's x x + y y, in both of its lanes.
+            const __m128 dot = _mm_add_ps(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128 on = _mm_and_ps(_mm_cmpgt_ps(dot, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+            const __m128 mean = _mm_mul_ps(_mm_add_ps(velAA, velB), half);
+            const __m128 q = twice(_mm_unpacklo_ps(_mm_load_ss(pairQ + p), _mm_load_ss(pairQ + p + 1)));
+            const __m128 viscosityB = twice(_mm_unpacklo_ps(_mm_load_ss(viscosity + b0), _mm_load_ss(viscosity + b1)));
+            const __m128 massB = twice(_mm_unpacklo_ps(_mm_load_ss(mass + b0), _mm_load_ss(mass + b1)));
+            const __m128 pullA = mul2(mul2(mul2(mul2(mul2(sub2(mean, velAA), k), q), viscosityA), massA), on);
+            forceA = add2(add2(forceA, pullA), _mm_movehl_ps(pullA, pullA));
+            const __m128 pullB = mul2(mul2(mul2(mul2(mul2(sub2(mean, velB), k), q), viscosityB), massB), on);
+            store2(force + b0, add2(load2(force + b0), pullB));
+            store2(force + b1, add2(load2(force + b1), _mm_movehl_ps(pullB, pullB)));
+        }
+#endif
+        for (; p < end; ++p) {
             const int other = pairB[p];
             const Pair2 velB = load2(vel + other);
             // Particles moving apart keep their spread; only a shared drift
@@ -683,7 +709,40 @@ void Fluids::_smoothSizes(int fluid) {
     const float densityMin = mSizeDensityMin;
     const float densityRange = mSizeDensityMax - mSizeDensityMin;
     const float sizeRange = f.mSizeMax - f.mSizeMin;
-    for (int j = 0; j <= set.mHighestIndex; ++j) {
+    int j = 0;
+#if defined(__SSE2__)
+    // Four slots at a time; the sine only for the slots between the ends.
+    const __m128 vMin = _mm_set1_ps(densityMin), vRange = _mm_set1_ps(densityRange);
+    const __m128 pi = _mm_set1_ps(3.1415927f), zero = _mm_setzero_ps();
+    const __m128 low = _mm_set1_ps(kLow), high = _mm_set1_ps(kHigh);
+    const __m128 sizeMin = _mm_set1_ps(f.mSizeMin), vSizeRange = _mm_set1_ps(sizeRange);
+    const __m128 fifth = _mm_set1_ps(0.2f);
+    for (; j <= set.mHighestIndex && j + 4 <= set.mCapacity; j += 4) {
+        const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(density + j), vMin), vRange);
+        const __m128 positive = _mm_cmpgt_ps(t, zero);
+        const __m128 turn = _mm_mul_ps(t, pi);
+        const __m128 full = _mm_cmpge_ps(turn, pi);
+        __m128 s = select(positive, select(full, high, zero), low);
+        const int between = _mm_movemask_ps(_mm_andnot_ps(full, positive));
+        if (between != 0) {
+            alignas(16) float turns[4], curve[4];
+            _mm_store_ps(turns, turn);
+            _mm_store_ps(curve, s);
+            for (int k = 0; k < 4; ++k)
+                if (between >> k & 1) curve[k] = std::sin(turns[k] - 1.570796f) * 0.5f + 0.5f;
+            s = _mm_load_ps(curve);
+        }
+        const __m128 target = _mm_add_ps(sizeMin, _mm_mul_ps(vSizeRange, s));
+        float* out = reinterpret_cast<float*>(size + j);
+        const __m128 size01 = _mm_loadu_ps(out);
+        const __m128 size23 = _mm_loadu_ps(out + 4);
+        const __m128 target01 = _mm_unpacklo_ps(target, target);
+        const __m128 target23 = _mm_unpackhi_ps(target, target);
+        _mm_storeu_ps(out, _mm_add_ps(size01, _mm_mul_ps(_mm_sub_ps(target01, size01), fifth)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(size23, _mm_mul_ps(_mm_sub_ps(target23, size23), fifth)));
+    }
+#endif
+    for (; j <= set.mHighestIndex; ++j) {
         const float t = (density[j] - densityMin) / densityRange;
         float s = kLow;
         if (t > 0.0f) {

@@ -331,8 +331,10 @@ protected:
 // pair rule, both force passes, orphans, integration and spacing.
 TEST_F(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
     mBox = AABB(Vector2(0, 0), Vector2(30, 20));
-    mFluids.reset(new Fluids(200, mBox));
-    scatter(TK::FT_Water, 180, Vector2(1, 1), Vector2(14, 12), 2.0f);
+    // A capacity that is no multiple of four, with the water filling it to
+    // its last slots, which the loops over four slots leave to a tail.
+    mFluids.reset(new Fluids(183, mBox));
+    scatter(TK::FT_Water, 182, Vector2(1, 1), Vector2(14, 12), 2.0f);
     scatter(TK::FT_BlackOoze, 150, Vector2(10, 2), Vector2(28, 10), 2.0f);
     scatter(TK::FT_Steam, 120, Vector2(5, 8), Vector2(25, 19), 3.0f);
     // A few steps first, so the scene has settled pairs and dead slots.
