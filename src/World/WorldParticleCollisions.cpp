@@ -10,6 +10,7 @@
 #include "Interactive/InteractiveObject.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
+#include "World/GameState.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
 
@@ -233,6 +234,7 @@ void World::_reactWithTerrain(int f, int i, const GridCell& c, const MaterialInf
     const float speed = set.mVel[size_t(i)].length();
     if (ice && speed < TK::VEL_THRESHOLD_COOLING) {
         temperature -= TK::TEMP_INCREMENT;
+        if (mGameState != nullptr) mGameState->_notifySteamTouchedIce();
         if (f == TK::FT_Steam || temperature <= -TK::TEMP_THRESHOLD) {
             temperature = 0.0f;
             changePoolTemperature(particle, TC_COOL, TK::POOL_H_SCALE_STANDARD, true);
@@ -244,7 +246,7 @@ void World::_reactWithTerrain(int f, int i, const GridCell& c, const MaterialInf
 
 // Particles inside objects that take part in the fluid; each is looked at
 // only through the fluid cells the object's box covers. Removals wait until
-// every object has seen its particles.
+// every object has seen its particles. Then the floaters.
 void World::_resolveObjectCollisions() {
     if (mFluids == nullptr) return;
     mObjectCollisionRemovals.clear();
@@ -273,6 +275,7 @@ void World::_resolveObjectCollisions() {
     }
     for (size_t k = mObjectCollisionRemovals.size(); k-- > 0;) mFluids->removeParticle(mObjectCollisionRemovals[k]);
     mObjectCollisionRemovals.clear();
+    _resolveFloaterCollisions();
 }
 
 // Cold ooze cools, hot ooze heats the pool of water or steam it touches; when

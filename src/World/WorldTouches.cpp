@@ -10,6 +10,7 @@
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "World/GameConstants.h"
+#include "World/GameState.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
 
@@ -148,6 +149,7 @@ void World::_applyTouchUp(const TouchEvent& e) {
         ++mCutCount;
         mCutInProgress = false;
     }
+    if (mGameState != nullptr) mGameState->_notifyTouch();
 }
 
 // A cut runs from a finger's first dirt removal to its release.

@@ -1,6 +1,7 @@
 #include "WorldDiggingSupport.h"
 
 #include "Interactive/InteractiveObject.h"
+#include "World/GameState.h"
 
 #include <cmath>
 
@@ -252,13 +253,17 @@ TEST_F(WorldParticleCollisionsTest, SlowParticlesCoolOnIce) {
     // The ice's edge lies below the particles, well clear of them.
     makeEdge(*world, 1, 1, Vector2(-0.5f, -0.45f), Vector2(0.5f, -0.45f), TK::MT_Ice);
     cellAt(*world, 1, 1).mMaterial = TK::MT_Empty;  // the edge alone says ice
-    const ParticleDescription slow = add(*world, TK::FT_Water, Vector2(0.0f, 0.3f));
     const ParticleDescription fast = add(*world, TK::FT_Water, Vector2(0.1f, 0.3f));
     fluidSet(*world, TK::FT_Water).mVel[size_t(fast.index)] = Vector2(3.0f, 0.0f);
+    world->_resolveParticleCollisions();
+    EXPECT_FLOAT_EQ(temperature(*world, fast), 0.0f) << "speed 3 is too fast to cool";
+    EXPECT_FALSE(world->mGameState->mSteamTouchedIce);
 
+    const ParticleDescription slow = add(*world, TK::FT_Water, Vector2(0.0f, 0.3f));
     world->_resolveParticleCollisions();
     EXPECT_FLOAT_EQ(temperature(*world, slow), -0.2f);
-    EXPECT_FLOAT_EQ(temperature(*world, fast), 0.0f) << "speed 3 is too fast to cool";
+    EXPECT_FLOAT_EQ(temperature(*world, fast), 0.0f);
+    EXPECT_TRUE(world->mGameState->mSteamTouchedIce) << "the game state hears of the contact";
     for (int pass = 1; pass < 19; ++pass) world->_resolveParticleCollisions();
     EXPECT_NEAR(temperature(*world, slow), -3.8f, 1e-4f);
     world->_resolveParticleCollisions();

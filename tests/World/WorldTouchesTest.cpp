@@ -3,6 +3,7 @@
 #include "Achievements/AchievementManager.h"
 #include "Utilities/DatabaseManager.h"
 #include "Interactive/InteractiveObject.h"
+#include "World/GameState.h"
 
 #include <sqlite3.h>
 
@@ -129,6 +130,7 @@ TEST_F(WorldTouchesTest, TapDigsADiscOfTheFingerRadius) {
         EXPECT_EQ(world->mCutCount, 1);
         EXPECT_FALSE(world->mCutInProgress);
         EXPECT_EQ(world->mDigTouchId, -1);
+        EXPECT_EQ(world->mGameState->mTouchCount, 1) << "the game state counts the released touch";
     }
 }
 
@@ -353,6 +355,7 @@ TEST_F(WorldTouchesTest, UnreleasedTouchIdEndsOnTheObjectBeforeAGoingDown) {
     world->handleTouchUp(78, centreOf(3, 3));
     world->_processTouchQueue();
     EXPECT_EQ(probe->mLog, "down up ");
+    EXPECT_EQ(world->mGameState->mTouchCount, 0) << "no release of a pressed finger yet";
     EXPECT_EQ(world->mTouchOwners.size(), 1u);
     EXPECT_EQ(world->mTouchOwners[9].kind, World::TouchOwner::TO_DIGGING);
     EXPECT_EQ(cellAt(*world, 3, 3).mMaterial, TK::MT_Dirt);
