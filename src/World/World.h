@@ -530,6 +530,9 @@ public:
     // Particle collisions and fluid reactions.
     void _resolveParticleCollisions();
     void _resolveObjectCollisions();
+    // Registers the contact handlers below with the level's new fluids:
+    // water and steam against black ooze, and black ooze against itself.
+    void _setupFluidCollisions();
     // Fluid contact handlers; records is a std::vector<Fluids::FluidCollisionRecord>*.
     void _fluidCollisionCallback_WaterVsBlackOoze(void* records);
     void _fluidCollisionCallback_BlackOozeVsBlackOoze(void* records);

@@ -278,6 +278,25 @@ void World::_resolveObjectCollisions() {
     _resolveFloaterCollisions();
 }
 
+// Steam and water share one handler against black ooze. The fluids own the
+// behaviours from here on.
+void World::_setupFluidCollisions() {
+    if (mFluids == nullptr) return;
+    const struct {
+        int a, b;
+        void (World::*handler)(void*);
+    } pairs[] = {
+        {TK::FT_Water, TK::FT_BlackOoze, &World::_fluidCollisionCallback_WaterVsBlackOoze},
+        {TK::FT_Steam, TK::FT_BlackOoze, &World::_fluidCollisionCallback_WaterVsBlackOoze},
+        {TK::FT_BlackOoze, TK::FT_BlackOoze, &World::_fluidCollisionCallback_BlackOozeVsBlackOoze},
+    };
+    for (const auto& pair : pairs) {
+        Fluids::CollisionBehavior* behavior = new Fluids::CollisionBehavior();
+        behavior->mCallback = Quendal::makeCallback(this, pair.handler);
+        mFluids->addCollisionBehavior(pair.a, pair.b, behavior);
+    }
+}
+
 // Cold ooze cools, hot ooze heats the pool of water or steam it touches; when
 // that pool changed, the ooze pool dies. Neutral ooze does nothing.
 void World::_fluidCollisionCallback_WaterVsBlackOoze(void* records) {

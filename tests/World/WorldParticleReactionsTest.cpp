@@ -63,6 +63,26 @@ TEST_F(WorldParticleReactionsTest, HotOozeBoilsTheWaterPoolAndDies) {
     EXPECT_EQ(count(*world, TK::FT_BlackOoze), 0) << "the ooze pool died";
 }
 
+// Registered with the level's fluids, the handlers hear the contacts the
+// fluid step finds.
+TEST_F(WorldParticleReactionsTest, FluidContactsReachTheReactions) {
+    std::unique_ptr<World> world = makeWorld(std::vector<std::string>(20, std::string(20, '.')));
+    world->_setupFluidCollisions();
+    Fluids& fluids = *world->mFluids;
+    EXPECT_NE(fluids.mBehaviorTable[TK::FT_Water * 3 + TK::FT_BlackOoze], nullptr);
+    EXPECT_NE(fluids.mBehaviorTable[TK::FT_Steam * 3 + TK::FT_BlackOoze], nullptr);
+    EXPECT_NE(fluids.mBehaviorTable[TK::FT_BlackOoze * 3 + TK::FT_BlackOoze], nullptr);
+    EXPECT_EQ(fluids.mBehaviorTable[TK::FT_Water * 3 + TK::FT_Water], nullptr);
+
+    add(*world, TK::FT_Water, Vector2(0.0f, 0.0f));
+    add(*world, TK::FT_BlackOoze, Vector2(0.5f, 0.0f), TK::TEMP_THRESHOLD);
+    listParticles(*world);
+    world->mFluids->update(TK::PhysicsUpdateRate);
+    EXPECT_EQ(count(*world, TK::FT_Water), 0);
+    EXPECT_EQ(count(*world, TK::FT_Steam), 1) << "hot ooze boiled the water";
+    EXPECT_EQ(count(*world, TK::FT_BlackOoze), 0);
+}
+
 TEST_F(WorldParticleReactionsTest, ColdOozeFreezesTheWaterPoolAndDies) {
     std::unique_ptr<World> world = makeWorld(std::vector<std::string>(20, std::string(20, '.')));
     const ParticleDescription water = add(*world, TK::FT_Water, Vector2(0.0f, 0.0f));
