@@ -46,6 +46,15 @@ namespace Tovik {
 // are found is the same either way; it matters, because the pair cap, the
 // first contact of a particle and the splash draws all depend on it.
 //
+// The pairs come in runs, one per visited particle that found any. No pair of
+// a run has that particle as its other end, so the passes over the pairs
+// (pressure, viscosity, spacing) keep its position or force in registers
+// through the run and still add every term to every particle in pair order.
+// Several pairs share one vector instruction only where their results do not
+// feed each other (the geometry of four pairs, the viscosity of two); no sum
+// is ever regrouped, so the step gives the same bits as pair-at-a-time loops
+// (FluidsReferenceTest holds it to that).
+//
 // Every live particle is listed in exactly one cell of mParticleGrid once the
 // next step has kept the grid: a new particle, and every particle after a grid
 // rebuild, carries kNotListed as its cell index until then. (Starting them at
@@ -299,7 +308,7 @@ private:
     std::vector<float> mStepNearDensity;
     std::vector<float> mStepTemperature;
     std::vector<float> mStepSpeed;
-    float mFastestSpeed = 0.0f;
+    float mFastestSpeed = 0.0f;  // of this step's particles; splashes need one above the splash speed
     std::vector<float> mStepViscosity;
     std::vector<int> mStepColumn;  // grid cell of the particle
     std::vector<int> mStepRow;
@@ -318,7 +327,7 @@ private:
     std::vector<int> mRunSelf;
     std::vector<unsigned> mRunStart;
     unsigned mRunCount = 0;
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 4;  // pairs per vector; the pair arrays are padded by as many
     unsigned mPairFluidEnd[TK::NumFluidTypes];  // pairs found by the visits of fluids up to f
     int mStepSlots[TK::NumFluidTypes];          // slots of each fluid the step's pairs can name
     std::vector<FluidCollisionRecord> mRecordsCopy;
