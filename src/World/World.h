@@ -686,6 +686,9 @@ public:
     static int _spoutElementValue(int spoutType, bool queueEmpty, int frontFluid, bool infiniteParticles);
     // Live black ooze particles whose temperature has that sign (1 or -1).
     int _oozeCountWithTemperatureSign(int sign);
+    // The temperature rays of one temperature type, each valued by one of
+    // the two rules; a ray the player works by touch is interactive.
+    int _rayElementSum(int temperatureType, bool touchFirst);
 
     // Level object file, object creation and the end of the load.
     // The level object a kind pointer points at. Every kind of level object

@@ -7,6 +7,7 @@
 #include "Achievements/AchievementManager.h"
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Interactive/InteractiveObject.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 
@@ -17,6 +18,12 @@ namespace {
 // One source the player can use at will, or one that never runs dry,
 // outweighs any number of used-up ones.
 const int kUnlimited = 999;
+
+// Temperature types of a temperature ray.
+const int kRayCold = 0;
+const int kRayHot = 1;
+const int kRaySludge = 3;
+const int kRayTurf = 4;
 
 }  // namespace
 
@@ -53,8 +60,22 @@ int World::_oozeCountWithTemperatureSign(int sign) {
     return count;
 }
 
+int World::_rayElementSum(int temperatureType, bool touchFirst) {
+    ObjectKinds& kinds = _objectKinds();
+    int sum = 0;
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        InteractiveObject* object = mObjects[i];
+        if (object->mObjectType != InteractiveObject::OT_TEMPERATURE_RAY) continue;
+        if (kinds.temperatureType(object) != temperatureType) continue;
+        sum += touchFirst ? _rayValueTouchFirst(object->mActive, object->mInteractive)
+                          : _rayValueActiveFirst(object->mActive, object->mInteractive);
+    }
+    return sum;
+}
+
 int World::coolingElementCount() {
     int count = int(mIcyHots.size());
+    count += _rayElementSum(kRayCold, false);
     count += _oozeCountWithTemperatureSign(-1);
     count += int(mIceParticleCells.size());
     return count;
@@ -62,15 +83,14 @@ int World::coolingElementCount() {
 
 int World::heatingElementCount() {
     int count = int(mCoalDots.size());
+    count += _rayElementSum(kRayHot, true);
     count += _oozeCountWithTemperatureSign(1);
     return count;
 }
 
-// Only temperature rays make sludge and turf, and every object this build
-// creates is of the plain kind (InteractiveObject::createObjectForType).
-int World::sludgingElementCount() { return 0; }
+int World::sludgingElementCount() { return _rayElementSum(kRaySludge, false); }
 
-int World::wateringElementCount() { return 0; }
+int World::wateringElementCount() { return _rayElementSum(kRayTurf, true); }
 
 void World::checkOneTimeAchievements() {
     if (GameSettings::currentStoryline != TK::SL_Tovik || mOneTimeAchievementDone || !mCutInProgress ||

@@ -32,6 +32,15 @@ float randomRange(float a, float b) { return a + float(std::rand() % 10001) * ((
 bool sameObject(const void* held, const InteractiveObject* object) { return held == static_cast<const void*>(object); }
 
 const int kBlastParticles = 5;
+// The reason a water balloon hears when a blast pops it.
+const int kPopExplosion = 6;
+// A bomb's blast radius when its level entry gives none.
+const float kDefaultBlastRadius = 15.0f;
+
+float blastRadiusOf(const InteractiveObject& bomb) {
+    const Quendal::Property* radius = bomb.mProperties.getValueForKey("BlastRadius");
+    return radius != nullptr ? radius->asFloat() : kDefaultBlastRadius;
+}
 
 }  // namespace
 
@@ -194,6 +203,9 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
         if (bomb != nullptr && sameObject(bomb, object)) continue;
         const float d = (object->getWorldPosition() - position).length();
         switch (object->mObjectType) {
+            case InteractiveObject::OT_BOMB:
+                if (d < radius + blastRadiusOf(*object)) _objectKinds().setToExplode(object, true);
+                break;
             case InteractiveObject::OT_ICY_HOT:
                 if (d < radius && !object->mDead) {
                     object->mDead = true;
@@ -207,6 +219,9 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
                 break;
             case InteractiveObject::OT_SPOUT:
                 if (destroySpouts && d <= radius) object->mDead = true;
+                break;
+            case InteractiveObject::OT_WATER_BALLOON:
+                if (d < radius && !object->mDead) _objectKinds().doPop(object, kPopExplosion);
                 break;
             default:
                 break;

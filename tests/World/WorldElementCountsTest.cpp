@@ -1,6 +1,7 @@
 #include "Achievements/AchievementManager.h"
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Interactive/InteractiveObject.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "World/Fluids.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -66,6 +68,58 @@ TEST(WorldElementCountsTest, CountsWithoutFluidsAreZero) {
     World w(0.8f, 90);
     EXPECT_EQ(w.coolingElementCount(), 0);
     EXPECT_EQ(w.heatingElementCount(), 0);
+}
+
+// Temperature rays by their kind's temperature type.
+struct RayKinds : World::ObjectKinds {
+    int temperatureType(InteractiveObject* object) override {
+        auto found = types.find(object);
+        return found != types.end() ? found->second : -1;
+    }
+    std::map<InteractiveObject*, int> types;
+};
+
+// The rays of a level, each (temperature type, active, worked by touch).
+TEST(WorldElementCountsTest, TemperatureRaysCountByTheirType) {
+    struct Ray {
+        int type;
+        bool active, touch;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Ray> rays;
+        int cooling, heating, sludging, watering;
+    };
+    const Case cases[] = {
+        {"cold touch ray, off", {{0, false, true}}, 999, 0, 0, 0},
+        {"cold touch ray, on", {{0, true, true}}, 1, 0, 0, 0},
+        {"hot touch ray, off", {{1, false, true}}, 0, 999, 0, 0},
+        {"hot touch ray, on", {{1, true, true}}, 0, 999, 0, 0},
+        {"fired one-shot sludge ray", {{3, false, false}}, 0, 0, 0, 0},
+        {"live one-shot sludge ray and two turf rays", {{3, true, false}, {4, true, false}, {4, false, true}}, 0, 0,
+         1, 1000},
+        {"a matter ray counts for nothing", {{2, true, true}}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RayKinds kinds;
+        World::sObjectKinds = &kinds;
+        auto w = worldWithFluids();
+        for (const Ray& r : c.rays) {
+            auto* ray = new InteractiveObject(Vector2(), 0.0f, Vector2(1.0f, 1.0f), r.active, r.touch);
+            ray->mObjectType = InteractiveObject::OT_TEMPERATURE_RAY;
+            kinds.types[ray] = r.type;
+            w->mObjects.push_back(ray);
+        }
+        // Another kind answering a ray's type is not a ray.
+        auto* other = new InteractiveObject(Vector2(), 0.0f, Vector2(1.0f, 1.0f), true, true);
+        kinds.types[other] = 0;
+        w->mObjects.push_back(other);
+        EXPECT_EQ(w->coolingElementCount(), c.cooling) << c.what;
+        EXPECT_EQ(w->heatingElementCount(), c.heating) << c.what;
+        EXPECT_EQ(w->sludgingElementCount(), c.sludging) << c.what;
+        EXPECT_EQ(w->wateringElementCount(), c.watering) << c.what;
+        World::sObjectKinds = nullptr;
+    }
 }
 
 // A ray the player can switch counts 999; one the level switches counts

@@ -244,11 +244,30 @@ TEST_F(WorldExplosionsTest, ExplosionWithNothingInReachStillCounts) {
     EXPECT_TRUE(w->mRockTargetDirty);
 }
 
+// What the blast asks of the object kinds, recorded.
+struct RecordingKinds : World::ObjectKinds {
+    void setToExplode(InteractiveObject* object, bool lit) override {
+        if (lit) lit_.push_back(object);
+    }
+    void doPop(InteractiveObject* object, int reason) override { popped.push_back({object, reason}); }
+    std::vector<InteractiveObject*> lit_;
+    std::vector<std::pair<InteractiveObject*, int>> popped;
+};
+
+struct KindsInstalled {
+    explicit KindsInstalled(World::ObjectKinds* kinds) { World::sObjectKinds = kinds; }
+    ~KindsInstalled() { World::sObjectKinds = nullptr; }
+};
+
 // Heaters and coolers die strictly inside the radius and leave their list;
-// spouts are destroyed only when asked, up to and including the radius; the
-// exploding bomb leaves the burning list once.
+// spouts are destroyed only when asked, up to and including the radius;
+// bombs go off strictly inside the radius plus their own blast radius, and
+// balloons pop strictly inside the radius; the exploding bomb leaves the
+// burning list once and is not set off again.
 TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     auto w = emptyWorld(30, 20);
+    RecordingKinds kinds;
+    KindsInstalled installed(&kinds);
     const Vector2 p(0.0f, 0.0f);
     const float radius = 4.0f;
     SquareObject* heaterIn = new SquareObject(p + Vector2(3.9f, 0.0f), InteractiveObject::OT_ICY_HOT);
@@ -256,8 +275,19 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     SquareObject* spoutEdge = new SquareObject(p - Vector2(radius, 0.0f), InteractiveObject::OT_SPOUT);
     SquareObject* spoutOut = new SquareObject(p + Vector2(0.0f, -4.1f), InteractiveObject::OT_SPOUT);
     SquareObject* plain = new SquareObject(p + Vector2(1.0f, 1.0f));
-    SquareObject* bomb = new SquareObject(p + Vector2(0.5f, 0.0f));
-    for (InteractiveObject* o : std::vector<InteractiveObject*>{heaterIn, heaterEdge, spoutEdge, spoutOut, plain, bomb})
+    SquareObject* bomb = new SquareObject(p + Vector2(0.5f, 0.0f), InteractiveObject::OT_BOMB);
+    SquareObject* bombIn = new SquareObject(p + Vector2(4.9f, 0.0f), InteractiveObject::OT_BOMB);
+    SquareObject* bombEdge = new SquareObject(p - Vector2(5.0f, 0.0f), InteractiveObject::OT_BOMB);
+    SquareObject* bombWide = new SquareObject(p + Vector2(0.0f, 18.9f), InteractiveObject::OT_BOMB);
+    bombIn->mProperties.setValueForKey("BlastRadius", Quendal::Property(1.0f));
+    bombEdge->mProperties.setValueForKey("BlastRadius", Quendal::Property(1.0f));
+    SquareObject* balloonIn = new SquareObject(p + Vector2(-3.9f, 0.1f), InteractiveObject::OT_WATER_BALLOON);
+    SquareObject* balloonEdge = new SquareObject(p + Vector2(0.0f, -radius), InteractiveObject::OT_WATER_BALLOON);
+    SquareObject* balloonDead = new SquareObject(p + Vector2(1.0f, 0.0f), InteractiveObject::OT_WATER_BALLOON);
+    balloonDead->mDead = true;
+    for (InteractiveObject* o : std::vector<InteractiveObject*>{heaterIn, heaterEdge, spoutEdge, spoutOut, plain, bomb,
+                                                               bombIn, bombEdge, bombWide, balloonIn, balloonEdge,
+                                                               balloonDead})
         w->mObjects.push_back(o);
     // The lists hold the objects by their own classes; an object has one
     // address whatever class it is seen as.
@@ -271,6 +301,8 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     EXPECT_EQ(w->mIcyHots, (std::vector<IcyHot*>{reinterpret_cast<IcyHot*>(heaterEdge)}));
     EXPECT_FALSE(spoutEdge->mDead) << "spouts stay unless the blast destroys them";
     EXPECT_FALSE(plain->mDead);
+    EXPECT_EQ(kinds.lit_, (std::vector<InteractiveObject*>{bombIn, bombWide}));
+    EXPECT_EQ(kinds.popped, (std::vector<std::pair<InteractiveObject*, int>>{{balloonIn, 6}}));
     EXPECT_EQ(w->mBombs.size(), 1u);
     EXPECT_EQ(w->mGameState->mBombExplosions, 1);
 
@@ -278,7 +310,8 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     EXPECT_TRUE(spoutEdge->mDead);
     EXPECT_FALSE(spoutOut->mDead);
     EXPECT_FALSE(plain->mDead);
-    EXPECT_EQ(w->mObjects.size(), 6u) << "the blast only flags";
+    EXPECT_EQ(kinds.lit_.size(), 5u) << "without a bomb of its own, a blast sets off every bomb in reach";
+    EXPECT_EQ(w->mObjects.size(), 12u) << "the blast only flags";
 }
 
 // The push is the same everywhere in reach and points away from the blast.
