@@ -147,12 +147,7 @@ void World::_goExplosion(const Vector2& position, float radius, float power, Bom
         _clearMaterialInCapsule(position, position, radius, materials, false, true);
     }
     _applyBombForce(position, radius, power);
-    // What the game state's explosion notice records: bombs and mixtures are
-    // counted apart, each unless the level's requirements ignore them.
-    if (mGameState != nullptr) {
-        if (bomb != nullptr && !mGameState->mIgnoreBombs) ++mGameState->mBombExplosions;
-        if (bomb == nullptr && !mGameState->mIgnoreMixing) ++mGameState->mMixExplosions;
-    }
+    if (mGameState != nullptr) mGameState->_notifyExplosion(position, _objectOf(bomb));
     mRockTargetDirty = true;
     _explodeObjects(position, radius, bomb, destroySpouts);
 }

@@ -359,8 +359,7 @@ void World::_freezePool(const ParticleDescription& seed, const std::set<unsigned
     // The removed slots still hold where the particles were and how large.
     addPoolEffect(*this, seed, pool, kFrost);
     playPoolSound(pool, kFreezeSoundGroup);
-    // What the game state's made-ice notice records.
-    if (mGameState != nullptr) mGameState->mMadeIce = true;
+    if (mGameState != nullptr) mGameState->_notifyMadeIce();
 }
 
 unsigned World::_killFluidPool(const ParticleDescription& seed, float hScale) {
