@@ -341,10 +341,10 @@ TEST_F(WorldExplosionsTest, HotAndColdOozeMeetingExplodeWithTheRadiusOfTheirNumb
     rows.front() = rows.back() = std::string(48, '2');
     for (int y = 19; y <= 24; ++y) rows[size_t(y)].replace(18, 12, "aaaaaabbbbbb");
     auto w = world(rows);
-    // The fluid contact handlers, as the level's fluids are given them.
-    auto* oozeVsOoze = new Fluids::CollisionBehavior;
-    oozeVsOoze->mCallback = Quendal::makeCallback(w.get(), &World::_fluidCollisionCallback_BlackOozeVsBlackOoze);
-    w->mFluids->addCollisionBehavior(TK::FT_BlackOoze, TK::FT_BlackOoze, oozeVsOoze);
+    // The terrain step of the load is to register the fluid reactions; until
+    // it does, the test does.
+    if (w->mFluids->mBehaviorTable[TK::FT_BlackOoze * TK::NumFluidTypes + TK::FT_BlackOoze] == nullptr)
+        w->_setupFluidCollisions();
     ExplosionRecorder recorder;
     w->mExplosionCallback = Quendal::makeCallback(&recorder, &ExplosionRecorder::record);
 
