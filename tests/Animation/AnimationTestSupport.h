@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 // Shared pieces of the animation tests: code-built linear curves, a temp
 // folder for generated files, the fixture folder as a content root, and a
 // recorder of animation events.
@@ -38,31 +40,7 @@ inline void addFixtureRoot() {
     added = true;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-animation-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) mPath = name.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& text) const {
-        std::string path = mPath + "/" + name;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        return path;
-    }
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
+using TempDir = TestSupport::TempDir;
 
 // Every AnimationCallbackParameters it hears, in order.
 struct EventRecorder {

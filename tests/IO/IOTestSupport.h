@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 // Real files and real zip archives in a temp folder for the content-file tests.
 
 #include <minizip/zip.h>
@@ -14,27 +16,7 @@
 
 namespace IOTestSupport {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-io-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) mPath = name.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return mPath; }
-    std::string operator/(const std::string& relative) const { return mPath + "/" + relative; }
-
-private:
-    std::string mPath;
-};
+using TempDir = TestSupport::TempDir;
 
 inline void writeFile(const std::string& path, const std::string& contents) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 // Curves from XML text and binary collections in a temp folder, for the
 // curve and curve manager tests.
 
@@ -37,36 +39,6 @@ inline std::string hermiteXml(const std::string& keys, const std::string& pre = 
            "</PostLoop><Keys>" + keys + "</Keys></Asset></XnaContent>";
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-curves-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) mPath = name.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string operator/(const std::string& relative) const { return mPath + "/" + relative; }
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::string path = *this / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        return path;
-    }
-
-    std::string write(const std::string& name, const std::vector<char>& bytes) const {
-        return write(name, std::string(bytes.begin(), bytes.end()));
-    }
-
-private:
-    std::string mPath;
-};
+using TempDir = TestSupport::TempDir;
 
 }  // namespace CurveTestSupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <sndfile.h>
 
 #include <unistd.h>
@@ -18,27 +20,7 @@
 // WAV by libsndfile, and measurements of what the mixer rendered.
 namespace SoundTestSupport {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-sound-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) mPath = name.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return mPath; }
-    std::string operator/(const std::string& relative) const { return mPath + "/" + relative; }
-
-private:
-    std::string mPath;
-};
+using TempDir = TestSupport::TempDir;
 
 struct ToneShape {
     float frequency = 441.0f;
