@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Graphics/SpriteBatchVertex.h"
@@ -15,6 +16,7 @@
 #include "World/GameState.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
+#include "World/WorldCharacter.h"
 
 #include <cstring>
 
@@ -86,11 +88,13 @@ World::World(float cellSize, int maxGridWidth)
       mWaterBalloon(nullptr),
       mPuffkinVacuum(nullptr),
       mRockTargetDirty(true),
+      mPortalDoorEmitter(nullptr),
       mPortalDoorActor(nullptr),
       mJustAddedParticleToGenerator(false),
       mLevelLoadFailed(false),
       mWaitingForTerrain(false) {
     for (Color& c : mMaterialColors) c = Color(0, 0, 0, 255);
+    _initLookupTables();
     mFillVerts.resize(TK::MATERIAL_FILL_MAX_VERTS);
     mEdgeVerts.resize(TK::MATERIAL_EDGE_MAX_VERTS);
     _requestSounds();
@@ -109,6 +113,7 @@ World::~World() {
     delete mFluids;
     delete mGameState;
     mGameState = nullptr;
+    _cleanupVboVao();
     delete mFillVBOs;
     delete mEdgeVBOs;
     delete mVisBlockRedraw;
@@ -122,6 +127,13 @@ World::~World() {
     delete mCoalGlowParticles;
     delete mBlowRibbons;
     delete mSuckRibbons;
+    delete mPortalDoorEmitter;
+    // The character source keeps the actors across levels; the evil agent
+    // and the villain belong to this level's scene only.
+    if (WorldCharacterSource::sSource != nullptr) {
+        if (mPortalDoorActor != nullptr) WorldCharacterSource::sSource->removeActor(1007);
+        if (mVillainActor != nullptr) WorldCharacterSource::sSource->removeActor(1001);
+    }
     Quendal::ValueTweaker::removeMappingsForOwner(this);
 }
 

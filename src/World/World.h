@@ -20,6 +20,7 @@ struct _xmlNode;
 namespace Quendal {
 struct PositionTwoTextureColorVert;
 class Curve;
+class ParticleEmitter;
 class ParticleSet;
 class RenderTexture2D;
 class SoundEffectInstance;
@@ -408,6 +409,8 @@ public:
     Quendal::SharedPtr<Quendal::RenderTexture2D> mRockTarget;
     bool mRockTargetDirty;
     Quendal::SharedPtr<Quendal::RenderTexture2D> mScreenTarget;
+    // Owned; the smoke of the evil portal door, made only in the villain story.
+    Quendal::ParticleEmitter* mPortalDoorEmitter;
     WorldCharacter* mPortalDoorActor;
     Quendal::Vector2 mFirstGoalPos;
     bool mJustAddedParticleToGenerator;
@@ -996,7 +999,17 @@ public:
         // A temperature ray's temperature type (2 matter); -1 for anything else.
         virtual int temperatureType(InteractiveObject*) { return -1; }
         virtual void applyVacuumForce(InteractiveObject*, Quendal::Particle*) {}
+        // TemperatureRay::worldRecheckForCorruptions: non-zero while the ray's
+        // beam must be checked against the level again.
+        virtual int worldRecheckForCorruptions(InteractiveObject*) { return 0; }
+        virtual void rayIntersectCheck(InteractiveObject*) {}
+        // TemperatureRay::postUpdate and resolveRayCollisions.
+        virtual void rayPostUpdate(InteractiveObject*, float) {}
+        virtual void resolveRayCollisions(InteractiveObject*) {}
     };
+    // Rays that keep undoing each other would re-check for ever; after this
+    // many passes the frame goes on with the rays as they are.
+    static const int kMaxRayRecheckPasses = 32;
     static inline ObjectKinds* sObjectKinds = nullptr;
     static ObjectKinds& _objectKinds();
     // The floater stages of the object collisions: floaters against the level
@@ -1050,6 +1063,7 @@ private:
     void _digAroundLoadedObject(InteractiveObject* object);
     void _makeAutoTrack(InteractiveObject* object);
     void _loadParticleTextures();
+    void _setupPortalDoorEmitter();
     // Object event wiring: one effect particle with the common fields; the
     // slot, or -1 when the set is missing or full.
     int _addEffectParticle(Quendal::ParticleSet* set, const Quendal::Vector2& position,
@@ -1061,6 +1075,8 @@ private:
     void _addBalloonBurst(const Quendal::Vector2& position, float spread);
 
     void _updateObjects(float dt);
+    void _recheckTemperatureRays();
+    void _updateTemperatureRays(float dt);
     void _removeDeadObjects(std::vector<int>& deadPositions);
     void _updateEffectParticles(float dt);
 

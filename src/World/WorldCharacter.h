@@ -44,6 +44,8 @@ public:
     virtual WorldCharacter* getActor(int id) = 0;
     // A new, empty actor under id (the source owns it); null when none can be made.
     virtual WorldCharacter* createActor(int id) = 0;
+    // Drops the actor under id; nothing when there is none.
+    virtual void removeActor(int) {}
 
     static inline WorldCharacterSource* sSource = nullptr;
 };

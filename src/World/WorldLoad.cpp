@@ -8,8 +8,10 @@
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
+#include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -732,6 +734,7 @@ void World::_levelDoneLoadingCheck() {
 }
 
 void World::loadLevelPart2() {
+    _initializeMaterialVBOs();
     mDiggableMaterials.assign(1, TK::MT_Dirt);
     mCoalGlowColors = {Quendal::Color(255, 218, 148, 255), Quendal::Color(255, 167, 0, 255),
                        Quendal::Color(150, 10, 0, 255)};
@@ -756,7 +759,19 @@ void World::loadLevelPart2() {
     mTouchOwners.clear();
     mWindRibbonTexture =
         Quendal::TextureManager::getManager()->getTexture("/Tovik/Textures/particle_wind_ribbon_4.webp");
+    if (GameSettings::currentStoryline == TK::SL_Zorb) _setupPortalDoorEmitter();
     _levelDoneLoadingCheck();
+}
+
+// The door's smoke is sized for the design resolution and follows the
+// screen's size.
+void World::_setupPortalDoorEmitter() {
+    delete mPortalDoorEmitter;
+    mPortalDoorEmitter = new Quendal::ParticleEmitter(0);
+    mPortalDoorEmitter->loadFromXML("/Tovik/Emitters/ZorbPortal.emitter", Quendal::SharedPtr<Quendal::Callback>());
+    const float design = Quendal::ScreenCoord::sDesignRes.length();
+    const float scale = design > 0.0f ? Quendal::ScreenCoord::sScreenSize.length() / design : 1.0f;
+    mPortalDoorEmitter->setLocalScale(Vector2(scale, scale));
 }
 
 void World::_loadParticleTextures() {
@@ -775,6 +790,8 @@ void World::_loadParticleTextures() {
 }
 
 void World::loadLevelDone() {
+    _setupRenderTextureBuffer();
+    rebuildPolygonsForGrid();
     if (!mRequirements.empty()) mGameState->setAdditionalRequirements(mRequirements);
 }
 

@@ -130,6 +130,8 @@ void World::createGridFromFileDataCallback(void* parameters) {
     Quendal::GraphicsGL::checkForError();
 
     mFluids = new Fluids(TK::NUM_PARTICLES, mBounds);
+    _attachFluidDrawing();
+    _setupFluidCollisions();
 
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -215,6 +217,8 @@ void World::_buildGrids(int columns, int rows) {
     const int blockRows = (rows >> TK::VIS_BLOCK_SHIFT_SIZE) + 1;
     delete mVisBlockGrid;
     delete mVisBlockRedraw;
+    // A reloaded world gives back the buffers of its earlier level first.
+    _cleanupVboVao();
     delete mFillVBOs;
     delete mEdgeVBOs;
     mVisBlockGrid = new Grid(topLeft, float(blockCells) * s * float(blockColumns),

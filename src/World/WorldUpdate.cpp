@@ -3,8 +3,10 @@
 
 #include "World/World.h"
 
+#include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Utilities/Logger.h"
 #include "World/Fluids.h"
 #include "World/GameState.h"
 #include "World/IndexGrid.h"
@@ -48,7 +50,7 @@ void World::preUpdate(float dt) {
         std::memset(mVisBlockRedraw->mData, 0,
                     sizeof(int) * size_t(mVisBlockRedraw->mWidth) * size_t(mVisBlockRedraw->mHeight));
     }
-    mTouchQueue.clear();
+    _processTouchQueue();
     for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->preUpdate(dt);
 }
 
@@ -56,21 +58,33 @@ void World::update(float dt) {
     if (mFluids == nullptr) return;
     mFluids->update(dt);
     mLevelTime += dt;
-    for (int pass = 0; pass < 2; ++pass) mFluids->applyParticleConstraints();
+    for (int pass = 0; pass < 2; ++pass) {
+        mFluids->applyParticleConstraints();
+        _resolveParticleCollisions();
+    }
+    _resolveObjectCollisions();
     _updateObjects(dt);
     _updateEffectParticles(dt);
     mSplashTimer += dt;
+    _updateAmbientEffects(dt);
+    _updateLoopingSounds(dt);
     mSimTime += dt;
     mGameState->update(dt);
 }
 
 void World::postUpdate(float dt) {
     if (mFluids == nullptr) return;
+    _updateTemperatureRays(dt);
     WorldCharacter* const actors[] = {mHeroActor, mVillainActor, mAgentActor, mPortalDoorActor};
     for (WorldCharacter* actor : actors) {
         if (actor != nullptr) actor->update(dt);
     }
+    _updateWindRibbons(dt);
+    _updateIceGlints(dt);
     mFanRibbonTimer = dt;
+    // Once per frame however many steps ran: only the blocks changed since
+    // preUpdate are flagged.
+    createPolygonsForGrid();
 }
 
 void World::setAccelerometer(const Quendal::Vector2& v) {
@@ -81,12 +95,52 @@ void World::setAccelerometer(const Quendal::Vector2& v) {
 // it. Objects set dead later in the step are found by the next pass.
 void World::_updateObjects(float dt) {
     std::vector<int> deadPositions;
+    ObjectKinds& kinds = _objectKinds();
+    bool recheck = false;
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* object = mObjects[i];
         object->update(dt);
         if (object->mDead) deadPositions.push_back(int(i));
+        // The first ray that asks settles it for this pass; later rays are
+        // checked by the re-check itself.
+        if (!recheck && object->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY)
+            recheck = kinds.worldRecheckForCorruptions(object) != 0;
     }
+    if (recheck) _recheckTemperatureRays();
     _removeDeadObjects(deadPositions);
+}
+
+// Every ray casts again and is asked again, pass after pass, until a pass
+// leaves them all satisfied. Two rays that keep changing each other's
+// targets would never settle, so the passes are capped.
+void World::_recheckTemperatureRays() {
+    ObjectKinds& kinds = _objectKinds();
+    for (int pass = 0; pass < kMaxRayRecheckPasses; ++pass) {
+        bool again = false;
+        for (size_t i = 0; i < mObjects.size(); ++i) {
+            InteractiveObject* object = mObjects[i];
+            if (object->mObjectType != InteractiveObject::OT_TEMPERATURE_RAY) continue;
+            kinds.rayIntersectCheck(object);
+            if (kinds.worldRecheckForCorruptions(object) != 0) again = true;
+        }
+        if (!again) return;
+    }
+    Quendal::Logger::printf("JDQ", Quendal::Logger::SEV_WARN,
+                            "World::update() - temperature rays still unsettled after %d passes\n",
+                            kMaxRayRecheckPasses);
+}
+
+// All rays move first, then crossing rays react, so that each sees the
+// others' beams of this frame.
+void World::_updateTemperatureRays(float dt) {
+    ObjectKinds& kinds = _objectKinds();
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        if (mObjects[i]->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY) kinds.rayPostUpdate(mObjects[i], dt);
+    }
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        if (mObjects[i]->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY)
+            kinds.resolveRayCollisions(mObjects[i]);
+    }
 }
 
 // From the last position to the first, so that the earlier positions stay
@@ -143,6 +197,7 @@ void World::_updateEffectParticles(float dt) {
         applyEffectGravity(*mTopParticles);
     }
     if (mCoalGlowParticles != nullptr) mCoalGlowParticles->updateParticles(dt);
+    if (mPortalDoorEmitter != nullptr) mPortalDoorEmitter->update(dt);
 }
 
 }  // namespace Tovik

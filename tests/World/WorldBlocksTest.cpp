@@ -18,13 +18,14 @@ namespace {
 
 class WorldBlocksTest : public WorldGLTest {
 protected:
-    // A level painted from rows of terrain codes; the cells that hold frozen
-    // fluid are set by each test itself.
+    // A level painted from rows of terrain codes, lone cells kept; the cells
+    // that hold frozen fluid are set by each test itself.
     std::unique_ptr<World> world(const std::vector<std::string>& rows) {
         std::unique_ptr<World> w(new World(0.8f, 90));
         DoneCounter done;
         w->loadLevel(writeLevel(rows), done.callback());
         EXPECT_EQ(done.calls, 1);
+        restorePaintedTerrain(*w, rows);
         w->mIceParticleCells.clear();
         w->mDirtParticleCells.clear();
         return w;

@@ -51,11 +51,13 @@ protected:
         Tovik::GameSettings::resetToDefaults();
     }
 
+    // The terrain as painted, lone cells kept.
     std::unique_ptr<World> world(const std::vector<std::string>& rows) {
         std::unique_ptr<World> w(new World(0.8f, 90));
         DoneCounter done;
         w->loadLevel(writeLevel(rows), done.callback());
         EXPECT_EQ(done.calls, 1);
+        restorePaintedTerrain(*w, rows);
         return w;
     }
 
@@ -341,10 +343,6 @@ TEST_F(WorldExplosionsTest, HotAndColdOozeMeetingExplodeWithTheRadiusOfTheirNumb
     rows.front() = rows.back() = std::string(48, '2');
     for (int y = 19; y <= 24; ++y) rows[size_t(y)].replace(18, 12, "aaaaaabbbbbb");
     auto w = world(rows);
-    // The terrain step of the load is to register the fluid reactions; until
-    // it does, the test does.
-    if (w->mFluids->mBehaviorTable[TK::FT_BlackOoze * TK::NumFluidTypes + TK::FT_BlackOoze] == nullptr)
-        w->_setupFluidCollisions();
     ExplosionRecorder recorder;
     w->mExplosionCallback = Quendal::makeCallback(&recorder, &ExplosionRecorder::record);
 

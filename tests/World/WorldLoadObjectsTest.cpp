@@ -322,7 +322,8 @@ TEST_F(WorldLoadObjectsTest, FailedObjectsArePurged) {
 }
 
 // "ClearMaterialGrid" 1 turns the cells under the shape into material 6,
-// whatever they held, algae and coal included.
+// whatever they held, algae and coal included. The level has no empty cell
+// and no thin terrain, so the clean-up of the first mesh build keeps it all.
 TEST_F(WorldLoadObjectsTest, ClearMaterialGridStampsTheShape) {
     const std::string objects =
         "<Objects>" +
@@ -332,7 +333,7 @@ TEST_F(WorldLoadObjectsTest, ClearMaterialGridStampsTheShape) {
         "</Objects>";
     World world(0.8f, 90);
     DoneCounter done;
-    world.loadLevel(writeLevel({"12450", "24510", "45120", "00000"}, objects), done.callback());
+    world.loadLevel(writeLevel({"12211", "12411", "35111", "33111"}, objects), done.callback());
     ASSERT_EQ(done.calls, 1);
     int stamped = 0;
     for (int row = 0; row < 4; ++row) {

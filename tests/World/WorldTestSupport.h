@@ -7,6 +7,8 @@
 #include "IO/FileManager.h"
 #include "Utilities/Callback.h"
 #include "World/GameConstants.h"
+#include "World/Grid.h"
+#include "World/IndexGrid.h"
 #include "World/World.h"
 #include "support/GLTestContext.h"
 
@@ -107,6 +109,30 @@ inline std::string writeLevel(const std::vector<std::string>& rows, const std::s
     writePng(png, int(rows[0].size()), int(rows.size()), paletteImage(rows));
     writeFile(png.substr(0, png.size() - 4) + ".xml", objects);
     return png;
+}
+
+// Puts every cell back as the rows painted it, in the state the terrain step
+// leaves it: the first mesh build at the end of a load clears cells too thin
+// to keep and turns solid cells into edges, and some tests need lone cells
+// and the loader's fields. Particles and held cells are left as they are.
+inline void restorePaintedTerrain(Tovik::World& world, const std::vector<std::string>& rows) {
+    static const uint8_t kMaterials[TK::NumColorsInLevelEditorPalette] = {0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0};
+    const int columns = world.mMaterialGrid->mWidth;
+    for (int r = 0; r < int(rows.size()); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const char ch = rows[size_t(r)][size_t(c)];
+            const int code = ch >= 'a' ? 10 + (ch - 'a') : ch - '0';
+            Tovik::World::MaterialInfo& info = world.mMaterialGrid->mData[c + r * columns];
+            info.mSegmentStart = world.mGrid->getCellPos(Tovik::GridCell(c, r));
+            info.mSegmentEnd = Quendal::Vector2(0.0f, 0.0f);
+            info.mNearestEdgeCell = c + r * columns;
+            info.mSegmentMaterial = 0;
+            info.mMaterial = kMaterials[code];
+            info.mCollisionStatus = kMaterials[code] != 0 ? Tovik::World::CS_SOLID : Tovik::World::CS_EMPTY;
+            info.mAlgaeFeed = 0;
+            info.mSmoothEdges = info.mOutlineEdges = info.mCollisionEdges = 0;
+        }
+    }
 }
 
 // Counts the calls of a loadLevel done callback.

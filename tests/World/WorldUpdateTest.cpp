@@ -10,8 +10,13 @@
 #include "World/WorldCharacter.h"
 #include "World/WorldStepper.h"
 
+#include <algorithm>
+#include <GLES/gl.h>
+
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 using namespace Tovik;
 using namespace WorldTest;
@@ -55,6 +60,26 @@ public:
     }
     int calls = 0;
     float last = 0.0f;
+};
+
+// The vertex buffers of a world's terrain meshes.
+std::set<unsigned> terrainBuffers(World& world) {
+    std::set<unsigned> buffers;
+    for (IndexGrid<std::map<int, World::VBOData>>* grid : {world.mFillVBOs, world.mEdgeVBOs}) {
+        for (int block = 0; block < grid->mWidth * grid->mHeight; ++block) {
+            for (const auto& entry : grid->mData[block]) buffers.insert(entry.second.mVBO);
+        }
+    }
+    return buffers;
+}
+
+// Records which actors a world gives back when it goes.
+class RecordingCharacterSource : public WorldCharacterSource {
+public:
+    WorldCharacter* getActor(int) override { return nullptr; }
+    WorldCharacter* createActor(int) override { return nullptr; }
+    void removeActor(int id) override { removed.push_back(id); }
+    std::vector<int> removed;
 };
 
 class WorldUpdateTest : public WorldGLTest {
@@ -138,6 +163,103 @@ TEST_F(WorldUpdateTest, StepAdvancesTheClocksAndEveryObject) {
     EXPECT_NEAR(world->mLevelTime, 3 * kStep, 1e-6);
     EXPECT_NEAR(world->mSimTime, -1.0f + 3 * kStep, 1e-6);
     EXPECT_NEAR(world->mSplashTimer, 3 * kStep, 1e-6);
+}
+
+// A tap in a frame too short for a step still digs, and the block it dug is
+// meshed again before the frame ends.
+TEST_F(WorldUpdateTest, FrameWithoutStepsStillDigsAndRemeshes) {
+    std::unique_ptr<World> world = loadedWorld(std::vector<std::string>(12, std::string(20, '1')));
+    const World::VBOData& dirtFill = world->mFillVBOs->mData[0][TK::MT_Dirt];
+    const int verticesBefore = dirtFill.mVertexCount;
+    ASSERT_GT(verticesBefore, 0);
+    const Vector2 middle = world->mGrid->getCellPos(GridCell(10, 6));
+    world->handleTouchDown(3, middle);
+    world->handleTouchUp(3, middle);
+
+    WorldStepper stepper;
+    EXPECT_EQ(stepper.runFrame(*world, 1.0f / 240), 0);
+    EXPECT_EQ(world->mMaterialGrid->mData[10 + 6 * 20].mMaterial, TK::MT_Empty);
+    EXPECT_EQ(world->mCutCount, 1);
+    EXPECT_NE(dirtFill.mVertexCount, verticesBefore) << "the dug block was not meshed again";
+}
+
+// ---------------------------------------------------------------------------
+// Temperature rays: the re-check after the object pass, and their per-frame
+// calls.
+
+class RayKinds : public World::ObjectKinds {
+public:
+    int worldRecheckForCorruptions(InteractiveObject* ray) override {
+        ++asked[ray];
+        int& left = asksLeft[ray];
+        if (left == 0) return 0;
+        if (left > 0) --left;
+        return 1;
+    }
+    void rayIntersectCheck(InteractiveObject* ray) override { ++casts[ray]; }
+    void rayPostUpdate(InteractiveObject* ray, float) override { log.push_back(std::string("post ") + ray->getName()); }
+    void resolveRayCollisions(InteractiveObject* ray) override {
+        log.push_back(std::string("resolve ") + ray->getName());
+    }
+
+    std::map<InteractiveObject*, int> asksLeft;  // -1: asks for ever
+    std::map<InteractiveObject*, int> asked, casts;
+    std::vector<std::string> log;
+};
+
+struct KindsInstalled {
+    explicit KindsInstalled(World::ObjectKinds* kinds) { World::sObjectKinds = kinds; }
+    ~KindsInstalled() { World::sObjectKinds = nullptr; }
+};
+
+ProbeObject* makeRay(const char* name) {
+    ProbeObject* ray = new ProbeObject(nullptr, name);
+    ray->mObjectType = InteractiveObject::OT_TEMPERATURE_RAY;
+    return ray;
+}
+
+TEST_F(WorldUpdateTest, RaysAreCheckedAgainUntilSatisfiedOrThePassesRunOut) {
+    struct Case {
+        const char* what;
+        int firstAsks;  // asks of the first ray; -1 for ever
+        int firstCasts, secondCasts, secondAsked;
+    };
+    const int cap = World::kMaxRayRecheckPasses;
+    const Case cases[] = {
+        // Nobody asks: each ray is asked once in the object pass.
+        {"satisfied rays", 0, 0, 0, 1},
+        // The first ray asks in the object pass, so the second is not asked
+        // there; two passes follow, the second of them satisfied.
+        {"a ray that stops asking", 2, 2, 2, 2},
+        {"a ray that asks for ever", -1, cap, cap, cap},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<World> world = loadedWorld();
+        ProbeObject* first = makeRay("first");
+        ProbeObject* plain = new ProbeObject(nullptr, "plain");
+        ProbeObject* second = makeRay("second");
+        world->mObjects = {first, plain, second};
+        RayKinds kinds;
+        kinds.asksLeft[first] = c.firstAsks;
+        KindsInstalled installed(&kinds);
+
+        world->update(kStep);
+        EXPECT_EQ(kinds.casts[first], c.firstCasts) << c.what;
+        EXPECT_EQ(kinds.casts[second], c.secondCasts) << c.what;
+        EXPECT_EQ(kinds.asked[second], c.secondAsked) << c.what;
+        EXPECT_EQ(kinds.casts.count(plain), 0u) << c.what;
+        // The step goes on to its end either way.
+        EXPECT_NEAR(world->mSimTime, -1.0f + kStep, 1e-6) << c.what;
+    }
+}
+
+TEST_F(WorldUpdateTest, RaysAllMoveBeforeAnyReactsToAnother) {
+    std::unique_ptr<World> world = loadedWorld();
+    world->mObjects = {makeRay("a"), new ProbeObject(nullptr, "plain"), makeRay("b")};
+    RayKinds kinds;
+    KindsInstalled installed(&kinds);
+    world->postUpdate(kStep);
+    EXPECT_EQ(kinds.log, (std::vector<std::string>{"post a", "post b", "resolve a", "resolve b"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -269,10 +391,10 @@ TEST_F(WorldUpdateTest, AccelerometerTurnsGravityOnlyOnceFluidsExist) {
     EXPECT_FLOAT_EQ(world->mFluids->mGravityDirection.Y, -0.5f);
 }
 
-// A running level for ten seconds of simulation: the water falls and stays a
-// finite, counted set of particles. (Particles stopping at the terrain comes
-// with the terrain collisions.)
-TEST_F(WorldUpdateTest, LevelRunsSixHundredStepsWithWaterFalling) {
+// The sandbox level for ten seconds of simulation: the water of its basin
+// settles on the rock without one particle lost, left inside solid terrain
+// or escaped through the basin's walls, and ends nearly at rest.
+TEST_F(WorldUpdateTest, LevelRunsSixHundredStepsWithWaterSettling) {
     std::unique_ptr<World> world(new World(0.8f, 90));
     DoneCounter done;
     world->loadLevel("/Tovik/Levels/sandbox.png", done.callback());
@@ -280,30 +402,50 @@ TEST_F(WorldUpdateTest, LevelRunsSixHundredStepsWithWaterFalling) {
     Quendal::FluidParticleSet* water = world->mFluids->getParticlesForFluid(TK::FT_Water);
     const int count = water->mCount;
     ASSERT_GT(count, 0);
-    auto meanHeight = [water] {
-        double sum = 0.0;
-        int n = 0;
-        for (int i = 0; i <= water->mHighestIndex; ++i) {
-            if (!water->mAlive[size_t(i)]) continue;
-            sum += water->mPos[size_t(i)].Y;
-            ++n;
-        }
-        return n > 0 ? sum / n : 0.0;
-    };
-    const double startHeight = meanHeight();
+    float left = 1e9f, right = -1e9f;
+    for (int i = 0; i <= water->mHighestIndex; ++i) {
+        if (!water->mAlive[size_t(i)]) continue;
+        left = std::min(left, water->mPos[size_t(i)].X);
+        right = std::max(right, water->mPos[size_t(i)].X);
+    }
 
     WorldStepper stepper;
     int steps = 0;
-    while (steps < 600) steps += stepper.runFrame(*world, 1.0f / 60);
+    // The mean speed of the water, in world units per second.
+    auto meanSpeed = [water, count] {
+        double sum = 0.0;
+        for (int i = 0; i <= water->mHighestIndex; ++i) {
+            if (water->mAlive[size_t(i)])
+                sum += (water->mPos[size_t(i)] - water->mOldPos[size_t(i)]).length() / TK::PhysicsUpdateRate;
+        }
+        return sum / count;
+    };
+    double earlySpeed = 0.0;
+    while (steps < 600) {
+        steps += stepper.runFrame(*world, 1.0f / 60);
+        if (steps >= 30 && earlySpeed == 0.0) earlySpeed = meanSpeed();
+    }
     EXPECT_EQ(steps, 600);
     EXPECT_NEAR(world->mLevelTime, 10.0f, 1e-3);
-    EXPECT_LE(water->mCount, count);
-    EXPECT_GT(water->mCount, 0);
+    EXPECT_EQ(water->mCount, count);
+
+    const float cell = world->mCellSize;
     for (int i = 0; i <= water->mHighestIndex; ++i) {
         if (!water->mAlive[size_t(i)]) continue;
-        ASSERT_TRUE(std::isfinite(water->mPos[size_t(i)].X) && std::isfinite(water->mPos[size_t(i)].Y));
+        const Vector2 p = water->mPos[size_t(i)];
+        ASSERT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << i;
+        const GridCell at = world->mGrid->getCellForPos(p);
+        const World::MaterialInfo& info = world->mMaterialGrid->mData[at.X + at.Y * world->mGrid->mColumns];
+        EXPECT_EQ(info.mMaterial, TK::MT_Empty) << "particle " << i << " in cell " << at.X << "," << at.Y;
+        // Inside the basin: within one cell of where the water started.
+        EXPECT_GT(p.X, left - cell) << i;
+        EXPECT_LT(p.X, right + cell) << i;
     }
-    EXPECT_LT(meanHeight(), startHeight - 1.0);
+    // Settled: the jostling left is a fraction of the early flow and well
+    // under a cell a second.
+    EXPECT_GT(earlySpeed, 1.0);
+    EXPECT_LT(meanSpeed(), 0.4 * earlySpeed);
+    EXPECT_LT(meanSpeed(), cell);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,11 +459,20 @@ TEST_F(WorldUpdateTest, ReloadingAWorldLeavesNothingOfTheFirstLevel) {
     ASSERT_EQ(first.calls, 1);
     world->mObjects.push_back(new ProbeObject(&log, "old"));
     for (int i = 0; i < 30; ++i) world->update(kStep);
+    const std::set<unsigned> firstBuffers = terrainBuffers(*world);
+    ASSERT_FALSE(firstBuffers.empty());
 
     DoneCounter second;
     world->loadLevel("/Tovik/Levels/sandbox.png", second.callback());
     ASSERT_EQ(second.calls, 1);
     EXPECT_EQ(log, std::vector<std::string>{"deleted old"});
+    // The first level's vertex buffers are given back, not leaked.
+    const std::set<unsigned> secondBuffers = terrainBuffers(*world);
+    for (unsigned buffer : firstBuffers) {
+        if (secondBuffers.count(buffer) == 0) {
+            EXPECT_FALSE(glIsBuffer(buffer)) << buffer;
+        }
+    }
 
     World fresh(0.8f, 90);
     DoneCounter third;
@@ -339,6 +490,22 @@ TEST_F(WorldUpdateTest, ReloadingAWorldLeavesNothingOfTheFirstLevel) {
     EXPECT_EQ(world->mDirtParticleCells.size(), fresh.mDirtParticleCells.size());
     EXPECT_EQ(world->getWorldlocationTag(), "sandbox");
     for (int i = 0; i < 30; ++i) world->update(kStep);
+}
+
+// The villain and the evil agent belong to the level's scene; the hero stays
+// with the character source for the next level.
+TEST_F(WorldUpdateTest, DeletedWorldGivesBackItsLevelsOwnActors) {
+    RecordingCharacterSource source;
+    WorldCharacterSource::sSource = &source;
+    CountingCharacter hero, villain, agent;
+    {
+        std::unique_ptr<World> world = loadedWorld();
+        world->mHeroActor = &hero;
+        world->mVillainActor = &villain;
+        world->mPortalDoorActor = &agent;
+    }
+    WorldCharacterSource::sSource = nullptr;
+    EXPECT_EQ(source.removed, (std::vector<int>{1007, 1001}));
 }
 
 TEST_F(WorldUpdateTest, WorldThatNeverLoadedIsDeletedCleanly) {
