@@ -337,6 +337,9 @@ public:
     int mCellsPerFrozenParticle;
     Quendal::ParticleSet* mEffectParticles;
     std::vector<Quendal::SharedPtr<Quendal::Texture>> mParticleTextures;
+    // What the texture numbers just past mParticleTextures draw.
+    static const int kExtraParticleTextureCount = 8;
+    std::vector<Quendal::SharedPtr<Quendal::Texture>> mExtraParticleTextures;
     Quendal::ParticleSet* mTopParticles;
     Quendal::ParticleSet* mCoalGlowParticles;
     Quendal::RibbonParticleSet<10>* mBlowRibbons;
@@ -1006,6 +1009,8 @@ public:
         // TemperatureRay::postUpdate and resolveRayCollisions.
         virtual void rayPostUpdate(InteractiveObject*, float) {}
         virtual void resolveRayCollisions(InteractiveObject*) {}
+        // TemperatureRay::drawImpactSprites on one object layer.
+        virtual void drawImpactSprites(InteractiveObject*, Quendal::SpriteBatch*, int) {}
     };
     // Rays that keep undoing each other would re-check for ever; after this
     // many passes the frame goes on with the rays as they are.
@@ -1074,6 +1079,8 @@ private:
     void _playBalloonPopSounds(const WaterBalloonCallbackParameters& record, int& lastIndex);
     void _addBalloonBurst(const Quendal::Vector2& position, float spread);
 
+    void _drawCharacters(Quendal::SpriteBatch* batch, int layer);
+    void _drawVillainInGoal(Quendal::SpriteBatch* batch);
     void _updateObjects(float dt);
     void _recheckTemperatureRays();
     void _updateTemperatureRays(float dt);
@@ -1082,6 +1089,8 @@ private:
 
     // Set while the terrain step waits for the image's pixels.
     bool mWaitingForTerrain;
+    // A bad particle texture number is logged once per world.
+    bool mReportedParticleTextures = false;
 };
 
 }  // namespace Tovik

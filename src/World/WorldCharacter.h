@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace Quendal {
+class SpriteBatch;
+}
+
 namespace Tovik {
 
 // What the world needs of a story character: one animation step per display
@@ -17,6 +21,8 @@ class WorldCharacter {
 public:
     virtual ~WorldCharacter() {}
     virtual void update(float dt) = 0;
+    // Draws the character, with its props when asked, into a started batch.
+    virtual void draw(Quendal::SpriteBatch*, bool /*drawProps*/, bool /*drawEmitters*/) {}
 
     // Loads the skeleton file and its animation descriptions under the
     // skeleton's name; false when either cannot be read.

@@ -8,6 +8,8 @@
 
 #include "World/World.h"
 
+#include "Graphics/Particles/ParticleEmitter.h"
+
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
@@ -20,8 +22,10 @@
 #include "Utilities/PlatformManager.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
+#include "World/GameState.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
+#include "World/WorldCharacter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -321,10 +325,21 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPos, Vector2 cameraSize, int 
             translateZ(kLayerStep);
             glPushMatrix();
             batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
+            const bool storyShown = !mGoals.empty();
             for (InteractiveObject* object : mObjects) {
                 translateZ(kObjectStep);
+                // The evil agent peers out of the portal in front of its object.
+                if (object->mObjectType == InteractiveObject::OT_EVIL_OBJECT && storyShown &&
+                    mPortalDoorActor != nullptr)
+                    mPortalDoorActor->draw(batch, true, false);
                 object->draw(batch, InteractiveObject::DrawLayer(layer), false, kObjectLineWidth);
             }
+            for (InteractiveObject* object : mObjects) {
+                if (object->mObjectType != InteractiveObject::OT_TEMPERATURE_RAY) continue;
+                translateZ(kObjectStep);
+                _objectKinds().drawImpactSprites(object, batch, layer);
+            }
+            if (storyShown) _drawCharacters(batch, layer);
             batch->flush();
             glPopMatrix();
         }
@@ -333,6 +348,7 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPos, Vector2 cameraSize, int 
     translateZ(kTopParticlesStep);
     batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
     _drawParticleLayer(batch, mTopParticles, mBlowRibbons, TK::WORLD_LAYER_TOP_PARTICLES);
+    if (mPortalDoorEmitter != nullptr && mPortalDoorEmitter->mActive) mPortalDoorEmitter->draw(batch);
     batch->flush();
 
     glDisable(GL_DEPTH_TEST);
@@ -340,11 +356,66 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPos, Vector2 cameraSize, int 
     batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
 }
 
+// The story characters of one object layer. Each is drawn in a batch of its
+// own so that its sprites keep their order against the objects'.
+void World::_drawCharacters(SpriteBatch* batch, int layer) {
+    if (mHeroActor != nullptr && mHeroDrawLayer == layer) {
+        batch->flush();
+        batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
+        mHeroActor->draw(batch, true, false);
+    }
+    if (mAgentActor != nullptr && mAgentDrawLayer == layer) {
+        batch->flush();
+        batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
+        mAgentActor->draw(batch, true, false);
+    }
+    if (mVillainActor != nullptr) {
+        // Once the level is over the villain comes to the front.
+        const bool over = mGameState->isGameOver();
+        if ((!over && mVillainDrawLayer == layer) || (over && layer == 2)) _drawVillainInGoal(batch);
+    }
+}
+
+// The villain stands inside the first goal: it is drawn into the screen
+// target through the goal's box, so that nothing of it shows outside, and the
+// picture is laid over the goal a little smaller than the box.
+void World::_drawVillainInGoal(SpriteBatch* batch) {
+    batch->flush();
+    if (!mScreenTarget) return;
+    InteractiveObject* goal = _objectOf(mGoals[0]);
+    const Quendal::AABB& box = goal->mBoundingBox;
+    mScreenTarget->bind();
+    mScreenTarget->setViewport();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(box.Min.X, box.Max.X, box.Min.Y, box.Max.Y, 0.1f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
+    mVillainActor->draw(batch, true, false);
+    batch->flush();
+    mScreenTarget->unbind();
+    batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
+    const Vector2 size = box.Max - box.Min;
+    const Quendal::SharedPtr<Texture> target = Quendal::static_pointer_cast<Texture>(mScreenTarget);
+    batch->drawQuad(10, target, goal->getWorldPosition(), 0.0f, Vector2(size.X - 2.0f, size.Y - 2.0f),
+                    mScreenTarget->getUVRect(), Color::White, Quendal::VCBM_MODULATE);
+}
+
 void World::_drawParticleLayer(SpriteBatch* batch, Quendal::ParticleSet* particles,
                                Quendal::RibbonParticleSet<10>* ribbons, int layer) {
-    if (particles != nullptr && texturesCover(*particles, mParticleTextures)) {
-        const std::vector<SharedPtr<Texture>> textures = mParticleTextures;
-        particles->drawParticles(*batch, textures, Color::White, layer);
+    if (particles != nullptr) {
+        std::vector<SharedPtr<Texture>> textures = mParticleTextures;
+        textures.insert(textures.end(), mExtraParticleTextures.begin(), mExtraParticleTextures.end());
+        // A texture number past every list would be read out of bounds by
+        // the set: such a set is left undrawn, with one line in the log.
+        if (texturesCover(*particles, textures)) {
+            particles->drawParticles(*batch, textures, Color::White, layer);
+        } else if (!mReportedParticleTextures) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "World::draw() - a particle names a texture past the list\n");
+            mReportedParticleTextures = true;
+        }
     }
     if (ribbons != nullptr && mWindRibbonTexture) {
         ribbons->drawParticles(*batch, mWindRibbonTexture, Color::White, layer);

@@ -132,6 +132,17 @@ const TextureRun kParticleTextures[] = {
     {"part_sparkle_", 3},
 };
 
+// The effects also ask for texture numbers 72 to 79, past the list: the coal
+// smoke (72, 73), the icicle bubbles (74 to 76), the cooler's haze (77), the
+// heater's drop (78) and the puff (79). These are drawn with images of the
+// same kind.
+const char* const kExtraParticleTextures[] = {
+    "part_steam_1",         "part_steam_2",         "part_cold_bubble_3", "part_cold_bubble_4",
+    "part_cold_bubble_5",   "part_steam_3",         "part_water_bubble_1", "part_steam_4",
+};
+static_assert(sizeof(kExtraParticleTextures) / sizeof(kExtraParticleTextures[0]) == World::kExtraParticleTextureCount,
+              "one image for each texture number past the list");
+
 }  // namespace
 
 void World::loadLevelMetaFile() {
@@ -787,6 +798,9 @@ void World::_loadParticleTextures() {
             mParticleTextures.push_back(textures->getTexture("/Tovik/Textures/" + name + ".png"));
         }
     }
+    mExtraParticleTextures.clear();
+    for (const char* name : kExtraParticleTextures)
+        mExtraParticleTextures.push_back(textures->getTexture(std::string("/Tovik/Textures/") + name + ".png"));
 }
 
 void World::loadLevelDone() {

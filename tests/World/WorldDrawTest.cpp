@@ -3,6 +3,7 @@
 #include "Data/GameSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/RenderTexture2D.h"
@@ -13,6 +14,7 @@
 #include "World/Fluids.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
+#include "World/WorldCharacter.h"
 
 #include <EGL/egl.h>
 #include <GLES/glext.h>
@@ -159,10 +161,6 @@ protected:
         DoneCounter done;
         world->loadLevel("/Tovik/Levels/" + name + ".png", done.callback());
         EXPECT_EQ(done.calls, 1) << name;
-        if (world->mNeighborBits.empty()) world->_initLookupTables();
-        world->_initializeMaterialVBOs();
-        world->_setupRenderTextureBuffer();
-        world->rebuildPolygonsForGrid();
         return world;
     }
 
@@ -373,6 +371,82 @@ TEST_F(WorldDrawTest, EditorMaskLeavesOutTheObjects) {
     EXPECT_NE(a, b);
     const Vector2 far = w.mGrid->getCellPos(deepCells(w, TK::MT_Dirt).front());
     EXPECT_EQ(sample(game, far), sample(editor, far));
+}
+
+// A story character that paints a square of its own colour and counts its
+// draws.
+class SquareCharacter : public WorldCharacter {
+public:
+    SquareCharacter(const Vector2& position, float side, const Color& color)
+        : mPosition(position), mSide(side), mColor(color) {}
+    void update(float) override {}
+    void draw(Quendal::SpriteBatch* batch, bool, bool) override {
+        ++draws;
+        batch->drawQuadColored(mPosition, 0.0f, Vector2(mSide, mSide), mColor);
+    }
+    Vector2 mPosition;
+    float mSide;
+    Color mColor;
+    int draws = 0;
+};
+
+// The characters stand on their draw layers while the level has a goal; the
+// villain is drawn through the first goal's box, so nothing of it shows
+// outside that box however large it is.
+TEST_F(WorldDrawTest, CharactersAreDrawnOnlyWithAGoalAndTheVillainOnlyInsideIt) {
+    std::unique_ptr<World> world = levelWorld("goal_basin");
+    World& w = *world;
+    InteractiveObject* goal = w.mObjects[1];
+    const Quendal::AABB box = goal->mBoundingBox;
+    ASSERT_TRUE(box.Valid);
+    const Vector2 centre = goal->getWorldPosition();
+    const Vector2 hollow = w.mGrid->getCellPos(GridCell(36, 41));  // empty, away from the goal
+    SquareCharacter hero(hollow, 1.5f, Color(0, 255, 0, 255));
+    SquareCharacter villain(centre, 40.0f, Color(255, 0, 0, 255));
+    w.mHeroActor = &hero;
+    w.mVillainActor = &villain;
+
+    const int allParts = World::DP_TERRAIN | World::DP_FLUID | World::DP_OBJECTS;
+    render(w, allParts);
+    EXPECT_EQ(hero.draws, 0) << "no goal, no characters";
+    EXPECT_EQ(villain.draws, 0);
+
+    w.mGoals.push_back(static_cast<Portal*>(static_cast<void*>(goal)));
+    const std::vector<Color> pixels = render(w, allParts);
+    EXPECT_EQ(hero.draws, 1);
+    EXPECT_EQ(villain.draws, 1);
+    EXPECT_EQ(sample(pixels, hollow), Color(0, 255, 0, 255));
+    const Color inside = sample(pixels, centre);
+    // The picture is 2 units smaller than the box: a small goal shows a thin
+    // strip of it, so the sample mixes in a little of the surroundings.
+    EXPECT_GT(inside.r, 150) << "the villain shows in the goal's box";
+    EXPECT_LT(inside.g, 60);
+    const Vector2 outside(box.Max.X + 3.0f, centre.Y);
+    EXPECT_LT(sample(pixels, outside).r, 200) << "and nowhere outside it";
+    w.mHeroActor = nullptr;
+    w.mVillainActor = nullptr;
+}
+
+// Texture numbers 72 to 79 lie past the particle list and still draw; a
+// number past every image leaves its set undrawn instead of reading past
+// the list.
+TEST_F(WorldDrawTest, ParticlesPastTheListDrawWithTheirOwnImages) {
+    std::unique_ptr<World> world = levelWorld("sandbox");
+    World& w = *world;
+    const int allParts = World::DP_TERRAIN | World::DP_FLUID | World::DP_OBJECTS;
+    const Vector2 spot = w.mGrid->getCellPos(GridCell(60, 8));  // open air
+    const Color empty = sample(render(w, allParts), spot);
+
+    int bubble = -1;
+    w.mTopParticles->addParticle(1.0f, spot, 0.0f, Vector2(3.0f, 3.0f), bubble);
+    ASSERT_GE(bubble, 0);
+    w.mTopParticles->mParticles[size_t(bubble)].mTextureIndex = 74;
+    EXPECT_NE(sample(render(w, allParts), spot), empty);
+
+    int stray = -1;
+    w.mTopParticles->addParticle(1.0f, spot + Vector2(10.0f, 0.0f), 0.0f, Vector2(3.0f, 3.0f), stray);
+    w.mTopParticles->mParticles[size_t(stray)].mTextureIndex = 90;
+    EXPECT_EQ(sample(render(w, allParts), spot), empty);
 }
 
 TEST_F(WorldDrawTest, LostContextIsRebuiltAndDrawsTheSame) {

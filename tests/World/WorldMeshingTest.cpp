@@ -82,7 +82,6 @@ protected:
         DoneCounter done;
         world->loadLevel(writeLevel(picture), done.callback());
         EXPECT_EQ(done.calls, 1);
-        withTables(*world);
         return world;
     }
 
@@ -91,17 +90,7 @@ protected:
         DoneCounter done;
         world->loadLevel("/Tovik/Levels/" + name + ".png", done.callback());
         EXPECT_EQ(done.calls, 1) << name;
-        withTables(*world);
-        world->_initializeMaterialVBOs();
-        world->_setupRenderTextureBuffer();
-        world->rebuildPolygonsForGrid();
         return world;
-    }
-
-    // The edge tables belong to construction; a world built without them
-    // gets them here, once.
-    static void withTables(World& world) {
-        if (world.mNeighborBits.empty()) world._initLookupTables();
     }
 
     static World::MaterialInfo& cell(World& world, int x, int y) {
@@ -301,7 +290,6 @@ TEST_F(WorldMeshingTest, IslandIsOneClosedOutlineThroughItsCorners) {
 TEST_F(WorldMeshingTest, VerticesCarryFillAndRockCoordinatesInTheMaterialsOrder) {
     std::unique_ptr<World> world = emptyWorld(20, 14);
     World& w = *world;
-    w._setupRenderTextureBuffer();
     ASSERT_TRUE(w.mRockTarget);
     EXPECT_EQ(w.mRockTarget->width_, 128u);  // 4 x 20 cells, to a power of two
     EXPECT_EQ(w.mRockTarget->height_, 64u);  // 4 x 14
