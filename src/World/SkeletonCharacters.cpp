@@ -27,6 +27,8 @@ void SkeletonCharacter::init(const Quendal::Vector2& position, const std::string
     mActor->init(position, sceneName, scale, screenSpace);
 }
 
+void SkeletonCharacter::setPosition(const Quendal::Vector2& position) { mActor->setPosition(position); }
+
 void SkeletonCharacter::setAngle(float angle) { mActor->setAngle(angle); }
 
 void SkeletonCharacter::setColor(const Quendal::Color& color) { mActor->setColor(color); }

@@ -22,6 +22,7 @@ public:
                                                const std::string& animationListPath) override;
     void init(const Quendal::Vector2& position, const std::string& sceneName, const Quendal::Vector2& scale,
               bool screenSpace) override;
+    void setPosition(const Quendal::Vector2& position) override;
     void setAngle(float angle) override;
     void setColor(const Quendal::Color& color) override;
     void playAnimation(const std::string& name, float offset, int mode, int loops, bool crossFade) override;

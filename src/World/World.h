@@ -44,6 +44,7 @@ class FluidParticleSet;
 
 // World drawing: the batch and the backdrop's UV rectangle.
 namespace Quendal {
+class Sprite;
 class SpriteBatch;
 struct Rect;
 }  // namespace Quendal
@@ -1011,12 +1012,32 @@ public:
         virtual void resolveRayCollisions(InteractiveObject*) {}
         // TemperatureRay::drawImpactSprites on one object layer.
         virtual void drawImpactSprites(InteractiveObject*, Quendal::SpriteBatch*, int) {}
+        // The first door of a goal; null for a goal without doors.
+        virtual InteractiveObject* firstDoor(InteractiveObject*) { return nullptr; }
+        // Door::getDoorSprite, getPurpleSmokeSprite and getSmokeEmitterPos.
+        virtual Quendal::Sprite* doorSprite(InteractiveObject*) { return nullptr; }
+        virtual Quendal::Sprite* purpleSmokeSprite(InteractiveObject*) { return nullptr; }
+        virtual Quendal::Vector2 smokeEmitterPos(InteractiveObject*) { return Quendal::Vector2(0.0f, 0.0f); }
+        // EvilObject::transformToEvil.
+        virtual void transformToEvil(InteractiveObject*) {}
     };
     // Rays that keep undoing each other would re-check for ever; after this
     // many passes the frame goes on with the rays as they are.
     static const int kMaxRayRecheckPasses = 32;
     static inline ObjectKinds* sObjectKinds = nullptr;
     static ObjectKinds& _objectKinds();
+
+    // The villain story's portal door: the door of the first goal that has
+    // doors, its sprites and smoke position (null, null, (0, 0) without one),
+    // and the door sprite's event callback.
+    Quendal::Sprite* getPortalDoorSprite();
+    Quendal::Sprite* getPurpleSmokeSprite();
+    Quendal::Vector2 showSmoke();
+    void _portalDoorAnimCallback(void* parameters);
+    InteractiveObject* _firstPortalDoor();
+    // The door's smoke emitter, made when a villain-story level loads, and
+    // the door sprite's callback.
+    void _setupPortalDoorEmitter();
     // The floater stages of the object collisions: floaters against the level
     // and its terrain, then against the other objects and each other.
     void _resolveFloaterCollisions();
@@ -1068,7 +1089,6 @@ private:
     void _digAroundLoadedObject(InteractiveObject* object);
     void _makeAutoTrack(InteractiveObject* object);
     void _loadParticleTextures();
-    void _setupPortalDoorEmitter();
     // Object event wiring: one effect particle with the common fields; the
     // slot, or -1 when the set is missing or full.
     int _addEffectParticle(Quendal::ParticleSet* set, const Quendal::Vector2& position,

@@ -31,6 +31,7 @@ public:
     }
     // Places the character in a scene of its animations at a scale.
     virtual void init(const Quendal::Vector2&, const std::string&, const Quendal::Vector2&, bool) {}
+    virtual void setPosition(const Quendal::Vector2&) {}
     virtual void setAngle(float) {}
     virtual void setColor(const Quendal::Color&) {}
     // mode 1 plays forwards; loops -1 repeats for ever.

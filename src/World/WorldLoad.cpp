@@ -12,6 +12,7 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Sprite.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -783,6 +784,8 @@ void World::_setupPortalDoorEmitter() {
     const float design = Quendal::ScreenCoord::sDesignRes.length();
     const float scale = design > 0.0f ? Quendal::ScreenCoord::sScreenSize.length() / design : 1.0f;
     mPortalDoorEmitter->setLocalScale(Vector2(scale, scale));
+    Quendal::Sprite* door = getPortalDoorSprite();
+    if (door != nullptr) door->setCallback(Quendal::makeCallback(this, &World::_portalDoorAnimCallback));
 }
 
 void World::_loadParticleTextures() {
