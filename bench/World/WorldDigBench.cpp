@@ -8,6 +8,7 @@
 #include "World/World.h"
 
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/ScreenCoord.h"
 #include "IO/FileManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
@@ -16,6 +17,7 @@
 #include "World/GameConstants.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
+#include "World/WorldStepper.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -192,8 +194,6 @@ void BM_WorldDigAtFullCapacity(benchmark::State& state) {
         state.SkipWithError("the sandbox level did not load");
         return;
     }
-    world->_initLookupTables();
-    world->mDiggableMaterials = {TK::MT_Dirt};
     // As a camera that follows the steam would: it leaves the level only far
     // above the top.
     world->mTopRemovalHeight = 1.0e6f;
@@ -224,6 +224,54 @@ void BM_WorldDigAtFullCapacity(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldDigAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same level run as the play screen runs it: whole display frames of
+// 1/40 s through the step accumulator, with every step's objects, effects and
+// sounds and the frame's mesh rebuild of the blocks the swipes changed.
+void BM_WorldFrameAtFullCapacity(benchmark::State& state) {
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    if (!makeContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    Quendal::ValueTweaker::mTweakables.clear();
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
+                                                                            1);
+    // The render targets of the level are sized from the screen.
+    Quendal::ScreenCoord::sScreenSize = Vector2(320.0f, 480.0f);
+    std::srand(1);
+    std::unique_ptr<World> world(new World(0.8f, 90));
+    LoadDone done;
+    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
+    if (done.calls != 1 || world->mFluids == nullptr) {
+        state.SkipWithError("the sandbox level did not load");
+        return;
+    }
+    world->mTopRemovalHeight = 1.0e6f;
+    fillToCapacity(*world);
+
+    const float dt = 1.0f / 40.0f;
+    WorldStepper stepper;
+    int frame = 0;
+    for (; frame < 400; ++frame) stepper.runFrame(*world, dt);  // settle untimed
+    const int framesTimed = 600;
+    double steps = 0.0, frames = 0.0, microseconds = 0.0, worst = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < framesTimed; ++i, ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            if (frame % kFramesPerSwipe == 0) queueSwipe(*world, frame / kFramesPerSwipe);
+            steps += stepper.runFrame(*world, dt);
+            const double took = microsecondsSince(start);
+            microseconds += took;
+            worst = std::max(worst, took);
+        }
+        frames += framesTimed;
+    }
+    state.counters["us_per_frame"] = benchmark::Counter(frames > 0.0 ? microseconds / frames : 0.0);
+    state.counters["us_worst_frame"] = benchmark::Counter(worst);
+    state.counters["steps_per_frame"] = benchmark::Counter(frames > 0.0 ? steps / frames : 0.0);
+}
+BENCHMARK(BM_WorldFrameAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One finger move of 10 units through fresh dirt with the finger radius:
 // the capsule's cells, the debris, the redraw flags and the cut.
 void BM_FingerDigThroughFreshDirt(benchmark::State& state) {
@@ -242,8 +290,6 @@ void BM_FingerDigThroughFreshDirt(benchmark::State& state) {
         state.SkipWithError("the sandbox level did not load");
         return;
     }
-    world->_initLookupTables();
-    world->mDiggableMaterials = {TK::MT_Dirt};
     IndexGrid<World::MaterialInfo>& grid = *world->mMaterialGrid;
     const std::vector<World::MaterialInfo> fresh(grid.mData, grid.mData + grid.mWidth * grid.mHeight);
     const std::map<GridCell, int> freshHeld = world->mDirtParticleCells;

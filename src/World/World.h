@@ -850,7 +850,7 @@ public:
                                 int& width, int endX);
     bool _searchDownWithWidth(IndexGrid<int>& marks, GridCell start, int startIndex, int material, int width,
                               int& height, int endY);
-    void _createPolyWithGridCells(TK::MaterialType material, Quendal::SharedPtr<Quendal::Texture> fillTexture,
+    void _createPolyWithGridCells(TK::MaterialType material, const Quendal::SharedPtr<Quendal::Texture>& fillTexture,
                                   std::vector<Quendal::PositionTwoTextureColorVert>& fill, GridCell topLeft,
                                   GridCell bottomRight);
     // outputs: StripOutputs bits; span -1 takes the material's mSmoothingSpan.
@@ -862,7 +862,7 @@ public:
     void _walkStrip(GridCell start, GridCell from, GridCell to, int material, Policy policy, EdgeTypeFlag flag,
                     std::vector<Quendal::PositionTwoTextureColorVert>& fill,
                     std::vector<Quendal::PositionTwoTextureColorVert>& edge, int outputs, int span);
-    void _addSmoothingTriangle(Quendal::SharedPtr<Quendal::Texture> fillTexture,
+    void _addSmoothingTriangle(const Quendal::SharedPtr<Quendal::Texture>& fillTexture,
                                std::vector<Quendal::PositionTwoTextureColorVert>& fill, const Quendal::Vector2& origin,
                                const Quendal::Vector2& a, const Quendal::Vector2& b, const Quendal::Vector2& c,
                                unsigned colour, const Quendal::Vector2& rockOffset, TK::MaterialType material);

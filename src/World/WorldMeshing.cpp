@@ -374,7 +374,7 @@ void World::_setFillVertex(PositionTwoTextureColorVert& v, const Vector2& p, con
     setColor(v, colour);
 }
 
-void World::_createPolyWithGridCells(TK::MaterialType material, SharedPtr<Texture> fillTexture,
+void World::_createPolyWithGridCells(TK::MaterialType material, const SharedPtr<Texture>& fillTexture,
                                      std::vector<PositionTwoTextureColorVert>& fill, GridCell topLeft,
                                      GridCell bottomRight) {
     const float hw = mGrid->mCellWidthAbs * 0.5f, hh = mGrid->mCellHeightAbs * 0.5f;
@@ -391,9 +391,10 @@ void World::_createPolyWithGridCells(TK::MaterialType material, SharedPtr<Textur
     }
 }
 
-void World::_addSmoothingTriangle(SharedPtr<Texture> fillTexture, std::vector<PositionTwoTextureColorVert>& fill,
-                                  const Vector2& origin, const Vector2& a, const Vector2& b, const Vector2& c,
-                                  unsigned colour, const Vector2& rockOffset, TK::MaterialType material) {
+void World::_addSmoothingTriangle(const SharedPtr<Texture>& fillTexture,
+                                  std::vector<PositionTwoTextureColorVert>& fill, const Vector2& origin,
+                                  const Vector2& a, const Vector2& b, const Vector2& c, unsigned colour,
+                                  const Vector2& rockOffset, TK::MaterialType material) {
     const Vector2* points[5] = {&a, &a, &b, &c, &c};
     const size_t first = fill.size();
     fill.resize(first + 5);
