@@ -384,6 +384,8 @@ void World::_drawVillainInGoal(SpriteBatch* batch) {
     if (!mScreenTarget) return;
     InteractiveObject* goal = _objectOf(mGoals[0]);
     const Quendal::AABB& box = goal->mBoundingBox;
+    // A goal without an area has no box to show the villain through.
+    if (!box.Valid || !(box.Max.X > box.Min.X) || !(box.Max.Y > box.Min.Y)) return;
     mScreenTarget->bind();
     mScreenTarget->setViewport();
     glMatrixMode(GL_PROJECTION);
