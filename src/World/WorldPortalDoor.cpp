@@ -75,8 +75,8 @@ void World::_portalDoorAnimCallback(void* parameters) {
         case kMarkerSmoke:
             sounds->playSoundFromGroup(kMarkerSmoke, 1.0f, 1.0f);
             if (mPortalDoorEmitter != nullptr) {
-                const bool tablet =
-                    Quendal::PlatformManager::getInstancePtr()->deviceClass == Quendal::PlatformManager::PF_DEVICE_TABLET;
+                using Quendal::PlatformManager;
+                const bool tablet = PlatformManager::getInstancePtr()->deviceClass == PlatformManager::PF_DEVICE_TABLET;
                 Quendal::ParticleEmitter::EmitterZone zone;
                 zone.rect = tablet ? Vector2(1.8f, 3.5f) : Vector2(7.0f, 14.0f);
                 zone.ringParticles = 1;
