@@ -8,10 +8,6 @@
 #include "World/World.h"
 
 #include "Graphics/Particles/FluidParticleSet.h"
-#include "Graphics/ScreenCoord.h"
-#include "IO/FileManager.h"
-#include "Utilities/Callback.h"
-#include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -19,8 +15,9 @@
 #include "World/IndexGrid.h"
 #include "World/WorldStepper.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "World/WorldBenchSupport.h"
+#include "support/HeadlessGL.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,38 +36,6 @@ namespace {
 
 const int kStepsTimed = 900;
 const int kFramesPerSwipe = 6;
-
-// The level load and the terrain tables go through the texture manager,
-// which needs a current context: a small offscreen one.
-bool makeContext() {
-    static bool made = false;
-    if (made) return true;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay != nullptr)
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                    EGL_BLUE_SIZE,    8,               EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) return false;
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    made = surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context);
-    return made;
-}
-
-struct LoadDone {
-    int calls = 0;
-    void done(void*) { ++calls; }
-};
 
 // Every fluid up to its capacity, one particle per empty cell: steam at the
 // top, water below it, black ooze lowest.
@@ -178,19 +143,14 @@ void runSteps(World& world, int steps, float& accumulator, int& frame, RunTimes*
 }
 
 void BM_WorldDigAtFullCapacity(benchmark::State& state) {
-    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-    if (!makeContext()) {
+    if (!BenchSupport::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }
     Quendal::ValueTweaker::mTweakables.clear();
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
-                                                                            1);
     std::srand(1);
-    std::unique_ptr<World> world(new World(0.8f, 90));
-    LoadDone done;
-    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
-    if (done.calls != 1 || world->mFluids == nullptr) {
+    std::unique_ptr<World> world = BenchSupport::loadSandbox();
+    if (!world) {
         state.SkipWithError("the sandbox level did not load");
         return;
     }
@@ -228,21 +188,14 @@ BENCHMARK(BM_WorldDigAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(
 // 1/40 s through the step accumulator, with every step's objects, effects and
 // sounds and the frame's mesh rebuild of the blocks the swipes changed.
 void BM_WorldFrameAtFullCapacity(benchmark::State& state) {
-    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-    if (!makeContext()) {
+    if (!BenchSupport::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }
     Quendal::ValueTweaker::mTweakables.clear();
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
-                                                                            1);
-    // The render targets of the level are sized from the screen.
-    Quendal::ScreenCoord::sScreenSize = Vector2(320.0f, 480.0f);
     std::srand(1);
-    std::unique_ptr<World> world(new World(0.8f, 90));
-    LoadDone done;
-    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
-    if (done.calls != 1 || world->mFluids == nullptr) {
+    std::unique_ptr<World> world = BenchSupport::loadSandbox();
+    if (!world) {
         state.SkipWithError("the sandbox level did not load");
         return;
     }
@@ -275,18 +228,13 @@ BENCHMARK(BM_WorldFrameAtFullCapacity)->Unit(benchmark::kMillisecond)->Iteration
 // One finger move of 10 units through fresh dirt with the finger radius:
 // the capsule's cells, the debris, the redraw flags and the cut.
 void BM_FingerDigThroughFreshDirt(benchmark::State& state) {
-    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-    if (!makeContext()) {
+    if (!BenchSupport::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
-                                                                            1);
     std::srand(1);
-    std::unique_ptr<World> world(new World(0.8f, 90));
-    LoadDone done;
-    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
-    if (done.calls != 1 || world->mFluids == nullptr) {
+    std::unique_ptr<World> world = BenchSupport::loadSandbox();
+    if (!world) {
         state.SkipWithError("the sandbox level did not load");
         return;
     }

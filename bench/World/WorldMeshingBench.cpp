@@ -6,16 +6,13 @@
 #include "World/World.h"
 
 #include "Graphics/GraphicsGL.h"
-#include "Graphics/ScreenCoord.h"
-#include "IO/FileManager.h"
-#include "Utilities/Callback.h"
-#include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "World/WorldBenchSupport.h"
+#include "support/HeadlessGL.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,66 +25,12 @@ using Quendal::Vector2;
 
 namespace {
 
-// The level load and the buffers need a current context: a small offscreen one.
-bool makeContext() {
-    static bool made = false;
-    if (made) return true;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay != nullptr) {
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    }
-    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                    EGL_BLUE_SIZE,    8,               EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) return false;
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    made = surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
-           eglMakeCurrent(display, surface, surface, context);
-    return made;
-}
-
-struct LoadDone {
-    int calls = 0;
-    void done(void*) { ++calls; }
-};
-
-// The sandbox level with its buffers and render targets, meshed once.
-std::unique_ptr<World> loadSandbox() {
-    static bool pathAdded = false;
-    if (!pathAdded) {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-            std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-        pathAdded = true;
-    }
-    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-    Quendal::ScreenCoord::sScreenSize = Vector2(320.0f, 480.0f);
-    std::unique_ptr<World> world(new World(0.8f, 90));
-    LoadDone done;
-    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
-    if (done.calls != 1 || world->mGrid == nullptr) return nullptr;
-    if (world->mNeighborBits.empty()) world->_initLookupTables();
-    world->_initializeMaterialVBOs();
-    world->_setupRenderTextureBuffer();
-    world->rebuildPolygonsForGrid();
-    return world;
-}
-
 void BM_MeshWholeLevel(benchmark::State& state) {
-    if (!makeContext()) {
+    if (!BenchSupport::makeHeadlessContext()) {
         state.SkipWithError("no offscreen GL context");
         return;
     }
-    std::unique_ptr<World> world = loadSandbox();
+    std::unique_ptr<World> world = BenchSupport::loadSandbox();
     if (!world) {
         state.SkipWithError("the sandbox level did not load");
         return;
@@ -100,11 +43,11 @@ BENCHMARK(BM_MeshWholeLevel)->Unit(benchmark::kMicrosecond);
 // A swipe of the finger's radius through the dirt at a new place each time
 // (the terrain is put back between digs, untimed), then the flagged rebuild.
 void BM_RemeshAfterDig(benchmark::State& state) {
-    if (!makeContext()) {
+    if (!BenchSupport::makeHeadlessContext()) {
         state.SkipWithError("no offscreen GL context");
         return;
     }
-    std::unique_ptr<World> world = loadSandbox();
+    std::unique_ptr<World> world = BenchSupport::loadSandbox();
     if (!world) {
         state.SkipWithError("the sandbox level did not load");
         return;

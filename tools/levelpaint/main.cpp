@@ -17,7 +17,7 @@
 // painted from the files in tools/levelpaint/sources/:
 //   levelpaint sources/sandbox.txt ../../content/Tovik/Levels/sandbox.png ...
 
-#include <zlib.h>
+#include "common/ImageFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -112,55 +112,18 @@ bool toPixels(const std::string& path, const Picture& picture, std::vector<uint3
     return true;
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
-
-// An 8-bit RGBA PNG: the rows, each behind a "no filter" byte, deflated by zlib.
+// The pixels are 0xAABBGGRR words: their bytes from the lowest up are RGBA.
 bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(height) * (width * 4 + 1));
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t p = pixels[size_t(y) * width + x];
-            for (int shift = 0; shift < 32; shift += 8) raw.push_back(uint8_t(p >> shift));
-        }
+    std::vector<uint8_t> rgba;
+    rgba.reserve(pixels.size() * 4);
+    for (uint32_t p : pixels) {
+        for (int shift = 0; shift < 32; shift += 8) rgba.push_back(uint8_t(p >> shift));
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
-        std::fprintf(stderr, "%s: compression failed\n", path.c_str());
-        return false;
-    }
-    packed.resize(packedSize);
-
-    std::vector<uint8_t> header;
-    put32(header, width);
-    put32(header, height);
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> file(kSignature, kSignature + 8);
-    putChunk(file, "IHDR", header);
-    putChunk(file, "IDAT", packed);
-    putChunk(file, "IEND", std::vector<uint8_t>());
-
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
+    if (!ToolImages::writePng(path, rgba.data(), int(width), int(height))) {
         std::fprintf(stderr, "%s: cannot write\n", path.c_str());
         return false;
     }
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written;
+    return true;
 }
 
 bool paint(const std::string& source, const std::string& target) {

@@ -9,8 +9,7 @@
 // effects are drawn with (one, one minus source alpha) blending, so every
 // image is stored with its colours already multiplied by their alpha.
 
-#include <webp/encode.h>
-#include <zlib.h>
+#include "common/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -531,53 +530,12 @@ Image windStreak() {
 // ---------------------------------------------------------------------------
 // Writers
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 bool writeLosslessWebp(const std::string& path, const Image& image) {
-    uint8_t* out = nullptr;
-    const size_t size = WebPEncodeLosslessRGBA(image.rgba.data(), image.width, image.height, image.width * 4, &out);
-    const bool ok = size > 0 && writeFile(path, out, size);
-    WebPFree(out);
-    return ok;
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+    return ToolImages::writeWebp(path, image.rgba.data(), image.width, image.height, true);
 }
 
 bool writePng(const std::string& path, const Image& image) {
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        const uint8_t* row = &image.rgba[size_t(y) * size_t(image.width) * 4];
-        raw.insert(raw.end(), row, row + size_t(image.width) * 4);
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return false;
-    packed.resize(packedSize);
-    std::vector<uint8_t> header;
-    put32(header, uint32_t(image.width));
-    put32(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    chunk(file, "IHDR", header);
-    chunk(file, "IDAT", packed);
-    chunk(file, "IEND", {});
-    return writeFile(path, file.data(), file.size());
+    return ToolImages::writePng(path, image.rgba.data(), image.width, image.height);
 }
 
 // Writes stem1.png .. stemN.png from one recipe.

@@ -8,8 +8,7 @@
 // committed images can be checked against a fresh run. The fills and the
 // backdrop tile seamlessly (their noise wraps at the image edge).
 
-#include <webp/encode.h>
-#include <zlib.h>
+#include "common/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,35 +109,6 @@ Image paint(int w, int h, Paint paintPixel) {
 // ---------------------------------------------------------------------------
 // Writers
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-bool writeWebp(const std::string& path, const Image& image, bool lossless) {
-    uint8_t* out = nullptr;
-    const int stride = image.width * 4;
-    const size_t size = lossless ? WebPEncodeLosslessRGBA(image.rgba.data(), image.width, image.height, stride, &out)
-                                 : WebPEncodeRGBA(image.rgba.data(), image.width, image.height, stride, 88.0f, &out);
-    const bool ok = size > 0 && writeFile(path, out, size);
-    WebPFree(out);
-    return ok;
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
-
 // The bubbles and the coal glow are drawn with (one, one minus source alpha)
 // blending, which takes colours already multiplied by their alpha.
 Image premultiplied(Image image) {
@@ -151,25 +121,11 @@ Image premultiplied(Image image) {
 }
 
 bool writePng(const std::string& path, const Image& image) {
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        const uint8_t* row = &image.rgba[size_t(y) * size_t(image.width) * 4];
-        raw.insert(raw.end(), row, row + size_t(image.width) * 4);
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return false;
-    packed.resize(packedSize);
-    std::vector<uint8_t> header;
-    put32(header, uint32_t(image.width));
-    put32(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    chunk(file, "IHDR", header);
-    chunk(file, "IDAT", packed);
-    chunk(file, "IEND", {});
-    return writeFile(path, file.data(), file.size());
+    return ToolImages::writePng(path, image.rgba.data(), image.width, image.height);
+}
+
+bool writeWebp(const std::string& path, const Image& image, bool lossless) {
+    return ToolImages::writeWebp(path, image.rgba.data(), image.width, image.height, lossless);
 }
 
 // ---------------------------------------------------------------------------
