@@ -1111,6 +1111,8 @@ private:
     bool mWaitingForTerrain;
     // A bad particle texture number is logged once per world.
     bool mReportedParticleTextures = false;
+    // mParticleTextures followed by mExtraParticleTextures, for one draw.
+    std::vector<Quendal::SharedPtr<Quendal::Texture>> mDrawnParticleTextures;
 };
 
 }  // namespace Tovik

@@ -314,6 +314,11 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPos, Vector2 cameraSize, int 
     batch->flush();
 
     translateZ(kParticlesStep);
+    // Both particle layers draw from the list and the images past it; the
+    // list is refilled in place, so a frame allocates nothing for it.
+    mDrawnParticleTextures.assign(mParticleTextures.begin(), mParticleTextures.end());
+    mDrawnParticleTextures.insert(mDrawnParticleTextures.end(), mExtraParticleTextures.begin(),
+                                  mExtraParticleTextures.end());
     batch->start(SpriteBatch::BM_OPTIMAL_LAYERED);
     _drawParticleLayer(batch, mEffectParticles, mSuckRibbons, TK::WORLD_LAYER_PARTICLES);
     batch->flush();
@@ -408,12 +413,10 @@ void World::_drawVillainInGoal(SpriteBatch* batch) {
 void World::_drawParticleLayer(SpriteBatch* batch, Quendal::ParticleSet* particles,
                                Quendal::RibbonParticleSet<10>* ribbons, int layer) {
     if (particles != nullptr) {
-        std::vector<SharedPtr<Texture>> textures = mParticleTextures;
-        textures.insert(textures.end(), mExtraParticleTextures.begin(), mExtraParticleTextures.end());
         // A texture number past every list would be read out of bounds by
         // the set: such a set is left undrawn, with one line in the log.
-        if (texturesCover(*particles, textures)) {
-            particles->drawParticles(*batch, textures, Color::White, layer);
+        if (texturesCover(*particles, mDrawnParticleTextures)) {
+            particles->drawParticles(*batch, mDrawnParticleTextures, Color::White, layer);
         } else if (!mReportedParticleTextures) {
             Logger::printf(kTag, Logger::SEV_ERROR, "World::draw() - a particle names a texture past the list\n");
             mReportedParticleTextures = true;

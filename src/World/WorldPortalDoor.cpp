@@ -19,11 +19,14 @@ using Quendal::Vector2;
 
 namespace {
 
-// Markers of the door's closing animation.
+// Markers of the door's closing animation, and the sound groups two of them
+// play.
 const int kMarkerVillainWins = 499;
 const int kMarkerTurnEvil = 500;
 const int kMarkerSmoke = 501;
 const int kMarkerLastSound = 502;
+const int kSoundDoorSmoke = 501;
+const int kSoundDoorLast = 502;
 
 }  // namespace
 
@@ -73,7 +76,7 @@ void World::_portalDoorAnimCallback(void* parameters) {
             break;
         }
         case kMarkerSmoke:
-            sounds->playSoundFromGroup(kMarkerSmoke, 1.0f, 1.0f);
+            sounds->playSoundFromGroup(kSoundDoorSmoke, 1.0f, 1.0f);
             if (mPortalDoorEmitter != nullptr) {
                 using Quendal::PlatformManager;
                 const bool tablet = PlatformManager::getInstancePtr()->deviceClass == PlatformManager::PF_DEVICE_TABLET;
@@ -88,7 +91,7 @@ void World::_portalDoorAnimCallback(void* parameters) {
             }
             break;
         case kMarkerLastSound:
-            sounds->playSoundFromGroup(kMarkerLastSound, 1.0f, 1.0f);
+            sounds->playSoundFromGroup(kSoundDoorLast, 1.0f, 1.0f);
             break;
         default:
             break;

@@ -66,7 +66,6 @@ inline std::unique_ptr<World> makeWorld(const std::vector<std::string>& rows, fl
             info.mNearestEdgeCell = x + y * columns;
         }
     }
-    world->_initLookupTables();
     world->mDiggableMaterials = {TK::MT_Dirt};
     return world;
 }

@@ -92,13 +92,12 @@ inline void writePng(const std::string& path, int width, int height, const std::
 
 // A level image from terrain codes (indices into the level palette), one
 // string per row, each character a digit or 'a' (10) / 'b' (11).
+inline int terrainCode(char ch) { return ch >= 'a' ? 10 + (ch - 'a') : ch - '0'; }
+
 inline std::vector<Quendal::Color> paletteImage(const std::vector<std::string>& rows) {
     std::vector<Quendal::Color> pixels;
     for (const std::string& row : rows) {
-        for (char ch : row) {
-            const int code = ch >= 'a' ? 10 + (ch - 'a') : ch - '0';
-            pixels.push_back(TK::LevelEditorPalette[code]);
-        }
+        for (char ch : row) pixels.push_back(TK::LevelEditorPalette[terrainCode(ch)]);
     }
     return pixels;
 }
@@ -120,8 +119,7 @@ inline void restorePaintedTerrain(Tovik::World& world, const std::vector<std::st
     const int columns = world.mMaterialGrid->mWidth;
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < columns; ++c) {
-            const char ch = rows[size_t(r)][size_t(c)];
-            const int code = ch >= 'a' ? 10 + (ch - 'a') : ch - '0';
+            const int code = terrainCode(rows[size_t(r)][size_t(c)]);
             Tovik::World::MaterialInfo& info = world.mMaterialGrid->mData[c + r * columns];
             info.mSegmentStart = world.mGrid->getCellPos(Tovik::GridCell(c, r));
             info.mSegmentEnd = Quendal::Vector2(0.0f, 0.0f);
