@@ -260,7 +260,9 @@ void Spout::update(float dt) {
         if (mBlocked != wasBlocked) _refreshFluidFlags(wasBlocked);
     }
     if (mActive && !mBlocked) _pour(dt);
-    if (mSpoutType == ST_PARTICLOTRON) _updateParticlotron(dt);
+    // A broken device keeps playing its break: the idle look would cut it
+    // short, and its end is what blows the device up.
+    if (mSpoutType == ST_PARTICLOTRON && mActive) _updateParticlotron(dt);
     _updateValve(dt);
     if (mEmitter != nullptr) mEmitter->update(dt);
 }

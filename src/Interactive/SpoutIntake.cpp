@@ -107,6 +107,7 @@ void Spout::_connectorTakes(const ParticleDescription& particle, bool& consumed)
 void Spout::_breakParticlotron() {
     for (const ParticlotronPiece& piece : mPieces) playIfNew(_backgroundSprite(piece.spriteIndex), piece.breakAnimation);
     mActive = false;
+    if (mEmitter != nullptr) mEmitter->mActive = false;
 }
 
 // While fed the device shoots for half a second: emitter on, pieces on their
