@@ -4,6 +4,7 @@
 
 #include "World/World.h"
 
+#include "Data/GameDatabaseTestSupport.h"
 #include "Data/GameSettings.h"
 #include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
@@ -114,28 +115,22 @@ protected:
         WorldGLTest::TearDown();
     }
 
-    // The shipped catalogue plus the statements given, in a fresh database.
+    // A copy of the game database the build made, with the statements given.
     void openCatalogue(const std::string& extra) {
-        const std::string path = uniquePath("game", ".db");
-        std::ifstream file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Data/levels_catalogue.sql");
-        std::stringstream sql;
-        sql << file.rdbuf() << extra;
-        sqlite3* database = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
-        ASSERT_EQ(SQLITE_OK, sqlite3_exec(database, sql.str().c_str(), nullptr, nullptr, nullptr));
-        sqlite3_close(database);
-        ASSERT_TRUE(DatabaseManager::openDatabase(path, MAIN_DATABASE_ID));
+        ASSERT_TRUE(TestSupport::openBuiltDatabaseCopy(uniquePath("game", ".db"), extra));
     }
 
     // A level in the villain story's catalogue, named after image.
     static std::string villainLevelRows(const std::string& image) {
-        return "INSERT INTO LevelPackInfo (ID, Storyline, PackName) VALUES (5, 1001, 'LP_ZORB');"
-               "INSERT INTO LevelInfo (ID, Filename, PackName) VALUES (50, '" +
-               image.substr(0, image.size() - 4) + "', 'LP_ZORB');";
+        return "INSERT INTO LevelPackInfo (ID, Storyline, PackName) VALUES (500, 1001, 'LP_ZORB_TEST');"
+               "INSERT INTO LevelInfo (ID, Filename, PackName) VALUES (5000, '" +
+               image.substr(0, image.size() - 4) + "', 'LP_ZORB_TEST');";
     }
 
+    // These rows in place of the shipped evil objects.
     static std::string evilRows(const std::string& rows) {
-        return "INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, Unlocked) VALUES " + rows + ";";
+        return "DELETE FROM EvilObjectInfo; INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, Unlocked) VALUES " +
+               rows + ";";
     }
 };
 
