@@ -8,6 +8,7 @@
 #include "Data/GameSettings.h"
 #include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
+#include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
@@ -479,6 +480,31 @@ TEST_F(WorldLoadObjectsTest, TheGoalLevelLoads) {
     ASSERT_NE(named(world, "basin_marker"), nullptr);
     EXPECT_EQ(world.mParticleTextures.size(), 72u);
     EXPECT_EQ(world.mDiggableMaterials, std::vector<int>{TK::MT_Dirt});
+}
+
+// Every level of the shipped catalogue loads its terrain, in the story of its
+// pack, a bonus level as one.
+TEST_F(WorldLoadObjectsTest, EveryCataloguedLevelLoadsInItsStory) {
+    openCatalogue("");
+    std::vector<std::pair<std::string, bool>> levels;
+    Quendal::DatabaseIterator rows(MAIN_DATABASE_ID, "Filename, IsBonus", "LevelInfo", "");
+    while (rows.next()) levels.emplace_back(rows.getStringAtIndex(0), rows.getBoolAtIndex(1));
+    ASSERT_GE(levels.size(), 11u);
+    const char* const stories[] = {"Tovik", "Zorb", "Agents"};
+    for (const auto& [file, bonus] : levels) {
+        SCOPED_TRACE(file);
+        const int storyline = GameSettings::storylineFromLevelFilename(file);
+        ASSERT_GE(storyline, 1000);
+        ASSERT_LE(storyline, 1002);
+        World world(0.8f, 90);
+        DoneCounter done;
+        world.loadLevel(file + ".png", done.callback());
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_FALSE(world.mLevelLoadFailed);
+        EXPECT_EQ(world.mStoryName, stories[storyline - 1000]);
+        EXPECT_EQ(world.mBonusLevel, bonus);
+        EXPECT_EQ(world.getWorldlocationTag(), file.substr(file.rfind('/') + 1));
+    }
 }
 
 }  // namespace
