@@ -166,6 +166,20 @@ TEST(SpoutSupplyTest, PushingRecentParticlesClearSkipsRemovedOnes) {
     EXPECT_EQ(mouth + Vector2(0.5f, 0.0f), set.mPos[0]);
 }
 
+TEST(SpoutSupplyTest, ContentSpriteIndicesWithoutSpritesAndClimbingEmitterPathsAreRefused) {
+    auto s = spout(nullptr, {{"ValveIndex", "2"},
+                             {"DrainSprite", "0"},
+                             {"ParticlotronSprites", "0 1"},
+                             {"ParticleEmitter", "/Tovik/../../secret.emitter"}});
+    EXPECT_EQ(nullptr, s->mEmitter);
+    ASSERT_EQ(2u, s->mPieces.size());
+    s->_initFinished();
+    EXPECT_EQ(-1, s->mValveIndex);
+    EXPECT_EQ(-1, s->mDrainSprite);
+    EXPECT_TRUE(s->mPieces.empty());
+    s->update(kStep);  // nothing left to turn or play
+}
+
 TEST(SpoutSupplyTest, MouthIsScaledTurnedAndMovedOut) {
     Spout s(Vector2(1, 2), 1.5707964f, Vector2(2, 2), nullptr);
     s.setProperties(props({{"OffsetToMouth", "0 -1"}}));
