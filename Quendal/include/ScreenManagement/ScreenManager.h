@@ -155,6 +155,9 @@ public:
 
 private:
     static void _queue(int operation, int count, unsigned name, const PropertyList& properties);
+    // Without properties each transition gets setup (duration).
+    static void _addTransitions(const std::vector<unsigned>& transitionIds, float duration,
+                                const PropertyList* properties);
     static void _goFlush();
     static GameScreen* _loadScreen(unsigned name);
     static void _pushScreen(GameScreen* screen);

@@ -84,21 +84,25 @@ void ScreenManager::commitScreenChanges(unsigned transitionId, float duration, c
 }
 
 void ScreenManager::commitScreenChanges(std::vector<unsigned> transitionIds, float duration) {
-    for (unsigned id : transitionIds) {
-        Transition* transition = TransitionLoader::createTransition(id);
-        if (transition == nullptr) continue;
-        mTransitions.push_back(transition);
-        transition->setup(duration);
-    }
+    _addTransitions(transitionIds, duration, nullptr);
 }
 
 void ScreenManager::commitScreenChanges(std::vector<unsigned> transitionIds, float duration,
                                         const PropertyList& properties) {
+    _addTransitions(transitionIds, duration, &properties);
+}
+
+void ScreenManager::_addTransitions(const std::vector<unsigned>& transitionIds, float duration,
+                                    const PropertyList* properties) {
     for (unsigned id : transitionIds) {
         Transition* transition = TransitionLoader::createTransition(id);
         if (transition == nullptr) continue;
         mTransitions.push_back(transition);
-        transition->setup(duration, properties);
+        if (properties != nullptr) {
+            transition->setup(duration, *properties);
+        } else {
+            transition->setup(duration);
+        }
     }
 }
 
