@@ -9,6 +9,8 @@
 #include "ReplayScript.h"
 #include "ScreenReplayer.h"
 
+#include "Utilities/Logger.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screenreplay: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    // The stack's debug lines would bury the replay; its errors still show.
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_WARN;
     ScreenReplay::ScreenReplayer replayer;
     for (const std::string& line : replayer.run(script)) std::printf("%s\n", line.c_str());
     return 0;

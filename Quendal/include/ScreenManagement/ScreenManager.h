@@ -63,7 +63,8 @@ enum DrawModeBits : unsigned {
     DM_ALL = 15,
 };
 
-// The flush hold: 0 lets the next update flush the queue, 1 holds it.
+// The flush hold: 0 lets the next update flush the queue, 1 holds it (as
+// does any other value).
 typedef int ScreenChangeMethod;
 enum ScreenChangeMethods : int {
     SCM_FLUSH_AT_NEXT_UPDATE = 0,
