@@ -24,8 +24,8 @@ class PropertyList;
 // frame, the single covered report, the pause, the uncovering half, done.
 // That model and the cover's drawing set-up live here as protected steps, so
 // a kind only works out its cover from the stage and progress it is handed
-// and draws it. A kind with a timing of its own (the slide, the widget slide)
-// ignores them.
+// and draws it. A kind with a clock of its own (the slide, the widget slide)
+// takes only the steps it shares.
 class Transition {
 public:
     Transition();
