@@ -75,17 +75,20 @@ void Widget::setLocalAngle(const float& angle) {
     Node::setLocalAngle(angle);
 }
 
+// The node's offsets go through its virtual setters; a widget kind that
+// overrides a setter to carry members along would then be moved twice, so the
+// offsets add to the node's values directly.
 void Widget::applyPositionOffset(const Vector2& offset) {
-    Node::applyPositionOffset(offset);
+    Node::setLocalPosition(getLocalPosition() + offset);
     _updateAABB();
 }
 
 void Widget::applyScaleOffset(const Vector2& offset) {
-    Node::applyScaleOffset(offset);
+    Node::setLocalScale(getLocalScale() + offset);
 }
 
 void Widget::applyAngleOffset(const float& offset) {
-    Node::applyAngleOffset(offset);
+    Node::setLocalAngle(getLocalAngle() + offset);
 }
 
 void Widget::setLayer(int layer) {
