@@ -167,8 +167,9 @@ void WidgetManager::touchDown(int fingerId, Vector2 position) {
             _offerAtOnce(fingerId);
             _endOwnedFinger(fingerId);
         }
-        _eraseFinger(fingerId);
     }
+    // Also drops a record a handler may have made for this id meanwhile.
+    _eraseFinger(fingerId);
     FingerInfo* info = new FingerInfo;
     info->state = FingerInfo::FS_DOWN;
     info->position = position;
@@ -194,8 +195,9 @@ void WidgetManager::touchUp(int fingerId, Vector2 position) {
     if (!mActive || !mReadyForUserTouches) return;
     FingerInfo* info = _finger(fingerId);
     if (info == nullptr) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "touchUp WARNING - removed finger not found in map! [%d]  fingerCount:%d\n",
-                       fingerId, int(mFingers.size()));
+        Logger::printf(kTag, Logger::SEV_DEBUG,
+                       "touchUp WARNING - removed finger not found in map! [%d]  fingerCount:%d\n", fingerId,
+                       int(mFingers.size()));
         return;
     }
     _enter();
