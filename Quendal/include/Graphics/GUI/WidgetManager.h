@@ -17,7 +17,10 @@ class WidgetManagerEventHandler;
 
 // The widgets of one screen (or overlay): kept in a scene graph, fed with the
 // fingers the screen records between frames, and once a frame routed, updated
-// and drawn.
+// and drawn. A screen makes one sized to ScreenCoord::sScreenSize with itself
+// as handler, passes on its three touch calls, calls update and drawAll (or
+// drawLayerRange) every frame, and _clearFingers when another screen is
+// stacked over it.
 //
 // Touch calls only record fingers; widgets react inside update, which walks
 // the fingers in ascending id and offers each to the visible widgets whose box
