@@ -549,6 +549,8 @@ public:
     // Null when the particle was set back onto its trail instead.
     const MaterialInfo* _findEdgeFromTrail(int fluid, int index, const MaterialInfo& own);
     void _collideWithSegment(int fluid, int index, const MaterialInfo& edge);
+    void _keepOutOfSolid(int fluid, int index, const Quendal::Vector2& enteredAt, const Quendal::Vector2& cameFrom);
+    void _moveToNearestEmptyCell(int fluid, int index);
     void _reactWithTerrain(int fluid, int index, const GridCell& cell, const MaterialInfo& own);
     // Particles objects took in during one step, removed together at its end.
     std::vector<ParticleDescription> mObjectCollisionRemovals;

@@ -93,6 +93,33 @@ void setColor(PositionTwoTextureColorVert& v, unsigned colour) {
     v.a = uint8_t(colour >> 24);
 }
 
+// A segment around an empty cell closed in on all four sides (a pocket left
+// when water froze round it, say) is traced with its normal facing the solid:
+// pushing a particle out along it would push it in. Such a segment is not
+// offered; the cells round the pocket stay solid and the trail rule keeps a
+// particle in the pocket.
+bool facesIntoSolidFromSealedPocket(const Grid& grid, const IndexGrid<World::MaterialInfo>& cells, float cellSize,
+                                    const Vector2& a, const Vector2& b) {
+    const Vector2 d = b - a;
+    const float length = d.length();
+    if (!(length > 1e-8f)) return false;
+    const Vector2 n(-d.Y / length, d.X / length);
+    const Vector2 middle = (a + b) * 0.5f;
+    auto materialAt = [&](const GridCell& c) {
+        if (c.X < 0 || c.Y < 0 || c.X >= cells.mWidth || c.Y >= cells.mHeight) return -1;
+        return int(cells.mData[c.X + c.Y * cells.mWidth].mMaterial);
+    };
+    const GridCell front = grid.getCellForPosNoClip(middle + n * (0.5f * cellSize));
+    const GridCell back = grid.getCellForPosNoClip(middle - n * (0.5f * cellSize));
+    if (materialAt(front) == TK::MT_Empty || materialAt(back) != TK::MT_Empty) return false;
+    const GridCell sides[4] = {GridCell(back.X, back.Y - 1), GridCell(back.X + 1, back.Y),
+                               GridCell(back.X, back.Y + 1), GridCell(back.X - 1, back.Y)};
+    for (const GridCell& side : sides) {
+        if (materialAt(side) == TK::MT_Empty) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // One node of the strip being shaped, by its place in strip order: the
@@ -684,6 +711,7 @@ void World::_offerCollisionSegment(const StripNode& from, const StripNode& to, c
     const int y0 = std::max(0, std::min(from.anchorCell.Y, to.anchorCell.Y));
     const int y1 = std::min(mGrid->mRows - 1, std::max(from.anchorCell.Y, to.anchorCell.Y));
     const uint8_t material = mMaterialGrid->mData[from.cell.X + from.cell.Y * mGrid->mColumns].mMaterial;
+    if (facesIntoSolidFromSealedPocket(*mGrid, *mMaterialGrid, mCellSize, a, b)) return;
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) _considerOutlineForCollision(GridCell(x, y), a, b, b, material);
     }

@@ -36,6 +36,20 @@ float randomSpin(int lo, int n) {
 // of solid terrain.
 const int kTrailLookBack = 4;
 
+// Solid interior: a cell with no segment to push a particle out by. Outside
+// the level nothing is solid (leaving it is handled on its own).
+bool inSolidCell(const World& world, const Vector2& p) {
+    if (!world.mBounds.contains(p)) return false;
+    const GridCell c = world.mGrid->getCellForPos(p);
+    const IndexGrid<World::MaterialInfo>& cells = *world.mMaterialGrid;
+    return cells.mData[c.X + c.Y * cells.mWidth].mCollisionStatus == World::CS_SOLID;
+}
+
+bool solidCellAt(const IndexGrid<World::MaterialInfo>& cells, int x, int y) {
+    if (x < 0 || y < 0 || x >= cells.mWidth || y >= cells.mHeight) return false;
+    return cells.mData[x + y * cells.mWidth].mCollisionStatus != World::CS_EMPTY;
+}
+
 }  // namespace
 
 bool World::_isLiveParticle(const ParticleDescription& d) const {
@@ -121,10 +135,59 @@ void World::_collideParticleWithTerrain(int f, int i, const GridCell& c) {
     }
     if (m.mCollisionStatus != CS_EDGE && m.mCollisionStatus != CS_SOLID) return;
 
+    const FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const Vector2 enteredAt = set.mPos[size_t(i)];
+    const Vector2 cameFrom = set.mOldPos[size_t(i)];
     const MaterialInfo* edge = &m;
     if (m.mCollisionStatus == CS_SOLID) edge = _findEdgeFromTrail(f, i, m);
     if (edge != nullptr) _collideWithSegment(f, i, *edge);
+    _keepOutOfSolid(f, i, enteredAt, cameFrom);
     _reactWithTerrain(f, i, c, m);
+}
+
+// The rules above can leave a particle inside solid terrain (a segment whose
+// normal faces the solid, a trail point in a cell that has since filled in),
+// and from there the trail rule carries it on through dirt and rock. So a
+// particle that ends up in a solid cell goes back to its last free position:
+// where this step began, else its newest trail point clear of solid cells.
+// The part of its motion that ran into the solid is dropped; the rest is
+// kept, so it slides along the wall. With nowhere free to go back to, the
+// rules above stand.
+void World::_keepOutOfSolid(int f, int i, const Vector2& enteredAt, const Vector2& cameFrom) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    if (!inSolidCell(*this, set.mPos[size_t(i)])) return;
+    const FluidParticleSet::Trail& trail = set.mTrail[size_t(i)];
+    Vector2 free = cameFrom;
+    for (int k = 0; inSolidCell(*this, free); ++k) {
+        if (k == kTrailLookBack) {
+            _moveToNearestEmptyCell(f, i);
+            return;
+        }
+        free = trail[size_t(k)];
+    }
+    const GridCell from = mGrid->getCellForPos(free);
+    const GridCell to = mGrid->getCellForPos(enteredAt);
+    bool blockX = to.X != from.X && solidCellAt(*mMaterialGrid, to.X, from.Y);
+    bool blockY = to.Y != from.Y && solidCellAt(*mMaterialGrid, from.X, to.Y);
+    // Only the corner cell was solid, or the cell itself filled in: no way on.
+    if (!blockX && !blockY) blockX = blockY = true;
+    Vector2 v = enteredAt - cameFrom;
+    if (blockX) v.X = 0.0f;
+    if (blockY) v.Y = 0.0f;
+    set.mPos[size_t(i)] = free;
+    set.mOldPos[size_t(i)] = free - v;
+}
+
+// A particle whose whole recent path filled in round it (a pool freezing
+// over it) is set, at rest, in the nearest empty cell; with none near, the
+// rules above stand.
+void World::_moveToNearestEmptyCell(int f, int i) {
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    const GridCell own = mGrid->getCellForPos(set.mPos[size_t(i)]);
+    const GridCell empty = _getClosestGridCell(own, TK::GRID_NEAREST_SEARCH_MAX_RADIUS, TK::MT_Empty);
+    if (empty == own) return;
+    set.mPos[size_t(i)] = mGrid->getCellPos(empty);
+    set.mOldPos[size_t(i)] = set.mPos[size_t(i)];
 }
 
 // Algae takes in water and ooze; water makes it grow into the nearest empty

@@ -224,3 +224,15 @@ TEST_F(SpriteAnimationTest, HugeRepeatFpsAndAlphaPercentAreClamped) {
         EXPECT_LT(animation->getCurrentFrameIndex(), c.frameCount);
     }
 }
+
+// The play speed scales the time each update advances; 0 holds the frame.
+TEST_F(SpriteAnimationTest, PlaySpeedScalesTheSteps) {
+    SharedPtr<SpriteAnimation> animation = tenFrames("loop");
+    EXPECT_FLOAT_EQ(animation->getSpeed(), 1.0f);
+    animation->play(0.0f);
+    animation->setSpeed(2.0f);
+    run(*animation, {{0.1f, SpriteAnimation::EVENT_NONE, 2, 0.2f}});
+    animation->setSpeed(0.0f);
+    EXPECT_FLOAT_EQ(animation->getSpeed(), 0.0f);
+    run(*animation, {{0.3f, SpriteAnimation::EVENT_NONE, 2, 0.2f}});
+}

@@ -363,7 +363,9 @@ TEST_F(TextureManagerTest, ImageListNumbersOutOfRangeAreRefused) {
         EXPECT_EQ(rec.calls[0].result, TextureManager::ALR_LOADED);
         EXPECT_NE(log.find(c.log), std::string::npos) << log;
         EXPECT_EQ(image->getType() == TT_SUBTEXTURE, c.loads);
-        if (c.loads) EXPECT_EQ(image->getSize(), c.size);
+        if (c.loads) {
+            EXPECT_EQ(image->getSize(), c.size);
+        }
     }
 }
 

@@ -36,6 +36,11 @@ TEST(AABBTest, EdgesTouchAndInvalidContainsNothing) {
     EXPECT_FALSE(a.contains(Vector2(0.5f, 0.5f)));
 }
 
+TEST(AABBTest, CenterIsHalfwayBetweenTheCornersAsStored) {
+    EXPECT_EQ(AABB(Vector2(-2, 1), Vector2(4, 5)).getCenter(), Vector2(1, 3));
+    EXPECT_EQ(AABB(Vector2(4, 5), Vector2(-2, 1)).getCenter(), Vector2(1, 3));  // unsorted corners
+}
+
 TEST(VectorToolsTest, LineIntersectReportsParametersEvenWhenOutside) {
     Vector2 p;
     float ta = -1, tb = -1;

@@ -59,6 +59,7 @@ TEST(PropertyListTest, KeysAndDescription) {
     list.setValueForKey("b", Property(2.5f));
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(list["b"].getType(), Property::PT_FLOAT);
+    EXPECT_EQ(&list.at("b"), &list["b"]);
     EXPECT_EQ(list.description(), "{\n\ta = <string: x>\n\tb = <float: 2.5>\n}\n");
     list.removeValueForKey("zz");
     list.removeValueForKey("a");
@@ -69,4 +70,5 @@ TEST(PropertyListTest, KeysAndDescription) {
 TEST(PropertyListTest, MissingKeyLogsAndStops) {
     PropertyList list;
     EXPECT_DEATH((void)list["level"], "No property name 'level'");
+    EXPECT_DEATH((void)list.at("level"), "No property name 'level'");
 }

@@ -115,6 +115,9 @@ public:
     float getCurrentTime() const { return mCurrentTime; }
     int getDirection() const { return mDirection; }
     float getLength() const { return mLength; }
+    // Play speed: multiplies the time each update advances (1 by default; 0 holds the frame).
+    void setSpeed(float speed) { mSpeed = speed; }
+    float getSpeed() const { return mSpeed; }
     int getLoopCount() const { return mLoopCount; }
     int getLoopsRemaining() const { return mLoopsRemaining; }
     const SharedPtr<Texture>& getTexture() const { return mTexture; }

@@ -8,10 +8,12 @@
 #include "Math/Vector2.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Quendal {
 
+class BitmapFont;
 class Texture;
 
 // The draw target of every draw call of the engine and the game. Between
@@ -91,6 +93,16 @@ public:
     void drawQuadColored(const Vector2& pos, float angle, const Vector2& size, const Color& color);
     void drawQuadColored(int layer, const Vector2& pos, float angle, const Vector2& size, const Color& color);
     void drawLineColored(const Vector2& from, const Vector2& to, float thickness, const Color& color);
+
+    // Text: thin forwards to TextRenderer, which lays the glyphs out, so there
+    // is one text path. One line is drawn from its top.
+    void drawString(BitmapFont* font, const std::string& text, const Vector2& pos, float angle, float scale,
+                    const Color& color, Justification justification);
+    void drawString(int layer, BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
+                    float scale, const Color& color, Justification justification);
+    void drawStringClipped(int layer, BitmapFont* font, const std::string& text, const Vector2& pos,
+                           const Rect& clip, float angle, float scale, const Color& color,
+                           Justification justification);
     // An octagon of exactly 10 strip vertices, whatever the radius.
     void drawCircleColored(const Vector2& centre, float radius, const Color& color);
 

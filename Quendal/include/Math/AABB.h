@@ -19,6 +19,7 @@ struct AABB {
     void expandToInclude(const AABB& other);
     bool contains(const Vector2& point) const;
     bool intersects(const AABB& other) const;
+    Vector2 getCenter() const { return Min + (Max - Min) * 0.5f; }
 };
 
 }  // namespace Quendal

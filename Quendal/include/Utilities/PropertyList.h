@@ -23,6 +23,7 @@ public:
 
     // The key must exist; a missing key is a programming error (logged, then asserted).
     const Property& operator[](const std::string& key) const;
+    const Property& at(const std::string& key) const { return (*this)[key]; }
 
     std::string description() const;
 

@@ -1,5 +1,6 @@
 #include "Graphics/SpriteBatch.h"
 
+#include "Graphics/Fonts/TextRenderer.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 
@@ -411,6 +412,22 @@ void SpriteBatch::setCameraProjectionMatrix(Vector2& centre, Vector2& size) {
              1.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void SpriteBatch::drawString(BitmapFont* font, const std::string& text, const Vector2& pos, float angle, float scale,
+                             const Color& color, Justification justification) {
+    TextRenderer::drawString(*this, font, text, pos, angle, scale, color, justification);
+}
+
+void SpriteBatch::drawString(int layer, BitmapFont* font, const std::string& text, const Vector2& pos, float angle,
+                             float scale, const Color& color, Justification justification) {
+    TextRenderer::drawString(*this, layer, font, text, pos, angle, scale, color, justification);
+}
+
+void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, const std::string& text, const Vector2& pos,
+                                    const Rect& clip, float angle, float scale, const Color& color,
+                                    Justification justification) {
+    TextRenderer::drawStringClipped(*this, layer, font, text, pos, clip, angle, scale, color, justification);
 }
 
 }  // namespace Quendal

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,38 @@ TEST_F(TextRendererTest, ClippedGlyphsShowOnlyTheirPartInsideWithTheMatchingText
     // 32 lower) covers 182..214, cut at the clip's bottom at 190: only the
     // top of its red half shows.
     expectPixels({{32, 165, kBlack}, {32, 176, kWhite}, {32, 186, kRed}, {32, 200, kBlack}});
+}
+
+// The batch's own text calls are the text renderer's: the same quads.
+TEST_F(TextRendererTest, SpriteBatchTextCallsDrawWhatTheRendererDraws) {
+    const Color white(255, 255, 255, 255);
+    auto verts = [&](const std::function<void()>& drawText) {
+        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        drawText();
+        const std::vector<SpriteBatch::DrawAction*>* actions = mBatch.getLayerActions(5);
+        std::vector<float> out;
+        for (size_t a = 0; actions != nullptr && a < actions->size(); ++a)
+            for (const PositionTextureColorVert& v : (*actions)[a]->verts) out.insert(out.end(), {v.x, v.y, v.u, v.v});
+        mBatch.flush();
+        return out;
+    };
+    const Rect clip(0, 32, 200, 200);
+    const std::vector<float> direct = verts([&] {
+        TextRenderer::drawString(mBatch, 5, mFont, "AB\nA", Vector2(30, 10), 0.2f, 2.0f, white, SpriteBatch::JUSTIFY_CENTER);
+        TextRenderer::drawStringClipped(mBatch, 5, mFont, "BA", Vector2(16, 16), clip, 0, 4, white, SpriteBatch::JUSTIFY_RIGHT);
+    });
+    const std::vector<float> forwarded = verts([&] {
+        mBatch.drawString(5, mFont, "AB\nA", Vector2(30, 10), 0.2f, 2.0f, white, SpriteBatch::JUSTIFY_CENTER);
+        mBatch.drawStringClipped(5, mFont, "BA", Vector2(16, 16), clip, 0, 4, white, SpriteBatch::JUSTIFY_RIGHT);
+    });
+    EXPECT_FALSE(direct.empty());
+    EXPECT_EQ(forwarded, direct);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    mBatch.start(SpriteBatch::BM_IMMEDIATE);
+    mBatch.drawString(mFont, "AB", Vector2(16, 16), 0.0f, 4.0f, white, SpriteBatch::JUSTIFY_LEFT);
+    mBatch.flush();
+    expectPixels({{32, 32, kWhite}, {64, 22, kRed}, {64, 42, kGreen}});
 }
 
 TEST_F(TextRendererTest, GlyphsOfOnePageShareOneActionOnTheLayer) {

@@ -196,3 +196,19 @@ TEST(RibbonParticleSetTest, CoincidentTrailCollapsesOntoItsPoints) {
     set._buildRibbon(set.mParticles[i], kColour);
     for (const Vector2& v : set.mRibbonPositions) EXPECT_EQ(v, Vector2(4.0f, 5.0f));
 }
+
+// Level objects push particles through the base fields only: a force written
+// through a BaseParticle moves the particle in the next update.
+TEST(ParticleSetTest, ForceWrittenThroughTheBaseParticleMovesIt) {
+    ParticleSet set(1);
+    int index = -1;
+    ASSERT_TRUE(set.addParticle(2.0f, Vector2(1.0f, 1.0f), 0.0f, Vector2(1.0f, 1.0f), index));
+    BaseParticle& particle = set.mParticles[size_t(index)];
+    EXPECT_FLOAT_EQ(particle.mMass, 2.0f);
+    EXPECT_EQ(particle.mOldPos, particle.mPos);
+    particle.mForce += Vector2(0.0f, 8.0f);
+    set.updateParticles(0.5f);
+    // acceleration 8 / 2 = 4, times dt^2 = 0.25: one unit up.
+    EXPECT_NEAR(particle.mPos.Y, 2.0f, 1e-4f);
+    EXPECT_EQ(particle.mForce, Vector2(0.0f, 0.0f));
+}

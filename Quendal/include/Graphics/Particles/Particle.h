@@ -33,4 +33,8 @@ struct Particle {
     bool mEaseShrink = false;   // 1 - cos(t pi/2) instead of t
 };
 
+// The particle level objects push around (vacuum forces, seaweed strands):
+// they use only the position, previous position, force and mass of one.
+typedef Particle BaseParticle;
+
 }  // namespace Quendal
