@@ -1,6 +1,12 @@
 #include "Interactive/InteractiveObject.h"
 
 #include "Graphics/Sprite.h"
+#include "Interactive/Door.h"
+#include "Interactive/Fan.h"
+#include "Interactive/Generator.h"
+#include "Interactive/Grate.h"
+#include "Interactive/Portal.h"
+#include "Interactive/PuffkinVacuum.h"
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -49,10 +55,25 @@ int InteractiveObject::objectTypeForName(const std::string& typeName) {
 
 InteractiveObject* InteractiveObject::createObjectForType(const std::string& typeName, const Vector2& position,
                                                           float angle, const Vector2& scale, Fluids* fluids) {
-    (void)typeName;
     (void)fluids;
-    // The kinds of object are not classes of their own yet, and a plain
-    // object must never carry another kind's number: the World casts by it.
+    // A kind without a class of its own yet makes a plain object: a plain
+    // object must never carry another kind's number, since the World casts by it.
+    switch (objectTypeForName(typeName)) {
+        case OT_DOOR:
+            return new Door(position, angle, scale);
+        case OT_FAN:
+            return new Fan(position, angle, scale);
+        case OT_GENERATOR:
+            return new Generator(position, angle, scale);
+        case OT_GRATE:
+            return new Grate(position, angle, scale);
+        case OT_PORTAL:
+            return new Portal(position, angle, scale);
+        case OT_PUFFKIN_VACUUM:
+            return new PuffkinVacuum(position, angle, scale);
+        default:
+            break;
+    }
     const TypeInfo& plain = kTypeTable[OT_PLAIN];
     return new InteractiveObject(position, angle, scale, plain.active, plain.interactive);
 }

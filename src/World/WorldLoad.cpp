@@ -206,6 +206,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         if (!objectName.empty()) _createEvilObject(objectName);
         _setupPortalDoorActor();
     }
+    _createGoalDoors();
     if (!mGoals.empty() && !mBonusLevel) _setupStoryCharacters();
     WorldCharacter* const actors[] = {mHeroActor, mVillainActor, mAgentActor};
     for (WorldCharacter* actor : actors) {
@@ -213,6 +214,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         actor->playAnimationFromGroup("Idle", false);
         break;
     }
+    _linkGoalObjects();
     _applyRegionVelocities();
 
     if (mGoals.empty()) {
@@ -271,6 +273,7 @@ void World::_readObject(xmlNodePtr node) {
     mObjectsCreated += 1;
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
+    _installGoalObjectCallbacks(object);
     if (object->mObjectType == InteractiveObject::OT_PORTAL) mGoals.push_back(kindOf<Portal>(object));
     if (object->mObjectType == InteractiveObject::OT_STAR_SEED) mStarSeeds.push_back(kindOf<StarSeed>(object));
     _recordConnections(name, kind, properties);
@@ -426,6 +429,7 @@ void World::_createEvilObject(const std::string& objectName) {
         "evilobject", mFirstGoalPos + TK::ZORB_EVIL_OBJ_OFFSET, 0.0f, scale, mFluids);
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
+    _installGoalObjectCallbacks(object);
     _registerObject(object, "ZORB_EVIL_OBJ", "/Tovik/Objects/" + objectName + ".hs", PropertyList());
     auto kept = mObjectNames.find("ZORB_EVIL_OBJ");
     if (kept != mObjectNames.end() && kept->second == object &&
