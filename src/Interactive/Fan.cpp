@@ -1,6 +1,7 @@
 #include "Interactive/Fan.h"
 
 #include "Graphics/Sprite.h"
+#include "Interactive/Spout.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 #include "World/GameConstants.h"
@@ -90,14 +91,11 @@ void Fan::_initFinished() {
 void Fan::connectDrain(Spout* drain) { mConnectedDrain = drain; }
 
 InteractiveObject* Fan::source() {
-    return mConnectedDrain != nullptr ? World::_objectOf(mConnectedDrain) : static_cast<InteractiveObject*>(this);
+    return mConnectedDrain != nullptr ? static_cast<InteractiveObject*>(mConnectedDrain) : static_cast<InteractiveObject*>(this);
 }
 
 // A drain sucks; a fan of its own blows or sucks as its vacuum says.
-int Fan::_mode() {
-    const Property* blows = source()->mProperties.getValueForKey("VacuumBlows");
-    return blows != nullptr && blows->asInt() == 1 ? 0 : 1;
-}
+int Fan::_mode() { return source()->mVacuumBlows ? 0 : 1; }
 
 void Fan::particleHasCollided(Fluids* fluids, const ParticleDescription& particle, int shapeIndex, bool& absorbed) {
     absorbed = false;
@@ -106,7 +104,7 @@ void Fan::particleHasCollided(Fluids* fluids, const ParticleDescription& particl
 
 // A drain that goes away (a blast can take one) leaves the fan on its own.
 void Fan::notifyObjectDestroyed(InteractiveObject* object) {
-    if (mConnectedDrain != nullptr && World::_objectOf(mConnectedDrain) == object) mConnectedDrain = nullptr;
+    if (mConnectedDrain != nullptr && static_cast<InteractiveObject*>(mConnectedDrain) == object) mConnectedDrain = nullptr;
 }
 
 void Fan::update(float dt) {

@@ -1,5 +1,8 @@
 #include "Interactive/InteractiveObject.h"
 
+#include "Interactive/FluidConverter.h"
+#include "Interactive/Spout.h"
+
 #include "Graphics/Sprite.h"
 #include "Interactive/Door.h"
 #include "Interactive/Fan.h"
@@ -12,6 +15,7 @@
 #include "Sound/SoundManager.h"
 #include "Utilities/StringHelper.h"
 #include "World/GameConstants.h"
+#include "World/World.h"
 
 using namespace Quendal;
 
@@ -55,10 +59,13 @@ int InteractiveObject::objectTypeForName(const std::string& typeName) {
 
 InteractiveObject* InteractiveObject::createObjectForType(const std::string& typeName, const Vector2& position,
                                                           float angle, const Vector2& scale, Fluids* fluids) {
-    (void)fluids;
-    // A kind without a class of its own yet makes a plain object: a plain
-    // object must never carry another kind's number, since the World casts by it.
+    // A plain object must never carry another kind's number: the World
+    // casts by it. Kinds without a class of their own stay plain.
     switch (objectTypeForName(typeName)) {
+        case OT_SPOUT:
+            return new Spout(position, angle, scale, fluids);
+        case OT_FLUID_CONVERTER:
+            return new FluidConverter(position, angle, scale);
         case OT_DOOR:
             return new Door(position, angle, scale);
         case OT_FAN:
@@ -123,9 +130,23 @@ InteractiveObject::InteractiveObject(const Vector2& position, float angle, const
       mPinMaxAngle(1.5707964f),
       mMaxDragVelocity(TK::INTERACTIVE_OBJECT_MAX_DRAG_VEL),
       mVacuumShapeIndex(-1),
-      mVacuumOn(false),
+      mVacuumMinAngle(-45.0f),
+      mVacuumMaxAngle(45.0f),
+      mVacuumMaxD(8.0f),
       mVacuumForce(20.0f),
+      mVacuumMaxForce(50.0f),
+      mVacuumBaseAngle(0.0f),
+      mVacuumOn(false),
+      mVacuumBlows(false),
+      mVacuumFriction(0.005f),
+      mVacuumRaycastOffset(0.0f),
       mVacuumOcclusionCountdown(0),
+      mVacuumRimStart(1),
+      mVacuumRimCount(0),
+      mVacuumSlowestScroll(0.8f),
+      mVacuumFastestScroll(2.0f),
+      mVacuumUScale(0.0325f),
+      mVacuumVScale(0.0325f),
       mStateTime(0.0f),
       mTotalTime(0.0f),
       mTimerIndex(0),
@@ -214,6 +235,10 @@ void InteractiveObject::_spriteHasLoaded(Sprite* sprite) {
 void InteractiveObject::drawBackground(SpriteBatch* batch, DrawLayer layer, bool debugDraw, float lineWidth) {
     for (SpriteInfo& info : mBackgroundSprites) {
         if (info.layer == layer) info.sprite->draw(batch);
+    }
+    if (layer == DL_BACK) _drawVacuum(batch);
+    if (layer == DL_FRONT && hasVacuum() && mWorld != nullptr && mWorld->mEditorMode) {
+        debugDrawShape(unsigned(mVacuumShapeIndex), batch, Color::Red, lineWidth);
     }
     if (layer == DL_FRONT && debugDraw) {
         debugDrawShapes(batch, Color::Red, lineWidth);

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace Quendal {
+class FluidParticleSet;
+struct Particle;
 class SoundEffectInstance;
 class Sprite;
 class SpriteBatch;
@@ -166,8 +168,8 @@ public:
     // a missing ("") or unknown value is OT_PLAIN.
     static int objectTypeForName(const std::string& typeName);
     // The object a level entry of that Type makes, not yet initialised: the
-    // caller sets mWorld and its callbacks, then calls init. Until each kind
-    // has its own class, every Type makes a plain object.
+    // caller sets mWorld and its callbacks, then calls init. A kind without
+    // a class of its own yet makes a plain object.
     static InteractiveObject* createObjectForType(const std::string& typeName, const Quendal::Vector2& position,
                                                   float angle, const Quendal::Vector2& scale, Fluids* fluids);
     // "in" 1, "out" 2, "both" 3, anything else 0.
@@ -259,6 +261,20 @@ public:
     void debugDrawShapes(Quendal::SpriteBatch* batch, const Quendal::Color& color, float lineWidth);
     void debugDrawAABB(Quendal::SpriteBatch* batch, const Quendal::Color& color, float lineWidth);
 
+    // Vacuum zones. The force law pulls a point towards the mouth (pushes
+    // when blowing) and damps its sideways motion; one law for fluid slots
+    // and for floater points.
+    void _buildVaccuum();
+    void _updateVacuum();
+    void applyVacuumForce(Quendal::FluidParticleSet& set, int index);
+    void applyVacuumForce(Quendal::Particle& point);
+    // Parameters: World::RaycastFilterParameters.
+    void vacuumRaycastFilterCallback(void* parameters);
+    // Vacuums cast their rays on different steps, taking turns by a counter
+    // shared by every object; tests start it again.
+    static void resetVacuumStagger();
+    bool hasVacuum() const { return mVacuumShapeIndex >= 0 && mVacuumShapeIndex != kVacuumPending; }
+
     // Motor, timers, sound.
     void setMotorOn(bool on);
     // False when the object has no path; else its points and closed flag.
@@ -338,11 +354,34 @@ public:
     float mPinMaxAngle;
     float mMaxDragVelocity;
 
-    // The vacuum zone: the index of its shape, -1 when the object has none.
+    // The vacuum zone: a fan of rim points in front of a mouth, kept as the
+    // last shape. Its index is -1 without one and kVacuumPending between
+    // reading the keys and the end of loading, when the zone is built.
+    static const int kVacuumPending = 999;
     int mVacuumShapeIndex;
-    bool mVacuumOn;
+    float mVacuumMinAngle;  // degrees, like the base angle
+    float mVacuumMaxAngle;
+    float mVacuumMaxD;      // reach, object units
     float mVacuumForce;
-    int mVacuumOcclusionCountdown;
+    float mVacuumMaxForce;
+    float mVacuumBaseAngle;
+    bool mVacuumOn;
+    bool mVacuumBlows;
+    Quendal::Vector2 mVacuumCenterA;  // mouth ends, object space
+    Quendal::Vector2 mVacuumCenterB;
+    float mVacuumFriction;
+    float mVacuumRaycastOffset;
+    int mVacuumOcclusionCountdown;  // steps to the next ray pass
+    int mVacuumRimStart;            // 1, or 2 with a mouth segment
+    int mVacuumRimCount;
+    // The drawn strip: a mouth and a rim vertex per rim point, reused.
+    std::vector<Quendal::Vector2> mVacuumPositions;
+    std::vector<Quendal::Vector2> mVacuumUVs;
+    std::vector<Quendal::Color> mVacuumColors;
+    float mVacuumSlowestScroll;  // texture scroll at force 10 and at force 100
+    float mVacuumFastestScroll;
+    float mVacuumUScale;  // texture repeats per unit
+    float mVacuumVScale;
 
     std::vector<PumpInfo> mForegroundPumps;
     std::vector<PumpInfo> mBackgroundPumps;
@@ -387,6 +426,12 @@ protected:
     void _readSwitchBehavior(const Quendal::PropertyList& properties);
     void _readTimers(const Quendal::PropertyList& properties);
     void _setupPumps(const Quendal::PropertyList& properties);
+    void _readVacuumProperties(const Quendal::PropertyList& properties);
+    void _dropVacuum();
+    void _castVacuumRays();
+    void _drawVacuum(Quendal::SpriteBatch* batch);
+    void _vacuumForce(const Quendal::Vector2& x, Quendal::Vector2& previous, Quendal::Vector2& force, float mass);
+    void _vacuumSwitched(bool on);
     void _readTouchSprites(const Quendal::PropertyList& properties);
 
     void _updateTimers(float dt);
@@ -414,6 +459,9 @@ private:
     Quendal::Vector2 mShapeScale;
     float mShapeAngle;
     bool mShapesBuilt;
+    // The ray filter, made once rather than per ray pass.
+    Quendal::SharedPtr<Quendal::Callback> mVacuumRayFilter;
+    static int sVacuumStagger;
 };
 
 }  // namespace Tovik

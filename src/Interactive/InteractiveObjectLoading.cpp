@@ -209,6 +209,7 @@ void InteractiveObject::_spriteLoaded(void* parameters) {
 void InteractiveObject::_finishLoading() {
     _checkSpriteIndices();
     _updateGlobalShape(true);
+    _buildVaccuum();
     _initFinished();
     LoadedCallbackParameters done = {LR_LOADED, this};
     if (mLoadedCallback) mLoadedCallback->invoke(&done);

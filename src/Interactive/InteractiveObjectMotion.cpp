@@ -53,6 +53,7 @@ void InteractiveObject::update(float dt) {
     _updateMotor(dt);
     _applyConstraints();
     _updateGlobalShape(false);
+    _updateVacuum();
     mVelocity *= mVelocityDamping;
     mAngularVelocity *= mAngularDamping;
     for (SpriteInfo& info : mForegroundSprites) info.sprite->update(dt);
@@ -64,7 +65,7 @@ void InteractiveObject::update(float dt) {
     }
     if (mActive) _updatePumps();
     if (mVacuumOn && mVacuumRunningCallback) {
-        VacuumRunningParameters running = {this, 1};
+        VacuumRunningParameters running = {this, mVacuumBlows ? 0 : 1};
         mVacuumRunningCallback->invoke(&running);
     }
     mLastWorldPosition = world;
@@ -385,11 +386,7 @@ void InteractiveObject::setMotorOn(bool on) {
 }
 
 void InteractiveObject::_motorSwitched(bool on) {
-    if (mVacuumShapeIndex >= 0) {
-        if (on && !mVacuumOn) mVacuumOcclusionCountdown = 0;
-        mVacuumOn = on;
-        mStateTime = 0.0f;
-    }
+    if (mVacuumShapeIndex >= 0) _vacuumSwitched(on);
     if (mGearIndex >= 0 && mGearIndex < static_cast<int>(mForegroundSprites.size())) {
         playSpriteAnimation(mForegroundSprites[mGearIndex].sprite, mMotorOn ? "IDLE_ON" : "IDLE");
     }

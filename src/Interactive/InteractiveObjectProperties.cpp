@@ -70,6 +70,7 @@ void InteractiveObject::setProperties(const PropertyList& properties) {
     if ((p = find(properties, "DegreesPerSecond")) != nullptr) mRotationSpeed = p->asFloat() * kDegreesToRadians;
     _readSwitchBehavior(properties);
     if ((p = find(properties, "ClearMaterialGrid")) != nullptr) mClearMaterialGrid = p->asInt() != 0;
+    _readVacuumProperties(properties);
     // A motor switched on by earlier properties picks up where the object now
     // stands on its (possibly new) path; a turning motor has nothing to find.
     if (mMotorOn && !properties.keyExists("DegreesPerSecond") && !properties.keyExists("SwitchBehavior")) {

@@ -232,13 +232,19 @@ void InteractiveObject::particleHasCollided(Fluids* fluids, const ParticleDescri
 }
 
 void InteractiveObject::_handleCollision(Fluids* fluids, const ParticleDescription& particle, int shapeIndex) {
-    // The vacuum zone pulls, it is no wall.
-    if (shapeIndex == mVacuumShapeIndex) return;
     if (fluids == nullptr || shapeIndex < 0 || shapeIndex >= static_cast<int>(mWorldShapes.size())) return;
     FluidParticleSet* set = fluids->getParticlesForFluid(particle.fluid);
     if (set == nullptr || particle.index < 0 || particle.index >= static_cast<int>(set->mPos.size())) return;
+    // The vacuum zone pulls, it is no wall.
+    if (shapeIndex == mVacuumShapeIndex) {
+        if (mVacuumOn) applyVacuumForce(*set, particle.index);
+        return;
+    }
     Vector2& position = set->mPos[particle.index];
     Vector2& previous = set->mOldPos[particle.index];
+    // A particle against the body that is also in the zone feels the pull,
+    // on or off.
+    if (hasVacuum() && shapeContains(position, mVacuumShapeIndex)) applyVacuumForce(*set, particle.index);
 
     Vector2 q;
     Vector2 n;

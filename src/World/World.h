@@ -732,6 +732,8 @@ public:
     std::string _pickEvilObjectName();
     void trackObjectLoaded(void* parameters);
     void _setupObjectParents();
+    InteractiveObject* _parentByName(InteractiveObject* child) const;
+    bool _parentChainReturns(InteractiveObject* child) const;
     void _fillMaterialGridUsingObjectShape(InteractiveObject* object, TK::MaterialType material, bool overwrite);
     // Objects by their file names while the level loads; emptied when the
     // object file is done (objects may die during play).
@@ -831,6 +833,15 @@ public:
     // Fluid type -1 stands for any of the three.
     bool canProduce(int fluidType);
     bool hasSpoutFluidType(int fluidType);
+    bool _someSpoutHasFluid(int fluidType) const;
+    void _addConverterPuff(FluidConverter& converter);
+    // Object links from mConnections (WorldLinks.cpp): the spout links while
+    // the goals are known, the other links once the characters stand; and
+    // the fluid books of a spout that has loaded.
+    void _linkSpoutConnections();
+    void _linkConnections();
+    void _noteSpoutSupply(Spout& spout);
+    int _spoutElementSum(int fluidTemperature);
 
     // Terrain meshing (WorldMeshing.cpp). Each visual block is meshed per
     // drawn material (1 dirt, 2 rock, 3 ice) into one fill strip and one
@@ -1009,7 +1020,6 @@ public:
         virtual const std::vector<InteractiveObject*>* connectedObjects(InteractiveObject*) { return nullptr; }
         // A temperature ray's temperature type (2 matter); -1 for anything else.
         virtual int temperatureType(InteractiveObject*) { return -1; }
-        virtual void applyVacuumForce(InteractiveObject*, Quendal::Particle*) {}
         // TemperatureRay::worldRecheckForCorruptions: non-zero while the ray's
         // beam must be checked against the level again.
         virtual int worldRecheckForCorruptions(InteractiveObject*) { return 0; }

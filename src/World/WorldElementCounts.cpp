@@ -8,6 +8,7 @@
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 
@@ -77,6 +78,7 @@ int World::coolingElementCount() {
     int count = int(mIcyHots.size());
     count += _rayElementSum(kRayCold, false);
     count += _oozeCountWithTemperatureSign(-1);
+    count += _spoutElementSum(Spout::FT_COLD);
     count += int(mIceParticleCells.size());
     return count;
 }
@@ -85,6 +87,7 @@ int World::heatingElementCount() {
     int count = int(mCoalDots.size());
     count += _rayElementSum(kRayHot, true);
     count += _oozeCountWithTemperatureSign(1);
+    count += _spoutElementSum(Spout::FT_HOT);
     return count;
 }
 

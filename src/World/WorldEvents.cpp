@@ -15,8 +15,10 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Interactive/Door.h"
+#include "Interactive/FluidConverter.h"
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseManager.h"
@@ -114,12 +116,22 @@ void World::_spoutStateChangeCallback(void* parameters) {
         const float spin = S(30, 30);
         const int texture = kTextureSprayFirst + std::rand() % 9;
         _addEffectParticle(mEffectParticles, record.position, previous, angle, size, life, spin, texture);
-        // A converter in front of the spout puffs by its output types, which
-        // the converter kind keeps; every object of this build is a plain one
-        // (InteractiveObject::createObjectForType), so no spout names one.
+        if (record.converter != nullptr) _addConverterPuff(*record.converter);
         if (record.hasVacuum && !record.mute && fluid != TK::FT_Steam) mAmbientSoundTimer = kAmbientSoundHold;
     }
     if (mGameState != nullptr) mGameState->_notifySpoutActivity(record.spout);
+}
+
+// A converter turning out water puffs white smoke; other fluids do not.
+void World::_addConverterPuff(FluidConverter& converter) {
+    const Vector2 d(R(-0.1f, 0.1f), R(-0.1f, 0.1f));
+    if (!converter.mFluidList.empty() && converter.getCurrentFluid() != TK::FT_Water) return;
+    const Vector2 position = converter.getWorldPosition();
+    const float angle = std::atan2(d.Y, d.X) * 57.295776f + 90.0f;
+    const float size = R(1.0f, 1.75f);
+    const float life = R(1.0f, 1.5f);
+    const int puff = _addEffectParticle(mEffectParticles, position, position + d, angle, size, life, 0.0f, kTexturePuff);
+    if (puff >= 0) mEffectParticles->mParticles[size_t(puff)].mUserFlag = false;
 }
 
 // A ring of c puffs flying outwards from the seed.
@@ -425,18 +437,26 @@ void World::stopSounds() {
     for (InteractiveObject* object : mObjects) object->InteractiveObject::stopSounds();
 }
 
-// A spout's current fluid is the spout kind's; every object of this build is
-// a plain one, so only the world's own flags answer.
+// The world's flags, or a spout that still has that fluid queued and an
+// open mouth.
 bool World::hasSpoutFluidType(int fluidType) {
     if (fluidType == -1) {
         for (int f = 0; f < kNumFluidTypes; ++f) {
-            if (mFluidFromSpout[f] != 0) return true;
+            if (mFluidFromSpout[f] != 0 || _someSpoutHasFluid(f)) return true;
         }
         return false;
     }
     if (fluidType < 0 || fluidType >= kNumFluidTypes) return false;
     if (fluidType == TK::FT_BlackOoze && !mOozeSpoutsAllowed) return false;
-    return mFluidSpoutType[fluidType] != 0;
+    return mFluidSpoutType[fluidType] != 0 || _someSpoutHasFluid(fluidType);
+}
+
+bool World::_someSpoutHasFluid(int fluidType) const {
+    for (InteractiveObject* object : mObjects) {
+        if (object->mObjectType != InteractiveObject::OT_SPOUT) continue;
+        if (static_cast<const Spout*>(object)->getCurrentFluidType() == fluidType) return true;
+    }
+    return false;
 }
 
 // Balloons' contents are their kind's, which this build does not have yet.

@@ -303,7 +303,7 @@ bool World::_floaterPointsInsideObject(InteractiveObject* floater, ParticleSet& 
         Vector2 n;
         object->getClosestPointOnShape(q.mPos, shape, c, n);
         if (shape == object->mVacuumShapeIndex) {
-            if (object->mMotorOn) kinds.applyVacuumForce(object, &q);
+            if (object->mMotorOn) object->applyVacuumForce(q);
         } else {
             object->objectHasCollided(shape, floater);
             const Vector2 v = (q.mPos - q.mOldPos) - object->mVelocity * TK::PhysicsUpdateRate;

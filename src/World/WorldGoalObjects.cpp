@@ -1,24 +1,18 @@
-// The level objects of the goals as the level loader wires them: fans and
-// balloon vacuums report to the world, each goal's doors become level objects
-// of their own, and the object file's links tie fans to drains, spouts to
-// generators and generators to the doors they light.
+// The level objects of the goals as the level loader makes them: fans and
+// balloon vacuums report to the world, and each goal's doors become level
+// objects of their own. Their links are made with the others (WorldLinks.cpp).
 
 #include "World/World.h"
 
 #include "Interactive/Door.h"
 #include "Interactive/Fan.h"
-#include "Interactive/Generator.h"
 #include "Interactive/Portal.h"
 #include "Interactive/PuffkinVacuum.h"
-#include "Utilities/Logger.h"
 
 namespace Tovik {
 
-using Quendal::Logger;
-
 namespace {
 
-const char* const kLinkTag = "SVK";
 const char* const kDoorFile = "/Tovik/Objects/door.hs";
 const char* const kZorbDoorFile = "/Tovik/Objects/door_zorb.hs";
 
@@ -50,34 +44,6 @@ void World::_createGoalDoors() {
         for (size_t j = doors.size(); j-- > 0;) {
             _registerObject(doors[j], names[g][j], file, Quendal::PropertyList());
         }
-    }
-}
-
-void World::_linkGoalObjects() {
-    auto named = [this](const std::string& name, int type) -> InteractiveObject* {
-        std::map<std::string, InteractiveObject*>::const_iterator it = mObjectNames.find(name);
-        if (it == mObjectNames.end() || it->second->mObjectType != type) return nullptr;
-        return it->second;
-    };
-    for (const auto& link : mConnections.fans) {
-        InteractiveObject* fan = named(link.first, InteractiveObject::OT_FAN);
-        InteractiveObject* drain = named(link.second, InteractiveObject::OT_SPOUT);
-        if (fan == nullptr || drain == nullptr) {
-            Logger::printf(kLinkTag, Logger::SEV_ERROR, "level '%s': fan '%s' has no spout '%s'; not linked\n",
-                           mLevelXmlName.c_str(), link.first.c_str(), link.second.c_str());
-            continue;
-        }
-        static_cast<Fan*>(fan)->connectDrain(static_cast<Spout*>(static_cast<void*>(drain)));
-    }
-    for (const auto& link : mConnections.doors) {
-        InteractiveObject* door = named(link.first, InteractiveObject::OT_DOOR);
-        InteractiveObject* generator = named(link.second, InteractiveObject::OT_GENERATOR);
-        if (door == nullptr || generator == nullptr) {
-            Logger::printf(kLinkTag, Logger::SEV_ERROR, "level '%s': door '%s' has no generator '%s'; not linked\n",
-                           mLevelXmlName.c_str(), link.first.c_str(), link.second.c_str());
-            continue;
-        }
-        static_cast<Door*>(door)->addGenerator(static_cast<Generator*>(generator));
     }
 }
 

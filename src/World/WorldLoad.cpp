@@ -18,6 +18,7 @@
 #include "IO/FileManager.h"
 #include "IO/XML.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
 #include "Utilities/DatabaseIterator.h"
@@ -207,6 +208,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         _setupPortalDoorActor();
     }
     _createGoalDoors();
+    _linkSpoutConnections();
     if (!mGoals.empty() && !mBonusLevel) _setupStoryCharacters();
     WorldCharacter* const actors[] = {mHeroActor, mVillainActor, mAgentActor};
     for (WorldCharacter* actor : actors) {
@@ -214,6 +216,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         actor->playAnimationFromGroup("Idle", false);
         break;
     }
+    _linkConnections();
     _linkGoalObjects();
     _applyRegionVelocities();
 
@@ -640,11 +643,13 @@ void World::_digAroundLoadedObject(InteractiveObject* object) {
         return;
     }
     switch (object->mObjectType) {
-        // Algae hiders, icy-hots, spouts and switches keep books of their own
-        // kinds instead of stamping their shapes.
+        case InteractiveObject::OT_SPOUT:
+            _noteSpoutSupply(*kindOf<Spout>(object));
+            break;
+        // Algae hiders, icy-hots and switches keep books of their own kinds
+        // instead of stamping their shapes.
         case InteractiveObject::OT_ALGAE_HIDER:
         case InteractiveObject::OT_ICY_HOT:
-        case InteractiveObject::OT_SPOUT:
         case InteractiveObject::OT_SWITCH:
             break;
         default: {
@@ -697,14 +702,13 @@ void World::trackObjectLoaded(void* parameters) {
 void World::_setupObjectParents() {
     for (InteractiveObject* child : mObjects) {
         if (child->mParentName.empty()) continue;
-        InteractiveObject* parent = nullptr;
-        for (InteractiveObject* candidate : mObjects) {
-            if (child->mParentName == candidate->getName()) {
-                parent = candidate;
-                break;
-            }
-        }
+        InteractiveObject* parent = _parentByName(child);
         if (parent == nullptr || parent == child) continue;
+        if (_parentChainReturns(child)) {
+            Logger::printf(kLoadTag, Logger::SEV_ERROR, "object '%s': its parents lead back to it; left unparented\n",
+                           child->getName());
+            continue;
+        }
         const Vector2 P = parent->getWorldPosition();
         const Vector2 S = parent->getWorldScale();
         const float A = parent->getWorldAngle();
@@ -720,6 +724,26 @@ void World::_setupObjectParents() {
         child->setWorldScaleDirty(true);
         child->setWorldAngleDirty(true);
     }
+}
+
+InteractiveObject* World::_parentByName(InteractiveObject* child) const {
+    for (InteractiveObject* candidate : mObjects) {
+        if (child->mParentName == candidate->getName()) return candidate;
+    }
+    return nullptr;
+}
+
+// Objects naming each other as parents (A to B to A) would make the scene
+// graph a loop that every transform walks for ever.
+bool World::_parentChainReturns(InteractiveObject* child) const {
+    InteractiveObject* at = child;
+    for (size_t steps = 0; steps < mObjects.size(); ++steps) {
+        if (at->mParentName.empty()) return false;
+        at = _parentByName(at);
+        if (at == nullptr) return false;
+        if (at == child) return true;
+    }
+    return false;
 }
 
 void World::_fillMaterialGridUsingObjectShape(InteractiveObject* object, TK::MaterialType material, bool overwrite) {

@@ -1,6 +1,7 @@
 #include "GoalObjectsTestSupport.h"
 
 #include "Interactive/Fan.h"
+#include "Interactive/Spout.h"
 #include "World/GameConstants.h"
 #include "World/World.h"
 
@@ -86,7 +87,8 @@ TEST(FanTest, BladesSpinWithTheVacuum) {
 TEST(FanTest, ReportsItsStateAndRunningWithTheVacuumsMode) {
     for (bool blows : {true, false}) {
         SCOPED_TRACE(blows ? "blowing" : "sucking");
-        auto fan = makeFan(props({{"VacuumBlows", blows ? "1" : "0"}}), true);
+        auto fan = makeFan(props({}), true);
+        fan->mVacuumBlows = blows;
         Reports reports;
         reports.install(*fan);
         fan->update(kStep);
@@ -103,6 +105,37 @@ TEST(FanTest, ReportsItsStateAndRunningWithTheVacuumsMode) {
         EXPECT_FALSE(reports.states[1].on);
         EXPECT_EQ(2u, reports.running.size()) << "no streaks while off";
     }
+}
+
+// A fan tied to a drain runs exactly while the drain's vacuum runs and
+// reports the drain as its source; when the drain goes, the fan is on its own.
+TEST(FanTest, FanFollowsItsDrain) {
+    Spout drain(Vector2(5, 0), 0.0f, Vector2(1, 1), nullptr);
+    drain.setProperties(props({{"SpoutType", "drain"}}));
+    auto fan = makeFan(props({{"Gears", "1"}}), false);
+    Reports reports;
+    reports.install(*fan);
+    fan->connectDrain(&drain);
+    fan->update(kStep);
+    EXPECT_FALSE(fan->mOn);
+    drain.mVacuumOn = true;
+    fan->update(kStep);
+    EXPECT_TRUE(fan->mOn);
+    ASSERT_EQ(1u, reports.states.size());
+    EXPECT_EQ(&drain, reports.states[0].object);
+    EXPECT_EQ(1, reports.states[0].soundIndex) << "a drain sucks";
+    ASSERT_EQ(1u, reports.running.size());
+    EXPECT_EQ(&drain, reports.running[0].object);
+    drain.mVacuumOn = false;
+    fan->update(kStep);
+    EXPECT_FALSE(fan->mOn);
+
+    fan->notifyObjectDestroyed(&drain);
+    EXPECT_EQ(fan.get(), fan->source());
+    fan->mVacuumOn = true;
+    fan->update(kStep);
+    EXPECT_TRUE(fan->mOn);
+    EXPECT_EQ(fan.get(), reports.states.back().object);
 }
 
 // A sucking fan's housing shakes about where its sprites stand; its gears

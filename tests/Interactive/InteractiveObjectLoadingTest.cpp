@@ -130,13 +130,24 @@ TEST(InteractiveObjectTypeTest, EveryTypeStringInAnyLetterCase) {
     }
 }
 
-TEST(InteractiveObjectTypeTest, EveryTypeMakesAPlainActiveObjectForNow) {
-    for (const char* type : {"", "Bomb", "SPOUT", "rock"}) {
+TEST(InteractiveObjectTypeTest, EachTypeMakesItsKindAndTheRestPlainObjects) {
+    const struct {
+        const char* type;
+        int objectType;
+        bool active;
+    } cases[] = {
+        {"", InteractiveObject::OT_PLAIN, true},
+        {"rock", InteractiveObject::OT_PLAIN, true},
+        {"SPOUT", InteractiveObject::OT_SPOUT, true},
+        {"FluidConverter", InteractiveObject::OT_FLUID_CONVERTER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
         std::unique_ptr<InteractiveObject> object(
-            InteractiveObject::createObjectForType(type, Vector2(1, 2), 0.5f, Vector2(2, 2), nullptr));
+            InteractiveObject::createObjectForType(c.type, Vector2(1, 2), 0.5f, Vector2(2, 2), nullptr));
         ASSERT_NE(nullptr, object);
-        EXPECT_EQ(InteractiveObject::OT_PLAIN, object->mObjectType);
-        EXPECT_TRUE(object->mActive);
+        EXPECT_EQ(c.objectType, object->mObjectType);
+        EXPECT_EQ(c.active, object->mActive);
         EXPECT_FALSE(object->mInteractive);
         EXPECT_EQ(Vector2(1, 2), object->getWorldPosition());
         EXPECT_FLOAT_EQ(0.5f, object->getWorldAngle());

@@ -114,7 +114,6 @@ public:
     int temperatureType(InteractiveObject* object) override {
         return rayTypes.count(object) != 0 ? rayTypes[object] : -1;
     }
-    void applyVacuumForce(InteractiveObject*, Particle*) override { log.push_back("vacuum"); }
 
     std::vector<std::string> log;
     std::set<InteractiveObject*> momentary;
@@ -421,7 +420,7 @@ TEST_F(WorldFloaterTest, FloaterSetsOffBombsPressesMomentarySwitchesAndMeetsVacu
         {"momentary switch off", InteractiveObject::OT_SWITCH, true, false, false, {"switch on", "press"}},
         {"momentary switch on", InteractiveObject::OT_SWITCH, true, true, false, {"press"}},
         {"flip switch", InteractiveObject::OT_SWITCH, false, false, false, {}},
-        {"running vacuum", InteractiveObject::OT_PLAIN, false, false, true, {"vacuum"}},
+        {"running vacuum", InteractiveObject::OT_PLAIN, false, false, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,8 +438,13 @@ TEST_F(WorldFloaterTest, FloaterSetsOffBombsPressesMomentarySwitchesAndMeetsVacu
                                         {Vector2(0.0f, 0.9f), Vector2(-0.5f, 2.0f), Vector2(0.5f, 2.0f)}));
         world->_resolveFloaterCollisions();
         EXPECT_EQ(c.log, mKinds.log);
-        // A vacuum zone is no wall.
+        // A vacuum zone is no wall; it pulls the point towards its mouth, the
+        // zone's first point (-1, -1).
         EXPECT_EQ(c.vacuum ? 0.9f : 1.0f, floater->point(0).mPos.Y);
+        if (c.vacuum) {
+            EXPECT_LT(floater->point(0).mForce.X, 0.0f);
+            EXPECT_LT(floater->point(0).mForce.Y, 0.0f);
+        }
     }
 }
 

@@ -382,6 +382,24 @@ Samples portalDoor(bool closing) {
     return s;
 }
 
+// A touch spout's valve: a click and a short hiss opening (falling pitch
+// closing).
+Samples valveTurn(bool closing) {
+    const int n = frames(0.16);
+    Samples s = partials(n, [closing](double t) { return closing ? 900.0 - 400.0 * t : 500.0 + 400.0 * t; },
+                         {{1.0, 1.0}, {2.0, 0.3}});
+    shape(s, [](int i) { return decay(i, 0.002, 0.05); });
+    return s;
+}
+
+// The spray device's first feed: a rising whirr.
+Samples particlotronStart() {
+    const int n = frames(0.5);
+    Samples s = partials(n, [](double t) { return 220.0 + 660.0 * t * t; }, {{1.0, 1.0}, {1.5, 0.4}, {3.0, 0.2}});
+    shape(s, [](int i) { return decay(i, 0.02, 0.25); });
+    return s;
+}
+
 // Goal doors: a light coming on (the door raises its pitch as it fills), the
 // hum of a full door while fluid keeps coming, and the door sliding open.
 Samples doorLight() {
@@ -429,6 +447,9 @@ std::vector<SoundDef> soundTable() {
         {"suction_loop", ambientSuction},
         {"portal_open", [] { return portalDoor(false); }},
         {"portal_close", [] { return portalDoor(true); }},
+        {"touch_spout_open", [] { return valveTurn(false); }},
+        {"touch_spout_close", [] { return valveTurn(true); }},
+        {"particlotron_start", particlotronStart},
     };
     const char* fluids[] = {"steam", "water", "ooze"};
     for (int f = 0; f < 3; ++f) {

@@ -1,0 +1,27 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- A pipe that pours water downwards on its own; its valve turns open while it pours. -->
+<InteractiveObject>
+  <Shapes>
+    <Shape>
+      <Point pos="-0.75 -0.9"/>
+      <Point pos="-0.75 1"/>
+      <Point pos="0.75 1"/>
+      <Point pos="0.75 -0.9"/>
+    </Shape>
+  </Shapes>
+  <Sprites>
+    <Sprite filename="/Tovik/Objects/spout_valve.sprite" pos="0 0.35" angle="0" gridSize="1.1 1.1" drawLayer="front" isBackground="true"/>
+    <Sprite filename="/Tovik/Objects/spout_body.sprite" pos="0 0" angle="0" gridSize="2 2" drawLayer="mid"/>
+  </Sprites>
+  <DefaultProperties>
+    <Property name="SpoutType" value="openspout"/>
+    <Property name="FluidType" value="water"/>
+    <Property name="OffsetToMouth" value="0 -1.3"/>
+    <Property name="ExpulsionAngle" value="-90"/>
+    <Property name="ExpulsionAngleVariation" value="6"/>
+    <Property name="OffsetVariation" value="0.2"/>
+    <Property name="ParticleSpeed" value="4"/>
+    <Property name="ParticlesPerSecond" value="20"/>
+    <Property name="ValveIndex" value="0"/>
+  </DefaultProperties>
+</InteractiveObject>

@@ -1,0 +1,52 @@
+#pragma once
+
+// objectart: paints the sprite sheets of the level objects. Each family of
+// objects has its own painter in its own source file and writes its own
+// sheet (a PNG and the image list that names its frames), so families are
+// added without touching each other.
+
+#include "common/ImageFiles.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ObjectArt {
+
+struct Rgba {
+    float r, g, b, a;  // 0..255
+};
+
+// A sheet of square frames in rows, with the image list that names them.
+class Sheet {
+public:
+    Sheet(int frameSize, int columns, int rows);
+
+    // The next free frame, named; painting goes through the Frame.
+    struct Frame {
+        Sheet* sheet;
+        int x0, y0, size;
+        // Blends c over the pixel (frame coordinates, y down).
+        void blend(int x, int y, const Rgba& c) const;
+        // Anti-aliased shapes in frame pixels.
+        void disc(float cx, float cy, float radius, const Rgba& c) const;
+        void ring(float cx, float cy, float radius, float width, const Rgba& c) const;
+        void box(float x0, float y0, float x1, float y1, const Rgba& c) const;
+        void line(float ax, float ay, float bx, float by, float width, const Rgba& c) const;
+    };
+    Frame add(const std::string& name);
+
+    // The PNG and, beside it, the image list ("<stem>.xml") whose textures
+    // resolve under textureBasePath.
+    bool write(const std::string& folder, const std::string& stem, const std::string& virtualFolder) const;
+
+    int mFrameSize, mColumns, mRows;
+    std::vector<uint8_t> mRgba;
+    std::vector<std::string> mNames;
+};
+
+// One painter per family, each writing into the content folder ("content/Tovik").
+bool paintSupplyObjects(const std::string& contentFolder);
+bool paintGoalObjects(const std::string& contentFolder);
+
+}  // namespace ObjectArt

@@ -1,0 +1,22 @@
+// objectart: paints the level objects' sprite sheets and zone textures.
+//
+//   objectart <content folder>       e.g. objectart content/Tovik
+//
+// Deterministic: the same program writes the same files.
+
+#include "objectart/ObjectArt.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: objectart <content folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool ok = true;
+    ok &= ObjectArt::paintSupplyObjects(folder);
+    ok &= ObjectArt::paintGoalObjects(folder);
+    if (!ok) std::fprintf(stderr, "objectart: could not write every file under %s\n", folder.c_str());
+    return ok ? 0 : 1;
+}
