@@ -7,6 +7,7 @@
 #include "World/World.h"
 
 #include "Data/GameSettings.h"
+#include "Graphics/Sprite.h"
 #include "Interactive/Door.h"
 #include "Interactive/Generator.h"
 #include "Interactive/Portal.h"
