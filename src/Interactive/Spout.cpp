@@ -97,7 +97,8 @@ Spout::Spout(const Vector2& position, float angle, const Vector2& scale, Fluids*
       mDrainSprite(-1),
       mEmitter(nullptr),
       mFedOnce(false),
-      mShootTimer(0.0f) {
+      mShootTimer(0.0f),
+      mParticlesTaken(0) {
     mObjectType = OT_SPOUT;
 }
 

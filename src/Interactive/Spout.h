@@ -154,6 +154,8 @@ public:
     std::set<int> mAllowedFluids;
     std::set<int> mBlockedFluids;
     float mShootTimer;  // seconds of the spray device's shooting look left
+    // Particles this drain or connector has swallowed; the level tools show it.
+    int mParticlesTaken;
 
 private:
     void _readSupply(const Quendal::PropertyList& properties);

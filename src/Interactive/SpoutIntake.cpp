@@ -70,6 +70,7 @@ void Spout::particleHasCollided(Fluids* fluids, const ParticleDescription& parti
     } else {
         _handleCollision(fluids, particle, shapeIndex);
     }
+    if (consumed) mParticlesTaken += 1;
 }
 
 // A connector passes the particle to the spout whose percentage range holds

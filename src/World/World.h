@@ -841,6 +841,8 @@ public:
     void _linkSpoutConnections();
     void _linkConnections();
     void _noteSpoutSupply(Spout& spout);
+    // The callbacks of its kind that a new object reports through.
+    void _installObjectCallbacks(InteractiveObject& object);
     int _spoutElementSum(int fluidTemperature);
 
     // Terrain meshing (WorldMeshing.cpp). Each visual block is meshed per

@@ -66,6 +66,12 @@ void World::_linkConnections() {
     }
 }
 
+void World::_installObjectCallbacks(InteractiveObject& object) {
+    if (object.mObjectType == InteractiveObject::OT_SPOUT) {
+        static_cast<Spout&>(object).mStateListener = Quendal::makeCallback(this, &World::_spoutStateChangeCallback);
+    }
+}
+
 // A touch spout offers its fluid at will; an open spout that pours a queued
 // fluid is a source of that fluid while its mouth is open.
 void World::_noteSpoutSupply(Spout& spout) {

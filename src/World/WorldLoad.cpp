@@ -276,6 +276,7 @@ void World::_readObject(xmlNodePtr node) {
     mObjectsCreated += 1;
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
+    _installObjectCallbacks(*object);
     _installGoalObjectCallbacks(object);
     if (object->mObjectType == InteractiveObject::OT_PORTAL) mGoals.push_back(kindOf<Portal>(object));
     if (object->mObjectType == InteractiveObject::OT_STAR_SEED) mStarSeeds.push_back(kindOf<StarSeed>(object));

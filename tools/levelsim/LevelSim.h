@@ -1,0 +1,34 @@
+#pragma once
+
+// levelsim: plays a level headless for a number of fixed steps and prints,
+// once per simulated second, what its objects did. Each family of objects
+// writes its own columns in its own source file (SupplyColumns.cpp for
+// spouts, drains and connectors); main lists the writers.
+
+#include <map>
+#include <string>
+
+namespace Tovik {
+class InteractiveObject;
+class World;
+}  // namespace Tovik
+
+namespace LevelSim {
+
+// Per object, counts since the last printed second.
+struct Tally {
+    std::map<const Tovik::InteractiveObject*, int> poured;  // particles put into the level
+    std::map<const Tovik::InteractiveObject*, int> passed;  // particles passed on
+    std::map<const Tovik::InteractiveObject*, int> taken;   // particles swallowed
+};
+
+// Called once after the level loaded: a family hooks its objects' reports.
+typedef void (*Watcher)(Tovik::World& world, Tally& tally);
+// Appends this object's columns to line; false when the object is not of the
+// writer's family.
+typedef bool (*ColumnWriter)(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
+
+void watchSupplyObjects(Tovik::World& world, Tally& tally);
+bool supplyColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
+
+}  // namespace LevelSim
