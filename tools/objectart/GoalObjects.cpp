@@ -326,7 +326,9 @@ bool paintGoalObjects(const std::string& contentFolder) {
         for (int y = 0; y < p.image->height; ++y) {
             for (int x = 0; x < p.image->width; ++x) {
                 const Colour& c = p.image->pixels[size_t(y * p.image->width + x)];
-                uint8_t* out = &rgba[(size_t(p.y + y) * size_t(width) + size_t(p.x + x)) * 4];
+                // Painted with y down; sprites show their images with y up.
+                const int row = p.y + p.image->height - 1 - y;
+                uint8_t* out = &rgba[(size_t(row) * size_t(width) + size_t(p.x + x)) * 4];
                 // Stored premultiplied, as the objects are drawn with GL_ONE.
                 out[0] = uint8_t(std::lround(255.0f * c.r * c.a));
                 out[1] = uint8_t(std::lround(255.0f * c.g * c.a));
