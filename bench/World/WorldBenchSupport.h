@@ -20,7 +20,7 @@ struct LoadDone {
 };
 
 // Null when the level did not load. Needs a current GL context.
-inline std::unique_ptr<Tovik::World> loadSandbox() {
+inline std::unique_ptr<Tovik::World> loadLevel(const std::string& image) {
     static bool pathAdded = false;
     if (!pathAdded) {
         Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
@@ -32,9 +32,13 @@ inline std::unique_ptr<Tovik::World> loadSandbox() {
     Quendal::ScreenCoord::sScreenSize = Quendal::Vector2(320.0f, 480.0f);
     std::unique_ptr<Tovik::World> world(new Tovik::World(0.8f, 90));
     LoadDone done;
-    world->loadLevel("/Tovik/Levels/sandbox.png", Quendal::makeCallback(&done, &LoadDone::done));
+    world->loadLevel(image, Quendal::makeCallback(&done, &LoadDone::done));
     if (done.calls != 1 || world->mFluids == nullptr) return nullptr;
     return world;
+}
+
+inline std::unique_ptr<Tovik::World> loadSandbox() {
+    return loadLevel("/Tovik/Levels/sandbox.png");
 }
 
 }  // namespace BenchSupport

@@ -1,0 +1,85 @@
+// The supply level at full fluid capacity: an open spout pouring, a
+// connector's vacuum pulling and passing particles on, two spouts and a
+// drain. Times the step's object collisions and object pass, the part the
+// supply objects add to every step.
+
+#include "Graphics/Particles/FluidParticleSet.h"
+#include "Interactive/InteractiveObject.h"
+#include "World/Fluids.h"
+#include "World/GameConstants.h"
+#include "World/Grid.h"
+#include "World/World.h"
+#include "World/WorldBenchSupport.h"
+#include "support/HeadlessGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Tovik::World;
+
+const int kStepsTimed = 900;
+
+double microsecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Water in every empty cell of the upper chamber until the water is full.
+void fillWithWater(World& world) {
+    Quendal::FluidParticleSet& set = *world.mFluids->getParticlesForFluid(TK::FT_Water);
+    const Tovik::Grid& grid = *world.mGrid;
+    for (float y = world.mBounds.Max.Y - 0.5f; y > world.mBounds.Min.Y && set.mCount < set.mCapacity; y -= 0.8f) {
+        for (float x = world.mBounds.Min.X + 0.5f; x < world.mBounds.Max.X && set.mCount < set.mCapacity; x += 0.8f) {
+            const Tovik::GridCell c = grid.getCellForPos(Quendal::Vector2(x, y));
+            if (world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty) continue;
+            world.mFluids->addParticle(TK::FT_Water, TK::FluidDescriptions[TK::FT_Water].mMass,
+                                       Quendal::Vector2(x, y), 0.0f);
+        }
+    }
+}
+
+// One step as World::update runs it, the objects' share timed.
+double step(World& world) {
+    const float dt = TK::PhysicsUpdateRate;
+    world.mFluids->update(dt);
+    for (int pass = 0; pass < 2; ++pass) {
+        world.mFluids->applyParticleConstraints();
+        world._resolveParticleCollisions();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    world._resolveObjectCollisions();
+    for (Tovik::InteractiveObject* object : world.mObjects) object->update(dt);
+    return microsecondsSince(start);
+}
+
+void BM_SupplyObjectsAtFullCapacity(benchmark::State& state) {
+    if (!BenchSupport::makeHeadlessContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::srand(1);
+    std::unique_ptr<World> world = BenchSupport::loadLevel("/Tovik/Levels/supply_chain.png");
+    if (!world) {
+        state.SkipWithError("the supply level did not load");
+        return;
+    }
+    fillWithWater(*world);
+    int vacuums = 0;
+    for (Tovik::InteractiveObject* object : world->mObjects) vacuums += object->mVacuumOn ? 1 : 0;
+    for (int i = 0; i < 120; ++i) step(*world);  // settle untimed
+    double microseconds = 0.0, steps = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < kStepsTimed; ++i) microseconds += step(*world);
+        steps += kStepsTimed;
+    }
+    state.counters["us_objects_per_step"] = benchmark::Counter(steps > 0.0 ? microseconds / steps : 0.0);
+    state.counters["vacuums_on"] = benchmark::Counter(vacuums);
+    state.counters["particles"] = benchmark::Counter(world->mFluids->getParticlesForFluid(TK::FT_Water)->mCount);
+}
+BENCHMARK(BM_SupplyObjectsAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
