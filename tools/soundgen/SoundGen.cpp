@@ -417,7 +417,7 @@ Samples doorFullLoop() {
 }
 
 Samples doorOpen() {
-    const int n = frames(0.7);
+    const int n = frames(0.6);
     Samples s = noise(n, 221);
     lowPass(s, 1200.0, 2);
     shape(s, [n](int i) { return envelope(i, n, 0.05, 0.3); });
