@@ -4,6 +4,12 @@
 #include "Interactive/Spout.h"
 
 #include "Graphics/Sprite.h"
+#include "Interactive/Door.h"
+#include "Interactive/Fan.h"
+#include "Interactive/Generator.h"
+#include "Interactive/Grate.h"
+#include "Interactive/Portal.h"
+#include "Interactive/PuffkinVacuum.h"
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -60,6 +66,18 @@ InteractiveObject* InteractiveObject::createObjectForType(const std::string& typ
             return new Spout(position, angle, scale, fluids);
         case OT_FLUID_CONVERTER:
             return new FluidConverter(position, angle, scale);
+        case OT_DOOR:
+            return new Door(position, angle, scale);
+        case OT_FAN:
+            return new Fan(position, angle, scale);
+        case OT_GENERATOR:
+            return new Generator(position, angle, scale);
+        case OT_GRATE:
+            return new Grate(position, angle, scale);
+        case OT_PORTAL:
+            return new Portal(position, angle, scale);
+        case OT_PUFFKIN_VACUUM:
+            return new PuffkinVacuum(position, angle, scale);
         default:
             break;
     }

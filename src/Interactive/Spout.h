@@ -111,6 +111,10 @@ public:
     void addConnectedSpout(Spout* target, float probability);
     bool hasGenerator(Generator* generator) const;
     bool removeGenerator(Generator* generator);
+    // Generators (SpoutGenerators.cpp). Links a generator that a connector
+    // feeds; a generator's allowed fluids make the spout block the others,
+    // and with copyFilters the generator takes the spout's filters.
+    void addGenerator(Generator* generator, bool copyFilters);
     // Animation events of the spray device's sprites.
     void _particlotronSpriteCallback(void* parameters);
 
@@ -167,6 +171,9 @@ private:
     void _updateParticlotron(float dt);
     void _updateValve(float dt);
     void _connectorTakes(const ParticleDescription& particle, bool& consumed);
+    // The connector's last step: the first generator is offered the particle
+    // too; false when it refused.
+    bool _offerToGenerator(int fluid, float temperature, bool& consumed);
     void _breakParticlotron();
     Quendal::Sprite* _backgroundSprite(int index) const;
     void _checkSpriteIndices();

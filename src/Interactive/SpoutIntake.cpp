@@ -103,6 +103,7 @@ void Spout::_connectorTakes(const ParticleDescription& particle, bool& consumed)
         consumed = true;
         break;
     }
+    _offerToGenerator(_convertedFluid(particle.fluid), temperature, consumed);
 }
 
 void Spout::_breakParticlotron() {

@@ -2,6 +2,8 @@
 
 #include "Utilities/StringHelper.h"
 
+#include <sstream>
+
 namespace TK {
 
 using Quendal::Color;
@@ -181,6 +183,14 @@ FluidType stringToFluidType(const std::string& name) {
     if (lower == "blackooze") return FT_BlackOoze;
     if (lower == "steam") return FT_Steam;
     return FT_Water;
+}
+
+std::set<FluidType> stringToFluidTypes(const std::string& names) {
+    std::set<FluidType> fluids;
+    std::istringstream words(names);
+    std::string word;
+    while (words >> word) fluids.insert(stringToFluidType(word));
+    return fluids;
 }
 
 std::string storyLineToStr(StorylineType storyline) {

@@ -5,6 +5,7 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 
+#include <set>
 #include <string>
 
 // The game's tuning values. The fluid solver copies GRAVITY, H_DISTANCE,
@@ -234,6 +235,9 @@ extern FluidDescription FluidDescriptions[NumFluidTypes];
 
 // "water" 1, "blackooze" 2, "steam" 0, compared lower-cased; anything else water.
 FluidType stringToFluidType(const std::string& name);
+// Fluid names separated by blanks ("steam water"), each as stringToFluidType
+// reads it; empty for an empty text.
+std::set<FluidType> stringToFluidTypes(const std::string& names);
 // 1000 "tovik", 1001 "zorb", 1002 "agents"; anything else "tovik".
 std::string storyLineToStr(StorylineType storyline);
 

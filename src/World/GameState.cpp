@@ -2,7 +2,9 @@
 
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Portal.h"
 #include "Utilities/StringHelper.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -123,10 +125,13 @@ void GameState::init(StatePreset preset, const std::vector<Portal*>& goals, cons
     if (preset == SP_ZORB) GameSettings::currentStoryline = TK::SL_Zorb;
     if (preset == SP_AGENTS) GameSettings::currentStoryline = TK::SL_Agents;
     if (mLevelFluids == nullptr && mWorld != nullptr) mLevelFluids = mWorld->mFluids;
-    // The fluids a portal accepts and a seed's star type are read from those
-    // kinds; every object of this build is a plain one
-    // (InteractiveObject::createObjectForType), so a goal accepts nothing yet.
-    for (Portal* portal : goals) mGoals.push_back(Goal{portal});
+    // A seed's star type is read from its kind, which this build does not have yet.
+    for (Portal* portal : goals) {
+        mGoals.push_back(Goal{portal});
+        if (portal == nullptr) continue;
+        const std::set<TK::FluidType> accepted = portal->getAcceptableFluids();
+        mAcceptableFluids.insert(accepted.begin(), accepted.end());
+    }
     for (StarSeed* seed : seeds) mSecondaryGoals.push_back(SecondaryGoal{seed, 0, 0, 0});
 }
 
@@ -227,10 +232,25 @@ void GameState::_updateBalloonLevel(float dt) {
 
 void GameState::_updateGoalLevel() {
     if (_allGoalsComplete()) mWon = true;
-    // Generators are the objects that can be killed; every object of this
-    // build is a plain one (InteractiveObject::createObjectForType), so none
-    // is a killed generator.
-    _judgeFluidAndGenerators(_anyAcceptableFluidAvailable(), false, 0);
+    const Generator* killed = nullptr;
+    if (mWorld != nullptr) {
+        for (InteractiveObject* object : mWorld->mObjects) {
+            if (object->mObjectType != InteractiveObject::OT_GENERATOR || !static_cast<Generator*>(object)->mKilled)
+                continue;
+            killed = static_cast<Generator*>(object);
+            break;
+        }
+    }
+    const int killKind = killed == nullptr ? 0 : (killed->mKillCause > 0.0f ? 1 : (killed->mKillCause < 0.0f ? -1 : 0));
+    _judgeFluidAndGenerators(_anyAcceptableFluidAvailable(), killed != nullptr, killKind);
+}
+
+int GameState::getGoalOverflow() const {
+    int overflow = 0;
+    for (const Goal& goal : mGoals) {
+        if (goal.portal != nullptr) overflow += goal.portal->getOverflow();
+    }
+    return overflow;
 }
 
 // A level that runs out of fluid gets one grace period; a later shortage,

@@ -99,6 +99,8 @@ public:
     // Sets the lose reason when an additional requirement failed.
     bool isGameOver();
 
+    // Particles the goals' doors received beyond what they needed; 0 without goals.
+    int getGoalOverflow() const;
     // Counts over the secondary goals of a type (-1: any), each limited to 0..3.
     int getNumSecondaryGoalsOfType(int type) const;
     int getNumSecondaryGoalSuccesses(int type) const;

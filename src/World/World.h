@@ -57,6 +57,7 @@ struct Particle;
 namespace Tovik {
 
 class Bomb;
+class Door;
 class EvilObject;
 class Fluids;
 class GameState;
@@ -722,6 +723,12 @@ public:
     // Door names of goals with these door counts, in goal order; entry j of a
     // goal names its door j.
     static std::vector<std::vector<std::string>> _goalDoorNames(const std::vector<int>& doorCounts);
+    // Goal objects (WorldGoalObjects.cpp): the callbacks of fans and balloon
+    // vacuums, the goals' doors made level objects, and the links of fans to
+    // drains, spouts to generators and generators to doors.
+    void _installGoalObjectCallbacks(InteractiveObject* object);
+    void _createGoalDoors();
+    void _linkGoalObjects();
     // The evil object's name from the catalogue for the current level, "" when
     // none; sets the current evil agent's index and name.
     std::string _pickEvilObjectName();
@@ -1026,12 +1033,6 @@ public:
         virtual void resolveRayCollisions(InteractiveObject*) {}
         // TemperatureRay::drawImpactSprites on one object layer.
         virtual void drawImpactSprites(InteractiveObject*, Quendal::SpriteBatch*, int) {}
-        // The first door of a goal; null for a goal without doors.
-        virtual InteractiveObject* firstDoor(InteractiveObject*) { return nullptr; }
-        // Door::getDoorSprite, getPurpleSmokeSprite and getSmokeEmitterPos.
-        virtual Quendal::Sprite* doorSprite(InteractiveObject*) { return nullptr; }
-        virtual Quendal::Sprite* purpleSmokeSprite(InteractiveObject*) { return nullptr; }
-        virtual Quendal::Vector2 smokeEmitterPos(InteractiveObject*) { return Quendal::Vector2(0.0f, 0.0f); }
         // EvilObject::transformToEvil.
         virtual void transformToEvil(InteractiveObject*) {}
     };
@@ -1048,7 +1049,7 @@ public:
     Quendal::Sprite* getPurpleSmokeSprite();
     Quendal::Vector2 showSmoke();
     void _portalDoorAnimCallback(void* parameters);
-    InteractiveObject* _firstPortalDoor();
+    Door* _firstPortalDoor();
     // The door's smoke emitter, made when a villain-story level loads, and
     // the door sprite's callback.
     void _setupPortalDoorEmitter();

@@ -14,7 +14,9 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
+#include "Interactive/Door.h"
 #include "Interactive/FluidConverter.h"
+#include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
 #include "Sound/SoundEffectInstance.h"
@@ -415,10 +417,11 @@ void World::_puffkinVacuumCallback(void* parameters) {
     if (mGameState != nullptr) mGameState->_notifyBalloonVacuumImpact(record.vacuum, record.object);
 }
 
-// Doors pause their own sounds, which the door kind keeps; every object of
-// this build is a plain one.
 void World::stopSounds() {
     if (mDigSound) mDigSound->stop();
+    for (InteractiveObject* object : mObjects) {
+        if (object->mObjectType == InteractiveObject::OT_DOOR) static_cast<Door*>(object)->pauseSounds();
+    }
     for (size_t i = 0; i < mSpoutSounds.size(); ++i) {
         if (i < mSpoutSoundVolumes.size()) mSpoutSoundVolumes[i] = 0.0f;
         if (mSpoutSounds[i]) mSpoutSounds[i]->stop();
@@ -456,8 +459,7 @@ bool World::_someSpoutHasFluid(int fluidType) const {
     return false;
 }
 
-// Generators' queues and balloons' contents are their kinds'; every object
-// of this build is a plain one, so the world's flags and fluids answer.
+// Balloons' contents are their kind's, which this build does not have yet.
 bool World::canProduce(int fluidType) {
     if (fluidType == -1) {
         for (int f = 0; f < kNumFluidTypes; ++f) {
@@ -467,11 +469,17 @@ bool World::canProduce(int fluidType) {
         return true;
     }
     if (hasSpoutFluidType(fluidType)) return true;
-    if (fluidType < 0 || fluidType >= kNumFluidTypes || mFluidFromConversion[fluidType] == 0 || mFluids == nullptr)
-        return false;
-    for (int f = 0; f < kNumFluidTypes; ++f) {
-        const Quendal::FluidParticleSet* set = mFluids->getParticlesForFluid(f);
-        if (set != nullptr && set->mCount > 0) return true;
+    if (fluidType >= 0 && fluidType < kNumFluidTypes && mFluidFromConversion[fluidType] != 0 && mFluids != nullptr) {
+        for (int f = 0; f < kNumFluidTypes; ++f) {
+            const Quendal::FluidParticleSet* set = mFluids->getParticlesForFluid(f);
+            if (set != nullptr && set->mCount > 0) return true;
+        }
+    }
+    // A generator's empty queue answers -1, which must not pass for "any fluid".
+    for (InteractiveObject* object : mObjects) {
+        if (object->mObjectType != InteractiveObject::OT_GENERATOR) continue;
+        const int queued = static_cast<Generator*>(object)->nextFluidInQueue();
+        if (queued != -1 && (fluidType == -1 || queued == fluidType)) return true;
     }
     return false;
 }

@@ -4,9 +4,13 @@
 
 #include "World/World.h"
 
+#include "Interactive/Door.h"
+#include "Interactive/Fan.h"
 #include "Interactive/FluidConverter.h"
+#include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
+#include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
 
@@ -94,6 +98,44 @@ int World::_spoutElementSum(int fluidTemperature) {
                                   spout.mInfiniteParticles);
     }
     return sum;
+}
+
+// The goal objects' links, after the converters': fans follow their drains,
+// connectors feed their generators (the loader copies no filters), and
+// generators light the doors that name them. A link to a missing object or
+// one of another kind is logged and left out.
+void World::_linkGoalObjects() {
+    using Quendal::Logger;
+    for (const auto& link : mConnections.fans) {
+        InteractiveObject* fan = namedOfType(mObjectNames, link.first, InteractiveObject::OT_FAN);
+        InteractiveObject* drain = namedOfType(mObjectNames, link.second, InteractiveObject::OT_SPOUT);
+        if (fan == nullptr || drain == nullptr) {
+            Logger::printf("SVK", Logger::SEV_ERROR, "level '%s': fan '%s' has no spout '%s'; not linked\n",
+                           mLevelXmlName.c_str(), link.first.c_str(), link.second.c_str());
+            continue;
+        }
+        static_cast<Fan*>(fan)->connectDrain(static_cast<Spout*>(drain));
+    }
+    for (const auto& link : mConnections.generators) {
+        InteractiveObject* spout = namedOfType(mObjectNames, link.first, InteractiveObject::OT_SPOUT);
+        InteractiveObject* generator = namedOfType(mObjectNames, link.second, InteractiveObject::OT_GENERATOR);
+        if (spout == nullptr || generator == nullptr) {
+            Logger::printf("SVK", Logger::SEV_ERROR, "level '%s': spout '%s' has no generator '%s'; not linked\n",
+                           mLevelXmlName.c_str(), link.first.c_str(), link.second.c_str());
+            continue;
+        }
+        static_cast<Spout*>(spout)->addGenerator(static_cast<Generator*>(generator), false);
+    }
+    for (const auto& link : mConnections.doors) {
+        InteractiveObject* door = namedOfType(mObjectNames, link.first, InteractiveObject::OT_DOOR);
+        InteractiveObject* generator = namedOfType(mObjectNames, link.second, InteractiveObject::OT_GENERATOR);
+        if (door == nullptr || generator == nullptr) {
+            Logger::printf("SVK", Logger::SEV_ERROR, "level '%s': door '%s' has no generator '%s'; not linked\n",
+                           mLevelXmlName.c_str(), link.first.c_str(), link.second.c_str());
+            continue;
+        }
+        static_cast<Door*>(door)->addGenerator(static_cast<Generator*>(generator));
+    }
 }
 
 }  // namespace Tovik

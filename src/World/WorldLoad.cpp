@@ -207,6 +207,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         if (!objectName.empty()) _createEvilObject(objectName);
         _setupPortalDoorActor();
     }
+    _createGoalDoors();
     _linkSpoutConnections();
     if (!mGoals.empty() && !mBonusLevel) _setupStoryCharacters();
     WorldCharacter* const actors[] = {mHeroActor, mVillainActor, mAgentActor};
@@ -216,6 +217,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         break;
     }
     _linkConnections();
+    _linkGoalObjects();
     _applyRegionVelocities();
 
     if (mGoals.empty()) {
@@ -275,6 +277,7 @@ void World::_readObject(xmlNodePtr node) {
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
     _installObjectCallbacks(*object);
+    _installGoalObjectCallbacks(object);
     if (object->mObjectType == InteractiveObject::OT_PORTAL) mGoals.push_back(kindOf<Portal>(object));
     if (object->mObjectType == InteractiveObject::OT_STAR_SEED) mStarSeeds.push_back(kindOf<StarSeed>(object));
     _recordConnections(name, kind, properties);
@@ -430,6 +433,7 @@ void World::_createEvilObject(const std::string& objectName) {
         "evilobject", mFirstGoalPos + TK::ZORB_EVIL_OBJ_OFFSET, 0.0f, scale, mFluids);
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
+    _installGoalObjectCallbacks(object);
     _registerObject(object, "ZORB_EVIL_OBJ", "/Tovik/Objects/" + objectName + ".hs", PropertyList());
     auto kept = mObjectNames.find("ZORB_EVIL_OBJ");
     if (kept != mObjectNames.end() && kept->second == object &&

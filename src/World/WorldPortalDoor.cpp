@@ -7,6 +7,8 @@
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
+#include "Interactive/Door.h"
+#include "Interactive/Portal.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/PlatformManager.h"
 #include "World/GameConstants.h"
@@ -30,28 +32,26 @@ const int kSoundDoorLast = 502;
 
 }  // namespace
 
-InteractiveObject* World::_firstPortalDoor() {
-    ObjectKinds& kinds = _objectKinds();
+Door* World::_firstPortalDoor() {
     for (Portal* goal : mGoals) {
-        InteractiveObject* door = kinds.firstDoor(_objectOf(goal));
-        if (door != nullptr) return door;
+        if (goal != nullptr && !goal->mDoors.empty()) return goal->mDoors.front();
     }
     return nullptr;
 }
 
 Sprite* World::getPortalDoorSprite() {
-    InteractiveObject* door = _firstPortalDoor();
-    return door != nullptr ? _objectKinds().doorSprite(door) : nullptr;
+    Door* door = _firstPortalDoor();
+    return door != nullptr ? door->getDoorSprite() : nullptr;
 }
 
 Sprite* World::getPurpleSmokeSprite() {
-    InteractiveObject* door = _firstPortalDoor();
-    return door != nullptr ? _objectKinds().purpleSmokeSprite(door) : nullptr;
+    Door* door = _firstPortalDoor();
+    return door != nullptr ? door->getPurpleSmokeSprite() : nullptr;
 }
 
 Vector2 World::showSmoke() {
-    InteractiveObject* door = _firstPortalDoor();
-    return door != nullptr ? _objectKinds().smokeEmitterPos(door) : Vector2(0.0f, 0.0f);
+    Door* door = _firstPortalDoor();
+    return door != nullptr ? door->getSmokeEmitterPos() : Vector2(0.0f, 0.0f);
 }
 
 void World::_portalDoorAnimCallback(void* parameters) {

@@ -6,6 +6,7 @@
 
 #include "Data/GameSettings.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Portal.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/World.h"
@@ -29,7 +30,14 @@ std::unique_ptr<InteractiveObject> plainObject(const std::string& name) {
     return object;
 }
 
-// The kinds are known to the game state only by name; a plain object stands
+// A goal without doors, whose completion the tests set.
+std::unique_ptr<Portal> goalPortal() {
+    std::unique_ptr<Portal> portal(new Portal(Vector2(), 0.0f, Vector2(1, 1)));
+    portal->setName("goal");
+    return portal;
+}
+
+// The other kinds are known to the game state only by name; a plain object stands
 // in for each (their base is all the game state reads of them).
 template <typename Kind>
 Kind* as(const std::unique_ptr<InteractiveObject>& object) {
@@ -41,7 +49,7 @@ Kind* as(const std::unique_ptr<InteractiveObject>& object) {
 struct Scene {
     World world{0.8f, 90};
     GameState& state = *world.mGameState;
-    std::unique_ptr<InteractiveObject> portal = plainObject("goal");
+    std::unique_ptr<Portal> portal = goalPortal();
     std::unique_ptr<InteractiveObject> seedA = plainObject("seedA");
     std::unique_ptr<InteractiveObject> seedB = plainObject("seedB");
     std::unique_ptr<InteractiveObject> balloon = plainObject("B");
@@ -50,7 +58,7 @@ struct Scene {
 
     explicit Scene(const std::string& requirements) {
         world.mFluids = new Fluids(64, AABB(Vector2(-20, -20), Vector2(20, 20)));
-        state.init("Tovik", {as<Portal>(portal)}, {as<StarSeed>(seedA), as<StarSeed>(seedB)});
+        state.init("Tovik", {portal.get()}, {as<StarSeed>(seedA), as<StarSeed>(seedB)});
         state.mAcceptableFluids = {TK::FT_Water};
         water = world.mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0, 0), 0.0f);
         std::string copy = requirements;
@@ -329,7 +337,7 @@ TEST(GameStateRulesTest, InitSetsTheStoryAndTheSecondaryGoals) {
         seeds.push_back(plainObject("s" + std::to_string(i)));
         pointers.push_back(as<StarSeed>(seeds.back()));
     }
-    scene.state.init(GameState::SP_ZORB, {as<Portal>(scene.portal)}, pointers);
+    scene.state.init(GameState::SP_ZORB, {scene.portal.get()}, pointers);
     EXPECT_EQ(scene.state.mLevelFluids, scene.world.mFluids);
     for (int i = 0; i < 4; ++i) {
         GameState::StarSeedGoalChange record = {pointers[size_t(i)], uint8_t(i < 4), uint8_t(i == 3)};

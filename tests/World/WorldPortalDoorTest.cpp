@@ -4,7 +4,9 @@
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
+#include "Interactive/Door.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Portal.h"
 #include "Utilities/PlatformManager.h"
 #include "World/WorldCharacter.h"
 
@@ -21,30 +23,22 @@ using Quendal::Vector2;
 
 namespace {
 
-// A door of the first goal: its sprite closes with markers, a purple smoke
-// sprite waits hidden, and the smoke leaves from a point of its own.
-class DoorKinds : public World::ObjectKinds {
+// The evil object's change is its kind's; the doors are real ones.
+class EvilKinds : public World::ObjectKinds {
 public:
-    DoorKinds()
-        : doorSprite_("door", SharedPtr<Quendal::Texture>(), Vector2(), Vector2(1, 1), 0.0f, "OPEN", 0),
-          smokeSprite_("smoke", SharedPtr<Quendal::Texture>(), Vector2(), Vector2(1, 1), 0.0f, "DEFAULT", 0) {
-        SharedPtr<SpriteAnimation> closed(
-            new SpriteAnimation("CLOSED", SharedPtr<Quendal::Texture>(), Vector2(), Vector2(), Vector2(1, 1)));
-        doorSprite_.addAnimation(closed);
-        smokeSprite_.mVisible = false;
-    }
-    InteractiveObject* firstDoor(InteractiveObject* goal) override { return goal == goal_ ? door : nullptr; }
-    Sprite* doorSprite(InteractiveObject* d) override { return d == door ? &doorSprite_ : nullptr; }
-    Sprite* purpleSmokeSprite(InteractiveObject* d) override { return d == door ? &smokeSprite_ : nullptr; }
-    Vector2 smokeEmitterPos(InteractiveObject*) override { return Vector2(4.0f, -2.0f); }
     void transformToEvil(InteractiveObject* object) override { turnedEvil.push_back(object); }
-
-    InteractiveObject* goal_ = nullptr;
-    InteractiveObject* door = nullptr;
-    Sprite doorSprite_;
-    Sprite smokeSprite_;
     std::vector<InteractiveObject*> turnedEvil;
 };
+
+// A sprite with these animations, the first current.
+Sprite* makeSprite(const std::vector<std::string>& animations) {
+    Sprite* sprite = new Sprite("s", SharedPtr<Quendal::Texture>(), Vector2(), Vector2(1, 1), 0.0f, animations[0], 0);
+    for (size_t i = 1; i < animations.size(); ++i) {
+        sprite->addAnimation(SharedPtr<SpriteAnimation>(
+            new SpriteAnimation(animations[i], SharedPtr<Quendal::Texture>(), Vector2(), Vector2(), Vector2(1, 1))));
+    }
+    return sprite;
+}
 
 class RecordingCharacter : public WorldCharacter {
 public:
@@ -66,12 +60,23 @@ protected:
         mWorld.reset(new World(0.8f, 90));
         DoneCounter done;
         mWorld->loadLevel(writeLevel({"0000", "0000"}), done.callback());
-        mGoal.reset(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
-        mDoor.reset(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
+        // A goal without doors first: the door is the next goal's. Its
+        // sprites: the villain's door that closes with markers, the smoke
+        // point, the purple smoke waiting hidden.
+        mEmptyGoal.reset(new Portal(Vector2(), 0.0f, Vector2(1, 1)));
+        mGoal.reset(new Portal(Vector2(), 0.0f, Vector2(1, 1)));
+        mDoor.reset(new Door(Vector2(), 0.0f, Vector2(1, 1)));
+        mDoor->addSprite(makeSprite({"OPEN", "CLOSED"}), Vector2(), 0.0f, Vector2(1, 1), true, InteractiveObject::DL_BACK);
+        mDoor->addSprite(makeSprite({"IDLE"}), Vector2(4.0f, -2.0f), 0.0f, Vector2(1, 1), true, InteractiveObject::DL_BACK);
+        mDoor->addSprite(makeSprite({"IDLE", "DEFAULT"}), Vector2(), 0.0f, Vector2(1, 1), true, InteractiveObject::DL_BACK);
+        Quendal::PropertyList indices;
+        indices.setValueForKey("ZorbDoorSpriteIndex", Quendal::Property(std::string("0")));
+        indices.setValueForKey("SmokeSpriteIndex", Quendal::Property(std::string("1")));
+        indices.setValueForKey("PurpleSmokeSpriteIndex", Quendal::Property(std::string("2")));
+        mDoor->setProperties(indices);
+        mGoal->mDoors.push_back(mDoor.get());
         mEvil.reset(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
-        mKinds.goal_ = mGoal.get();
-        mKinds.door = mDoor.get();
-        mWorld->mGoals.push_back(static_cast<Portal*>(static_cast<void*>(mGoal.get())));
+        mWorld->mGoals = {mEmptyGoal.get(), mGoal.get()};
         mWorld->mEvilObject = static_cast<EvilObject*>(static_cast<void*>(mEvil.get()));
         mWorld->mVillainActor = &mVillain;
         mWorld->mPortalDoorActor = &mAgent;
@@ -89,26 +94,32 @@ protected:
         GameSettings::resetToDefaults();
     }
 
+    Sprite* doorSprite() { return mDoor->mForegroundSprites[0].sprite; }
+    Sprite* smokeSprite() { return mDoor->mForegroundSprites[2].sprite; }
+
     // A marker of the door's current animation, as the sprite reports it.
     void marker(int id) {
         Quendal::SpriteCallbackParameters event;
-        event.sprite = &mKinds.doorSprite_;
-        event.animation = mKinds.doorSprite_.getCurrentAnimation();
+        event.sprite = doorSprite();
+        event.animation = doorSprite()->getCurrentAnimation();
         event.event = SpriteAnimation::EVENT_MARKER;
         event.markerId = id;
         mWorld->_portalDoorAnimCallback(&event);
     }
 
-    DoorKinds mKinds;
+    EvilKinds mKinds;
     RecordingCharacter mVillain, mAgent;
-    std::unique_ptr<InteractiveObject> mGoal, mDoor, mEvil;
+    std::unique_ptr<Portal> mEmptyGoal, mGoal;
+    std::unique_ptr<Door> mDoor;
+    std::unique_ptr<InteractiveObject> mEvil;
     std::unique_ptr<World> mWorld;
 };
 
 TEST_F(WorldPortalDoorTest, DoorOfTheFirstGoalWithDoors) {
-    EXPECT_EQ(mWorld->getPortalDoorSprite(), &mKinds.doorSprite_);
-    EXPECT_EQ(mWorld->getPurpleSmokeSprite(), &mKinds.smokeSprite_);
+    EXPECT_EQ(mWorld->getPortalDoorSprite(), doorSprite());
+    EXPECT_EQ(mWorld->getPurpleSmokeSprite(), smokeSprite());
     EXPECT_EQ(mWorld->showSmoke(), Vector2(4.0f, -2.0f));
+    EXPECT_FALSE(smokeSprite()->mVisible) << "the door hides its purple smoke";
     mWorld->mGoals.clear();
     EXPECT_EQ(mWorld->getPortalDoorSprite(), nullptr);
     EXPECT_EQ(mWorld->showSmoke(), Vector2(0.0f, 0.0f));
@@ -116,7 +127,7 @@ TEST_F(WorldPortalDoorTest, DoorOfTheFirstGoalWithDoors) {
 
 // Markers count only while the door plays its closing animation.
 TEST_F(WorldPortalDoorTest, MarkersOfAnOpenDoorDoNothing) {
-    mKinds.doorSprite_.playAnimation("OPEN");
+    doorSprite()->playAnimation("OPEN");
     for (int id : {499, 500, 501}) marker(id);
     EXPECT_TRUE(mVillain.groups.empty());
     EXPECT_TRUE(mKinds.turnedEvil.empty());
@@ -126,17 +137,19 @@ TEST_F(WorldPortalDoorTest, MarkersOfAnOpenDoorDoNothing) {
 TEST_F(WorldPortalDoorTest, ClosingDoorsMarkersPlayTheirPartsInTurn) {
     // The first marker comes from the door sprite itself, through the
     // callback the load gave it.
-    mKinds.doorSprite_.getAnimation("CLOSED")->addMarkerEvent(0.01f, 499);
-    mKinds.doorSprite_.playAnimation("CLOSED");
-    mKinds.doorSprite_.update(0.05f);
+    // The first marker comes from the door sprite itself: the door put its
+    // markers on its closing animation, and the load gave the sprite the
+    // world's callback.
+    doorSprite()->playAnimation("CLOSED");
+    doorSprite()->update(0.05f);
     EXPECT_EQ(mVillain.groups, std::vector<std::string>{"Win once"});
 
     marker(500);
     ASSERT_EQ(mKinds.turnedEvil.size(), 1u);
     EXPECT_EQ(mKinds.turnedEvil[0], mEvil.get());
     EXPECT_EQ(mAgent.position, Vector2(10.0f, 20.0f) + TK::ZORB_EVIL_OBJ_OFFSET);
-    EXPECT_TRUE(mKinds.smokeSprite_.mVisible);
-    EXPECT_EQ(mKinds.smokeSprite_.getCurrentAnimation()->getName(), "DEFAULT");
+    EXPECT_TRUE(smokeSprite()->mVisible);
+    EXPECT_EQ(smokeSprite()->getCurrentAnimation()->getName(), "DEFAULT");
 
     Quendal::ParticleEmitter& smoke = *mWorld->mPortalDoorEmitter;
     EXPECT_FALSE(smoke.mActive);

@@ -245,6 +245,7 @@ TEST_F(WorldSoundContentTest, EveryRequestedGroupHasASmallLoadableSound) {
         {113, 1, true},  {200, 3, false}, {201, 3, false}, {250, 1, true},  {260, 1, true},  {261, 1, true},
         {320, 1, true},  {321, 1, true},  {322, 1, true},  {323, 1, true},  {324, 1, true},  {501, 1, false},
         {502, 1, false}, {90, 1, false},  {91, 1, false},  {350, 1, false},
+        {20, 1, false},  {21, 1, true},   {22, 1, false},
     };
     for (const Group& g : groups) {
         SCOPED_TRACE(g.id);

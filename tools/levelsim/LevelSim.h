@@ -3,7 +3,8 @@
 // levelsim: plays a level headless for a number of fixed steps and prints,
 // once per simulated second, what its objects did. Each family of objects
 // writes its own columns in its own source file (SupplyColumns.cpp for
-// spouts, drains and connectors); main lists the writers.
+// spouts, drains and connectors, GoalColumns.cpp for doors, generators and
+// portals); main lists the writers.
 
 #include <map>
 #include <string>
@@ -30,5 +31,7 @@ typedef bool (*ColumnWriter)(Tovik::InteractiveObject& object, Tally& tally, std
 
 void watchSupplyObjects(Tovik::World& world, Tally& tally);
 bool supplyColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
+void watchGoalObjects(Tovik::World& world, Tally& tally);
+bool goalColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
 
 }  // namespace LevelSim

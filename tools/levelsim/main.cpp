@@ -2,11 +2,16 @@
 // second, what its objects did (what each spout poured, each drain took and
 // each connector passed on), with the live fluid count.
 //
-//   levelsim <level> <steps> [--png <out.png>]
+//   levelsim <level> <steps> [--png <out.png>] [--door-png <out.png>]
+//            [--dig <second> <column>,<row> <column>,<row>]...
 //
-// <level> is a content path ("/Tovik/Levels/supply_chain.png") or a file.
-// Steps are fixed steps of 1/60 s; the random numbers are seeded, so a run
-// repeats exactly. --png writes the last frame, the whole level in view.
+// <level> is a content path ("/Tovik/Levels/supply_chain.png"), a file, or
+// the name of a shipped level ("first_goal"). Steps are fixed steps of 1/60 s;
+// the random numbers are seeded, so a run repeats exactly. --png writes the
+// last frame, the whole level in view; --door-png the first goal's first
+// door close up. --dig swipes a finger from one cell to the other at that
+// second of the run. After the objects' columns each line tells whether the
+// level is won or lost.
 
 #include "common/ImageFiles.h"
 #include "levelsim/LevelSim.h"
@@ -16,11 +21,15 @@
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
 #include "IO/FileManager.h"
+#include "Interactive/Door.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Portal.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
+#include "World/GameState.h"
+#include "World/Grid.h"
 #include "World/World.h"
 
 #include <GLES/gl.h>
@@ -39,8 +48,8 @@ const int kStepsPerSecond = 60;
 const int kPictureSize = 640;
 
 // Each family's hook and columns.
-const LevelSim::Watcher kWatchers[] = {LevelSim::watchSupplyObjects};
-const LevelSim::ColumnWriter kWriters[] = {LevelSim::supplyColumns};
+const LevelSim::Watcher kWatchers[] = {LevelSim::watchSupplyObjects, LevelSim::watchGoalObjects};
+const LevelSim::ColumnWriter kWriters[] = {LevelSim::supplyColumns, LevelSim::goalColumns};
 
 struct LoadDone {
     int calls = 0;
@@ -60,15 +69,17 @@ void printSecond(Tovik::World& world, LevelSim::Tally& tally, int second) {
             if (write(*object, tally, line)) break;
         }
     }
+    if (world.mGameState->isGameOver()) {
+        line += " | lost (reason " + std::to_string(world.mGameState->mLoseReason) + ")";
+    } else if (world.mGameState->isGameWon()) {
+        line += " | won";
+    }
     std::printf("%s\n", line.c_str());
     tally = LevelSim::Tally();
 }
 
-bool writePicture(Tovik::World& world, const std::string& path) {
-    const Quendal::AABB& bounds = world.mBounds;
-    Quendal::Vector2 centre = (bounds.Min + bounds.Max) * 0.5f;
-    const Quendal::Vector2 extent = bounds.Max - bounds.Min;
-    const float side = std::max(extent.X, extent.Y);
+// The square of world space round centre, side units wide, into a PNG.
+bool writePicture(Tovik::World& world, const std::string& path, Quendal::Vector2 centre, float side) {
     Quendal::Vector2 size(side, side);
     Quendal::GraphicsGL::setViewport(0, 0, kPictureSize, kPictureSize);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -90,15 +101,90 @@ bool writePicture(Tovik::World& world, const std::string& path) {
     return ToolImages::writePng(path, flipped.data(), kPictureSize, kPictureSize);
 }
 
+bool writeLevelPicture(Tovik::World& world, const std::string& path) {
+    const Quendal::AABB& bounds = world.mBounds;
+    const Quendal::Vector2 extent = bounds.Max - bounds.Min;
+    return writePicture(world, path, (bounds.Min + bounds.Max) * 0.5f, std::max(extent.X, extent.Y));
+}
+
+// The first door of the first goal that has one, its lights filling the picture.
+bool writeDoorPicture(Tovik::World& world, const std::string& path) {
+    for (Tovik::Portal* goal : world.mGoals) {
+        if (goal == nullptr || goal->mDoors.empty()) continue;
+        return writePicture(world, path, goal->mDoors.front()->getWorldPosition(), 8.0f);
+    }
+    std::fprintf(stderr, "levelsim: the level has no goal door\n");
+    return false;
+}
+
+// A finger swiped from one cell to another.
+struct Dig {
+    int second = 0;
+    Tovik::GridCell from;
+    Tovik::GridCell to;
+};
+
+bool readCell(const char* text, Tovik::GridCell& cell) { return std::sscanf(text, "%d,%d", &cell.X, &cell.Y) == 2; }
+
+void swipe(Tovik::World& world, const Dig& dig) {
+    const Quendal::Vector2 a = world.mGrid->getCellPos(dig.from);
+    const Quendal::Vector2 b = world.mGrid->getCellPos(dig.to);
+    world.handleTouchDown(1, a);
+    Quendal::Vector2 previous = a;
+    for (int i = 1; i <= 8; ++i) {
+        const Quendal::Vector2 p = a + (b - a) * (float(i) / 8.0f);
+        world.handleTouchMoved(1, p, previous);
+        previous = p;
+    }
+    world.handleTouchUp(1, b);
+}
+
+struct Options {
+    std::string level;
+    int steps = 0;
+    std::string png;
+    std::string doorPng;
+    std::vector<Dig> digs;
+};
+
+bool readOptions(int argc, char** argv, Options& options) {
+    if (argc < 3) return false;
+    options.level = argv[1];
+    // A shipped level by its name.
+    if (options.level.find('/') == std::string::npos && options.level.find('.') == std::string::npos)
+        options.level = "/Tovik/Levels/" + options.level + ".png";
+    options.steps = std::atoi(argv[2]);
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--png" && i + 1 < argc) {
+            options.png = argv[++i];
+        } else if (option == "--door-png" && i + 1 < argc) {
+            options.doorPng = argv[++i];
+        } else if (option == "--dig" && i + 3 < argc) {
+            Dig dig;
+            dig.second = std::atoi(argv[i + 1]);
+            if (!readCell(argv[i + 2], dig.from) || !readCell(argv[i + 3], dig.to)) return false;
+            options.digs.push_back(dig);
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--png")) {
-        std::fprintf(stderr, "usage: levelsim <level> <steps> [--png <out.png>]\n");
+    Options options;
+    if (!readOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: levelsim <level> <steps> [--png <out.png>] [--door-png <out.png>]\n"
+                     "                [--dig <second> <column>,<row> <column>,<row>]...\n");
         return 2;
     }
-    const std::string level = argv[1];
-    const int steps = std::atoi(argv[2]);
+    const std::string level = options.level;
+    const int steps = options.steps;
     if (!BenchSupport::makeHeadlessContext(kPictureSize)) {
         std::fprintf(stderr, "levelsim: no OpenGL ES context\n");
         return 1;
@@ -118,13 +204,20 @@ int main(int argc, char** argv) {
     for (LevelSim::Watcher watch : kWatchers) watch(*world, tally);
     const float dt = TK::PhysicsUpdateRate;
     for (int step = 1; step <= steps; ++step) {
+        for (const Dig& dig : options.digs) {
+            if (step == dig.second * kStepsPerSecond + 1) swipe(*world, dig);
+        }
         world->preUpdate(dt);
         world->update(dt);
         world->postUpdate(dt);
         if (step % kStepsPerSecond == 0) printSecond(*world, tally, step / kStepsPerSecond);
     }
-    if (argc == 5 && !writePicture(*world, argv[4])) {
-        std::fprintf(stderr, "levelsim: could not write %s\n", argv[4]);
+    if (!options.png.empty() && !writeLevelPicture(*world, options.png)) {
+        std::fprintf(stderr, "levelsim: could not write %s\n", options.png.c_str());
+        return 1;
+    }
+    if (!options.doorPng.empty() && !writeDoorPicture(*world, options.doorPng)) {
+        std::fprintf(stderr, "levelsim: could not write %s\n", options.doorPng.c_str());
         return 1;
     }
     return 0;

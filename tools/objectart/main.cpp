@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     bool ok = true;
     ok &= ObjectArt::paintSupplyObjects(folder);
+    ok &= ObjectArt::paintGoalObjects(folder);
     if (!ok) std::fprintf(stderr, "objectart: could not write every file under %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

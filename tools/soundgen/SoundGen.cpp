@@ -400,6 +400,33 @@ Samples particlotronStart() {
     return s;
 }
 
+// Goal doors: a light coming on (the door raises its pitch as it fills), the
+// hum of a full door while fluid keeps coming, and the door sliding open.
+Samples doorLight() {
+    const int n = frames(0.14);
+    Samples s = steady(n, 1046.5, {{1.0, 1.0}, {2.0, 0.35}, {3.0, 0.1}});
+    shape(s, [](int i) { return decay(i, 0.002, 0.035); });
+    return s;
+}
+
+Samples doorFullLoop() {
+    const double seconds = 0.5;
+    Samples s = loopHum(seconds, 220.0, {{1.0, 1.0}, {1.5, 0.5}, {2.0, 0.35}}, 4.0, 0.35);
+    mix(s, loopNoise(frames(seconds), 211, 2000.0, 6000.0), 0.08f);
+    return s;
+}
+
+Samples doorOpen() {
+    const int n = frames(0.6);
+    Samples s = noise(n, 221);
+    lowPass(s, 1200.0, 2);
+    shape(s, [n](int i) { return envelope(i, n, 0.05, 0.3); });
+    Samples rise = partials(n, [](double t) { return 260.0 + 400.0 * t; }, {{1.0, 1.0}, {2.0, 0.4}});
+    shape(rise, [n](int i) { return envelope(i, n, 0.02, 0.35); });
+    mix(s, rise, 0.6f);
+    return s;
+}
+
 std::vector<SoundDef> soundTable() {
     std::vector<SoundDef> table = {
         {"dig_tap", digTap},
@@ -436,6 +463,9 @@ std::vector<SoundDef> soundTable() {
     }
     const char* rays[] = {"cold", "hot", "matter", "sludge", "turf"};
     for (int k = 0; k < 5; ++k) table.push_back({std::string("ray_") + rays[k] + "_loop", [k] { return rayLoop(k); }});
+    table.push_back({"door_light", doorLight});
+    table.push_back({"door_full_loop", doorFullLoop});
+    table.push_back({"door_open", doorOpen});
     return table;
 }
 

@@ -39,9 +39,11 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
     (1, 'L_GOAL_BASIN', '/Tovik/Levels/goal_basin', 'LP_ONE', 1, 60, 0),
     (2, 'L_SANDBOX', '/Tovik/Levels/sandbox', 'LP_ONE', 0, 60, 0),
     (3, 'L_FLUIDS_AND_ICE', '/Tovik/Levels/fluids_and_ice', 'LP_ONE', 0, 90, 0),
+    (4, 'L_FIRST_GOAL', '/Tovik/Levels/first_goal', 'LP_ONE', 0, 60, 0),
     -- The villain story's first pack.
     (101, 'L_ZORB_DROP_SHAFT', '/Tovik/Levels/zorb_drop_shaft', 'LP_ZORB_ONE', 1, 45, 0),
     (102, 'L_ZORB_TWIN_POOLS', '/Tovik/Levels/zorb_twin_pools', 'LP_ZORB_ONE', 0, 60, 0),
+    (103, 'L_ZORB_FIRST_GOAL', '/Tovik/Levels/first_goal_zorb', 'LP_ZORB_ONE', 0, 60, 0),
     -- The agents story's first pack.
     (201, 'L_AGENTS_LEDGES', '/Tovik/Levels/agents_ledges', 'LP_AGENTS_ONE', 1, 50, 0),
     (202, 'L_AGENTS_ICE_STEPS', '/Tovik/Levels/agents_ice_steps', 'LP_AGENTS_ONE', 0, 70, 0),

@@ -1,0 +1,50 @@
+// The level objects of the goals as the level loader makes them: fans and
+// balloon vacuums report to the world, and each goal's doors become level
+// objects of their own. Their links are made with the others (WorldLinks.cpp).
+
+#include "World/World.h"
+
+#include "Interactive/Door.h"
+#include "Interactive/Fan.h"
+#include "Interactive/Portal.h"
+#include "Interactive/PuffkinVacuum.h"
+
+namespace Tovik {
+
+namespace {
+
+const char* const kDoorFile = "/Tovik/Objects/door.hs";
+const char* const kZorbDoorFile = "/Tovik/Objects/door_zorb.hs";
+
+}  // namespace
+
+void World::_installGoalObjectCallbacks(InteractiveObject* object) {
+    if (object->mObjectType == InteractiveObject::OT_FAN) {
+        Fan* fan = static_cast<Fan*>(object);
+        fan->mStateCallback = Quendal::makeCallback(this, &World::_fanCallback);
+        fan->mParticleCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
+    } else if (object->mObjectType == InteractiveObject::OT_PUFFKIN_VACUUM) {
+        static_cast<PuffkinVacuum*>(object)->mTriggerCallback =
+            Quendal::makeCallback(this, &World::_puffkinVacuumCallback);
+    }
+}
+
+// Every goal's doors are loaded from the door file of the story and named
+// after their goal's place among the goals; the world then updates, draws
+// and deletes them like any level object.
+void World::_createGoalDoors() {
+    std::vector<int> counts;
+    for (Portal* goal : mGoals) counts.push_back(goal != nullptr ? int(goal->mDoors.size()) : 0);
+    const std::vector<std::vector<std::string>> names = _goalDoorNames(counts);
+    const std::string file = mStoryName == "Zorb" ? kZorbDoorFile : kDoorFile;
+    for (size_t g = 0; g < mGoals.size() && g < names.size(); ++g) {
+        if (mGoals[g] == nullptr) continue;
+        // A door whose file fails leaves its portal's list while this runs.
+        const std::vector<Door*> doors = mGoals[g]->mDoors;
+        for (size_t j = doors.size(); j-- > 0;) {
+            _registerObject(doors[j], names[g][j], file, Quendal::PropertyList());
+        }
+    }
+}
+
+}  // namespace Tovik
