@@ -39,6 +39,7 @@ bool GameSettings::stopVO = false;
 bool GameSettings::ignorePauseMenu = false;
 bool GameSettings::AllowDeviceRotation = true;
 int GameSettings::CurrentDeviceOrientation = 2;
+int GameSettings::currentSKU = 0;
 int GameSettings::TargetFramerate = 1;
 float GameSettings::desiredTextLineHeight = 21.0f;
 bool GameSettings::isTakingScreenShot = false;
@@ -124,6 +125,7 @@ void GameSettings::resetToDefaults() {
     ignorePauseMenu = false;
     AllowDeviceRotation = true;
     CurrentDeviceOrientation = 2;
+    currentSKU = 0;
     TargetFramerate = 1;
     desiredTextLineHeight = 21.0f;
     isTakingScreenShot = false;

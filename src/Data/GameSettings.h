@@ -4,6 +4,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 namespace Tovik {
 
@@ -25,10 +26,77 @@ public:
     // The name unchanged while promotionSuffix is empty, else name + "_" + suffix.
     static std::string appendPromotion(const std::string& name);
 
-    // Level catalogue (GameSettingsLevels.cpp). The storyline of the level's
-    // pack in database 1000, -1 when the level (a path without extension, as
-    // the catalogue's Filename) or its pack is not listed.
+    // Persisted settings (GameSettingsStored.cpp): rows of the Settings and
+    // PlayerData tables of database 1000. A reader that finds no row returns
+    // the default named; a write to a missing row changes nothing.
+    static void loadSettings();  // does nothing; kept for the shell's start-up
+    static bool getCloudSyncSetting();  // false without a row
+    static void setCloudSyncSetting(bool on);
+    static bool hasPromptedForCloudSync();  // false without a row
+    static void setPromptedForCloudSync(bool prompted);
+    static int getAllowFacebookPublishing();  // -1: not asked, or no row
+    static void setAllowFacebookPublishing(int allow);
+    // The villain and agents story packs: 1 needs download, 2 installed, 0
+    // without a row.
+    static int getZorbPackStateInDB();
+    static int getAgentsPackStateInDB();
+
+    // Level catalogue (GameSettingsLevels.cpp), asked of database 1000 afresh
+    // on every call. Level files are virtual paths without extension, as the
+    // catalogue's Filename. Positions count from 0: a pack's among the listed
+    // packs of its storyline (ID 0 and above, IsLevelPack 1, in ID order), a
+    // level's among its pack's levels in ID order.
+
+    // "1-2": pack and level position + 1 around the localised "DASH"; a bonus
+    // level shows the localised "BONUS_LEVEL_ABR" for the pack; withLevelWord
+    // puts the localised "LEVEL" in front. Empty when a position is -1.
+    static std::string levelShorthand(int packPosition, int levelPosition, int ignored, bool bonus,
+                                      bool withLevelWord);
+    // The same label found from the catalogue; "ERR" when the level or its
+    // pack is missing.
+    static std::string levelShorthand(const std::string& levelFile, bool withLevelWord);
+    // Without a level row no output is touched; without its pack row only
+    // the level's own outputs are. packPosition is -1 for a pack that is not
+    // listed.
+    static void packAndLevelInfoFromLevelFilename(const std::string& levelFile, std::string& packName,
+                                                  int& packPosition, std::string& packSocialName,
+                                                  std::string& levelName, int& levelPosition, int& storyline,
+                                                  bool& isBonus, bool& isSecret, bool& unlocked);
+    // The storyline of the level's pack, -1 when the level or its pack is
+    // not listed.
     static int storylineFromLevelFilename(const std::string& levelFile);
+    // Localised "title: subtitle" of the index-th pack (ID 0 and above) of
+    // the storyline, "BAD INDEX!" when there is none.
+    static std::string getChapterTitle(int index, int storyline);
+    // Localised "title: subtitle" of the pack, empty when it is missing. The
+    // separator is " : " in FRENCH_PAL.
+    static std::string getChapterTitle(const std::string& packName);
+    // The gallery texture of a collectible of the current storyline, -1 when
+    // there is none.
+    static int getCollectibleTextureIndex(const std::string& baseName);
+
+    // The next level along the current pack (currentLevelPackName, after
+    // currentLevelIndex): its file (empty past the pack's last level), and
+    // whether finishing this level opens it. Levels of Type 2 never open
+    // this way, Type 1 only while Available.
+    static void getNextLevelPath(std::string& levelFile);
+    static bool unlockNextLevel();
+    static bool nextLevelUnlockable();
+    static bool onLastLevelInPack();
+    static bool onLastPackInStory();
+
+    // Stars won and possible, over the counted levels (IgnoreInStarCount 0)
+    // of a storyline's listed packs or of one pack. A storyline without
+    // listed packs holds none.
+    static int getStarCount(int storyline);
+    static int getTotalStarCount(int storyline);
+    static int getTotalLevelCount(int storyline, bool unused);
+    static int getStarCountForChapter(const std::string& packName);
+    static int getTotalStarCountForChapter(const std::string& packName);
+    static int getLevelCountForChapter(const std::string& packName);
+
+    // Time score, star score, overflow score and their total.
+    static std::vector<int> calculateScores(int elapsed, int par, int stars, int overflow);
 
     // Fluid textures. Defined with the fluids (src/World/FluidTextures.cpp),
     // whose descriptions they fill: load puts the colour and alpha textures
@@ -77,6 +145,7 @@ public:
     static bool ignorePauseMenu;
     static bool AllowDeviceRotation;
     static int CurrentDeviceOrientation;
+    static int currentSKU;  // the edition, set by the shell at start-up
     static int TargetFramerate;  // 1; 0 while running at the reduced frame rate
     static float desiredTextLineHeight;
     static bool isTakingScreenShot;

@@ -4,6 +4,7 @@
 
 #include "World/World.h"
 
+#include "Data/GameDatabaseTestSupport.h"
 #include "Data/GameSettings.h"
 #include "Flow/Screen_Game.h"
 #include "Graphics/Particles/ParticleSet.h"
@@ -122,17 +123,9 @@ protected:
         return toneLevel(out, hz, kMixRate, size_t(0.08 * kMixRate));
     }
 
-    // The game database's catalogue from the content folder.
+    // A copy of the game database the build made.
     void openCatalogue() {
-        const std::string path = mDir / "game.db";
-        std::ifstream file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Data/levels_catalogue.sql");
-        std::stringstream sql;
-        sql << file.rdbuf();
-        sqlite3* database = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
-        ASSERT_EQ(SQLITE_OK, sqlite3_exec(database, sql.str().c_str(), nullptr, nullptr, nullptr));
-        sqlite3_close(database);
-        ASSERT_TRUE(DatabaseManager::openDatabase(path, MAIN_DATABASE_ID));
+        ASSERT_TRUE(TestSupport::openBuiltDatabaseCopy(std::string(mDir / "game.db"), ""));
     }
 
     std::unique_ptr<World> mWorld;

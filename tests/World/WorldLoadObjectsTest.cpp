@@ -4,9 +4,11 @@
 
 #include "World/World.h"
 
+#include "Data/GameDatabaseTestSupport.h"
 #include "Data/GameSettings.h"
 #include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
+#include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
@@ -114,28 +116,22 @@ protected:
         WorldGLTest::TearDown();
     }
 
-    // The shipped catalogue plus the statements given, in a fresh database.
+    // A copy of the game database the build made, with the statements given.
     void openCatalogue(const std::string& extra) {
-        const std::string path = uniquePath("game", ".db");
-        std::ifstream file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Data/levels_catalogue.sql");
-        std::stringstream sql;
-        sql << file.rdbuf() << extra;
-        sqlite3* database = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
-        ASSERT_EQ(SQLITE_OK, sqlite3_exec(database, sql.str().c_str(), nullptr, nullptr, nullptr));
-        sqlite3_close(database);
-        ASSERT_TRUE(DatabaseManager::openDatabase(path, MAIN_DATABASE_ID));
+        ASSERT_TRUE(TestSupport::openBuiltDatabaseCopy(uniquePath("game", ".db"), extra));
     }
 
     // A level in the villain story's catalogue, named after image.
     static std::string villainLevelRows(const std::string& image) {
-        return "INSERT INTO LevelPackInfo (ID, Storyline, PackName) VALUES (5, 1001, 'LP_ZORB');"
-               "INSERT INTO LevelInfo (ID, Filename, PackName) VALUES (50, '" +
-               image.substr(0, image.size() - 4) + "', 'LP_ZORB');";
+        return "INSERT INTO LevelPackInfo (ID, Storyline, PackName) VALUES (500, 1001, 'LP_ZORB_TEST');"
+               "INSERT INTO LevelInfo (ID, Filename, PackName) VALUES (5000, '" +
+               image.substr(0, image.size() - 4) + "', 'LP_ZORB_TEST');";
     }
 
+    // These rows in place of the shipped evil objects.
     static std::string evilRows(const std::string& rows) {
-        return "INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, Unlocked) VALUES " + rows + ";";
+        return "DELETE FROM EvilObjectInfo; INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, Unlocked) VALUES " +
+               rows + ";";
     }
 };
 
@@ -484,6 +480,31 @@ TEST_F(WorldLoadObjectsTest, TheGoalLevelLoads) {
     ASSERT_NE(named(world, "basin_marker"), nullptr);
     EXPECT_EQ(world.mParticleTextures.size(), 72u);
     EXPECT_EQ(world.mDiggableMaterials, std::vector<int>{TK::MT_Dirt});
+}
+
+// Every level of the shipped catalogue loads its terrain, in the story of its
+// pack, a bonus level as one.
+TEST_F(WorldLoadObjectsTest, EveryCataloguedLevelLoadsInItsStory) {
+    openCatalogue("");
+    std::vector<std::pair<std::string, bool>> levels;
+    Quendal::DatabaseIterator rows(MAIN_DATABASE_ID, "Filename, IsBonus", "LevelInfo", "");
+    while (rows.next()) levels.emplace_back(rows.getStringAtIndex(0), rows.getBoolAtIndex(1));
+    ASSERT_GE(levels.size(), 11u);
+    const char* const stories[] = {"Tovik", "Zorb", "Agents"};
+    for (const auto& [file, bonus] : levels) {
+        SCOPED_TRACE(file);
+        const int storyline = GameSettings::storylineFromLevelFilename(file);
+        ASSERT_GE(storyline, 1000);
+        ASSERT_LE(storyline, 1002);
+        World world(0.8f, 90);
+        DoneCounter done;
+        world.loadLevel(file + ".png", done.callback());
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_FALSE(world.mLevelLoadFailed);
+        EXPECT_EQ(world.mStoryName, stories[storyline - 1000]);
+        EXPECT_EQ(world.mBonusLevel, bonus);
+        EXPECT_EQ(world.getWorldlocationTag(), file.substr(file.rfind('/') + 1));
+    }
 }
 
 }  // namespace

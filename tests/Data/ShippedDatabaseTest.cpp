@@ -1,0 +1,249 @@
+#include "Data/GameDatabaseTestSupport.h"
+#include "Data/GameSettings.h"
+#include "Data/SharedNames.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Text/TextManager.h"
+#include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseManager.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using Quendal::DatabaseIterator;
+using Quendal::DatabaseManager;
+using Quendal::MAIN_DATABASE_ID;
+using Tovik::GameSettings;
+
+namespace {
+
+// The database the build made from content/Tovik/Data, in a copy per test.
+class ShippedDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(TestSupport::openBuiltDatabaseCopy(mDir / "tovik.db", "")); }
+    void TearDown() override {
+        DatabaseManager::closeDatabase(MAIN_DATABASE_ID);
+        GameSettings::resetToDefaults();
+    }
+
+    static std::vector<std::string> column(const std::string& select, const std::string& from,
+                                           const std::string& where = "", const std::string& value = "") {
+        std::vector<std::string> values;
+        Quendal::DatabaseValues bound;
+        if (!value.empty()) bound.emplace_back(value);
+        DatabaseIterator rows(MAIN_DATABASE_ID, select, from, where, bound);
+        while (rows.next()) values.push_back(rows.getStringAtIndex(0));
+        return values;
+    }
+
+    static bool catalogued(const std::string& level) {
+        return DatabaseManager::numResults(MAIN_DATABASE_ID, "ID", "LevelInfo", "Filename = ?",
+                                           Quendal::DatabaseValues{Quendal::DatabaseValue(level)}) == 1;
+    }
+
+    TestSupport::TempDir mDir;
+};
+
+TEST_F(ShippedDatabaseTest, EveryLevelIsALevelFileInAPackOnce) {
+    const std::string content = std::string(TOVIK_SOURCE_DIR) + "/content";
+    const std::vector<std::string> files = column("Filename", "LevelInfo");
+    ASSERT_GE(files.size(), 11u);
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size()) << "a level listed twice";
+    for (const std::string& file : files) {
+        EXPECT_EQ(file.rfind("/Tovik/Levels/", 0), 0u) << file;
+        EXPECT_TRUE(std::filesystem::exists(content + file + ".png")) << file;
+        EXPECT_TRUE(std::filesystem::exists(content + file + ".xml")) << file;
+    }
+    for (const std::string& pack : column("PackName", "LevelInfo")) {
+        EXPECT_EQ(column("ID", "LevelPackInfo", "PackName = ?", pack).size(), 1u) << pack;
+    }
+}
+
+TEST_F(ShippedDatabaseTest, LevelsNamedElsewhereAreCatalogued) {
+    const struct {
+        const char* table;
+        const char* column;
+    } references[] = {
+        {"Achievements", "LevelFile"},     {"CollectibleInfo", "LevelFile"},  {"AgentsCollectibleInfo", "LevelFile"},
+        {"ZorbChallengeInfo", "LevelName"}, {"AgentsChallengeInfo", "LevelName"},
+    };
+    for (const auto& r : references) {
+        const std::vector<std::string> levels = column(r.column, r.table, std::string(r.column) + " <> ''");
+        EXPECT_FALSE(levels.empty()) << r.table;
+        for (const std::string& level : levels) EXPECT_TRUE(catalogued(level)) << r.table << ": " << level;
+    }
+}
+
+// Each story's last listed pack sits where the game expects the story to end,
+// and each first pack holds levels to play.
+TEST_F(ShippedDatabaseTest, PacksOfEachStory) {
+    const struct {
+        int storyline;
+        int listed;
+        const char* first;
+        const char* bonus;
+    } stories[] = {
+        {1000, 9, "LP_ONE", "LP_BONUS"},
+        {1001, 3, "LP_ZORB_ONE", "LP_BONUS_ZORB"},
+        {1002, 4, "LP_AGENTS_ONE", "LP_AGENTS_BONUS"},
+    };
+    for (const auto& s : stories) {
+        SCOPED_TRACE(s.storyline);
+        const std::string story = std::to_string(s.storyline);
+        const std::vector<std::string> listed = column(
+            "PackName", "LevelPackInfo", "Storyline = " + story + " AND IsLevelPack = 1 AND ID >= 0 ORDER BY ID");
+        ASSERT_EQ(int(listed.size()), s.listed);
+        EXPECT_EQ(listed[0], s.first);
+        GameSettings::currentStoryline = s.storyline;
+        GameSettings::currentLevelPackIndex = s.listed - 1;
+        EXPECT_TRUE(GameSettings::onLastPackInStory());
+        EXPECT_GE(GameSettings::getLevelCountForChapter(s.first), 2);
+        EXPECT_EQ(column("ID", "LevelPackInfo", "PackName = ? AND ID < 0", s.bonus).size(), 1u);
+        EXPECT_EQ(GameSettings::getLevelCountForChapter(s.bonus), 1);
+        EXPECT_EQ(GameSettings::getTotalStarCount(s.storyline), 3 * GameSettings::getLevelCountForChapter(s.first));
+    }
+    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 1);
+}
+
+// The hub runs these texts as they are: each must be one read-only
+// statement, with nothing after it.
+TEST_F(ShippedDatabaseTest, HubCountersAreSingleReadOnlySelects) {
+    sqlite3* database = DatabaseManager::_getDatabase(MAIN_DATABASE_ID);
+    ASSERT_NE(database, nullptr);
+    int texts = 0;
+    for (const char* sqlColumn : {"StarSQL1", "StarSQL2", "ItemSQL1", "ItemSQL2"}) {
+        for (const std::string& sql : column(sqlColumn, "HubInfo", std::string(sqlColumn) + " <> ''")) {
+            sqlite3_stmt* statement = nullptr;
+            const char* tail = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, &tail), SQLITE_OK) << sql;
+            EXPECT_NE(sqlite3_stmt_readonly(statement), 0) << sql;
+            EXPECT_EQ(std::string(tail), "") << sql;
+            EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << sql;
+            sqlite3_finalize(statement);
+            ++texts;
+        }
+    }
+    EXPECT_GT(texts, 0);
+    EXPECT_EQ(column("Storyline", "HubInfo", "Storyline IN (1000, 1001, 1002)").size(), 3u);
+}
+
+// Updates of missing rows are lost, so every row the game reads or writes ships.
+TEST_F(ShippedDatabaseTest, EveryNamedSettingAndPlayerValueExists) {
+    for (const char* name : {"CloudSync", "AllowFacebookPublishing", "AudioOn", "MusicOn", "VoiceOn", "SubtitlesOn",
+                             "Graphics", "TargetFramerate", "DatabaseVersion"}) {
+        EXPECT_EQ(column("Value", "Settings", "Name = ?", name).size(), 1u) << name;
+    }
+    std::vector<std::string> events(std::begin(TK::PlayerDataEventNames), std::end(TK::PlayerDataEventNames));
+    for (const char* name : {"RateMePromptEligible", "RateMePromptNumToPrompt", "DateOfNextVOSKCheck",
+                             "VOSKDownloadWasInterrupted", "ShouldDeleteLocalVoskCat", "ZorbPackState",
+                             "AgentsPackState"}) {
+        events.push_back(name);
+    }
+    for (const std::string& name : events) {
+        EXPECT_EQ(column("EventValue", "PlayerData", "EventName = ?", name).size(), 1u) << name;
+    }
+    EXPECT_EQ(column("Value", "Settings", "Name = 'DatabaseVersion'"), std::vector<std::string>{"1"});
+    EXPECT_EQ(GameSettings::getAllowFacebookPublishing(), -1);
+    EXPECT_EQ(GameSettings::getZorbPackStateInDB(), 2);
+    EXPECT_EQ(GameSettings::getAgentsPackStateInDB(), 2);
+}
+
+TEST_F(ShippedDatabaseTest, AchievementsOfEveryReportedId) {
+    std::vector<std::string> ids = {"ACH_CONFIDENCE", "ACH_EFFICIENT_CUT", "ACH_PERSISTENCE", "ACH_QUICK_FINISH",
+                                    "ACH_FIRST_FILE", "ACH_TEN_FILES",     "ACH_ALL_FILES",   "ACH_ONE_BONUS",
+                                    "ACH_ALL_BONUSES", "ACH_MINING_LASER"};
+    for (const std::string& pack :
+         column("PackName", "LevelPackInfo", "Storyline = 1000 AND IsLevelPack = 1 AND ID >= 0")) {
+        ids.push_back("ACH_" + pack);
+        ids.push_back("ACH_TRIGNOME_" + pack);
+    }
+    for (const std::string& id : ids) {
+        EXPECT_EQ(column("ID", "Achievements", "ID = ?", id).size(), 1u) << id;
+    }
+}
+
+TEST_F(ShippedDatabaseTest, VoiceLinesUseTheGamesLineTypes) {
+    const std::set<std::string> known(std::begin(TK::VoiceLocationNames), std::end(TK::VoiceLocationNames));
+    const std::vector<std::string> types = column("LineType", "VoiceInfo");
+    EXPECT_EQ(std::set<std::string>(types.begin(), types.end()), known);
+    for (const std::string& reply : column("NextLine", "VoiceInfo", "NextLine IS NOT NULL")) {
+        EXPECT_EQ(column("ID", "VoiceInfo", "IsReply = 1 AND Filename = ?", reply).size(), 1u) << reply;
+    }
+    const std::vector<std::string> events = column("EventName", "TimebasedEventInfo");
+    EXPECT_EQ(events, (std::vector<std::string>{"Christmas", "FeskelDay"}));
+    EXPECT_TRUE(column("ID", "TimebasedEventInfo", "strftime('%s', StartDate) IS NULL").empty());
+}
+
+// Every text key the catalogue names has its English and French text.
+TEST_F(ShippedDatabaseTest, TextsOfPacksAndChallenges) {
+    static bool registered = false;
+    if (!registered) {
+        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
+            std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+        registered = true;
+    }
+    Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
+    std::vector<std::string> keys = {"DASH", "BONUS_LEVEL_ABR", "LEVEL"};
+    for (const char* text : {"TitleText", "SubtitleText", "LockedText"}) {
+        for (const std::string& key : column(text, "LevelPackInfo")) keys.push_back(key);
+    }
+    for (const char* table : {"ZorbChallengeInfo", "AgentsChallengeInfo"}) {
+        for (const std::string& key : column("Desc", table)) keys.push_back(key);
+    }
+    for (Quendal::Language language : {Quendal::ENGLISH_NTSC, Quendal::FRENCH_NTSC}) {
+        const auto& texts = Quendal::TextManager::mDictionary[language];
+        for (const std::string& key : keys) {
+            const auto found = texts.find(key);
+            EXPECT_TRUE(found != texts.end() && !found->second.empty()) << key << " in " << language;
+        }
+    }
+    Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+    EXPECT_EQ(GameSettings::getChapterTitle(0, 1000), "First Drops: Water finds a way");
+    EXPECT_EQ(GameSettings::levelShorthand("/Tovik/Levels/sandbox", true), "Level 1-2");
+    EXPECT_EQ(GameSettings::levelShorthand("/Tovik/Levels/agents_bonus_slope", false), "B-1");
+    Quendal::TextManager::mDictionary.clear();
+}
+
+// A statement that fails stops the build: the tool names the file, the line
+// and the statement, and leaves no database behind.
+TEST(DatabaseBuilderTest, AFailingStatementFailsTheBuildAndNamesIt) {
+    TestSupport::TempDir dir;
+    const std::string good = dir.write("a.sql", "CREATE TABLE T (ID INTEGER);\n-- rows\nINSERT INTO T VALUES (1);\n");
+    const std::string bad =
+        dir.write("b.sql", "INSERT INTO T VALUES (2);\n\n  -- a typo\n  INSERT INTO Q VALUES (3);\n");
+    const std::string out = dir / "out.db";
+    const std::string command = std::string(TOVIK_DATABASE_BUILDER) + " " + out + " " + good + " " + bad + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    EXPECT_NE(pclose(pipe), 0);
+    EXPECT_NE(output.find(bad + ":4:"), std::string::npos) << output;
+    EXPECT_NE(output.find("no such table: Q"), std::string::npos) << output;
+    EXPECT_NE(output.find("INSERT INTO Q VALUES (3);"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(out + ".new"));
+
+    // The same files without the typo build, all in one go.
+    dir.write("b.sql", "INSERT INTO T VALUES (2);\n");
+    ASSERT_EQ(std::system((std::string(TOVIK_DATABASE_BUILDER) + " " + out + " " + good + " " + bad).c_str()), 0);
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(out.c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT COUNT(*) FROM T", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(database);
+}
+
+}  // namespace
