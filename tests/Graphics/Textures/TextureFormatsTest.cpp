@@ -287,6 +287,19 @@ TEST(TextureFormatsTest, WebPScalesWhileDecoding) {
     releaseImagePixels(tb.pixels);
 }
 
+TEST(TextureFormatsTest, WebPOverFourThousandPixelsASideIsRefused) {
+    TextureBuffer tb;
+    Bytes wide = TestImages::webpLossless(TestImages::Image(4097, 2, {9, 9, 9, 255}));
+    EXPECT_FALSE(decodeWebP(wide.data(), unsigned(wide.size()), 0.0f, tb));
+    // Half scale brings it within the limit.
+    ASSERT_TRUE(decodeWebP(wide.data(), unsigned(wide.size()), 0.5f, tb));
+    EXPECT_EQ(tb.width, 2048);
+    releaseImagePixels(tb.pixels);
+    Bytes edge = TestImages::webpLossless(TestImages::Image(4096, 1, {9, 9, 9, 255}));
+    ASSERT_TRUE(decodeWebP(edge.data(), unsigned(edge.size()), 0.0f, tb));
+    releaseImagePixels(tb.pixels);
+}
+
 TEST(TextureFormatsTest, CorruptImagesAreRefused) {
     TestImages::Image image(4, 4, {1, 2, 3, 255});
     Bytes png = TestImages::png(image);
