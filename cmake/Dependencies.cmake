@@ -18,10 +18,7 @@ pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
-# Debian ships SOIL without a pkg-config file.
-find_library(SOIL_LIBRARY NAMES SOIL soil REQUIRED)
-find_path(SOIL_INCLUDE_DIR NAMES SOIL/SOIL.h REQUIRED)
-add_library(SOIL::SOIL UNKNOWN IMPORTED)
-set_target_properties(SOIL::SOIL PROPERTIES
-  IMPORTED_LOCATION ${SOIL_LIBRARY}
-  INTERFACE_INCLUDE_DIRECTORIES ${SOIL_INCLUDE_DIR})
+# PNG and JPEG textures: libpng checks every chunk's checksum and
+# libjpeg-turbo is the JPEG decoder Debian builds everything else with.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)

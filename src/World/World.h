@@ -1063,7 +1063,7 @@ public:
 
 private:
     bool _terrainImageUsable(const Quendal::Texture* texture, const std::vector<Quendal::Color>* pixels);
-    bool _readTerrainCodes(const Quendal::Texture& texture, const std::vector<Quendal::Color>& pixels, int columns,
+    void _readTerrainCodes(const Quendal::Texture& texture, const std::vector<Quendal::Color>& pixels, int columns,
                            int rows, int cropX, std::vector<uint8_t>& codes);
     void _buildGrids(int columns, int rows);
     void _applyTerrainCode(int code, const GridCell& cell, const Quendal::Vector2& centre);

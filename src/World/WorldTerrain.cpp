@@ -30,11 +30,6 @@ namespace {
 
 const char* const kTag = "JDQ";
 
-// Level images are painted in the palette and stored losslessly, so a pixel
-// sits on its palette colour; the slack only forgives a converter that
-// rounded a channel. Anything further off is not a level image.
-const int kPaletteTolerance = 3 * 4 * 4;
-
 // Original decorations of algae and coal cells: each dot picks one.
 const char* const kAlgaeDotTextures[] = {
     "/Tovik/Textures/world_algae_dot_1.png",
@@ -69,13 +64,6 @@ const TerrainCode kTerrainCodes[TK::NumColorsInLevelEditorPalette] = {
     {TK::MT_Empty, World::CS_EMPTY, TK::FT_BlackOoze, TK::TEMP_THRESHOLD},
     {TK::MT_Empty, World::CS_EMPTY, TK::FT_BlackOoze, -TK::TEMP_THRESHOLD},
 };
-
-int squaredDistance(const Color& a, const Color& b) {
-    const int dr = int(a.r) - int(b.r);
-    const int dg = int(a.g) - int(b.g);
-    const int db = int(a.b) - int(b.b);
-    return dr * dr + dg * dg + db * db;
-}
 
 // One particle, or one held particle, on every third cell of a row, in a
 // diagonal pattern.
@@ -117,10 +105,8 @@ void World::createGridFromFileDataCallback(void* parameters) {
         _failLoad("the level is allowed no columns");
         return;
     }
-    // The whole image is checked before anything is built, so a bad image
-    // leaves no half-made level behind.
     std::vector<uint8_t> codes;
-    if (!_readTerrainCodes(*data.texture, *data.data, columns, rows, cropX, codes)) return;
+    _readTerrainCodes(*data.texture, *data.data, columns, rows, cropX, codes);
 
     _buildGrids(columns, rows);
     _allocateMeshScratch();
@@ -174,29 +160,22 @@ bool World::_terrainImageUsable(const Texture* texture, const std::vector<Color>
     return true;
 }
 
-bool World::_readTerrainCodes(const Texture& texture, const std::vector<Color>& pixels, int columns, int rows,
+void World::_readTerrainCodes(const Texture& texture, const std::vector<Color>& pixels, int columns, int rows,
                               int cropX, std::vector<uint8_t>& codes) {
     codes.assign(size_t(columns) * rows, 0);
     const size_t stride = texture.width_;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
+            // Every pixel takes the nearest palette colour, so an image that
+            // was re-encoded or painted with a soft brush still reads.
             const Color& pixel = pixels[size_t(c + cropX) + size_t(r) * stride];
             int index = 0;
-            const Color nearest =
-                Color::getClosestColor(pixel, index, TK::LevelEditorPalette, TK::NumColorsInLevelEditorPalette);
-            if (squaredDistance(pixel, nearest) > kPaletteTolerance) {
-                Logger::printf(kTag, Logger::SEV_ERROR,
-                               "level image '%s': pixel (%d, %d) colour (%d, %d, %d) is not in the level palette\n",
-                               mLevelImageName.c_str(), c + cropX, r, pixel.r, pixel.g, pixel.b);
-                _failLoad("a colour outside the level palette");
-                return false;
-            }
+            Color::getClosestColor(pixel, index, TK::LevelEditorPalette, TK::NumColorsInLevelEditorPalette);
             // An index past the palette counts as empty.
             codes[size_t(c) + size_t(r) * columns] =
                 uint8_t(index >= 0 && index < TK::NumColorsInLevelEditorPalette ? index : 0);
         }
     }
-    return true;
 }
 
 void World::_buildGrids(int columns, int rows) {

@@ -183,6 +183,53 @@ TEST_F(AnimationManagerTest, AddingUnderAUsedNameDeletesTheOldAnimation) {
     EXPECT_NE(mManager.getAnimation("low"), old);
 }
 
+// Replacing either side of a running fade leaves the other one running alone.
+TEST(AnimationManagerReplaceTest, ReplacingAnAnimationInAFadeLeavesTheOtherRunning) {
+    struct Case {
+        const char* label;
+        const char* from;
+        const char* to;
+        const char* replaced;
+        const char* running;  // the name the current animation has afterwards
+        float x;              // what the next update applies
+    };
+    const Case cases[] = {
+        {.label = "current replaced", .from = "low", .to = "high", .replaced = "high", .running = "low", .x = 10.0f},
+        {.label = "fading replaced", .from = "low", .to = "high", .replaced = "low", .running = "high", .x = 30.0f},
+        {.label = "faded into itself", .from = "ramp", .to = "ramp", .replaced = "ramp", .running = "ramp", .x = 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Node node;
+        AnimationManager manager;
+        auto add = [&](const std::string& name, SharedPtr<Curve> x) {
+            NodeAnimationTrack* track = new NodeAnimationTrack(&node);
+            track->setCurve(NodeTrackLocalPos(), x, line({{0.0f, 0.0f}}));
+            manager.createAnimation(name)->addNodeTrack(track);
+        };
+        add("ramp", line({{0.0f, 0.0f}, {1.0f, 10.0f}}));
+        add("low", line({{0.0f, 10.0f}, {1.0f, 10.0f}}));
+        add("high", line({{0.0f, 30.0f}, {1.0f, 30.0f}}));
+        add("top", line({{0.0f, 40.0f}, {1.0f, 40.0f}}));
+        manager.playAnimation(c.from, APM_LOOP, -1);
+        manager.crossFade(c.to, 0.0f, 0.5f, APM_LOOP, -1);
+        manager.update(0.1f);
+        add(c.replaced, line({{0.0f, -50.0f}}));
+
+        ASSERT_NE(manager.getCurrentAnimation(), nullptr);
+        EXPECT_EQ(manager.getFadingAnimation(), nullptr);
+        EXPECT_EQ(manager.getCurrentAnimation()->getName(), c.running);
+        EXPECT_EQ(manager.getCurrentAnimation()->getBlendMode(), ABM_SET);
+        manager.update(0.1f);
+        EXPECT_NEAR(node.getLocalPosition().X, c.x, 1e-4f);
+        // A later fade still runs from here.
+        manager.crossFade("top", 0.0f, 0.5f, APM_LOOP, -1);
+        manager.update(0.6f);
+        manager.update(0.1f);
+        EXPECT_FLOAT_EQ(node.getLocalPosition().X, 40.0f);
+    }
+}
+
 TEST_F(AnimationManagerTest, CueTrackStartsAnotherAnimation) {
     Animation* director = mManager.createAnimation("director");
     AnimationCueAnimationTrack* cues = new AnimationCueAnimationTrack(&mManager);

@@ -177,3 +177,50 @@ TEST_F(SpriteAnimationTest, FramesTakeTheirAtlasImagesAndFileAttributes) {
     animation->projectCurrentFrame(Vector2(), 0.5f, Vector2(1.0f, 1.0f), position, angle, size, uv, true);
     EXPECT_NEAR(angle, 0.5f - 1.5707963f, 1e-6f);
 }
+
+// Numbers past any real content are clamped where they are read, with a log
+// line: the frame count, the frame rate and the colour factor.
+TEST_F(SpriteAnimationTest, HugeRepeatFpsAndAlphaPercentAreClamped) {
+    struct Case {
+        const char* label;
+        const char* fps;
+        std::string frames;
+        int frameCount;
+        float framesPerSecond;
+        Color color;  // of the first frame
+        const char* log;
+    };
+    const Case cases[] = {
+        {.label = "repeat", .fps = "10", .frames = "<Frame name=\"red\" repeat=\"5000\"/><Frame name=\"green\"/>",
+         .frameCount = 4096, .framesPerSecond = 10.0f, .color = Color::White, .log = "past 4096 frames, clamped"},
+        {.label = "repeat within the limit", .fps = "10", .frames = "<Frame name=\"red\" repeat=\"4094\"/><Frame name=\"green\" repeat=\"3\"/>",
+         .frameCount = 4096, .framesPerSecond = 10.0f, .color = Color::White, .log = "frames/green] repeated past"},
+        {.label = "fps", .fps = "1e30", .frames = "<Frame name=\"red\"/>", .frameCount = 1,
+         .framesPerSecond = 1000.0f, .color = Color::White, .log = "fps [1e30] above 1000, clamped"},
+        {.label = "fps infinite", .fps = "inf", .frames = "<Frame name=\"red\"/>", .frameCount = 1,
+         .framesPerSecond = 1000.0f, .color = Color::White, .log = "clamped"},
+        {.label = "alpha huge", .fps = "10", .frames = "<Frame name=\"red\" color=\"0 1 2\" alphaPercent=\"1e30\"/>",
+         .frameCount = 1, .framesPerSecond = 10.0f, .color = Color(0, 255, 255, 255), .log = ""},
+        {.label = "alpha negative", .fps = "10", .frames = "<Frame name=\"red\" alphaPercent=\"-1e30\"/>",
+         .frameCount = 1, .framesPerSecond = 10.0f, .color = Color(0, 0, 0, 0), .log = ""},
+        {.label = "alpha not a number", .fps = "10", .frames = "<Frame name=\"red\" color=\"9 8 7\" alphaPercent=\"nan\"/>",
+         .frameCount = 1, .framesPerSecond = 10.0f, .color = Color(9, 8, 7, 255), .log = "alphaPercent [nan] ignored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::internal::CaptureStderr();
+        Sprite* sprite = loadSprite(animationXml("a", "loop", c.fps, c.frames));
+        const std::string log = testing::internal::GetCapturedStderr();
+        SharedPtr<SpriteAnimation> animation = sprite->getAnimation("a");
+        ASSERT_FALSE(animation.isNull());
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_EQ(animation->getFrameCount(), c.frameCount);
+        EXPECT_FLOAT_EQ(animation->getFramesPerSecond(), c.framesPerSecond);
+        EXPECT_EQ(animation->getFrames()[0].color, c.color);
+        // Every time maps to a frame that exists.
+        animation->play(1e9f);
+        int marker = -1;
+        animation->update(1e9f, marker);
+        EXPECT_LT(animation->getCurrentFrameIndex(), c.frameCount);
+    }
+}

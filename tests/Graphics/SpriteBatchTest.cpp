@@ -7,9 +7,9 @@
 #include "Graphics/Textures/Texture.h"
 
 #include "support/GLTestContext.h"
+#include "support/PngFiles.h"
 #include "TestPngWriter.h"
 
-#include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -517,13 +517,12 @@ TEST_F(SpriteBatchDrawTest, RendersTheSampleSceneToPng) {
     const std::filesystem::path out =
         std::filesystem::read_symlink("/proc/self/exe").parent_path() / "SpriteBatchScene.png";
     ASSERT_TRUE(GraphicsTest::writePng(out.string(), topFirst.data(), w, h)) << out;
-    int readW = 0, readH = 0, channels = 0;
-    unsigned char* back = SOIL_load_image(out.string().c_str(), &readW, &readH, &channels, SOIL_LOAD_RGBA);
-    ASSERT_NE(back, nullptr) << "the scene file does not decode";
+    int readW = 0, readH = 0;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(TestSupport::readPngRgba(out.string(), readW, readH, back)) << "the scene file does not decode";
     EXPECT_EQ(readW, w);
     EXPECT_EQ(readH, h);
-    EXPECT_TRUE(std::equal(topFirst.begin(), topFirst.end(), back));
-    SOIL_free_image_data(back);
+    EXPECT_EQ(back, topFirst);
     EXPECT_TRUE(near(at(20, 110), rgba(0, 160, 160, 255)));
     EXPECT_TRUE(near(at(60, 190), rgba(255, 60, 60, 255)));
 }

@@ -321,6 +321,81 @@ TEST_F(TextureManagerTest, AtlasFailuresAnswerTheirCallbacksAndLeaveNoRecord) {
     EXPECT_EQ(rec.calls[0].result, TextureManager::ALR_LOADED);
 }
 
+// Sizes that are no numbers, negative or too large for a texture are refused
+// image by image; an unusable drawScale falls back to 1.
+TEST_F(TextureManagerTest, ImageListNumbersOutOfRangeAreRefused) {
+    struct Case {
+        const char* label;
+        const char* drawScale;
+        const char* rect;
+        bool loads;    // the image becomes a subtexture
+        Vector2 size;  // its size when it does
+        const char* log;
+    };
+    const Case cases[] = {
+        {.label = "huge scale", .drawScale = "1e30", .rect = "0 0 4 4", .loads = false, .size = {}, .log = "out of range"},
+        {.label = "negative scale", .drawScale = "-2", .rect = "0 0 4 4", .loads = true, .size = {4, 4},
+         .log = "drawScale [-2] ignored"},
+        {.label = "scale not a number", .drawScale = "nan", .rect = "0 0 4 4", .loads = true, .size = {4, 4},
+         .log = "drawScale [nan] ignored"},
+        {.label = "negative width", .drawScale = "1", .rect = "0 0 -4 4", .loads = false, .size = {}, .log = "out of range"},
+        {.label = "huge height", .drawScale = "3", .rect = "0 0 4 30000", .loads = false, .size = {}, .log = "out of range"},
+        {.label = "position not a number", .drawScale = "1", .rect = "nan 0 4 4", .loads = false, .size = {},
+         .log = "out of range"},
+        {.label = "in range", .drawScale = "2", .rect = "4 0 4 4", .loads = true, .size = {8, 8}, .log = ""},
+    };
+    std::vector<uint8_t> px(8 * 4 * 4, 255);
+    ASSERT_TRUE(GraphicsTest::writePng(mDir / "ranges.png", px.data(), 8, 4));
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string base = mDir / ("ranges" + std::to_string(index) + "/");
+        const std::string list = mDir / ("ranges" + std::to_string(index++) + ".xml");
+        writeFile(list, "<ImageList file=\"" + (mDir / "ranges.png") + "\" imgSize=\"8 4\" textureBasePath=\"" + base +
+                            "\" drawScale=\"" + c.drawScale + "\"><Image name=\"a.png\" rect=\"" + c.rect +
+                            "\" offset=\"0 0\"/></ImageList>");
+        testing::internal::CaptureStderr();
+        AtlasRecorder rec;
+        mManager->loadTextureAtlas(list, rec.callback());
+        SharedPtr<Texture> image = mManager->getTexture(base + "a.png");
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(rec.calls.size(), 1u);
+        EXPECT_EQ(rec.calls[0].result, TextureManager::ALR_LOADED);
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_EQ(image->getType() == TT_SUBTEXTURE, c.loads);
+        if (c.loads) EXPECT_EQ(image->getSize(), c.size);
+    }
+}
+
+// The outline tolerance is squared into an int: beyond the brightness range it
+// is clamped, and one that is no number is ignored.
+TEST_F(TextureManagerTest, GreyToleranceIsClampedToTheBrightnessRange) {
+    struct Case {
+        const char* label;
+        const char* value;
+        float expected;
+        const char* log;
+    };
+    const Case cases[] = {
+        {.label = "in range", .value = "12.5", .expected = 12.5f, .log = ""},
+        {.label = "huge", .value = "1e30", .expected = 255.0f, .log = "greyTolerance [1e30] clamped to 255"},
+        {.label = "huge negative", .value = "-1e30", .expected = -255.0f, .log = "clamped to 255"},
+        {.label = "infinite", .value = "inf", .expected = 255.0f, .log = "clamped to 255"},
+        {.label = "not a number", .value = "nan", .expected = 0.0f, .log = "greyTolerance [nan] ignored"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = png("grey" + std::to_string(index++) + ".png", 10, 10, 10);
+        testing::internal::CaptureStderr();
+        mManager->loadTextureSettings(settingsFile("<TextureSettings><Texture name=\"" + name +
+                                                   "\" greyTolerance=\"" + c.value + "\"/></TextureSettings>"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_FLOAT_EQ(mManager->getTexture(name)->getSettings().greyTolerance, c.expected);
+    }
+}
+
 TEST_F(TextureManagerTest, BlacklistedNamesLoadPurpleUntilCleared) {
     const std::string red = png("secret.png", 255, 0, 0);
     mManager->addBlacklistEntry(red);

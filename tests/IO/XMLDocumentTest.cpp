@@ -162,6 +162,17 @@ TEST(XMLTest, IteratorsSkipWhitespaceAndFollowNames) {
     EXPECT_FALSE(document.getRootIterator().getChildNamedIterator("Missing").isValid());
 }
 
+TEST(XMLTest, IteratorOnACDataSectionHasAnEmptyName) {
+    const std::string text = "<Objects><![CDATA[raw <text>]]><Target id=\"after\"/></Objects>";
+    XMLDocument document(text.data(), text.size(), "Objects");
+    ASSERT_NE(document.mXMLDocument, nullptr);
+    XMLDocument::Iterator it = document.getRootIterator().getChildIterator();
+    ASSERT_TRUE(it.isValid());
+    EXPECT_EQ(it.getNodeName(), "");
+    ++it;
+    EXPECT_EQ(idOf(it), "after");
+}
+
 TEST(XMLTest, AttributesReadInDocumentOrder) {
     XMLDocument document(OBJECTS.data(), OBJECTS.size(), "Objects");
     ASSERT_NE(document.mXMLDocument, nullptr);

@@ -156,6 +156,11 @@ TEST(CurveTest, TweenedKeysEaseByFamilyAndTruncatedDirection) {
         {"tween=\"quadratic\" tweenValue=\"1\"", 7.5f},   // eases out
         {"tween=\"quadratic\" tweenValue=\"0.5\"", 5.0f}, // truncates to 0: linear
         {"", 5.0f},
+        // Values past an int keep their sign; one that is no number drops the key.
+        {"tween=\"quadratic\" tweenValue=\"1e30\"", 7.5f},
+        {"tween=\"quadratic\" tweenValue=\"-1e30\"", 2.5f},
+        {"tween=\"quadratic\" tweenValue=\"inf\"", 7.5f},
+        {"tween=\"quadratic\" tweenValue=\"nan\"", 10.0f},
     };
     for (const Case& c : cases) {
         SharedPtr<Curve> curve = curveFromXml(linearXml(

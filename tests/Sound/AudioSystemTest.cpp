@@ -13,9 +13,47 @@
 using namespace Quendal::Audio;
 using namespace SoundTestSupport;
 
+// AddressSanitizer lets a test watch every allocation; without it the
+// allocation check below is skipped.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                          void (*freeHook)(const volatile void*))
+    __attribute__((weak));
+
 namespace {
 
 const int kMixRate = 16000;
+
+// The largest single allocation made while watching.
+struct AllocationWatch {
+    static inline bool sInstalled = false;
+    static inline bool sWatching = false;
+    static inline size_t sLargest = 0;
+
+    static void onMalloc(const volatile void*, size_t size) {
+        if (sWatching && size > sLargest) sLargest = size;
+    }
+    static void onFree(const volatile void*) {}
+
+    static bool start() {
+        if (!sInstalled && __sanitizer_install_malloc_and_free_hooks != nullptr)
+            sInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+        sLargest = 0;
+        sWatching = sInstalled;
+        return sInstalled;
+    }
+    static size_t stop() {
+        sWatching = false;
+        return sLargest;
+    }
+};
+
+// The total sample count of a FLAC file's stream information, rewritten: the
+// 36 bits after the sample rate, channel count and sample size.
+void claimFlacFrames(std::vector<char>& flac, uint64_t frames) {
+    const size_t info = 8;  // "fLaC" and the block header
+    flac[info + 13] = char((flac[info + 13] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) flac[info + 14 + i] = char(frames >> (24 - 8 * i));
+}
 const double kSilence = 1e-3;
 
 // Everything here is heard through the loopback output: time advances only as
@@ -260,6 +298,67 @@ TEST_F(AudioSystemTest, UndecodableDataAndMissingFilesAreRefused) {
     EXPECT_EQ(nullptr, sound);
     EXPECT_STREQ("Unknown error.", errorString(RESULT_COUNT));
     EXPECT_STREQ("Unknown error.", errorString(96));
+}
+
+// A header's frame count is a claim: the samples are kept as they arrive, so a
+// short file that claims half a billion frames costs what it holds.
+TEST_F(AudioSystemTest, FrameCountInAHeaderDoesNotSizeTheBuffer) {
+    std::vector<char> flac = encodedSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2000, false);
+    ASSERT_GT(flac.size(), 42u);
+    ASSERT_EQ(std::string(flac.data(), 4), "fLaC");
+    claimFlacFrames(flac, 500000000ull);
+    CreateSoundExInfo info = {sizeof(CreateSoundExInfo), static_cast<unsigned>(flac.size())};
+    Sound* sound = nullptr;
+    const bool watching = AllocationWatch::start();
+    const Result result = mSystem->createSound(flac.data(), MODE_OPENMEMORY, &info, &sound);
+    const size_t largest = AllocationWatch::stop();
+    if (sound != nullptr) mSounds.push_back(sound);
+    if (result == RESULT_OK) {
+        unsigned frames = 0;
+        sound->getLength(&frames, TIMEUNIT_PCM);
+        EXPECT_LE(frames, 2000u);
+    }
+    if (!watching) GTEST_SKIP() << "allocations can be watched only under AddressSanitizer";
+    EXPECT_LT(largest, size_t(4) << 20);
+}
+
+// Sounds made from memory are decoded whole: one past 64 MiB is refused with a
+// log line rather than held.
+TEST_F(AudioSystemTest, SoundPastTheDecodedLimitIsRefused) {
+    const long long limitFrames = (64ll << 20) / 2;
+    struct Case {
+        const char* label;
+        long long frames;
+        Result result;
+    };
+    const Case cases[] = {
+        {.label = "at the limit", .frames = limitFrames, .result = RESULT_OK},
+        {.label = "one frame past", .frames = limitFrames + 1, .result = RESULT_ERR_MEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<char> flac = encodedSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, c.frames, true);
+        CreateSoundExInfo info = {sizeof(CreateSoundExInfo), static_cast<unsigned>(flac.size())};
+        Sound* sound = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.result, mSystem->createSound(flac.data(), MODE_OPENMEMORY, &info, &sound));
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (sound != nullptr) mSounds.push_back(sound);
+        EXPECT_EQ(sound == nullptr, c.result != RESULT_OK);
+        EXPECT_EQ(log.find("more than 64 MiB") != std::string::npos, c.result != RESULT_OK) << log;
+    }
+}
+
+// An Ogg file cut short inside its headers is refused like any other bad file
+// (libsndfile keeps a little of it: see tests/support/lsan.supp).
+TEST_F(AudioSystemTest, OggCutShortIsRefused) {
+    std::vector<char> ogg = encodedSound(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 4000, false);
+    ASSERT_GT(ogg.size(), 200u);
+    ogg.resize(100);
+    CreateSoundExInfo info = {sizeof(CreateSoundExInfo), static_cast<unsigned>(ogg.size())};
+    Sound* sound = reinterpret_cast<Sound*>(1);
+    EXPECT_NE(RESULT_OK, mSystem->createSound(ogg.data(), MODE_OPENMEMORY, &info, &sound));
+    EXPECT_EQ(nullptr, sound);
 }
 
 TEST_F(AudioSystemTest, SoundsAndHandlesOutliveTheirSystemHarmlessly) {

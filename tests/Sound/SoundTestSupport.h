@@ -80,6 +80,36 @@ inline std::vector<char> toneWav(const ToneShape& shape) {
     return bytes;
 }
 
+// A file image in memory in any format libsndfile writes (SF_FORMAT_FLAC |
+// SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS, ...) holding frames
+// mono frames of a tone, or of silence when silent.
+inline std::vector<char> encodedSound(int format, long long frames, bool silent, int sampleRate = 22050) {
+    char path[] = "/tmp/tovik_soundXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return {};
+    close(fd);
+    SF_INFO info = {};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = format;
+    std::vector<char> bytes;
+    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+    if (file != nullptr) {
+        std::vector<short> chunk(65536, 0);
+        for (long long done = 0; done < frames;) {
+            const long long n = std::min<long long>(frames - done, static_cast<long long>(chunk.size()));
+            for (long long i = 0; i < n && !silent; ++i)
+                chunk[size_t(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * 441.0 * double(done + i) / sampleRate));
+            sf_writef_short(file, chunk.data(), n);
+            done += n;
+        }
+        sf_close(file);
+        bytes = readWholeFile(path);
+    }
+    unlink(path);
+    return bytes;
+}
+
 // Interleaved stereo float as the loopback output renders it.
 inline double rms(const std::vector<float>& stereo, int channel, size_t firstFrame = 0, size_t frameCount = SIZE_MAX) {
     const size_t frames = stereo.size() / 2;

@@ -5,7 +5,7 @@
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
 
-#include <SOIL/SOIL.h>
+#include "support/PngFiles.h"
 
 #include <array>
 #include <cmath>
@@ -54,16 +54,14 @@ bool onDiagonal(int column, int row) { return column % 3 == row % 3; }
 
 // The terrain codes of a committed level image, read straight from the PNG.
 bool readImageCodes(const std::string& path, int& width, int& height, std::vector<int>& codes) {
-    int channels = 0;
-    unsigned char* data = SOIL_load_image(path.c_str(), &width, &height, &channels, SOIL_LOAD_RGBA);
-    if (data == nullptr) return false;
+    std::vector<uint8_t> data;
+    if (!TestSupport::readPngRgba(path, width, height, data)) return false;
     bool ok = true;
     for (int i = 0; i < width * height; ++i) {
-        const int code = exactPaletteIndex(data[i * 4], data[i * 4 + 1], data[i * 4 + 2]);
+        const int code = exactPaletteIndex(data[size_t(i) * 4], data[size_t(i) * 4 + 1], data[size_t(i) * 4 + 2]);
         ok = ok && code >= 0;
         codes.push_back(code);
     }
-    SOIL_free_image_data(data);
     return ok;
 }
 
@@ -274,30 +272,39 @@ TEST_F(WorldTerrainTest, AlgaeAndCoalDotsIndexLoadedTextures) {
     EXPECT_EQ(world->mAlgaeTextures[0]->getSize().X, 8.0f);
 }
 
-// A pixel that is not quite a palette colour is read as its nearest entry;
-// one far from every entry refuses the image.
-TEST_F(WorldTerrainTest, ColoursAreMatchedToThePalette) {
-    // Dirt all round, so that the clean-up at the end of the load keeps the
-    // middle cell whatever it is read as.
-    std::vector<Quendal::Color> pixels = paletteImage({"111", "111", "111"});
-    pixels[4].r = uint8_t(pixels[4].r + 2);
-    const std::string near = uniquePath("near", ".png");
-    writePng(near, 3, 3, pixels);
-    writeFile(near.substr(0, near.size() - 4) + ".xml", "<Objects/>");
-    DoneCounter nearDone;
-    std::unique_ptr<World> world = loadWorld(near, 90, nearDone);
-    ASSERT_EQ(nearDone.calls, 1);
-    EXPECT_EQ(cellInfo(*world, 1, 1).mMaterial, TK::MT_Dirt);
-
-    pixels[4] = Quendal::Color(200, 0, 200, 255);
-    const std::string far = uniquePath("far", ".png");
-    writePng(far, 3, 3, pixels);
-    DoneCounter farDone;
-    std::unique_ptr<World> bad = loadWorld(far, 90, farDone);
-    EXPECT_EQ(farDone.calls, 0);
-    EXPECT_TRUE(bad->mLevelLoadFailed);
-    EXPECT_EQ(bad->mGrid, nullptr);
-    EXPECT_EQ(bad->mFluids, nullptr);
+// Every pixel is read as its nearest palette entry, however far off it is
+// (a re-encoded image, a soft brush): none refuses the image.
+TEST_F(WorldTerrainTest, ColoursAreMatchedToTheNearestPaletteEntry) {
+    struct Case {
+        const char* label;
+        Quendal::Color pixel;
+        int material;  // of the middle cell once loaded
+        int water;     // water particles the level starts with
+    };
+    const Case cases[] = {
+        {.label = "dirt, one channel rounded", .pixel = {114, 91, 49, 255}, .material = TK::MT_Dirt, .water = 0},
+        {.label = "between dirt and rock, nearer dirt", .pixel = {100, 80, 58, 255}, .material = TK::MT_Dirt, .water = 0},
+        {.label = "a pale ice", .pixel = {90, 190, 230, 255}, .material = TK::MT_Ice, .water = 0},
+        {.label = "half-transparent ice", .pixel = {64, 208, 255, 40}, .material = TK::MT_Ice, .water = 0},
+        // Nearest to the water colour: an empty cell on the diagonal with a particle.
+        {.label = "magenta", .pixel = {200, 0, 200, 255}, .material = TK::MT_Empty, .water = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Dirt all round, so that the clean-up at the end of the load keeps an
+        // ice or dirt middle cell whatever it is read as.
+        std::vector<Quendal::Color> pixels = paletteImage({"111", "111", "111"});
+        pixels[4] = c.pixel;
+        const std::string image = uniquePath("soft", ".png");
+        writePng(image, 3, 3, pixels);
+        writeFile(image.substr(0, image.size() - 4) + ".xml", "<Objects/>");
+        DoneCounter done;
+        std::unique_ptr<World> world = loadWorld(image, 90, done);
+        ASSERT_EQ(done.calls, 1);
+        ASSERT_FALSE(world->mLevelLoadFailed);
+        EXPECT_EQ(cellInfo(*world, 1, 1).mMaterial, c.material);
+        EXPECT_EQ(liveParticles(*world, TK::FT_Water), c.water);
+    }
 }
 
 // A level that cannot be built is logged and never reported loaded, and the

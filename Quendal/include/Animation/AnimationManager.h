@@ -28,7 +28,8 @@ public:
     ~AnimationManager();
 
     // The manager owns what it is given. An animation of the same name is
-    // replaced and deleted.
+    // replaced and deleted; when it was in a cross-fade, the fade ends and
+    // the other animation of the fade goes on as the current one.
     void addAnimation(Animation* animation);
     Animation* createAnimation(const std::string& name);
     // Null (logged) for an unknown name.

@@ -128,7 +128,10 @@ private:
     SpriteAnimation& operator=(const SpriteAnimation&) = delete;
 
     void _readFrame(xmlNode* frame, const std::string& basePath);
+    void _applyAlphaPercent(const std::string& text, Color& c) const;
+    void _appendFrame(const FrameImport& import, int repeat);
     const AnimationFrame& _currentFrame() const;
+    int _frameAt(float position) const;
     void _reportEvent(int event);
 
     std::string mName = "NO_NAME";

@@ -35,12 +35,21 @@ void AnimationManager::addAnimation(Animation* animation) {
     Animation* old = slot;
     slot = animation;
     if (old == nullptr || old == animation) return;
-    // The replaced animation is deleted, so nothing may keep running it.
+    // The replaced animation is deleted, so nothing may keep running it. A
+    // fade it took part in ends, and the other side of the fade, which is
+    // still running, carries on alone with its values set, not added.
     if (mFadingAnimation == old) {
         mFadingAnimation = nullptr;
         if (mCurrentAnimation != nullptr) mCurrentAnimation->setBlendMode(ABM_SET);
     }
-    if (mCurrentAnimation == old) mCurrentAnimation = nullptr;
+    if (mCurrentAnimation == old) {
+        mCurrentAnimation = mFadingAnimation;
+        mFadingAnimation = nullptr;
+        if (mCurrentAnimation != nullptr) {
+            mCurrentAnimation->setBlendMode(ABM_SET);
+            mCurrentAnimation->setSpriteTracksSuppressed(false);
+        }
+    }
     _retire(old);
 }
 

@@ -6,6 +6,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,14 @@ namespace {
 
 const float DEGREES_TO_RADIANS = 0.017453292f;
 const float HALF_PI = 1.5707963f;
+
+// Limits far above any real content. Past them a file could make an
+// animation grow without bound ("repeat"), turn times into frame indices
+// that do not fit an int ("fps"), or colours into the same ("alphaPercent":
+// beyond 255 every channel saturates anyway, so the limit changes nothing).
+const size_t MAX_FRAMES = 4096;
+const float MAX_FRAMES_PER_SECOND = 1000.0f;
+const float MAX_ALPHA_FACTOR = 255.0f;
 
 bool _attribute(xmlNode* node, const char* name, std::string& out) {
     xmlChar* prop = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -70,6 +79,11 @@ bool SpriteAnimation::loadFromXML(xmlNode* element, SharedPtr<Callback> done) {
                        mName.c_str(), values[2].c_str(), atlas.c_str());
         return false;
     }
+    if (mFramesPerSecond > MAX_FRAMES_PER_SECOND) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Sprite animation [%s]: fps [%s] above %g, clamped\n",
+                       mName.c_str(), values[2].c_str(), MAX_FRAMES_PER_SECOND);
+        mFramesPerSecond = MAX_FRAMES_PER_SECOND;
+    }
     for (xmlNode* frame = element->children; frame != nullptr; frame = frame->next) {
         if (_isElement(frame, "Frame")) _readFrame(frame, basePath);
     }
@@ -100,14 +114,37 @@ void SpriteAnimation::_readFrame(xmlNode* frame, const std::string& basePath) {
     }
     if (_attribute(frame, "scale", text)) std::sscanf(text.c_str(), "%f %f", &import.scale.X, &import.scale.Y);
     if (_attribute(frame, "color", text)) import.color = Color::parseColorFromString(text);
-    if (_attribute(frame, "alphaPercent", text)) {
-        float factor = 1.0f;
-        std::sscanf(text.c_str(), "%f", &factor);
-        Color& c = import.color;
-        c = Color(static_cast<int>(c.r * factor), static_cast<int>(c.g * factor), static_cast<int>(c.b * factor),
-                  static_cast<int>(c.a * factor));
+    if (_attribute(frame, "alphaPercent", text)) _applyAlphaPercent(text, import.color);
+    _appendFrame(import, repeat);
+}
+
+// The factor scales all four channels; one that is no number leaves the
+// colour as it is.
+void SpriteAnimation::_applyAlphaPercent(const std::string& text, Color& c) const {
+    float factor = 1.0f;
+    std::sscanf(text.c_str(), "%f", &factor);
+    if (std::isnan(factor)) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Sprite animation [%s]: alphaPercent [%s] ignored\n",
+                       mName.c_str(), text.c_str());
+        return;
     }
-    for (int i = 0; i <= repeat; ++i) mFrameImports.push_back(import);
+    factor = std::min(std::max(factor, 0.0f), MAX_ALPHA_FACTOR);
+    c = Color(static_cast<int>(c.r * factor), static_cast<int>(c.g * factor), static_cast<int>(c.b * factor),
+              static_cast<int>(c.a * factor));
+}
+
+// Appends the frame repeat + 1 times, up to the animation's frame limit.
+void SpriteAnimation::_appendFrame(const FrameImport& import, int repeat) {
+    if (repeat < 0) return;
+    const size_t room = MAX_FRAMES - std::min(MAX_FRAMES, mFrameImports.size());
+    size_t count = size_t(repeat) + 1;
+    if (count > room) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "Sprite animation [%s]: frame [%s] repeated past %zu frames, clamped\n", mName.c_str(),
+                       import.textureName.c_str(), MAX_FRAMES);
+        count = room;
+    }
+    mFrameImports.insert(mFrameImports.end(), count, import);
 }
 
 void SpriteAnimation::_loadedAtlas(void* atlasLoadedRecord) {
@@ -153,11 +190,7 @@ void SpriteAnimation::play(float offset) {
     mMarkerCursor = mMarkers.lower_bound(offset);
     float exact = offset * mFramesPerSecond;
     float rounded = std::floor(exact + 0.5f);
-    int index = rounded - exact > 0.001f ? static_cast<int>(exact) : static_cast<int>(rounded);
-    int last = static_cast<int>(mFrames.size()) - 1;
-    if (index < 1) index = 0;
-    if (last >= 0 && index > last) index = last;
-    mCurrentFrame = index;
+    mCurrentFrame = _frameAt(rounded - exact > 0.001f ? std::trunc(exact) : rounded);
     if (!wasPlaying) _reportEvent(EVENT_BEGAN);
 }
 
@@ -222,10 +255,18 @@ int SpriteAnimation::update(float dt, int& markerOut) {
         ++mMarkerCursor;
         event = EVENT_MARKER;
     }
-    int index = static_cast<int>(t * mFramesPerSecond);
-    int last = static_cast<int>(mFrames.size()) - 1;
-    mCurrentFrame = index < 0 ? 0 : (index > last ? last : index);
+    mCurrentFrame = _frameAt(t * mFramesPerSecond);
     return event;
+}
+
+// The frame whose index is the integer part of position, within the frames:
+// limited before the conversion, since a time far past the length (a long
+// step, a large play offset) would not fit an int.
+int SpriteAnimation::_frameAt(float position) const {
+    const int last = static_cast<int>(mFrames.size()) - 1;
+    if (!(position >= 1.0f) || last <= 0) return 0;
+    if (position >= static_cast<float>(last)) return last;
+    return static_cast<int>(position);
 }
 
 void SpriteAnimation::addMarkerEvent(float time, int id) {

@@ -49,6 +49,8 @@ XMLDocument::Iterator XMLDocument::getIteratorTo(const std::string& name) const 
 
 std::string XMLDocument::Iterator::getNodeName() const {
     assert(mCurrentNode);
+    // CDATA sections and a few other node kinds carry no name.
+    if (mCurrentNode->name == nullptr) return std::string();
     return reinterpret_cast<const char*>(mCurrentNode->name);
 }
 

@@ -2,10 +2,18 @@
 
 #include "Utilities/Logger.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace Quendal {
+
+namespace {
+
+const float kMaxTweenValue = 1.0e6f;
+
+}  // namespace
 
 bool TweenedLinearCurve::loadFromXmlNode(xmlNode* root) {
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
@@ -27,6 +35,15 @@ bool TweenedLinearCurve::loadFromXmlNode(xmlNode* root) {
                 }
                 float direction = 0.0f;
                 std::sscanf(directionText.c_str(), "%f", &direction);
+                if (std::isnan(direction)) {
+                    Logger::printf("Quendal", Logger::SEV_ERROR,
+                                   "Curve key at [%f] has tweenValue [%s], not a number; skipped\n", position,
+                                   directionText.c_str());
+                    continue;
+                }
+                // Only the sign of the truncated value matters, so a value
+                // too large for an int is held to one that fits.
+                direction = std::min(std::max(direction, -kMaxTweenValue), kMaxTweenValue);
                 easing = Tweens::getEasingFunctionForString(family, static_cast<int>(direction));
             }
             // The easing list stays parallel to the keys: only accepted keys add one.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace Quendal;
@@ -229,6 +230,36 @@ TEST_F(BitmapFontTest, WrapInSizeKeepsFittingTextAndShrinksTallText) {
     int lines = 1;
     EXPECT_EQ(wrapped, font.wrapString(lines, text, outScale, 66.0f));
     EXPECT_LT(std::abs(float(lines) * 16.0f * outScale - 40.0f), 5.0f);
+}
+
+// Line metrics past any page are clamped, so the wrap measure's scale search
+// works with numbers it can compare.
+TEST_F(BitmapFontTest, LineMetricsOutOfRangeAreClamped) {
+    struct Case {
+        const char* label;
+        const char* common;
+        float lineHeight;
+        float base;
+    };
+    const Case cases[] = {
+        {.label = "huge", .common = "lineHeight=\"1e30\" base=\"3e38\"", .lineHeight = 8192.0f, .base = 8192.0f},
+        {.label = "negative", .common = "lineHeight=\"-16\" base=\"-1e30\"", .lineHeight = 0.0f, .base = 0.0f},
+        {.label = "huge draw scale", .common = "lineHeight=\"16\" base=\"12\" drawScale=\"1e30\"",
+         .lineHeight = 8192.0f, .base = 8192.0f},
+        {.label = "in range", .common = "lineHeight=\"16\" base=\"12\" drawScale=\"2\"", .lineHeight = 32.0f,
+         .base = 24.0f},
+    };
+    const std::string chars = charElement(Char{'a', 0, 0, 8, 10, 1, 2, 10, 0}) + charElement(Char{' ', 0, 0, 0, 0, 0, 0, 4, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BitmapFont font;
+        ASSERT_EQ(1, load(font, fontXml(std::string(c.common) + " scaleW=\"64\" scaleH=\"64\"", chars)));
+        EXPECT_FLOAT_EQ(font.getLineHeight(), c.lineHeight);
+        EXPECT_FLOAT_EQ(font.getBase(), c.base);
+        float outScale = 0.0f;
+        font.wrapStringInSize(outScale, "a a a a a a", 1.0f, Vector2(30, 20));
+        EXPECT_TRUE(std::isfinite(outScale));
+    }
 }
 
 TEST_F(BitmapFontTest, AddedGlyphShrinksToTheLineAndJoinsThePages) {

@@ -176,6 +176,51 @@ TEST_F(ParticleEmitterTest, ElementsApplyInDocumentOrder) {
     EXPECT_EQ(other.mGrowToSizeMax, Vector2(4.0f, 4.0f));
 }
 
+// Counts and rates past any real content are clamped with a log line; a rate
+// that is no number, or negative, is refused.
+TEST_F(ParticleEmitterTest, HugeCountsAndRatesAreClampedOrRefused) {
+    struct Case {
+        const char* label;
+        std::string text;
+        int capacity;
+        int ringParticles;
+        float ppsMin, ppsMax;
+        const char* log;
+    };
+    const Case cases[] = {
+        {.label = "particles", .text = "<Emitter maxParticles=\"1000000\"/>", .capacity = 65536,
+         .ringParticles = -1, .ppsMin = 0.0f, .ppsMax = 0.0f, .log = "maxParticles 1000000 above 65536, clamped"},
+        {.label = "ring", .text = "<Emitter><EmitterZones><EmitterZone ringparticles=\"2000000000\"/></EmitterZones></Emitter>",
+         .capacity = 0, .ringParticles = 4096, .ppsMin = 0.0f, .ppsMax = 0.0f,
+         .log = "ringparticles 2000000000 above 4096, clamped"},
+        {.label = "rate", .text = "<Emitter><Particles><ParticlesPerSecond min=\"1e30\"/></Particles></Emitter>",
+         .capacity = 0, .ringParticles = -1, .ppsMin = 10000.0f, .ppsMax = 10000.0f, .log = "clamped"},
+        {.label = "rate range", .text = "<Emitter><Particles><ParticlesPerSecond min=\"40\" max=\"1e9\"/></Particles></Emitter>",
+         .capacity = 0, .ringParticles = -1, .ppsMin = 40.0f, .ppsMax = 10000.0f, .log = "clamped"},
+        {.label = "rate not a number", .text = "<Emitter><Particles><ParticlesPerSecond min=\"nan\"/></Particles></Emitter>",
+         .capacity = 0, .ringParticles = -1, .ppsMin = 0.0f, .ppsMax = 0.0f, .log = "refused"},
+        {.label = "rate infinite", .text = "<Emitter><Particles><ParticlesPerSecond min=\"5\" max=\"inf\"/></Particles></Emitter>",
+         .capacity = 0, .ringParticles = -1, .ppsMin = 0.0f, .ppsMax = 0.0f, .log = "refused"},
+        {.label = "rate negative", .text = "<Emitter><Particles><ParticlesPerSecond min=\"-5\" max=\"5\"/></Particles></Emitter>",
+         .capacity = 0, .ringParticles = -1, .ppsMin = 0.0f, .ppsMax = 0.0f, .log = "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ParticleEmitter emitter(0);
+        testing::internal::CaptureStderr();
+        emitter.loadFromXML(write("huge.emitter", c.text), SharedPtr<Callback>());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_EQ(emitter.mParticles.mCapacity, c.capacity);
+        if (c.ringParticles >= 0) {
+            ASSERT_EQ(emitter.mZones.size(), 1u);
+            EXPECT_EQ(emitter.mZones[0].ringParticles, c.ringParticles);
+        }
+        EXPECT_FLOAT_EQ(emitter.mParticlesPerSecondMin, c.ppsMin);
+        EXPECT_FLOAT_EQ(emitter.mParticlesPerSecondMax, c.ppsMax);
+    }
+}
+
 TEST_F(ParticleEmitterTest, RateGivesWholeBurstsAndKeepsTheRemainder) {
     ParticleEmitter emitter(0);
     ready(emitter, 10.0f);

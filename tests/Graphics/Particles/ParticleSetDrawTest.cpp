@@ -88,6 +88,30 @@ TEST_F(ParticleSetDrawTest, DrawsEveryLiveParticleAsAQuad) {
     EXPECT_TRUE(near(at(0, 0), kBlackPx));
 }
 
+TEST_F(ParticleSetDrawTest, ParticleWithATextureOutsideTheListIsSkipped) {
+    ParticleSet set(3);
+    int shown = -1, past = -1, negative = -1;
+    set.addParticle(1.0f, Vector2(-40.0f, 0.0f), 0.0f, Vector2(10.0f, 10.0f), shown);
+    set.addParticle(1.0f, Vector2(40.0f, 0.0f), 0.0f, Vector2(10.0f, 10.0f), past);
+    set.addParticle(1.0f, Vector2(0.0f, 40.0f), 0.0f, Vector2(10.0f, 10.0f), negative);
+    set.mParticles[past].mTextureIndex = 1;
+    set.mParticles[negative].mTextureIndex = -3;
+
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 2; ++frame) {
+        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kRed, 1);
+        mBatch.flush();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(near(at(-40, 0), kRedPx));
+    EXPECT_TRUE(near(at(40, 0), kBlackPx));
+    EXPECT_TRUE(near(at(0, 40), kBlackPx));
+    const size_t first = log.find("outside the 1 textures given");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("outside the", first + 1), std::string::npos);  // once per set
+}
+
 TEST_F(ParticleSetDrawTest, MortalParticleShowsOnceAged) {
     ParticleSet set(1);
     int i = -1;

@@ -176,6 +176,11 @@ TEST_F(Texture2DTest, MissingAndBrokenFilesDrawAsTheErrorTexture) {
     Bytes png = TestImages::png(good);
     Bytes webp = TestImages::webpLossless(good);
     Bytes pvr = TestImages::pvr(16, 16, 25, 0, 128);
+    Bytes badCrc = png;
+    badCrc[29] ^= 0x40;  // the header chunk's checksum
+    Bytes flipped = png;
+    flipped[33 + 8 + 4] ^= 0x01;  // inside the compressed pixels
+    Bytes jpeg = TestImages::jpeg(Image(16, 16, {9, 99, 199, 255}));
     struct Case {
         const char* name;
         Bytes bytes;  // empty: no file at all
@@ -186,6 +191,9 @@ TEST_F(Texture2DTest, MissingAndBrokenFilesDrawAsTheErrorTexture) {
         {"absent.qndtex", Bytes(), "FAILED TO FIND TEXTURE"},
         {"broken.png", Bytes(png.begin(), png.begin() + 50), "error loading image!  reason:"},
         {"broken.jpg", Bytes(40, 0x33), "error loading image!  reason:"},
+        {"checksum.png", badCrc, "error loading image!  reason:"},
+        {"flipped.png", flipped, "error loading image!  reason:"},
+        {"cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 10), "error loading image!  reason:"},
         {"broken.webp", Bytes(webp.begin(), webp.begin() + 20), "error loading webp image! --> filename:"},
         {"v2.qndtex", TestImages::qndt(2, 0, 2, 2, Bytes(16, 9)), "error loading quendal raw texture --> filename:"},
         {"short.qndtex", TestImages::qndt(1, 0, 64, 64, Bytes(100, 9)), "error loading quendal raw texture"},

@@ -1,6 +1,7 @@
 #include "Graphics/Textures/TextureFormats.h"
 
 #include "Graphics/Textures/TestImageFiles.h"
+#include "support/PngFiles.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -8,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace Quendal;
 using TestImages::Bytes;
@@ -338,4 +341,171 @@ TEST(TextureFormatsTest, CorruptImagesAreRefused) {
     EXPECT_FALSE(decodeWebP(truncatedWebp.data(), unsigned(truncatedWebp.size()), 0.0f, tb));
     EXPECT_FALSE(decodeWebP(garbage.data(), unsigned(garbage.size()), 0.0f, tb));
     EXPECT_EQ(tb.pixels, nullptr);
+}
+
+namespace {
+
+// A PNG of every colour type at every bit depth the format allows, its
+// samples spread over the whole range, and the RGBA bytes it must decode to.
+struct PngCase {
+    std::string label;
+    TestSupport::PngSpec spec;
+    std::vector<uint8_t> expected;
+};
+
+uint8_t to8(uint32_t value, int depth) {
+    if (depth == 16) return uint8_t((value * 255u + 32767u) / 65535u);
+    return uint8_t(value * 255u / ((1u << depth) - 1u));
+}
+
+PngCase makePngCase(int colorType, int depth, bool interlaced, bool transparency) {
+    PngCase c;
+    c.label = "type " + std::to_string(colorType) + " depth " + std::to_string(depth) +
+              (interlaced ? " interlaced" : "") + (transparency ? " tRNS" : "");
+    TestSupport::PngSpec& spec = c.spec;
+    spec.width = 13;  // odd sides leave the later interlace passes partly empty
+    spec.height = 7;
+    spec.colorType = colorType;
+    spec.bitDepth = depth;
+    spec.interlaced = interlaced;
+    const int channels = TestSupport::pngChannels(colorType);
+    const uint32_t top = (1u << depth) - 1u;
+    const int entries = colorType == PNG_COLOR_TYPE_PALETTE ? int(top) + 1 : 0;
+    for (int i = 0; i < entries; ++i) {
+        spec.palette.push_back(png_color{uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 101)});
+        if (transparency) spec.paletteAlpha.push_back(uint8_t(i * 53));
+    }
+    uint32_t state = 2463534242u;
+    for (int i = 0; i < spec.width * spec.height * channels; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        spec.samples.push_back(uint16_t(i < channels ? top * (i % 2) : state % (top + 1)));
+    }
+    if (transparency && colorType != PNG_COLOR_TYPE_PALETTE) {
+        // The colour of the first pixel is the transparent one.
+        spec.hasTransparentColour = true;
+        spec.transparentColour.gray = spec.samples[0];
+        spec.transparentColour.red = spec.samples[0];
+        if (channels >= 3) {
+            spec.transparentColour.green = spec.samples[1];
+            spec.transparentColour.blue = spec.samples[2];
+        }
+    }
+    for (int p = 0; p < spec.width * spec.height; ++p) {
+        const uint16_t* s = spec.samples.data() + size_t(p) * channels;
+        uint8_t r, g, b, a = 255;
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            r = spec.palette[s[0]].red;
+            g = spec.palette[s[0]].green;
+            b = spec.palette[s[0]].blue;
+            if (transparency) a = spec.paletteAlpha[s[0]];
+        } else if (channels <= 2) {
+            r = g = b = to8(s[0], depth);
+            if (channels == 2) a = to8(s[1], depth);
+            if (transparency && s[0] == spec.transparentColour.gray) a = 0;
+        } else {
+            r = to8(s[0], depth);
+            g = to8(s[1], depth);
+            b = to8(s[2], depth);
+            if (channels == 4) a = to8(s[3], depth);
+            if (transparency && s[0] == spec.transparentColour.red && s[1] == spec.transparentColour.green &&
+                s[2] == spec.transparentColour.blue)
+                a = 0;
+        }
+        c.expected.insert(c.expected.end(), {r, g, b, a});
+    }
+    return c;
+}
+
+std::vector<PngCase> everyPngKind() {
+    struct Kind {
+        int colorType;
+        std::vector<int> depths;
+        bool transparency;
+    };
+    const Kind kinds[] = {
+        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, false},
+        {PNG_COLOR_TYPE_GRAY, {1, 8, 16}, true},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
+        {PNG_COLOR_TYPE_RGB, {8, 16}, false},
+        {PNG_COLOR_TYPE_RGB, {8, 16}, true},
+        {PNG_COLOR_TYPE_RGBA, {8, 16}, false},
+        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, false},
+        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
+    };
+    std::vector<PngCase> cases;
+    for (const Kind& kind : kinds) {
+        for (int depth : kind.depths) {
+            for (bool interlaced : {false, true})
+                cases.push_back(makePngCase(kind.colorType, depth, interlaced, kind.transparency));
+        }
+    }
+    return cases;
+}
+
+}  // namespace
+
+TEST(TextureFormatsTest, PngOfEveryBitDepthAndColourTypeDecodesToItsRGBA) {
+    for (const PngCase& c : everyPngKind()) {
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> file = TestSupport::writePngFile(c.spec);
+        ASSERT_FALSE(file.empty());
+        TextureBuffer tb;
+        ASSERT_TRUE(decodeImage(file.data(), unsigned(file.size()), tb)) << lastImageDecodeError();
+        EXPECT_EQ(tb.width, c.spec.width);
+        EXPECT_EQ(tb.height, c.spec.height);
+        EXPECT_EQ(tb.format, 0);
+        const std::vector<uint8_t> got(tb.pixels, tb.pixels + size_t(tb.width) * tb.height * 4);
+        EXPECT_EQ(got, c.expected);
+        releaseImagePixels(tb.pixels);
+    }
+}
+
+// A broken checksum, a changed byte in the compressed data (with or without
+// its chunk's checksum made to match) and a cut-short file are each refused
+// with a reason, never decoded into something.
+TEST(TextureFormatsTest, CorruptPngAndJpegAreRefusedWithAReason) {
+    TestSupport::PngSpec spec;
+    spec.width = 40;
+    spec.height = 30;
+    for (int i = 0; i < 40 * 30 * 4; ++i) spec.samples.push_back(uint16_t((i * 7) % 256));
+    const Bytes png = TestSupport::writePngFile(spec);
+    const size_t idat = 33;  // signature 8, IHDR 25
+    ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+    const uint32_t idatLength = (uint32_t(png[idat]) << 24) | (uint32_t(png[idat + 1]) << 16) |
+                                (uint32_t(png[idat + 2]) << 8) | png[idat + 3];
+
+    Bytes badHeaderCrc = png;
+    badHeaderCrc[32] ^= 0x01;
+    Bytes flipped = png;
+    flipped[idat + 8 + idatLength / 2] ^= 0x10;
+    Bytes flippedWithCrc = flipped;
+    const uint32_t crc = TestImages::crc32(flippedWithCrc.data() + idat + 4, idatLength + 4);
+    for (int i = 0; i < 4; ++i) flippedWithCrc[idat + 8 + idatLength + i] = uint8_t(crc >> (24 - 8 * i));
+    const Bytes truncatedPng(png.begin(), png.begin() + long(idat + 8 + idatLength / 2));
+    const Bytes noEnd(png.begin(), png.end() - 12);
+    TestImages::Image image(32, 32, {200, 30, 60, 255});
+    const Bytes jpeg = TestImages::jpeg(image);
+    const Bytes truncatedJpeg(jpeg.begin(), jpeg.begin() + long(jpeg.size() - 20));
+
+    struct Case {
+        const char* label;
+        const Bytes* file;
+    };
+    const Case cases[] = {
+        {"header checksum", &badHeaderCrc}, {"flipped byte", &flipped},
+        {"flipped byte, checksum fixed", &flippedWithCrc}, {"png cut short", &truncatedPng},
+        {"png without its end", &noEnd}, {"jpeg cut short", &truncatedJpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TextureBuffer tb;
+        EXPECT_FALSE(decodeImage(c.file->data(), unsigned(c.file->size()), tb));
+        EXPECT_EQ(tb.pixels, nullptr);
+        EXPECT_STRNE(lastImageDecodeError(), "");
+    }
+    TextureBuffer tb;
+    ASSERT_TRUE(decodeImage(png.data(), unsigned(png.size()), tb));
+    releaseImagePixels(tb.pixels);
 }

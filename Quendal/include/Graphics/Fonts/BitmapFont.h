@@ -121,6 +121,7 @@ private:
     const GlyphInfo* _findGlyph(unsigned code) const;
 
     bool _readCommon(_xmlNode* root, PageSize& pageSize);
+    float _limitedMetric(const char* name, float value) const;
     void _readPages(_xmlNode* root);
     void _readChars(_xmlNode* root, const PageSize& pageSize);
     void _readKernings(_xmlNode* root);

@@ -115,6 +115,7 @@ private:
     void _readTextures(xmlNode* element);
     void _readParticles(xmlNode* element);
     void _readParticleRange(xmlNode* element);
+    void _readParticlesPerSecond(float minPPS, float maxPPS);
 
     bool mReportedNoTextures = false;
 };

@@ -56,9 +56,12 @@ public:
     Vector2 getParticleSize(int index) const;
     Color _getParticleColor(const Particle& p, const Color& c) const;
 
-    // One quad per live particle on layer; textures[mTextureIndex] must exist.
+    // One quad per live particle on layer. A particle whose texture index is
+    // outside textures is not drawn (logged once per set).
     void drawParticles(SpriteBatch& batch, const std::vector<SharedPtr<Texture>>& textures, const Color& colour,
                        int layer);
+
+    void _reportTextureIndex(int index, size_t count);
 
     std::vector<Particle> mParticles;
     ParticleFreeList mFreeList;
@@ -68,6 +71,7 @@ public:
     float mAngularDamping = 1.0f;  // omega is multiplied by it every update
     VerletIntegrator mIntegrator;
     SharedPtr<Callback> mUpdateCallback;
+    bool mReportedTextureIndex = false;
 };
 
 }  // namespace Quendal

@@ -26,8 +26,8 @@ enum ProcessImageBufferOptions { PIBO_NONE = 0 };
 enum ProcessImageOptions { PIO_NONE = 0 };
 
 // The working record of image processing. Every pixel block handed around by
-// the decoders and by processImageBufferAndMakePOT is malloc'd (SOIL's own
-// buffers are too), so one releaseImagePixels frees any of them.
+// the decoders and by processImageBufferAndMakePOT is malloc'd, so one
+// releaseImagePixels frees any of them.
 struct TextureBuffer {
     unsigned char* pixels = nullptr;
     int format = 0;  // 0: 32-bit RGBA bytes, else a 16-bit TextureInMemoryColorspace
@@ -57,9 +57,13 @@ unsigned char* loadPVR(unsigned char* data, unsigned size, int& width, int& heig
 unsigned char* loadQNDT(unsigned char* data, unsigned size, int& width, int& height,
                         TextureInMemoryColorspace& colorspace);
 
-// General images (PNG, JPEG, ...) through SOIL, forced to RGBA bytes.
+// General images: PNG through libpng (any bit depth and colour type,
+// interlaced or not, checksums checked) and JPEG through libjpeg-turbo, both
+// into 8-bit RGBA bytes; images without alpha get 255. Refused, with nothing
+// allocated: anything else, a broken, corrupt or truncated file, and an image
+// with a side above 16384 or more than 4096 x 4096 pixels.
 bool decodeImage(const unsigned char* data, unsigned size, TextureBuffer& out);
-// The reason SOIL gave for the last failed decode.
+// The decoder's reason for the last refused image.
 const char* lastImageDecodeError();
 
 // WebP through libwebp into RGBA bytes. A scale above 0 makes the decoder

@@ -15,6 +15,7 @@ namespace Audio {
 
 class Channel;
 class ChannelGroup;
+class Decoder;
 class Sound;
 class Voice;
 
@@ -61,7 +62,8 @@ public:
 
     // Decodes a whole sound (WAV, OGG, FLAC, ... whatever libsndfile reads) from
     // memory: mode must hold MODE_OPENMEMORY and exinfo the block's length. The
-    // block is not kept: the caller may free it as soon as this returns.
+    // block is not kept: the caller may free it as soon as this returns. A
+    // sound that decodes to more than 64 MiB is refused (RESULT_ERR_MEMORY).
     Result createSound(const char* data, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
     // Opens a file for streaming from its file-system path. A stream plays on
     // one channel at a time: playing it again restarts it from the beginning.
@@ -97,6 +99,9 @@ private:
     Result _createSources();
     void _destroyContext();
     void _makeCurrent();
+    // Every frame of a sound made from memory, up to the size limit of one
+    // decoded sound (beyond it: logged, RESULT_ERR_MEMORY).
+    Result _decodeWhole(Decoder& decoder, std::vector<short>& samples);
 
     Voice* _takeVoice();
     void _freeVoice(Voice& voice);

@@ -19,6 +19,7 @@ namespace {
 const char* const TAG = "Quendal";
 const unsigned LINE_SEPARATOR = 0x2028;
 const unsigned REPLACEMENT = 0xFFFD;
+const float MAX_LINE_METRIC = 8192.0f;
 
 bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == LINE_SEPARATOR; }
 
@@ -120,14 +121,24 @@ bool BitmapFont::_readCommon(xmlNodePtr root, PageSize& pageSize) {
             drawScale = 1.0f;
         }
         mDrawScale = drawScale;
-        mLineHeight = lineHeight * mDrawScale;
-        mBase = base * mDrawScale;
+        mLineHeight = _limitedMetric("lineHeight", lineHeight * mDrawScale);
+        mBase = _limitedMetric("base", base * mDrawScale);
         Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont common: page %f x %f, lineHeight %f, base %f\n",
                        pageSize.width, pageSize.height, mLineHeight, mBase);
         return true;
     }
     Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: no \"common\" element\n");
     return false;
+}
+
+// Line metrics step the pen and the wrap measure's search: one that is
+// negative or larger than any page is clamped.
+float BitmapFont::_limitedMetric(const char* name, float value) const {
+    const float limited = std::min(std::max(value, 0.0f), MAX_LINE_METRIC);
+    if (limited != value) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: %s %f clamped to %f\n", name, value, limited);
+    }
+    return limited;
 }
 
 void BitmapFont::_readPages(xmlNodePtr root) {
@@ -440,7 +451,7 @@ std::string BitmapFont::_recursiveBinaryMeasure(float& outScale, const std::stri
         std::string wrapped = wrapString(lines, text, mid, box.X);
         const float height = float(lines) * (mid * mLineHeight);
         Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: y_height -> %f", height);
-        if (std::abs(int(height - box.Y)) < 5 || lo >= hi || !std::isfinite(mid)) {
+        if (std::fabs(height - box.Y) < 5.0f || lo >= hi || !std::isfinite(mid)) {
             Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
             return wrapped;
         }

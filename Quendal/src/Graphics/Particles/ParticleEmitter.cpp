@@ -9,6 +9,7 @@
 #include "Utilities/Property.h"
 #include "Utilities/StringHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -49,6 +50,20 @@ bool _pair(xmlNode* node, const char* first, const char* second, Property& a, Pr
     if (!_attribute(node, first, a)) return false;
     if (!_attribute(node, second, b)) b = a;
     return true;
+}
+
+// Counts and rates from a file are held to limits far above any real
+// content: past them an emitter would allocate, or loop per burst and per
+// frame, without bound.
+const int kMaxParticles = 65536;
+const int kMaxRingParticles = 4096;
+const float kMaxParticlesPerSecond = 10000.0f;
+
+int _clampCount(const char* emitter, const char* what, int value, int limit) {
+    if (value <= limit) return value;
+    Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: %s %d above %d, clamped\n", emitter, what, value,
+                   limit);
+    return limit;
 }
 
 bool _check(bool ok, const char* check) {
@@ -191,6 +206,7 @@ void ParticleEmitter::_applyDocument(xmlNode* root) {
     if (_attribute(root, "maxParticles", value)) {
         int count = value.asInt();
         if (count >= 0) {
+            count = _clampCount(getName(), "maxParticles", count, kMaxParticles);
             mParticles.initParticles(static_cast<unsigned>(count));
         } else {
             Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: maxParticles %d refused\n", getName(), count);
@@ -222,7 +238,9 @@ void ParticleEmitter::_readZones(xmlNode* element) {
         if (_attribute(child, "position", value)) zone.position = value.asVector2();
         if (_attribute(child, "radius", value)) zone.radius = value.asFloat();
         if (_attribute(child, "rect", value)) zone.rect = value.asVector2();
-        if (_attribute(child, "ringparticles", value)) zone.ringParticles = value.asInt();
+        if (_attribute(child, "ringparticles", value)) {
+            zone.ringParticles = _clampCount(getName(), "ringparticles", value.asInt(), kMaxRingParticles);
+        }
         if (_attribute(child, "ringradius", value)) zone.ringRadius = value.asFloat();
         mZones.push_back(zone);
     }
@@ -286,7 +304,7 @@ void ParticleEmitter::_readParticleRange(xmlNode* child) {
     } else if (_isElement(child, "ScreenSpeed")) {
         setScreenSpeedRange(a.asFloat(), b.asFloat());
     } else if (_isElement(child, "ParticlesPerSecond")) {
-        setParticlesPerSecondRange(a.asFloat(), b.asFloat());
+        _readParticlesPerSecond(a.asFloat(), b.asFloat());
     } else if (_isElement(child, "Mass")) {
         setMassRange(a.asFloat(), b.asFloat());
     } else if (_isElement(child, "Angle")) {
@@ -298,6 +316,23 @@ void ParticleEmitter::_readParticleRange(xmlNode* child) {
     } else if (_isElement(child, "FadeTime")) {
         setFadeTimeRange(a.asFloat(), b.asFloat());
     }
+}
+
+// A rate that is no number or negative is refused; one above the limit is
+// clamped, since the emission loop runs once per burst due.
+void ParticleEmitter::_readParticlesPerSecond(float minPPS, float maxPPS) {
+    if (!std::isfinite(minPPS) || !std::isfinite(maxPPS) || minPPS < 0.0f) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: ParticlesPerSecond %f to %f refused\n",
+                       getName(), minPPS, maxPPS);
+        return;
+    }
+    if (maxPPS > kMaxParticlesPerSecond) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: ParticlesPerSecond %f to %f above %f, clamped\n",
+                       getName(), minPPS, maxPPS, kMaxParticlesPerSecond);
+        minPPS = std::min(minPPS, kMaxParticlesPerSecond);
+        maxPPS = kMaxParticlesPerSecond;
+    }
+    setParticlesPerSecondRange(minPPS, maxPPS);
 }
 
 // Emission -------------------------------------------------------------------

@@ -152,13 +152,25 @@ void ParticleSet::drawParticles(SpriteBatch& batch, const std::vector<SharedPtr<
         float a = p.mAngle * kDegToRad;
         float s = std::sin(a), c = std::cos(a);
         Vector2 pos = p.mPos + Vector2(p.mOffset.X * c - p.mOffset.Y * s, p.mOffset.X * s + p.mOffset.Y * c);
-        const SharedPtr<Texture>& texture = textures[p.mTextureIndex];
+        if (p.mTextureIndex < 0 || size_t(p.mTextureIndex) >= textures.size()) {
+            _reportTextureIndex(p.mTextureIndex, textures.size());
+            continue;
+        }
+        const SharedPtr<Texture>& texture = textures[size_t(p.mTextureIndex)];
         if (p.mLife == -1.0f) {
             batch.drawQuad(layer, texture, pos, a, p.mSize, colour, VCBM_MODULATE);
         } else {
             batch.drawQuad(layer, texture, pos, a, getParticleSize(i), _getParticleColor(p, colour), VCBM_MODULATE);
         }
     }
+}
+
+// Once per set: the list is the same every frame, so the fault would repeat.
+void ParticleSet::_reportTextureIndex(int index, size_t count) {
+    if (mReportedTextureIndex) return;
+    mReportedTextureIndex = true;
+    Logger::printf("Quendal", Logger::SEV_ERROR, "Particle texture %d is outside the %zu textures given; not drawn\n",
+                   index, count);
 }
 
 }  // namespace Quendal

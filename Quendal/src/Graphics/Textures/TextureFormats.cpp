@@ -4,7 +4,6 @@
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
-#include <SOIL/SOIL.h>
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -114,84 +113,6 @@ unsigned char* processPacked(TextureBuffer& buffer, const PixelRule& rule, unsig
         }
     }
     return reinterpret_cast<unsigned char*>(out);
-}
-
-// SOIL's decoders trust the lengths inside a file: a PNG chunk longer than the
-// data left is copied anyway, and sides near 65535 overflow its allocation
-// size. So the structure a decoder relies on is checked here first, and only
-// the two formats content ships in (PNG and JPEG) are handed over at all.
-const unsigned kMaxImageSide = 16384;
-const char* sCheckFailure = nullptr;
-
-uint32_t readU32BE(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-bool sidesAcceptable(uint32_t w, uint32_t h) {
-    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
-}
-
-// Every chunk lies inside the data, IHDR comes first with sane sides, IEND ends it.
-bool pngFitsItsBuffer(const unsigned char* data, size_t size) {
-    size_t pos = 8;
-    bool first = true;
-    while (size - pos >= 12) {
-        const uint32_t length = readU32BE(data + pos);
-        if (length > size - pos - 12) return false;
-        const unsigned char* type = data + pos + 4;
-        if (first) {
-            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
-            if (!sidesAcceptable(readU32BE(data + pos + 8), readU32BE(data + pos + 12))) return false;
-            first = false;
-        }
-        if (std::memcmp(type, "IEND", 4) == 0) return true;
-        pos += 12 + size_t(length);
-    }
-    return false;
-}
-
-// The marker segments up to the scan lie inside the data, and the frame
-// header gives sane sides.
-bool jpegFitsItsBuffer(const unsigned char* data, size_t size) {
-    size_t pos = 2;
-    bool frame = false;
-    while (size - pos >= 4) {
-        if (data[pos] != 0xFF) return false;
-        const unsigned char marker = data[pos + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
-            pos += 2;
-            continue;
-        }
-        const size_t length = (size_t(data[pos + 2]) << 8) | data[pos + 3];
-        if (length < 2 || length > size - pos - 2) return false;
-        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (isFrame) {
-            if (length < 8) return false;
-            const uint32_t h = (uint32_t(data[pos + 5]) << 8) | data[pos + 6];
-            const uint32_t w = (uint32_t(data[pos + 7]) << 8) | data[pos + 8];
-            if (!sidesAcceptable(w, h)) return false;
-            frame = true;
-        }
-        if (marker == 0xDA) return frame;
-        pos += 2 + length;
-    }
-    return false;
-}
-
-bool imageFitsItsBuffer(const unsigned char* data, size_t size) {
-    static const unsigned char kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 8 && std::memcmp(data, kPNG, 8) == 0) {
-        if (!pngFitsItsBuffer(data, size)) sCheckFailure = "PNG chunks or size do not fit the file";
-    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
-        if (!jpegFitsItsBuffer(data, size)) sCheckFailure = "JPEG segments or size do not fit the file";
-    } else {
-        sCheckFailure = "not a PNG or JPEG image";
-    }
-    return sCheckFailure == nullptr;
 }
 
 }  // namespace
@@ -315,31 +236,6 @@ unsigned char* loadQNDT(unsigned char* data, unsigned size, int& width, int& hei
     height = int(h);
     colorspace = cs;
     return data + kQNDTHeaderSize;
-}
-
-bool decodeImage(const unsigned char* data, unsigned size, TextureBuffer& out) {
-    sCheckFailure = nullptr;
-    if (data == nullptr || size == 0 || size > unsigned(INT32_MAX)) return false;
-    if (!imageFitsItsBuffer(data, size)) return false;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = SOIL_load_image_from_memory(data, int(size), &w, &h, &channels, SOIL_LOAD_RGBA);
-    if (pixels == nullptr) return false;
-    if (w <= 0 || h <= 0) {
-        SOIL_free_image_data(pixels);
-        return false;
-    }
-    out.pixels = pixels;
-    out.format = 0;
-    out.alphaState = PIA_LEAVE;
-    out.width = w;
-    out.height = h;
-    return true;
-}
-
-const char* lastImageDecodeError() {
-    if (sCheckFailure != nullptr) return sCheckFailure;
-    const char* reason = SOIL_last_result();
-    return reason != nullptr ? reason : "";
 }
 
 bool decodeWebP(const unsigned char* data, unsigned size, float scale, TextureBuffer& out) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -69,6 +70,19 @@ bool parseWrap(const std::string& value, unsigned& out) {
     else return false;
     return true;
 }
+
+// An atlas image's scaled sides become unsigned pixel sizes: they must be
+// numbers, not negative, and no larger than any texture can be.
+const float kMaxImageSide = 65536.0f;
+
+bool imageRectUsable(float x, float y, float width, float height) {
+    return std::isfinite(x) && std::isfinite(y) && width >= 0.0f && height >= 0.0f && width <= kMaxImageSide &&
+           height <= kMaxImageSide;
+}
+
+// The outline test squares the tolerance into an int; beyond 255 (the whole
+// brightness range) a larger one keeps no further pixel.
+const float kMaxGreyTolerance = 255.0f;
 
 }  // namespace
 
@@ -314,8 +328,18 @@ bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name
         settings.reloadPending = true;
     }
     if (readAttribute(node, "greyTolerance", value) && std::sscanf(value.c_str(), "%f", &number) == 1) {
-        settings.greyTolerance = number;
-        settings.reloadPending = true;
+        if (std::isnan(number)) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] ignored\n",
+                           name.c_str(), value.c_str());
+        } else {
+            if (!(std::fabs(number) <= kMaxGreyTolerance)) {
+                Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] clamped to %g\n",
+                               name.c_str(), value.c_str(), kMaxGreyTolerance);
+                number = std::copysign(kMaxGreyTolerance, number);
+            }
+            settings.greyTolerance = number;
+            settings.reloadPending = true;
+        }
     }
     if (readAttribute(node, "minFilter", value) && parseMinFilter(StringHelper::toLower(value), settings.minFilter)) {
         settings.parametersChanged = true;
@@ -435,6 +459,11 @@ bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath
         return false;
     }
     if (readAttribute(root, "drawScale", scaleText)) std::sscanf(scaleText.c_str(), "%f", &drawScale);
+    if (!std::isfinite(drawScale) || !(drawScale > 0.0f)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Image list %s: drawScale [%s] ignored\n", atlasPath.c_str(),
+                       scaleText.c_str());
+        drawScale = 1.0f;
+    }
     imageFile = _resolveFileName(file);
 
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
@@ -448,6 +477,12 @@ bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath
             Logger::printf(kTag, Logger::SEV_ERROR,
                            "Image list %s: image at line %ld needs \"name\", \"rect\" and \"offset\"; skipped\n",
                            atlasPath.c_str(), long(xmlGetLineNo(node)));
+            continue;
+        }
+        if (!imageRectUsable(x, y, drawScale * w, drawScale * h) || !std::isfinite(ox) || !std::isfinite(oy)) {
+            Logger::printf(kTag, Logger::SEV_ERROR,
+                           "Image list %s: image [%s] has rect [%s] or offset [%s] out of range; skipped\n",
+                           atlasPath.c_str(), name.c_str(), rectText.c_str(), offsetText.c_str());
             continue;
         }
         SubTexInfo info;

@@ -3,6 +3,7 @@
 #include "Sound/Audio/Channel.h"
 #include "Sound/Audio/ChannelGroup.h"
 #include "Sound/Audio/Sound.h"
+#include "Utilities/Logger.h"
 
 #include "Decoder.h"
 #include "MemoryTracker.h"
@@ -33,6 +34,13 @@ const int kMinSampleRate = 8000;
 const int kMaxSampleRate = 192000;
 // A NOSOUND system left without updates for a long time catches up at most this much.
 const double kMaxCatchUpSeconds = 1.0;
+
+// A sound decoded whole into one buffer: ten minutes of 16-bit stereo at
+// 22 kHz fit, and a header cannot make the decoder ask for more. Longer
+// sounds are music, which streams from its file.
+const size_t kMaxDecodedSoundBytes = 64u * 1024u * 1024u;
+// Frames read per decoder call while the buffer grows.
+const long long kDecodeChunkFrames = 16384;
 
 System* gSystems[kMaxSystems] = {};
 // Shared by all systems, so a handle from a released system never matches a voice of a new one.
@@ -349,11 +357,11 @@ Result System::createSound(const char* data, unsigned mode, CreateSoundExInfo* e
     const int channels = decoder.channels();
     if (channels < 1 || channels > 2 || decoder.sampleRate() <= 0) return RESULT_ERR_FORMAT;
     if (decoder.frames() <= 0) return RESULT_ERR_FILE_BAD;
-    if (decoder.frames() > INT_MAX / (channels * 2)) return RESULT_ERR_MEMORY;
 
-    std::vector<short> samples(static_cast<size_t>(decoder.frames()) * channels);
-    long long frames = decoder.read(samples.data(), decoder.frames());
-    if (frames <= 0) return RESULT_ERR_FILE_BAD;
+    std::vector<short> samples;
+    const Result decoded = _decodeWhole(decoder, samples);
+    if (decoded != RESULT_OK) return decoded;
+    const long long frames = static_cast<long long>(samples.size()) / channels;
 
     _makeCurrent();
     alGetError();
@@ -377,6 +385,26 @@ Result System::createSound(const char* data, unsigned mode, CreateSoundExInfo* e
     MemoryTracker::add(created->_memoryBytes());
     *sound = created;
     return RESULT_OK;
+}
+
+// The buffer grows with the frames that arrive: the frame count in a header
+// is only a claim, and a few hundred bytes can claim a gigabyte.
+Result System::_decodeWhole(Decoder& decoder, std::vector<short>& samples) {
+    const size_t channels = static_cast<size_t>(decoder.channels());
+    const size_t limitFrames = kMaxDecodedSoundBytes / (channels * sizeof(short));
+    std::vector<short> chunk(static_cast<size_t>(kDecodeChunkFrames) * channels);
+    while (true) {
+        const long long got = decoder.read(chunk.data(), kDecodeChunkFrames);
+        if (got <= 0) break;
+        if (samples.size() / channels + static_cast<size_t>(got) > limitFrames) {
+            Logger::printf("Quendal", Logger::SEV_ERROR,
+                           "Sound decodes to more than %zu MiB; refused (music streams from its file)\n",
+                           kMaxDecodedSoundBytes >> 20);
+            return RESULT_ERR_MEMORY;
+        }
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + static_cast<long>(got * channels));
+    }
+    return samples.empty() ? RESULT_ERR_FILE_BAD : RESULT_OK;
 }
 
 Result System::createStream(const char* path, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound) {
