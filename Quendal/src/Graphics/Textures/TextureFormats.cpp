@@ -21,7 +21,6 @@ const unsigned kPVRHeaderSize = 52;
 const unsigned kPVRType2bpp = 24;
 const unsigned kPVRType4bpp = 25;
 const unsigned kQNDTHeaderSize = 16;
-const int kMaxWebPSide = 4096;
 
 uint32_t readU32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -252,10 +251,9 @@ bool decodeWebP(const unsigned char* data, unsigned size, float scale, TextureBu
         config.options.scaled_height = h;
     }
     // A header of a few dozen bytes may claim 16383 pixels a side: decoded
-    // and padded to power-of-two sides that asks for a gigabyte, far beyond
-    // any texture a device can take.
-    if (w > kMaxWebPSide || h > kMaxWebPSide) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "WebP image %dx%d is over %d pixels a side\n", w, h, kMaxWebPSide);
+    // and padded to power-of-two sides that would ask for a gigabyte.
+    if (!imageSizeAcceptable(uint32_t(w), uint32_t(h))) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "WebP image %dx%d is larger than a texture may be\n", w, h);
         return false;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;
