@@ -290,6 +290,19 @@ TEST(TextureFormatsTest, WebPScalesWhileDecoding) {
     releaseImagePixels(tb.pixels);
 }
 
+TEST(TextureFormatsTest, WebPClaimingAHugeSizeIsRefusedBeforeDecoding) {
+    // A lossless header claiming 9736 x 10245 pixels, then a few bytes of data.
+    const Bytes file = {0x52, 0x49, 0x46, 0x46, 0x1e, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56,
+                        0x50, 0x38, 0x4c, 0x11, 0x00, 0x00, 0x00, 0x2f, 0x07, 0x26, 0x01, 0x0a, 0x07,
+                        0x50, 0x97, 0x1a, 0x55, 0xa3, 0xff, 0x81, 0x88, 0xe8, 0x7f, 0x00, 0x00};
+    TextureBuffer tb;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(decodeWebP(file.data(), unsigned(file.size()), 0.0f, tb));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("WebP image 9736x10245 is larger than a texture may be"), std::string::npos) << log;
+    EXPECT_EQ(tb.pixels, nullptr);
+}
+
 TEST(TextureFormatsTest, CorruptImagesAreRefused) {
     TestImages::Image image(4, 4, {1, 2, 3, 255});
     Bytes png = TestImages::png(image);

@@ -2,6 +2,7 @@
 
 #include "Math/Color.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Quendal {
@@ -63,6 +64,9 @@ unsigned char* loadQNDT(unsigned char* data, unsigned size, int& width, int& hei
 // allocated: anything else, a broken, corrupt or truncated file, and an image
 // with a side above 16384 or more than 4096 x 4096 pixels.
 bool decodeImage(const unsigned char* data, unsigned size, TextureBuffer& out);
+// The size rule of every decoder (WebP too): a side of 1 to 16384, at most
+// 4096 x 4096 pixels.
+bool imageSizeAcceptable(uint32_t width, uint32_t height);
 // The decoder's reason for the last refused image.
 const char* lastImageDecodeError();
 

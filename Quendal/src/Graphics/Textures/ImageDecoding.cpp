@@ -36,11 +36,6 @@ void setError(const char* text) {
     std::snprintf(sLastError, sizeof(sLastError), "%s", text);
 }
 
-bool sizeAcceptable(uint32_t width, uint32_t height) {
-    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-           uint64_t(width) * height <= kMaxImagePixels;
-}
-
 // ---------------------------------------------------------------------------
 // PNG
 
@@ -109,7 +104,7 @@ bool decodePng(const unsigned char* data, size_t size, TextureBuffer& out) {
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_WARN_DISCARD);
     png_read_info(png, info);
     const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    if (!sizeAcceptable(width, height)) png_error(png, "PNG image is larger than a texture may be");
+    if (!imageSizeAcceptable(width, height)) png_error(png, "PNG image is larger than a texture may be");
     pngAskForRGBA(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "PNG did not convert to RGBA");
 
@@ -176,7 +171,7 @@ bool decodeJpeg(const unsigned char* data, size_t size, TextureBuffer& out) {
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!sizeAcceptable(cinfo.image_width, cinfo.image_height)) {
+    if (!imageSizeAcceptable(cinfo.image_width, cinfo.image_height)) {
         setError("JPEG image is larger than a texture may be");
         std::longjmp(errors.jump, 1);
     }
@@ -203,6 +198,11 @@ bool decodeJpeg(const unsigned char* data, size_t size, TextureBuffer& out) {
 }
 
 }  // namespace
+
+bool imageSizeAcceptable(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           uint64_t(width) * height <= kMaxImagePixels;
+}
 
 bool decodeImage(const unsigned char* data, unsigned size, TextureBuffer& out) {
     static const unsigned char kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
