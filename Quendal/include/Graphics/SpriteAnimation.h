@@ -122,9 +122,6 @@ public:
     int getLoopsRemaining() const { return mLoopsRemaining; }
     const SharedPtr<Texture>& getTexture() const { return mTexture; }
     void setEventCallback(SharedPtr<Callback> callback) { mEventCallback = callback; }
-    // Multiplies the elapsed time; fans spin their blades up and down with it.
-    float getSpeed() const { return mSpeed; }
-    void setSpeed(float speed) { mSpeed = speed; }
 
     // Sprite tracks of skeletal animations switch the mode directly.
     PlaybackMode mPlaybackMode = PM_LOOP;
