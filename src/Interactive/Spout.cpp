@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 using namespace Quendal;
 
@@ -62,12 +61,11 @@ Spout::SpoutType spoutTypeForName(const std::string& name) {
     return Spout::ST_CONNECTOR;
 }
 
+// The spout keeps its filters as plain fluid numbers, as the accept filter
+// records carry them.
 std::set<int> fluidSet(const std::string& names) {
-    std::set<int> fluids;
-    std::istringstream words(names);
-    std::string word;
-    while (words >> word) fluids.insert(TK::stringToFluidType(word));
-    return fluids;
+    const std::set<TK::FluidType> fluids = TK::stringToFluidTypes(names);
+    return std::set<int>(fluids.begin(), fluids.end());
 }
 
 }  // namespace
