@@ -14,7 +14,7 @@ TEST(ReplayScriptTest, ReadsSetUpFramesAndActions) {
         "size 256 256\n"
         "layers 2\n"
         "trace draw\n"
-        "loader 50 stub 1 2   # only these names\n"
+        "loader 50 recording 1 2   # only these names\n"
         "loader 10 null\n"
         "hook pass\n"
         "screen 2 poppable 0\n"

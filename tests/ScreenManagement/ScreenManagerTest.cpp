@@ -27,7 +27,7 @@ struct ScriptCase {
 
 const ScriptCase kScripts[] = {
     {.name = "a plain commit flushes at the next update; a push queued in that update waits for a new commit",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "on 1 update push 2\n"
                "frame 0.1\n push 1\n commit\n"
                "frame 0.1\n"
@@ -36,7 +36,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 1 update top | stack [1]",
                 "frame 3: 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, 1 update | stack [1 2]"}},
     {.name = "a transition creates the screen only after its covered report, sends each phase once and drops touches",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.0625\n push 1\n"
                "frame 0.0625\n push 2 FirstLoad=1\n commit 100 0.5\n touch down 1 0.5 0.5\n"
                "frame 0.0625\n touch up 1 0.5 0.5\n accel 0 0 -1\n"
@@ -54,7 +54,7 @@ const ScriptCase kScripts[] = {
                 "frame 9: 2 update top, 1 update, 2 phase 4, 1 phase 4 | stack [1 2]",
                 "frame 10: 2 touchDown 1 160,240, 2 update top, 1 update | stack [1 2]"}},
     {.name = "two commits with transitions in one frame follow the first and end with it",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.125\n push 1\n"
                "frame 0.125\n push 2\n commit 100 0.5\n commit 100 1.0\n"
                "frames 4 0.125\n",
@@ -66,7 +66,7 @@ const ScriptCase kScripts[] = {
                 "| stack [1 2]",
                 "frame 6: 2 update top, 1 update | stack [1 2]"}},
     {.name = "an id no factory knows adds no transition and the queue waits for the next commit",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n push 1\n"
                "frame 0.1\n push 2\n commit 7 0.5\n"
                "frame 0.1\n commit\n",
@@ -74,7 +74,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 1 update top | stack [1]",
                 "frame 3: 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, 1 update | stack [1 2]"}},
     {.name = "a swap enters the new screen before the old one exits and stacks it once",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n push 1\n push 2\n"
                "frame 0.1\n swap 3\n commit\n",
      .frames = {"frame 1: 1 loadPropertyList, 1 enter, 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, "
@@ -82,7 +82,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 3 loadPropertyList, 3 enter, 2 exit, 2 deleted, 1 beingStacked, 3 update top, 1 update "
                 "| stack [1 3]"}},
     {.name = "pop all counts the stack when it is queued, so a screen pushed before it in the queue leaves one",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n push 1\n push 2\n"
                "frame 0.1\n push 3\n popall\n commit\n",
      .frames = {"frame 1: 1 loadPropertyList, 1 enter, 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, "
@@ -90,7 +90,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 3 loadPropertyList, 3 enter, 2 beingStacked, 3 exit, 3 deleted, 2 regainedTop, 2 exit, "
                 "2 deleted, 1 regainedTop, 1 update top | stack [1]"}},
     {.name = "an unpoppable screen survives a pop and regains the top; a forced pop removes it",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "screen 2 poppable 0\n"
                "frame 0.1\n push 1\n push 2\n"
                "frame 0.1\n pop\n commit\n"
@@ -100,7 +100,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 2 regainedTop, 2 update top, 1 update | stack [1 2]",
                 "frame 3: 2 exit, 2 deleted, 1 regainedTop, 1 update top | stack [1]"}},
     {.name = "a screen that does not consume input passes touches and readings on after itself",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "screen 2 consumes 0\n"
                "frame 0.1\n push 1\n push 2\n"
                "frame 0.1\n touch down 5 0.25 0.5\n touch move 5 0.5 0.25 0.25 0.5\n accel 1 0 0\n",
@@ -110,14 +110,14 @@ const ScriptCase kScripts[] = {
                 "1 touchMoved 5 160,120 from 80,240, 2 accelerometer 1,0,0, 1 accelerometer 1,0,0, 2 update top, "
                 "1 update | stack [1 2]"}},
     {.name = "a consuming first-responder hook keeps touches from every screen",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "hook consume\n"
                "frame 0.1\n push 1\n"
                "frame 0.1\n touch down 1 0.5 0.5\n touch up 1 0.5 0.5\n",
      .frames = {"frame 1: 1 loadPropertyList, 1 enter, 1 update top | stack [1]",
                 "frame 2: hook down 1 160,240, hook up 1 160,240, 1 update top | stack [1]"}},
     {.name = "the hook sees touches before they are dropped for a transition",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "hook pass\n"
                "frame 0.1\n push 1\n"
                "frame 0.1\n touch down 1 0.5 0.5\n commit 100 1\n touch up 1 0.5 0.5\n",
@@ -125,7 +125,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: hook down 1 160,240, 1 touchDown 1 160,240, hook up 1 160,240, 1 update top, 1 phase 1 "
                 "| stack [1] | transitions 1 phase 1"}},
     {.name = "a screen that stops updates below keeps them drawing, every layer 0 before any layer 1",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "layers 2\n"
                "trace draw\n"
                "screen 2 below 0\n"
@@ -133,7 +133,7 @@ const ScriptCase kScripts[] = {
      .frames = {"frame 1: 1 loadPropertyList, 1 enter, 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, "
                 "1 draw 0, 2 draw 0, 1 draw 1, 2 draw 1 | stack [1 2]"}},
     {.name = "a top screen pausing transitions freezes them, still drawn, until it resumes them",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "trace draw\n"
                "screen 2 pause 1\n"
                "frame 0.25\n push 1\n"
@@ -151,11 +151,11 @@ const ScriptCase kScripts[] = {
                 "| transitions 1 phase 2",
                 "frame 6: 2 update top, 1 update, 2 phase 4, 1 phase 4, 1 draw 0, 2 draw 0 | stack [1 2]"}},
     {.name = "skipping with no transition answers false",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n skip\n",
      .frames = {"frame 1: skip: false | stack []"}},
     {.name = "skipping while covering drops the transitions and flushes without cover",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n push 1\n"
                "frame 0.1\n push 2\n commit 100 1\n"
                "frame 0.1\n skip\n",
@@ -164,7 +164,7 @@ const ScriptCase kScripts[] = {
                 "frame 3: skip: true, 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, 1 update "
                 "| stack [1 2]"}},
     {.name = "skipping once covered releases the flush; while uncovering it changes nothing",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n push 1\n"
                "frame 0.5\n push 2\n commit 100 1\n"
                "frame 0.1\n skip\n"
@@ -175,7 +175,7 @@ const ScriptCase kScripts[] = {
                 "1 phase 3 | stack [1 2] | transitions 1 phase 3",
                 "frame 4: skip: true, 2 update top, 1 update | stack [1 2] | transitions 1 phase 3"}},
     {.name = "skipping a transition that answers done changes nothing",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.5\n push 1\n"
                "frame 0.5\n push 2\n commit 100 0.5\n"
                "frame 0.5\n"
@@ -187,9 +187,9 @@ const ScriptCase kScripts[] = {
                 "1 phase 4 | stack [1 2]"}},
     {.name = "loaders are asked by ascending priority, equal ones in registration order",
      .script = "trace loaders\n"
-               "loader 50 stub\n"
+               "loader 50 recording\n"
                "loader 30 null\n"
-               "loader 30 stub 7\n"
+               "loader 30 recording 7\n"
                "loader 10 null\n"
                "frame 0.1\n push 7\n push 8\n",
      .frames = {"frame 1: loader 10 asked for 7: none, loader 30 asked for 7: none, loader 30 asked for 7: made, "
@@ -199,7 +199,7 @@ const ScriptCase kScripts[] = {
     {.name = "a name no loader makes is skipped and the flush goes on",
      .script = "trace loaders\n"
                "loader 10 null\n"
-               "loader 20 stub 1\n"
+               "loader 20 recording 1\n"
                "frame 0.1\n push 5\n push 1\n",
      .frames = {"frame 1: loader 10 asked for 5: none, loader 20 asked for 5: none, loader 10 asked for 1: none, "
                 "loader 20 asked for 1: made, 1 loadPropertyList, 1 enter, 1 update top | stack [1]"}},
@@ -208,7 +208,7 @@ const ScriptCase kScripts[] = {
                "frame 0.1\n",
      .frames = {"frame 1: | stack []", "frame 2: | stack []"}},
     {.name = "a push queued from enter is kept for the next commit",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "on 1 enter push 2\n"
                "frame 0.1\n push 1\n"
                "frame 0.1\n"
@@ -217,7 +217,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 1 update top | stack [1]",
                 "frame 3: 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, 1 update | stack [1 2]"}},
     {.name = "a push and commit made from enter flush at the next update",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "on 1 enter push 2\n"
                "on 1 enter commit\n"
                "frame 0.1\n push 1\n"
@@ -225,7 +225,7 @@ const ScriptCase kScripts[] = {
      .frames = {"frame 1: 1 loadPropertyList, 1 enter, 1 update top | stack [1]",
                 "frame 2: 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, 1 update | stack [1 2]"}},
     {.name = "a pop queued from exit is kept for the next commit",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "on 3 exit pop\n"
                "frame 0.1\n push 1\n push 2\n push 3\n"
                "frame 0.1\n pop\n commit\n"
@@ -235,7 +235,7 @@ const ScriptCase kScripts[] = {
                 "frame 2: 3 exit, 3 deleted, 2 regainedTop, 2 update top, 1 update | stack [1 2]",
                 "frame 3: 2 exit, 2 deleted, 1 regainedTop, 1 update top | stack [1]"}},
     {.name = "the back key reaches the top screen alone at the next update",
-     .script = "loader 50 stub\n"
+     .script = "loader 50 recording\n"
                "frame 0.1\n push 1\n push 2\n"
                "frame 0.1\n back\n",
      .frames = {"frame 1: 1 loadPropertyList, 1 enter, 2 loadPropertyList, 2 enter, 1 beingStacked, 2 update top, "

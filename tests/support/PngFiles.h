@@ -49,7 +49,7 @@ inline void appendBytes(png_structp png, png_bytep data, size_t length) {
 
 inline void flushNothing(png_structp) {}
 
-// One row packed at the spec's bit depth, most significant bits first.
+// One row packed at the image's bit depth, most significant bits first.
 inline std::vector<uint8_t> packRow(const PngSpec& spec, int y) {
     const int channels = pngChannels(spec.colorType);
     const size_t count = size_t(spec.width) * channels;

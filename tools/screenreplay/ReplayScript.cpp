@@ -179,7 +179,7 @@ bool readLoader(const Tokens& t, Script& script) {
         script.loaders.push_back(loader);
         return t.size() == 3;
     }
-    if (t[2] != "stub") return false;
+    if (t[2] != "recording") return false;
     loader.makesScreens = true;
     for (size_t i = 3; i < t.size(); ++i) {
         unsigned name = 0;

@@ -6,7 +6,7 @@
 //   size W H                    screen size in points (320 480)
 //   layers N                    ScreenManager::mLayerCount, 1..16 (1)
 //   trace draw|loaders          also record screen draws, loader asks
-//   loader PRIORITY stub [NAME...]   a loader making recording screens (for
+//   loader PRIORITY recording [NAME...]   a loader making recording screens (for
 //                               the names listed, or for any name)
 //   loader PRIORITY null        a loader that makes nothing
 //   hook consume|pass           a touch first-responder hook
