@@ -1,6 +1,8 @@
 #include "IO/XML.h"
 #include "IO/XMLDocument.h"
 #include "IOTestSupport.h"
+#include "Math/Color.h"
+#include "Math/Vector2.h"
 #include "Utilities/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -249,3 +251,105 @@ TEST(XMLTest, PropertyListsRoundTripThroughText) {
 }
 
 }  // namespace
+
+namespace {
+
+// One row per attribute text: what each typed reader answers, and the value it
+// leaves when it reads one. Outputs start at a sentinel so an untouched value shows.
+struct TypedCase {
+    const char* text;  // null: attribute absent
+    XML::Read asInt;
+    int intValue;
+    XML::Read asFloat;
+    float floatValue;
+    XML::Read asBool;
+    bool boolValue;
+};
+
+std::string withAttribute(const char* name, const char* text) {
+    return text == nullptr ? std::string() : std::string(name) + "=\"" + text + "\"";
+}
+
+}  // namespace
+
+TEST(XMLTest, TypedReadersSayWhetherTheAttributeWasThereAndParsed) {
+    using R = XML::Read;
+    const std::vector<TypedCase> cases = {
+        {.text = nullptr, .asInt = R::Absent, .intValue = -7, .asFloat = R::Absent, .floatValue = -7.0f,
+         .asBool = R::Absent, .boolValue = true},
+        {.text = "12", .asInt = R::Ok, .intValue = 12, .asFloat = R::Ok, .floatValue = 12.0f, .asBool = R::Malformed,
+         .boolValue = true},
+        {.text = " -3.5 trailing", .asInt = R::Ok, .intValue = -3, .asFloat = R::Ok, .floatValue = -3.5f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "abc", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "99999999999", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Ok, .floatValue = 99999999999.0f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "1e39", .asInt = R::Ok, .intValue = 1, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "inf", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "nan", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Malformed, .boolValue = true},
+        {.text = "0", .asInt = R::Ok, .intValue = 0, .asFloat = R::Ok, .floatValue = 0.0f, .asBool = R::Ok,
+         .boolValue = false},
+        {.text = "YES", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Ok, .boolValue = true},
+        {.text = "No", .asInt = R::Malformed, .intValue = -7, .asFloat = R::Malformed, .floatValue = -7.0f,
+         .asBool = R::Ok, .boolValue = false},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.text == nullptr ? "(absent)" : c.text);
+        Element element(withAttribute("v", c.text));
+        ASSERT_NE(element.root(), nullptr);
+        int i = -7;
+        float f = -7.0f;
+        bool b = true;
+        EXPECT_EQ(XML::readInt(element.root(), "v", i), c.asInt);
+        EXPECT_EQ(i, c.intValue);
+        EXPECT_EQ(XML::readFloat(element.root(), "v", f), c.asFloat);
+        EXPECT_EQ(f, c.floatValue);
+        EXPECT_EQ(XML::readBool(element.root(), "v", b), c.asBool);
+        EXPECT_EQ(b, c.boolValue);
+    }
+}
+
+TEST(XMLTest, VectorAndColourReadersNeedEveryPartInRange) {
+    struct Case {
+        const char* text;
+        XML::Read asVector;
+        Vector2 vector;
+        XML::Read asColor;
+        Color color;
+    };
+    const Color untouched(1, 2, 3, 4);
+    const Vector2 start(-1.0f, -1.0f);
+    const std::vector<Case> cases = {
+        {"3 4", XML::Read::Ok, Vector2(3.0f, 4.0f), XML::Read::Malformed, untouched},
+        {"10 20 30", XML::Read::Ok, Vector2(10.0f, 20.0f), XML::Read::Ok, Color(10, 20, 30, 255)},
+        {"10 20 30 40", XML::Read::Ok, Vector2(10.0f, 20.0f), XML::Read::Ok, Color(10, 20, 30, 40)},
+        {"10 20 300", XML::Read::Ok, Vector2(10.0f, 20.0f), XML::Read::Malformed, untouched},
+        {"-1 0 0", XML::Read::Ok, Vector2(-1.0f, 0.0f), XML::Read::Malformed, untouched},
+        {"5", XML::Read::Malformed, start, XML::Read::Malformed, untouched},
+        {"1 inf", XML::Read::Malformed, start, XML::Read::Malformed, untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Element element(withAttribute("v", c.text));
+        Vector2 v = start;
+        Color color = untouched;
+        EXPECT_EQ(XML::readVector2(element.root(), "v", v), c.asVector);
+        EXPECT_EQ(v.X, c.vector.X);
+        EXPECT_EQ(v.Y, c.vector.Y);
+        EXPECT_EQ(XML::readColor(element.root(), "v", color), c.asColor);
+        EXPECT_EQ(color, c.color);
+    }
+    Element text(withAttribute("name", "a &amp; b"));
+    std::string s = "kept";
+    EXPECT_EQ(XML::readString(text.root(), "other", s), XML::Read::Absent);
+    EXPECT_EQ(s, "kept");
+    EXPECT_EQ(XML::readString(text.root(), "name", s), XML::Read::Ok);
+    EXPECT_EQ(s, "a & b");
+}

@@ -6,7 +6,9 @@
 
 namespace Quendal {
 
+struct Color;
 class PropertyList;
+struct Vector2;
 
 // Helpers on libxml2 nodes; most readers walk xmlNode children themselves.
 // Names are compared byte-wise.
@@ -38,6 +40,29 @@ xmlNodePtr newPropertyList(xmlNodePtr parent, const PropertyList& list, const st
 // First node below node (descendants only, depth first, any node type) named
 // name, or null.
 xmlNodePtr getNode(xmlNodePtr node, const std::string& name);
+
+// What reading one typed attribute found. Content comes from level files and
+// downloaded packs, so a reader never trusts the text: anything it cannot use
+// is Malformed and leaves out untouched, letting callers pre-fill their default.
+enum class Read { Absent, Ok, Malformed };
+
+// The readers take the leading value as sscanf does (blanks before it allowed,
+// anything after it ignored), so existing content reads as it always has.
+Read readString(xmlNodePtr node, const char* name, std::string& out);
+// Decimal; a value outside int's range is Malformed.
+Read readInt(xmlNodePtr node, const char* name, int& out);
+// Infinity, NaN and values that overflow float are Malformed.
+Read readFloat(xmlNodePtr node, const char* name, float& out);
+// The words parseBool takes give true; "false", "False", "FALSE", "no", "No",
+// "NO" give false; "1" and "0" too. Anything else is Malformed.
+Read readBool(xmlNodePtr node, const char* name, bool& out);
+// "x y", both finite.
+Read readVector2(xmlNodePtr node, const char* name, Vector2& out);
+// "r g b" or "r g b a", each 0 to 255; alpha defaults to 255.
+Read readColor(xmlNodePtr node, const char* name, Color& out);
+
+// True when the attribute was read; for callers that only need that.
+inline bool ok(Read result) { return result == Read::Ok; }
 
 }  // namespace XML
 }  // namespace Quendal

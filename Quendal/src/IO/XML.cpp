@@ -1,9 +1,14 @@
 #include "IO/XML.h"
 
+#include "Math/Color.h"
+#include "Math/Vector2.h"
 #include "Utilities/PropertyList.h"
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <libxml/parser.h>
 #include <libxml/xmlmemory.h>
 
@@ -23,6 +28,28 @@ bool _attribute(xmlNodePtr node, const std::string& name, std::string& value) {
     if (prop == nullptr) return false;
     value = reinterpret_cast<const char*>(prop);
     xmlFree(prop);
+    return true;
+}
+
+// Leading number of text at *cursor, as sscanf's %f takes it; the cursor moves
+// past it. False when there is none or it is not a finite float.
+bool _nextFloat(const char*& cursor, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(cursor, &end);
+    if (end == cursor || errno == ERANGE || !std::isfinite(value)) return false;
+    cursor = end;
+    out = value;
+    return true;
+}
+
+bool _nextInt(const char*& cursor, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(cursor, &end, 10);
+    if (end == cursor || errno == ERANGE) return false;
+    cursor = end;
+    out = value;
     return true;
 }
 
@@ -109,6 +136,68 @@ xmlNodePtr getNode(xmlNodePtr node, const std::string& name) {
         if (found != nullptr) return found;
     }
     return nullptr;
+}
+
+Read readString(xmlNodePtr node, const char* name, std::string& out) {
+    return _attribute(node, name, out) ? Read::Ok : Read::Absent;
+}
+
+Read readInt(xmlNodePtr node, const char* name, int& out) {
+    std::string text;
+    if (!_attribute(node, name, text)) return Read::Absent;
+    const char* cursor = text.c_str();
+    long value = 0;
+    if (!_nextInt(cursor, value) || value < INT_MIN || value > INT_MAX) return Read::Malformed;
+    out = static_cast<int>(value);
+    return Read::Ok;
+}
+
+Read readFloat(xmlNodePtr node, const char* name, float& out) {
+    std::string text;
+    if (!_attribute(node, name, text)) return Read::Absent;
+    const char* cursor = text.c_str();
+    return _nextFloat(cursor, out) ? Read::Ok : Read::Malformed;
+}
+
+Read readBool(xmlNodePtr node, const char* name, bool& out) {
+    std::string text;
+    if (!_attribute(node, name, text)) return Read::Absent;
+    static const char* const kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES", "1"};
+    static const char* const kFalse[] = {"false", "False", "FALSE", "no", "No", "NO", "0"};
+    for (const char* word : kTrue) {
+        if (text == word) return out = true, Read::Ok;
+    }
+    for (const char* word : kFalse) {
+        if (text == word) return out = false, Read::Ok;
+    }
+    return Read::Malformed;
+}
+
+Read readVector2(xmlNodePtr node, const char* name, Vector2& out) {
+    std::string text;
+    if (!_attribute(node, name, text)) return Read::Absent;
+    const char* cursor = text.c_str();
+    Vector2 value;
+    if (!_nextFloat(cursor, value.X) || !_nextFloat(cursor, value.Y)) return Read::Malformed;
+    out = value;
+    return Read::Ok;
+}
+
+Read readColor(xmlNodePtr node, const char* name, Color& out) {
+    std::string text;
+    if (!_attribute(node, name, text)) return Read::Absent;
+    const char* cursor = text.c_str();
+    long parts[4] = {0, 0, 0, 255};
+    for (int i = 0; i < 4; ++i) {
+        if (_nextInt(cursor, parts[i])) {
+            if (parts[i] < 0 || parts[i] > 255) return Read::Malformed;
+        } else if (i < 3) {
+            return Read::Malformed;
+        }
+    }
+    out = Color(static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
+                static_cast<int>(parts[3]));
+    return Read::Ok;
 }
 
 }  // namespace XML
