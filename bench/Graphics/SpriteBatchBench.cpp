@@ -8,7 +8,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 
-#include "support/HeadlessGL.h"
+#include "common/HeadlessGL.h"
 
 
 #include <benchmark/benchmark.h>
@@ -46,7 +46,7 @@ struct Scene {
 };
 
 bool setUp(benchmark::State& state, Scene& scene) {
-    if (!BenchSupport::makeHeadlessContext(kSurfaceSize)) {
+    if (!Headless::makeHeadlessContext(kSurfaceSize)) {
         state.SkipWithError("no headless OpenGL ES 1.1 context");
         return false;
     }

@@ -16,7 +16,7 @@
 #include "World/WorldStepper.h"
 
 #include "World/WorldBenchSupport.h"
-#include "support/HeadlessGL.h"
+#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,7 +143,7 @@ void runSteps(World& world, int steps, float& accumulator, int& frame, RunTimes*
 }
 
 void BM_WorldDigAtFullCapacity(benchmark::State& state) {
-    if (!BenchSupport::makeHeadlessContext()) {
+    if (!Headless::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -188,7 +188,7 @@ BENCHMARK(BM_WorldDigAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(
 // 1/40 s through the step accumulator, with every step's objects, effects and
 // sounds and the frame's mesh rebuild of the blocks the swipes changed.
 void BM_WorldFrameAtFullCapacity(benchmark::State& state) {
-    if (!BenchSupport::makeHeadlessContext()) {
+    if (!Headless::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -228,7 +228,7 @@ BENCHMARK(BM_WorldFrameAtFullCapacity)->Unit(benchmark::kMillisecond)->Iteration
 // One finger move of 10 units through fresh dirt with the finger radius:
 // the capsule's cells, the debris, the redraw flags and the cut.
 void BM_FingerDigThroughFreshDirt(benchmark::State& state) {
-    if (!BenchSupport::makeHeadlessContext()) {
+    if (!Headless::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -11,7 +11,7 @@
 #include "World/IndexGrid.h"
 
 #include "World/WorldBenchSupport.h"
-#include "support/HeadlessGL.h"
+#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@ using Quendal::Vector2;
 namespace {
 
 void BM_MeshWholeLevel(benchmark::State& state) {
-    if (!BenchSupport::makeHeadlessContext()) {
+    if (!Headless::makeHeadlessContext()) {
         state.SkipWithError("no offscreen GL context");
         return;
     }
@@ -43,7 +43,7 @@ BENCHMARK(BM_MeshWholeLevel)->Unit(benchmark::kMicrosecond);
 // A swipe of the finger's radius through the dirt at a new place each time
 // (the terrain is put back between digs, untimed), then the flagged rebuild.
 void BM_RemeshAfterDig(benchmark::State& state) {
-    if (!BenchSupport::makeHeadlessContext()) {
+    if (!Headless::makeHeadlessContext()) {
         state.SkipWithError("no offscreen GL context");
         return;
     }

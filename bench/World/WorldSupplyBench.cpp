@@ -10,7 +10,7 @@
 #include "World/Grid.h"
 #include "World/World.h"
 #include "World/WorldBenchSupport.h"
-#include "support/HeadlessGL.h"
+#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +57,7 @@ double step(World& world) {
 }
 
 void BM_SupplyObjectsAtFullCapacity(benchmark::State& state) {
-    if (!BenchSupport::makeHeadlessContext()) {
+    if (!Headless::makeHeadlessContext()) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -15,7 +15,7 @@
 
 #include "common/ImageFiles.h"
 #include "levelsim/LevelSim.h"
-#include "support/HeadlessGL.h"
+#include "common/HeadlessGL.h"
 
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     }
     const std::string level = options.level;
     const int steps = options.steps;
-    if (!BenchSupport::makeHeadlessContext(kPictureSize)) {
+    if (!Headless::makeHeadlessContext(kPictureSize)) {
         std::fprintf(stderr, "levelsim: no OpenGL ES context\n");
         return 1;
     }

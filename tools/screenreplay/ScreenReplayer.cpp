@@ -91,7 +91,7 @@ ReplayScreen* ScreenReplayer::_makeScreen(unsigned name) {
     }
     if (!found) mInstanceCounts.push_back(std::make_pair(name, 1));
     std::string label = std::to_string(name);
-    if (count > 1) label += "#" + std::to_string(count);
+    if (count > 1) label.append("#").append(std::to_string(count));
     ReplayScreen* screen = new ReplayScreen(name, label, *this);
     for (const FlagRule& rule : mScript->rules) {
         if (rule.name == name) screen->setFlag(rule.flag, rule.value);
@@ -163,7 +163,7 @@ void ScreenReplayer::_perform(const Action& action) {
 
 std::string ScreenReplayer::_frameLine(size_t index) const {
     std::string line = "frame " + std::to_string(index) + ":";
-    for (size_t i = 0; i < mEntries.size(); ++i) line += (i == 0 ? " " : ", ") + mEntries[i];
+    for (size_t i = 0; i < mEntries.size(); ++i) line.append(i == 0 ? " " : ", ").append(mEntries[i]);
     line += " | stack [";
     for (size_t i = 0; i < ScreenManager::mScreenStack.size(); ++i) {
         if (i > 0) line += " ";
@@ -171,8 +171,10 @@ std::string ScreenReplayer::_frameLine(size_t index) const {
     }
     line += "]";
     if (ScreenManager::isTransitioning()) {
-        line += " | transitions " + std::to_string(ScreenManager::mTransitions.size()) + " phase " +
-                std::to_string(ScreenManager::mCurrentTransitionPhase);
+        line.append(" | transitions ")
+            .append(std::to_string(ScreenManager::mTransitions.size()))
+            .append(" phase ")
+            .append(std::to_string(ScreenManager::mCurrentTransitionPhase));
     }
     return line;
 }

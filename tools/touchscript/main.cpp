@@ -14,7 +14,7 @@
 #include "TouchScriptPlayer.h"
 #include "Utilities/Logger.h"
 #include "common/ImageFiles.h"
-#include "support/HeadlessGL.h"
+#include "common/HeadlessGL.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,7 +45,7 @@ bool readScript(const std::string& path, std::string& text) {
 // Draws the manager as it stands and writes the screen's pixels, top row first.
 bool writeFrame(TouchScriptPlayer& player, const Vector2& screen, const std::string& path) {
     const int width = int(screen.X), height = int(screen.Y);
-    if (!BenchSupport::makeHeadlessContext(std::max(width, height))) {
+    if (!Headless::makeHeadlessContext(std::max(width, height))) {
         std::fprintf(stderr, "touchscript: no headless OpenGL ES context\n");
         return false;
     }

@@ -64,14 +64,27 @@ private:
         if (mResource != nullptr) ++*mCount;
     }
 
+    // Lets go of the members before deleting, so a destructor that reaches
+    // back into this pointer finds it already empty.
     void release() {
-        if (mResource == nullptr) return;
-        if (--*mCount == 0) {
-            delete mResource;
-            delete mCount;
-        }
+        T* resource = mResource;
+        int* count = mCount;
         mResource = nullptr;
         mCount = nullptr;
+        if (resource == nullptr) return;
+        // GCC 12 at -O2 cannot tell two pointers' counts apart after inlining a
+        // destructor that releases others, and warns of a use after free here.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+        if (--*count == 0) {
+            delete resource;
+            delete count;
+        }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     }
 
     T* mResource = nullptr;

@@ -1,12 +1,13 @@
 #pragma once
 
-// One small offscreen OpenGL ES 1.1 context for a whole benchmark program:
-// texture uploads, vertex buffers and render targets need a current one.
+// One small offscreen OpenGL ES 1.1 context for a whole program, shared by the
+// tools and the benchmarks: texture uploads, vertex buffers and render targets
+// need a current one.
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-namespace BenchSupport {
+namespace Headless {
 
 // Made on the first call and kept current; false when no context can be made.
 inline bool makeHeadlessContext(int surfaceSize = 16) {
@@ -37,4 +38,4 @@ inline bool makeHeadlessContext(int surfaceSize = 16) {
     return made;
 }
 
-}  // namespace BenchSupport
+}  // namespace Headless
