@@ -10,7 +10,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
 #include "common/HeadlessGL.h"
-#include "common/ImageFiles.h"
+#include "common/FrameCapture.h"
 #include "common/LayoutContent.h"
 
 #include <algorithm>
@@ -30,17 +30,6 @@ void pressWidget(WidgetManager& manager, int id) {
     }
     manager.touchDown(1, widget->getWorldPosition());
     manager.update(1.0f / 60);
-}
-
-bool writeScreen(const std::string& path, int width, int height) {
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<uint8_t> topDown(pixels.size());
-    const size_t row = size_t(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(pixels.data() + size_t(height - 1 - y) * row, row, topDown.data() + size_t(y) * row);
-    }
-    return ToolImages::writePng(path, topDown.data(), width, height);
 }
 
 }  // namespace
@@ -78,7 +67,7 @@ int main(int argc, char** argv) {
     batch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
     manager.drawAll(batch);
     batch.flush();
-    if (!writeScreen(argv[2], width, height)) {
+    if (!ToolImages::writeFramebufferPng(argv[2], width, height)) {
         std::fprintf(stderr, "layoutrender: cannot write %s\n", argv[2]);
         return 1;
     }

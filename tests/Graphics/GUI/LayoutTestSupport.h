@@ -10,6 +10,7 @@
 #include "Graphics/GUI/WidgetManagerEventHandler.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/SpriteBatch.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 #include "support/GLTestContext.h"
@@ -122,6 +123,18 @@ protected:
         load("/L/one.xml");
     }
 
+    // Draws into the cleared 256 x 256 framebuffer of the test context.
+    void draw(const std::function<void(SpriteBatch&)>& drawCall) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        SpriteBatch::setDefaultProjectionMatrix();
+        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        drawCall(mBatch);
+        mBatch.flush();
+    }
+
+    // Screen points, y down, to the framebuffer's bottom-up rows.
+    static uint32_t pixelAt(Vector2 p) { return TestSupport::GLTestContext::readPixel(int(p.X), 255 - int(p.Y)); }
+
     // Top-level widgets of the manager, newest first.
     int widgetCount() const {
         int count = 0;
@@ -130,6 +143,7 @@ protected:
         return count;
     }
 
+    SpriteBatch mBatch;
     MemoryFiles mFiles;
     Results mResults;
     Screen mScreen;

@@ -12,7 +12,6 @@
 
 using namespace Quendal;
 using namespace LayoutTest;
-using TestSupport::GLTestContext;
 using TestSupport::rgba;
 
 namespace {
@@ -29,17 +28,6 @@ protected:
         ScreenCoord::sScreenSize = Vector2(256, 256);
     }
 
-    void draw(const std::function<void(SpriteBatch&)>& drawCall) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        SpriteBatch::setDefaultProjectionMatrix();
-        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
-        drawCall(mBatch);
-        mBatch.flush();
-    }
-
-    // Screen points, y down, to the framebuffer's bottom-up rows.
-    static uint32_t pixelAt(Vector2 p) { return GLTestContext::readPixel(int(p.X), 255 - int(p.Y)); }
-
     // A 2 x 1 texture, red then green, sampled nearest and repeated.
     SharedPtr<Texture> stripes() {
         SharedPtr<ProgrammaticTexture2D> texture =
@@ -50,8 +38,6 @@ protected:
         texture->_applySettings();
         return static_pointer_cast<Texture>(texture);
     }
-
-    SpriteBatch mBatch;
 };
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 using namespace Quendal;
 using namespace LayoutTest;
-using TestSupport::GLTestContext;
 using TestSupport::rgba;
 
 namespace {
@@ -39,18 +38,6 @@ protected:
         mManager->addWidget(button, 0);
         return button;
     }
-
-    void draw(const std::function<void(SpriteBatch&)>& drawCall) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        SpriteBatch::setDefaultProjectionMatrix();
-        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
-        drawCall(mBatch);
-        mBatch.flush();
-    }
-
-    static uint32_t pixelAt(Vector2 p) { return GLTestContext::readPixel(int(p.X), 255 - int(p.Y)); }
-
-    SpriteBatch mBatch;
 };
 
 struct Step {

@@ -88,6 +88,7 @@ public:
 
 private:
     void _copyLook(const Widget_PushButton& other);
+    bool _takeFinger(int fingerId);
     Color _currentTextColor() const;
 
     std::vector<Widget_Label*> mLabels;

@@ -9,10 +9,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 
 namespace Quendal {
 
@@ -25,28 +22,6 @@ void logMalformed(xmlNodePtr node, const char* name) {
     XML::readString(node, name, value);
     Logger::printf(kTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" does not parse; its default is used\n", name,
                    value.c_str());
-}
-
-// The next number of a screen coordinate, as "%f" and "%d" would take it;
-// false (cursor unmoved) when none is there or it is out of range.
-bool nextFloat(const char*& cursor, float& out) {
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(cursor, &end);
-    if (end == cursor || errno == ERANGE || !std::isfinite(value)) return false;
-    out = value;
-    cursor = end;
-    return true;
-}
-
-bool nextInt(const char*& cursor, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(cursor, &end, 10);
-    if (end == cursor || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
-    out = int(value);
-    cursor = end;
-    return true;
 }
 
 }  // namespace
@@ -98,20 +73,11 @@ Vector2 WidgetHelper::_parseRealWorldToScreen(xmlNodePtr node, const char* name)
     return _parsePair(node, name) * ScreenCoord::sRealScreenConvert;
 }
 
-// "rx ry ax ay": parsing stops at the first value that is not there, so
-// "0.5 0.5 10.5 3" takes ax 10 and leaves ay 0.
 Vector2 WidgetHelper::_parseScreenCoordToScreen(xmlNodePtr node, const char* name) {
-    std::string text;
-    if (!_parseString(node, name, text)) return Vector2();
     Vector2 relative;
-    int absX = 0;
-    int absY = 0;
-    const char* cursor = text.c_str();
-    const bool parsed = nextFloat(cursor, relative.X) && nextFloat(cursor, relative.Y) && nextInt(cursor, absX) &&
-                        nextInt(cursor, absY);
-    (void)parsed;
-    if (cursor == text.c_str() && !text.empty()) logMalformed(node, name);
-    return ScreenCoord(relative, Vector2(float(absX), float(absY))).toScreen();
+    Vector2 absolute;
+    if (XML::readScreenCoord(node, name, relative, absolute) == XML::Read::Malformed) logMalformed(node, name);
+    return ScreenCoord(relative, absolute).toScreen();
 }
 
 float WidgetHelper::_parseAspect(xmlNodePtr node, const char* name) {

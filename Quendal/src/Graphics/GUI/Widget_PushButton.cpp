@@ -154,6 +154,12 @@ bool Widget_PushButton::acceptNewFingerDown(int fingerId, FingerInfo* info) {
         mPressingFinger = fingerId;
         return true;
     }
+    return _takeFinger(fingerId);
+}
+
+// A react-on-down button fires at once and holds no finger; any other takes
+// the finger unless one already presses it.
+bool Widget_PushButton::_takeFinger(int fingerId) {
     if (mReactOnDown) {
         mFirePressed = true;
         mPressingFinger = -1;
@@ -168,14 +174,7 @@ bool Widget_PushButton::acceptNewFingerEntered(int fingerId, FingerInfo* info) {
     (void)info;
     if (!mAcceptEnteringFinger) return false;
     mHilighted = true;
-    if (mReactOnDown) {
-        mFirePressed = true;
-        mPressingFinger = -1;
-        return true;
-    }
-    if (mPressingFinger != -1) return false;
-    mPressingFinger = fingerId;
-    return true;
+    return _takeFinger(fingerId);
 }
 
 bool Widget_PushButton::releaseFingerMoved(int fingerId, FingerInfo* info) {
