@@ -130,6 +130,14 @@ TEST_F(WidgetHelperTest, ResultCodesReportTheRequestedFileOnly) {
     }
 }
 
+TEST_F(WidgetHelperTest, ALoadWithoutManagerFailsAtOnce) {
+    mFiles.mFiles["/L/A.xml"] = layout("", widget("type=\"WT_GROUP\""));
+    WidgetHelper::loadWidgetsXML("/L/A.xml", nullptr, mResults.callback());
+    EXPECT_EQ(mResults.codes, std::vector<int>{FileManager::RC_FAILED});
+    EXPECT_TRUE(mFiles.mReads.empty());
+    EXPECT_TRUE(WidgetHelper::mCallbackMap.empty());
+}
+
 TEST_F(WidgetHelperTest, APendingPathIsRefusedEvenFromItsOwnCallback) {
     mFiles.mFiles["/L/A.xml"] = layout("", widget("type=\"WT_GROUP\""));
     mResults.onDone = [this] { load("/L/A.xml"); };
@@ -272,6 +280,8 @@ TEST_F(WidgetHelperTest, CommonAttributes) {
         {.name = "unknown word", .attributes = "orientation=\"sideways\" layer=\"-3\"", .visible = true,
          .enabled = true, .orientation = WO_PORTRAIT, .layer = 1},
         {.name = "bad layer", .attributes = "layer=\"top\"", .visible = true, .enabled = true,
+         .orientation = WO_PORTRAIT, .layer = 1},
+        {.name = "layer beyond any screen", .attributes = "layer=\"2147483647\"", .visible = true, .enabled = true,
          .orientation = WO_PORTRAIT, .layer = 1},
     };
     for (const Case& c : cases) {

@@ -42,6 +42,8 @@ public:
     };
 
     static const int kMaxChainFiles = 16;
+    // Layers above this are refused (logged; the default 1 is used).
+    static const int kMaxLayer = 1 << 16;
 
     // path is the plain path (no device tag). done (may be null) gets an int*:
     // FileManager's RC_SUCCESS, RC_FILE_NOT_FOUND or RC_XML_ERROR, for the

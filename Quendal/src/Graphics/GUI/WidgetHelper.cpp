@@ -46,6 +46,12 @@ void WidgetHelper::loadWidgetsXML(const std::string& path, WidgetManager* manage
         std::printf("Already trying to load widget file: %s\n", path.c_str());
         return;
     }
+    if (manager == nullptr) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Layout %s has no widget manager to build into\n", path.c_str());
+        int result = FileManager::RC_FAILED;
+        if (done) done->invoke(&result);
+        return;
+    }
     mCallbackMap[path] = LoadPassThroughParams{manager, done};
     mChainReads.clear();
     _readFile(path, &WidgetHelper::_recurseFileReadCallback, FileManager::PP_PLATFORM_TAGS);

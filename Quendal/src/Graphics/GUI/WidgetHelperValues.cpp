@@ -146,7 +146,13 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr node, Widget* widget) {
         widget->_updateAABB();
     }
     if (_hasAttribute(node, "layer")) {
-        const int layer = _parseInt(node, "layer", -1);
+        int layer = _parseInt(node, "layer", -1);
+        // Kinds draw on a layer or two above their own and the manager counts
+        // one past the highest: a layer near the top of int would overflow.
+        if (layer > kMaxLayer) {
+            logMalformed(node, "layer");
+            layer = -1;
+        }
         widget->setLayer(layer < 0 ? 1 : layer);
     }
 }
