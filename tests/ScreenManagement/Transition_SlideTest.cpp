@@ -34,6 +34,7 @@ public:
     void draw(int) override {
         const Vector2 size = ScreenCoord::sScreenSize;
         SpriteBatch::setDefaultProjectionMatrix();
+        GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         mBatch.start(SpriteBatch::BM_IMMEDIATE);
         mBatch.drawQuadColored(size * 0.5f, 0.0f, size, mName == 1 ? Color(255, 0, 0, 255) : kViolet);
         mBatch.flush();
