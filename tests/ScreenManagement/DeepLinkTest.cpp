@@ -137,8 +137,10 @@ TEST_F(DeepLinkTest, LinksThatNameNoRegisteredScreenOrTheTopOneChangeNothing) {
     EXPECT_TRUE(ScreenManager::mPrepList.empty());
 }
 
-TEST_F(DeepLinkTest, HeldLinksActWhenReleasedAndALaterRegistrationReplacesTheId) {
+// The boot registers its name and then initialises: each link still pushes once.
+TEST_F(DeepLinkTest, HeldLinksActOnceWhenReleasedAndALaterRegistrationReplacesTheId) {
     DeepLink::RegisterScreen(533, "ST_WorldSelect");
+    DeepLink::Initialise();
     stack({500});
     PushCommand::Get().HoldNotifications();
     PushCommand::Get().Parse("tovikgame://screen:ST_WorldSelect");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Quendal;
 using TestSupport::rgba;
@@ -139,11 +140,16 @@ TEST_F(Transition_SlideTest, ASlideCarriesTheOldScreensOffAndTheNewOnesIn) {
     ScreenManager::update(0.0f);
     ScreenManager::pushScreen(2);
     GraphicsGL::bindFramebuffer(frameBuffer);
+    GraphicsGL::setViewport(0, 0, 200, 100);
     ScreenManager::commitScreenChanges(TT_SLIDE, 1.0f,
                                        keys({{"slideDirection", Property(0)}, {"color", Property(Color(0, 0, 255, 255))}}));
     ASSERT_EQ(1u, ScreenManager::mTransitions.size());
     const Transition_Slide& slide = *static_cast<Transition_Slide*>(ScreenManager::mTransitions[0]);
     EXPECT_EQ(frameBuffer, boundFramebuffer());
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((std::vector<GLint>{0, 0, 200, 100}), std::vector<GLint>(viewport, viewport + 4));
+    GraphicsGL::setViewport(0, 0, 256, 256);
     EXPECT_EQ(kRed, targetPixel(slide, 128, 128));
 
     struct Frame {

@@ -22,7 +22,8 @@ class DeepLink {
 public:
     // Initialises on first use; a second registration of a name replaces its id.
     static void RegisterScreen(unsigned screenId, const std::string& name);
-    // Registers for every "screen" command, whatever its id or fragment.
+    // Registers for every "screen" command, whatever its id or fragment;
+    // once, however often it is called.
     static void Initialise();
     // data is PushCommand's CommandData. With "PopAllScreens" true the stack
     // is emptied first, so the linked screen becomes the root; either way the

@@ -23,6 +23,9 @@ void DeepLink::RegisterScreen(unsigned screenId, const std::string& name) {
 }
 
 void DeepLink::Initialise() {
+    // Once only: the boot registers its names and then initialises, and a
+    // second registration with PushCommand would push every linked screen twice.
+    if (sm_bIsInitialised) return;
     if (!sm_callback) sm_callback = makeCallback(&DeepLink::OnScreenCommand);
     PushCommand::Get().Register(sm_callback.get(), "screen", "", "");
     sm_bIsInitialised = true;
