@@ -50,5 +50,8 @@ Image paintButtonHilight();
 // LabelTextures.cpp
 Image paintLabelPanel();
 Image paintLabelTile();
+// IrisTextures.cpp: the iris transition's blade, a square plate of brushed
+// metal with a dark rim, a lit leading edge and three rivets.
+Image paintIris();
 
 }  // namespace UiTextures

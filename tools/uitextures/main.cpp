@@ -1,7 +1,8 @@
-// uitextures: paints the interface textures (buttons, label backgrounds) and
-// writes them as PNG files into a content folder.
+// uitextures: paints the interface textures (buttons, label backgrounds, the
+// iris blade) and writes them under a content folder, PNG or lossless WebP by
+// each file's ending.
 //
-//   uitextures <folder> [file...]   e.g. uitextures content/Tovik/Textures/UI
+//   uitextures <folder> [file...]   e.g. uitextures content/Tovik/Textures
 //
 // With file names only those are painted. A new widget family adds its
 // painters in a source file of its own and one row each to the table below.
@@ -21,10 +22,11 @@ struct Entry {
 };
 
 const Entry kPainters[] = {
-    {.file = "button_normal.png", .paint = UiTextures::paintButtonNormal},
-    {.file = "button_hilight.png", .paint = UiTextures::paintButtonHilight},
-    {.file = "label_panel.png", .paint = UiTextures::paintLabelPanel},
-    {.file = "label_tile.png", .paint = UiTextures::paintLabelTile},
+    {.file = "UI/button_normal.png", .paint = UiTextures::paintButtonNormal},
+    {.file = "UI/button_hilight.png", .paint = UiTextures::paintButtonHilight},
+    {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
+    {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
+    {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
@@ -33,6 +35,18 @@ bool wanted(const char* file, int argc, char** argv) {
         if (std::strcmp(argv[i], file) == 0) return true;
     }
     return false;
+}
+
+bool endsWith(const std::string& text, const char* ending) {
+    const size_t n = std::strlen(ending);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+bool write(const std::string& path, const UiTextures::Image& image) {
+    if (endsWith(path, ".webp")) {
+        return ToolImages::writeWebp(path, image.rgba.data(), image.width, image.height, true);
+    }
+    return ToolImages::writePng(path, image.rgba.data(), image.width, image.height);
 }
 
 }  // namespace
@@ -46,9 +60,8 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const Entry& entry : kPainters) {
         if (!wanted(entry.file, argc, argv)) continue;
-        const UiTextures::Image image = entry.paint();
         const std::string path = folder + "/" + entry.file;
-        if (!ToolImages::writePng(path, image.rgba.data(), image.width, image.height)) {
+        if (!write(path, entry.paint())) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
