@@ -332,3 +332,95 @@ TEST_F(TemperatureRayTest, WaterSlidesOnAMatterBeam) {
     EXPECT_TRUE(mWorld->_matterBeamRadius(r, radius));
     EXPECT_EQ(radius, 0.8f);
 }
+
+namespace {
+
+struct RecordingTargets : TemperatureRay::Targets {
+    void killMe(InteractiveObject* star) override { killed.push_back(star); }
+    std::vector<InteractiveObject*> killed;
+};
+
+}  // namespace
+
+// What a beam ending on terrain does, by the cell's material and the kind.
+TEST_F(TemperatureRayTest, TerrainEffects) {
+    struct Case {
+        const char* what;
+        char cell;  // level palette code: 1 dirt, 2 rock, 3 ice
+        int ray;
+        bool corrupted;
+        int materialAfter;  // of the struck cell
+        int water, ooze;
+        bool fired;
+    };
+    const Case cases[] = {
+        {"turf melts dirt to water", '1', TemperatureRay::TT_TURF, false, TK::MT_Empty, 1, 0, true},
+        {"hot leaves dirt", '1', TemperatureRay::TT_HOT, false, TK::MT_Dirt, 0, 0, false},
+        {"sludge turns ice to ooze", '3', TemperatureRay::TT_SLUDGE, false, TK::MT_Empty, 0, 1, true},
+        {"a corrupted cold beam too", '3', TemperatureRay::TT_COLD, true, TK::MT_Empty, 0, 1, true},
+        {"turf turns ice to dirt", '3', TemperatureRay::TT_TURF, false, TK::MT_Dirt, 0, 0, true},
+        {"matter breaks one ice cell and stays on", '3', TemperatureRay::TT_MATTER, false, TK::MT_Empty, 0, 0, false},
+        {"cold leaves ice", '3', TemperatureRay::TT_COLD, false, TK::MT_Ice, 0, 0, false},
+        {"rock stops every beam", '2', TemperatureRay::TT_TURF, false, TK::MT_Rock, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows(20, std::string(40, '0'));
+        rows[10][30] = c.cell;
+        mWorld.reset(new World(0.8f, 90));
+        DoneCounter done;
+        mWorld->loadLevel(writeLevel(rows), done.callback());
+        restorePaintedTerrain(*mWorld, rows);
+        // The cell holds the particle that froze or packed into it.
+        (c.cell == '3' ? mWorld->mIceParticleCells : mWorld->mDirtParticleCells)[GridCell(30, 10)] = 1;
+        TemperatureRay* r = ray(mWorld->mGrid->getCellPos(GridCell(5, 10)), 0.0f, c.ray);
+        r->preUpdate(kStep);
+        ASSERT_TRUE(r->mTerrainHit) << c.what;
+        r->mCorrupted = c.corrupted;
+        r->postUpdate(kStep);
+        EXPECT_EQ(mWorld->mMaterialGrid->mData[30 + 10 * 40].mMaterial, c.materialAfter) << c.what;
+        EXPECT_EQ(count(TK::FT_Water), c.water) << c.what;
+        EXPECT_EQ(count(TK::FT_BlackOoze), c.ooze) << c.what;
+        if (c.ooze > 0) EXPECT_EQ(mWorld->mFluids->getParticlesForFluid(TK::FT_BlackOoze)->mTemperature[0], 0.0f);
+        EXPECT_EQ(r->mFirePending, c.fired) << c.what;
+    }
+}
+
+// A live star seed on the beam is killed without firing the ray; a dead one
+// just stops it. The record goes with the star when the world removes it.
+TEST_F(TemperatureRayTest, StarSeedsOnTheBeam) {
+    RecordingTargets targets;
+    TemperatureRay::sTargets = &targets;
+    InteractiveObject* star = place(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false),
+                                    box(20, 99, 22, 101));
+    star->mObjectType = InteractiveObject::OT_STAR_SEED;
+    TemperatureRay* r = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
+    r->preUpdate(kStep);
+    EXPECT_EQ(r->mStarHit, star);
+    r->notifyObjectDestroyed(star);
+    EXPECT_EQ(r->mStarHit, nullptr);
+    r->preUpdate(kStep);
+    r->postUpdate(kStep);
+    EXPECT_EQ(targets.killed, std::vector<InteractiveObject*>{star});
+    EXPECT_FALSE(r->mFirePending);
+    star->mDead = true;
+    r->preUpdate(kStep);
+    EXPECT_EQ(r->mStarHit, nullptr);
+    EXPECT_NEAR(r->mPath.back().X, 19.2f, 1e-3f);
+    TemperatureRay::sTargets = nullptr;
+}
+
+// A crossing partner removed between the crossing search and its
+// resolution leaves nothing behind to reach.
+TEST_F(TemperatureRayTest, RemovedPartnerDropsTheCrossing) {
+    TemperatureRay* hot = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
+    TemperatureRay* cold = ray(Vector2(20.0f, 80.0f), 1.5707964f, TemperatureRay::TT_COLD);
+    hot->preUpdate(kStep);
+    cold->preUpdate(kStep);
+    hot->postUpdate(kStep);
+    ASSERT_TRUE(hot->mCrossing.pending);
+    hot->notifyObjectDestroyed(cold);
+    EXPECT_FALSE(hot->mCrossing.pending);
+    EXPECT_EQ(hot->mCrossing.partner, nullptr);
+    hot->resolveRayCollisions();
+    EXPECT_EQ(mExplosions.calls, 0);
+}

@@ -197,4 +197,16 @@ TEST_F(WorldRaysTest, RaysPicture) {
     writePng(out.string(), gl.width(), gl.height(), pixels);
     EXPECT_TRUE(std::filesystem::exists(out));
     EXPECT_GT(lit, 500) << "the beams show";
+    // The hot beam shows its heat texture up to the sludge beam and the
+    // sludge texture past it.
+    auto at = [&](const Vector2& p) {
+        const int x = int((p.X - (centre.X - size.X * 0.5f)) / size.X * float(gl.width()));
+        const int y = int(((centre.Y + size.Y * 0.5f) - p.Y) / size.Y * float(gl.height()));
+        return pixels[size_t(y) * size_t(gl.width()) + size_t(x)];
+    };
+    const float crossing = static_cast<TemperatureRay*>(named(*world, "sludge"))->mPath[0].Y;
+    const Quendal::Color before = at(Vector2(hot->mPath[0].X, (hot->mPath[0].Y + crossing) * 0.5f));
+    const Quendal::Color after = at(Vector2(hot->mPath[0].X, crossing + 6.0f));
+    EXPECT_GT(before.r, before.g);
+    EXPECT_GT(after.g, after.r);
 }
