@@ -32,27 +32,54 @@ namespace {
 
 const float kFrame = 1.0f / 60.0f;
 
-// Fills the empty cells of the lower half, a particle per cell, steam first.
-int fillLowerHalf(World& world) {
+// The cells the beams run along (with a cell either side, past the beam's
+// reach) stay free of fluid, so that no beam fires and every frame does the
+// same work.
+struct Bands {
+    std::vector<int> rows;  // full width
+    std::vector<int> rowsRight;  // the open right part only
+    std::vector<int> columns;
+    bool covers(const GridCell& c) const {
+        for (int r : rows) if (std::abs(c.Y - r) <= 1) return true;
+        for (int r : rowsRight) if (std::abs(c.Y - r) <= 1 && c.X >= 33) return true;
+        for (int k : columns) if (std::abs(c.X - k) <= 1) return true;
+        return false;
+    }
+};
+
+// Every other empty cell takes a particle, steam first, until each fluid is full.
+int fillAroundBands(World& world, const Bands& bands) {
     const Grid& grid = *world.mGrid;
     const int order[3] = {TK::FT_Steam, TK::FT_Water, TK::FT_BlackOoze};
-    int fluid = 0, added = 0;
-    const float middle = (world.mBounds.Min.Y + world.mBounds.Max.Y) * 0.5f;
-    for (float y = world.mBounds.Min.Y + 0.5f; y < middle && fluid < 3; y += 0.8f) {
-        for (float x = world.mBounds.Min.X + 0.5f; x < world.mBounds.Max.X && fluid < 3; x += 0.8f) {
-            const GridCell c = grid.getCellForPos(Vector2(x, y));
-            if (world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty) continue;
+    int fluid = 0;
+    for (int row = 0; row < grid.mRows && fluid < 3; ++row) {
+        for (int column = 0; column < grid.mColumns && fluid < 3; ++column) {
+            const GridCell c(column, row);
+            if (bands.covers(c) || world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty)
+                continue;
             Quendal::FluidParticleSet& set = *world.mFluids->mFluids[size_t(order[fluid])].mParticles;
             if (set.mCount >= set.mCapacity) {
                 ++fluid;
                 continue;
             }
-            if (world.mFluids->addParticle(order[fluid], TK::FluidDescriptions[order[fluid]].mMass, Vector2(x, y),
-                                           -1.0f) >= 0)
-                ++added;
+            world.mFluids->addParticle(order[fluid], TK::FluidDescriptions[order[fluid]].mMass, grid.getCellPos(c),
+                                       0.0f);
         }
     }
-    return added;
+    // The basin's own water may lie on a band.
+    int count = 0;
+    for (int f = 0; f < 3; ++f) {
+        Quendal::FluidParticleSet& set = *world.mFluids->mFluids[size_t(f)].mParticles;
+        for (int i = 0; i <= set.mHighestIndex; ++i) {
+            if (!set.mAlive[size_t(i)]) continue;
+            if (bands.covers(grid.getCellForPos(set.mPos[size_t(i)]))) {
+                world.mFluids->removeParticle(ParticleDescription(f, i));
+                continue;
+            }
+            ++count;
+        }
+    }
+    return count;
 }
 
 TemperatureRay* addRay(World& world, const Vector2& at, float angle, int type) {
@@ -88,21 +115,23 @@ void BM_WorldRayFrameAtFullCapacity(benchmark::State& state) {
         state.SkipWithError("the sandbox level did not load");
         return;
     }
-    const int particles = fillLowerHalf(*world);
-    const Quendal::AABB b = world->mBounds;
-    const float height = b.Max.Y - b.Min.Y, width = b.Max.X - b.Min.X;
-    const float y0 = b.Min.Y + height * 0.6f, y1 = b.Min.Y + height * 0.75f, y2 = b.Min.Y + height * 0.9f;
+    // Sandbox rows 0 to 17 are open (on the right from row 6); dirt lies below.
+    Bands bands;
+    bands.rows = {1, 4};
+    bands.rowsRight = {12, 15};
+    bands.columns = {50, 72};
+    const int particles = fillAroundBands(*world, bands);
+    const Grid& grid = *world->mGrid;
+    auto cell = [&](int column, int row) { return grid.getCellPos(GridCell(column, row)); };
     std::vector<TemperatureRay*> rays;
-    rays.push_back(addRay(*world, Vector2(b.Min.X + 3.0f, y0), 0.0f, TemperatureRay::TT_COLD));
-    // Right, up at a mirror, left at another.
-    rays.push_back(addRay(*world, Vector2(b.Min.X + 3.0f, y1), 0.0f, TemperatureRay::TT_COLD));
+    rays.push_back(addRay(*world, cell(3, 1), 0.0f, TemperatureRay::TT_COLD));
+    // Right along row 12, up column 72 at a mirror, left along row 4 at another.
+    rays.push_back(addRay(*world, cell(35, 12), 0.0f, TemperatureRay::TT_COLD));
     const Vector2 d = Vector2(0.7071f, 0.7071f);
-    addMirror(*world, Vector2(b.Min.X + width * 0.7f, y1), Vector2(-d.X, d.Y));
-    addMirror(*world, Vector2(b.Min.X + width * 0.7f, y2), Vector2(-d.X, -d.Y));
-    rays.push_back(addRay(*world, Vector2(b.Min.X + width * 0.3f, b.Max.Y - 2.0f), -1.5707964f,
-                          TemperatureRay::TT_COLD));
-    rays.push_back(addRay(*world, Vector2(b.Min.X + 3.0f, b.Min.Y + height * 0.55f), 0.0f,
-                          TemperatureRay::TT_MATTER));
+    addMirror(*world, cell(72, 12) + Vector2(0.0f, 0.0f), Vector2(-d.X, d.Y));
+    addMirror(*world, cell(72, 4), Vector2(-d.X, -d.Y));
+    rays.push_back(addRay(*world, cell(50, 0), -1.5707964f, TemperatureRay::TT_COLD));
+    rays.push_back(addRay(*world, cell(35, 15), 0.0f, TemperatureRay::TT_MATTER));
 
     size_t segments = 0;
     for (auto _ : state) {

@@ -27,6 +27,7 @@ namespace {
 
 const char* kTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
+// How far past a stopper or off a mirror the next cast starts.
 const float kStopperStep = 0.01f;
 // Stoppers are passed one contact at a time; a beam that meets this many
 // contacts in one trace is stuck in a degenerate shape and ends there.
@@ -303,13 +304,15 @@ bool TemperatureRay::_liveHit(InteractiveObject* hit, const Vector2& point, cons
     }
 }
 
+// The next cast starts just off the mirror: from the hit point itself it
+// would meet the same face again at distance 0 and turn back and forth there.
 bool TemperatureRay::_reflect(const Vector2& point, const Vector2& normal, int& reflections) {
-    mCursorStart = point;
     mReflected = true;
     const Vector2 turned = mCursorDirection - normal * (2.0f * mCursorDirection.dot(normal));
     const bool last = reflections > kMaxMirrorContacts || mCursorDirection.dot(turned) < kHeadOnDot;
     ++reflections;
     mCursorDirection = turned;
+    mCursorStart = point + turned * kStopperStep;
     return !last;
 }
 
@@ -317,6 +320,7 @@ bool TemperatureRay::_reflect(const Vector2& point, const Vector2& normal, int& 
 // it before it reaches the mirror.
 bool TemperatureRay::_particleBeforeMirror() {
     if (mFluids == nullptr) return false;
+    _buildSegmentFrames();
     bool found = false;
     float best = 0.0f;
     for (int fluid = 0; fluid < 3; ++fluid) {
@@ -326,18 +330,42 @@ bool TemperatureRay::_particleBeforeMirror() {
         for (int i = 0; i <= set->mHighestIndex && i < set->mCapacity; ++i) {
             if (!set->mAlive[size_t(i)]) continue;
             const Vector2& p = set->mPos[size_t(i)];
-            for (size_t s = 0; s + 1 < mPath.size(); ++s) {
-                float t = 0.0f;
-                if (std::fabs(VectorTools::distToLineSegment(mPath[s], mPath[s + 1], p, t)) > mRadius) continue;
-                const float d = fastSqrt((p - mCursorStart).lengthSquared());
-                if (!found || d < best) best = d;
-                found = true;
-                break;
-            }
+            if (_segmentReaching(p) < 0) continue;
+            const float d = fastSqrt((p - mCursorStart).lengthSquared());
+            if (!found || d < best) best = d;
+            found = true;
         }
     }
     if (found) mPath.back() = mCursorStart + mCursorDirection * std::max(0.0f, best - mRadius);
     return found;
+}
+
+void TemperatureRay::_buildSegmentFrames() {
+    mSegmentFrames.clear();
+    for (size_t s = 0; s + 1 < mPath.size(); ++s) {
+        SegmentFrame f;
+        f.a = mPath[s];
+        f.b = mPath[s + 1];
+        f.dir = f.b - f.a;
+        f.length = f.dir.length();
+        if (f.length > 1e-8f) f.dir = f.dir / f.length;
+        f.perp = Vector2(-f.dir.Y, f.dir.X);
+        const Vector2 reach(mRadius, mRadius);
+        f.low = Vector2(std::min(f.a.X, f.b.X), std::min(f.a.Y, f.b.Y)) - reach;
+        f.high = Vector2(std::max(f.a.X, f.b.X), std::max(f.a.Y, f.b.Y)) + reach;
+        mSegmentFrames.push_back(f);
+    }
+}
+
+int TemperatureRay::_segmentReaching(const Vector2& p) const {
+    for (size_t s = 0; s < mSegmentFrames.size(); ++s) {
+        const SegmentFrame& f = mSegmentFrames[s];
+        if (p.X < f.low.X || p.X > f.high.X || p.Y < f.low.Y || p.Y > f.high.Y) continue;
+        float t = 0.0f;
+        if (std::fabs(VectorTools::distToLineSegment(f.a, f.b, f.dir, f.perp, f.length, p, t)) <= mRadius)
+            return int(s);
+    }
+    return -1;
 }
 
 void TemperatureRay::update(float dt) {

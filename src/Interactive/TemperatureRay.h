@@ -188,6 +188,17 @@ private:
     Quendal::Sprite* _spriteAt(int index) const;
     void _loadImpactSprites(const std::string& file);
     void _positionDirection(Quendal::Vector2& origin, Quendal::Vector2& direction);
+    // The path's segments as the particle searches measure them, rebuilt per
+    // search and kept so that a search allocates nothing.
+    struct SegmentFrame {
+        Quendal::Vector2 a, b, dir, perp;
+        float length;
+        Quendal::Vector2 low, high;  // bounds grown by the beam radius
+    };
+    std::vector<SegmentFrame> mSegmentFrames;
+    void _buildSegmentFrames();
+    // The first segment whose reach holds p, or -1.
+    int _segmentReaching(const Quendal::Vector2& p) const;
     Quendal::Vector2 mLastTracePosition;
     float mLastTraceAngle;
     bool mTracedOnce;

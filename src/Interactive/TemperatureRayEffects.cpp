@@ -164,6 +164,7 @@ void TemperatureRay::_searchCrossings() {
 
 bool TemperatureRay::_takeParticle(ParticleDescription& taken, int& segmentType) {
     if (mFluids == nullptr) return false;
+    _buildSegmentFrames();
     bool found = false;
     float best = 0.0f;
     for (int fluid = 0; fluid < 3; ++fluid) {
@@ -173,18 +174,18 @@ bool TemperatureRay::_takeParticle(ParticleDescription& taken, int& segmentType)
         for (int i = 0; i <= set->mHighestIndex && i < set->mCapacity; ++i) {
             if (!set->mAlive[size_t(i)]) continue;
             const Vector2& p = set->mPos[size_t(i)];
-            for (size_t s = 0; s + 1 < mPath.size(); ++s) {
-                float t = 0.0f;
-                if (std::fabs(VectorTools::distToLineSegment(mPath[s], mPath[s + 1], p, t)) > mRadius) continue;
-                const float d = fastSqrt((p - mCursorStart).lengthSquared());
-                if ((mCrossing.pending && !(d < mCrossing.distance)) || (found && !(d < best))) continue;
-                found = true;
-                best = d;
-                mCrossing = Crossing();
-                mPath.back() = mCursorStart + mCursorDirection * std::max(0.0f, d - mRadius);
-                taken = ParticleDescription(fluid, i);
-                segmentType = mPathTypes[s];
-            }
+            const int s = _segmentReaching(p);
+            if (s < 0) continue;
+            // The distance does not depend on the segment: the first that
+            // reaches the particle decides for all.
+            const float d = fastSqrt((p - mCursorStart).lengthSquared());
+            if ((mCrossing.pending && !(d < mCrossing.distance)) || (found && !(d < best))) continue;
+            found = true;
+            best = d;
+            mCrossing = Crossing();
+            mPath.back() = mCursorStart + mCursorDirection * std::max(0.0f, d - mRadius);
+            taken = ParticleDescription(fluid, i);
+            segmentType = mPathTypes[size_t(s)];
         }
     }
     return found;

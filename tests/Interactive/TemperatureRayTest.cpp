@@ -380,7 +380,9 @@ TEST_F(TemperatureRayTest, TerrainEffects) {
         EXPECT_EQ(mWorld->mMaterialGrid->mData[30 + 10 * 40].mMaterial, c.materialAfter) << c.what;
         EXPECT_EQ(count(TK::FT_Water), c.water) << c.what;
         EXPECT_EQ(count(TK::FT_BlackOoze), c.ooze) << c.what;
-        if (c.ooze > 0) EXPECT_EQ(mWorld->mFluids->getParticlesForFluid(TK::FT_BlackOoze)->mTemperature[0], 0.0f);
+        if (c.ooze > 0) {
+            EXPECT_EQ(mWorld->mFluids->getParticlesForFluid(TK::FT_BlackOoze)->mTemperature[0], 0.0f) << c.what;
+        }
         EXPECT_EQ(r->mFirePending, c.fired) << c.what;
     }
 }

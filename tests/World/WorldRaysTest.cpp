@@ -166,7 +166,9 @@ TEST_F(WorldRaysTest, RaysPicture) {
     // None of the water fell through the beam.
     const Quendal::FluidParticleSet& water = *world->mFluids->getParticlesForFluid(TK::FT_Water);
     for (int i = 0; i <= water.mHighestIndex; ++i) {
-        if (water.mAlive[size_t(i)]) EXPECT_GT(water.mPos[size_t(i)].Y, a.Y) << i;
+        if (water.mAlive[size_t(i)]) {
+            EXPECT_GT(water.mPos[size_t(i)].Y, a.Y) << i;
+        }
     }
 
     GameSettings::loadFluidTextures();
