@@ -4,6 +4,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteBatch.h"
+#include "Math/Random.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 #include "World/FastMath.h"
@@ -71,7 +72,7 @@ void IcyHot::setProperties(const PropertyList& properties) {
     }
     if ((p = properties.getValueForKey("ShowGlow")) != nullptr) mShowGlow = p->asInt() != 0;
     if (mShowGlow) {
-        mGlowTimer = float(std::rand() % 10001) * 0.0005f;
+        mGlowTimer = randomRange(0.0f, kGlowTop);
     } else if (Sprite* glow = _sprite(0)) {
         glow->mColor = Color::White;
     }
