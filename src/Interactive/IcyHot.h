@@ -16,8 +16,8 @@ class Fluids;
 // queued; the fixture releases one water particle per queued one from one of
 // its mouths at "ParticlesPerSecond", pushing the last five released apart so
 // they do not overlap. A cold fixture marked as an icicle plays icicle
-// animations; the glow (sprite 0) pulses over ten seconds. Sprite 1 is the
-// body; both are checked once loading ends.
+// animations; the glow (background sprite 0) pulses over ten seconds and
+// background sprite 1 is the body; both are checked once loading ends.
 class IcyHot : public InteractiveObject {
 public:
     static const int kRecentParticles = 5;
