@@ -117,6 +117,10 @@ void StarSeed::_setupFillUnit(const float* fillUV) {
     GraphicsGL::setTextureEnabled(true);
     GraphicsGL::enableTextureClientState();
     GraphicsGL::bindTexture(mFillTexture->name_);
+    // The fluid scrolls sideways round the tile; above and below it the
+    // tile's edge rows hold, so the level alone decides how high it shows.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexCoordPointer(2, GL_FLOAT, 0, fillUV);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
