@@ -9,7 +9,8 @@ INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, Level
     (3, 0, 'coll_spyglass_icon.png', 'coll_spyglass_full.png', 'COLL_SPYGLASS', '/Tovik/Levels/fluids_and_ice'),
     (4, 1, 'coll_map_icon.png', 'coll_map_full.png', 'COLL_MAP', '/Tovik/Levels/goal_basin'),
     (5, 1, 'coll_anchor_icon.png', 'coll_anchor_full.png', 'COLL_ANCHOR', '/Tovik/Levels/bonus_tunnel'),
-    (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/secret_cavern');
+    (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/secret_cavern'),
+    (7, 2, 'coll_kettle_icon.png', 'coll_kettle_full.png', 'COLL_KETTLE', '/Tovik/Levels/stars_and_switches');
 
 INSERT INTO AgentsCollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'agents_badge_icon.png', 'agents_badge_full.png', 'AGENTS_BADGE', '/Tovik/Levels/agents_ledges'),
