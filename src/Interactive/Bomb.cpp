@@ -38,7 +38,7 @@ void Bomb::_initFinished() {
     if (mForegroundSprites.empty()) return;
     Sprite* sprite = mForegroundSprites[0].sprite;
     const std::string idle = "BOMB_IDLE_" + std::to_string(std::rand() % 2);
-    sprite->playAnimation(idle, float(std::rand() % 10001) * 0.00004f);
+    sprite->playAnimation(idle, Quendal::randomRange(0.0f, 0.4f));
     sprite->setCallback(makeCallback(this, &Bomb::_explosionAnimationFinished));
 }
 

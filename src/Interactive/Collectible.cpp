@@ -3,6 +3,7 @@
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "Graphics/Sprite.h"
+#include "Interactive/ObjectSpin.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
@@ -19,11 +20,6 @@ namespace Tovik {
 namespace {
 
 const char* const kTag = "SVK";
-
-float spinSpeed() {
-    const float speed = float(std::rand() % 10001) * 5e-7f + 0.01f;
-    return std::rand() % 2 == 0 ? -speed : speed;
-}
 
 float colourPart(float a) { return std::fmax(0.0f, std::fmin(1.0f, a)) * 255.0f; }
 
@@ -45,7 +41,7 @@ Collectible::Collectible(const Vector2& position, float angle, const Vector2& sc
       mFade(1.0f),
       mCollected(false),
       mGhost(false),
-      mSpinSpeed(spinSpeed()),
+      mSpinSpeed(randomSpinSpeed()),
       mColor(NORMAL_COLOR) {
     mObjectType = OT_COLLECTIBLE;
 }

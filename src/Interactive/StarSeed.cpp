@@ -4,6 +4,7 @@
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Interactive/ObjectSpin.h"
 #include "Math/CurveManager.h"
 #include "Math/Random.h"
 #include "Utilities/Logger.h"
@@ -29,11 +30,6 @@ const float kFadeTime = 0.25f;
 const float kBabyAppearTime = 0.175f;
 const float kMegaAppearTime = 0.75f;
 const float kBobRate = 0.13333334f;
-
-float spinSpeed() {
-    const float speed = float(std::rand() % 10001) * 5e-7f + 0.01f;
-    return std::rand() % 2 == 0 ? -speed : speed;
-}
 
 int temperatureRule(const std::string& text) {
     const std::string rule = StringHelper::toLower(text);
@@ -104,7 +100,7 @@ StarSeed::StarSeed(const Vector2& position, float angle, const Vector2& scale)
     curves->getCurve(&mScaleCurve, kScaleCurve);
     mFillTexture = TextureManager::getManager()->getTexture(kFillTexture);
     mBobPhase = randomUnit();
-    mSpinSpeed = spinSpeed();
+    mSpinSpeed = randomSpinSpeed();
 }
 
 StarSeed::~StarSeed() {
