@@ -2,6 +2,12 @@
 
 #include "Interactive/FluidConverter.h"
 #include "Interactive/Spout.h"
+#include "Interactive/AlgaeHider.h"
+#include "Interactive/Bomb.h"
+#include "Interactive/Collectible.h"
+#include "Interactive/EvilObject.h"
+#include "Interactive/StarSeed.h"
+#include "Interactive/Switch.h"
 
 #include "Graphics/Sprite.h"
 #include "Interactive/Door.h"
@@ -90,6 +96,18 @@ InteractiveObject* InteractiveObject::createObjectForType(const std::string& typ
             return new MirrorStopper(position, angle, scale);
         case OT_ICY_HOT:
             return new IcyHot(position, angle, scale, fluids);
+        case OT_STAR_SEED:
+            return new StarSeed(position, angle, scale);
+        case OT_SWITCH:
+            return new Switch(position, angle, scale);
+        case OT_BOMB:
+            return new Bomb(position, angle, scale);
+        case OT_COLLECTIBLE:
+            return new Collectible(position, angle, scale);
+        case OT_ALGAE_HIDER:
+            return new AlgaeHider(position, angle, scale);
+        case OT_EVIL_OBJECT:
+            return new EvilObject(position, angle, scale);
         default:
             break;
     }

@@ -5,6 +5,7 @@
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/Mirror.h"
 #include "Math/VectorTools.h"
 #include "Sound/SoundManager.h"
@@ -275,7 +276,7 @@ bool TemperatureRay::_liveHit(InteractiveObject* hit, const Vector2& point, cons
                               float dt) {
     switch (hit->mObjectType) {
         case OT_BOMB:
-            World::_objectKinds().setToExplode(hit, false);
+            static_cast<Bomb*>(hit)->setToExplode(false);
             mFirePending = true;
             return false;
         case OT_STAR_SEED:

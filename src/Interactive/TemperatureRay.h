@@ -70,14 +70,12 @@ public:
         TemperatureRay* partner = nullptr;
     };
 
-    // What the beam does to the kinds it reaches that live in their own
-    // files (star seeds, water balloons); each call is that kind's operation
-    // of the same name. With none installed the beam still stops there and
-    // only the calls are skipped.
+    // What the beam does to water balloons; each call is the balloon's
+    // operation of the same name. With none installed the beam still stops
+    // there and only the calls are skipped.
     class Targets {
     public:
         virtual ~Targets() {}
-        virtual void killMe(InteractiveObject*) {}
         virtual void hitByTemperatureRay(InteractiveObject*, int) {}
         virtual void addImpulse(InteractiveObject*, const Quendal::Vector2&) {}
     };

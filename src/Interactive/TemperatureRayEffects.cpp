@@ -4,6 +4,7 @@
 #include "Interactive/TemperatureRay.h"
 
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Interactive/StarSeed.h"
 #include "Math/VectorTools.h"
 #include "Sound/SoundManager.h"
 #include "World/FastMath.h"
@@ -241,7 +242,7 @@ void TemperatureRay::_particleEffect(const ParticleDescription& particle, int s)
 
 void TemperatureRay::_terrainAndStarEffects() {
     if (mFirePending || mCrossing.pending || mWorld == nullptr) return;
-    if (mStarHit != nullptr && !mStarHit->mDead && sTargets != nullptr) sTargets->killMe(mStarHit);
+    if (mStarHit != nullptr && !mStarHit->mDead) static_cast<StarSeed*>(mStarHit)->killMe();
     if (!mTerrainHit) return;
     World& world = *mWorld;
     const bool sludgy = mTemperatureType == TT_SLUDGE || mCorrupted;

@@ -70,6 +70,7 @@ class Spout;
 class StarSeed;
 class Switch;
 class WaterBalloon;
+class AlgaeHider;
 class WorldCharacter;
 template <typename T>
 class IndexGrid;
@@ -768,7 +769,7 @@ public:
         float power;
         bool cutsRock;
         Quendal::Vector2 secondPosition;
-        int starType;
+        int allowedFluid;  // TK::FluidType; picks the filled sound
         int gnomeType;
     };
     struct BombStateChange {
@@ -1012,19 +1013,19 @@ public:
         // WaterBalloon::doPop: its callback hears reason, then it is dead.
         virtual void doPop(InteractiveObject*, int) {}
         virtual void hasCollidedWithMaterial(InteractiveObject*, const GridCell&, int) {}
-        virtual void setToExplode(InteractiveObject*, bool) {}
-        // A switch's type (0 flip, 1 momentary) and on-state.
-        virtual int switchType(InteractiveObject*) { return 0; }
-        virtual bool switchIsOn(InteractiveObject*) { return false; }
-        virtual void _setState(InteractiveObject*, bool) {}
-        virtual void _triggerMomentary(InteractiveObject*, const Quendal::Vector2&) {}
-        // Switch::triggerMomentary: a press turns an off switch on first.
-        virtual void triggerMomentary(InteractiveObject* switchObject, const Quendal::Vector2& p);
-        // The objects a switch drives, in the order they were connected.
-        virtual const std::vector<InteractiveObject*>* connectedObjects(InteractiveObject*) { return nullptr; }
-        // EvilObject::transformToEvil.
-        virtual void transformToEvil(InteractiveObject*) {}
     };
+    // Star seeds, switches, bombs, collectibles and algae hiders
+    // (WorldStarSeeds.cpp, WorldSwitches.cpp): the callbacks each gets when it
+    // is made, the switches' links to the objects they drive, what the load
+    // digs or grows around them, and the finger the sludge gnomes watch.
+    void _installStarAndSwitchCallbacks(InteractiveObject* object);
+    void _linkSwitches();
+    // A flip switch sits in a hollow in front of it; a momentary one gets none.
+    void _digSwitchHollow(Switch* switchObject);
+    void _addAlgaeHiderAlgaeDots(AlgaeHider* hider);
+    // Downs and moves are tracked by every seed, ups end the tracking.
+    void _trackFingerOnStars(const TouchEvent& e);
+
     // Rays that keep undoing each other would re-check for ever; after this
     // many passes the frame goes on with the rays as they are.
     static const int kMaxRayRecheckPasses = 32;

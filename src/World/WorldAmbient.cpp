@@ -13,6 +13,7 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Switch.h"
 #include "Math/Curve.h"
 #include "Math/Random.h"
 #include "World/GameConstants.h"
@@ -269,11 +270,8 @@ void World::_updateSwitchFlashes(float dt) {
         anim.time += dt;
         if (!(anim.time > float(anim.step) / 3.0f)) continue;
         anim.step = int(anim.time * 3.0f) + 1;
-        InteractiveObject* switchObject = _objectOf(entry.first);
-        _addSwitchFlash(switchObject->getWorldPosition());
-        const std::vector<InteractiveObject*>* driven = _objectKinds().connectedObjects(switchObject);
-        if (driven == nullptr) continue;
-        for (InteractiveObject* object : *driven) {
+        _addSwitchFlash(_objectOf(entry.first)->getWorldPosition());
+        for (InteractiveObject* object : entry.first->mConnectedObjects) {
             const Quendal::Property* noPulse = object->mProperties.getValueForKey("NoPulse");
             if (noPulse == nullptr || noPulse->asInt() == 0) _addSwitchFlash(object->getWorldPosition());
         }

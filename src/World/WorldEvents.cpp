@@ -14,11 +14,13 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
+#include "Interactive/Collectible.h"
 #include "Interactive/Door.h"
 #include "Interactive/FluidConverter.h"
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
+#include "Interactive/Switch.h"
 #include "Math/Random.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -175,10 +177,10 @@ void World::_starSeedStateChangeCallback(void* parameters) {
     };
     if (record.state == 4) {
         _addStarRing(record.position, 10, 0.8f);
-        if (record.starType == 0) {
+        if (record.allowedFluid == 0) {
             sounds()->playSoundFromGroup(kSoundSteamStarFilled, 1.0f, 1.0f);
         } else {
-            sounds()->playSoundFromGroup(kSoundStarFilled, 1.0f, record.starType == 2 ? 0.6f : 1.0f);
+            sounds()->playSoundFromGroup(kSoundStarFilled, 1.0f, record.allowedFluid == 2 ? 0.6f : 1.0f);
         }
         forgetSeed();
     } else if (record.state == 5) {
@@ -205,9 +207,8 @@ void World::_bombStateChangeCallback(void* parameters) {
     }
 }
 
-// The switch sound runs while any switch is on. A switch's flashes start by
-// its switch type (flip switches only), which the switch kind keeps; every
-// object of this build is a plain one, so none flashes yet.
+// The switch sound runs while any switch is on; a flip switch flashes three
+// times as it engages.
 void World::_switchStateChangeCallback(void* parameters) {
     SwitchStateChange& record = *static_cast<SwitchStateChange*>(parameters);
     auto listed = std::find(mAnimatedSwitches.begin(), mAnimatedSwitches.end(), record.switchObject);
@@ -221,6 +222,7 @@ void World::_switchStateChangeCallback(void* parameters) {
             }
         }
         if (listed == mAnimatedSwitches.end()) mAnimatedSwitches.push_back(record.switchObject);
+        if (record.switchObject->mSwitchType == Switch::ST_FLIP) mSwitchAnims[record.switchObject] = SwitchAnimInfo();
     } else if (record.state == 1 && listed != mAnimatedSwitches.end()) {
         mAnimatedSwitches.erase(listed);
         if (mAnimatedSwitches.empty() && mSwitchSound &&
@@ -231,21 +233,17 @@ void World::_switchStateChangeCallback(void* parameters) {
     if (mGameState != nullptr) mGameState->_switchChangeCallback(&record);
 }
 
-// The colour is the collectible kind's; every object of this build is a
-// plain one, so the play screen is handed white.
 void World::_collectibleCollected(void* parameters) {
     const CollectibleCollected& record = *static_cast<CollectibleCollected*>(parameters);
-    InteractiveObject* collectible = _objectOf(record.collectible);
+    Collectible* collectible = record.collectible;
     mCollectedState = 2;
     mCollectedPos = collectible->getWorldPosition();
     if (!mCollectedCallback) return;
     CollectedCallbackParameters collected;
-    const Quendal::Property* id = collectible->mProperties.getValueForKey("CollectibleID");
-    collected.collectibleId = id != nullptr ? id->asString() : std::string();
+    collected.collectibleId = collectible->mCollectibleID;
     collected.position = mCollectedPos;
-    // The item is the collectible's second ordinary sprite.
-    collected.spriteSize = collectible->getSpriteWorldSizeAt(int(collectible->mBackgroundSprites.size()) + 1);
-    collected.color = Quendal::Color::White;
+    collected.spriteSize = collectible->getSpriteWorldSize();
+    collected.color = collectible->mColor;
     mCollectedCallback->invoke(&collected);
 }
 

@@ -6,7 +6,9 @@
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/StarSeed.h"
 #include "Math/Random.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -34,14 +36,6 @@ bool sameObject(const void* held, const InteractiveObject* object) { return held
 const int kBlastParticles = 5;
 // The reason a water balloon hears when a blast pops it.
 const int kPopExplosion = 6;
-// A bomb's blast radius when its level entry gives none.
-const float kDefaultBlastRadius = 15.0f;
-
-float blastRadiusOf(const InteractiveObject& bomb) {
-    const Quendal::Property* radius = bomb.mProperties.getValueForKey("BlastRadius");
-    return radius != nullptr ? radius->asFloat() : kDefaultBlastRadius;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -198,8 +192,14 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
         if (bomb != nullptr && sameObject(bomb, object)) continue;
         const float d = (object->getWorldPosition() - position).length();
         switch (object->mObjectType) {
-            case InteractiveObject::OT_BOMB:
-                if (d < radius + blastRadiusOf(*object)) _objectKinds().setToExplode(object, true);
+            case InteractiveObject::OT_BOMB: {
+                Bomb* other = static_cast<Bomb*>(object);
+                if (d < radius + other->mBlastRadius) other->setToExplode(true);
+                break;
+            }
+            case InteractiveObject::OT_STAR_SEED:
+                if (d < radius + float(TK::GNOME_CUT_RADIUS) * mCellSize && !object->mDead)
+                    static_cast<StarSeed*>(object)->killMe();
                 break;
             case InteractiveObject::OT_ICY_HOT:
                 if (d < radius && !object->mDead) {

@@ -15,8 +15,10 @@
 #include "World/World.h"
 
 #include "Graphics/Particles/ParticleSet.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/TemperatureRay.h"
+#include "Interactive/Switch.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -42,7 +44,6 @@ const float kDefaultElasticity = 0.2f;
 const int kPopCoal = 7;
 const int kPopObject = 8;
 
-const int kSwitchMomentary = 1;
 const int kTemperatureMatter = 2;
 
 bool isFloater(const InteractiveObject* object) {
@@ -72,8 +73,14 @@ Vector2 bounced(const Vector2& v, const Vector2& n, float friction, float elasti
     return reflected * (friction * reflected.dot(t) + elasticity * reflected.dot(n));
 }
 
-bool momentarySwitch(World::ObjectKinds& kinds, InteractiveObject* object) {
-    return object->mObjectType == InteractiveObject::OT_SWITCH && kinds.switchType(object) == kSwitchMomentary;
+Switch* momentarySwitch(InteractiveObject* object) {
+    if (object->mObjectType != InteractiveObject::OT_SWITCH) return nullptr;
+    Switch* pressed = static_cast<Switch*>(object);
+    return pressed->mSwitchType == Switch::ST_MOMENTARY ? pressed : nullptr;
+}
+
+void setOff(InteractiveObject* object) {
+    if (object->mObjectType == InteractiveObject::OT_BOMB) static_cast<Bomb*>(object)->setToExplode(false);
 }
 
 }  // namespace
@@ -81,11 +88,6 @@ bool momentarySwitch(World::ObjectKinds& kinds, InteractiveObject* object) {
 bool World::ObjectKinds::shouldCollideWithInteractiveObject(InteractiveObject*, InteractiveObject* other) {
     return other->mObjectType != InteractiveObject::OT_COLLECTIBLE &&
            other->mObjectType != InteractiveObject::OT_STAR_SEED;
-}
-
-void World::ObjectKinds::triggerMomentary(InteractiveObject* switchObject, const Vector2& p) {
-    if (!switchIsOn(switchObject)) _setState(switchObject, true);
-    _triggerMomentary(switchObject, p);
 }
 
 World::ObjectKinds& World::_objectKinds() {
@@ -299,7 +301,7 @@ bool World::_floaterPointsInsideObject(InteractiveObject* floater, ParticleSet& 
             kinds.doPop(floater, kPopObject);
             return false;
         }
-        if (object->mObjectType == InteractiveObject::OT_BOMB) kinds.setToExplode(object, false);
+        setOff(object);
         Vector2 c;
         Vector2 n;
         object->getClosestPointOnShape(q.mPos, shape, c, n);
@@ -312,7 +314,7 @@ bool World::_floaterPointsInsideObject(InteractiveObject* floater, ParticleSet& 
             q.mOldPos = c - bounced(v, n, friction, elasticity);
         }
         floater->_updateGlobalShape(false);
-        if (momentarySwitch(kinds, object)) kinds.triggerMomentary(object, c);
+        if (Switch* pressed = momentarySwitch(object)) pressed->triggerMomentary(c);
     }
     return true;
 }
@@ -337,7 +339,7 @@ bool World::_objectCornersInsideFloater(InteractiveObject* floater, ParticleSet&
                 kinds.doPop(floater, kPopObject);
                 return false;
             }
-            if (object->mObjectType == InteractiveObject::OT_BOMB) kinds.setToExplode(object, false);
+            setOff(object);
             const Vector2 m = _shapePointNormal(*object, unsigned(i), unsigned(j));
             int chosen = -1;
             float best = 10000.0f;
@@ -366,7 +368,7 @@ bool World::_objectCornersInsideFloater(InteractiveObject* floater, ParticleSet&
             p0.mOldPos = p0.mPos - leaving;
             p1.mOldPos = p1.mPos - leaving;
             floater->_updateGlobalShape(false);
-            if (momentarySwitch(kinds, object)) kinds.triggerMomentary(object, closest);
+            if (Switch* pressed = momentarySwitch(object)) pressed->triggerMomentary(closest);
         }
     }
     return true;

@@ -17,8 +17,10 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
 #include "IO/XML.h"
+#include "Interactive/AlgaeHider.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
+#include "Interactive/Switch.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
 #include "Utilities/DatabaseIterator.h"
@@ -216,6 +218,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
         actor->playAnimationFromGroup("Idle", false);
         break;
     }
+    _linkSwitches();
     _linkConnections();
     _linkGoalObjects();
     _applyRegionVelocities();
@@ -278,6 +281,7 @@ void World::_readObject(xmlNodePtr node) {
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
     _installObjectCallbacks(*object);
     _installGoalObjectCallbacks(object);
+    _installStarAndSwitchCallbacks(object);
     if (object->mObjectType == InteractiveObject::OT_PORTAL) mGoals.push_back(kindOf<Portal>(object));
     if (object->mObjectType == InteractiveObject::OT_STAR_SEED) mStarSeeds.push_back(kindOf<StarSeed>(object));
     _recordConnections(name, kind, properties);
@@ -653,7 +657,10 @@ void World::_digAroundLoadedObject(InteractiveObject* object) {
             _noteIcicle(object);
             break;
         case InteractiveObject::OT_ALGAE_HIDER:
+            _addAlgaeHiderAlgaeDots(static_cast<AlgaeHider*>(object));
+            break;
         case InteractiveObject::OT_SWITCH:
+            _digSwitchHollow(static_cast<Switch*>(object));
             break;
         default: {
             const Quendal::Property* clear = object->mProperties.getValueForKey("ClearMaterialGrid");

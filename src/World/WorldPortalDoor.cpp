@@ -8,6 +8,7 @@
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
 #include "Interactive/Door.h"
+#include "Interactive/EvilObject.h"
 #include "Interactive/Portal.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/PlatformManager.h"
@@ -66,7 +67,7 @@ void World::_portalDoorAnimCallback(void* parameters) {
             if (mVillainActor != nullptr) mVillainActor->playAnimationFromGroup("Win", false);
             break;
         case kMarkerTurnEvil: {
-            if (mEvilObject != nullptr) _objectKinds().transformToEvil(_objectOf(mEvilObject));
+            if (mEvilObject != nullptr) mEvilObject->transformToEvil();
             if (mPortalDoorActor != nullptr) mPortalDoorActor->setPosition(mFirstGoalPos + TK::ZORB_EVIL_OBJ_OFFSET);
             Sprite* smoke = getPurpleSmokeSprite();
             if (smoke != nullptr) {

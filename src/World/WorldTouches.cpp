@@ -6,6 +6,7 @@
 
 #include "Achievements/AchievementManager.h"
 #include "Graphics/Particles/ParticleSet.h"
+#include "Interactive/Collectible.h"
 #include "Interactive/InteractiveObject.h"
 #include "Math/Random.h"
 #include "Sound/SoundEffectInstance.h"
@@ -74,6 +75,7 @@ bool twoFingersDigging(const std::vector<World::TouchEvent>& queue) {
 void World::_processTouchQueue() {
     for (size_t i = 0; i < mTouchQueue.size(); ++i) {
         const TouchEvent e = mTouchQueue[i];
+        _trackFingerOnStars(e);
         switch (e.type) {
             case TouchEvent::TE_DOWN:
                 _applyTouchDown(e);
@@ -439,8 +441,10 @@ int World::_collectibleIsRevealedCheck(InteractiveObject* collectible) {
             if (mMaterialGrid->mData[x + y * mMaterialGrid->mWidth].mMaterial == TK::MT_Empty) ++empty;
         }
     }
-    if (empty == covered) return 2;
-    return empty > 0 ? 1 : 0;
+    const int exposed = empty == covered ? 2 : (empty > 0 ? 1 : 0);
+    if (collectible->mObjectType == InteractiveObject::OT_COLLECTIBLE)
+        static_cast<Collectible*>(collectible)->setExposed(Collectible::ExposedState(exposed));
+    return exposed;
 }
 
 TK::MaterialType World::getMaterialForPosition(const Vector2& p) {

@@ -4,6 +4,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Interactive/Mirror.h"
 #include "Interactive/MirrorStopper.h"
+#include "Interactive/StarSeed.h"
 #include "Interactive/TemperatureRay.h"
 #include "World/Fluids.h"
 
@@ -338,11 +339,6 @@ TEST_F(TemperatureRayTest, WaterSlidesOnAMatterBeam) {
 
 namespace {
 
-struct RecordingTargets : TemperatureRay::Targets {
-    void killMe(InteractiveObject* star) override { killed.push_back(star); }
-    std::vector<InteractiveObject*> killed;
-};
-
 }  // namespace
 
 // What a beam ending on terrain does, by the cell's material and the kind.
@@ -393,25 +389,21 @@ TEST_F(TemperatureRayTest, TerrainEffects) {
 // A live star seed on the beam is killed without firing the ray; a dead one
 // just stops it. The record goes with the star when the world removes it.
 TEST_F(TemperatureRayTest, StarSeedsOnTheBeam) {
-    RecordingTargets targets;
-    TemperatureRay::sTargets = &targets;
-    InteractiveObject* star = place(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false),
-                                    box(20, 99, 22, 101));
-    star->mObjectType = InteractiveObject::OT_STAR_SEED;
+    StarSeed* star = place(new StarSeed(Vector2(), 0.0f, Vector2(1, 1)), box(20, 99, 22, 101));
     TemperatureRay* r = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
     r->preUpdate(kStep);
     EXPECT_EQ(r->mStarHit, star);
     r->notifyObjectDestroyed(star);
     EXPECT_EQ(r->mStarHit, nullptr);
+    r->postUpdate(kStep);
+    EXPECT_FALSE(star->mDead);
     r->preUpdate(kStep);
     r->postUpdate(kStep);
-    EXPECT_EQ(targets.killed, std::vector<InteractiveObject*>{star});
+    EXPECT_TRUE(star->mDead);
     EXPECT_FALSE(r->mFirePending);
-    star->mDead = true;
     r->preUpdate(kStep);
     EXPECT_EQ(r->mStarHit, nullptr);
     EXPECT_NEAR(r->mPath.back().X, 19.2f, 1e-3f);
-    TemperatureRay::sTargets = nullptr;
 }
 
 // A crossing partner removed between the crossing search and its

@@ -5,6 +5,7 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Switch.h"
 #include "Math/CurveLinear.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -31,16 +32,6 @@ using Tovik::World;
 
 const float kStep = TK::PhysicsUpdateRate;
 
-// Only the switches' driven objects are asked for here.
-class SwitchKinds : public World::ObjectKinds {
-public:
-    const std::vector<InteractiveObject*>* connectedObjects(InteractiveObject* object) override {
-        auto found = driven.find(object);
-        return found != driven.end() ? &found->second : nullptr;
-    }
-    std::map<InteractiveObject*, std::vector<InteractiveObject*>> driven;
-};
-
 class WorldAmbientTest : public TestSupport::GLTest {
 protected:
     void SetUp() override {
@@ -57,10 +48,8 @@ protected:
         // 20 x 20 cells of 0.8 about the origin.
         mWorld->mGrid = new Tovik::Grid(Vector2(-8.0f, 8.0f), 16.0f, -16.0f, 20, 20);
         mWorld->mCoalGlowColors = {Color(255, 218, 148, 255), Color(255, 167, 0, 255), Color(150, 10, 0, 255)};
-        World::sObjectKinds = &mKinds;
     }
     void TearDown() override {
-        World::sObjectKinds = nullptr;
         mWorld.reset();
         Tovik::GameSettings::currentStoryline = mSavedStoryline;
     }
@@ -81,7 +70,6 @@ protected:
     }
 
     int mSavedStoryline = 0;
-    SwitchKinds mKinds;
     std::unique_ptr<World> mWorld;
 };
 
@@ -242,14 +230,14 @@ TEST_F(WorldAmbientTest, LitBombsSparkExceptInTheVillainsStory) {
 // In steps of 1/8 s a flash comes at steps 1, 3 (past 1/3 s) and 6 (past
 // 2/3 s), on the switch and on each driven object that pulses.
 TEST_F(WorldAmbientTest, SwitchFlashesThreeTimesThenIsForgotten) {
-    InteractiveObject* switchObject = addObject(Vector2(0.0f, 0.0f));
+    Tovik::Switch* key = new Tovik::Switch(Vector2(0.0f, 0.0f), 0.0f, Vector2(1.0f, 1.0f));
+    mWorld->mObjects.push_back(key);
     InteractiveObject* pulsing = addObject(Vector2(3.0f, 0.0f));
     InteractiveObject* quiet = addObject(Vector2(6.0f, 0.0f));
     InteractiveObject* pulsingToo = addObject(Vector2(9.0f, 0.0f));
     quiet->mProperties.setValueForKey("NoPulse", Quendal::Property(1));
     pulsingToo->mProperties.setValueForKey("NoPulse", Quendal::Property(0));
-    mKinds.driven[switchObject] = {pulsing, quiet, pulsingToo};
-    Tovik::Switch* key = reinterpret_cast<Tovik::Switch*>(switchObject);
+    for (InteractiveObject* driven : {pulsing, quiet, pulsingToo}) key->connectObject(driven);
     mWorld->mSwitchAnims[key] = World::SwitchAnimInfo();
 
     std::vector<int> flashSteps;

@@ -9,7 +9,9 @@
 #include "Flow/Screen_Game.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
+#include "Interactive/Collectible.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Switch.h"
 #include "Sound/SoundManagerFixture.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
@@ -195,7 +197,7 @@ TEST_F(WorldEventsTest, StarSeedReportsPlayAndShow) {
     openCatalogue();
     const struct {
         int state;
-        int starType;
+        int allowedFluid;
         int gnomeType;
         int particles;
         double hz;
@@ -209,13 +211,13 @@ TEST_F(WorldEventsTest, StarSeedReportsPlayAndShow) {
         freshEffects();
         mWorld->mStarSeedsFull = {as<StarSeed>(seed)};
         World::StarSeedStateChange record = {as<StarSeed>(seed), c.state, Vector2(3, 4), true, 0.0f, 0.0f, false,
-                                             Vector2(), c.starType, c.gnomeType};
+                                             Vector2(), c.allowedFluid, c.gnomeType};
         mWorld->_starSeedStateChangeCallback(&record);
-        EXPECT_EQ(mWorld->mEffectParticles->mCount, c.particles) << c.state << "/" << c.starType;
+        EXPECT_EQ(mWorld->mEffectParticles->mCount, c.particles) << c.state << "/" << c.allowedFluid;
         EXPECT_EQ(mWorld->mStarSeedsFull.size(), c.waiting ? 1u : 0u) << c.state;
         const std::vector<float> out = render(0.15);
         EXPECT_NEAR(SoundTestSupport::toneFrequency(out, 0, kMixRate), c.hz, c.hz * 0.03)
-            << c.state << "/" << c.starType;
+            << c.state << "/" << c.allowedFluid;
         if (c.state == 4 || c.state == 1) {
             // A ring flies outwards from the seed.
             const Quendal::Particle& first = mWorld->mEffectParticles->mParticles[0];
@@ -387,17 +389,24 @@ TEST_F(WorldEventsTest, VacuumStreaksMoveByTheObjectsForce) {
 }
 
 // The switch sound plays while any switch is on; the game state hears of
-// every switch that moved.
+// every switch that moved; a flip switch (a) flashes as it engages, a
+// momentary one (b) does not.
 TEST_F(WorldEventsTest, SwitchesKeepTheSwitchSoundWhileOn) {
     ASSERT_FALSE(mWorld->mSwitchSound.isNull());
-    auto a = plainObject("a");
-    auto b = plainObject("b");
-    World::SwitchStateChange aOn = {as<Switch>(a), 0}, bOn = {as<Switch>(b), 0};
-    World::SwitchStateChange aOff = {as<Switch>(a), 1}, bOff = {as<Switch>(b), 1};
+    Switch a(Vector2(), 0.0f, Vector2(1, 1));
+    Switch b(Vector2(), 0.0f, Vector2(1, 1));
+    a.setName("a");
+    b.setName("b");
+    b.mSwitchType = Switch::ST_MOMENTARY;
+    World::SwitchStateChange aOn = {&a, 0}, bOn = {&b, 0};
+    World::SwitchStateChange aOff = {&a, 1}, bOff = {&b, 1};
     mWorld->_switchStateChangeCallback(&aOn);
     mWorld->_switchStateChangeCallback(&aOn);
     mWorld->_switchStateChangeCallback(&bOn);
     EXPECT_EQ(mWorld->mAnimatedSwitches.size(), 2u);
+    ASSERT_EQ(mWorld->mSwitchAnims.size(), 1u);
+    EXPECT_EQ(mWorld->mSwitchAnims.begin()->first, &a);
+    EXPECT_EQ(mWorld->mSwitchAnims.begin()->second.step, 0);
     EXPECT_EQ(mWorld->mSwitchSound->getState(), SoundEffectInstance::SS_PLAYING);
     mWorld->_switchStateChangeCallback(&aOff);
     EXPECT_EQ(mWorld->mSwitchSound->getState(), SoundEffectInstance::SS_PLAYING);
@@ -439,21 +448,25 @@ TEST_F(WorldEventsTest, OtherReportsReachTheirLists) {
     struct Seen {
         std::string id;
         Vector2 position;
+        Quendal::Color color;
         void collected(void* parameters) {
             const auto& record = *static_cast<World::CollectedCallbackParameters*>(parameters);
             id = record.collectibleId;
             position = record.position;
+            color = record.color;
         }
     } seen;
     mWorld->mCollectedCallback = Quendal::makeCallback(&seen, &Seen::collected);
-    auto hat = plainObject("hat", Vector2(7, -3));
-    hat->mProperties.setValueForKey("CollectibleID", Quendal::Property(std::string("HAT")));
-    World::CollectibleCollected collected = {as<Collectible>(hat)};
+    Collectible hat(Vector2(7, -3), 0.0f, Vector2(1, 1));
+    hat.mCollectibleID = "HAT";
+    hat.turnToGhost();
+    World::CollectibleCollected collected = {&hat};
     mWorld->_collectibleCollected(&collected);
     EXPECT_EQ(mWorld->mCollectedState, 2);
     EXPECT_EQ(mWorld->mCollectedPos, Vector2(7, -3));
     EXPECT_EQ(seen.id, "HAT");
     EXPECT_EQ(seen.position, Vector2(7, -3));
+    EXPECT_EQ(seen.color, Collectible::GHOST_COLOR);
 
     auto ray = plainObject("ray");
     World::TemperatureRayStateChange rayOn = {as<TemperatureRay>(ray), 2, true};

@@ -3,7 +3,9 @@
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/StarSeed.h"
 #include "World/Fluids.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
@@ -246,13 +248,9 @@ TEST_F(WorldExplosionsTest, ExplosionWithNothingInReachStillCounts) {
     EXPECT_TRUE(w->mRockTargetDirty);
 }
 
-// What the blast asks of the object kinds, recorded.
+// What the blast asks of the balloons, recorded.
 struct RecordingKinds : World::ObjectKinds {
-    void setToExplode(InteractiveObject* object, bool lit) override {
-        if (lit) lit_.push_back(object);
-    }
     void doPop(InteractiveObject* object, int reason) override { popped.push_back({object, reason}); }
-    std::vector<InteractiveObject*> lit_;
     std::vector<std::pair<InteractiveObject*, int>> popped;
 };
 
@@ -263,7 +261,8 @@ struct KindsInstalled {
 
 // Heaters and coolers die strictly inside the radius and leave their list;
 // spouts are destroyed only when asked, up to and including the radius;
-// bombs go off strictly inside the radius plus their own blast radius, and
+// bombs go off at once strictly inside the radius plus their own blast
+// radius, star seeds die up to four cells further than the radius, and
 // balloons pop strictly inside the radius; the exploding bomb leaves the
 // burning list once and is not set off again.
 TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
@@ -277,33 +276,45 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     SquareObject* spoutEdge = new SquareObject(p - Vector2(radius, 0.0f), InteractiveObject::OT_SPOUT);
     SquareObject* spoutOut = new SquareObject(p + Vector2(0.0f, -4.1f), InteractiveObject::OT_SPOUT);
     SquareObject* plain = new SquareObject(p + Vector2(1.0f, 1.0f));
-    SquareObject* bomb = new SquareObject(p + Vector2(0.5f, 0.0f), InteractiveObject::OT_BOMB);
-    SquareObject* bombIn = new SquareObject(p + Vector2(4.9f, 0.0f), InteractiveObject::OT_BOMB);
-    SquareObject* bombEdge = new SquareObject(p - Vector2(5.0f, 0.0f), InteractiveObject::OT_BOMB);
-    SquareObject* bombWide = new SquareObject(p + Vector2(0.0f, 18.9f), InteractiveObject::OT_BOMB);
-    bombIn->mProperties.setValueForKey("BlastRadius", Quendal::Property(1.0f));
-    bombEdge->mProperties.setValueForKey("BlastRadius", Quendal::Property(1.0f));
+    Bomb* bomb = new Bomb(p + Vector2(0.5f, 0.0f), 0.0f, Vector2(1.0f, 1.0f));
+    Bomb* bombIn = new Bomb(p + Vector2(4.9f, 0.0f), 0.0f, Vector2(1.0f, 1.0f));
+    Bomb* bombEdge = new Bomb(p - Vector2(5.0f, 0.0f), 0.0f, Vector2(1.0f, 1.0f));
+    Bomb* bombWide = new Bomb(p + Vector2(0.0f, 18.9f), 0.0f, Vector2(1.0f, 1.0f));
+    bombIn->mBlastRadius = 1.0f;
+    bombEdge->mBlastRadius = 1.0f;
+    const float starReach = radius + 4.0f * w->mCellSize;
+    StarSeed* starIn = new StarSeed(p + Vector2(0.0f, starReach - 0.05f), 0.0f, Vector2(1.0f, 1.0f));
+    StarSeed* starEdge = new StarSeed(p - Vector2(0.0f, starReach), 0.0f, Vector2(1.0f, 1.0f));
     SquareObject* balloonIn = new SquareObject(p + Vector2(-3.9f, 0.1f), InteractiveObject::OT_WATER_BALLOON);
     SquareObject* balloonEdge = new SquareObject(p + Vector2(0.0f, -radius), InteractiveObject::OT_WATER_BALLOON);
     SquareObject* balloonDead = new SquareObject(p + Vector2(1.0f, 0.0f), InteractiveObject::OT_WATER_BALLOON);
     balloonDead->mDead = true;
     for (InteractiveObject* o : std::vector<InteractiveObject*>{heaterIn, heaterEdge, spoutEdge, spoutOut, plain, bomb,
                                                                bombIn, bombEdge, bombWide, balloonIn, balloonEdge,
-                                                               balloonDead})
+                                                               balloonDead, starIn, starEdge})
         w->mObjects.push_back(o);
     // The lists hold the objects by their own classes; an object has one
     // address whatever class it is seen as.
     w->mIcyHots = {reinterpret_cast<IcyHot*>(heaterIn), reinterpret_cast<IcyHot*>(heaterEdge)};
-    Bomb* asBomb = reinterpret_cast<Bomb*>(bomb);
-    w->mBombs = {asBomb, asBomb};
+    w->mBombs = {bomb, bomb};
+    const auto lit = [&] {
+        std::vector<Bomb*> armed;
+        for (Bomb* b : {bomb, bombIn, bombEdge, bombWide}) {
+            if (b->mState == Bomb::BS_ARMED) armed.push_back(b);
+        }
+        return armed;
+    };
 
-    w->_goExplosion(p, radius, 10.0f, asBomb, false, false);
+    w->_goExplosion(p, radius, 10.0f, bomb, false, false);
     EXPECT_TRUE(heaterIn->mDead);
     EXPECT_FALSE(heaterEdge->mDead);
     EXPECT_EQ(w->mIcyHots, (std::vector<IcyHot*>{reinterpret_cast<IcyHot*>(heaterEdge)}));
     EXPECT_FALSE(spoutEdge->mDead) << "spouts stay unless the blast destroys them";
     EXPECT_FALSE(plain->mDead);
-    EXPECT_EQ(kinds.lit_, (std::vector<InteractiveObject*>{bombIn, bombWide}));
+    EXPECT_EQ(lit(), (std::vector<Bomb*>{bombIn, bombWide}));
+    EXPECT_TRUE(starIn->mDead);
+    EXPECT_EQ(starIn->mState, StarSeed::SS_DEAD);
+    EXPECT_FALSE(starEdge->mDead);
     EXPECT_EQ(kinds.popped, (std::vector<std::pair<InteractiveObject*, int>>{{balloonIn, 6}}));
     EXPECT_EQ(w->mBombs.size(), 1u);
     EXPECT_EQ(w->mGameState->mBombExplosions, 1);
@@ -312,8 +323,9 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     EXPECT_TRUE(spoutEdge->mDead);
     EXPECT_FALSE(spoutOut->mDead);
     EXPECT_FALSE(plain->mDead);
-    EXPECT_EQ(kinds.lit_.size(), 5u) << "without a bomb of its own, a blast sets off every bomb in reach";
-    EXPECT_EQ(w->mObjects.size(), 12u) << "the blast only flags";
+    EXPECT_EQ(lit(), (std::vector<Bomb*>{bomb, bombIn, bombWide}))
+        << "without a bomb of its own, a blast sets off every bomb in reach";
+    EXPECT_EQ(w->mObjects.size(), 14u) << "the blast only flags";
 }
 
 // The push is the same everywhere in reach and points away from the blast.

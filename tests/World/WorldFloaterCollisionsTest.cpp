@@ -5,8 +5,10 @@
 // ObjectKinds installed for each test.
 
 #include "Graphics/Particles/ParticleSet.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/TemperatureRay.h"
+#include "Interactive/Switch.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -28,7 +30,9 @@ using Quendal::Particle;
 using Quendal::ParticleSet;
 using Quendal::Vector2;
 using Tovik::GridCell;
+using Tovik::Bomb;
 using Tovik::InteractiveObject;
+using Tovik::Switch;
 using Tovik::World;
 
 class TestFloater : public InteractiveObject {
@@ -102,20 +106,8 @@ public:
         log.push_back("material " + std::to_string(cell.X) + "," + std::to_string(cell.Y) + " " +
                       std::to_string(material));
     }
-    void setToExplode(InteractiveObject*, bool immediately) override {
-        log.push_back(immediately ? "explode now" : "explode");
-    }
-    int switchType(InteractiveObject* object) override { return momentary.count(object) != 0 ? 1 : 0; }
-    bool switchIsOn(InteractiveObject* object) override { return on[object]; }
-    void _setState(InteractiveObject* object, bool state) override {
-        on[object] = state;
-        log.push_back(state ? "switch on" : "switch off");
-    }
-    void _triggerMomentary(InteractiveObject*, const Vector2&) override { log.push_back("press"); }
 
     std::vector<std::string> log;
-    std::set<InteractiveObject*> momentary;
-    std::map<InteractiveObject*, bool> on;
 };
 
 // '.' empty, 'r' rock (solid), 'a' algae, 'c' coal; cells of size 1, the
@@ -403,30 +395,49 @@ TEST_F(WorldFloaterTest, PointInsideAnObjectMovesToItsSurfaceAndBouncesWithFrict
     EXPECT_EQ(floater, block->mHits[0].second);
 }
 
+// The bomb and the switches are the real kinds; the floater's point at
+// (0, 0.9) lies inside each one's square.
 TEST_F(WorldFloaterTest, FloaterSetsOffBombsPressesMomentarySwitchesAndMeetsVacuums) {
     struct Case {
         const char* name;
-        int type;
-        bool momentary;
+        const char* switchType;  // null: not a switch
+        bool bomb;
         bool switchOn;
         bool vacuum;
-        std::vector<std::string> log;
+        bool armed;    // the bomb armed, flashing
+        bool on;       // the switch on afterwards
+        bool pressed;  // its timeout restarted
     };
     const Case cases[] = {
-        {"bomb", InteractiveObject::OT_BOMB, false, false, false, {"explode"}},
-        {"momentary switch off", InteractiveObject::OT_SWITCH, true, false, false, {"switch on", "press"}},
-        {"momentary switch on", InteractiveObject::OT_SWITCH, true, true, false, {"press"}},
-        {"flip switch", InteractiveObject::OT_SWITCH, false, false, false, {}},
-        {"running vacuum", InteractiveObject::OT_PLAIN, false, false, true, {}},
+        {.name = "bomb", .switchType = nullptr, .bomb = true, .switchOn = false, .vacuum = false, .armed = true,
+         .on = false, .pressed = false},
+        {.name = "momentary switch off", .switchType = "momentary", .bomb = false, .switchOn = false,
+         .vacuum = false, .armed = false, .on = true, .pressed = true},
+        {.name = "momentary switch on", .switchType = "momentary", .bomb = false, .switchOn = true, .vacuum = false,
+         .armed = false, .on = true, .pressed = true},
+        {.name = "flip switch", .switchType = "flip", .bomb = false, .switchOn = false, .vacuum = false,
+         .armed = false, .on = false, .pressed = false},
+        {.name = "running vacuum", .switchType = nullptr, .bomb = false, .switchOn = false, .vacuum = true,
+         .armed = false, .on = false, .pressed = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mKinds.log.clear();
         std::unique_ptr<World> world = openWorld();
-        TestObject* object = add(*world, new TestObject(c.type, {box(-1.0f, -1.0f, 1.0f, 1.0f)}));
-        if (c.momentary) mKinds.momentary.insert(object);
-        mKinds.on[object] = c.switchOn;
-        if (c.vacuum) {
+        Bomb* bomb = nullptr;
+        Switch* pressedSwitch = nullptr;
+        if (c.bomb) {
+            bomb = add(*world, new Bomb(Vector2(), 0.0f, Vector2(1.0f, 1.0f)));
+            bomb->addShape(box(-1.0f, -1.0f, 1.0f, 1.0f));
+        } else if (c.switchType != nullptr) {
+            pressedSwitch = add(*world, new Switch(Vector2(), 0.0f, Vector2(1.0f, 1.0f)));
+            pressedSwitch->addShape(box(-1.0f, -1.0f, 1.0f, 1.0f));
+            Quendal::PropertyList properties;
+            properties.setValueForKey("SwitchType", Quendal::Property(std::string(c.switchType)));
+            properties.setValueForKey("MomentaryTimeout", Quendal::Property(std::string("0.75")));
+            pressedSwitch->setProperties(properties);
+            pressedSwitch->mOn = c.switchOn;
+        } else {
+            TestObject* object = add(*world, new TestObject(InteractiveObject::OT_PLAIN, {box(-1.0f, -1.0f, 1.0f, 1.0f)}));
             object->mVacuumShapeIndex = 0;
             object->mMotorOn = true;
         }
@@ -434,7 +445,11 @@ TEST_F(WorldFloaterTest, FloaterSetsOffBombsPressesMomentarySwitchesAndMeetsVacu
             add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
                                         {Vector2(0.0f, 0.9f), Vector2(-0.5f, 2.0f), Vector2(0.5f, 2.0f)}));
         world->_resolveFloaterCollisions();
-        EXPECT_EQ(c.log, mKinds.log);
+        if (bomb != nullptr) EXPECT_EQ(c.armed ? Bomb::BS_ARMED : Bomb::BS_IDLE, bomb->mState);
+        if (pressedSwitch != nullptr) {
+            EXPECT_EQ(c.on, pressedSwitch->mOn);
+            EXPECT_EQ(c.pressed ? 0.75f : 0.0f, pressedSwitch->mMomentaryTimer);
+        }
         // A vacuum zone is no wall; it pulls the point towards its mouth, the
         // zone's first point (-1, -1).
         EXPECT_EQ(c.vacuum ? 0.9f : 1.0f, floater->point(0).mPos.Y);

@@ -5,6 +5,7 @@
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
 #include "Interactive/Door.h"
+#include "Interactive/EvilObject.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
 #include "Utilities/PlatformManager.h"
@@ -22,13 +23,6 @@ using Quendal::SpriteAnimation;
 using Quendal::Vector2;
 
 namespace {
-
-// The evil object's change is its kind's; the doors are real ones.
-class EvilKinds : public World::ObjectKinds {
-public:
-    void transformToEvil(InteractiveObject* object) override { turnedEvil.push_back(object); }
-    std::vector<InteractiveObject*> turnedEvil;
-};
 
 // A sprite with these animations, the first current.
 Sprite* makeSprite(const std::vector<std::string>& animations) {
@@ -55,7 +49,6 @@ class WorldPortalDoorTest : public WorldGLTest {
 protected:
     void SetUp() override {
         WorldGLTest::SetUp();
-        World::sObjectKinds = &mKinds;
         GameSettings::currentStoryline = TK::SL_Zorb;
         mWorld.reset(new World(0.8f, 90));
         DoneCounter done;
@@ -75,9 +68,10 @@ protected:
         indices.setValueForKey("PurpleSmokeSpriteIndex", Quendal::Property(std::string("2")));
         mDoor->setProperties(indices);
         mGoal->mDoors.push_back(mDoor.get());
-        mEvil.reset(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
+        mEvil.reset(new EvilObject(Vector2(), 0.0f, Vector2(1, 1)));
+        mEvil->addSprite(makeSprite({"NORMAL"}), Vector2(), 0.0f, Vector2(1, 1), true, InteractiveObject::DL_BACK);
         mWorld->mGoals = {mEmptyGoal.get(), mGoal.get()};
-        mWorld->mEvilObject = static_cast<EvilObject*>(static_cast<void*>(mEvil.get()));
+        mWorld->mEvilObject = mEvil.get();
         mWorld->mVillainActor = &mVillain;
         mWorld->mPortalDoorActor = &mAgent;
         mWorld->mFirstGoalPos = Vector2(10.0f, 20.0f);
@@ -90,7 +84,6 @@ protected:
         mWorld->mVillainActor = nullptr;
         mWorld->mPortalDoorActor = nullptr;
         mWorld.reset();
-        World::sObjectKinds = nullptr;
         GameSettings::resetToDefaults();
     }
 
@@ -107,11 +100,10 @@ protected:
         mWorld->_portalDoorAnimCallback(&event);
     }
 
-    EvilKinds mKinds;
     RecordingCharacter mVillain, mAgent;
     std::unique_ptr<Portal> mEmptyGoal, mGoal;
     std::unique_ptr<Door> mDoor;
-    std::unique_ptr<InteractiveObject> mEvil;
+    std::unique_ptr<EvilObject> mEvil;
     std::unique_ptr<World> mWorld;
 };
 
@@ -130,7 +122,7 @@ TEST_F(WorldPortalDoorTest, MarkersOfAnOpenDoorDoNothing) {
     doorSprite()->playAnimation("OPEN");
     for (int id : {499, 500, 501}) marker(id);
     EXPECT_TRUE(mVillain.groups.empty());
-    EXPECT_TRUE(mKinds.turnedEvil.empty());
+    EXPECT_TRUE(mEvil->mForegroundSprites[0].sprite->mVisible) << "the evil object keeps its normal look";
     EXPECT_FALSE(mWorld->mPortalDoorEmitter->mActive);
 }
 
@@ -145,8 +137,7 @@ TEST_F(WorldPortalDoorTest, ClosingDoorsMarkersPlayTheirPartsInTurn) {
     EXPECT_EQ(mVillain.groups, std::vector<std::string>{"Win once"});
 
     marker(500);
-    ASSERT_EQ(mKinds.turnedEvil.size(), 1u);
-    EXPECT_EQ(mKinds.turnedEvil[0], mEvil.get());
+    EXPECT_FALSE(mEvil->mForegroundSprites[0].sprite->mVisible) << "the evil object turned";
     EXPECT_EQ(mAgent.position, Vector2(10.0f, 20.0f) + TK::ZORB_EVIL_OBJ_OFFSET);
     EXPECT_TRUE(smokeSprite()->mVisible);
     EXPECT_EQ(smokeSprite()->getCurrentAnimation()->getName(), "DEFAULT");

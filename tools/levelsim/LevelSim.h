@@ -4,7 +4,8 @@
 // once per simulated second, what its objects did. Each family of objects
 // writes its own columns in its own source file (SupplyColumns.cpp for
 // spouts, drains and connectors, GoalColumns.cpp for doors, generators and
-// portals); main lists the writers.
+// portals, StarColumns.cpp for star seeds, switches, bombs and collectibles);
+// main lists the writers.
 
 #include <map>
 #include <string>
@@ -33,5 +34,7 @@ void watchSupplyObjects(Tovik::World& world, Tally& tally);
 bool supplyColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
 void watchGoalObjects(Tovik::World& world, Tally& tally);
 bool goalColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
+void watchStarObjects(Tovik::World& world, Tally& tally);
+bool starColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
 
 }  // namespace LevelSim

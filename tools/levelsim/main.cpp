@@ -48,8 +48,9 @@ const int kStepsPerSecond = 60;
 const int kPictureSize = 640;
 
 // Each family's hook and columns.
-const LevelSim::Watcher kWatchers[] = {LevelSim::watchSupplyObjects, LevelSim::watchGoalObjects};
-const LevelSim::ColumnWriter kWriters[] = {LevelSim::supplyColumns, LevelSim::goalColumns};
+const LevelSim::Watcher kWatchers[] = {LevelSim::watchSupplyObjects, LevelSim::watchGoalObjects,
+                                       LevelSim::watchStarObjects};
+const LevelSim::ColumnWriter kWriters[] = {LevelSim::supplyColumns, LevelSim::goalColumns, LevelSim::starColumns};
 
 struct LoadDone {
     int calls = 0;

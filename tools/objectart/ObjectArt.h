@@ -49,5 +49,6 @@ public:
 bool paintSupplyObjects(const std::string& contentFolder);
 bool paintGoalObjects(const std::string& contentFolder);
 bool paintRayObjects(const std::string& contentFolder);
+bool paintStarAndSwitchObjects(const std::string& contentFolder);
 
 }  // namespace ObjectArt

@@ -402,6 +402,39 @@ Samples particlotronStart() {
 
 // Goal doors: a light coming on (the door raises its pitch as it fills), the
 // hum of a full door while fluid keeps coming, and the door sliding open.
+// A bomb's fuse hissing up to its flash: noise rising in pitch.
+Samples bombFlash() {
+    const int n = frames(0.5);
+    Samples s = noise(n, 601);
+    lowPass(s, 3000.0, 2);
+    shape(s, [n](int i) { return envelope(i, n, 0.05, 0.05) * float(0.4 + 0.6 * double(i) / n); });
+    Samples tick = partials(n, [](double t) { return 900.0 + 900.0 * t; }, {{1.0, 0.4}});
+    shape(tick, [n](int i) { return envelope(i, n, 0.01, 0.05); });
+    mix(s, tick, 0.5f);
+    return s;
+}
+
+// The blast: a deep thump under a burst of noise.
+Samples bombExplode() {
+    const int n = frames(0.7);
+    Samples s = noise(n, 611);
+    lowPass(s, 900.0, 2);
+    shape(s, [](int i) { return decay(i, 0.002, 0.18); });
+    Samples boom = partials(n, [](double t) { return 70.0 - 40.0 * t; }, {{1.0, 1.0}, {1.5, 0.4}});
+    shape(boom, [](int i) { return decay(i, 0.004, 0.2); });
+    mix(s, boom, 0.9f);
+    return s;
+}
+
+// A momentary switch's button going in and coming back out.
+Samples switchClick(bool press) {
+    const int n = frames(0.1);
+    const double base = press ? 1300.0 : 900.0;
+    Samples s = partials(n, [base](double) { return base; }, {{1.0, 1.0}, {2.7, 0.3}});
+    shape(s, [](int i) { return decay(i, 0.001, 0.015); });
+    return s;
+}
+
 Samples doorLight() {
     const int n = frames(0.14);
     Samples s = steady(n, 1046.5, {{1.0, 1.0}, {2.0, 0.35}, {3.0, 0.1}});
@@ -506,6 +539,10 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"door_light", doorLight});
     table.push_back({"door_full_loop", doorFullLoop});
     table.push_back({"door_open", doorOpen});
+    table.push_back({"bomb_flash", bombFlash});
+    table.push_back({"bomb_explode", bombExplode});
+    table.push_back({"switch_press", [] { return switchClick(true); }});
+    table.push_back({"switch_release", [] { return switchClick(false); }});
     return table;
 }
 

@@ -1,7 +1,8 @@
 -- Collectibles of the hero and agents stories and the villain story's evil
 -- objects. Items of one Type form a line of three in the gallery, in ID
 -- order; an item's gallery texture follows from its Type and its place in
--- the line. LevelFile names the catalogued level the item lies in.
+-- the line. LevelFile names the catalogued level the item lies in; the
+-- kettle lies in the uncatalogued showcase level "stars_and_switches".
 
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'coll_compass_icon.png', 'coll_compass_full.png', 'COLL_COMPASS', '/Tovik/Levels/goal_basin'),
@@ -9,7 +10,8 @@ INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, Level
     (3, 0, 'coll_spyglass_icon.png', 'coll_spyglass_full.png', 'COLL_SPYGLASS', '/Tovik/Levels/fluids_and_ice'),
     (4, 1, 'coll_map_icon.png', 'coll_map_full.png', 'COLL_MAP', '/Tovik/Levels/goal_basin'),
     (5, 1, 'coll_anchor_icon.png', 'coll_anchor_full.png', 'COLL_ANCHOR', '/Tovik/Levels/bonus_tunnel'),
-    (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/secret_cavern');
+    (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/secret_cavern'),
+    (7, 2, 'coll_kettle_icon.png', 'coll_kettle_full.png', 'COLL_KETTLE', '');
 
 INSERT INTO AgentsCollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'agents_badge_icon.png', 'agents_badge_full.png', 'AGENTS_BADGE', '/Tovik/Levels/agents_ledges'),

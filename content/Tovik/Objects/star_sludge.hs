@@ -1,0 +1,30 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- A sludge star seed: sparkles (0), bubbles (1, 2), the eyes that follow the digging finger (3), and the sludge gnome's body (4) and face (5). -->
+<InteractiveObject>
+  <Shapes>
+    <Shape>
+      <Point pos="1.386 -0.574"/>
+      <Point pos="0.574 -1.386"/>
+      <Point pos="-0.574 -1.386"/>
+      <Point pos="-1.386 -0.574"/>
+      <Point pos="-1.386 0.574"/>
+      <Point pos="-0.574 1.386"/>
+      <Point pos="0.574 1.386"/>
+      <Point pos="1.386 0.574"/>
+    </Shape>
+  </Shapes>
+  <Sprites>
+    <Sprite filename="/Tovik/Objects/star_spin.sprite" pos="0 0" angle="0" gridSize="4 4" drawLayer="back" isBackground="true"/>
+    <Sprite filename="/Tovik/Objects/star_bubble.sprite" pos="0 0" angle="0" gridSize="3.2 3.2" drawLayer="back" isBackground="true"/>
+    <Sprite filename="/Tovik/Objects/star_bubble.sprite" pos="0 0" angle="0" gridSize="3.2 3.2" drawLayer="back" isBackground="true"/>
+    <Sprite filename="/Tovik/Objects/gnome_sludge_face.sprite" pos="0 0" angle="0" gridSize="2.6 2.6" drawLayer="back" isBackground="true"/>
+    <Sprite filename="/Tovik/Objects/gnome_sludge_body.sprite" pos="0 0" angle="0" gridSize="2.6 2.6" drawLayer="back" isBackground="true"/>
+    <Sprite filename="/Tovik/Objects/gnome_sludge_face.sprite" pos="0 0" angle="0" gridSize="2.6 2.6" drawLayer="back" isBackground="true"/>
+  </Sprites>
+  <DefaultProperties>
+    <Property name="FluidsCollide" value="1"/>
+    <Property name="GnomeType" value="sludge"/>
+    <Property name="AllowedFluid" value="blackooze"/>
+    <Property name="IgnoreFluid" value="steam"/>
+  </DefaultProperties>
+</InteractiveObject>
