@@ -10,6 +10,9 @@
 #include "Interactive/Grate.h"
 #include "Interactive/Portal.h"
 #include "Interactive/PuffkinVacuum.h"
+#include "Interactive/Floater.h"
+#include "Interactive/TemperatureBall.h"
+#include "Interactive/WaterBalloon.h"
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -78,6 +81,12 @@ InteractiveObject* InteractiveObject::createObjectForType(const std::string& typ
             return new Portal(position, angle, scale);
         case OT_PUFFKIN_VACUUM:
             return new PuffkinVacuum(position, angle, scale);
+        case OT_FLOATER:
+            return new Floater(position, angle, scale);
+        case OT_WATER_BALLOON:
+            return new WaterBalloon(position, angle, scale);
+        case OT_TEMPERATURE_BALL:
+            return new TemperatureBall(position, angle, scale);
         default:
             break;
     }

@@ -1005,13 +1005,6 @@ public:
     class ObjectKinds {
     public:
         virtual ~ObjectKinds() {}
-        // The point masses of a floater, temperature ball or water balloon.
-        virtual Quendal::ParticleSet* pointMasses(InteractiveObject*) { return nullptr; }
-        // Floater::shouldCollideWithInteractiveObject: not with collectibles or star seeds.
-        virtual bool shouldCollideWithInteractiveObject(InteractiveObject* floater, InteractiveObject* other);
-        // WaterBalloon::doPop: its callback hears reason, then it is dead.
-        virtual void doPop(InteractiveObject*, int) {}
-        virtual void hasCollidedWithMaterial(InteractiveObject*, const GridCell&, int) {}
         virtual void setToExplode(InteractiveObject*, bool) {}
         // A switch's type (0 flip, 1 momentary) and on-state.
         virtual int switchType(InteractiveObject*) { return 0; }
@@ -1113,6 +1106,13 @@ private:
     void _addDeadGnome(const StarSeedStateChange& record);
     void _playBalloonPopSounds(const WaterBalloonCallbackParameters& record, int& lastIndex);
     void _addBalloonBurst(const Quendal::Vector2& position, float spread);
+    // Water balloons (WorldBalloons.cpp): the drip while one fills, giving a
+    // popped one's contents back by its reason, and the spouts they hang on.
+    void _addBalloonDrop(WaterBalloon& balloon);
+    void _releaseBalloon(WaterBalloon& balloon, int reason);
+    void _linkBalloons();
+    // Temperature balls of one kind, for the element counts.
+    int _temperatureBallCount(bool cold) const;
 
     void _drawCharacters(Quendal::SpriteBatch* batch, int layer);
     void _drawVillainInGoal(Quendal::SpriteBatch* batch);

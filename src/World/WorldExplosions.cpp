@@ -7,6 +7,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/WaterBalloon.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
@@ -216,7 +217,7 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
                 if (destroySpouts && d <= radius) object->mDead = true;
                 break;
             case InteractiveObject::OT_WATER_BALLOON:
-                if (d < radius && !object->mDead) _objectKinds().doPop(object, kPopExplosion);
+                if (d < radius && !object->mDead) static_cast<WaterBalloon*>(object)->doPop(kPopExplosion);
                 break;
             default:
                 break;

@@ -4,6 +4,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/WaterBalloon.h"
 #include "World/Fluids.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
@@ -251,10 +252,25 @@ struct RecordingKinds : World::ObjectKinds {
     void setToExplode(InteractiveObject* object, bool lit) override {
         if (lit) lit_.push_back(object);
     }
-    void doPop(InteractiveObject* object, int reason) override { popped.push_back({object, reason}); }
     std::vector<InteractiveObject*> lit_;
-    std::vector<std::pair<InteractiveObject*, int>> popped;
 };
+
+// The reasons balloons report, with the balloon.
+struct PopRecorder {
+    void record(void* parameters) {
+        const World::WaterBalloonCallbackParameters& r = *static_cast<World::WaterBalloonCallbackParameters*>(parameters);
+        popped.push_back({r.balloon, r.reason});
+    }
+    std::vector<std::pair<Tovik::WaterBalloon*, int>> popped;
+};
+
+Tovik::WaterBalloon* squareBalloon(const Vector2& position, PopRecorder& recorder) {
+    Tovik::WaterBalloon* balloon = new Tovik::WaterBalloon(position, 0.0f, Vector2(1.0f, 1.0f));
+    balloon->mLocalShapes.push_back({Vector2(-0.5f, -0.5f), Vector2(-0.5f, 0.5f), Vector2(0.5f, 0.5f), Vector2(0.5f, -0.5f)});
+    balloon->updateShapes();
+    balloon->mBalloonCallback = Quendal::makeCallback(&recorder, &PopRecorder::record);
+    return balloon;
+}
 
 struct KindsInstalled {
     explicit KindsInstalled(World::ObjectKinds* kinds) { World::sObjectKinds = kinds; }
@@ -283,9 +299,10 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     SquareObject* bombWide = new SquareObject(p + Vector2(0.0f, 18.9f), InteractiveObject::OT_BOMB);
     bombIn->mProperties.setValueForKey("BlastRadius", Quendal::Property(1.0f));
     bombEdge->mProperties.setValueForKey("BlastRadius", Quendal::Property(1.0f));
-    SquareObject* balloonIn = new SquareObject(p + Vector2(-3.9f, 0.1f), InteractiveObject::OT_WATER_BALLOON);
-    SquareObject* balloonEdge = new SquareObject(p + Vector2(0.0f, -radius), InteractiveObject::OT_WATER_BALLOON);
-    SquareObject* balloonDead = new SquareObject(p + Vector2(1.0f, 0.0f), InteractiveObject::OT_WATER_BALLOON);
+    PopRecorder pops;
+    Tovik::WaterBalloon* balloonIn = squareBalloon(p + Vector2(-3.9f, 0.1f), pops);
+    Tovik::WaterBalloon* balloonEdge = squareBalloon(p + Vector2(0.0f, -radius), pops);
+    Tovik::WaterBalloon* balloonDead = squareBalloon(p + Vector2(1.0f, 0.0f), pops);
     balloonDead->mDead = true;
     for (InteractiveObject* o : std::vector<InteractiveObject*>{heaterIn, heaterEdge, spoutEdge, spoutOut, plain, bomb,
                                                                bombIn, bombEdge, bombWide, balloonIn, balloonEdge,
@@ -304,7 +321,9 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     EXPECT_FALSE(spoutEdge->mDead) << "spouts stay unless the blast destroys them";
     EXPECT_FALSE(plain->mDead);
     EXPECT_EQ(kinds.lit_, (std::vector<InteractiveObject*>{bombIn, bombWide}));
-    EXPECT_EQ(kinds.popped, (std::vector<std::pair<InteractiveObject*, int>>{{balloonIn, 6}}));
+    EXPECT_EQ(pops.popped, (std::vector<std::pair<Tovik::WaterBalloon*, int>>{{balloonIn, 6}}));
+    EXPECT_TRUE(balloonIn->mDead);
+    EXPECT_FALSE(balloonEdge->mDead);
     EXPECT_EQ(w->mBombs.size(), 1u);
     EXPECT_EQ(w->mGameState->mBombExplosions, 1);
 
