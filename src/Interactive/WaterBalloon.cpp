@@ -139,6 +139,10 @@ void WaterBalloon::_initFinished() {
     _updateMass();
     setLocalPosition(getLocalPosition());
     _applyConstraints();
+    // The points were made at the level's scale, before the fill scale was
+    // set; left there, the first stretch test would find every point far
+    // from its target and pop a balloon that nothing touched.
+    _updateGlobalShape(true);
     _updateGlobalShape(false);
     if (Sprite* mouth = _mouthSprite()) {
         mMouthRestScale = mouth->getLocalScale();
