@@ -389,7 +389,7 @@ void Floater::_drawSprite(SpriteBatch* batch, int spriteIndex, int batchLayer) {
         mDrawUVs[k] = frame.UpperLeft + frame.Size * mUVs[x];
         mDrawPositions[k] = x < n ? mPointMasses->mParticles[x].mPos : centre;
     }
-    batch->drawVerts(batchLayer, animation->getTexture(), unsigned(mVertIndices.size()), false, mDrawPositions.data(),
+    batch->drawVerts(batchLayer, animation->getTexture(), unsigned(mVertIndices.size()), true, mDrawPositions.data(),
                      mDrawUVs.data(), nullptr);
 }
 

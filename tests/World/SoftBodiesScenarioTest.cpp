@@ -68,32 +68,87 @@ protected:
     std::unique_ptr<World> mWorld;
 };
 
-TEST_F(SoftBodiesScenarioTest, Diagnose) {
-    for (int s = 0; s <= 20; ++s) {
-        std::printf("t=%d water %d steam %d ice %d objects %zu\n", s, live(TK::FT_Water), live(TK::FT_Steam),
-                    cellsOf(TK::MT_Ice), mWorld->mObjects.size());
-        {
-            const Quendal::FluidParticleSet& w = *mWorld->mFluids->getParticlesForFluid(TK::FT_Water);
-            int cols[9] = {0};
-            for (int i = 0; i <= w.mHighestIndex; ++i) {
-                if (!w.mAlive[size_t(i)]) continue;
-                const GridCell c = mWorld->mGrid->getCellForPos(w.mPos[size_t(i)]);
-                cols[std::clamp(c.X / 10, 0, 8)]++;
-            }
-            std::printf("   by tens:");
-            for (int k = 0; k < 9; ++k) std::printf(" %d", cols[k]);
-            std::printf("  H %f\n", TK::FluidDescriptions[1].mH);
-        }
-        for (auto& r : mWorld->mGameState->mBalloonReasons) std::printf("   reason %s %d\n", r.first.c_str(), r.second);
-        if (WaterBalloon* b = static_cast<WaterBalloon*>(named("balloon")))
-            std::printf("   fill %d scale %f radius %f thr %f tied %d\n", b->getFillCount(), b->getLocalScale().X, b->mRadius, b->mStretchThreshold, b->getAttachedSpout() != nullptr);
-        for (InteractiveObject* o : mWorld->mObjects) {
-            const Vector2 p = o->getWorldPosition();
-            const GridCell c = mWorld->mGrid->getCellForPos(p);
-            std::printf("   %s at %d,%d dead %d\n", o->getName(), c.X, c.Y, int(o->mDead));
-        }
-        frames(s < 2 ? 6 : 30);
+// Taps land on the balloon through the world's touch handling, as a finger would.
+TEST_F(SoftBodiesScenarioTest, BalloonFillsRisesAndPopsBackIntoTheFluid) {
+    WaterBalloon* balloon = static_cast<WaterBalloon*>(named("balloon"));
+    Spout* spout = static_cast<Spout*>(named("balloon_spout"));
+    ASSERT_NE(nullptr, balloon);
+    ASSERT_EQ(spout, balloon->getAttachedSpout());
+    ASSERT_EQ(balloon, spout->mAttachedBalloon);
+    frames(180);
+    ASSERT_EQ(30, balloon->getFillCount()) << "the spout's 30 particles went into the balloon";
+    EXPECT_TRUE(spout->mParticleQueue.empty()) << "the spout poured all it had into it";
+    EXPECT_GT(balloon->getLocalScale().X, 2.35f);
+
+    const Vector2 at = balloon->getWorldPosition();
+    mWorld->handleTouchDown(7, at);
+    frames(6);
+    mWorld->handleTouchUp(7, at);
+    frames(1);
+    ASSERT_EQ(nullptr, balloon->getAttachedSpout()) << "a quick tap unties it";
+    EXPECT_EQ(nullptr, spout->mAttachedBalloon);
+
+    const float start = balloon->getWorldPosition().Y;
+    int steps = 0;
+    int waterBeforePop = 0;
+    while (named("balloon") != nullptr && steps < 1200) {
+        waterBeforePop = live(TK::FT_Water);
+        frames(1);
+        ++steps;
     }
+    ASSERT_EQ(nullptr, named("balloon")) << "it rose into the coal and popped";
+    EXPECT_EQ(7, mWorld->mGameState->mBalloonReasons["balloon"]);
+    EXPECT_GT(steps, 30) << "it had to rise first, from y " << start;
+    EXPECT_EQ(nullptr, mWorld->mWaterBalloon);
+    EXPECT_EQ(waterBeforePop + 30, live(TK::FT_Water)) << "every particle came back in the step it popped";
+}
+
+// Dropped onto the basin, both rafts end up riding its water: clear of its
+// floor, below the top of its walls and between them, for the whole run.
+TEST_F(SoftBodiesScenarioTest, FloatersStayAfloat) {
+    const Vector2 floor = mWorld->mGrid->getCellPos(GridCell(6, 41));
+    const Vector2 wallTop = mWorld->mGrid->getCellPos(GridCell(25, 22));
+    frames(300);
+    for (int second = 5; second < 20; ++second) {
+        for (const char* name : {"raft_left", "raft_right"}) {
+            InteractiveObject* raft = named(name);
+            ASSERT_NE(nullptr, raft) << name;
+            const Vector2 p = raft->getWorldPosition();
+            EXPECT_GT(p.Y, floor.Y + 2.0f) << name << " at " << second << " s";
+            EXPECT_LT(p.Y, wallTop.Y) << name << " at " << second << " s";
+            EXPECT_GT(p.X, floor.X) << name << " at " << second << " s";
+            EXPECT_LT(p.X, wallTop.X) << name << " at " << second << " s";
+        }
+        frames(60);
+    }
+}
+
+TEST_F(SoftBodiesScenarioTest, TemperatureBallsFreezeTheirPoolAndMeltTheirIce) {
+    const int iceBefore = cellsOf(TK::MT_Ice);
+    const int waterBefore = live(TK::FT_Water);
+    ASSERT_NE(nullptr, named("cold_ball"));
+    ASSERT_NE(nullptr, named("hot_ball"));
+    EXPECT_EQ(1, mWorld->coolingElementCount() - int(mWorld->mIceParticleCells.size()));
+    int steps = 0;
+    while ((named("cold_ball") != nullptr || named("hot_ball") != nullptr) && steps < 600) {
+        frames(1);
+        ++steps;
+    }
+    EXPECT_EQ(nullptr, named("cold_ball")) << "the cold ball spent itself";
+    EXPECT_EQ(nullptr, named("hot_ball")) << "the hot ball spent itself";
+    // The ice block (36 cells) melted; the second pool froze into more.
+    int blockLeft = 0;
+    for (int y = 36; y <= 41; ++y) {
+        for (int x = 54; x <= 59; ++x) blockLeft += mWorld->mMaterialGrid->mData[x + y * 80].mMaterial == TK::MT_Ice;
+    }
+    EXPECT_EQ(0, blockLeft);
+    int poolIce = 0;
+    for (int y = 36; y <= 43; ++y) {
+        for (int x = 38; x <= 47; ++x) poolIce += mWorld->mMaterialGrid->mData[x + y * 80].mMaterial == TK::MT_Ice;
+    }
+    EXPECT_GT(poolIce, 20) << "the cold ball's pool froze";
+    EXPECT_NE(iceBefore, cellsOf(TK::MT_Ice));
+    EXPECT_NE(waterBefore, live(TK::FT_Water));
 }
 
 }  // namespace

@@ -69,5 +69,8 @@
     <Property name="InternalSpring3" value="3 9 300 1"/>
     <Property name="InternalSpring4" value="4 10 300 1"/>
     <Property name="InternalSpring5" value="5 11 300 1"/>
+    <Property name="GravityScale" value="0.5"/>
+    <Property name="BuoyancyScalar" value="10"/>
+    <Property name="BuoyancyFactorMin" value="0.2"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -70,6 +70,7 @@
     <Property name="InternalSpring3" value="3 9 200 1"/>
     <Property name="InternalSpring4" value="4 10 200 1"/>
     <Property name="InternalSpring5" value="5 11 200 1"/>
+    <Property name="Interactive" value="1"/>
     <Property name="AttachVertIndex" value="6"/>
     <Property name="MouthSpriteIndex" value="1"/>
     <Property name="HasString" value="1"/>
