@@ -1,9 +1,12 @@
-// The soft-bodies level played headless and seeded.
+// The soft-bodies level played headless and seeded: two rafts on a basin,
+// a balloon tied to an upturned spout under a coal ledge, a cold ball over a
+// pool and a hot ball over an ice block.
 
 #include "World/World.h"
 
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
+#include "Graphics/ScreenCoord.h"
 #include "Interactive/Floater.h"
 #include "Interactive/Spout.h"
 #include "Interactive/TemperatureBall.h"
@@ -34,6 +37,7 @@ class SoftBodiesScenarioTest : public WorldGLTest {
 protected:
     void SetUp() override {
         WorldGLTest::SetUp();
+        Quendal::ScreenCoord::sResConvert = Vector2(1.0f, 1.0f);
         mWorld.reset(new World(0.8f, 90));
         DoneCounter done;
         mWorld->loadLevel("/Tovik/Levels/soft_bodies.png", done.callback());
@@ -41,6 +45,7 @@ protected:
     }
     void TearDown() override {
         mWorld.reset();
+        Quendal::ScreenCoord::sResConvert = Vector2();
         GameSettings::resetToDefaults();
         WorldGLTest::TearDown();
     }
