@@ -269,7 +269,6 @@ void Floater::_derivePositionAndAngle() {
 
     const std::vector<Vector2>& local = mLocalShapes[0];
     float first = 0.0f;
-    float firstSign = 1.0f;
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
         const Vector2 b = normalisedOrSame(local[size_t(i)]);
@@ -278,13 +277,19 @@ void Floater::_derivePositionAndAngle() {
         if (b.X * p.Y - b.Y * p.X < 0.0f) theta = -theta;
         if (i == 0) {
             first = theta;
-            firstSign = theta >= 0.0f ? 1.0f : -1.0f;
-        } else if (std::fabs(theta - first) > kPi && (theta >= 0.0f ? 1.0f : -1.0f) != firstSign) {
-            theta = theta < 0.0f ? theta + 2.0f * kPi : -theta;
+        } else {
+            theta = _alignedTurn(theta, first);
         }
         sum += theta;
     }
     setLocalAngle(sum / float(n));
+}
+
+// A negative turn goes round by 2 pi; a positive one is only negated.
+float Floater::_alignedTurn(float theta, float first) {
+    const float firstSign = first >= 0.0f ? 1.0f : -1.0f;
+    if (!(std::fabs(theta - first) > kPi) || (theta >= 0.0f ? 1.0f : -1.0f) == firstSign) return theta;
+    return theta < 0.0f ? theta + 2.0f * kPi : -theta;
 }
 
 void Floater::addImpulse(Vector2 impulse) {

@@ -68,6 +68,9 @@ public:
     void _updateSpringDs();
     // Position, velocity and angle of the object from its points.
     void _derivePositionAndAngle();
+    // A point's turn brought to the side of point 0's turn when the two lie
+    // more than pi apart across the wrap.
+    static float _alignedTurn(float theta, float first);
     void _drawSprite(Quendal::SpriteBatch* batch, int spriteIndex, int batchLayer);
 
     // Null until _initFinished, and for a floater without shapes.

@@ -250,8 +250,10 @@ void WaterBalloon::_report(int reason, const std::vector<int>& fluids) {
 
 // The handler normally releases the contents, which unties the balloon; one
 // that did not (or no handler at all) must not leave the spout pointing at
-// a balloon about to be deleted.
+// a balloon about to be deleted. A balloon pops once: a tap or a blast in
+// the step it already popped in would report its contents again.
 void WaterBalloon::_popWith(int reason) {
+    if (mDead) return;
     _report(reason, mContents);
     _detachFromSpout();
     mDead = true;
