@@ -233,6 +233,29 @@ TEST(WaterBalloonTest, OverstretchingPopsOnce) {
     EXPECT_EQ(1u, reports.reasons.size()) << "a dead balloon pops no more";
 }
 
+// Content that names no real point or sprite gets point 0 and no mouth; an
+// attach point at the centre gives no radius to measure stretch by.
+TEST(WaterBalloonTest, BadIndicesAndAZeroRadiusAreSafe) {
+    std::unique_ptr<WaterBalloon> b = balloon({{"AttachVertIndex", "20"}, {"MouthSpriteIndex", "3"}});
+    EXPECT_EQ(0, b->mAttachVertIndex);
+    EXPECT_EQ(-1, b->mMouthSpriteIndex);
+    EXPECT_EQ(b->getWorldPosition(), b->getMouthWorldPosition());
+    b->update(kStep);
+
+    BalloonReports reports;
+    std::unique_ptr<WaterBalloon> centred(new WaterBalloon(Vector2(), 0.0f, Vector2(1, 1)));
+    centred->mBalloonCallback = reports.callback();
+    centred->addShape({Vector2(0, 0), Vector2(-1, 1), Vector2(1, 1)});
+    centred->updateShapes();
+    centred->_initFinished();
+    EXPECT_EQ(0.0f, centred->mRadius);
+    centred->mStretchPointCount = 1;
+    for (int k = 0; k < 3; ++k) centred->getPointMasses()->mParticles[size_t(k)].mPos += Vector2(5.0f * float(k), 0);
+    centred->update(kStep);
+    EXPECT_FALSE(centred->mDead);
+    EXPECT_TRUE(reports.reasons.empty());
+}
+
 TEST(WaterBalloonTest, ScalingDownHappensOnceAndEndsAtItsFactor) {
     std::unique_ptr<WaterBalloon> b = balloon({{"InitialParticles", "water 32"}});
     const float fill = b->getLocalScale().X;

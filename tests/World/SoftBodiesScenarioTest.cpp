@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -31,13 +32,18 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = TK::PhysicsUpdateRate;
 
 class SoftBodiesScenarioTest : public WorldGLTest {
 protected:
     void SetUp() override {
         WorldGLTest::SetUp();
         Quendal::ScreenCoord::sResConvert = Vector2(1.0f, 1.0f);
+        reload();
+    }
+    void reload() {
+        mWorld.reset();
+        GameSettings::resetToDefaults();
+        std::srand(1234);
         mWorld.reset(new World(0.8f, 90));
         DoneCounter done;
         mWorld->loadLevel("/Tovik/Levels/soft_bodies.png", done.callback());
@@ -49,19 +55,8 @@ protected:
         GameSettings::resetToDefaults();
         WorldGLTest::TearDown();
     }
-    InteractiveObject* named(const std::string& name) {
-        for (InteractiveObject* o : mWorld->mObjects) {
-            if (name == o->getName()) return o;
-        }
-        return nullptr;
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            mWorld->preUpdate(kStep);
-            mWorld->update(kStep);
-            mWorld->postUpdate(kStep);
-        }
-    }
+    InteractiveObject* named(const std::string& name) { return objectNamed(*mWorld, name); }
+    void frames(int n) { playFrames(*mWorld, n); }
     int live(int fluid) { return mWorld->mFluids->getParticlesForFluid(fluid)->mCount; }
     int cellsOf(int material) {
         int n = 0;
@@ -133,7 +128,6 @@ TEST_F(SoftBodiesScenarioTest, TemperatureBallsFreezeTheirPoolAndMeltTheirIce) {
     const int waterBefore = live(TK::FT_Water);
     ASSERT_NE(nullptr, named("cold_ball"));
     ASSERT_NE(nullptr, named("hot_ball"));
-    EXPECT_EQ(1, mWorld->coolingElementCount() - int(mWorld->mIceParticleCells.size()));
     int steps = 0;
     while ((named("cold_ball") != nullptr || named("hot_ball") != nullptr) && steps < 600) {
         frames(1);
@@ -154,6 +148,95 @@ TEST_F(SoftBodiesScenarioTest, TemperatureBallsFreezeTheirPoolAndMeltTheirIce) {
     EXPECT_GT(poolIce, 20) << "the cold ball's pool froze";
     EXPECT_NE(iceBefore, cellsOf(TK::MT_Ice));
     EXPECT_NE(waterBefore, live(TK::FT_Water));
+}
+
+// The balloon's reports as the world answers them: a pop gives the contents
+// back as their own fluid, a cold ray as water, a turf ray as dirt.
+TEST_F(SoftBodiesScenarioTest, PoppedBalloonsGiveTheirContentsBackByReason) {
+    struct Case {
+        const char* name;
+        int reason;
+        int water;  // more water particles than before the pop
+        bool dirt;
+    };
+    const Case cases[] = {
+        {"explosion", WaterBalloon::WBR_EXPLOSION, 30, false},
+        {"sharp object", WaterBalloon::WBR_SHARP_OBJECT, 30, false},
+        {"turf ray", WaterBalloon::WBR_TURF_RAY, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reload();
+        WaterBalloon* balloon = static_cast<WaterBalloon*>(named("balloon"));
+        frames(180);
+        ASSERT_EQ(30, balloon->getFillCount());
+        EXPECT_TRUE(mWorld->canProduce(TK::FT_Water)) << "the balloon holds water";
+        EXPECT_FALSE(mWorld->canProduce(TK::FT_BlackOoze));
+        const int water = live(TK::FT_Water);
+        const int dirt = cellsOf(TK::MT_Dirt);
+        balloon->doPop(c.reason);
+        EXPECT_EQ(water + c.water, live(TK::FT_Water));
+        EXPECT_EQ(c.dirt, cellsOf(TK::MT_Dirt) > dirt);
+        EXPECT_EQ(c.reason, mWorld->mGameState->mBalloonReasons["balloon"]);
+        EXPECT_EQ(nullptr, mWorld->mWaterBalloon);
+        frames(1);
+        EXPECT_EQ(nullptr, named("balloon")) << "removed at the end of the step";
+        EXPECT_EQ(nullptr, static_cast<Spout*>(named("balloon_spout"))->mAttachedBalloon);
+    }
+}
+
+// The steam a balloon holds comes back as water, whose pool is then cooled;
+// an empty balloon gives nothing back and nothing is cooled.
+TEST_F(SoftBodiesScenarioTest, ColdRayTurnsTheContentsToWaterAndCoolsIt) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "holding steam");
+        reload();
+        WaterBalloon* balloon = static_cast<WaterBalloon*>(named("balloon"));
+        frames(60);
+        balloon->mContents.assign(empty ? 0u : size_t(balloon->getFillCount()), int(TK::FT_Steam));
+        const int held = balloon->getFillCount();
+        const int water = live(TK::FT_Water), steam = live(TK::FT_Steam), ice = cellsOf(TK::MT_Ice);
+        balloon->hitByTemperatureRay(WaterBalloon::RT_COLD);
+        EXPECT_EQ(steam, live(TK::FT_Steam)) << "none of it comes back as steam";
+        if (empty) {
+            EXPECT_EQ(water, live(TK::FT_Water));
+            EXPECT_EQ(ice, cellsOf(TK::MT_Ice));
+        } else {
+            EXPECT_GT(held, 0);
+            EXPECT_TRUE(live(TK::FT_Water) > water || cellsOf(TK::MT_Ice) > ice) << "water, or the ice it froze to";
+        }
+        EXPECT_EQ(10, mWorld->mGameState->mBalloonReasons["balloon"]);
+    }
+}
+
+// Either one of a tied pair may go first; the other forgets it and goes on.
+TEST_F(SoftBodiesScenarioTest, TiedBalloonAndItsSpoutDieInEitherOrder) {
+    for (const bool spoutFirst : {false, true}) {
+        SCOPED_TRACE(spoutFirst ? "spout first" : "balloon first");
+        reload();
+        frames(30);
+        WaterBalloon* balloon = static_cast<WaterBalloon*>(named("balloon"));
+        Spout* spout = static_cast<Spout*>(named("balloon_spout"));
+        ASSERT_EQ(spout, balloon->getAttachedSpout());
+        (spoutFirst ? static_cast<InteractiveObject*>(spout) : balloon)->mDead = true;
+        frames(2);
+        if (spoutFirst) {
+            ASSERT_EQ(balloon, named("balloon"));
+            EXPECT_EQ(nullptr, balloon->getAttachedSpout());
+            frames(60);
+        } else {
+            ASSERT_EQ(spout, named("balloon_spout"));
+            EXPECT_EQ(nullptr, spout->mAttachedBalloon);
+            frames(60);
+            EXPECT_LT(0, live(TK::FT_Water)) << "the spout pours into the fluid again";
+        }
+    }
+}
+
+TEST_F(SoftBodiesScenarioTest, TemperatureBallsCountAsCoolingAndHeating) {
+    EXPECT_EQ(1, mWorld->coolingElementCount() - int(mWorld->mIcyHots.size()) -
+                     int(mWorld->mIceParticleCells.size()));
+    EXPECT_EQ(1, mWorld->heatingElementCount() - int(mWorld->mCoalDots.size()));
 }
 
 }  // namespace
