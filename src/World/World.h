@@ -1001,7 +1001,8 @@ public:
     // meet: each question is the kind's own operation of the same name. The
     // world holds objects by their base class, so it asks the installed
     // ObjectKinds rather than depending on every kind's class; with none
-    // installed the defaults below answer, and no object has point masses.
+    // installed the defaults below answer. The soft bodies (points, pops,
+    // terrain contacts) are asked directly.
     class ObjectKinds {
     public:
         virtual ~ObjectKinds() {}

@@ -104,13 +104,17 @@ TEST_F(TemperatureBallTest, SpendsItselfOnTheLastPoolOrIceItTouched) {
             b->particleHasCollided(mWorld->mFluids, first(TK::FT_Steam), 0, absorbed);
         if (c.hit == OOZE) b->particleHasCollided(mWorld->mFluids, first(TK::FT_BlackOoze), 0, absorbed);
         if (c.hit == ICE) b->hasCollidedWithMaterial(GridCell(9, 3), TK::MT_Ice);
-        if (c.hit != ICE) EXPECT_FALSE(absorbed);
+        if (c.hit != ICE) {
+            EXPECT_FALSE(absorbed);
+        }
         b->update(kStep);
         EXPECT_EQ(c.dies, b->mDead);
         EXPECT_FALSE(b->mHitPending);
         auto sign = [](int d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); };
         EXPECT_EQ(c.waterChange, sign(live(TK::FT_Water) - water));
-        if (c.hit != STEAM && c.hit != WATER_THEN_STEAM) EXPECT_EQ(c.steamChange, sign(live(TK::FT_Steam) - steam));
+        if (c.hit != STEAM && c.hit != WATER_THEN_STEAM) {
+            EXPECT_EQ(c.steamChange, sign(live(TK::FT_Steam) - steam));
+        }
         EXPECT_EQ(c.iceChange, sign(ice() - frozen));
     }
 }

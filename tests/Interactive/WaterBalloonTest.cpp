@@ -215,7 +215,9 @@ TEST(WaterBalloonTest, RaysPopWithTheirOwnReasonAndMatterDoesNot) {
         b->hitByTemperatureRay(c.ray);
         EXPECT_EQ(c.reasons, reports.reasons);
         EXPECT_EQ(!c.reasons.empty(), b->mDead);
-        if (!c.reasons.empty()) EXPECT_EQ(std::vector<int>(2, TK::FT_Water), reports.fluids[0]);
+        if (!c.reasons.empty()) {
+            EXPECT_EQ(std::vector<int>(2, TK::FT_Water), reports.fluids[0]);
+        }
     }
 }
 
