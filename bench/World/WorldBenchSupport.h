@@ -3,10 +3,15 @@
 // The level the world benchmarks play: the sandbox, loaded as the play screen
 // loads it (buffers, render targets and first meshes made by the load).
 
+#include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/ScreenCoord.h"
 #include "IO/FileManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
+#include "World/Fluids.h"
+#include "World/GameConstants.h"
+#include "World/Grid.h"
+#include "World/IndexGrid.h"
 #include "World/World.h"
 
 #include <memory>
@@ -35,6 +40,31 @@ inline std::unique_ptr<Tovik::World> loadLevel(const std::string& image) {
     world->loadLevel(image, Quendal::makeCallback(&done, &LoadDone::done));
     if (done.calls != 1 || world->mFluids == nullptr) return nullptr;
     return world;
+}
+
+// Water in every empty cell from the top of the level down, a cell apart,
+// until the water is full.
+inline void fillWithWater(Tovik::World& world) {
+    Quendal::FluidParticleSet& set = *world.mFluids->getParticlesForFluid(TK::FT_Water);
+    const Tovik::Grid& grid = *world.mGrid;
+    for (float y = world.mBounds.Max.Y - 0.5f; y > world.mBounds.Min.Y && set.mCount < set.mCapacity; y -= 0.8f) {
+        for (float x = world.mBounds.Min.X + 0.5f; x < world.mBounds.Max.X && set.mCount < set.mCapacity; x += 0.8f) {
+            const Tovik::GridCell c = grid.getCellForPos(Quendal::Vector2(x, y));
+            if (world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty) continue;
+            world.mFluids->addParticle(TK::FT_Water, TK::FluidDescriptions[TK::FT_Water].mMass,
+                                       Quendal::Vector2(x, y), 0.0f);
+        }
+    }
+}
+
+// The part of World::update before its object pass: the fluid step and two
+// rounds of constraints and terrain collisions.
+inline void stepFluid(Tovik::World& world) {
+    world.mFluids->update(TK::PhysicsUpdateRate);
+    for (int pass = 0; pass < 2; ++pass) {
+        world.mFluids->applyParticleConstraints();
+        world._resolveParticleCollisions();
+    }
 }
 
 inline std::unique_ptr<Tovik::World> loadSandbox() {

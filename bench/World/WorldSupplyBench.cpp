@@ -28,28 +28,10 @@ double microsecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Water in every empty cell of the upper chamber until the water is full.
-void fillWithWater(World& world) {
-    Quendal::FluidParticleSet& set = *world.mFluids->getParticlesForFluid(TK::FT_Water);
-    const Tovik::Grid& grid = *world.mGrid;
-    for (float y = world.mBounds.Max.Y - 0.5f; y > world.mBounds.Min.Y && set.mCount < set.mCapacity; y -= 0.8f) {
-        for (float x = world.mBounds.Min.X + 0.5f; x < world.mBounds.Max.X && set.mCount < set.mCapacity; x += 0.8f) {
-            const Tovik::GridCell c = grid.getCellForPos(Quendal::Vector2(x, y));
-            if (world.mMaterialGrid->mData[c.X + c.Y * grid.mColumns].mMaterial != TK::MT_Empty) continue;
-            world.mFluids->addParticle(TK::FT_Water, TK::FluidDescriptions[TK::FT_Water].mMass,
-                                       Quendal::Vector2(x, y), 0.0f);
-        }
-    }
-}
-
 // One step as World::update runs it, the objects' share timed.
 double step(World& world) {
     const float dt = TK::PhysicsUpdateRate;
-    world.mFluids->update(dt);
-    for (int pass = 0; pass < 2; ++pass) {
-        world.mFluids->applyParticleConstraints();
-        world._resolveParticleCollisions();
-    }
+    BenchSupport::stepFluid(world);
     const auto start = std::chrono::steady_clock::now();
     world._resolveObjectCollisions();
     for (Tovik::InteractiveObject* object : world.mObjects) object->update(dt);
@@ -67,7 +49,7 @@ void BM_SupplyObjectsAtFullCapacity(benchmark::State& state) {
         state.SkipWithError("the supply level did not load");
         return;
     }
-    fillWithWater(*world);
+    BenchSupport::fillWithWater(*world);
     int vacuums = 0;
     for (Tovik::InteractiveObject* object : world->mObjects) vacuums += object->mVacuumOn ? 1 : 0;
     for (int i = 0; i < 120; ++i) step(*world);  // settle untimed

@@ -16,10 +16,13 @@
 #include "Interactive/Grate.h"
 #include "Interactive/Portal.h"
 #include "Interactive/PuffkinVacuum.h"
+#include "Interactive/Floater.h"
 #include "Interactive/IcyHot.h"
 #include "Interactive/Mirror.h"
 #include "Interactive/MirrorStopper.h"
+#include "Interactive/TemperatureBall.h"
 #include "Interactive/TemperatureRay.h"
+#include "Interactive/WaterBalloon.h"
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -108,6 +111,12 @@ InteractiveObject* InteractiveObject::createObjectForType(const std::string& typ
             return new AlgaeHider(position, angle, scale);
         case OT_EVIL_OBJECT:
             return new EvilObject(position, angle, scale);
+        case OT_FLOATER:
+            return new Floater(position, angle, scale);
+        case OT_WATER_BALLOON:
+            return new WaterBalloon(position, angle, scale);
+        case OT_TEMPERATURE_BALL:
+            return new TemperatureBall(position, angle, scale);
         default:
             break;
     }

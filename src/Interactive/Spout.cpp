@@ -4,6 +4,7 @@
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Sprite.h"
 #include "Interactive/FluidConverter.h"
+#include "Interactive/WaterBalloon.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
@@ -323,6 +324,12 @@ void Spout::_pour(float dt) {
 bool Spout::_pourOne(const QueueEntry& entry, float dt) {
     const Vector2 m = Node::rotate(mOffsetToMouth * getWorldScale(), getWorldAngle());
     const int fluid = _convertedFluid(entry.fluidType);
+    // A tied balloon takes the particle instead of the fluid.
+    if (mAttachedBalloon != nullptr) {
+        _notify(getWorldPosition() + m, fluid, entry.temperature);
+        mAttachedBalloon->addFluidParticles(TK::FluidType(fluid), 1);
+        return true;
+    }
     if (mFluids == nullptr) return false;
     const float v = randomSpread(mExpulsionAngleVariation);
     const float a1 = getWorldAngle() + mExpulsionAngle;

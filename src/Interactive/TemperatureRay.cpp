@@ -7,6 +7,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Interactive/Bomb.h"
 #include "Interactive/Mirror.h"
+#include "Interactive/WaterBalloon.h"
 #include "Math/VectorTools.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
@@ -23,6 +24,13 @@
 using namespace Quendal;
 
 namespace Tovik {
+
+static_assert(int(TemperatureRay::TT_COLD) == int(WaterBalloon::RT_COLD) &&
+                  int(TemperatureRay::TT_HOT) == int(WaterBalloon::RT_HOT) &&
+                  int(TemperatureRay::TT_MATTER) == int(WaterBalloon::RT_MATTER) &&
+                  int(TemperatureRay::TT_SLUDGE) == int(WaterBalloon::RT_SLUDGE) &&
+                  int(TemperatureRay::TT_TURF) == int(WaterBalloon::RT_TURF),
+              "a balloon hears the ray's own temperature type");
 
 namespace {
 
@@ -282,16 +290,19 @@ bool TemperatureRay::_liveHit(InteractiveObject* hit, const Vector2& point, cons
         case OT_STAR_SEED:
             if (!hit->mDead) mStarHit = hit;
             return false;
-        case OT_WATER_BALLOON:
-            if (sTargets != nullptr) sTargets->hitByTemperatureRay(hit, mTemperatureType);
+        case OT_WATER_BALLOON: {
+            // The balloon's ray kinds are numbered as the ray's temperature types.
+            WaterBalloon* balloon = static_cast<WaterBalloon*>(hit);
+            balloon->hitByTemperatureRay(mTemperatureType);
             if (mTemperatureType == TT_TURF) mFirePending = true;
-            if (mTemperatureType == TT_MATTER && sTargets != nullptr) {
+            if (mTemperatureType == TT_MATTER) {
                 Vector2 away = hit->getWorldPosition() - mCursorStart;
                 const float length = away.length();
                 if (length > 1e-8f) away = away / length;
-                sTargets->addImpulse(hit, away * (mImpulseFactor * dt));
+                balloon->addImpulse(away * (mImpulseFactor * dt));
             }
             return false;
+        }
         case OT_MIRROR:
             if (mTemperatureType != TT_MATTER && _particleBeforeMirror()) return false;
             return static_cast<Mirror*>(hit)->pointIsOnMirror(point) && _reflect(point, normal, reflections);

@@ -70,17 +70,6 @@ public:
         TemperatureRay* partner = nullptr;
     };
 
-    // What the beam does to water balloons; each call is the balloon's
-    // operation of the same name. With none installed the beam still stops
-    // there and only the calls are skipped.
-    class Targets {
-    public:
-        virtual ~Targets() {}
-        virtual void hitByTemperatureRay(InteractiveObject*, int) {}
-        virtual void addImpulse(InteractiveObject*, const Quendal::Vector2&) {}
-    };
-    static inline Targets* sTargets = nullptr;
-
     TemperatureRay(const Quendal::Vector2& position, float angle, const Quendal::Vector2& scale, Fluids* fluids);
     ~TemperatureRay() override;
 

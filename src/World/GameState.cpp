@@ -5,6 +5,7 @@
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
+#include "Interactive/WaterBalloon.h"
 #include "Utilities/StringHelper.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -479,10 +480,10 @@ void GameState::_notifyPuffkinScreenStatus(WaterBalloon* balloon, bool onScreen)
     if (balloon != nullptr && balloon == mBalloon) mBalloonOnScreen = onScreen;
 }
 
-// The balloon's shrinking on arrival is the balloon kind's own; every object
-// of this build is a plain one, so only the win is recorded here.
 void GameState::_notifyBalloonVacuumImpact(PuffkinVacuum*, InteractiveObject* object) {
-    if (object != nullptr && mBalloon != nullptr && sameObject(mBalloon, object)) mWon = true;
+    if (object == nullptr || mBalloon == nullptr || !sameObject(mBalloon, object)) return;
+    mWon = true;
+    mBalloon->goScaleDown(0.5f, 0.2f);
 }
 
 void GameState::_notifyMadeIce() { mMadeIce = true; }

@@ -998,22 +998,6 @@ public:
     // A hold time runs down by dt; its sound plays while time is left.
     static void _holdSound(float& holdTime, const Quendal::SharedPtr<Quendal::SoundEffectInstance>& sound, float dt);
 
-    // Floater collisions. What the collisions ask of the object kinds they
-    // meet: each question is the kind's own operation of the same name. The
-    // world holds objects by their base class, so it asks the installed
-    // ObjectKinds rather than depending on every kind's class; with none
-    // installed the defaults below answer, and no object has point masses.
-    class ObjectKinds {
-    public:
-        virtual ~ObjectKinds() {}
-        // The point masses of a floater, temperature ball or water balloon.
-        virtual Quendal::ParticleSet* pointMasses(InteractiveObject*) { return nullptr; }
-        // Floater::shouldCollideWithInteractiveObject: not with collectibles or star seeds.
-        virtual bool shouldCollideWithInteractiveObject(InteractiveObject* floater, InteractiveObject* other);
-        // WaterBalloon::doPop: its callback hears reason, then it is dead.
-        virtual void doPop(InteractiveObject*, int) {}
-        virtual void hasCollidedWithMaterial(InteractiveObject*, const GridCell&, int) {}
-    };
     // Star seeds, switches, bombs, collectibles and algae hiders
     // (WorldStarSeeds.cpp, WorldSwitches.cpp): the callbacks each gets when it
     // is made, the switches' links to the objects they drive, what the load
@@ -1029,8 +1013,6 @@ public:
     // Rays that keep undoing each other would re-check for ever; after this
     // many passes the frame goes on with the rays as they are.
     static const int kMaxRayRecheckPasses = 32;
-    static inline ObjectKinds* sObjectKinds = nullptr;
-    static ObjectKinds& _objectKinds();
 
     // The villain story's portal door: the door of the first goal that has
     // doors, its sprites and smoke position (null, null, (0, 0) without one),
@@ -1103,6 +1085,13 @@ private:
     void _addDeadGnome(const StarSeedStateChange& record);
     void _playBalloonPopSounds(const WaterBalloonCallbackParameters& record, int& lastIndex);
     void _addBalloonBurst(const Quendal::Vector2& position, float spread);
+    // Water balloons (WorldBalloons.cpp): the drip while one fills, giving a
+    // popped one's contents back by its reason, and the spouts they hang on.
+    void _addBalloonDrop(WaterBalloon& balloon);
+    void _releaseBalloon(WaterBalloon& balloon, int reason);
+    void _linkBalloons();
+    // Temperature balls of one kind, for the element counts.
+    int _temperatureBallCount(bool cold) const;
 
     void _drawCharacters(Quendal::SpriteBatch* batch, int layer);
     void _drawVillainInGoal(Quendal::SpriteBatch* batch);

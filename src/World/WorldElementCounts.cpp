@@ -10,6 +10,7 @@
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/TemperatureRay.h"
 #include "Interactive/Spout.h"
+#include "Interactive/TemperatureBall.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 
@@ -74,8 +75,20 @@ int World::_rayElementSum(int temperatureType, bool touchFirst) {
     return sum;
 }
 
+int World::_temperatureBallCount(bool cold) const {
+    int count = 0;
+    for (InteractiveObject* object : mObjects) {
+        if (object->mObjectType == InteractiveObject::OT_TEMPERATURE_BALL &&
+            static_cast<TemperatureBall*>(object)->isCold() == cold) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 int World::coolingElementCount() {
     int count = int(mIcyHots.size());
+    count += _temperatureBallCount(true);
     count += _rayElementSum(kRayCold, false);
     count += _oozeCountWithTemperatureSign(-1);
     count += _spoutElementSum(Spout::FT_COLD);
@@ -85,6 +98,7 @@ int World::coolingElementCount() {
 
 int World::heatingElementCount() {
     int count = int(mCoalDots.size());
+    count += _temperatureBallCount(false);
     count += _rayElementSum(kRayHot, true);
     count += _oozeCountWithTemperatureSign(1);
     count += _spoutElementSum(Spout::FT_HOT);

@@ -21,6 +21,7 @@
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
 #include "Interactive/Switch.h"
+#include "Interactive/WaterBalloon.h"
 #include "Math/Random.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -80,6 +81,8 @@ float S(int lo, int n) {
 // Balloon reports: 0 to 2 and 6 to 12 are pops; the others (particles
 // added, a balloon leaving its spout) are the balloon's own business.
 bool isPopReason(int reason) { return (reason >= 0 && reason <= 2) || (reason >= 6 && reason <= 12); }
+
+const int kBalloonFilledAtSpout = 4;
 
 int popSoundIndex(int particles) { return particles < 11 ? 0 : (particles < 26 ? 1 : 2); }
 
@@ -292,17 +295,30 @@ void World::_addBalloonBurst(const Vector2& position, float spread) {
     }
 }
 
-// Releasing, freezing or turning the held fluid into dirt, and the drip at
-// the mouth while it fills, are the balloon kind's own operations; every object of this
-// build is a plain one, so no balloon reports yet. The world's side: the pop
-// sounds, the burst, the game state's notice and its record of the balloon.
+// Half the filling reports drip a drop at the balloon's mouth.
+void World::_addBalloonDrop(WaterBalloon& balloon) {
+    if (std::rand() % 2 != 0) return;
+    const Vector2 position = balloon.getMouthWorldPosition();
+    const Vector2 previous = position + Vector2(randomRange(-0.1f, 0.1f), randomRange(-0.1f, 0.1f));
+    const float angle = float(std::rand() % 360);
+    const float size = randomRange(0.75f, 1.25f);
+    const float life = randomRange(0.75f, 1.25f);
+    const float spin = S(30, 30);
+    _addEffectParticle(mEffectParticles, position, previous, angle, size, life, spin, kTexturePuff);
+}
+
+// A pop: the sounds, the burst, the contents back into the level (inside
+// this report, before the balloon is deleted), the game state's notice and
+// its record of the balloon. A filling report drips at the mouth.
 void World::_waterBalloonCallback(void* parameters) {
     WaterBalloonCallbackParameters& record = *static_cast<WaterBalloonCallbackParameters*>(parameters);
+    if (record.reason == kBalloonFilledAtSpout && record.balloon != nullptr) _addBalloonDrop(*record.balloon);
     if (isPopReason(record.reason)) {
         int lastIndex = 0;
         _playBalloonPopSounds(record, lastIndex);
         const float spread = lastIndex == 2 ? 2.0f : 1.0f;
         if (record.balloon != nullptr) _addBalloonBurst(_objectOf(record.balloon)->getWorldPosition(), spread);
+        if (record.balloon != nullptr) _releaseBalloon(*record.balloon, record.reason);
         if (mGameState != nullptr) mGameState->_notifyBalloonCallback(&record);
         if (mWaterBalloon != nullptr && mWaterBalloon == record.balloon) mWaterBalloon = nullptr;
     }
@@ -458,7 +474,6 @@ bool World::_someSpoutHasFluid(int fluidType) const {
     return false;
 }
 
-// Balloons' contents are their kind's, which this build does not have yet.
 bool World::canProduce(int fluidType) {
     if (fluidType == -1) {
         for (int f = 0; f < kNumFluidTypes; ++f) {
@@ -476,6 +491,10 @@ bool World::canProduce(int fluidType) {
     }
     // A generator's empty queue answers -1, which must not pass for "any fluid".
     for (InteractiveObject* object : mObjects) {
+        if (object->mObjectType == InteractiveObject::OT_WATER_BALLOON &&
+            static_cast<WaterBalloon*>(object)->containsFluidType(fluidType)) {
+            return true;
+        }
         if (object->mObjectType != InteractiveObject::OT_GENERATOR) continue;
         const int queued = static_cast<Generator*>(object)->nextFluidInQueue();
         if (queued != -1 && (fluidType == -1 || queued == fluidType)) return true;

@@ -9,6 +9,7 @@
 #include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/StarSeed.h"
+#include "Interactive/WaterBalloon.h"
 #include "Math/Random.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -216,7 +217,7 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
                 if (destroySpouts && d <= radius) object->mDead = true;
                 break;
             case InteractiveObject::OT_WATER_BALLOON:
-                if (d < radius && !object->mDead) _objectKinds().doPop(object, kPopExplosion);
+                if (d < radius && !object->mDead) static_cast<WaterBalloon*>(object)->doPop(kPopExplosion);
                 break;
             default:
                 break;

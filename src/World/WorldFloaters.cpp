@@ -16,9 +16,12 @@
 
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/Bomb.h"
+#include "Interactive/Floater.h"
 #include "Interactive/InteractiveObject.h"
-#include "Interactive/TemperatureRay.h"
 #include "Interactive/Switch.h"
+#include "Interactive/TemperatureBall.h"
+#include "Interactive/TemperatureRay.h"
+#include "Interactive/WaterBalloon.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -36,10 +39,6 @@ namespace {
 
 const char* const kTag = "JDQ";
 
-// The property defaults of a floater, for one whose file leaves them out.
-const float kDefaultFriction = 0.5f;
-const float kDefaultElasticity = 0.2f;
-
 // Balloon pop reasons the world reports.
 const int kPopCoal = 7;
 const int kPopObject = 8;
@@ -52,9 +51,16 @@ bool isFloater(const InteractiveObject* object) {
            object->mObjectType == InteractiveObject::OT_WATER_BALLOON;
 }
 
-float floatProperty(const InteractiveObject* object, const char* key, float fallback) {
-    const Quendal::Property* value = object->mProperties.getValueForKey(key);
-    return value != nullptr ? value->asFloat() : fallback;
+// The type number says the class: only the soft-body kinds carry these.
+Floater* asFloater(InteractiveObject* object) { return static_cast<Floater*>(object); }
+
+ParticleSet* pointMasses(InteractiveObject* object) {
+    return isFloater(object) ? asFloater(object)->getPointMasses() : nullptr;
+}
+
+void popBalloon(InteractiveObject* balloon, int reason) {
+    if (balloon->mObjectType == InteractiveObject::OT_WATER_BALLOON)
+        static_cast<WaterBalloon*>(balloon)->doPop(reason);
 }
 
 // The point after k round the outline.
@@ -85,22 +91,11 @@ void setOff(InteractiveObject* object) {
 
 }  // namespace
 
-bool World::ObjectKinds::shouldCollideWithInteractiveObject(InteractiveObject*, InteractiveObject* other) {
-    return other->mObjectType != InteractiveObject::OT_COLLECTIBLE &&
-           other->mObjectType != InteractiveObject::OT_STAR_SEED;
-}
-
-World::ObjectKinds& World::_objectKinds() {
-    static ObjectKinds defaults;
-    return sObjectKinds != nullptr ? *sObjectKinds : defaults;
-}
-
 void World::_resolveFloaterCollisions() {
-    ObjectKinds& kinds = _objectKinds();
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* floater = mObjects[i];
         if (!isFloater(floater) || floater->mDead) continue;
-        ParticleSet* points = kinds.pointMasses(floater);
+        ParticleSet* points = pointMasses(floater);
         if (points == nullptr || _floaterLeftLevel(floater)) continue;
         _collideFloaterWithTerrain(floater, *points);
     }
@@ -108,15 +103,15 @@ void World::_resolveFloaterCollisions() {
     // Each pair of floaters once, from the later one.
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* floater = mObjects[i];
-        if (!isFloater(floater) || kinds.pointMasses(floater) == nullptr) continue;
+        if (!isFloater(floater) || pointMasses(floater) == nullptr) continue;
         for (size_t j = 0; j < mObjects.size() && !floater->mDead; ++j) {
             InteractiveObject* other = mObjects[j];
-            if (j == i || other->mDead || !kinds.shouldCollideWithInteractiveObject(floater, other)) continue;
+            if (j == i || other->mDead || !asFloater(floater)->shouldCollideWithInteractiveObject(other)) continue;
             const bool otherFloats = isFloater(other);
             if (otherFloats && j > i) continue;
             if (!floater->mBoundingBox.intersects(other->mBoundingBox)) continue;
             if (otherFloats) {
-                if (kinds.pointMasses(other) == nullptr) continue;
+                if (pointMasses(other) == nullptr) continue;
                 _handleFloaterVsFloaterCollision(floater, other);
                 _handleFloaterVsFloaterCollision(other, floater);
             } else {
@@ -147,7 +142,7 @@ void World::_collideFloaterWithTerrain(InteractiveObject* floater, ParticleSet& 
         if (_collideFloaterPoint(floater, q, touchedCoal)) floater->_updateGlobalShape(false);
     }
     _pushFloaterOffTerrainCorners(floater, points);
-    if (touchedCoal) _objectKinds().doPop(floater, kPopCoal);
+    if (touchedCoal) popBalloon(floater, kPopCoal);
 }
 
 bool World::_collideFloaterPoint(InteractiveObject* floater, Particle& q, bool& touchedCoal) {
@@ -157,7 +152,7 @@ bool World::_collideFloaterPoint(InteractiveObject* floater, Particle& q, bool& 
     const bool coal = own.mMaterial == TK::MT_Coal;
     if (own.mCollisionStatus != CS_EDGE && own.mCollisionStatus != CS_SOLID && !algae && !coal) return false;
     if (floater->mObjectType == InteractiveObject::OT_TEMPERATURE_BALL)
-        _objectKinds().hasCollidedWithMaterial(floater, cell, own.mMaterial);
+        static_cast<TemperatureBall*>(floater)->hasCollidedWithMaterial(cell, TK::MaterialType(own.mMaterial));
     if (algae) {
         _setAlgaeEdge(own, cell, floater->getWorldPosition());
         return _collideFloaterPointWithEdge(q, own);
@@ -282,23 +277,22 @@ void World::_pushFloaterOffPoint(InteractiveObject* floater, ParticleSet& points
 }
 
 void World::_handleFloaterVsObjectCollision(InteractiveObject* floater, InteractiveObject* object) {
-    ParticleSet* points = _objectKinds().pointMasses(floater);
+    ParticleSet* points = pointMasses(floater);
     if (points == nullptr) return;
     if (!_floaterPointsInsideObject(floater, *points, object)) return;
     _objectCornersInsideFloater(floater, *points, object);
 }
 
 bool World::_floaterPointsInsideObject(InteractiveObject* floater, ParticleSet& points, InteractiveObject* object) {
-    ObjectKinds& kinds = _objectKinds();
-    const float friction = floatProperty(floater, "CollisionFrictionWorld", kDefaultFriction);
-    const float elasticity = floatProperty(floater, "CollisionElasticityWorld", kDefaultElasticity);
+    const float friction = asFloater(floater)->mCollisionFrictionWorld;
+    const float elasticity = asFloater(floater)->mCollisionElasticityWorld;
     const bool balloon = floater->mObjectType == InteractiveObject::OT_WATER_BALLOON;
     for (int k = 0; k < points.mCount && k < points.mCapacity; ++k) {
         Particle& q = points.mParticles[size_t(k)];
         int shape = -1;
         if (!q.mAlive || !object->mBoundingBox.contains(q.mPos) || !object->contains(q.mPos, shape)) continue;
         if (balloon && object->mPopsBalloons) {
-            kinds.doPop(floater, kPopObject);
+            popBalloon(floater, kPopObject);
             return false;
         }
         setOff(object);
@@ -322,9 +316,8 @@ bool World::_floaterPointsInsideObject(InteractiveObject* floater, ParticleSet& 
 // Corners of the object's polygons that lie inside the floater push the
 // floater edge they face back out (a matter beam passes through).
 bool World::_objectCornersInsideFloater(InteractiveObject* floater, ParticleSet& points, InteractiveObject* object) {
-    ObjectKinds& kinds = _objectKinds();
-    const float friction = floatProperty(floater, "CollisionFrictionWorld", kDefaultFriction);
-    const float elasticity = floatProperty(floater, "CollisionElasticityWorld", kDefaultElasticity);
+    const float friction = asFloater(floater)->mCollisionFrictionWorld;
+    const float elasticity = asFloater(floater)->mCollisionElasticityWorld;
     const bool balloon = floater->mObjectType == InteractiveObject::OT_WATER_BALLOON;
     const bool matterBeam = object->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY &&
                             _rayOf(object)->mTemperatureType == kTemperatureMatter;
@@ -336,7 +329,7 @@ bool World::_objectCornersInsideFloater(InteractiveObject* floater, ParticleSet&
             int shape = -1;
             if (!floater->mBoundingBox.contains(x) || !floater->contains(x, shape)) continue;
             if (balloon && object->mPopsBalloons) {
-                kinds.doPop(floater, kPopObject);
+                popBalloon(floater, kPopObject);
                 return false;
             }
             setOff(object);
@@ -378,12 +371,11 @@ bool World::_objectCornersInsideFloater(InteractiveObject* floater, ParticleSet&
 // takes an impulse with a's elasticity and friction. A pinned point (mass 0)
 // does not move; against a pinned edge the point takes all of the push.
 void World::_handleFloaterVsFloaterCollision(InteractiveObject* a, InteractiveObject* b) {
-    ObjectKinds& kinds = _objectKinds();
-    ParticleSet* pointsA = kinds.pointMasses(a);
-    ParticleSet* pointsB = kinds.pointMasses(b);
+    ParticleSet* pointsA = pointMasses(a);
+    ParticleSet* pointsB = pointMasses(b);
     if (pointsA == nullptr || pointsB == nullptr) return;
-    const float friction = floatProperty(a, "CollisionFrictionWorld", kDefaultFriction);
-    const float elasticity = floatProperty(a, "CollisionElasticityWorld", kDefaultElasticity);
+    const float friction = asFloater(a)->mCollisionFrictionWorld;
+    const float elasticity = asFloater(a)->mCollisionElasticityWorld;
     for (int k = 0; k < pointsA->mCount && k < pointsA->mCapacity; ++k) {
         Particle& q = pointsA->mParticles[size_t(k)];
         int shape = -1;

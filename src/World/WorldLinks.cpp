@@ -10,6 +10,7 @@
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
@@ -64,12 +65,15 @@ void World::_linkConnections() {
             static_cast<Spout*>(object->second)->mConverter = converter;
         }
     }
+    _linkBalloons();
 }
 
 void World::_installObjectCallbacks(InteractiveObject& object) {
     _installRayCallbacks(object);
     if (object.mObjectType == InteractiveObject::OT_SPOUT) {
         static_cast<Spout&>(object).mStateListener = Quendal::makeCallback(this, &World::_spoutStateChangeCallback);
+    } else if (object.mObjectType == InteractiveObject::OT_WATER_BALLOON) {
+        static_cast<WaterBalloon&>(object).mBalloonCallback = Quendal::makeCallback(this, &World::_waterBalloonCallback);
     }
 }
 

@@ -140,6 +140,9 @@ TEST(InteractiveObjectTypeTest, EachTypeMakesItsKindAndTheRestPlainObjects) {
         {"rock", InteractiveObject::OT_PLAIN, true},
         {"SPOUT", InteractiveObject::OT_SPOUT, true},
         {"FluidConverter", InteractiveObject::OT_FLUID_CONVERTER, false},
+        {"floater", InteractiveObject::OT_FLOATER, true},
+        {"WaterBalloon", InteractiveObject::OT_WATER_BALLOON, true},
+        {"temperatureBALL", InteractiveObject::OT_TEMPERATURE_BALL, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);

@@ -32,7 +32,6 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = TK::PhysicsUpdateRate;
 
 // Counts what one spout is offered and takes.
 struct Intake {
@@ -66,20 +65,8 @@ protected:
         GameSettings::resetToDefaults();
         WorldGLTest::TearDown();
     }
-    InteractiveObject* named(const std::string& name) {
-        for (InteractiveObject* o : mWorld->mObjects) {
-            if (name == o->getName()) return o;
-        }
-        return nullptr;
-    }
-    // Frames of one step each, as the play screen runs them at 60 a second.
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            mWorld->preUpdate(kStep);
-            mWorld->update(kStep);
-            mWorld->postUpdate(kStep);
-        }
-    }
+    InteractiveObject* named(const std::string& name) { return objectNamed(*mWorld, name); }
+    void frames(int n) { playFrames(*mWorld, n); }
     // A finger down through the plug, from the chamber into the shaft.
     void digThePlug() {
         const Vector2 top = mWorld->mGrid->getCellPos(GridCell(15, 12));

@@ -7,6 +7,7 @@
 #include "Data/GameSettings.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
+#include "Interactive/WaterBalloon.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/World.h"
@@ -26,6 +27,12 @@ namespace {
 
 std::unique_ptr<InteractiveObject> plainObject(const std::string& name) {
     std::unique_ptr<InteractiveObject> object(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
+    object->setName(name);
+    return object;
+}
+
+std::unique_ptr<InteractiveObject> balloonObject(const std::string& name) {
+    std::unique_ptr<InteractiveObject> object(new WaterBalloon(Vector2(), 0.0f, Vector2(1, 1)));
     object->setName(name);
     return object;
 }
@@ -52,7 +59,7 @@ struct Scene {
     std::unique_ptr<Portal> portal = goalPortal();
     std::unique_ptr<InteractiveObject> seedA = plainObject("seedA");
     std::unique_ptr<InteractiveObject> seedB = plainObject("seedB");
-    std::unique_ptr<InteractiveObject> balloon = plainObject("B");
+    std::unique_ptr<InteractiveObject> balloon = balloonObject("B");
     std::unique_ptr<InteractiveObject> spout = plainObject("tap");
     int water = -1;
 
@@ -278,6 +285,8 @@ TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
         EXPECT_FALSE(scene.state.isGameWon());
         scene.state._notifyBalloonVacuumImpact(nullptr, scene.balloon.get());
         EXPECT_TRUE(scene.state.isGameWon());
+        EXPECT_TRUE(as<WaterBalloon>(scene.balloon)->mShrinking) << "the balloon starts shrinking as it wins";
+        EXPECT_FLOAT_EQ(as<WaterBalloon>(scene.balloon)->mShrinkFactor, 0.2f);
     }
 }
 

@@ -10,6 +10,9 @@
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/SeaweedStrand.h"
+#include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
 #include "Utilities/PlatformManager.h"
 #include "World/Fluids.h"
 #include "World/Grid.h"
@@ -460,6 +463,43 @@ TEST_F(WorldDrawTest, LostContextIsRebuiltAndDrawsTheSame) {
     for (size_t i = 0; i < before.size(); ++i) differing += !(before[i] == after[i]);
     // Only the wobble of the water's refraction moves between frames.
     EXPECT_LT(differing, int(before.size() / 20));
+}
+
+// The soft bodies drawn as play leaves them a few seconds in: the balloon's
+// rubber stretched over its points, the neck over the spout's mouth and the
+// string below the knot (the rafts ride under the basin's water). The frame is written to
+// soft_bodies.png beside the test binary.
+TEST_F(WorldDrawTest, SoftBodiesDrawTheirMeshNeckAndString) {
+    Quendal::ScreenCoord::sResConvert = Vector2(1.0f, 1.0f);
+    std::unique_ptr<World> world = levelWorld("soft_bodies");
+    for (int i = 0; i < 150; ++i) {
+        world->preUpdate(TK::PhysicsUpdateRate);
+        world->update(TK::PhysicsUpdateRate);
+        world->postUpdate(TK::PhysicsUpdateRate);
+    }
+    Tovik::WaterBalloon* balloon = nullptr;
+    for (InteractiveObject* o : world->mObjects) {
+        if (o->mObjectType == InteractiveObject::OT_WATER_BALLOON) balloon = static_cast<Tovik::WaterBalloon*>(o);
+    }
+    ASSERT_NE(nullptr, balloon);
+    ASSERT_NE(nullptr, balloon->getAttachedSpout()) << "still tied, so the neck shows";
+    ASSERT_NE(nullptr, balloon->getString());
+
+    const std::vector<Color> pixels = render(*world, World::DP_TERRAIN | World::DP_FLUID | World::DP_OBJECTS);
+    const Color rubber = sample(pixels, balloon->getWorldPosition() + Vector2(0.8f, -0.5f));
+    EXPECT_TRUE(rubber.r > rubber.g + 80 && rubber.r > rubber.b + 60)
+        << "balloon skin " << int(rubber.r) << "," << int(rubber.g) << "," << int(rubber.b);
+    const Color neck = sample(pixels, balloon->getAttachedSpout()->getWorldMouthPosition(0.0f));
+    EXPECT_TRUE(neck.r > neck.g + 60) << "neck " << int(neck.r) << "," << int(neck.g) << "," << int(neck.b);
+    const Quendal::ParticleSet& string = balloon->getString()->getParticles();
+    const Vector2 middle = string.mParticles[size_t(string.mCount / 2)].mPos;
+    const Color white = sample(pixels, middle);
+    EXPECT_GT(int(white.r) + int(white.g) + int(white.b), 3 * 120) << "string at " << middle.X << "," << middle.Y;
+
+    const std::filesystem::path out = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "soft_bodies.png";
+    WorldTest::writePng(out.string(), kWidth, kHeight, pixels);
+    EXPECT_TRUE(std::filesystem::exists(out)) << out;
+    Quendal::ScreenCoord::sResConvert = Vector2();
 }
 
 }  // namespace

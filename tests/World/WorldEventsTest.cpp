@@ -12,6 +12,7 @@
 #include "Interactive/Collectible.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Switch.h"
+#include "Interactive/WaterBalloon.h"
 #include "Sound/SoundManagerFixture.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
@@ -38,6 +39,13 @@ namespace {
 
 std::unique_ptr<InteractiveObject> plainObject(const std::string& name, const Vector2& position = Vector2()) {
     std::unique_ptr<InteractiveObject> object(new InteractiveObject(position, 0.0f, Vector2(1, 1), true, false));
+    object->setName(name);
+    return object;
+}
+
+// The balloon's handler releases through the balloon, so a real one.
+std::unique_ptr<InteractiveObject> balloonObject(const std::string& name, const Vector2& position = Vector2()) {
+    std::unique_ptr<InteractiveObject> object(new Tovik::WaterBalloon(position, 0.0f, Vector2(1, 1)));
     object->setName(name);
     return object;
 }
@@ -266,7 +274,7 @@ TEST_F(WorldEventsTest, BalloonPopsSoundBurstAndReport) {
         {30, 5, 700, 900, 1.0f},
     };
     for (const auto& c : cases) {
-        auto balloon = plainObject("B", Vector2(-2, 5));
+        auto balloon = balloonObject("B", Vector2(-2, 5));
         freshEffects();
         mWorld->mWaterBalloon = as<WaterBalloon>(balloon);
         World::WaterBalloonCallbackParameters record = {as<WaterBalloon>(balloon), 0, {}};
@@ -303,7 +311,7 @@ TEST_F(WorldEventsTest, BalloonPopsSoundBurstAndReport) {
     }
 
     // A balloon filling at its spout is no pop: nothing is told, the world keeps it.
-    auto balloon = plainObject("C");
+    auto balloon = balloonObject("C");
     mWorld->mWaterBalloon = as<WaterBalloon>(balloon);
     World::WaterBalloonCallbackParameters filling = {as<WaterBalloon>(balloon), 4, {1}};
     mWorld->_waterBalloonCallback(&filling);
@@ -480,11 +488,12 @@ TEST_F(WorldEventsTest, OtherReportsReachTheirLists) {
     EXPECT_EQ(mWorld->mLaserSoundStates[2], 0);
     EXPECT_EQ(mWorld->mGameState->mUsedRays, std::set<std::string>{"ray"});
 
-    auto balloon = plainObject("B");
+    auto balloon = balloonObject("B");
     mWorld->mGameState->init(as<WaterBalloon>(balloon));
     World::PuffkinVacuumImpact arrived = {nullptr, balloon.get()};
     mWorld->_puffkinVacuumCallback(&arrived);
     EXPECT_TRUE(mWorld->mGameState->mWon);
+    EXPECT_TRUE(as<WaterBalloon>(balloon)->mShrinking);
 }
 
 // Fluid sources the game state asks about.

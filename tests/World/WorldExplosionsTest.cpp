@@ -6,6 +6,7 @@
 #include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/StarSeed.h"
+#include "Interactive/WaterBalloon.h"
 #include "World/Fluids.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
@@ -248,16 +249,22 @@ TEST_F(WorldExplosionsTest, ExplosionWithNothingInReachStillCounts) {
     EXPECT_TRUE(w->mRockTargetDirty);
 }
 
-// What the blast asks of the balloons, recorded.
-struct RecordingKinds : World::ObjectKinds {
-    void doPop(InteractiveObject* object, int reason) override { popped.push_back({object, reason}); }
-    std::vector<std::pair<InteractiveObject*, int>> popped;
+// The reasons balloons report, with the balloon.
+struct PopRecorder {
+    void record(void* parameters) {
+        const World::WaterBalloonCallbackParameters& r = *static_cast<World::WaterBalloonCallbackParameters*>(parameters);
+        popped.push_back({r.balloon, r.reason});
+    }
+    std::vector<std::pair<Tovik::WaterBalloon*, int>> popped;
 };
 
-struct KindsInstalled {
-    explicit KindsInstalled(World::ObjectKinds* kinds) { World::sObjectKinds = kinds; }
-    ~KindsInstalled() { World::sObjectKinds = nullptr; }
-};
+Tovik::WaterBalloon* squareBalloon(const Vector2& position, PopRecorder& recorder) {
+    Tovik::WaterBalloon* balloon = new Tovik::WaterBalloon(position, 0.0f, Vector2(1.0f, 1.0f));
+    balloon->mLocalShapes.push_back({Vector2(-0.5f, -0.5f), Vector2(-0.5f, 0.5f), Vector2(0.5f, 0.5f), Vector2(0.5f, -0.5f)});
+    balloon->updateShapes();
+    balloon->mBalloonCallback = Quendal::makeCallback(&recorder, &PopRecorder::record);
+    return balloon;
+}
 
 // Heaters and coolers die strictly inside the radius and leave their list;
 // spouts are destroyed only when asked, up to and including the radius;
@@ -267,8 +274,6 @@ struct KindsInstalled {
 // burning list once and is not set off again.
 TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     auto w = emptyWorld(30, 20);
-    RecordingKinds kinds;
-    KindsInstalled installed(&kinds);
     const Vector2 p(0.0f, 0.0f);
     const float radius = 4.0f;
     SquareObject* heaterIn = new SquareObject(p + Vector2(3.9f, 0.0f), InteractiveObject::OT_ICY_HOT);
@@ -285,9 +290,10 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     const float starReach = radius + 4.0f * w->mCellSize;
     StarSeed* starIn = new StarSeed(p + Vector2(0.0f, starReach - 0.05f), 0.0f, Vector2(1.0f, 1.0f));
     StarSeed* starEdge = new StarSeed(p - Vector2(0.0f, starReach), 0.0f, Vector2(1.0f, 1.0f));
-    SquareObject* balloonIn = new SquareObject(p + Vector2(-3.9f, 0.1f), InteractiveObject::OT_WATER_BALLOON);
-    SquareObject* balloonEdge = new SquareObject(p + Vector2(0.0f, -radius), InteractiveObject::OT_WATER_BALLOON);
-    SquareObject* balloonDead = new SquareObject(p + Vector2(1.0f, 0.0f), InteractiveObject::OT_WATER_BALLOON);
+    PopRecorder pops;
+    Tovik::WaterBalloon* balloonIn = squareBalloon(p + Vector2(-3.9f, 0.1f), pops);
+    Tovik::WaterBalloon* balloonEdge = squareBalloon(p + Vector2(0.0f, -radius), pops);
+    Tovik::WaterBalloon* balloonDead = squareBalloon(p + Vector2(1.0f, 0.0f), pops);
     balloonDead->mDead = true;
     for (InteractiveObject* o : std::vector<InteractiveObject*>{heaterIn, heaterEdge, spoutEdge, spoutOut, plain, bomb,
                                                                bombIn, bombEdge, bombWide, balloonIn, balloonEdge,
@@ -315,7 +321,9 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
     EXPECT_TRUE(starIn->mDead);
     EXPECT_EQ(starIn->mState, StarSeed::SS_DEAD);
     EXPECT_FALSE(starEdge->mDead);
-    EXPECT_EQ(kinds.popped, (std::vector<std::pair<InteractiveObject*, int>>{{balloonIn, 6}}));
+    EXPECT_EQ(pops.popped, (std::vector<std::pair<Tovik::WaterBalloon*, int>>{{balloonIn, 6}}));
+    EXPECT_TRUE(balloonIn->mDead);
+    EXPECT_FALSE(balloonEdge->mDead);
     EXPECT_EQ(w->mBombs.size(), 1u);
     EXPECT_EQ(w->mGameState->mBombExplosions, 1);
 

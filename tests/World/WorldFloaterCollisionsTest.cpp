@@ -1,14 +1,17 @@
 // Floaters against the level, the terrain, objects and each other. The
-// floaters here are stand-ins built on the real object base: a ring of point
-// masses whose world outline follows the points, as a soft body's does. The
-// kinds' answers (point masses, pops, bombs, switches) come from a recording
-// ObjectKinds installed for each test.
+// floaters here are the real soft-body kinds with a ring of point masses put
+// in directly, whose world outline follows the points as a soft body's
+// does. Balloons report their pops through a recording callback; the other
+// kinds (bombs, switches, rays) are the real ones too.
 
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/Bomb.h"
+#include "Interactive/Floater.h"
 #include "Interactive/InteractiveObject.h"
-#include "Interactive/TemperatureRay.h"
 #include "Interactive/Switch.h"
+#include "Interactive/TemperatureBall.h"
+#include "Interactive/TemperatureRay.h"
+#include "Interactive/WaterBalloon.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -35,39 +38,41 @@ using Tovik::InteractiveObject;
 using Tovik::Switch;
 using Tovik::World;
 
-class TestFloater : public InteractiveObject {
+// A soft body of kind Body whose points are the ring given, at rest.
+template <typename Body>
+class TestBody : public Body {
 public:
-    TestFloater(int type, const std::vector<Vector2>& ring, float mass = 1.0f)
-        : InteractiveObject(Vector2(), 0.0f, Vector2(1.0f, 1.0f), true, false), mPoints(unsigned(ring.size())) {
-        mObjectType = type;
+    TestBody(const std::vector<Vector2>& ring, float mass = 1.0f) : Body(Vector2(), 0.0f, Vector2(1.0f, 1.0f)) {
+        this->mPointMasses = new ParticleSet(unsigned(ring.size()));
         for (const Vector2& p : ring) {
             int index = -1;
-            mPoints.addParticle(mass, p, 0.0f, Vector2(1.0f, 1.0f), index);
+            this->mPointMasses->addParticle(mass, p, 0.0f, Vector2(1.0f, 1.0f), index);
         }
-        addShape(ring);
+        this->addShape(ring);
     }
 
     // As a soft body's outline: shape 0 runs through the points, the box
     // holds them and the object sits at their centre.
     void _updateGlobalShape(bool force) override {
         ++mShapeRefreshes;
-        if (mWorldShapes.empty() || mWorldShapes[0].size() != size_t(mPoints.mCount)) {
+        ParticleSet& points = *this->mPointMasses;
+        if (this->mWorldShapes.empty() || this->mWorldShapes[0].size() != size_t(points.mCount)) {
             InteractiveObject::_updateGlobalShape(force);
             return;
         }
-        mBoundingBox.clear();
+        this->mBoundingBox.clear();
         Vector2 sum;
-        for (int k = 0; k < mPoints.mCount; ++k) {
-            mWorldShapes[0][size_t(k)] = mPoints.mParticles[size_t(k)].mPos;
-            mBoundingBox.expandToInclude(mPoints.mParticles[size_t(k)].mPos);
-            sum += mPoints.mParticles[size_t(k)].mPos;
+        for (int k = 0; k < points.mCount; ++k) {
+            this->mWorldShapes[0][size_t(k)] = points.mParticles[size_t(k)].mPos;
+            this->mBoundingBox.expandToInclude(points.mParticles[size_t(k)].mPos);
+            sum += points.mParticles[size_t(k)].mPos;
         }
-        setLocalPosition(sum / float(mPoints.mCount));
+        this->setLocalPosition(sum / float(points.mCount));
     }
 
     void objectHasCollided(int shape, InteractiveObject* other) override { mHits.push_back({shape, other}); }
 
-    Particle& point(int k) { return mPoints.mParticles[size_t(k)]; }
+    Particle& point(int k) { return this->mPointMasses->mParticles[size_t(k)]; }
     // Gives point k the displacement v for its last step.
     void setMotion(int k, const Vector2& position, const Vector2& v) {
         point(k).mPos = position;
@@ -75,10 +80,20 @@ public:
         _updateGlobalShape(false);
     }
 
-    ParticleSet mPoints;
     int mShapeRefreshes = 0;
     std::vector<std::pair<int, InteractiveObject*>> mHits;
 };
+
+typedef TestBody<Tovik::Floater> TestFloater;
+typedef TestBody<Tovik::WaterBalloon> TestBalloon;
+typedef TestBody<Tovik::TemperatureBall> TestBall;
+
+// A body of the kind the type number names.
+InteractiveObject* bodyOfType(int type, const std::vector<Vector2>& ring) {
+    if (type == InteractiveObject::OT_WATER_BALLOON) return new TestBalloon(ring);
+    if (type == InteractiveObject::OT_TEMPERATURE_BALL) return new TestBall(ring);
+    return new TestFloater(ring);
+}
 
 class TestObject : public InteractiveObject {
 public:
@@ -91,26 +106,21 @@ public:
     std::vector<std::pair<int, InteractiveObject*>> mHits;
 };
 
-// What the world asked of the kinds, in order.
-class RecordingKinds : public World::ObjectKinds {
+// What the world asked of the kinds, and what balloons reported, in order.
+class RecordingKinds {
 public:
-    ParticleSet* pointMasses(InteractiveObject* object) override {
-        TestFloater* floater = dynamic_cast<TestFloater*>(object);
-        return floater != nullptr ? &floater->mPoints : nullptr;
+    void balloonReport(void* parameters) {
+        log.push_back("pop " + std::to_string(static_cast<World::WaterBalloonCallbackParameters*>(parameters)->reason));
     }
-    void doPop(InteractiveObject* balloon, int reason) override {
-        log.push_back("pop " + std::to_string(reason));
-        balloon->mDead = true;
-    }
-    void hasCollidedWithMaterial(InteractiveObject*, const GridCell& cell, int material) override {
-        log.push_back("material " + std::to_string(cell.X) + "," + std::to_string(cell.Y) + " " +
-                      std::to_string(material));
+    TestBalloon* listenTo(TestBalloon* balloon) {
+        balloon->mBalloonCallback = Quendal::makeCallback(this, &RecordingKinds::balloonReport);
+        return balloon;
     }
 
     std::vector<std::string> log;
 };
 
-// '.' empty, 'r' rock (solid), 'a' algae, 'c' coal; cells of size 1, the
+// '.' empty, 'r' rock and 'i' ice (solid), 'a' algae, 'c' coal; cells of size 1, the
 // level centred on the origin, each solid cell solid with no edge, as the
 // terrain image leaves it.
 std::unique_ptr<World> terrainWorld(const std::vector<std::string>& rows) {
@@ -125,8 +135,12 @@ std::unique_ptr<World> terrainWorld(const std::vector<std::string>& rows) {
         for (int x = 0; x < columns; ++x) {
             World::MaterialInfo& info = world->mMaterialGrid->mData[x + y * columns];
             const char ch = rows[size_t(y)][size_t(x)];
-            info.mMaterial = uint8_t(ch == 'r' ? TK::MT_Rock : ch == 'a' ? TK::MT_Algae : ch == 'c' ? TK::MT_Coal : 0);
-            info.mCollisionStatus = ch == 'r' ? World::CS_SOLID : World::CS_EMPTY;
+            info.mMaterial = uint8_t(ch == 'r'   ? TK::MT_Rock
+                                     : ch == 'i' ? TK::MT_Ice
+                                     : ch == 'a' ? TK::MT_Algae
+                                     : ch == 'c' ? TK::MT_Coal
+                                                 : 0);
+            info.mCollisionStatus = ch == 'r' || ch == 'i' ? World::CS_SOLID : World::CS_EMPTY;
             info.mSegmentStart = world->mGrid->getCellPos(GridCell(x, y));
             info.mNearestEdgeCell = -1;
         }
@@ -157,12 +171,6 @@ std::vector<Vector2> box(float left, float bottom, float right, float top) {
 
 class WorldFloaterTest : public TestSupport::GLTest {
 protected:
-    void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        World::sObjectKinds = &mKinds;
-    }
-    void TearDown() override { World::sObjectKinds = nullptr; }
-
     template <typename T>
     T* add(World& world, T* object) {
         world.mObjects.push_back(object);
@@ -197,8 +205,8 @@ TEST_F(WorldFloaterTest, FloatersOutsideTheLevelDieBySideAndLevelKind) {
         std::unique_ptr<World> world = openWorld();
         world->mBonusLevel = c.bonus;
         const Vector2 o = c.offset;
-        TestFloater* floater =
-            add(*world, new TestFloater(c.type, box(o.X - 0.5f, o.Y - 0.5f, o.X + 0.5f, o.Y + 0.5f)));
+        InteractiveObject* floater =
+            add(*world, bodyOfType(c.type, box(o.X - 0.5f, o.Y - 0.5f, o.X + 0.5f, o.Y + 0.5f)));
         world->_resolveFloaterCollisions();
         EXPECT_EQ(c.dies, floater->mDead);
         EXPECT_TRUE(mKinds.log.empty());
@@ -208,7 +216,7 @@ TEST_F(WorldFloaterTest, FloatersOutsideTheLevelDieBySideAndLevelKind) {
 TEST_F(WorldFloaterTest, PointSunkIntoRockFromAnEmptyCellStopsWhereItCameFrom) {
     std::unique_ptr<World> world = terrainWorld({"....", "....", "rrrr", "rrrr"});
     TestFloater* floater =
-        add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+        add(*world, new TestFloater(
                                     {Vector2(0.5f, -0.5f), Vector2(0.3f, 0.9f), Vector2(0.7f, 0.9f)}));
     floater->setMotion(0, Vector2(0.5f, -0.5f), Vector2(0.0f, -0.8f));
     world->_resolveFloaterCollisions();
@@ -232,7 +240,7 @@ TEST_F(WorldFloaterTest, PointMeetingAnEdgeLeavesWithHalfItsReflectedMotion) {
         std::unique_ptr<World> world = terrainWorld({"....", "....", "rrrr", "rrrr"});
         makeEdge(*world, 2, 2, Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f));
         TestFloater* floater =
-            add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+            add(*world, new TestFloater(
                                         {Vector2(0.5f, -0.05f), Vector2(0.3f, 0.9f), Vector2(0.7f, 0.9f)}));
         floater->setMotion(0, Vector2(0.5f, -0.05f), c.motion);
         const int refreshes = floater->mShapeRefreshes;
@@ -267,7 +275,7 @@ TEST_F(WorldFloaterTest, PointDeepInRockCollidesWithTheEdgeItsPreviousCellNames)
             cellAt(*world, 2, 3).mSegmentEnd = edgeB;
         }
         TestFloater* floater = add(
-            *world, new TestFloater(InteractiveObject::OT_FLOATER, {sunk, Vector2(0.3f, 1.9f), Vector2(0.7f, 1.9f)}));
+            *world, new TestFloater({sunk, Vector2(0.3f, 1.9f), Vector2(0.7f, 1.9f)}));
         floater->setMotion(0, sunk, sunk - from);
         world->_resolveFloaterCollisions();
         expectNear(Vector2(0.5f, -0.4f), floater->point(0).mPos);
@@ -323,7 +331,7 @@ TEST_F(WorldFloaterTest, FloaterPointInAlgaeIsPushedOutOfItsTopEdge) {
     cellAt(*world, 2, 2).mOutlineEdges = World::D_TOP;
     // Cell (2, 2) spans x 0..1, y -1..0: its temporary edge runs along its top.
     TestFloater* floater =
-        add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+        add(*world, new TestFloater(
                                     {Vector2(0.5f, -0.6f), Vector2(0.4f, 1.5f), Vector2(0.6f, 1.5f)}));
     floater->setMotion(0, Vector2(0.5f, -0.6f), Vector2(0.0f, -0.2f));
     world->_resolveFloaterCollisions();
@@ -334,22 +342,31 @@ TEST_F(WorldFloaterTest, FloaterPointInAlgaeIsPushedOutOfItsTopEdge) {
 TEST_F(WorldFloaterTest, BalloonOnCoalPopsOnceAtTheEndOfTheTerrainStage) {
     std::unique_ptr<World> world = terrainWorld({"....", "....", ".cc.", "...."});
     // Two points on coal; coal has no edge for them to meet.
-    TestFloater* balloon =
-        add(*world, new TestFloater(InteractiveObject::OT_WATER_BALLOON,
-                                    {Vector2(-0.4f, -0.6f), Vector2(0.0f, 1.5f), Vector2(0.6f, -0.6f)}));
+    TestBalloon* balloon = add(*world, mKinds.listenTo(new TestBalloon(
+                                           {Vector2(-0.4f, -0.6f), Vector2(0.0f, 1.5f), Vector2(0.6f, -0.6f)})));
     world->_resolveFloaterCollisions();
     EXPECT_EQ(std::vector<std::string>{"pop 7"}, mKinds.log);
     EXPECT_TRUE(balloon->mDead);
 }
 
-TEST_F(WorldFloaterTest, TemperatureBallHearsOfEveryTerrainCellItsPointsTouch) {
-    std::unique_ptr<World> world = terrainWorld({"....", "....", ".c..", "...."});
-    makeEdge(*world, 2, 1, Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f));
-    cellAt(*world, 2, 1).mMaterial = TK::MT_Rock;
-    add(*world, new TestFloater(InteractiveObject::OT_TEMPERATURE_BALL,
-                                {Vector2(-0.5f, -0.5f), Vector2(0.5f, 0.5f), Vector2(-1.5f, 1.5f)}));
-    world->_resolveFloaterCollisions();
-    EXPECT_EQ((std::vector<std::string>{"material 1,2 5", "material 2,1 2"}), mKinds.log);
+// The ball hears of every terrain cell its points touch; a hot one keeps
+// the last ice cell as its hit, a cold one keeps none.
+TEST_F(WorldFloaterTest, TemperatureBallRecordsTheIceItsPointsTouch) {
+    for (const bool cold : {false, true}) {
+        SCOPED_TRACE(cold ? "cold" : "hot");
+        std::unique_ptr<World> world = terrainWorld({"....", "....", ".i..", "...."});
+        makeEdge(*world, 2, 1, Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f));
+        cellAt(*world, 2, 1).mMaterial = TK::MT_Rock;
+        TestBall* ball =
+            add(*world, new TestBall({Vector2(-0.5f, -0.5f), Vector2(0.5f, 0.5f), Vector2(-1.5f, 1.5f)}));
+        ball->mCold = cold ? 1 : 0;
+        world->_resolveFloaterCollisions();
+        EXPECT_EQ(!cold, ball->mHitPending);
+        if (cold) continue;
+        EXPECT_FALSE(ball->mParticleHit);
+        EXPECT_EQ(GridCell(1, 2), ball->mHitCell);
+        EXPECT_EQ(int(TK::MT_Ice), ball->mHitMaterial);
+    }
 }
 
 // An edge end inside the floater pushes the floater's nearest edge out, split
@@ -357,7 +374,7 @@ TEST_F(WorldFloaterTest, TemperatureBallHearsOfEveryTerrainCellItsPointsTouch) {
 TEST_F(WorldFloaterTest, TerrainCornerInsideAFloaterPushesItsEdgeOutAndIsReported) {
     std::unique_ptr<World> world = openWorld();
     makeEdge(*world, 5, 5, Vector2(0.25f, -0.9f), Vector2(2.0f, -0.9f));
-    TestFloater* floater = add(*world, new TestFloater(InteractiveObject::OT_FLOATER, box(0.0f, -1.0f, 1.0f, 1.0f)));
+    TestFloater* floater = add(*world, new TestFloater(box(0.0f, -1.0f, 1.0f, 1.0f)));
     const int saved = Quendal::Logger::mMinimalSeverityToLog;
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_VERBOSE;
     testing::internal::CaptureStderr();
@@ -381,9 +398,9 @@ TEST_F(WorldFloaterTest, PointInsideAnObjectMovesToItsSurfaceAndBouncesWithFrict
     TestObject* block = add(*world, new TestObject(InteractiveObject::OT_PLAIN, {box(-1.0f, -1.0f, 1.0f, 1.0f)}));
     block->mVelocity = Vector2(0.0f, -6.0f);
     TestFloater* floater =
-        add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+        add(*world, new TestFloater(
                                     {Vector2(0.0f, 0.9f), Vector2(-0.5f, 2.0f), Vector2(0.5f, 2.0f)}));
-    floater->mProperties.setValueForKey("CollisionElasticityWorld", Quendal::Property(0.5f));
+    floater->mCollisionElasticityWorld = 0.5f;
     floater->setMotion(0, Vector2(0.0f, 0.9f), Vector2(0.3f, -0.2f));
     world->_resolveFloaterCollisions();
 
@@ -442,7 +459,7 @@ TEST_F(WorldFloaterTest, FloaterSetsOffBombsPressesMomentarySwitchesAndMeetsVacu
             object->mMotorOn = true;
         }
         TestFloater* floater =
-            add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+            add(*world, new TestFloater(
                                         {Vector2(0.0f, 0.9f), Vector2(-0.5f, 2.0f), Vector2(0.5f, 2.0f)}));
         world->_resolveFloaterCollisions();
         if (bomb != nullptr) EXPECT_EQ(c.armed ? Bomb::BS_ARMED : Bomb::BS_IDLE, bomb->mState);
@@ -465,9 +482,8 @@ TEST_F(WorldFloaterTest, BalloonTouchingAnObjectThatPopsBalloonsPopsAtOnce) {
     TestObject* spike = add(*world, new TestObject(InteractiveObject::OT_PLAIN, {box(-1.0f, -1.0f, 1.0f, 1.0f)}));
     spike->mPopsBalloons = true;
     // Two points inside: the first pops the balloon and ends the contact.
-    TestFloater* balloon =
-        add(*world, new TestFloater(InteractiveObject::OT_WATER_BALLOON,
-                                    {Vector2(-0.5f, 0.9f), Vector2(0.0f, 2.0f), Vector2(0.5f, 0.9f)}));
+    TestBalloon* balloon = add(*world, mKinds.listenTo(new TestBalloon(
+                                           {Vector2(-0.5f, 0.9f), Vector2(0.0f, 2.0f), Vector2(0.5f, 0.9f)})));
     world->_resolveFloaterCollisions();
     EXPECT_EQ(std::vector<std::string>{"pop 8"}, mKinds.log);
     EXPECT_TRUE(balloon->mDead);
@@ -493,7 +509,7 @@ TEST_F(WorldFloaterTest, ObjectCornerInsideAFloaterPushesTheEdgeItFaces) {
             add(*world, new TestObject(InteractiveObject::OT_PLAIN, {wedge}));
         }
         TestFloater* floater =
-            add(*world, new TestFloater(InteractiveObject::OT_FLOATER, box(-2.0f, 0.0f, 2.0f, 2.0f)));
+            add(*world, new TestFloater(box(-2.0f, 0.0f, 2.0f, 2.0f)));
         world->_resolveFloaterCollisions();
         // Edge 3 runs from (2, 0) to (-2, 0), facing down onto the tip.
         const float bottom = matterBeam ? 0.0f : 0.2f;
@@ -522,9 +538,9 @@ TEST_F(WorldFloaterTest, OverlappingFloatersShareThePushByMass) {
         std::unique_ptr<World> world = openWorld();
         // b's top edge (edge 1, from (-1, 1) to (1, 1)) and a's point 0 0.3 below it.
         TestFloater* b =
-            add(*world, new TestFloater(InteractiveObject::OT_FLOATER, box(-1.0f, -1.0f, 1.0f, 1.0f), c.edgeMass));
+            add(*world, new TestFloater(box(-1.0f, -1.0f, 1.0f, 1.0f), c.edgeMass));
         TestFloater* a =
-            add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+            add(*world, new TestFloater(
                                         {Vector2(0.5f, 0.7f), Vector2(0.0f, 3.0f), Vector2(1.0f, 3.0f)}, c.pointMass));
         world->_handleFloaterVsFloaterCollision(a, b);
         const float d = 0.3f;
@@ -540,8 +556,8 @@ TEST_F(WorldFloaterTest, OverlappingFloatersShareThePushByMass) {
 
 TEST_F(WorldFloaterTest, ApproachingFloatersExchangeAnImpulse) {
     std::unique_ptr<World> world = openWorld();
-    TestFloater* b = add(*world, new TestFloater(InteractiveObject::OT_FLOATER, box(-1.0f, -1.0f, 1.0f, 1.0f)));
-    TestFloater* a = add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+    TestFloater* b = add(*world, new TestFloater(box(-1.0f, -1.0f, 1.0f, 1.0f)));
+    TestFloater* a = add(*world, new TestFloater(
                                                  {Vector2(0.5f, 0.7f), Vector2(0.0f, 3.0f), Vector2(1.0f, 3.0f)}));
     a->setMotion(0, Vector2(0.5f, 0.7f), Vector2(0.3f, -0.3f));
     world->_handleFloaterVsFloaterCollision(a, b);
@@ -556,10 +572,10 @@ TEST_F(WorldFloaterTest, ApproachingFloatersExchangeAnImpulse) {
 
 TEST_F(WorldFloaterTest, EachPairMeetsOnceAndFloatersPassCollectibles) {
     std::unique_ptr<World> world = openWorld();
-    TestFloater* first = add(*world, new TestFloater(InteractiveObject::OT_FLOATER, box(-1.0f, -1.0f, 1.0f, 1.0f)));
+    TestFloater* first = add(*world, new TestFloater(box(-1.0f, -1.0f, 1.0f, 1.0f)));
     TestObject* collectible =
         add(*world, new TestObject(InteractiveObject::OT_COLLECTIBLE, {box(-0.5f, -0.5f, 0.5f, 0.5f)}));
-    TestFloater* second = add(*world, new TestFloater(InteractiveObject::OT_FLOATER,
+    TestFloater* second = add(*world, new TestFloater(
                                                       {Vector2(0.5f, 0.7f), Vector2(0.0f, 3.0f), Vector2(1.0f, 3.0f)}));
     world->_resolveFloaterCollisions();
     ASSERT_EQ(1u, first->mHits.size());

@@ -5,6 +5,7 @@
 // GL fixture (the terrain image goes through the texture manager).
 
 #include "IO/FileManager.h"
+#include "Interactive/InteractiveObject.h"
 #include "Utilities/Callback.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -130,6 +131,23 @@ inline void restorePaintedTerrain(Tovik::World& world, const std::vector<std::st
             info.mAlgaeFeed = 0;
             info.mSmoothEdges = info.mOutlineEdges = info.mCollisionEdges = 0;
         }
+    }
+}
+
+// The level object of that node name, or null.
+inline Tovik::InteractiveObject* objectNamed(Tovik::World& world, const std::string& name) {
+    for (Tovik::InteractiveObject* o : world.mObjects) {
+        if (name == o->getName()) return o;
+    }
+    return nullptr;
+}
+
+// Frames of one step each, as the play screen runs them at 60 a second.
+inline void playFrames(Tovik::World& world, int n) {
+    for (int i = 0; i < n; ++i) {
+        world.preUpdate(TK::PhysicsUpdateRate);
+        world.update(TK::PhysicsUpdateRate);
+        world.postUpdate(TK::PhysicsUpdateRate);
     }
 }
 

@@ -50,5 +50,6 @@ bool paintSupplyObjects(const std::string& contentFolder);
 bool paintGoalObjects(const std::string& contentFolder);
 bool paintRayObjects(const std::string& contentFolder);
 bool paintStarAndSwitchObjects(const std::string& contentFolder);
+bool paintSoftBodies(const std::string& contentFolder);
 
 }  // namespace ObjectArt

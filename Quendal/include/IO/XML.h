@@ -57,7 +57,7 @@ Read readInt(xmlNodePtr node, const char* name, int& out);
 // Infinity, NaN and values that overflow float are Malformed.
 Read readFloat(xmlNodePtr node, const char* name, float& out);
 // The words parseBool takes give true; "false", "False", "FALSE", "no", "No",
-// "NO" give false; "1" and "0" too. Anything else is Malformed.
+// "NO" give false. Anything else is Malformed.
 Read readBool(xmlNodePtr node, const char* name, bool& out);
 // "x y", both finite.
 Read readVector2(xmlNodePtr node, const char* name, Vector2& out);

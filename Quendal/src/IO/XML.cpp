@@ -167,8 +167,8 @@ Read readFloat(xmlNodePtr node, const char* name, float& out) {
 Read readBool(xmlNodePtr node, const char* name, bool& out) {
     std::string text;
     if (!_attribute(node, name, text)) return Read::Absent;
-    static const char* const kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES", "1"};
-    static const char* const kFalse[] = {"false", "False", "FALSE", "no", "No", "NO", "0"};
+    static const char* const kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES"};
+    static const char* const kFalse[] = {"false", "False", "FALSE", "no", "No", "NO"};
     for (const char* word : kTrue) {
         if (text == word) return out = true, Read::Ok;
     }
