@@ -10,15 +10,26 @@
 
 #include "World/FastMath.h"
 #include "World/Fluids.h"
+#include "World/FluidsVectorWidth.h"
 
 #include "Utilities/Logger.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The 256-bit paths: functions compiled for AVX2 one by one (the rest of the
+// program stays plain x86-64), run only when FluidsVectorWidth says so.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TOVIK_FLUIDS_WIDE 1
+#define TOVIK_WIDE_FUNCTION __attribute__((target("avx2,popcnt")))
 #endif
 
 namespace Tovik {
@@ -286,8 +297,31 @@ struct PairScan {
     float* pairQ;
     Vector2* pairDirection;
     int* hits;
+    float* hitDx;
+    float* hitDy;
     float h;
 };
+
+// The layout runs a particle's search reads: one per column of its 3 x 3
+// block, left to right, each the column's three cells top to bottom.
+struct BlockColumns {
+    int count;
+    int begin[3];
+    int end[3];
+};
+
+inline BlockColumns blockColumns(const PairScan& s, int self) {
+    const int row = s.row[self], column = s.column[self];
+    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, s.rows - 1);
+    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, s.columns - 1);
+    BlockColumns b;
+    b.count = 0;
+    for (int c = firstColumn; c <= lastColumn; ++c, ++b.count) {
+        b.begin[b.count] = s.cellStart[c * s.rows + firstRow];
+        b.end[b.count] = s.cellStart[c * s.rows + lastRow + 1];
+    }
+    return b;
+}
 
 // The candidates of particle self, as indices into the layout, into s.hits.
 // Candidates come in the order the neighbour lists give them: the block's
@@ -297,9 +331,7 @@ struct PairScan {
 // lower fluid; for steam, only steam and cold ooze carry their id as key, the
 // others -1.
 inline int findCandidates(const PairScan& s, const int* key, float reach, int self) {
-    const int row = s.row[self], column = s.column[self];
-    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, s.rows - 1);
-    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, s.columns - 1);
+    const BlockColumns block = blockColumns(s, self);
     const float ax = s.pos[self].X, ay = s.pos[self].Y;
     int* hits = s.hits;
     int count = 0;
@@ -312,9 +344,8 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
     const __m128i vSelf = _mm_set1_epi32(self);
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     const __m128i four = _mm_set1_epi32(4);
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int begin = s.cellStart[c * s.rows + firstRow];
-        const int end = s.cellStart[c * s.rows + lastRow + 1];
+    for (int c = 0; c < block.count; ++c) {
+        const int begin = block.begin[c], end = block.end[c];
         // Lane l of the group at e is in the run when e < end - l.
         const __m128i vLimit = _mm_sub_epi32(_mm_set1_epi32(end), lanes);
         __m128i vBase = _mm_set1_epi32(begin);
@@ -333,9 +364,8 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
         }
     }
 #else
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int end = s.cellStart[c * s.rows + lastRow + 1];
-        for (int e = s.cellStart[c * s.rows + firstRow]; e < end; ++e) {
+    for (int c = 0; c < block.count; ++c) {
+        for (int e = block.begin[c]; e < block.end[c]; ++e) {
             const float dx = s.laidX[e] - ax, dy = s.laidY[e] - ay;
             hits[count] = e;
             count += (key[e] > self) & (dx * dx + dy * dy < reach);
@@ -345,11 +375,9 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
     return count;
 }
 
-// Stores the first count candidates of self as pairs p on, and adds their
-// weights to both ends' densities in pair order. With kWatchSpeed, tells
-// whether any other end is faster than fastSpeed.
-template <bool kWatchSpeed>
-inline bool storePairs(const PairScan& s, int self, int count, unsigned p, const float* speed, float fastSpeed) {
+// Stores the geometry of the first count candidates of self (from
+// findCandidates) as pairs p on.
+inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
     const float ax = s.pos[self].X, ay = s.pos[self].Y;
     const int* hits = s.hits;
     int* pairB = s.pairB + p;
@@ -393,6 +421,122 @@ inline bool storePairs(const PairScan& s, int self, int count, unsigned p, const
         s.pairDirection[p + k] = (r > 1e-8f) ? d * (1.0f / r) : d;
     }
 #endif
+}
+
+#if defined(TOVIK_FLUIDS_WIDE)
+// For each 8-bit lane mask: the numbers of the set lanes packed to the front,
+// four bits each, first lane lowest. The 256-bit search packs the accepted
+// candidates with it (a lane permutation), the 128-bit tail of a column with
+// its first 16 entries.
+constexpr std::array<uint32_t, 256> packedLaneNibbles() {
+    std::array<uint32_t, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned n = 0;
+        for (unsigned lane = 0; lane < 8; ++lane)
+            if (mask >> lane & 1) table[mask] |= lane << (4 * n++);
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kPackedNibbles = packedLaneNibbles();
+
+TOVIK_WIDE_FUNCTION inline __m256 fastSqrt8(__m256 d2) {
+    const __m256i one = _mm256_set1_epi32(0x3F800000);
+    const __m256i bits = _mm256_castps_si256(d2);
+    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_srai_epi32(_mm256_sub_epi32(bits, one), 1), one));
+}
+
+// findCandidates eight at a time, keeping what the pairs need instead of
+// where to find it: the accepted candidates' offsets from self (into s.hitDx,
+// s.hitDy) and step ids (into s.hits), packed to the front of each group by a
+// lane permutation, so storing the pairs reads them in a row. A column's last
+// group of four or fewer runs at half width, which tests no dead lanes past
+// the run's end; the arrays are padded for the spare lanes of a group.
+TOVIK_WIDE_FUNCTION int findCandidatesWide(const PairScan& s, const int* key, float reach, int self) {
+    const BlockColumns block = blockColumns(s, self);
+    const __m256 ax = _mm256_set1_ps(s.pos[self].X), ay = _mm256_set1_ps(s.pos[self].Y);
+    const __m256 vReach = _mm256_set1_ps(reach);
+    const __m256i vSelf = _mm256_set1_epi32(self);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i nibbles = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    int count = 0;
+    for (int c = 0; c < block.count; ++c) {
+        const int end = block.end[c];
+        int e = block.begin[c];
+        for (; end - e > 4; e += 8) {
+            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), ax);
+            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), ay);
+            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, vReach, _CMP_LT_OQ));
+            const __m256i later =
+                _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), vSelf);
+            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - e), lanes);
+            const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
+            const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+            const __m256i order = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackedNibbles[mask])), nibbles);
+            const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e));
+            _mm256_storeu_ps(s.hitDx + count, _mm256_permutevar8x32_ps(dx, order));
+            _mm256_storeu_ps(s.hitDy + count, _mm256_permutevar8x32_ps(dy, order));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hits + count), _mm256_permutevar8x32_epi32(id, order));
+            count += _mm_popcnt_u32(mask);
+        }
+        if (e < end) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), _mm256_castps256_ps128(ax));
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), _mm256_castps256_ps128(ay));
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, _mm256_castps256_ps128(vReach)));
+            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)),
+                                                  _mm256_castsi256_si128(vSelf));
+            const __m128i inRun = _mm_cmpgt_epi32(_mm_set1_epi32(end - e), _mm256_castsi256_si128(lanes));
+            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+            const __m128i order = _mm_srlv_epi32(_mm_set1_epi32(static_cast<int>(kPackedNibbles[mask])),
+                                                 _mm256_castsi256_si128(nibbles));
+            const __m128 id = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidId + e)));
+            _mm_storeu_ps(s.hitDx + count, _mm_permutevar_ps(dx, order));
+            _mm_storeu_ps(s.hitDy + count, _mm_permutevar_ps(dy, order));
+            _mm_storeu_ps(reinterpret_cast<float*>(s.hits + count), _mm_permutevar_ps(id, order));
+            count += _mm_popcnt_u32(mask);
+        }
+    }
+    return count;
+}
+
+// storeGeometry for candidates packed by findCandidatesWide, eight pairs at a
+// time from the packed offsets; spare lanes write into the padding or slots
+// the next pairs overwrite.
+TOVIK_WIDE_FUNCTION void storeGeometryWide(const PairScan& s, int self, int count, unsigned p) {
+    const __m256 vh = _mm256_set1_ps(s.h);
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-8f);
+    const __m256i vSelf = _mm256_set1_epi32(self);
+    float* direction = reinterpret_cast<float*>(s.pairDirection + p);
+    for (int k = 0; k < count; k += 8) {
+        const __m256 dx = _mm256_loadu_ps(s.hitDx + k);
+        const __m256 dy = _mm256_loadu_ps(s.hitDy + k);
+        const __m256 r = fastSqrt8(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        const __m256 inverse = _mm256_div_ps(one, r);
+        const __m256 far = _mm256_cmp_ps(r, tiny, _CMP_GT_OQ);
+        const __m256 nx = _mm256_blendv_ps(dx, _mm256_mul_ps(dx, inverse), far);
+        const __m256 ny = _mm256_blendv_ps(dy, _mm256_mul_ps(dy, inverse), far);
+        _mm256_storeu_ps(s.pairDistance + p + k, r);
+        _mm256_storeu_ps(s.pairQ + p + k, _mm256_sub_ps(one, _mm256_div_ps(r, vh)));
+        // Unpacking interleaves within each 128-bit half: pairs 0 1 4 5 and 2 3 6 7.
+        const __m256 low = _mm256_unpacklo_ps(nx, ny), high = _mm256_unpackhi_ps(nx, ny);
+        _mm256_storeu_ps(direction + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(direction + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairA + p + k), vSelf);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairB + p + k),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hits + k)));
+    }
+}
+#endif
+
+// Adds the weights of the count pairs from p on (all with first end self) to
+// both ends' densities, in pair order. With kWatchSpeed, tells whether any
+// other end is faster than fastSpeed.
+template <bool kWatchSpeed>
+inline bool addDensities(const PairScan& s, int self, int count, unsigned p, const float* speed, float fastSpeed) {
+    const int* pairB = s.pairB + p;
+    const float* pairQ = s.pairQ + p;
     // A's own sums stay in registers: no pair of this visit has A as its
     // other end.
     float* density = s.density;
@@ -435,7 +579,10 @@ void Fluids::_visitParticles() {
                            mGrid->mRows,         mGrid->mColumns,     mStepPos.data(),    mStepColumn.data(),
                            mStepRow.data(),      mStepDensity.data(), mStepNearDensity.data(), mPairA.get(),
                            mPairB.get(),         mPairDistance.get(), mPairQ.get(),       mPairDirection.get(),
-                           mHits.data(),         mH};
+                           mHits.data(),         mHitDx.data(),       mHitDy.data(),      mH};
+#if defined(TOVIK_FLUIDS_WIDE)
+    const bool wide = FluidsVectorWidth::wide();
+#endif
     Vector2* force = mStepForce.data();
     const float* mass = mStepMass.data();
     const float* speed = mStepSpeed.data();
@@ -466,7 +613,11 @@ void Fluids::_visitParticles() {
                 const int self = base + j;
                 force[self].X -= gravityX * mass[self] * gravityScale;
                 force[self].Y -= gravityY * mass[self] * gravityScale;
+#if defined(TOVIK_FLUIDS_WIDE)
+                int count = wide ? findCandidatesWide(scan, key, reach, self) : findCandidates(scan, key, reach, self);
+#else
                 int count = findCandidates(scan, key, reach, self);
+#endif
                 if (count == 0) continue;
                 // The pair array is full: the pass ends here, and the
                 // particles not visited yet get neither density nor gravity
@@ -474,14 +625,22 @@ void Fluids::_visitParticles() {
                 full = static_cast<unsigned>(count) > kMaxPairs - pairs;
                 if (full) count = static_cast<int>(kMaxPairs - pairs);
                 if (count > 0) {
+#if defined(TOVIK_FLUIDS_WIDE)
+                    if (wide)
+                        storeGeometryWide(scan, self, count, pairs);
+                    else
+                        storeGeometry(scan, self, count, pairs);
+#else
+                    storeGeometry(scan, self, count, pairs);
+#endif
                     // Splashes need a particle faster than the splash speed
                     // at one end.
                     bool splash = false;
                     if (splashes)
-                        splash = storePairs<true>(scan, self, count, pairs, speed, splashSpeed) ||
+                        splash = addDensities<true>(scan, self, count, pairs, speed, splashSpeed) ||
                                  splashSpeed < speed[self];
                     else
-                        storePairs<false>(scan, self, count, pairs, speed, splashSpeed);
+                        addDensities<false>(scan, self, count, pairs, speed, splashSpeed);
                     runSelf[runs] = self;
                     runStart[runs] = pairs;
                     ++runs;
@@ -757,7 +916,109 @@ void Fluids::_smoothSizes(int fluid) {
 
 // ---------------------------------------------------------------------------
 // Spacing constraint
+//
+// The pairs are corrected one after another, each from the positions the
+// earlier ones left, so the order is the algorithm and no two corrections can
+// share an instruction. Most pairs are not close enough to be corrected,
+// though, and which ones are is a coin toss the branch predictor loses: so a
+// block of pairs is first tested at once for any pair within the distance.
+// Up to the first such pair nothing moves, so the block's test sees exactly
+// the positions a pair-at-a-time pass would; that pair is corrected as one
+// pair, and the next block starts right after it, from the moved positions.
 
+namespace {
+
+// What the spacing passes read and write.
+struct SpacingScan {
+    Vector2* pos;
+    const float* mass;
+    const int* pairA;
+    const int* pairB;
+    float limitSquared;
+    float limit;
+};
+
+// The correction of pair p, when its ends are within the constraint distance.
+inline void constrainPair(const SpacingScan& s, unsigned p) {
+    const int a = s.pairA[p], b = s.pairB[p];
+    Vector2 posA = s.pos[a];
+    Vector2 posB = s.pos[b];
+    const Vector2 d = posB - posA;
+    const float d2 = d.X * d.X + d.Y * d.Y;
+    if (!(d2 < s.limitSquared)) return;
+    const float r = fastSqrt(d2);
+    const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
+    const float massA = s.mass[a], massB = s.mass[b];
+    const float w = massB / (massA + massB);
+    const float c = (s.limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
+    // Old positions stay: the push also becomes next step's velocity.
+    posA -= n * c * w;
+    posB += n * c * (1.0f - w);
+    s.pos[a] = posA;
+    s.pos[b] = posB;
+}
+
+// Blocks of four pairs from p while a whole block is left; where the next
+// block starts.
+inline unsigned constrainBlocks(const SpacingScan& s, unsigned p, unsigned count) {
+#if defined(__SSE2__)
+    const __m128 limitSquared = _mm_set1_ps(s.limitSquared);
+    while (p + 4 <= count) {
+        const int* a = s.pairA + p;
+        const int* b = s.pairB + p;
+        const Vector2* pos = s.pos;
+        // Two particles' (x, y) per register.
+        const __m128 a01 = _mm_loadh_pi(load2(pos + a[0]), reinterpret_cast<const __m64*>(pos + a[1]));
+        const __m128 a23 = _mm_loadh_pi(load2(pos + a[2]), reinterpret_cast<const __m64*>(pos + a[3]));
+        const __m128 b01 = _mm_loadh_pi(load2(pos + b[0]), reinterpret_cast<const __m64*>(pos + b[1]));
+        const __m128 b23 = _mm_loadh_pi(load2(pos + b[2]), reinterpret_cast<const __m64*>(pos + b[3]));
+        const __m128 d01 = _mm_sub_ps(b01, a01), d23 = _mm_sub_ps(b23, a23);
+        const __m128 dx = _mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 dy = _mm_shuffle_ps(d01, d23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const int close = _mm_movemask_ps(_mm_cmplt_ps(d2, limitSquared));
+        if (close == 0) {
+            p += 4;
+            continue;
+        }
+        const unsigned first = p + static_cast<unsigned>(__builtin_ctz(close));
+        constrainPair(s, first);
+        p = first + 1;
+    }
+#else
+    (void)s;
+    (void)count;
+#endif
+    return p;
+}
+
+#if defined(TOVIK_FLUIDS_WIDE)
+// constrainBlocks eight pairs at a time, the positions gathered.
+TOVIK_WIDE_FUNCTION unsigned constrainBlocksWide(const SpacingScan& s, unsigned p, unsigned count) {
+    const __m256 limitSquared = _mm256_set1_ps(s.limitSquared);
+    const float* x = &s.pos[0].X;
+    const float* y = &s.pos[0].Y;
+    while (p + 8 <= count) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.pairA + p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.pairB + p));
+        // A position is two floats: particle i's x is float 2i, at byte 8i.
+        const __m256 dx = _mm256_sub_ps(_mm256_i32gather_ps(x, b, 8), _mm256_i32gather_ps(x, a, 8));
+        const __m256 dy = _mm256_sub_ps(_mm256_i32gather_ps(y, b, 8), _mm256_i32gather_ps(y, a, 8));
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const int close = _mm256_movemask_ps(_mm256_cmp_ps(d2, limitSquared, _CMP_LT_OQ));
+        if (close == 0) {
+            p += 8;
+            continue;
+        }
+        const unsigned first = p + static_cast<unsigned>(__builtin_ctz(close));
+        constrainPair(s, first);
+        p = first + 1;
+    }
+    return p;
+}
+#endif
+
+}  // namespace
 
 void Fluids::applyParticleConstraints() {
     // The world moves particles between these passes, so positions (and
@@ -777,36 +1038,14 @@ void Fluids::applyParticleConstraints() {
 }
 
 void Fluids::_constrainInOrder() {
-    Vector2* pos = mStepPos.data();
-    const float* mass = mStepMass.data();
-    const int* pairB = mPairB.get();
-    const float limitSquared = mConstraintDistanceSquared;
-    const float limit = mConstraintDistance;
-    for (unsigned run = 0; run < mRunCount; ++run) {
-        // No pair of a run has its first particle as the other end, so that
-        // particle's position can stay in registers through the run.
-        const int self = mRunSelf[run];
-        Vector2 posA = pos[self];
-        const float massA = mass[self];
-        const unsigned end = mRunStart[run + 1];
-        for (unsigned p = mRunStart[run]; p < end; ++p) {
-            const int other = pairB[p];
-            Vector2 posB = pos[other];
-            const Vector2 d = posB - posA;
-            const float d2 = d.X * d.X + d.Y * d.Y;
-            if (!(d2 < limitSquared)) continue;
-            const float r = fastSqrt(d2);
-            const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
-            const float massB = mass[other];
-            const float w = massB / (massA + massB);
-            const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
-            // Old positions stay: the push also becomes next step's velocity.
-            posA -= n * c * w;
-            posB += n * c * (1.0f - w);
-            pos[other] = posB;
-        }
-        pos[self] = posA;
-    }
+    const SpacingScan scan = {mStepPos.data(), mStepMass.data(),   mPairA.get(),
+                              mPairB.get(),    mConstraintDistanceSquared, mConstraintDistance};
+    unsigned p = 0;
+#if defined(TOVIK_FLUIDS_WIDE)
+    if (FluidsVectorWidth::wide()) p = constrainBlocksWide(scan, p, mPairCount);
+#endif
+    p = constrainBlocks(scan, p, mPairCount);
+    for (; p < mPairCount; ++p) constrainPair(scan, p);
 }
 
 }  // namespace Tovik
