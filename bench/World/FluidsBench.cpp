@@ -32,7 +32,7 @@ namespace {
 
 const Vector2 kBoxMin(0, 0);
 const Vector2 kFullBoxMax(60, 45);
-const Vector2 kWideBoxMax(150, 45);
+const Vector2 kWideBoxMax(600, 45);
 const int kStepsTimed = 900;
 
 void clampToBox(Fluids& fluids) {
@@ -73,11 +73,14 @@ std::unique_ptr<Fluids> makeSettledBox(const Vector2& boxMax) {
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
     std::unique_ptr<Fluids> fluids(new Fluids(TK::NUM_PARTICLES, AABB(kBoxMin, boxMax)));
-    // Water and ooze side by side on the floor, steam above them.
+    // Water and ooze side by side on the floor, steam above them, spread
+    // over the box's width.
+    const float spread = boxMax.X / kFullBoxMax.X;
     for (int i = 0; i < TK::NUM_PARTICLES; ++i) {
-        const float x = static_cast<float>(i % 20), y = static_cast<float>(i / 20);
+        const float x = static_cast<float>(i % 20) * spread, y = static_cast<float>(i / 20);
         fluids->addParticle(TK::FT_Water, 1.0f, Vector2(1.0f + x * 1.4f, 1.0f + y * 1.4f), 0.0f);
-        fluids->addParticle(TK::FT_BlackOoze, 10.0f, Vector2(31.0f + x * 1.4f, 1.0f + y * 1.4f), 0.0f);
+        fluids->addParticle(TK::FT_BlackOoze, 10.0f, Vector2(boxMax.X * 0.5f + 1.0f + x * 1.4f, 1.0f + y * 1.4f),
+                            0.0f);
         fluids->addParticle(TK::FT_Steam, 0.25f, Vector2(1.0f + x * 2.9f, 30.0f + y * 0.7f), 0.0f);
     }
     float accumulator = 0.0f;

@@ -47,13 +47,13 @@ namespace Tovik {
 // first contact of a particle and the splash draws all depend on it.
 //
 // The pairs come in runs, one per visited particle that found any. No pair of
-// a run has that particle as its other end, so the force passes (pressure,
-// viscosity) keep its force in registers through the run and still add every
-// term to every particle in pair order. Several pairs share one vector
-// instruction only where their results do not feed each other (the geometry
-// of four or eight pairs, the viscosity of two, the spacing test that finds
-// the next pair to correct); no sum is ever regrouped, so the step gives the
-// same bits as pair-at-a-time loops on either vector width (FluidsVectorWidth;
+// a run has that particle as its other end, so the passes over the pairs
+// (pressure, viscosity, spacing) keep its position or force in registers
+// through the run and still add every term to every particle in pair order.
+// Several pairs share one vector instruction only where their results do not
+// feed each other (the search and geometry of four or eight pairs, the
+// viscosity of two); no sum is ever regrouped, so the step gives the same bits
+// as pair-at-a-time loops on either vector width (FluidsVectorWidth;
 // FluidsReferenceTest holds both to that).
 //
 // Every live particle is listed in exactly one cell of mParticleGrid once the

@@ -425,24 +425,73 @@ inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
 
 #if defined(TOVIK_FLUIDS_WIDE)
 // For each 8-bit lane mask: the numbers of the set lanes packed to the front,
-// four bits each, first lane lowest. The 256-bit search packs the accepted
-// candidates with it (a lane permutation), the 128-bit tail of a column with
-// its first 16 entries.
-constexpr std::array<uint32_t, 256> packedLaneNibbles() {
-    std::array<uint32_t, 256> table{};
+// the permutation that packs the accepted candidates of a group (the 128-bit
+// tail of a column uses the first 16, whose first four entries suffice).
+struct alignas(32) LaneOrder {
+    int32_t lane[8];
+};
+constexpr std::array<LaneOrder, 256> packedLaneOrders() {
+    std::array<LaneOrder, 256> table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned n = 0;
-        for (unsigned lane = 0; lane < 8; ++lane)
-            if (mask >> lane & 1) table[mask] |= lane << (4 * n++);
+        int n = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if (mask >> lane & 1) table[mask].lane[n++] = lane;
     }
     return table;
 }
-constexpr std::array<uint32_t, 256> kPackedNibbles = packedLaneNibbles();
+alignas(32) constexpr std::array<LaneOrder, 256> kPackedOrder = packedLaneOrders();
 
 TOVIK_WIDE_FUNCTION inline __m256 fastSqrt8(__m256 d2) {
     const __m256i one = _mm256_set1_epi32(0x3F800000);
     const __m256i bits = _mm256_castps_si256(d2);
     return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_srai_epi32(_mm256_sub_epi32(bits, one), 1), one));
+}
+
+// What one particle's wide search tests its candidates against.
+struct WideSearch {
+    __m256 x;
+    __m256 y;
+    __m256 reach;
+    __m256i self;
+};
+
+// Tests the eight candidates at layout index e (lanes from limit on masked
+// off) and packs the accepted ones' offsets and ids at count; the new count.
+TOVIK_WIDE_FUNCTION inline int searchGroup8(const PairScan& s, const int* key, const WideSearch& w, int e, __m256i inRun,
+                                            int count) {
+    const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), w.x);
+    const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), w.y);
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, w.reach, _CMP_LT_OQ));
+    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), w.self);
+    const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPackedOrder[mask].lane));
+    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e));
+    _mm256_storeu_ps(s.hitDx + count, _mm256_permutevar8x32_ps(dx, order));
+    _mm256_storeu_ps(s.hitDy + count, _mm256_permutevar8x32_ps(dy, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hits + count), _mm256_permutevar8x32_epi32(id, order));
+    return count + _mm_popcnt_u32(mask);
+}
+
+// searchGroup8 for the last one to four candidates of a column, in 128 bits.
+TOVIK_WIDE_FUNCTION inline int searchGroup4(const PairScan& s, const int* key, const WideSearch& w, int e, int left,
+                                            int count) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), _mm256_castps256_ps128(w.x));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), _mm256_castps256_ps128(w.y));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, _mm256_castps256_ps128(w.reach)));
+    const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)),
+                                          _mm256_castsi256_si128(w.self));
+    const __m128i inRun = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackedOrder[mask].lane));
+    const __m128 id = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidId + e)));
+    _mm_storeu_ps(s.hitDx + count, _mm_permutevar_ps(dx, order));
+    _mm_storeu_ps(s.hitDy + count, _mm_permutevar_ps(dy, order));
+    _mm_storeu_ps(reinterpret_cast<float*>(s.hits + count), _mm_permutevar_ps(id, order));
+    return count + _mm_popcnt_u32(mask);
 }
 
 // findCandidates eight at a time, keeping what the pairs need instead of
@@ -453,50 +502,21 @@ TOVIK_WIDE_FUNCTION inline __m256 fastSqrt8(__m256 d2) {
 // the run's end; the arrays are padded for the spare lanes of a group.
 TOVIK_WIDE_FUNCTION int findCandidatesWide(const PairScan& s, const int* key, float reach, int self) {
     const BlockColumns block = blockColumns(s, self);
-    const __m256 ax = _mm256_set1_ps(s.pos[self].X), ay = _mm256_set1_ps(s.pos[self].Y);
-    const __m256 vReach = _mm256_set1_ps(reach);
-    const __m256i vSelf = _mm256_set1_epi32(self);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i nibbles = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    const WideSearch w = {_mm256_set1_ps(s.pos[self].X), _mm256_set1_ps(s.pos[self].Y), _mm256_set1_ps(reach),
+                          _mm256_set1_epi32(self)};
+    const __m256i all = _mm256_set1_epi32(-1);
     int count = 0;
     for (int c = 0; c < block.count; ++c) {
         const int end = block.end[c];
         int e = block.begin[c];
-        for (; end - e > 4; e += 8) {
-            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), ax);
-            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), ay);
-            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-            const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, vReach, _CMP_LT_OQ));
-            const __m256i later =
-                _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), vSelf);
-            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - e), lanes);
-            const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
-            const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
-            const __m256i order = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackedNibbles[mask])), nibbles);
-            const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e));
-            _mm256_storeu_ps(s.hitDx + count, _mm256_permutevar8x32_ps(dx, order));
-            _mm256_storeu_ps(s.hitDy + count, _mm256_permutevar8x32_ps(dy, order));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hits + count), _mm256_permutevar8x32_epi32(id, order));
-            count += _mm_popcnt_u32(mask);
-        }
-        if (e < end) {
-            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), _mm256_castps256_ps128(ax));
-            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), _mm256_castps256_ps128(ay));
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, _mm256_castps256_ps128(vReach)));
-            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)),
-                                                  _mm256_castsi256_si128(vSelf));
-            const __m128i inRun = _mm_cmpgt_epi32(_mm_set1_epi32(end - e), _mm256_castsi256_si128(lanes));
-            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
-            const __m128i order = _mm_srlv_epi32(_mm_set1_epi32(static_cast<int>(kPackedNibbles[mask])),
-                                                 _mm256_castsi256_si128(nibbles));
-            const __m128 id = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidId + e)));
-            _mm_storeu_ps(s.hitDx + count, _mm_permutevar_ps(dx, order));
-            _mm_storeu_ps(s.hitDy + count, _mm_permutevar_ps(dy, order));
-            _mm_storeu_ps(reinterpret_cast<float*>(s.hits + count), _mm_permutevar_ps(id, order));
-            count += _mm_popcnt_u32(mask);
-        }
+        for (; end - e >= 8; e += 8) count = searchGroup8(s, key, w, e, all, count);
+        const int left = end - e;
+        if (left > 4)
+            count = searchGroup8(s, key, w, e,
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                                 count);
+        else if (left > 0)
+            count = searchGroup4(s, key, w, e, left, count);
     }
     return count;
 }
@@ -916,109 +936,7 @@ void Fluids::_smoothSizes(int fluid) {
 
 // ---------------------------------------------------------------------------
 // Spacing constraint
-//
-// The pairs are corrected one after another, each from the positions the
-// earlier ones left, so the order is the algorithm and no two corrections can
-// share an instruction. Most pairs are not close enough to be corrected,
-// though, and which ones are is a coin toss the branch predictor loses: so a
-// block of pairs is first tested at once for any pair within the distance.
-// Up to the first such pair nothing moves, so the block's test sees exactly
-// the positions a pair-at-a-time pass would; that pair is corrected as one
-// pair, and the next block starts right after it, from the moved positions.
 
-namespace {
-
-// What the spacing passes read and write.
-struct SpacingScan {
-    Vector2* pos;
-    const float* mass;
-    const int* pairA;
-    const int* pairB;
-    float limitSquared;
-    float limit;
-};
-
-// The correction of pair p, when its ends are within the constraint distance.
-inline void constrainPair(const SpacingScan& s, unsigned p) {
-    const int a = s.pairA[p], b = s.pairB[p];
-    Vector2 posA = s.pos[a];
-    Vector2 posB = s.pos[b];
-    const Vector2 d = posB - posA;
-    const float d2 = d.X * d.X + d.Y * d.Y;
-    if (!(d2 < s.limitSquared)) return;
-    const float r = fastSqrt(d2);
-    const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
-    const float massA = s.mass[a], massB = s.mass[b];
-    const float w = massB / (massA + massB);
-    const float c = (s.limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
-    // Old positions stay: the push also becomes next step's velocity.
-    posA -= n * c * w;
-    posB += n * c * (1.0f - w);
-    s.pos[a] = posA;
-    s.pos[b] = posB;
-}
-
-// Blocks of four pairs from p while a whole block is left; where the next
-// block starts.
-inline unsigned constrainBlocks(const SpacingScan& s, unsigned p, unsigned count) {
-#if defined(__SSE2__)
-    const __m128 limitSquared = _mm_set1_ps(s.limitSquared);
-    while (p + 4 <= count) {
-        const int* a = s.pairA + p;
-        const int* b = s.pairB + p;
-        const Vector2* pos = s.pos;
-        // Two particles' (x, y) per register.
-        const __m128 a01 = _mm_loadh_pi(load2(pos + a[0]), reinterpret_cast<const __m64*>(pos + a[1]));
-        const __m128 a23 = _mm_loadh_pi(load2(pos + a[2]), reinterpret_cast<const __m64*>(pos + a[3]));
-        const __m128 b01 = _mm_loadh_pi(load2(pos + b[0]), reinterpret_cast<const __m64*>(pos + b[1]));
-        const __m128 b23 = _mm_loadh_pi(load2(pos + b[2]), reinterpret_cast<const __m64*>(pos + b[3]));
-        const __m128 d01 = _mm_sub_ps(b01, a01), d23 = _mm_sub_ps(b23, a23);
-        const __m128 dx = _mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 dy = _mm_shuffle_ps(d01, d23, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-        const int close = _mm_movemask_ps(_mm_cmplt_ps(d2, limitSquared));
-        if (close == 0) {
-            p += 4;
-            continue;
-        }
-        const unsigned first = p + static_cast<unsigned>(__builtin_ctz(close));
-        constrainPair(s, first);
-        p = first + 1;
-    }
-#else
-    (void)s;
-    (void)count;
-#endif
-    return p;
-}
-
-#if defined(TOVIK_FLUIDS_WIDE)
-// constrainBlocks eight pairs at a time, the positions gathered.
-TOVIK_WIDE_FUNCTION unsigned constrainBlocksWide(const SpacingScan& s, unsigned p, unsigned count) {
-    const __m256 limitSquared = _mm256_set1_ps(s.limitSquared);
-    const float* x = &s.pos[0].X;
-    const float* y = &s.pos[0].Y;
-    while (p + 8 <= count) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.pairA + p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.pairB + p));
-        // A position is two floats: particle i's x is float 2i, at byte 8i.
-        const __m256 dx = _mm256_sub_ps(_mm256_i32gather_ps(x, b, 8), _mm256_i32gather_ps(x, a, 8));
-        const __m256 dy = _mm256_sub_ps(_mm256_i32gather_ps(y, b, 8), _mm256_i32gather_ps(y, a, 8));
-        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-        const int close = _mm256_movemask_ps(_mm256_cmp_ps(d2, limitSquared, _CMP_LT_OQ));
-        if (close == 0) {
-            p += 8;
-            continue;
-        }
-        const unsigned first = p + static_cast<unsigned>(__builtin_ctz(close));
-        constrainPair(s, first);
-        p = first + 1;
-    }
-    return p;
-}
-#endif
-
-}  // namespace
 
 void Fluids::applyParticleConstraints() {
     // The world moves particles between these passes, so positions (and
@@ -1038,14 +956,36 @@ void Fluids::applyParticleConstraints() {
 }
 
 void Fluids::_constrainInOrder() {
-    const SpacingScan scan = {mStepPos.data(), mStepMass.data(),   mPairA.get(),
-                              mPairB.get(),    mConstraintDistanceSquared, mConstraintDistance};
-    unsigned p = 0;
-#if defined(TOVIK_FLUIDS_WIDE)
-    if (FluidsVectorWidth::wide()) p = constrainBlocksWide(scan, p, mPairCount);
-#endif
-    p = constrainBlocks(scan, p, mPairCount);
-    for (; p < mPairCount; ++p) constrainPair(scan, p);
+    Vector2* pos = mStepPos.data();
+    const float* mass = mStepMass.data();
+    const int* pairB = mPairB.get();
+    const float limitSquared = mConstraintDistanceSquared;
+    const float limit = mConstraintDistance;
+    for (unsigned run = 0; run < mRunCount; ++run) {
+        // No pair of a run has its first particle as the other end, so that
+        // particle's position can stay in registers through the run.
+        const int self = mRunSelf[run];
+        Vector2 posA = pos[self];
+        const float massA = mass[self];
+        const unsigned end = mRunStart[run + 1];
+        for (unsigned p = mRunStart[run]; p < end; ++p) {
+            const int other = pairB[p];
+            Vector2 posB = pos[other];
+            const Vector2 d = posB - posA;
+            const float d2 = d.X * d.X + d.Y * d.Y;
+            if (!(d2 < limitSquared)) continue;
+            const float r = fastSqrt(d2);
+            const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
+            const float massB = mass[other];
+            const float w = massB / (massA + massB);
+            const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
+            // Old positions stay: the push also becomes next step's velocity.
+            posA -= n * c * w;
+            posB += n * c * (1.0f - w);
+            pos[other] = posB;
+        }
+        pos[self] = posA;
+    }
 }
 
 }  // namespace Tovik
