@@ -937,7 +937,6 @@ void Fluids::_smoothSizes(int fluid) {
 // ---------------------------------------------------------------------------
 // Spacing constraint
 
-
 void Fluids::applyParticleConstraints() {
     // The world moves particles between these passes, so positions (and
     // masses, should a slot have changed hands) are taken fresh each pass, for
@@ -955,6 +954,12 @@ void Fluids::applyParticleConstraints() {
     }
 }
 
+// Pair by pair, each correction from the positions the earlier ones left.
+// Testing a block of pairs for any within the distance first, and correcting
+// only from the first such pair, was tried and was slower on both vector
+// widths: about a third of the pairs are within the distance, so nearly every
+// block of four or eight holds one, and restarting right after each correction
+// made the next block's loads wait for it instead of running ahead.
 void Fluids::_constrainInOrder() {
     Vector2* pos = mStepPos.data();
     const float* mass = mStepMass.data();
