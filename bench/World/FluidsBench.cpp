@@ -2,8 +2,16 @@
 // ooze in a closed box, settled first, then stepped the way the world steps
 // it: frame work once per frame, and per fixed step the solver followed by
 // two constraint passes, each with the terrain pass (plain walls here).
+//
+// Two boxes: the full box packs the fluids so tightly that most steps stop at
+// the pair cap, so it also measures what the cap does; the wide box spreads
+// the same fluids out below the cap. Each runs on the widest vector path the
+// processor has and on the 128-bit one.
 
 #include "World/Fluids.h"
+#include "World/FluidsVectorWidth.h"
+
+#include "InstructionCounter.h"
 
 #include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
@@ -23,17 +31,19 @@ using Quendal::Vector2;
 namespace {
 
 const Vector2 kBoxMin(0, 0);
-const Vector2 kBoxMax(60, 45);
+const Vector2 kFullBoxMax(60, 45);
+const Vector2 kWideBoxMax(600, 45);
 const int kStepsTimed = 900;
 
 void clampToBox(Fluids& fluids) {
+    const Vector2 boxMax = fluids.mBounds.Max;
     for (Fluid& fluid : fluids.mFluids) {
         FluidParticleSet& set = *fluid.mParticles;
         for (int i = 0; i <= set.mHighestIndex; ++i) {
             if (!set.mAlive[i]) continue;
             Vector2& p = set.mPos[i];
-            p.X = std::min(std::max(p.X, kBoxMin.X + 0.1f), kBoxMax.X - 0.1f);
-            p.Y = std::min(std::max(p.Y, kBoxMin.Y + 0.1f), kBoxMax.Y - 0.1f);
+            p.X = std::min(std::max(p.X, kBoxMin.X + 0.1f), boxMax.X - 0.1f);
+            p.Y = std::min(std::max(p.Y, kBoxMin.Y + 0.1f), boxMax.Y - 0.1f);
         }
     }
 }
@@ -58,16 +68,19 @@ void runSteps(Fluids& fluids, int steps, float& accumulator, double& pairs) {
     }
 }
 
-std::unique_ptr<Fluids> makeSettledBox() {
+std::unique_ptr<Fluids> makeSettledBox(const Vector2& boxMax) {
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
-    std::unique_ptr<Fluids> fluids(new Fluids(TK::NUM_PARTICLES, AABB(kBoxMin, kBoxMax)));
-    // Water and ooze side by side on the floor, steam above them.
+    std::unique_ptr<Fluids> fluids(new Fluids(TK::NUM_PARTICLES, AABB(kBoxMin, boxMax)));
+    // Water and ooze side by side on the floor, steam above them, spread
+    // over the box's width.
+    const float spread = boxMax.X / kFullBoxMax.X;
     for (int i = 0; i < TK::NUM_PARTICLES; ++i) {
-        const float x = static_cast<float>(i % 20), y = static_cast<float>(i / 20);
+        const float x = static_cast<float>(i % 20) * spread, y = static_cast<float>(i / 20);
         fluids->addParticle(TK::FT_Water, 1.0f, Vector2(1.0f + x * 1.4f, 1.0f + y * 1.4f), 0.0f);
-        fluids->addParticle(TK::FT_BlackOoze, 10.0f, Vector2(31.0f + x * 1.4f, 1.0f + y * 1.4f), 0.0f);
+        fluids->addParticle(TK::FT_BlackOoze, 10.0f, Vector2(boxMax.X * 0.5f + 1.0f + x * 1.4f, 1.0f + y * 1.4f),
+                            0.0f);
         fluids->addParticle(TK::FT_Steam, 0.25f, Vector2(1.0f + x * 2.9f, 30.0f + y * 0.7f), 0.0f);
     }
     float accumulator = 0.0f;
@@ -76,26 +89,49 @@ std::unique_ptr<Fluids> makeSettledBox() {
     return fluids;
 }
 
-void BM_FluidsFullBox(benchmark::State& state) {
-    std::unique_ptr<Fluids> fluids = makeSettledBox();
+// Arguments: the box's width, and 1 for the widest vector path (0 for the
+// 128-bit one).
+void BM_FluidsBox(benchmark::State& state) {
+    const bool wide = state.range(1) != 0;
+    if (wide && !FluidsVectorWidth::hasWideInstructions()) {
+        state.SkipWithError("no 256-bit path on this processor");
+        return;
+    }
+    FluidsVectorWidth::allowWide(wide);
+    std::unique_ptr<Fluids> fluids = makeSettledBox(Vector2(static_cast<float>(state.range(0)), kFullBoxMax.Y));
+    BenchSupport::InstructionCounter counter;
     float accumulator = 0.0f;
     double pairs = 0.0;
     double steps = 0.0;
     double microseconds = 0.0;
+    double instructions = 0.0;
     for (auto _ : state) {
+        const uint64_t startInstructions = counter.read();
         const auto start = std::chrono::steady_clock::now();
         runSteps(*fluids, kStepsTimed, accumulator, pairs);
         microseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        instructions += static_cast<double>(counter.read() - startInstructions);
         steps += kStepsTimed;
     }
+    FluidsVectorWidth::allowWide(true);
     int particles = 0;
     for (const Fluid& fluid : fluids->mFluids) particles += fluid.mParticles->mCount;
     state.counters["us_per_step"] = benchmark::Counter(microseconds / steps);
     state.counters["pairs_per_step"] = benchmark::Counter(pairs / steps);
+    if (counter.valid())
+        state.counters["instructions_per_pair"] = benchmark::Counter(pairs > 0.0 ? instructions / pairs : 0.0);
+    else
+        state.SetLabel("no instruction counter on this machine");
     // Particle steps per second of the whole run.
     state.counters["particles_per_second"] = benchmark::Counter(steps * particles, benchmark::Counter::kIsRate);
     state.counters["particles"] = benchmark::Counter(particles);
 }
-BENCHMARK(BM_FluidsFullBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FluidsBox)
+    ->ArgNames({"width", "wide"})
+    ->Args({static_cast<int>(kFullBoxMax.X), 1})
+    ->Args({static_cast<int>(kFullBoxMax.X), 0})
+    ->Args({static_cast<int>(kWideBoxMax.X), 1})
+    ->Args({static_cast<int>(kWideBoxMax.X), 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -256,14 +256,17 @@ void Fluids::_initStepArrays() {
     mStepViscosity.assign(n, 0.0f);
     mStepColumn.assign(n, 0);
     mStepRow.assign(n, 0);
-    // Padded: the neighbour search reads candidates in groups of four.
-    mLaidX.assign(n + 4, 0.0f);
-    mLaidY.assign(n + 4, 0.0f);
-    mLaidId.assign(n + 4, 0);
-    mLaidSteamKey.assign(n + 4, -1);
+    // Padded: the neighbour search reads and packs candidates in groups of
+    // up to kLanes.
+    mLaidX.assign(n + kLanes, 0.0f);
+    mLaidY.assign(n + kLanes, 0.0f);
+    mLaidId.assign(n + kLanes, 0);
+    mLaidSteamKey.assign(n + kLanes, -1);
     mOccupied.reserve(n);
     mOccupiedKey.reserve(n);
-    mHits.assign(n + 4, 0);
+    mHits.assign(n + kLanes, 0);
+    mHitDx.assign(n + kLanes, 0.0f);
+    mHitDy.assign(n + kLanes, 0.0f);
     mRunSelf.assign(n, 0);
     mRunStart.assign(n + 1, 0);
     for (int f = 0; f < TK::NumFluidTypes; ++f) {

@@ -51,9 +51,10 @@ namespace Tovik {
 // (pressure, viscosity, spacing) keep its position or force in registers
 // through the run and still add every term to every particle in pair order.
 // Several pairs share one vector instruction only where their results do not
-// feed each other (the geometry of four pairs, the viscosity of two); no sum
-// is ever regrouped, so the step gives the same bits as pair-at-a-time loops
-// (FluidsReferenceTest holds it to that).
+// feed each other (the search and geometry of four or eight pairs, the
+// viscosity of two); no sum is ever regrouped, so the step gives the same bits
+// as pair-at-a-time loops on either vector width (FluidsVectorWidth;
+// FluidsReferenceTest holds both to that).
 //
 // Every live particle is listed in exactly one cell of mParticleGrid once the
 // next step has kept the grid: a new particle, and every particle after a grid
@@ -321,13 +322,17 @@ private:
     std::vector<int> mCellCount;      // zero except during a step
     std::vector<int> mOccupied;       // row-major index of each occupied cell
     std::vector<int> mOccupiedKey;    // and its column-major index
-    std::vector<int> mHits;           // the current particle's candidates in range
+    // The current particle's candidates in reach: layout indices (128-bit
+    // search), or offsets and step ids packed by the 256-bit search.
+    std::vector<int> mHits;
+    std::vector<float> mHitDx;
+    std::vector<float> mHitDy;
     // Runs of pairs sharing their first particle, in pair order: run k is
     // pairs mRunStart[k] to mRunStart[k + 1] - 1, all with first end mRunSelf[k].
     std::vector<int> mRunSelf;
     std::vector<unsigned> mRunStart;
     unsigned mRunCount = 0;
-    static constexpr int kLanes = 4;  // pairs per vector; the pair arrays are padded by as many
+    static constexpr int kLanes = 8;  // pairs per widest vector; the pair arrays are padded by as many
     unsigned mPairFluidEnd[TK::NumFluidTypes];  // pairs found by the visits of fluids up to f
     int mStepSlots[TK::NumFluidTypes];          // slots of each fluid the step's pairs can name
     std::vector<FluidCollisionRecord> mRecordsCopy;

@@ -10,15 +10,26 @@
 
 #include "World/FastMath.h"
 #include "World/Fluids.h"
+#include "World/FluidsVectorWidth.h"
 
 #include "Utilities/Logger.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The 256-bit paths: functions compiled for AVX2 one by one (the rest of the
+// program stays plain x86-64), run only when FluidsVectorWidth says so.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TOVIK_FLUIDS_WIDE 1
+#define TOVIK_WIDE_FUNCTION __attribute__((target("avx2,popcnt")))
 #endif
 
 namespace Tovik {
@@ -286,8 +297,31 @@ struct PairScan {
     float* pairQ;
     Vector2* pairDirection;
     int* hits;
+    float* hitDx;
+    float* hitDy;
     float h;
 };
+
+// The layout runs a particle's search reads: one per column of its 3 x 3
+// block, left to right, each the column's three cells top to bottom.
+struct BlockColumns {
+    int count;
+    int begin[3];
+    int end[3];
+};
+
+inline BlockColumns blockColumns(const PairScan& s, int self) {
+    const int row = s.row[self], column = s.column[self];
+    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, s.rows - 1);
+    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, s.columns - 1);
+    BlockColumns b;
+    b.count = 0;
+    for (int c = firstColumn; c <= lastColumn; ++c, ++b.count) {
+        b.begin[b.count] = s.cellStart[c * s.rows + firstRow];
+        b.end[b.count] = s.cellStart[c * s.rows + lastRow + 1];
+    }
+    return b;
+}
 
 // The candidates of particle self, as indices into the layout, into s.hits.
 // Candidates come in the order the neighbour lists give them: the block's
@@ -297,9 +331,7 @@ struct PairScan {
 // lower fluid; for steam, only steam and cold ooze carry their id as key, the
 // others -1.
 inline int findCandidates(const PairScan& s, const int* key, float reach, int self) {
-    const int row = s.row[self], column = s.column[self];
-    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, s.rows - 1);
-    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, s.columns - 1);
+    const BlockColumns block = blockColumns(s, self);
     const float ax = s.pos[self].X, ay = s.pos[self].Y;
     int* hits = s.hits;
     int count = 0;
@@ -312,9 +344,8 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
     const __m128i vSelf = _mm_set1_epi32(self);
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     const __m128i four = _mm_set1_epi32(4);
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int begin = s.cellStart[c * s.rows + firstRow];
-        const int end = s.cellStart[c * s.rows + lastRow + 1];
+    for (int c = 0; c < block.count; ++c) {
+        const int begin = block.begin[c], end = block.end[c];
         // Lane l of the group at e is in the run when e < end - l.
         const __m128i vLimit = _mm_sub_epi32(_mm_set1_epi32(end), lanes);
         __m128i vBase = _mm_set1_epi32(begin);
@@ -333,9 +364,8 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
         }
     }
 #else
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int end = s.cellStart[c * s.rows + lastRow + 1];
-        for (int e = s.cellStart[c * s.rows + firstRow]; e < end; ++e) {
+    for (int c = 0; c < block.count; ++c) {
+        for (int e = block.begin[c]; e < block.end[c]; ++e) {
             const float dx = s.laidX[e] - ax, dy = s.laidY[e] - ay;
             hits[count] = e;
             count += (key[e] > self) & (dx * dx + dy * dy < reach);
@@ -345,11 +375,9 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
     return count;
 }
 
-// Stores the first count candidates of self as pairs p on, and adds their
-// weights to both ends' densities in pair order. With kWatchSpeed, tells
-// whether any other end is faster than fastSpeed.
-template <bool kWatchSpeed>
-inline bool storePairs(const PairScan& s, int self, int count, unsigned p, const float* speed, float fastSpeed) {
+// Stores the geometry of the first count candidates of self (from
+// findCandidates) as pairs p on.
+inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
     const float ax = s.pos[self].X, ay = s.pos[self].Y;
     const int* hits = s.hits;
     int* pairB = s.pairB + p;
@@ -393,6 +421,142 @@ inline bool storePairs(const PairScan& s, int self, int count, unsigned p, const
         s.pairDirection[p + k] = (r > 1e-8f) ? d * (1.0f / r) : d;
     }
 #endif
+}
+
+#if defined(TOVIK_FLUIDS_WIDE)
+// For each 8-bit lane mask: the numbers of the set lanes packed to the front,
+// the permutation that packs the accepted candidates of a group (the 128-bit
+// tail of a column uses the first 16, whose first four entries suffice).
+struct alignas(32) LaneOrder {
+    int32_t lane[8];
+};
+constexpr std::array<LaneOrder, 256> packedLaneOrders() {
+    std::array<LaneOrder, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int n = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if (mask >> lane & 1) table[mask].lane[n++] = lane;
+    }
+    return table;
+}
+alignas(32) constexpr std::array<LaneOrder, 256> kPackedOrder = packedLaneOrders();
+
+TOVIK_WIDE_FUNCTION inline __m256 fastSqrt8(__m256 d2) {
+    const __m256i one = _mm256_set1_epi32(0x3F800000);
+    const __m256i bits = _mm256_castps_si256(d2);
+    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_srai_epi32(_mm256_sub_epi32(bits, one), 1), one));
+}
+
+// What one particle's wide search tests its candidates against.
+struct WideSearch {
+    __m256 x;
+    __m256 y;
+    __m256 reach;
+    __m256i self;
+};
+
+// Tests the eight candidates at layout index e (lanes from limit on masked
+// off) and packs the accepted ones' offsets and ids at count; the new count.
+TOVIK_WIDE_FUNCTION inline int searchGroup8(const PairScan& s, const int* key, const WideSearch& w, int e, __m256i inRun,
+                                            int count) {
+    const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), w.x);
+    const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), w.y);
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, w.reach, _CMP_LT_OQ));
+    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), w.self);
+    const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPackedOrder[mask].lane));
+    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e));
+    _mm256_storeu_ps(s.hitDx + count, _mm256_permutevar8x32_ps(dx, order));
+    _mm256_storeu_ps(s.hitDy + count, _mm256_permutevar8x32_ps(dy, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hits + count), _mm256_permutevar8x32_epi32(id, order));
+    return count + _mm_popcnt_u32(mask);
+}
+
+// searchGroup8 for the last one to four candidates of a column, in 128 bits.
+TOVIK_WIDE_FUNCTION inline int searchGroup4(const PairScan& s, const int* key, const WideSearch& w, int e, int left,
+                                            int count) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), _mm256_castps256_ps128(w.x));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), _mm256_castps256_ps128(w.y));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, _mm256_castps256_ps128(w.reach)));
+    const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)),
+                                          _mm256_castsi256_si128(w.self));
+    const __m128i inRun = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackedOrder[mask].lane));
+    const __m128 id = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidId + e)));
+    _mm_storeu_ps(s.hitDx + count, _mm_permutevar_ps(dx, order));
+    _mm_storeu_ps(s.hitDy + count, _mm_permutevar_ps(dy, order));
+    _mm_storeu_ps(reinterpret_cast<float*>(s.hits + count), _mm_permutevar_ps(id, order));
+    return count + _mm_popcnt_u32(mask);
+}
+
+// findCandidates eight at a time, keeping what the pairs need instead of
+// where to find it: the accepted candidates' offsets from self (into s.hitDx,
+// s.hitDy) and step ids (into s.hits), packed to the front of each group by a
+// lane permutation, so storing the pairs reads them in a row. A column's last
+// group of four or fewer runs at half width, which tests no dead lanes past
+// the run's end; the arrays are padded for the spare lanes of a group.
+TOVIK_WIDE_FUNCTION int findCandidatesWide(const PairScan& s, const int* key, float reach, int self) {
+    const BlockColumns block = blockColumns(s, self);
+    const WideSearch w = {_mm256_set1_ps(s.pos[self].X), _mm256_set1_ps(s.pos[self].Y), _mm256_set1_ps(reach),
+                          _mm256_set1_epi32(self)};
+    const __m256i all = _mm256_set1_epi32(-1);
+    int count = 0;
+    for (int c = 0; c < block.count; ++c) {
+        const int end = block.end[c];
+        int e = block.begin[c];
+        for (; end - e >= 8; e += 8) count = searchGroup8(s, key, w, e, all, count);
+        const int left = end - e;
+        if (left > 4)
+            count = searchGroup8(s, key, w, e,
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                                 count);
+        else if (left > 0)
+            count = searchGroup4(s, key, w, e, left, count);
+    }
+    return count;
+}
+
+// storeGeometry for candidates packed by findCandidatesWide, eight pairs at a
+// time from the packed offsets; spare lanes write into the padding or slots
+// the next pairs overwrite.
+TOVIK_WIDE_FUNCTION void storeGeometryWide(const PairScan& s, int self, int count, unsigned p) {
+    const __m256 vh = _mm256_set1_ps(s.h);
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-8f);
+    const __m256i vSelf = _mm256_set1_epi32(self);
+    float* direction = reinterpret_cast<float*>(s.pairDirection + p);
+    for (int k = 0; k < count; k += 8) {
+        const __m256 dx = _mm256_loadu_ps(s.hitDx + k);
+        const __m256 dy = _mm256_loadu_ps(s.hitDy + k);
+        const __m256 r = fastSqrt8(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        const __m256 inverse = _mm256_div_ps(one, r);
+        const __m256 far = _mm256_cmp_ps(r, tiny, _CMP_GT_OQ);
+        const __m256 nx = _mm256_blendv_ps(dx, _mm256_mul_ps(dx, inverse), far);
+        const __m256 ny = _mm256_blendv_ps(dy, _mm256_mul_ps(dy, inverse), far);
+        _mm256_storeu_ps(s.pairDistance + p + k, r);
+        _mm256_storeu_ps(s.pairQ + p + k, _mm256_sub_ps(one, _mm256_div_ps(r, vh)));
+        // Unpacking interleaves within each 128-bit half: pairs 0 1 4 5 and 2 3 6 7.
+        const __m256 low = _mm256_unpacklo_ps(nx, ny), high = _mm256_unpackhi_ps(nx, ny);
+        _mm256_storeu_ps(direction + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(direction + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairA + p + k), vSelf);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairB + p + k),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hits + k)));
+    }
+}
+#endif
+
+// Adds the weights of the count pairs from p on (all with first end self) to
+// both ends' densities, in pair order. With kWatchSpeed, tells whether any
+// other end is faster than fastSpeed.
+template <bool kWatchSpeed>
+inline bool addDensities(const PairScan& s, int self, int count, unsigned p, const float* speed, float fastSpeed) {
+    const int* pairB = s.pairB + p;
+    const float* pairQ = s.pairQ + p;
     // A's own sums stay in registers: no pair of this visit has A as its
     // other end.
     float* density = s.density;
@@ -435,7 +599,10 @@ void Fluids::_visitParticles() {
                            mGrid->mRows,         mGrid->mColumns,     mStepPos.data(),    mStepColumn.data(),
                            mStepRow.data(),      mStepDensity.data(), mStepNearDensity.data(), mPairA.get(),
                            mPairB.get(),         mPairDistance.get(), mPairQ.get(),       mPairDirection.get(),
-                           mHits.data(),         mH};
+                           mHits.data(),         mHitDx.data(),       mHitDy.data(),      mH};
+#if defined(TOVIK_FLUIDS_WIDE)
+    const bool wide = FluidsVectorWidth::wide();
+#endif
     Vector2* force = mStepForce.data();
     const float* mass = mStepMass.data();
     const float* speed = mStepSpeed.data();
@@ -466,7 +633,11 @@ void Fluids::_visitParticles() {
                 const int self = base + j;
                 force[self].X -= gravityX * mass[self] * gravityScale;
                 force[self].Y -= gravityY * mass[self] * gravityScale;
+#if defined(TOVIK_FLUIDS_WIDE)
+                int count = wide ? findCandidatesWide(scan, key, reach, self) : findCandidates(scan, key, reach, self);
+#else
                 int count = findCandidates(scan, key, reach, self);
+#endif
                 if (count == 0) continue;
                 // The pair array is full: the pass ends here, and the
                 // particles not visited yet get neither density nor gravity
@@ -474,14 +645,22 @@ void Fluids::_visitParticles() {
                 full = static_cast<unsigned>(count) > kMaxPairs - pairs;
                 if (full) count = static_cast<int>(kMaxPairs - pairs);
                 if (count > 0) {
+#if defined(TOVIK_FLUIDS_WIDE)
+                    if (wide)
+                        storeGeometryWide(scan, self, count, pairs);
+                    else
+                        storeGeometry(scan, self, count, pairs);
+#else
+                    storeGeometry(scan, self, count, pairs);
+#endif
                     // Splashes need a particle faster than the splash speed
                     // at one end.
                     bool splash = false;
                     if (splashes)
-                        splash = storePairs<true>(scan, self, count, pairs, speed, splashSpeed) ||
+                        splash = addDensities<true>(scan, self, count, pairs, speed, splashSpeed) ||
                                  splashSpeed < speed[self];
                     else
-                        storePairs<false>(scan, self, count, pairs, speed, splashSpeed);
+                        addDensities<false>(scan, self, count, pairs, speed, splashSpeed);
                     runSelf[runs] = self;
                     runStart[runs] = pairs;
                     ++runs;
@@ -758,7 +937,6 @@ void Fluids::_smoothSizes(int fluid) {
 // ---------------------------------------------------------------------------
 // Spacing constraint
 
-
 void Fluids::applyParticleConstraints() {
     // The world moves particles between these passes, so positions (and
     // masses, should a slot have changed hands) are taken fresh each pass, for
@@ -776,6 +954,12 @@ void Fluids::applyParticleConstraints() {
     }
 }
 
+// Pair by pair, each correction from the positions the earlier ones left.
+// Testing a block of pairs for any within the distance first, and correcting
+// only from the first such pair, was tried and was slower on both vector
+// widths: about a third of the pairs are within the distance, so nearly every
+// block of four or eight holds one, and restarting right after each correction
+// made the next block's loads wait for it instead of running ahead.
 void Fluids::_constrainInOrder() {
     Vector2* pos = mStepPos.data();
     const float* mass = mStepMass.data();

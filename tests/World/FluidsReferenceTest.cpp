@@ -2,10 +2,13 @@
 // the solver's loops are laid out for speed (step arrays, runs of pairs,
 // several pairs per instruction), and every one of their results must still
 // come out bit for bit as the plain loops give them, since the pair order, the
-// order of every sum and the pair cap are part of the behaviour.
+// order of every sum and the pair cap are part of the behaviour. Each test
+// runs on the 256-bit paths (where the processor has them) and on the 128-bit
+// ones.
 
 #include "World/FastMath.h"
 #include "World/Fluids.h"
+#include "World/FluidsVectorWidth.h"
 
 #include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
@@ -229,14 +232,20 @@ private:
     float mDamping[TK::NumFluidTypes];
 };
 
-class FluidsReferenceTest : public ::testing::Test {
+// The parameter: whether the step may take its 256-bit paths.
+class FluidsReferenceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (GetParam() && !FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path here";
+        FluidsVectorWidth::allowWide(GetParam());
         Quendal::ValueTweaker::mTweakables.clear();
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         std::srand(11);
     }
-    void TearDown() override { Quendal::Logger::mMinimalSeverityToLog = 0; }
+    void TearDown() override {
+        FluidsVectorWidth::allowWide(true);
+        Quendal::Logger::mMinimalSeverityToLog = 0;
+    }
 
     // A value in [lo, hi) from the C generator, so the scenes are the same
     // everywhere.
@@ -329,7 +338,7 @@ protected:
 
 // Three fluids mixed in a box, ooze of every temperature, all moving: every
 // pair rule, both force passes, orphans, integration and spacing.
-TEST_F(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
+TEST_P(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
     mBox = AABB(Vector2(0, 0), Vector2(30, 20));
     // A capacity that is no multiple of four, with the water filling it to
     // its last slots, which the loops over four slots leave to a tail.
@@ -350,7 +359,7 @@ TEST_F(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
 
 // A pile with far more pairs than the array holds: the pass ends at the cap
 // in the same place, and the particles not visited get no gravity.
-TEST_F(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
+TEST_P(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
     mBox = AABB(Vector2(0, 0), Vector2(20, 20));
     mFluids.reset(new Fluids(300, mBox));
     scatter(TK::FT_Steam, 100, Vector2(6, 6), Vector2(10, 10), 0.5f);
@@ -359,5 +368,8 @@ TEST_F(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
     stepAndCompare(3);
     EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
 }
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, FluidsReferenceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
 
 }  // namespace
