@@ -193,6 +193,20 @@ bool readLevelRecord(const Record& record, PlayerDataSerializer::LevelInfo& leve
 
 bool isMeaningfulText(const std::string& text) { return !text.empty() && text != "0"; }
 
+// A record of one flag into the copy: inserted, or the flag OR-ed. True when
+// the copy changed.
+template <typename Map>
+bool mergeOneFlag(Map& copy, const typename Map::key_type& key, bool set, bool Map::mapped_type::*flag) {
+    auto found = copy.find(key);
+    if (found == copy.end()) {
+        copy[key].*flag = set;
+        return true;
+    }
+    if (!set || found->second.*flag) return false;
+    found->second.*flag = true;
+    return true;
+}
+
 }  // namespace
 
 bool PlayerDataSerializer::LevelInfo::merge(uint8_t otherStars, bool otherUnlocked, uint32_t otherTimesFinished,
@@ -249,18 +263,9 @@ bool PlayerDataSerializer::initAndMergeLocalLevelPackInfo() {
     DatabaseIterator rows(MAIN_DATABASE_ID,
                           TK::LevelPackInfoColumns[LP_PACK_NAME] + ", " + TK::LevelPackInfoColumns[LP_UNLOCKED],
                           "LevelPackInfo");
-    while (rows.next()) {
-        const std::string key = rows.getStringAtIndex(0);
-        const bool unlocked = rows.getBoolAtIndex(1);
-        auto found = mLevelPackInfo.find(key);
-        if (found == mLevelPackInfo.end()) {
-            mLevelPackInfo[key].unlocked = unlocked;
-            changed = true;
-        } else if (unlocked && !found->second.unlocked) {
-            found->second.unlocked = true;
-            changed = true;
-        }
-    }
+    while (rows.next())
+        changed |= mergeOneFlag(mLevelPackInfo, rows.getStringAtIndex(0), rows.getBoolAtIndex(1),
+                                &LevelPackInfo::unlocked);
     return changed;
 }
 
@@ -319,18 +324,9 @@ bool PlayerDataSerializer::initAndMergeLocalChallengeInfo() {
     DatabaseIterator rows(MAIN_DATABASE_ID,
                           TK::ChallengeInfoColumns[CH_ID] + ", " + TK::ChallengeInfoColumns[CH_COMPLETED],
                           "ZorbChallengeInfo");
-    while (rows.next()) {
-        const unsigned id = unsigned(rows.getIntAtIndex(0));
-        const bool completed = rows.getBoolAtIndex(1);
-        auto found = mChallengeInfo.find(id);
-        if (found == mChallengeInfo.end()) {
-            mChallengeInfo[id].completed = completed;
-            changed = true;
-        } else if (completed && !found->second.completed) {
-            found->second.completed = true;
-            changed = true;
-        }
-    }
+    while (rows.next())
+        changed |= mergeOneFlag(mChallengeInfo, unsigned(rows.getIntAtIndex(0)), rows.getBoolAtIndex(1),
+                                &ChallengeInfo::completed);
     return changed;
 }
 
@@ -344,14 +340,7 @@ bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& t
     bool changed = false;
     for (const Record& record : readRecords(text)) {
         const LevelPackInfo remote = {startsWith(record.second, 0, 'U')};
-        auto found = mLevelPackInfo.find(record.first);
-        bool raised = found == mLevelPackInfo.end();
-        if (raised) {
-            mLevelPackInfo[record.first] = remote;
-        } else if (remote.unlocked && !found->second.unlocked) {
-            found->second.unlocked = true;
-            raised = true;
-        }
+        const bool raised = mergeOneFlag(mLevelPackInfo, record.first, remote.unlocked, &LevelPackInfo::unlocked);
         if (raised) _updateLocalLevelPackInfo(record.first, remote);
         changed |= raised;
     }
@@ -406,16 +395,8 @@ bool PlayerDataSerializer::deserializeAndMergeChallengeInfo(const std::string& t
     bool changed = false;
     for (const Record& record : readRecords(text)) {
         const unsigned id = unsigned(readNumber(record.first));
-        const bool completed = startsWith(record.second, 0, 'C');
-        auto found = mChallengeInfo.find(id);
-        if (found == mChallengeInfo.end()) {
-            found = mChallengeInfo.emplace(id, ChallengeInfo{completed}).first;
-            changed = true;
-        } else if (completed && !found->second.completed) {
-            found->second.completed = true;
-            changed = true;
-        }
-        _updateLocalChallengeInfo(id, found->second);
+        changed |= mergeOneFlag(mChallengeInfo, id, startsWith(record.second, 0, 'C'), &ChallengeInfo::completed);
+        _updateLocalChallengeInfo(id, mChallengeInfo[id]);
     }
     return changed;
 }

@@ -147,9 +147,12 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
 }
 
 TEST_F(PlayerDataSerializerTest, ARecordNewToTheCopyStillReachesItsRowAndAnUnknownKeyStaysInTheCopy) {
-    EXPECT_TRUE(merge({"LP_TWO:U;LP_THREE:;LP_GONE:U;", "L_SANDBOX:2,U,3,400,COLL_BELL;L_GONE:3,U,1,1,x;", "",
-                       "COLL_MAP:UV;COLL_BELL:uV;", "2:C;99:C;", "Kettle:Uv;"}));
-    EXPECT_EQ("LP_GONE:U;LP_TWO:U;", PlayerDataSerializer::serializeLevelPackInfo());
+    // Hostile keys are bound like any other: they match no row.
+    EXPECT_TRUE(merge({"LP_TWO:U;LP_THREE:;LP_GONE:U;LP_X' OR '1'='1:U;",
+                       "L_SANDBOX:2,U,3,400,COLL_BELL;L_GONE:3,U,1,1,x;", "",
+                       "COLL_MAP:UV;COLL_BELL:uV;C' OR '1'='1:UV;", "2:C;99:C;", "Kettle:Uv;E' OR '1'='1:UV;"}));
+    EXPECT_EQ("LP_GONE:U;LP_TWO:U;LP_X' OR '1'='1:U;", PlayerDataSerializer::serializeLevelPackInfo());
+    EXPECT_EQ(8, DatabaseManager::sumColAsInt(MAIN_DATABASE_ID, "Unlocked", "LevelPackInfo", "")) << "one pack more";
     EXPECT_EQ("L_GONE:3,U,1,1,x;L_SANDBOX:2,U,3,400,COLL_BELL;", PlayerDataSerializer::serializeLevelInfo());
     EXPECT_EQ("2,1,3,400,COLL_BELL", levelRow("L_SANDBOX"));
     EXPECT_EQ("LP_ONE:1\nLP_TWO:1\n", progressOf("SELECT PackName || ':' || Unlocked FROM LevelPackInfo WHERE "
