@@ -10,6 +10,10 @@
 #include "Interactive/Grate.h"
 #include "Interactive/Portal.h"
 #include "Interactive/PuffkinVacuum.h"
+#include "Interactive/IcyHot.h"
+#include "Interactive/Mirror.h"
+#include "Interactive/MirrorStopper.h"
+#include "Interactive/TemperatureRay.h"
 #include "Graphics/SpriteBatch.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -78,6 +82,14 @@ InteractiveObject* InteractiveObject::createObjectForType(const std::string& typ
             return new Portal(position, angle, scale);
         case OT_PUFFKIN_VACUUM:
             return new PuffkinVacuum(position, angle, scale);
+        case OT_TEMPERATURE_RAY:
+            return new TemperatureRay(position, angle, scale, fluids);
+        case OT_MIRROR:
+            return new Mirror(position, angle, scale);
+        case OT_MIRROR_STOPPER:
+            return new MirrorStopper(position, angle, scale);
+        case OT_ICY_HOT:
+            return new IcyHot(position, angle, scale, fluids);
         default:
             break;
     }

@@ -21,4 +21,16 @@ inline float fastSqrt(float d2) {
     return r;
 }
 
+// 1 / sqrt(x) from the bit pattern 0x5F3759DF - (bits >> 1), refined by one
+// Newton step y (1.5 - 0.5 x y^2): within 0.2 % for positive normal x. Used
+// to normalise directions whose lengths only steer a push, never compared.
+inline float fastInvSqrt(float x) {
+    int32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    bits = 0x5F3759DF - (bits >> 1);
+    float y;
+    std::memcpy(&y, &bits, sizeof(y));
+    return y * (1.5f - 0.5f * x * y * y);
+}
+
 }  // namespace Tovik

@@ -1022,17 +1022,6 @@ public:
         virtual void triggerMomentary(InteractiveObject* switchObject, const Quendal::Vector2& p);
         // The objects a switch drives, in the order they were connected.
         virtual const std::vector<InteractiveObject*>* connectedObjects(InteractiveObject*) { return nullptr; }
-        // A temperature ray's temperature type (2 matter); -1 for anything else.
-        virtual int temperatureType(InteractiveObject*) { return -1; }
-        // TemperatureRay::worldRecheckForCorruptions: non-zero while the ray's
-        // beam must be checked against the level again.
-        virtual int worldRecheckForCorruptions(InteractiveObject*) { return 0; }
-        virtual void rayIntersectCheck(InteractiveObject*) {}
-        // TemperatureRay::postUpdate and resolveRayCollisions.
-        virtual void rayPostUpdate(InteractiveObject*, float) {}
-        virtual void resolveRayCollisions(InteractiveObject*) {}
-        // TemperatureRay::drawImpactSprites on one object layer.
-        virtual void drawImpactSprites(InteractiveObject*, Quendal::SpriteBatch*, int) {}
         // EvilObject::transformToEvil.
         virtual void transformToEvil(InteractiveObject*) {}
     };
@@ -1119,6 +1108,17 @@ private:
     void _updateObjects(float dt);
     void _recheckTemperatureRays();
     void _updateTemperatureRays(float dt);
+
+    // Temperature rays and icy-hots (WorldRays.cpp). The ray behind an object
+    // of the ray's type number (only TemperatureRay carries it).
+    static TemperatureRay* _rayOf(InteractiveObject* object);
+    void _installRayCallbacks(InteractiveObject& object);
+    // A cold icicle joins mIcyHots for its drips and haze.
+    void _noteIcicle(InteractiveObject* object);
+    // A touch on a matter ray's own beam is not the device's: true when the
+    // ray must be passed for a touch at p (inside a beam shape, or outside
+    // every shape and farther than slop from the device's).
+    bool _matterBeamPassesTouch(InteractiveObject* object, const Quendal::Vector2& p, float slop);
     void _removeDeadObjects(std::vector<int>& deadPositions);
     void _updateEffectParticles(float dt);
 

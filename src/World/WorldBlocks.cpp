@@ -81,7 +81,7 @@ int World::changeMaterialPoolTemperature(const GridCell& cell, TempChange change
     for (const GridCell& c : block) {
         auto held = mIceParticleCells.find(c);
         if (held != mIceParticleCells.end()) {
-            std::printf("water count for cell [%d,%d] --> %d\n", c.X, c.Y, held->second);
+            Logger::printf(kTag, Logger::SEV_DEBUG, "water count for cell [%d,%d] --> %d\n", c.X, c.Y, held->second);
             const Vector2 centre = mGrid->getCellPos(c);
             // One particle back whatever the count: the ice held the water,
             // not every particle that froze into it.
@@ -149,7 +149,8 @@ int World::changeMaterialToPoolType(const GridCell& cell, TK::MaterialType mater
         auto held = heldCells->find(c);
         if (held != heldCells->end()) {
             if (fluid == TK::FT_BlackOoze)
-                std::printf("sludge count for cell [%d,%d] --> %d\n", c.X, c.Y, held->second);
+                Logger::printf(kTag, Logger::SEV_DEBUG, "sludge count for cell [%d,%d] --> %d\n", c.X, c.Y,
+                               held->second);
             if (held->second > 0 && mFluids != nullptr)
                 mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, mGrid->getCellPos(c), 0.0f);
             heldCells->erase(held);

@@ -18,6 +18,7 @@
 #include "Graphics/Textures/RenderTexture2D.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "World/Fluids.h"
@@ -342,7 +343,7 @@ void World::draw(SpriteBatch* batch, Vector2 cameraPos, Vector2 cameraSize, int 
             for (InteractiveObject* object : mObjects) {
                 if (object->mObjectType != InteractiveObject::OT_TEMPERATURE_RAY) continue;
                 translateZ(kObjectStep);
-                _objectKinds().drawImpactSprites(object, batch, layer);
+                _rayOf(object)->drawImpactSprites(batch, InteractiveObject::DrawLayer(layer));
             }
             if (storyShown) _drawCharacters(batch, layer);
             batch->flush();

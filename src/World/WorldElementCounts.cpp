@@ -8,6 +8,7 @@
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "Interactive/Spout.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -62,12 +63,11 @@ int World::_oozeCountWithTemperatureSign(int sign) {
 }
 
 int World::_rayElementSum(int temperatureType, bool touchFirst) {
-    ObjectKinds& kinds = _objectKinds();
     int sum = 0;
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* object = mObjects[i];
         if (object->mObjectType != InteractiveObject::OT_TEMPERATURE_RAY) continue;
-        if (kinds.temperatureType(object) != temperatureType) continue;
+        if (_rayOf(object)->mTemperatureType != temperatureType) continue;
         sum += touchFirst ? _rayValueTouchFirst(object->mActive, object->mInteractive)
                           : _rayValueActiveFirst(object->mActive, object->mInteractive);
     }

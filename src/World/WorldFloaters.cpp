@@ -16,6 +16,7 @@
 
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -324,7 +325,7 @@ bool World::_objectCornersInsideFloater(InteractiveObject* floater, ParticleSet&
     const float elasticity = floatProperty(floater, "CollisionElasticityWorld", kDefaultElasticity);
     const bool balloon = floater->mObjectType == InteractiveObject::OT_WATER_BALLOON;
     const bool matterBeam = object->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY &&
-                            kinds.temperatureType(object) == kTemperatureMatter;
+                            _rayOf(object)->mTemperatureType == kTemperatureMatter;
     for (size_t i = 0; i < object->mWorldShapes.size(); ++i) {
         if (int(i) == object->mVacuumShapeIndex) continue;
         const std::vector<Vector2>& polygon = object->mWorldShapes[i];

@@ -67,6 +67,7 @@ void World::_linkConnections() {
 }
 
 void World::_installObjectCallbacks(InteractiveObject& object) {
+    _installRayCallbacks(object);
     if (object.mObjectType == InteractiveObject::OT_SPOUT) {
         static_cast<Spout&>(object).mStateListener = Quendal::makeCallback(this, &World::_spoutStateChangeCallback);
     }

@@ -649,8 +649,10 @@ void World::_digAroundLoadedObject(InteractiveObject* object) {
             break;
         // Algae hiders, icy-hots and switches keep books of their own kinds
         // instead of stamping their shapes.
-        case InteractiveObject::OT_ALGAE_HIDER:
         case InteractiveObject::OT_ICY_HOT:
+            _noteIcicle(object);
+            break;
+        case InteractiveObject::OT_ALGAE_HIDER:
         case InteractiveObject::OT_SWITCH:
             break;
         default: {

@@ -247,13 +247,6 @@ void World::_gatherPoolCandidates(const Vector2& position, float range, int flui
     }
 }
 
-bool World::_matterBeamRadius(const InteractiveObject*, float& radius) const {
-    // Only a temperature ray of the matter kind separates fluid, and every
-    // object this build creates is of the plain kind (createObjectForType).
-    radius = 0.0f;
-    return false;
-}
-
 bool World::_poolPairSplitByBeam(const ParticleDescription& d, const Vector2& a, int g) {
     FluidParticleSet& set = *mFluids->getParticlesForFluid(d.fluid);
     const Vector2 gp = set.mPos[size_t(g)];

@@ -177,6 +177,7 @@ int World::_getTouchOwnerForPos(const Vector2& p, void*& object) {
         const bool collectible = o->mObjectType == InteractiveObject::OT_COLLECTIBLE;
         if (collectible && _collectibleIsRevealedCheck(o) != 2) continue;
         if (!o->mInteractive && !collectible) continue;
+        if (o->mInteractive && _matterBeamPassesTouch(o, p, slop)) continue;
         const Quendal::AABB& box = o->mBoundingBox;
         if (!box.Valid || p.X < box.Min.X - slop || p.X > box.Max.X + slop || p.Y < box.Min.Y - slop ||
             p.Y > box.Max.Y + slop)

@@ -6,6 +6,7 @@
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "Utilities/Logger.h"
 #include "World/Fluids.h"
 #include "World/GameState.h"
@@ -95,7 +96,6 @@ void World::setAccelerometer(const Quendal::Vector2& v) {
 // it. Objects set dead later in the step are found by the next pass.
 void World::_updateObjects(float dt) {
     std::vector<int> deadPositions;
-    ObjectKinds& kinds = _objectKinds();
     bool recheck = false;
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* object = mObjects[i];
@@ -104,43 +104,10 @@ void World::_updateObjects(float dt) {
         // The first ray that asks settles it for this pass; later rays are
         // checked by the re-check itself.
         if (!recheck && object->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY)
-            recheck = kinds.worldRecheckForCorruptions(object) != 0;
+            recheck = _rayOf(object)->worldRecheckForCorruptions();
     }
     if (recheck) _recheckTemperatureRays();
     _removeDeadObjects(deadPositions);
-}
-
-// Every ray casts again and is asked again, pass after pass, until a pass
-// leaves them all satisfied. Two rays that keep changing each other's
-// targets would never settle, so the passes are capped.
-void World::_recheckTemperatureRays() {
-    ObjectKinds& kinds = _objectKinds();
-    for (int pass = 0; pass < kMaxRayRecheckPasses; ++pass) {
-        bool again = false;
-        for (size_t i = 0; i < mObjects.size(); ++i) {
-            InteractiveObject* object = mObjects[i];
-            if (object->mObjectType != InteractiveObject::OT_TEMPERATURE_RAY) continue;
-            kinds.rayIntersectCheck(object);
-            if (kinds.worldRecheckForCorruptions(object) != 0) again = true;
-        }
-        if (!again) return;
-    }
-    Quendal::Logger::printf("JDQ", Quendal::Logger::SEV_WARN,
-                            "World::update() - temperature rays still unsettled after %d passes\n",
-                            kMaxRayRecheckPasses);
-}
-
-// All rays move first, then crossing rays react, so that each sees the
-// others' beams of this frame.
-void World::_updateTemperatureRays(float dt) {
-    ObjectKinds& kinds = _objectKinds();
-    for (size_t i = 0; i < mObjects.size(); ++i) {
-        if (mObjects[i]->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY) kinds.rayPostUpdate(mObjects[i], dt);
-    }
-    for (size_t i = 0; i < mObjects.size(); ++i) {
-        if (mObjects[i]->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY)
-            kinds.resolveRayCollisions(mObjects[i]);
-    }
 }
 
 // From the last position to the first, so that the earlier positions stay

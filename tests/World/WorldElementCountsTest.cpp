@@ -2,6 +2,7 @@
 #include "Data/GameSettings.h"
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "World/Fluids.h"
@@ -70,15 +71,6 @@ TEST(WorldElementCountsTest, CountsWithoutFluidsAreZero) {
     EXPECT_EQ(w.heatingElementCount(), 0);
 }
 
-// Temperature rays by their kind's temperature type.
-struct RayKinds : World::ObjectKinds {
-    int temperatureType(InteractiveObject* object) override {
-        auto found = types.find(object);
-        return found != types.end() ? found->second : -1;
-    }
-    std::map<InteractiveObject*, int> types;
-};
-
 // The rays of a level, each (temperature type, active, worked by touch).
 TEST(WorldElementCountsTest, TemperatureRaysCountByTheirType) {
     struct Ray {
@@ -101,24 +93,20 @@ TEST(WorldElementCountsTest, TemperatureRaysCountByTheirType) {
         {"a matter ray counts for nothing", {{2, true, true}}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        RayKinds kinds;
-        World::sObjectKinds = &kinds;
         auto w = worldWithFluids();
         for (const Ray& r : c.rays) {
-            auto* ray = new InteractiveObject(Vector2(), 0.0f, Vector2(1.0f, 1.0f), r.active, r.touch);
-            ray->mObjectType = InteractiveObject::OT_TEMPERATURE_RAY;
-            kinds.types[ray] = r.type;
+            auto* ray = new TemperatureRay(Vector2(), 0.0f, Vector2(1.0f, 1.0f), nullptr);
+            ray->mTemperatureType = r.type;
+            ray->mActive = r.active;
+            ray->mInteractive = r.touch;
             w->mObjects.push_back(ray);
         }
-        // Another kind answering a ray's type is not a ray.
-        auto* other = new InteractiveObject(Vector2(), 0.0f, Vector2(1.0f, 1.0f), true, true);
-        kinds.types[other] = 0;
-        w->mObjects.push_back(other);
+        // Another kind of object, on and touchable, is not a ray.
+        w->mObjects.push_back(new InteractiveObject(Vector2(), 0.0f, Vector2(1.0f, 1.0f), true, true));
         EXPECT_EQ(w->coolingElementCount(), c.cooling) << c.what;
         EXPECT_EQ(w->heatingElementCount(), c.heating) << c.what;
         EXPECT_EQ(w->sludgingElementCount(), c.sludging) << c.what;
         EXPECT_EQ(w->wateringElementCount(), c.watering) << c.what;
-        World::sObjectKinds = nullptr;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
@@ -111,14 +112,10 @@ public:
         log.push_back(state ? "switch on" : "switch off");
     }
     void _triggerMomentary(InteractiveObject*, const Vector2&) override { log.push_back("press"); }
-    int temperatureType(InteractiveObject* object) override {
-        return rayTypes.count(object) != 0 ? rayTypes[object] : -1;
-    }
 
     std::vector<std::string> log;
     std::set<InteractiveObject*> momentary;
     std::map<InteractiveObject*, bool> on;
-    std::map<InteractiveObject*, int> rayTypes;
 };
 
 // '.' empty, 'r' rock (solid), 'a' algae, 'c' coal; cells of size 1, the
@@ -471,10 +468,15 @@ TEST_F(WorldFloaterTest, ObjectCornerInsideAFloaterPushesTheEdgeItFaces) {
         mKinds.log.clear();
         std::unique_ptr<World> world = openWorld();
         // A wedge pointing up, its tip 0.2 into the floater's bottom edge.
-        const int type = matterBeam ? InteractiveObject::OT_TEMPERATURE_RAY : InteractiveObject::OT_PLAIN;
-        TestObject* wedge =
-            add(*world, new TestObject(type, {{Vector2(-1.0f, -2.0f), Vector2(0.0f, 0.2f), Vector2(1.0f, -2.0f)}}));
-        if (matterBeam) mKinds.rayTypes[wedge] = 2;
+        const std::vector<Vector2> wedge = {Vector2(-1.0f, -2.0f), Vector2(0.0f, 0.2f), Vector2(1.0f, -2.0f)};
+        if (matterBeam) {
+            Tovik::TemperatureRay* ray = new Tovik::TemperatureRay(Vector2(), 0.0f, Vector2(1.0f, 1.0f), nullptr);
+            ray->mTemperatureType = Tovik::TemperatureRay::TT_MATTER;
+            ray->addShape(wedge);
+            add(*world, ray);
+        } else {
+            add(*world, new TestObject(InteractiveObject::OT_PLAIN, {wedge}));
+        }
         TestFloater* floater =
             add(*world, new TestFloater(InteractiveObject::OT_FLOATER, box(-2.0f, 0.0f, 2.0f, 2.0f)));
         world->_resolveFloaterCollisions();

@@ -48,5 +48,6 @@ public:
 // One painter per family, each writing into the content folder ("content/Tovik").
 bool paintSupplyObjects(const std::string& contentFolder);
 bool paintGoalObjects(const std::string& contentFolder);
+bool paintRayObjects(const std::string& contentFolder);
 
 }  // namespace ObjectArt

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= ObjectArt::paintSupplyObjects(folder);
     ok &= ObjectArt::paintGoalObjects(folder);
+    ok &= ObjectArt::paintRayObjects(folder);
     if (!ok) std::fprintf(stderr, "objectart: could not write every file under %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

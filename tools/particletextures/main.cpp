@@ -527,6 +527,34 @@ Image windStreak() {
     });
 }
 
+// A temperature ray's beam: tiles along its length (x), bright along the
+// middle across it (y); pattern picks the kind's texture: 0 frost flakes,
+// 1 heat ripples, 2 solid bands, 3 murky blobs, 4 grains of earth.
+Image beamTexture(int pattern, const Rgb& core, const Rgb& edge) {
+    return paint(64, 32, [&](float x, float y, float& alpha) {
+        const float u = (x + 1.0f) * 0.5f;  // 0..1 along, repeating
+        const float across = gauss(y, 0.6f);
+        float texture = 0.0f;
+        switch (pattern) {
+            case 0: texture = std::pow(std::fabs(std::sin(kPi * (4.0f * u + y))), 8.0f); break;
+            case 1: texture = 0.5f + 0.5f * std::sin(2.0f * kPi * (3.0f * u) + 2.5f * y); break;
+            case 2: texture = std::fabs(y) < 0.55f ? 0.8f + 0.2f * std::cos(2.0f * kPi * u) : 0.2f; break;
+            case 3: texture = 0.5f + 0.5f * std::sin(2.0f * kPi * 2.0f * u) * std::cos(3.0f * y); break;
+            default: texture = std::fabs(std::sin(2.0f * kPi * 8.0f * u) * std::sin(5.0f * y)); break;
+        }
+        alpha = std::clamp(across * (0.7f + 0.3f * texture), 0.0f, 1.0f);
+        return mix(edge, core, across * (0.6f + 0.4f * texture));
+    });
+}
+
+// The glow at a ray's mouth while it shoots.
+Image rayGlow() {
+    return paint(32, 32, [&](float x, float y, float& alpha) {
+        alpha = gauss(std::hypot(x, y), 0.55f);
+        return Rgb{255, 240, 200};
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Writers
 
@@ -576,6 +604,12 @@ int main(int argc, char** argv) {
     ok &= writePng(dir + "/part_gnome_dead_spiral.png", spiral());
     ok &= writePng(dir + "/obj_pulse.png", ring(0.84f, 0.08f, 0.45f));
     ok &= writeLosslessWebp(dir + "/particle_wind_ribbon_4.webp", windStreak());
+    ok &= writeLosslessWebp(dir + "/part_freeze_texture.webp", beamTexture(0, Rgb{236, 250, 255}, Rgb{90, 170, 240}));
+    ok &= writeLosslessWebp(dir + "/part_heat_texture.webp", beamTexture(1, Rgb{255, 236, 160}, Rgb{230, 80, 30}));
+    ok &= writeLosslessWebp(dir + "/part_matter_texture.webp", beamTexture(2, Rgb{230, 220, 255}, Rgb{120, 90, 200}));
+    ok &= writeLosslessWebp(dir + "/part_sludge_texture.webp", beamTexture(3, Rgb{110, 150, 80}, Rgb{30, 44, 24}));
+    ok &= writeLosslessWebp(dir + "/part_turf_texture.webp", beamTexture(4, Rgb{196, 150, 96}, Rgb{96, 64, 36}));
+    ok &= writePng(dir + "/part_ray_glow.png", rayGlow());
     if (!ok) {
         std::fprintf(stderr, "particletextures: could not write every texture into %s\n", dir.c_str());
         return 1;

@@ -427,6 +427,40 @@ Samples doorOpen() {
     return s;
 }
 
+// Temperature rays: each kind switching on (rising) and off (falling) in
+// its own register, a matter beam breaking ice, a beam turning to sludge.
+Samples raySwitch(int kind, bool on) {
+    const double bases[] = {880.0, 330.0, 523.3, 196.0, 246.9};
+    const double f0 = bases[kind];
+    const int n = frames(0.25);
+    Samples s = partials(n, [=](double t) { return on ? f0 * (0.6 + 1.6 * t) : f0 * (1.0 - 1.6 * t); },
+                         {{1.0, 1.0}, {2.0, 0.3}, {3.0, 0.1}});
+    shape(s, [n](int i) { return envelope(i, n, 0.01, 0.08); });
+    return s;
+}
+
+Samples rayIceBreak() {
+    const int n = frames(0.2);
+    Samples s = noise(n, 341);
+    highPass(s, 2500.0);
+    shape(s, [](int i) { return decay(i, 0.002, 0.03); });
+    Samples ping = steady(n, 2093.0, {{1.0, 1.0}, {2.7, 0.4}});
+    shape(ping, [](int i) { return decay(i, 0.002, 0.05); });
+    mix(s, ping, 0.5f);
+    return s;
+}
+
+Samples rayCorrupted() {
+    const int n = frames(0.5);
+    Samples s = partials(n, [](double t) { return 150.0 - 120.0 * t + 20.0 * std::sin(kTwoPi * 9.0 * t); },
+                         {{1.0, 1.0}, {1.5, 0.5}, {2.0, 0.3}});
+    Samples murk = noise(n, 342);
+    lowPass(murk, 600.0, 2);
+    mix(s, murk, 0.5f);
+    shape(s, [n](int i) { return envelope(i, n, 0.03, 0.2); });
+    return s;
+}
+
 // The menu music: a short tune of eight plucked notes that loops. Every note
 // holds whole cycles and starts and ends silent, so the loop never clicks.
 Samples musicLoop() {
@@ -481,6 +515,12 @@ std::vector<SoundDef> soundTable() {
     }
     const char* rays[] = {"cold", "hot", "matter", "sludge", "turf"};
     for (int k = 0; k < 5; ++k) table.push_back({std::string("ray_") + rays[k] + "_loop", [k] { return rayLoop(k); }});
+    for (int k = 0; k < 5; ++k) {
+        table.push_back({std::string("ray_") + rays[k] + "_on", [k] { return raySwitch(k, true); }});
+        table.push_back({std::string("ray_") + rays[k] + "_off", [k] { return raySwitch(k, false); }});
+    }
+    table.push_back({"ray_ice_break", rayIceBreak});
+    table.push_back({"ray_corrupted", rayCorrupted});
     table.push_back({"door_light", doorLight});
     table.push_back({"door_full_loop", doorFullLoop});
     table.push_back({"door_open", doorOpen});
