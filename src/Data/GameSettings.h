@@ -98,6 +98,43 @@ public:
     // Time score, star score, overflow score and their total.
     static std::vector<int> calculateScores(int elapsed, int par, int stars, int overflow);
 
+    // Level launch. Every way into a level goes through these two: they fill
+    // the current-level members from the catalogue, decide whether the level
+    // may be played, put the story's pre-level show in front of its first
+    // level and hand the level to the play screen. Defined with the screen
+    // flow (src/Flow/GameSettingsLaunch.cpp), which they drive. A level file
+    // the catalogue does not hold is refused (logged) and changes nothing.
+    static void goPlayLevel(const std::string& levelFile, bool playIfLocked, int challengeId);
+    static void goPlayPack(const std::string& packName, int packPosition, bool& wentToLevelSelect);
+    // The play screen calls it when a level has loaded: asks the shell for
+    // the level's social likes.
+    static void levelStarted();
+
+    // Challenges (GameSettingsChallenges.cpp). The villain story's table is
+    // asked first; an id is looked up in both tables, a level name with id -1.
+    static bool getChallengeAvailability(int id, const std::string& levelName);
+    static std::string getChallengeRequirements(int id, const std::string& levelName);
+    static void getChallengeInfo(int id, bool& available, std::string& levelName, std::string& requirements);
+    static std::string getChallengeDescription(int id, bool& available);  // "ERR" without a row
+
+    // Languages, sound, fonts and atlases (GameSettingsAssets.cpp).
+    static void setCurrentLanguage(Quendal::Language language);
+    // The language after the current one in mLanguageList, wrapping; the
+    // first for a language not in it.
+    static void nextLanguage();
+    static void setLanguageInDB();
+    static bool languageIsSupported(Quendal::Language& language);
+    // Restarts the sound manager and applies the stored audio switches; a
+    // failed start changes nothing.
+    static void reinitializeSoundManager();
+    // Registers the fonts and inline glyphs of the current language, unless
+    // the registered fonts already have its face. Defined with the
+    // notification layer it refreshes (src/Flow/GameSettingsFonts.cpp).
+    static void reloadGameFonts();
+    static void loadEvilMinionAtlases();
+    // The file-exists answer of loadEvilMinionAtlases.
+    static void loadEvilMinionAtlasesAtlasExistsCallback(void* data);
+
     // Fluid textures. Defined with the fluids (src/World/FluidTextures.cpp),
     // whose descriptions they fill: load puts the colour and alpha textures
     // into every fluid description; reload re-reads both images into the same

@@ -3,20 +3,27 @@
 //
 //   fontbake <font.ttf> <pixel size> <out.fnt> [--chars RANGES] [--outline PX]
 //            [--page WxH] [--padding PX] [--face NAME] [--draw-scale S]
+//            [--text FILE]
 //
 // RANGES lists code points and ranges, decimal or 0x hex, separated by commas:
 // "32-126,0xA0-0xFF,0x20AC". Without it the printable ASCII and Latin-1
 // characters and the usual typographic punctuation are baked. An outline
 // draws each glyph white inside a black border of that many pixels. Pages
-// are written beside the font file as <name>_<n>.png.
+// are written beside the font file as <name>_<n>.png. --text adds every
+// character of a UTF-8 text file (a text table) to RANGES, so a language's
+// font holds the characters its texts use.
 
 #include "FontWriter.h"
 #include "GlyphBaker.h"
 #include "PagePacker.h"
 
+#include "Utilities/StringHelper.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,12 +45,13 @@ struct Options {
     int padding = 1;
     std::string face;
     float drawScale = 1.0f;
+    std::string textPath;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: fontbake <font.ttf> <pixel size> <out.fnt> [--chars RANGES] [--outline PX] [--page WxH]\n"
-                 "                [--padding PX] [--face NAME] [--draw-scale S]\n");
+                 "                [--padding PX] [--face NAME] [--draw-scale S] [--text FILE]\n");
     return 2;
 }
 
@@ -88,6 +96,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
         else if (flag == "--padding") options.padding = std::atoi(value);
         else if (flag == "--face") options.face = value;
         else if (flag == "--draw-scale") options.drawScale = float(std::atof(value));
+        else if (flag == "--text") options.textPath = value;
         else if (flag == "--page") {
             if (std::sscanf(value, "%dx%d", &options.pageWidth, &options.pageHeight) != 2) return false;
         } else {
@@ -99,6 +108,27 @@ bool parseOptions(int argc, char** argv, Options& options) {
            options.pageHeight > 0 && options.drawScale > 0.0f;
 }
 
+// Every printable code point of a UTF-8 file; false when it cannot be read or
+// holds a byte that starts no character.
+bool addTextCharacters(const std::string& path, std::vector<unsigned>& codes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string text = read.str();
+    std::set<unsigned> unique(codes.begin(), codes.end());
+    for (size_t i = 0; i < text.size();) {
+        const int count = Quendal::UTF8Helper::getNumCodeBytes(static_cast<unsigned char>(text[i]));
+        if (count == 0 || i + size_t(count) > text.size()) return false;
+        const unsigned code = unsigned(Quendal::UTF8Helper::decimalForUTF8Bytes(
+            reinterpret_cast<const unsigned char*>(text.data() + i), count));
+        if (code >= 32 && code != 0xFEFF) unique.insert(code);
+        i += size_t(count);
+    }
+    codes.assign(unique.begin(), unique.end());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +137,10 @@ int main(int argc, char** argv) {
     std::vector<unsigned> codes;
     if (!parseRanges(options.chars, codes)) {
         std::fprintf(stderr, "fontbake: bad character ranges: %s\n", options.chars.c_str());
+        return 2;
+    }
+    if (!options.textPath.empty() && !addTextCharacters(options.textPath, codes)) {
+        std::fprintf(stderr, "fontbake: cannot read the characters of %s\n", options.textPath.c_str());
         return 2;
     }
 

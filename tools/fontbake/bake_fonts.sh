@@ -18,3 +18,16 @@ wide="$latin,0x100-0x17F,0x401,0x410-0x44F,0x451"
 "$bake" "$src" 42 "$out/LasVegas-42-outline.fnt" --chars "$latin" --page 512x512 --outline 3 --face "Las Vegas OT"
 "$bake" "$src" 42 "$out/Bloc-42.fnt" --chars "$wide" --page 1024x512 --face "BlocTT"
 "$bake" "$src" 42 "$out/Bloc-42-outline.fnt" --chars "$wide" --page 1024x512 --outline 3 --face "BlocTT"
+
+# Japanese, Korean and both Chinese languages: ASCII plus every character of
+# the game's text table, from WenQuanYi Micro Hei (package fonts-wqy-microhei).
+cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+texts=content/Tovik/Script/ZQ.txt
+bake_cjk() {  # <file name without .fnt> <face>
+  "$bake" "$cjk" 26 "$out/$1.fnt" --chars 32-126 --text "$texts" --page 256x256 --face "$2"
+  "$bake" "$cjk" 26 "$out/$1-outline.fnt" --chars 32-126 --text "$texts" --page 256x256 --outline 2 --face "$2"
+}
+bake_cjk HeiSeiGothic-26 "DFHSGothic-W7"
+bake_cjk KoreanFont "KoreanFont"
+bake_cjk DFPYuanW9-26 "DFPYuanW9-GB"
+bake_cjk DFNYuanXBold-26 "DFPNYuanXBold-B5"

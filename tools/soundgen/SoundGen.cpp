@@ -494,6 +494,24 @@ Samples rayCorrupted() {
     return s;
 }
 
+// The menu music: a short tune of eight plucked notes that loops. Every note
+// holds whole cycles and starts and ends silent, so the loop never clicks.
+Samples musicLoop() {
+    const double note = 0.25;
+    const double scale[] = {261.63, 329.63, 392.00, 523.25, 440.00, 392.00, 329.63, 293.66};
+    Samples s;
+    for (double wanted : scale) {
+        const int n = frames(note);
+        Samples tone = steady(n, loopFrequency(wanted, note), {{1.0, 1.0}, {2.0, 0.3}, {3.0, 0.1}});
+        shape(tone, [n](int i) { return decay(i, 0.01, 0.08) * envelope(i, n, 0.0, 0.02); });
+        Samples bass = steady(n, loopFrequency(wanted / 4.0, note), {{1.0, 1.0}});
+        shape(bass, [n](int i) { return envelope(i, n, 0.02, 0.02); });
+        mix(tone, bass, 0.25f);
+        s.insert(s.end(), tone.begin(), tone.end());
+    }
+    return s;
+}
+
 std::vector<SoundDef> soundTable() {
     std::vector<SoundDef> table = {
         {"dig_tap", digTap},
@@ -543,6 +561,7 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"bomb_explode", bombExplode});
     table.push_back({"switch_press", [] { return switchClick(true); }});
     table.push_back({"switch_release", [] { return switchClick(false); }});
+    table.push_back({"music_menu_loop", musicLoop});
     return table;
 }
 
