@@ -1,5 +1,8 @@
 #include "Platform/PList.h"
 
+#include "Platform/PListBinary.h"
+#include "Platform/PListXML.h"
+
 namespace Tovik {
 
 namespace {
@@ -7,6 +10,10 @@ const std::string kEmptyString;
 const PList::Array kEmptyArray;
 const PList::Dict kEmptyDict;
 }  // namespace
+
+bool PList::read(const std::string& bytes, PList& out) {
+    return PListBinary::looksBinary(bytes) ? PListBinary::read(bytes, out) : PListXML::read(bytes, out);
+}
 
 PList PList::string(const std::string& value) {
     PList p;

@@ -30,6 +30,10 @@ public:
     static PList array(Array items = Array());
     static PList dict(Dict entries = Dict());
 
+    // Either file form, told apart by the binary form's magic. False with a
+    // log line for anything malformed, leaving out untouched.
+    static bool read(const std::string& bytes, PList& out);
+
     Type type() const { return mType; }
     bool is(Type type) const { return mType == type; }
 

@@ -219,9 +219,17 @@ private:
         uint64_t unit = kind == 0x6 ? 2 : 1;
         if (!fits_internal(at, count, unit)) return false;
         if (kind == 0x4) out = PList::data(mBytes.substr(at, count));
-        else if (kind == 0x5) out = PList::string(mBytes.substr(at, count));
+        else if (kind == 0x5) out = PList::string(latin1_internal(at, count));
         else return readUtf16_internal(at, count, out);
         return true;
+    }
+
+    // One-byte strings are meant to be ASCII; any other byte is taken as
+    // Latin-1 so the text is always valid UTF-8.
+    std::string latin1_internal(size_t at, uint64_t count) {
+        std::string text;
+        for (uint64_t i = 0; i < count; ++i) appendUtf8(text, static_cast<unsigned char>(mBytes[at + i]));
+        return text;
     }
 
     bool readUtf16_internal(size_t at, uint64_t count, PList& out) {
