@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/ServiceEnvironment.h"
 #include "Platform/ServiceLog.h"
 
 #include <cstdio>
@@ -46,7 +47,9 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults(standardPath());
+    static UserDefaults defaults(standardPath().empty()
+                                     ? ServiceEnvironment::shared().libraryFolder + "/UserDefaults.json"
+                                     : standardPath());
     return defaults;
 }
 

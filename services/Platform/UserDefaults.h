@@ -16,7 +16,8 @@ namespace Tovik {
 // with a log line, and the store starts empty rather than losing the next save.
 class UserDefaults {
 public:
-    // The shared store; setStandardPath names its file before first use.
+    // The shared store; setStandardPath names its file before first use,
+    // else it is "UserDefaults.json" in the environment's Library folder.
     static UserDefaults& standard();
     static void setStandardPath(const std::string& path);
 
