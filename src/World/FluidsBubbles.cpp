@@ -3,20 +3,19 @@
 
 #include "World/Fluids.h"
 
+#include "Math/Random.h"
+
 #include <cmath>
 #include <cstdlib>
 
 namespace Tovik {
 
+using Quendal::randomUnit;
 using Quendal::FluidParticleSet;
 using Quendal::Particle;
 using Quendal::Vector2;
 
 namespace {
-
-inline float rnd() {
-    return static_cast<float>(std::rand() % 10001) * 0.0001f;
-}
 
 // What a listed particle counts as for bubbles: its fluid, with black ooze
 // split by temperature into 2 (neutral), 3 (cold) and 4 (hot).
@@ -111,7 +110,7 @@ void Fluids::_spawnAmbientBubbleInCell(const GridCell& cell, const ParticleList&
     if (counts[dominant] <= 2) return;
 
     const Fluid& fluid = mFluids[dominant];
-    if (!(rnd() < fluid.mBubbleChance)) return;
+    if (!(randomUnit() < fluid.mBubbleChance)) return;
 
     const float m = static_cast<float>(std::rand() % 3 - 1);
     const Vector2 spawn =
@@ -125,7 +124,7 @@ void Fluids::_spawnAmbientBubbleInCell(const GridCell& cell, const ParticleList&
     const int span = fluid.mBubbleTextureLast - fluid.mBubbleTextureFirst + 1;
     const int pick = span > 0 ? std::rand() % span + fluid.mBubbleTextureFirst : -1;
     const Vector2 oldPos = spawn - (v / static_cast<float>(n)) * dt * 2.0f;
-    const float k = fluid.mBubbleSizeMin + (fluid.mBubbleSizeMax - fluid.mBubbleSizeMin) * rnd();
+    const float k = fluid.mBubbleSizeMin + (fluid.mBubbleSizeMax - fluid.mBubbleSizeMin) * randomUnit();
     const float life = static_cast<float>(std::rand() % 10001) * 0.00029999998f + 2.0f;
     if (pick < 0 || pick >= static_cast<int>(textures.size())) return;  // a mistuned texture range
 

@@ -3,7 +3,7 @@
 // collectible, sparks of lit bombs and running switches, switch flashes,
 // curling wind streaks and glints on ice.
 //
-// Random draws: R(a, b) = a + (rand() % 10001) x ((b - a) / 10000), one
+// Random draws: randomRange(a, b) = a + (rand() % 10001) x ((b - a) / 10000), one
 // rand() per use, in the order the fields of each particle are listed here;
 // an effect whose particle set is missing draws nothing.
 
@@ -14,6 +14,7 @@
 #include "Graphics/Particles/RibbonParticleSet.h"
 #include "Interactive/InteractiveObject.h"
 #include "Math/Curve.h"
+#include "Math/Random.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
 
@@ -24,6 +25,8 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
+using Quendal::randomUnit;
 using Quendal::Color;
 using Quendal::Particle;
 using Quendal::ParticleSet;
@@ -45,8 +48,6 @@ const int kTextureSteamPuff = 79;
 
 const float kGlowLength = 2.5f;
 const float kGlintInterval = 0.25f;
-
-float R(float a, float b) { return a + float(std::rand() % 10001) * ((b - a) / 10000.0f); }
 
 // A spin of lo to lo + n - 1 degrees a step, in radians, either way.
 float S(int lo, int n) {
@@ -124,9 +125,9 @@ void World::_updateCoalDots(float dt) {
     for (auto& entry : mCoalDots) {
         CoalDot& dot = entry.second;
         if (mEffectParticles != nullptr && std::rand() % 400 == 0) {
-            const float s = R(0.5f, 0.75f);
-            const float life = R(3.0f, 4.0f);
-            const float jitter = R(-0.015f, 0.015f);
+            const float s = randomRange(0.5f, 0.75f);
+            const float life = randomRange(3.0f, 4.0f);
+            const float jitter = randomRange(-0.015f, 0.015f);
             const Vector2 previous = dot.position + Vector2(jitter, -0.025f);
             const float angle = float(std::rand() % 360);
             const float spin = S(90, 90);
@@ -176,32 +177,32 @@ void World::_addIcyHotEffects() {
         const Vector2 p = object->getWorldPosition();
         const Vector2 z = object->getSpriteWorldSizeAt(0);
         if (mEffectParticles != nullptr && std::rand() % 50 == 0) {
-            const float x = R(-0.45f, 0.45f);
-            const float y = R(-0.35f, 0.25f);
+            const float x = randomRange(-0.45f, 0.45f);
+            const float y = randomRange(-0.35f, 0.25f);
             const Vector2 position = p + Vector2(z.X * x, z.Y * y);
-            const float size = R(0.5f, 0.75f);
-            const float life = R(6.0f, 8.0f);
+            const float size = randomRange(0.5f, 0.75f);
+            const float life = randomRange(6.0f, 8.0f);
             noGravity(addEffect(*mEffectParticles, position, position + Vector2(0.0f, 0.01f), 0.0f,
                                 Vector2(size, size), life, 0.0f, kTextureDrop));
         }
         if (mTopParticles == nullptr) continue;
         if (std::rand() % 300 == 0) {
-            const float x = R(-0.35f, 0.35f);
-            const float y = R(-0.35f, 0.15f);
+            const float x = randomRange(-0.35f, 0.35f);
+            const float y = randomRange(-0.35f, 0.15f);
             const Vector2 position = p + Vector2(z.X * x, z.Y * y);
             const float angle = float(std::rand() % 360);
-            const float size = R(2.5f, 2.75f);
-            const float life = R(1.0f, 1.5f);
+            const float size = randomRange(2.5f, 2.75f);
+            const float life = randomRange(1.0f, 1.5f);
             const float spin = S(135, 45);
             noGravity(addEffect(*mTopParticles, position, position, angle, Vector2(size, size), life, spin,
                                 kTextureSteamPuff));
         }
         if (std::rand() % 13 == 0) {
             const int r = std::rand() % 10001;
-            const float x = R(-0.35f, 0.35f);
-            const float y = R(-0.3f, 0.1f);
+            const float x = randomRange(-0.35f, 0.35f);
+            const float y = randomRange(-0.3f, 0.1f);
             const Vector2 position = p + Vector2(z.X * x, z.Y * y);
-            const float size = R(3.0f, 4.5f);
+            const float size = randomRange(3.0f, 4.5f);
             Particle* haze = addEffect(*mTopParticles, position, position + Vector2(0.0f, 0.01f), 0.0f,
                                        Vector2(size, size), 8.0f + 0.0004f * float(r), 0.0f, kTextureHaze);
             noGravity(haze);
@@ -230,10 +231,10 @@ void World::_addBombSparks() {
     for (Bomb* bomb : mBombs) {
         if (std::rand() % 3 != 0) continue;
         const Vector2 position = _objectOf(bomb)->getWorldPosition();
-        const Vector2 previous = position + Vector2(R(-0.25f, 0.25f), -0.35f);
+        const Vector2 previous = position + Vector2(randomRange(-0.25f, 0.25f), -0.35f);
         const float angle = float(std::rand() % 360);
-        const float size = R(3.0f, 4.0f);
-        const float life = R(0.5f, 0.6f);
+        const float size = randomRange(3.0f, 4.0f);
+        const float life = randomRange(0.5f, 0.6f);
         const float spin = S(90, 90);
         addEffect(*mEffectParticles, position, previous, angle, Vector2(size, size), life, spin, kTexturePuff);
     }
@@ -244,11 +245,11 @@ void World::_addSwitchSparks() {
     for (Switch* running : mAnimatedSwitches) {
         if (std::rand() % 3 != 0) continue;
         const Vector2 position = _objectOf(running)->getWorldPosition();
-        const float x = R(-0.1f, 0.1f);
-        const float y = R(-0.1f, 0.1f);
+        const float x = randomRange(-0.1f, 0.1f);
+        const float y = randomRange(-0.1f, 0.1f);
         const float angle = float(std::rand() % 360);
-        const float size = R(0.75f, 1.25f);
-        const float life = R(0.75f, 1.25f);
+        const float size = randomRange(0.75f, 1.25f);
+        const float life = randomRange(0.75f, 1.25f);
         const float spin = S(30, 30);
         addEffect(*mEffectParticles, position, position + Vector2(x, y), angle, Vector2(size, size), life, spin,
                   kTexturePuff);
@@ -302,7 +303,7 @@ void World::_updateWindRibbons(float dt) {
                 shiftTrail(p);
                 const float half = p.mLifeTime * 0.5f;
                 if (p.mLife <= half && p.mLife + dt > half) {
-                    const float c = R(0.15f, 0.225f);
+                    const float c = randomRange(0.15f, 0.225f);
                     p.mCurl = p.mCurlMode == 1 ? 0.0f : (p.mCurlMode == 0 ? -c : c);
                 }
                 steer(p, p.mLife > half ? wobble(p.mLife) : p.mCurl * 1.175f);
@@ -330,14 +331,14 @@ void World::_updateIceGlints(float dt) {
     if (!(mIceGlintTimer < 0.0f)) return;
     mIceGlintTimer = kGlintInterval;
     const float p = std::max(0.05f, std::min(1.0f, 0.005f * float(n)));
-    if (!(float(std::rand() % 10001) * 0.0001f <= p)) return;
+    if (!(randomUnit() <= p)) return;
     if (mTopParticles == nullptr || mGrid == nullptr) return;
     auto cell = mIceParticleCells.begin();
     std::advance(cell, std::rand() % n);
     const Vector2 centre = mGrid->getCellPos(cell->first);
-    const float angle = R(0.0f, 360.0f);
-    const float life = R(1.0f, 1.3f);
-    const float spin = R(-3.0f, 3.0f);
+    const float angle = randomRange(0.0f, 360.0f);
+    const float life = randomRange(1.0f, 1.3f);
+    const float spin = randomRange(-3.0f, 3.0f);
     const int texture = kTextureIceGlintFirst + std::rand() % 3;
     Particle* glint = addEffect(*mTopParticles, centre, centre, angle, Vector2(4.0f, -4.0f), life, spin, texture);
     noGravity(glint);

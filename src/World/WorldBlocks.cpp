@@ -5,6 +5,7 @@
 #include "World/World.h"
 
 #include "Graphics/Particles/ParticleSet.h"
+#include "Math/Random.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
 #include "World/Fluids.h"
@@ -19,6 +20,8 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
+using Quendal::randomChance;
 using Quendal::Logger;
 using Quendal::Vector2;
 
@@ -29,10 +32,6 @@ const char* const kTag = "JDQ";
 // Blocks smaller than this change without a sound.
 const size_t kBlockSoundMinimum = 8;
 const int kBlockSoundGroup = 51;
-
-float randomRange(float a, float b) { return a + float(std::rand() % 10001) * ((b - a) / 10000.0f); }
-
-bool randomChance(float p) { return float(std::rand() % 10001) * 0.0001f <= p; }
 
 Vector2 unit(const Vector2& v) {
     const float length = v.length();

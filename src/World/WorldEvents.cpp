@@ -3,7 +3,7 @@
 // bookkeeping and notices to the game state; and the two questions the game
 // state asks of the world's fluid sources.
 //
-// Random draws: R(a, b) = a + (rand() % 10001) x ((b - a) / 10000), one
+// Random draws: randomRange(a, b) = a + (rand() % 10001) x ((b - a) / 10000), one
 // rand() per use, made in the order the fields are listed; a particle that
 // finds its set missing or full is skipped with the field writes after it.
 
@@ -19,6 +19,7 @@
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
+#include "Math/Random.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseManager.h"
@@ -33,6 +34,8 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
+using Quendal::randomUnit;
 using Quendal::SharedPtr;
 using Quendal::SoundEffectInstance;
 using Quendal::SoundManager;
@@ -65,8 +68,6 @@ const int kSoundBalloonSteam = 201;
 // the ambient suction sound after a vacuum spout's.
 const float kSpoutSoundHold = 0.3f;
 const float kAmbientSoundHold = 0.25f;
-
-float R(float a, float b) { return a + float(std::rand() % 10001) * ((b - a) / 10000.0f); }
 
 // A spin of lo to lo + n - 1 degrees a step, in radians, either way.
 float S(int lo, int n) {
@@ -109,10 +110,10 @@ void World::_spoutStateChangeCallback(void* parameters) {
                 sounds()->playSoundFromGroup(kSoundSpoutStartFirst + fluid, 1.0f, 1.0f);
             mSpoutSoundVolumes[size_t(fluid)] = kSpoutSoundHold;
         }
-        const Vector2 previous = record.position + Vector2(R(-0.1f, 0.1f), R(-0.1f, 0.1f));
+        const Vector2 previous = record.position + Vector2(randomRange(-0.1f, 0.1f), randomRange(-0.1f, 0.1f));
         const float angle = float(std::rand() % 360);
-        const float size = R(0.75f, 1.25f);
-        const float life = R(0.75f, 1.25f);
+        const float size = randomRange(0.75f, 1.25f);
+        const float life = randomRange(0.75f, 1.25f);
         const float spin = S(30, 30);
         const int texture = kTextureSprayFirst + std::rand() % 9;
         _addEffectParticle(mEffectParticles, record.position, previous, angle, size, life, spin, texture);
@@ -124,12 +125,12 @@ void World::_spoutStateChangeCallback(void* parameters) {
 
 // A converter turning out water puffs white smoke; other fluids do not.
 void World::_addConverterPuff(FluidConverter& converter) {
-    const Vector2 d(R(-0.1f, 0.1f), R(-0.1f, 0.1f));
+    const Vector2 d(randomRange(-0.1f, 0.1f), randomRange(-0.1f, 0.1f));
     if (!converter.mFluidList.empty() && converter.getCurrentFluid() != TK::FT_Water) return;
     const Vector2 position = converter.getWorldPosition();
     const float angle = std::atan2(d.Y, d.X) * 57.295776f + 90.0f;
-    const float size = R(1.0f, 1.75f);
-    const float life = R(1.0f, 1.5f);
+    const float size = randomRange(1.0f, 1.75f);
+    const float life = randomRange(1.0f, 1.5f);
     const int puff = _addEffectParticle(mEffectParticles, position, position + d, angle, size, life, 0.0f, kTexturePuff);
     if (puff >= 0) mEffectParticles->mParticles[size_t(puff)].mUserFlag = false;
 }
@@ -146,9 +147,9 @@ void World::_addStarRing(const Vector2& position, int count, float radius) {
 void World::_addDeadGnome(const StarSeedStateChange& record) {
     if (mEffectParticles == nullptr) return;
     const Vector2& p = record.position;
-    const Vector2 previous = p + Vector2(0.0f, R(-0.075f, -0.05f));
-    const float size = R(3.0f, 4.0f);
-    const float life = R(1.15f, 1.25f);
+    const Vector2 previous = p + Vector2(0.0f, randomRange(-0.075f, -0.05f));
+    const float size = randomRange(3.0f, 4.0f);
+    const float life = randomRange(1.15f, 1.25f);
     const int texture = record.gnomeType == 2 ? kTextureSludgeGnomeDead : kTextureGnomeDead;
     const int gnome = _addEffectParticle(mEffectParticles, p, previous, 180.0f, size, life, 0.0f, texture);
     if (gnome >= 0) {
@@ -158,9 +159,9 @@ void World::_addDeadGnome(const StarSeedStateChange& record) {
         particle.mEndSize = particle.mSize * 2.5f;
     }
     for (int i = 0; i < 5; ++i) {
-        const Vector2 puffPrevious = p + Vector2(R(-0.15f, 0.15f), R(-0.25f, 0.125f));
-        const float puffSize = R(1.0f, 2.0f);
-        const float puffLife = R(0.5f, 0.6f);
+        const Vector2 puffPrevious = p + Vector2(randomRange(-0.15f, 0.15f), randomRange(-0.25f, 0.125f));
+        const float puffSize = randomRange(1.0f, 2.0f);
+        const float puffLife = randomRange(0.5f, 0.6f);
         _addEffectParticle(mEffectParticles, p, puffPrevious, 180.0f, puffSize, puffLife, 0.0f,
                            kTextureGnomeDeadCircle);
     }
@@ -252,11 +253,11 @@ void World::_icyHotStateChangeCallback(void* parameters) {
     const IcyHotStateChange& record = *static_cast<IcyHotStateChange*>(parameters);
     if (record.state != 1 || mTopParticles == nullptr) return;
     const float q = float(std::rand() % 10001) / 10000.0f;
-    const float x = record.position.X + R(-0.5f, 0.5f);
+    const float x = record.position.X + randomRange(-0.5f, 0.5f);
     const float y = record.position.Y;
-    const Vector2 previous(x, y + R(0.02f, 0.04f));
+    const Vector2 previous(x, y + randomRange(0.02f, 0.04f));
     const float angle = float(std::rand() % 360) * kDegrees;
-    const float size = R(3.0f, 4.0f);
+    const float size = randomRange(3.0f, 4.0f);
     const float life = 0.65f + 0.1f * q;
     const float spin = S(90, 90);
     const int texture = kTextureIcyBubbleFirst + std::rand() % 3;
@@ -283,9 +284,9 @@ void World::_addBalloonBurst(const Vector2& position, float spread) {
         const int draw = std::rand() % 10001;
         float size = 2.0f + float(draw) * (1.0f / 10000.0f);
         if (std::rand() % 5 == 0) size = 0.5f + 0.25f * float(draw) / 10000.0f;
-        const Vector2 offset(R(-0.2f, 0.2f), R(-0.2f, 0.2f));
+        const Vector2 offset(randomRange(-0.2f, 0.2f), randomRange(-0.2f, 0.2f));
         const float angle = float(std::rand() % 360);
-        const float life = R(0.75f, 1.0f);
+        const float life = randomRange(0.75f, 1.0f);
         const float spin = S(30, 30);
         const int piece = _addEffectParticle(mEffectParticles, position, position + offset * spread, angle, size,
                                              life, spin, kTexturePuff);
@@ -349,7 +350,7 @@ void World::_fanParticleCallback(void* parameters) {
     if (n < 4 || mouth.size() < 2) return;
 
     const float c = float(std::rand() % 10001) * 0.0000999f;
-    const float t = float(std::rand() % 10001) * 0.0001f;
+    const float t = randomUnit();
     const int k = int(std::floor(c * float(n - 3) + 2.0f));
     const Vector2 far = zone[size_t(k)] + (zone[size_t(k + 1)] - zone[size_t(k)]) * t;
     const Vector2 near = mouth[0] + (mouth[1] - mouth[0]) * c;
@@ -364,7 +365,7 @@ void World::_fanParticleCallback(void* parameters) {
     const float w = std::min(std::max((object->mVacuumForce - 10.0f) / 90.0f, 0.0f), 1.0f);
     float a = 0.05f + 0.07f * w;
     const int b = std::rand();
-    const float size = R(0.45f, 0.65f);
+    const float size = randomRange(0.45f, 0.65f);
     for (int i = 0; i < 3; ++i) (void)std::rand();
     if (std::rand() % 10 != 0) return;
     a += float(b % 10001) * 1e-7f;
@@ -381,7 +382,7 @@ void World::_fanParticleCallback(void* parameters) {
         return;
     }
     Quendal::RibbonParticle<10>& streak = set->mParticles[size_t(index)];
-    streak.mFadeOutTime = life * R(0.5f, 0.6f);
+    streak.mFadeOutTime = life * randomRange(0.5f, 0.6f);
     if (mode == 1) {
         streak.mLife *= 0.625f;
     } else {

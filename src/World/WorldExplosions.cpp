@@ -7,6 +7,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Math/Random.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
@@ -18,12 +19,11 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
 using Quendal::FluidParticleSet;
 using Quendal::Vector2;
 
 namespace {
-
-float randomRange(float a, float b) { return a + float(std::rand() % 10001) * ((b - a) / 10000.0f); }
 
 // Objects are held in the kind lists as pointers of their own classes, which
 // this file knows only by name. Every object class derives from

@@ -8,6 +8,7 @@
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Math/Random.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
@@ -19,12 +20,11 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
 using Quendal::FluidParticleSet;
 using Quendal::Vector2;
 
 namespace {
-
-float randomRange(float a, float b) { return a + float(rand() % 10001) * ((b - a) / 10000.0f); }
 
 float randomSpin(int lo, int n) {
     float spin = float(lo + rand() % n) * 0.0174533f;

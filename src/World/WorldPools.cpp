@@ -7,6 +7,7 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
 #include "Math/AABB.h"
+#include "Math/Random.h"
 #include "Math/VectorTools.h"
 #include "Sound/SoundManager.h"
 #include "World/Fluids.h"
@@ -20,6 +21,8 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
+using Quendal::randomChance;
 using Quendal::FluidParticleSet;
 using Quendal::Vector2;
 
@@ -38,10 +41,6 @@ const int kBoilSoundGroup = 50;
 const int kFreezeSoundGroup = 52;
 const int kCondenseSoundGroup = 53;
 const int kDirtSoundGroup = 52;
-
-float randomRange(float a, float b) { return a + float(std::rand() % 10001) * ((b - a) / 10000.0f); }
-
-bool randomChance(float p) { return float(std::rand() % 10001) * 0.0001f <= p; }
 
 Vector2 unit(const Vector2& v) {
     const float length = v.length();

@@ -8,6 +8,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Math/Random.h"
 #include "Utilities/Logger.h"
 #include "World/Fluids.h"
 #include "World/Grid.h"
@@ -17,6 +18,7 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
 using Quendal::Color;
 using Quendal::FileManager;
 using Quendal::Logger;
@@ -226,7 +228,7 @@ void World::_applyTerrainCode(int code, const GridCell& cell, const Vector2& cen
             if (onFrozenParticleDiagonal(cell)) mIceParticleCells[cell] = 1;
             break;
         case 4:
-            _addAlgaeDot(cell).phase = float(rand() % 10001) * 0.003f + 0.5f;
+            _addAlgaeDot(cell).phase = randomRange(0.5f, 30.5f);
             break;
         case 5:
             _addCoalDot(cell);

@@ -7,6 +7,7 @@
 #include "Achievements/AchievementManager.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/InteractiveObject.h"
+#include "Math/Random.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "World/GameConstants.h"
@@ -20,6 +21,8 @@
 
 namespace Tovik {
 
+using Quendal::randomRange;
+using Quendal::randomUnit;
 using Quendal::ParticleSet;
 using Quendal::SoundEffectInstance;
 using Quendal::Vector2;
@@ -27,8 +30,6 @@ using Quendal::Vector2;
 namespace {
 
 // A uniform value from a to b, drawn the engine's way.
-float randomRange(float a, float b) { return a + float(rand() % 10001) * ((b - a) / 10000.0f); }
-
 // A spin of lo to lo + n - 1 degrees, in radians, turning either way.
 float randomSpin(int lo, int n) {
     float spin = float(lo + rand() % n) * 0.0174533f;
@@ -396,7 +397,7 @@ void World::removeIceCell(const GridCell& cell) {
     const int offsets[8] = {-7, -5, -3, -1, 1, 3, 5, 7};
     for (int dx : offsets) {
         for (int dy : offsets) {
-            if (!(float(rand() % 10001) * 0.0001f >= 0.95f) || mEffectParticles == nullptr) continue;
+            if (!(randomUnit() >= 0.95f) || mEffectParticles == nullptr) continue;
             const Vector2 target = mGrid->getCellPos(GridCell(cell.X + dx, cell.Y + dy));
             (void)rand();
             const float life = randomRange(0.4f, 0.8f);

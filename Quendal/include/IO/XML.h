@@ -41,6 +41,9 @@ xmlNodePtr newPropertyList(xmlNodePtr parent, const PropertyList& list, const st
 // name, or null.
 xmlNodePtr getNode(xmlNodePtr node, const std::string& name);
 
+// True for an element node named name (byte-wise).
+bool isElement(xmlNodePtr node, const char* name);
+
 // What reading one typed attribute found. Content comes from level files and
 // downloaded packs, so a reader never trusts the text: anything it cannot use
 // is Malformed and leaves out untouched, letting callers pre-fill their default.

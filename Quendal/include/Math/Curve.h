@@ -103,9 +103,7 @@ protected:
                                  const CompressionRecord& value) const;
 
     // Attribute or text of an element; false when absent.
-    static bool _attribute(xmlNode* node, const char* name, std::string& out);
     static std::string _content(xmlNode* node);
-    static bool _isElement(xmlNode* node, const char* name);
     // "PreLoop"/"PostLoop" element with its type in "value"; true when node was one.
     bool _readLoopElement(xmlNode* node, bool log);
     // A "Key" element's "position" and "value"; false (logged) when either is missing.

@@ -16,28 +16,6 @@
 
 namespace Quendal {
 
-namespace {
-
-bool _attribute(xmlNode* node, const char* name, std::string& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return false;
-    out = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return true;
-}
-
-bool _isElement(xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-// "%f" of an attribute; false when it is absent or not a number.
-bool _floatAttribute(xmlNode* node, const char* name, float& out) {
-    std::string text;
-    return _attribute(node, name, text) && std::sscanf(text.c_str(), "%f", &out) == 1;
-}
-
-}  // namespace
-
 Animation::Animation(const std::string& name, AnimationManager* manager) : mName(name), mManager(manager) {}
 
 Animation::Animation(const Animation& other)
@@ -276,7 +254,7 @@ Animation* Animation::createAnimationFromXmlNode(xmlNode* element, Skeleton* ske
     if (element == nullptr) return nullptr;
     std::string name;
     float fps = 0.0f;
-    if (!_attribute(element, "name", name) || !_floatAttribute(element, "fps", fps)) {
+    if (!XML::ok(XML::readString(element, "name", name)) || !XML::ok(XML::readFloat(element, "fps", fps))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Animation [%s] needs \"name\" and \"fps\"; skipped\n",
                        name.c_str());
         return nullptr;
@@ -285,9 +263,9 @@ Animation* Animation::createAnimationFromXmlNode(xmlNode* element, Skeleton* ske
     animation->mFramesPerSecond = fps;
     animation->mForceFps = XML::parseBool(element, "forceFPS");
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (_isElement(child, "NodeAnimationTrack")) {
+        if (XML::isElement(child, "NodeAnimationTrack")) {
             _readNodeTrack(animation, child, skeleton);
-        } else if (_isElement(child, "SpriteAnimationTrack")) {
+        } else if (XML::isElement(child, "SpriteAnimationTrack")) {
             _readSpriteTrack(animation, child, skeleton);
         }
     }
@@ -296,7 +274,7 @@ Animation* Animation::createAnimationFromXmlNode(xmlNode* element, Skeleton* ske
 
 void Animation::_readNodeTrack(Animation* animation, xmlNode* element, Skeleton* skeleton) {
     std::string nodeName;
-    if (!_attribute(element, "node", nodeName)) {
+    if (!XML::ok(XML::readString(element, "node", nodeName))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Animation [%s]: node track without \"node\"; skipped\n",
                        animation->mName.c_str());
         return;
@@ -312,12 +290,12 @@ void Animation::_readNodeTrack(Animation* animation, xmlNode* element, Skeleton*
     }
     NodeAnimationTrack* track = new NodeAnimationTrack(node);
     std::string first, second;
-    if (_attribute(element, "angleRelCurvePath", first)) track->loadCurve(NodeTrackLocalAngle(), first);
+    if (XML::ok(XML::readString(element, "angleRelCurvePath", first))) track->loadCurve(NodeTrackLocalAngle(), first);
     static const char* const pairs[2][2] = {{"posXRelCurvePath", "posYRelCurvePath"},
                                             {"scaleXRelCurvePath", "scaleYRelCurvePath"}};
     for (int i = 0; i < 2; ++i) {
-        if (!_attribute(element, pairs[i][0], first)) continue;
-        if (!_attribute(element, pairs[i][1], second)) {
+        if (!XML::ok(XML::readString(element, pairs[i][0], first))) continue;
+        if (!XML::ok(XML::readString(element, pairs[i][1], second))) {
             Logger::printf("Quendal", Logger::SEV_ERROR,
                            "Animation [%s], node [%s]: \"%s\" without \"%s\"; channel skipped\n",
                            animation->mName.c_str(), nodeName.c_str(), pairs[i][0], pairs[i][1]);
@@ -334,7 +312,7 @@ void Animation::_readNodeTrack(Animation* animation, xmlNode* element, Skeleton*
 
 void Animation::_readSpriteTrack(Animation* animation, xmlNode* element, Skeleton* skeleton) {
     std::string spriteName;
-    if (!_attribute(element, "sprite", spriteName)) {
+    if (!XML::ok(XML::readString(element, "sprite", spriteName))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Animation [%s]: sprite track without \"sprite\"; skipped\n",
                        animation->mName.c_str());
         return;
@@ -343,10 +321,10 @@ void Animation::_readSpriteTrack(Animation* animation, xmlNode* element, Skeleto
     if (sprite == nullptr) return;
     SpriteAnimationTrack* track = new SpriteAnimationTrack(sprite);
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (!_isElement(child, "SpriteAnimationEvent")) continue;
+        if (!XML::isElement(child, "SpriteAnimationEvent")) continue;
         float time = 0.0f, playOffset = 0.0f;
         std::string animationName;
-        if (!_floatAttribute(child, "time", time) || !_attribute(child, "animationName", animationName)) {
+        if (!XML::ok(XML::readFloat(child, "time", time)) || !XML::ok(XML::readString(child, "animationName", animationName))) {
             Logger::printf("Quendal", Logger::SEV_ERROR,
                            "Animation [%s], sprite [%s]: event needs \"time\" and \"animationName\"; skipped\n",
                            animation->mName.c_str(), spriteName.c_str());
@@ -360,7 +338,7 @@ void Animation::_readSpriteTrack(Animation* animation, xmlNode* element, Skeleto
                            animation->mName.c_str(), spriteName.c_str(), time);
             continue;
         }
-        _floatAttribute(child, "playOffset", playOffset);
+        XML::ok(XML::readFloat(child, "playOffset", playOffset));
         track->addSpriteAnimationEvent(time, animationName, XML::parseBool(child, "loops"), playOffset,
                                        XML::parseBool(child, "singleFrame"));
     }

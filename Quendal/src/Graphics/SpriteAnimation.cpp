@@ -2,6 +2,7 @@
 
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "IO/XML.h"
 #include "SceneGraph/Node.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
@@ -26,18 +27,6 @@ const size_t MAX_FRAMES = 4096;
 const float MAX_FRAMES_PER_SECOND = 1000.0f;
 const float MAX_ALPHA_FACTOR = 255.0f;
 
-bool _attribute(xmlNode* node, const char* name, std::string& out) {
-    xmlChar* prop = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (prop == nullptr) return false;
-    out = reinterpret_cast<const char*>(prop);
-    xmlFree(prop);
-    return true;
-}
-
-bool _isElement(xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
 // Atlas paths are virtual paths ("/Tovik/Textures/..."); a ".." segment
 // would climb out of the content folders.
 bool _isSafeVirtualPath(const std::string& path) {
@@ -61,7 +50,7 @@ bool SpriteAnimation::loadFromXML(xmlNode* element, SharedPtr<Callback> done) {
     static const char* const required[] = {"name", "playbackMode", "fps", "loopCount", "textureBasePath", "atlas"};
     std::string values[6];
     for (int i = 0; i < 6; ++i) {
-        if (_attribute(element, required[i], values[i])) continue;
+        if (XML::ok(XML::readString(element, required[i], values[i]))) continue;
         Logger::printf("Quendal", Logger::SEV_ERROR, "Sprite animation [%s] has no \"%s\"; skipped\n",
                        values[0].c_str(), required[i]);
         return false;
@@ -85,7 +74,7 @@ bool SpriteAnimation::loadFromXML(xmlNode* element, SharedPtr<Callback> done) {
         mFramesPerSecond = MAX_FRAMES_PER_SECOND;
     }
     for (xmlNode* frame = element->children; frame != nullptr; frame = frame->next) {
-        if (_isElement(frame, "Frame")) _readFrame(frame, basePath);
+        if (XML::isElement(frame, "Frame")) _readFrame(frame, basePath);
     }
     mLoadCallback = done;
     TextureManager::getManager()->loadTextureAtlas(atlas, makeCallback(this, &SpriteAnimation::_loadedAtlas));
@@ -95,26 +84,27 @@ bool SpriteAnimation::loadFromXML(xmlNode* element, SharedPtr<Callback> done) {
 // Appends the frame's import repeat + 1 times; a frame without a name is logged and skipped.
 void SpriteAnimation::_readFrame(xmlNode* frame, const std::string& basePath) {
     FrameImport import;
-    if (!_attribute(frame, "name", import.textureName)) {
+    if (!XML::ok(XML::readString(frame, "name", import.textureName))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Sprite animation [%s] has a frame without a name; skipped\n",
                        mName.c_str());
         return;
     }
     import.textureName = basePath + import.textureName;
-    std::string text;
     int repeat = 0;
-    if (_attribute(frame, "repeat", text)) std::sscanf(text.c_str(), "%d", &repeat);
-    if (_attribute(frame, "offset", text)) std::sscanf(text.c_str(), "%f %f", &import.offset.X, &import.offset.Y);
-    if (_attribute(frame, "angleDeg", text)) {
-        float degrees = 0.0f;
-        std::sscanf(text.c_str(), "%f", &degrees);
+    XML::readInt(frame, "repeat", repeat);
+    XML::readVector2(frame, "offset", import.offset);
+    float degrees = 0.0f;
+    if (XML::readFloat(frame, "angleDeg", degrees) != XML::Read::Absent) {
         import.angle = degrees * DEGREES_TO_RADIANS;
-    } else if (_attribute(frame, "angleRad", text)) {
-        std::sscanf(text.c_str(), "%f", &import.angle);
+    } else {
+        XML::readFloat(frame, "angleRad", import.angle);
     }
-    if (_attribute(frame, "scale", text)) std::sscanf(text.c_str(), "%f %f", &import.scale.X, &import.scale.Y);
-    if (_attribute(frame, "color", text)) import.color = Color::parseColorFromString(text);
-    if (_attribute(frame, "alphaPercent", text)) _applyAlphaPercent(text, import.color);
+    XML::readVector2(frame, "scale", import.scale);
+    // Colours clamp rather than refuse, and the alpha factor takes infinities
+    // (clamped) while it reports other text it cannot use, so both keep their text.
+    std::string text;
+    if (XML::ok(XML::readString(frame, "color", text))) import.color = Color::parseColorFromString(text);
+    if (XML::ok(XML::readString(frame, "alphaPercent", text))) _applyAlphaPercent(text, import.color);
     _appendFrame(import, repeat);
 }
 

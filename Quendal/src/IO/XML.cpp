@@ -138,6 +138,11 @@ xmlNodePtr getNode(xmlNodePtr node, const std::string& name) {
     return nullptr;
 }
 
+bool isElement(xmlNodePtr node, const char* name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
 Read readString(xmlNodePtr node, const char* name, std::string& out) {
     return _attribute(node, name, out) ? Read::Ok : Read::Absent;
 }

@@ -1,5 +1,6 @@
 #include "Math/Curve.h"
 
+#include "IO/XML.h"
 #include "Math/CurveBezier.h"
 #include "Math/CurveHermite.h"
 #include "Math/CurveLinear.h"
@@ -46,11 +47,11 @@ void _widen(Vector2& range, float x) {
 Curve* Curve::loadFromXml(xmlNode* root) {
     if (root == nullptr) return nullptr;
     Curve* curve = nullptr;
-    if (_isElement(root, "XnaContent")) {
+    if (XML::isElement(root, "XnaContent")) {
         curve = new HermiteCurve();
-    } else if (_isElement(root, "Curve")) {
+    } else if (XML::isElement(root, "Curve")) {
         std::string type;
-        if (!_attribute(root, "type", type)) {
+        if (!XML::ok(XML::readString(root, "type", type))) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "Curve file has no curve type\n");
             return nullptr;
         }
@@ -238,15 +239,6 @@ unsigned Curve::_writeKeysQuantised(char* buffer, unsigned flags, const Compress
     return static_cast<unsigned>(p - buffer);
 }
 
-bool Curve::_attribute(xmlNode* node, const char* name, std::string& out) {
-    if (node == nullptr) return false;
-    xmlChar* prop = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (prop == nullptr) return false;
-    out = reinterpret_cast<const char*>(prop);
-    xmlFree(prop);
-    return true;
-}
-
 std::string Curve::_content(xmlNode* node) {
     std::string text;
     xmlChar* content = xmlNodeGetContent(node);
@@ -256,16 +248,11 @@ std::string Curve::_content(xmlNode* node) {
     return text;
 }
 
-bool Curve::_isElement(xmlNode* node, const char* name) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE &&
-           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
 bool Curve::_readLoopElement(xmlNode* node, bool log) {
-    bool pre = _isElement(node, "PreLoop");
-    if (!pre && !_isElement(node, "PostLoop")) return false;
+    bool pre = XML::isElement(node, "PreLoop");
+    if (!pre && !XML::isElement(node, "PostLoop")) return false;
     std::string text;
-    _attribute(node, "value", text);
+    XML::ok(XML::readString(node, "value", text));
     CurveLoopType type = curveLoopTypeFromString(text);
     if (pre) {
         mPreLoop = type;
@@ -284,16 +271,14 @@ bool Curve::_readLoopElement(xmlNode* node, bool log) {
 }
 
 bool Curve::_readKeyPositionValue(xmlNode* key, float& position, float& value) {
-    std::string positionText;
-    std::string valueText;
-    if (!_attribute(key, "position", positionText) || !_attribute(key, "value", valueText)) {
+    // A key that has both is kept; a number it cannot use reads as 0.
+    position = 0.0f;
+    value = 0.0f;
+    if (XML::readFloat(key, "position", position) == XML::Read::Absent ||
+        XML::readFloat(key, "value", value) == XML::Read::Absent) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Curve key without position or value; skipped\n");
         return false;
     }
-    position = 0.0f;
-    value = 0.0f;
-    std::sscanf(positionText.c_str(), "%f", &position);
-    std::sscanf(valueText.c_str(), "%f", &value);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Math/CurveBezier.h"
 
+#include "IO/XML.h"
 #include "Math/VectorTools.h"
 #include "Utilities/Logger.h"
 
@@ -10,15 +11,13 @@ namespace Quendal {
 
 namespace {
 
-bool _readPoint(xmlNode* node, const char* name, Vector2& point, std::string& text) {
+// A handle that is there counts even when its numbers cannot be used; those read as (0, 0).
+bool _readPoint(xmlNode* node, const char* name, Vector2& point) {
     point = Vector2();
-    if (node == nullptr) return false;
-    xmlChar* prop = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (prop == nullptr) return false;
-    text = reinterpret_cast<const char*>(prop);
-    xmlFree(prop);
-    std::sscanf(text.c_str(), "%f %f", &point.X, &point.Y);
-    return true;
+    Vector2 read;
+    const XML::Read result = XML::readVector2(node, name, read);
+    if (result == XML::Read::Ok) point = read;
+    return result != XML::Read::Absent;
 }
 
 }  // namespace
@@ -26,9 +25,9 @@ bool _readPoint(xmlNode* node, const char* name, Vector2& point, std::string& te
 bool BezierCurve::loadFromXmlNode(xmlNode* root) {
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (_readLoopElement(child, true)) continue;
-        if (!_isElement(child, "Keys")) continue;
+        if (!XML::isElement(child, "Keys")) continue;
         for (xmlNode* key = child->children; key != nullptr; key = key->next) {
-            if (!_isElement(key, "Key")) continue;
+            if (!XML::isElement(key, "Key")) continue;
             float position = 0.0f;
             float value = 0.0f;
             if (!_readKeyPositionValue(key, position, value)) continue;
@@ -36,8 +35,7 @@ bool BezierCurve::loadFromXmlNode(xmlNode* root) {
                            value);
             Vector2 left;
             Vector2 right;
-            std::string text;
-            if (!_readPoint(key, "handle_left", left, text) || !_readPoint(key, "handle_right", right, text)) {
+            if (!_readPoint(key, "handle_left", left) || !_readPoint(key, "handle_right", right)) {
                 Logger::printf("Quendal", Logger::SEV_ERROR, "Bezier key at [%f] lacks a handle; skipped\n", position);
                 continue;
             }

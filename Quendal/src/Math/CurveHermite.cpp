@@ -1,5 +1,6 @@
 #include "Math/CurveHermite.h"
 
+#include "IO/XML.h"
 #include "Utilities/Logger.h"
 
 #include <cstdio>
@@ -10,11 +11,11 @@ namespace Quendal {
 
 bool HermiteCurve::loadFromXmlNode(xmlNode* root) {
     xmlNode* asset = root != nullptr ? root->children : nullptr;
-    while (asset != nullptr && !_isElement(asset, "Asset")) asset = asset->next;
+    while (asset != nullptr && !XML::isElement(asset, "Asset")) asset = asset->next;
     if (asset == nullptr) return true;
 
     std::string type;
-    if (!_attribute(asset, "Type", type)) {
+    if (!XML::ok(XML::readString(asset, "Type", type))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "ERROR!  XML parsing error, node does not have 'Type' attribute!\n");
         return false;
     }
@@ -24,17 +25,17 @@ bool HermiteCurve::loadFromXmlNode(xmlNode* root) {
     }
 
     for (xmlNode* child = asset->children; child != nullptr; child = child->next) {
-        if (_isElement(child, "PreLoop")) {
+        if (XML::isElement(child, "PreLoop")) {
             std::string text = _content(child);
             mPreLoop = curveLoopTypeFromString(text);
             Logger::printf("Quendal", Logger::SEV_DEBUG, "PreLoop -> got content! [%s] = preLoop[%d]\n", text.c_str(),
                            mPreLoop);
-        } else if (_isElement(child, "PostLoop")) {
+        } else if (XML::isElement(child, "PostLoop")) {
             std::string text = _content(child);
             mPostLoop = curveLoopTypeFromString(text);
             Logger::printf("Quendal", Logger::SEV_DEBUG, "PostLoop -> got content! [%s] = postLoop[%d]\n",
                            text.c_str(), mPostLoop);
-        } else if (_isElement(child, "Keys")) {
+        } else if (XML::isElement(child, "Keys")) {
             std::string text = _content(child);
             Logger::printf("Quendal", Logger::SEV_DEBUG, "Keys -> got content! [%s]\n", text.c_str());
             _readKeys(text);

@@ -1,5 +1,6 @@
 #include "Math/CurveLinear.h"
 
+#include "IO/XML.h"
 #include "Utilities/Logger.h"
 
 namespace Quendal {
@@ -7,9 +8,9 @@ namespace Quendal {
 bool LinearCurve::loadFromXmlNode(xmlNode* root) {
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (_readLoopElement(child, true)) continue;
-        if (!_isElement(child, "Keys")) continue;
+        if (!XML::isElement(child, "Keys")) continue;
         for (xmlNode* key = child->children; key != nullptr; key = key->next) {
-            if (!_isElement(key, "Key")) continue;
+            if (!XML::isElement(key, "Key")) continue;
             float position = 0.0f;
             float value = 0.0f;
             if (!_readKeyPositionValue(key, position, value)) continue;

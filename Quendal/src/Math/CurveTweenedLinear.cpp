@@ -1,5 +1,6 @@
 #include "Math/CurveTweenedLinear.h"
 
+#include "IO/XML.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
@@ -18,17 +19,17 @@ const float kMaxTweenValue = 1.0e6f;
 bool TweenedLinearCurve::loadFromXmlNode(xmlNode* root) {
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (_readLoopElement(child, false)) continue;
-        if (!_isElement(child, "Keys")) continue;
+        if (!XML::isElement(child, "Keys")) continue;
         for (xmlNode* key = child->children; key != nullptr; key = key->next) {
-            if (!_isElement(key, "Key")) continue;
+            if (!XML::isElement(key, "Key")) continue;
             float position = 0.0f;
             float value = 0.0f;
             if (!_readKeyPositionValue(key, position, value)) continue;
             Tweens::EasingFunction easing = Tweens::linearTween;
             std::string family;
-            if (_attribute(key, "tween", family)) {
+            if (XML::ok(XML::readString(key, "tween", family))) {
                 std::string directionText;
-                if (!_attribute(key, "tweenValue", directionText)) {
+                if (!XML::ok(XML::readString(key, "tweenValue", directionText))) {
                     Logger::printf("Quendal", Logger::SEV_ERROR,
                                    "Curve key at [%f] has a tween but no tweenValue; skipped\n", position);
                     continue;

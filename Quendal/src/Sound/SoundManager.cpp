@@ -24,20 +24,8 @@ namespace {
 const char* const kTag = "Quendal";
 const int kMaxChannels = 64;
 
-bool attribute(xmlNodePtr node, const char* name, std::string& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return false;
-    out = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return true;
-}
-
 bool hasAttribute(xmlNodePtr node, const char* name) {
     return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
-
-bool named(xmlNodePtr node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 bool hasElementChildren(xmlNodePtr node) {
@@ -47,10 +35,12 @@ bool hasElementChildren(xmlNodePtr node) {
     return false;
 }
 
-// A whole integer attribute; false when absent or not a number.
+// A whole integer attribute, nothing after the digits; false when absent or
+// not such a number. Stricter than XML::readInt: a group id is a key, and
+// "12b" must not play group 12.
 bool intAttribute(xmlNodePtr node, const char* name, int& out) {
     std::string text;
-    if (!attribute(node, name, text) || text.empty()) return false;
+    if (!XML::ok(XML::readString(node, name, text)) || text.empty()) return false;
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
     if (*end != '\0' || value < INT_MIN || value > INT_MAX) return false;
@@ -208,11 +198,11 @@ void SoundManager::_initConfigFileRead(void* data) {
 
     Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::init - filename:%s\n", read->path.c_str());
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
-        if (named(node, "Group")) {
+        if (XML::isElement(node, "Group")) {
             _readGroupElement(node);
-        } else if (named(node, "Music")) {
+        } else if (XML::isElement(node, "Music")) {
             _readMusicElement(node);
-        } else if (named(node, "FolderMappings")) {
+        } else if (XML::isElement(node, "FolderMappings")) {
             _readFolderMappings(node);
         }
     }
@@ -233,31 +223,34 @@ void SoundManager::_readGroupElement(xmlNodePtr node) {
     if (alwaysInMemory) mAlwaysInMemoryGroups.insert(static_cast<unsigned>(id));
 
     for (xmlNodePtr sound = node->children; sound != nullptr; sound = sound->next) {
-        if (!named(sound, "Sound")) continue;
+        if (!XML::isElement(sound, "Sound")) continue;
         std::string filename;
-        if (!attribute(sound, "filename", filename) || !safeContentPath(filename)) {
+        if (!XML::ok(XML::readString(sound, "filename", filename)) || !safeContentPath(filename)) {
             Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: sound of group %d without a usable filename skipped\n",
                            id);
             continue;
         }
-        std::string volumeText;
-        const float volume = attribute(sound, "volume", volumeText) ? std::strtof(volumeText.c_str(), nullptr) : 1.0f;
+        float volume = 1.0f;
+        if (XML::readFloat(sound, "volume", volume) == XML::Read::Malformed) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: sound %s of group %d has an unusable volume; 1 used\n",
+                           filename.c_str(), id);
+        }
         addSound(id, filename, loop, volume, alwaysInMemory, isMusic, isVO);
     }
 }
 
 void SoundManager::_readMusicElement(xmlNodePtr node) {
     for (xmlNodePtr group = node->children; group != nullptr; group = group->next) {
-        if (!named(group, "Group") || !hasElementChildren(group)) continue;
+        if (!XML::isElement(group, "Group") || !hasElementChildren(group)) continue;
         int id = 0;
         if (!intAttribute(group, "id", id)) {
             Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: music Group without a numeric id skipped\n");
             continue;
         }
         for (xmlNodePtr track = group->children; track != nullptr; track = track->next) {
-            if (!named(track, "Track")) continue;
+            if (!XML::isElement(track, "Track")) continue;
             std::string filename;
-            if (!attribute(track, "filename", filename) || !safeContentPath(filename)) {
+            if (!XML::ok(XML::readString(track, "filename", filename)) || !safeContentPath(filename)) {
                 Logger::printf(kTag, Logger::SEV_ERROR,
                                "SoundManager: track of music group %d without a usable filename skipped\n", id);
                 continue;
@@ -273,11 +266,11 @@ void SoundManager::_readMusicElement(xmlNodePtr node) {
 
 void SoundManager::_readFolderMappings(xmlNodePtr node) {
     for (xmlNodePtr mapping = node->children; mapping != nullptr; mapping = mapping->next) {
-        if (!named(mapping, "Mapping")) continue;
+        if (!XML::isElement(mapping, "Mapping")) continue;
         std::string name, folder;
         Language language = UNKNOWN_LANGUAGE;
-        if (!attribute(mapping, "language", name) || !TextManager::stringToLanguage(name, language)) continue;
-        if (!attribute(mapping, "folder", folder) || !StringHelper::isSafeRelativePath(folder)) {
+        if (!XML::ok(XML::readString(mapping, "language", name)) || !TextManager::stringToLanguage(name, language)) continue;
+        if (!XML::ok(XML::readString(mapping, "folder", folder)) || !StringHelper::isSafeRelativePath(folder)) {
             Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: folder mapping for '%s' without a usable folder skipped\n",
                            name.c_str());
             continue;

@@ -25,18 +25,6 @@ const float kDegreesToRadians = 0.017453292f;
 // it would miss every load of a tagged file.
 const char* const kLoadKey = "load_key";
 
-bool _attribute(xmlNode* node, const char* name, std::string& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return false;
-    out = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return true;
-}
-
-bool _isElement(xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
 // Paths in skeleton files are virtual ("/Tovik/..."); none may climb out of
 // the content folders.
 bool _isSafeContentPath(const std::string& path) {
@@ -45,7 +33,7 @@ bool _isSafeContentPath(const std::string& path) {
 }
 
 bool _contentPath(xmlNode* element, const char* attribute, std::string& out) {
-    if (!_attribute(element, attribute, out)) return false;
+    if (!XML::ok(XML::readString(element, attribute, out))) return false;
     if (_isSafeContentPath(out)) return true;
     Logger::printf("Quendal", Logger::SEV_ERROR, "Skeleton file: \"%s\" [%s] refused: not a content path\n", attribute,
                    out.c_str());
@@ -147,7 +135,7 @@ void Skeleton::_skeletonHasLoaded(void* readRecord) {
 Skeleton* Skeleton::createFromXmlNode(xmlNode* root) {
     if (root == nullptr) return nullptr;
     std::string name;
-    if (!_attribute(root, "name", name)) {
+    if (!XML::ok(XML::readString(root, "name", name))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Skeleton without \"name\"; refused\n");
         return nullptr;
     }
@@ -164,9 +152,9 @@ Skeleton* Skeleton::createFromXmlNode(xmlNode* root) {
 
 void Skeleton::_recursiveBuildSkeleton(xmlNode* element, Skeleton* skeleton, Bone* parent) {
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (_isElement(child, "Bone")) {
+        if (XML::isElement(child, "Bone")) {
             _buildBone(child, skeleton, parent);
-        } else if (_isElement(child, "Sprite")) {
+        } else if (XML::isElement(child, "Sprite")) {
             _buildSprite(child, skeleton, parent);
         }
     }
@@ -174,7 +162,7 @@ void Skeleton::_recursiveBuildSkeleton(xmlNode* element, Skeleton* skeleton, Bon
 
 void Skeleton::_buildBone(xmlNode* element, Skeleton* skeleton, Bone* parent) {
     std::string name;
-    if (!_attribute(element, "name", name)) {
+    if (!XML::ok(XML::readString(element, "name", name))) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Skeleton [%s]: bone without \"name\"; skipped\n",
                        skeleton->getName());
         return;
@@ -190,16 +178,16 @@ void Skeleton::_buildBone(xmlNode* element, Skeleton* skeleton, Bone* parent) {
 }
 
 void Skeleton::_buildSprite(xmlNode* element, Skeleton* skeleton, Bone* parent) {
-    std::string name, path, layerText;
-    _attribute(element, "name", name);
+    std::string name, path;
+    XML::readString(element, "name", name);
     if (parent == nullptr) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Skeleton [%s]: sprite [%s] outside a bone; skipped\n",
                        skeleton->getName(), name.c_str());
         return;
     }
     int layer = 0;
-    if (name.empty() || !_attribute(element, "localLayer", layerText) ||
-        std::sscanf(layerText.c_str(), "%d", &layer) != 1 || !_attribute(element, "relativePath", path)) {
+    if (name.empty() || !XML::ok(XML::readInt(element, "localLayer", layer)) ||
+        !XML::ok(XML::readString(element, "relativePath", path))) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
                        "Skeleton [%s]: sprite [%s] needs \"name\", \"relativePath\" and \"localLayer\"; skipped\n",
                        skeleton->getName(), name.c_str());
@@ -216,18 +204,14 @@ void Skeleton::_buildSprite(xmlNode* element, Skeleton* skeleton, Bone* parent) 
 }
 
 void Skeleton::_setNodeProperties(xmlNode* element, Node* node) {
-    std::string text;
     Vector2 v;
-    if (_attribute(element, "localPos", text) && std::sscanf(text.c_str(), "%f %f", &v.X, &v.Y) == 2) {
-        node->setLocalPosition(v);
-    }
-    if (_attribute(element, "localScale", text) && std::sscanf(text.c_str(), "%f %f", &v.X, &v.Y) == 2) {
-        node->setLocalScale(v);
-    }
+    if (XML::ok(XML::readVector2(element, "localPos", v))) node->setLocalPosition(v);
+    if (XML::ok(XML::readVector2(element, "localScale", v))) node->setLocalScale(v);
     float angle = 0.0f;
-    if (_attribute(element, "localAngleDeg", text)) {
-        if (std::sscanf(text.c_str(), "%f", &angle) == 1) node->setLocalAngle(angle * kDegreesToRadians);
-    } else if (_attribute(element, "localAngleRad", text) && std::sscanf(text.c_str(), "%f", &angle) == 1) {
+    const XML::Read degrees = XML::readFloat(element, "localAngleDeg", angle);
+    if (degrees == XML::Read::Ok) {
+        node->setLocalAngle(angle * kDegreesToRadians);
+    } else if (degrees == XML::Read::Absent && XML::ok(XML::readFloat(element, "localAngleRad", angle))) {
         node->setLocalAngle(angle);
     }
 }
@@ -305,7 +289,7 @@ void Skeleton::_animationsHaveLoaded(void* readRecord) {
     xmlDocPtr document = nullptr;
     xmlNodePtr root = XML::loadDocMemory(buffer, read->length, "Animations", document);
     for (xmlNode* child = root != nullptr ? root->children : nullptr; child != nullptr; child = child->next) {
-        if (!_isElement(child, "Animation")) continue;
+        if (!XML::isElement(child, "Animation")) continue;
         Animation* animation = Animation::createAnimationFromXmlNode(child, this);
         if (animation != nullptr) mAnimationManager.addAnimation(animation);
     }

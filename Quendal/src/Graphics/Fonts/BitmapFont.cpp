@@ -23,33 +23,11 @@ const float MAX_LINE_METRIC = 8192.0f;
 
 bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == LINE_SEPARATOR; }
 
-bool isNamed(xmlNodePtr node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
 xmlNodePtr firstChildNamed(xmlNodePtr parent, const char* name) {
     for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (isNamed(child, name)) return child;
+        if (XML::isElement(child, name)) return child;
     }
     return nullptr;
-}
-
-bool readText(xmlNodePtr node, const char* attribute, std::string& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
-    if (value == nullptr) return false;
-    out = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return true;
-}
-
-bool readFloat(xmlNodePtr node, const char* attribute, float& out) {
-    std::string text;
-    return readText(node, attribute, text) && std::sscanf(text.c_str(), "%f", &out) == 1 && std::isfinite(out);
-}
-
-bool readInt(xmlNodePtr node, const char* attribute, int& out) {
-    std::string text;
-    return readText(node, attribute, text) && std::sscanf(text.c_str(), "%d", &out) == 1;
 }
 
 }  // namespace
@@ -101,22 +79,22 @@ void BitmapFont::_xmlFileLoaded(void* data) {
 
 bool BitmapFont::_readCommon(xmlNodePtr root, PageSize& pageSize) {
     for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-        if (isNamed(child, "info")) {
-            readText(child, "face", mFace);
+        if (XML::isElement(child, "info")) {
+            XML::ok(XML::readString(child, "face", mFace));
             Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont face: %s\n", mFace.c_str());
             continue;
         }
-        if (!isNamed(child, "common")) continue;
+        if (!XML::isElement(child, "common")) continue;
         float lineHeight = 0.0f, base = 0.0f;
-        if (!readFloat(child, "scaleW", pageSize.width) || !readFloat(child, "scaleH", pageSize.height) ||
-            !readFloat(child, "lineHeight", lineHeight) || !readFloat(child, "base", base) ||
+        if (!XML::ok(XML::readFloat(child, "scaleW", pageSize.width)) || !XML::ok(XML::readFloat(child, "scaleH", pageSize.height)) ||
+            !XML::ok(XML::readFloat(child, "lineHeight", lineHeight)) || !XML::ok(XML::readFloat(child, "base", base)) ||
             pageSize.width <= 0.0f || pageSize.height <= 0.0f) {
             Logger::printf(TAG, Logger::SEV_ERROR,
                            "BitmapFont: \"common\" needs scaleW, scaleH, lineHeight and base\n");
             return false;
         }
         float drawScale = 1.0f;
-        if (readFloat(child, "drawScale", drawScale) && drawScale <= 0.0f) {
+        if (XML::ok(XML::readFloat(child, "drawScale", drawScale)) && drawScale <= 0.0f) {
             Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: drawScale %f ignored\n", drawScale);
             drawScale = 1.0f;
         }
@@ -143,13 +121,13 @@ float BitmapFont::_limitedMetric(const char* name, float value) const {
 
 void BitmapFont::_readPages(xmlNodePtr root) {
     for (xmlNodePtr pages = root->children; pages != nullptr; pages = pages->next) {
-        if (!isNamed(pages, "pages")) continue;
+        if (!XML::isElement(pages, "pages")) continue;
         for (xmlNodePtr page = pages->children; page != nullptr; page = page->next) {
-            if (!isNamed(page, "page")) continue;
+            if (!XML::isElement(page, "page")) continue;
             std::string file;
             // The name becomes part of a texture path; a page that could
             // reach outside the fonts folder keeps its place but loads nothing.
-            if (!readText(page, "file", file) || !StringHelper::isSafeRelativePath(file)) {
+            if (!XML::ok(XML::readString(page, "file", file)) || !StringHelper::isSafeRelativePath(file)) {
                 Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: page %zu has no usable file name\n",
                                mPageFileNames.size());
                 file.clear();
@@ -164,13 +142,13 @@ void BitmapFont::_readChars(xmlNodePtr root, const PageSize& pageSize) {
     xmlNodePtr chars = firstChildNamed(root, "chars");
     if (chars == nullptr) return;
     for (xmlNodePtr node = chars->children; node != nullptr; node = node->next) {
-        if (!isNamed(node, "char")) continue;
+        if (!XML::isElement(node, "char")) continue;
         int id = 0, page = 0;
         float x, y, width, height, xOffset, yOffset, xAdvance;
-        if (!readInt(node, "id", id) || !readFloat(node, "x", x) || !readFloat(node, "y", y) ||
-            !readFloat(node, "width", width) || !readFloat(node, "height", height) ||
-            !readFloat(node, "xoffset", xOffset) || !readFloat(node, "yoffset", yOffset) ||
-            !readFloat(node, "xadvance", xAdvance) || !readInt(node, "page", page) || id < 0) {
+        if (!XML::ok(XML::readInt(node, "id", id)) || !XML::ok(XML::readFloat(node, "x", x)) || !XML::ok(XML::readFloat(node, "y", y)) ||
+            !XML::ok(XML::readFloat(node, "width", width)) || !XML::ok(XML::readFloat(node, "height", height)) ||
+            !XML::ok(XML::readFloat(node, "xoffset", xOffset)) || !XML::ok(XML::readFloat(node, "yoffset", yOffset)) ||
+            !XML::ok(XML::readFloat(node, "xadvance", xAdvance)) || !XML::ok(XML::readInt(node, "page", page)) || id < 0) {
             Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: char skipped, attributes missing\n");
             continue;
         }
@@ -202,12 +180,12 @@ void BitmapFont::_addLineBreakGlyphs() {
 
 void BitmapFont::_readKernings(xmlNodePtr root) {
     for (xmlNodePtr kernings = root->children; kernings != nullptr; kernings = kernings->next) {
-        if (!isNamed(kernings, "kernings")) continue;
+        if (!XML::isElement(kernings, "kernings")) continue;
         for (xmlNodePtr node = kernings->children; node != nullptr; node = node->next) {
-            if (!isNamed(node, "kerning")) continue;
+            if (!XML::isElement(node, "kerning")) continue;
             int first, second, amount;
-            if (!readInt(node, "first", first) || !readInt(node, "second", second) ||
-                !readInt(node, "amount", amount)) {
+            if (!XML::ok(XML::readInt(node, "first", first)) || !XML::ok(XML::readInt(node, "second", second)) ||
+                !XML::ok(XML::readInt(node, "amount", amount))) {
                 Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont: kerning skipped, attributes missing\n");
                 continue;
             }

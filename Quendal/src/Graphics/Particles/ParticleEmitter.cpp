@@ -5,6 +5,7 @@
 #include "IO/FileManager.h"
 #include "IO/XML.h"
 #include "Math/Color.h"
+#include "Math/Random.h"
 #include "Utilities/Logger.h"
 #include "Utilities/Property.h"
 #include "Utilities/StringHelper.h"
@@ -21,10 +22,10 @@ const float kDegreesToRadians = 0.017453292f;
 const float kTwoPi = 6.2831855f;
 const int kEmitterLayer = 100;
 
-// (rand() mod 10001) x 0.0001: 0 to 1 in steps of 0.0001.
-float _rnd() { return static_cast<float>(std::rand() % 10001) * 0.0001f; }
-
-float _between(float a, float b) { return a + (b - a) * _rnd(); }
+// The emitter scales the unit draw by the span, not the span by 1/10000 as
+// randomRange does: the two round differently, and recorded emitters replay
+// with this one.
+float _between(float a, float b) { return a + (b - a) * randomUnit(); }
 
 Vector2 _between(const Vector2& a, const Vector2& b) {
     float x = _between(a.X, b.X);
@@ -32,16 +33,12 @@ Vector2 _between(const Vector2& a, const Vector2& b) {
     return Vector2(x, y);
 }
 
+// Emitter settings are read as properties, converted where they are used.
 bool _attribute(xmlNode* node, const char* name, Property& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return false;
-    out = Property(std::string(reinterpret_cast<const char*>(value)));
-    xmlFree(value);
+    std::string text;
+    if (!XML::ok(XML::readString(node, name, text))) return false;
+    out = Property(text);
     return true;
-}
-
-bool _isElement(xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 // A min/max (or start/end) pair: nothing without the first attribute; the
@@ -215,16 +212,16 @@ void ParticleEmitter::_applyDocument(xmlNode* root) {
     if (_attribute(root, "active", value)) mActive = value.asInt() != 0;
 
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
-        if (_isElement(child, "EmitterZones")) {
+        if (XML::isElement(child, "EmitterZones")) {
             _readZones(child);
-        } else if (_isElement(child, "Textures")) {
+        } else if (XML::isElement(child, "Textures")) {
             _readTextures(child);
-        } else if (_isElement(child, "Gravity")) {
+        } else if (XML::isElement(child, "Gravity")) {
             if (_attribute(child, "force", value)) {
                 mGravityEnabled = true;
                 mGravity = value.asVector2();
             }
-        } else if (_isElement(child, "Particles")) {
+        } else if (XML::isElement(child, "Particles")) {
             _readParticles(child);
         }
     }
@@ -233,7 +230,7 @@ void ParticleEmitter::_applyDocument(xmlNode* root) {
 void ParticleEmitter::_readZones(xmlNode* element) {
     Property value;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (!_isElement(child, "EmitterZone")) continue;
+        if (!XML::isElement(child, "EmitterZone")) continue;
         EmitterZone zone;
         if (_attribute(child, "position", value)) zone.position = value.asVector2();
         if (_attribute(child, "radius", value)) zone.radius = value.asFloat();
@@ -249,7 +246,7 @@ void ParticleEmitter::_readZones(xmlNode* element) {
 void ParticleEmitter::_readTextures(xmlNode* element) {
     Property path;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (!_isElement(child, "Texture") || !_attribute(child, "path", path)) continue;
+        if (!XML::isElement(child, "Texture") || !_attribute(child, "path", path)) continue;
         if (!_isSafeContentPath(path.asString())) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: texture [%s] refused: not a content path\n",
                            getName(), path.asString().c_str());
@@ -264,14 +261,14 @@ void ParticleEmitter::_readParticles(xmlNode* element) {
     if (_attribute(element, "number", value)) mBurstsLeft = value.asInt();
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
-        if (_isElement(child, "Directions")) {
+        if (XML::isElement(child, "Directions")) {
             Property a, b;
             for (xmlNode* direction = child->children; direction != nullptr; direction = direction->next) {
-                if (_isElement(direction, "Direction") && _pair(direction, "min", "max", a, b)) {
+                if (XML::isElement(direction, "Direction") && _pair(direction, "min", "max", a, b)) {
                     addDirectionRangeDegrees(a.asFloat(), b.asFloat());
                 }
             }
-        } else if (_isElement(child, "SizeSlerp")) {
+        } else if (XML::isElement(child, "SizeSlerp")) {
             Property a, b;
             if (_attribute(child, "start", a)) {
                 mSizeSlerpStart = a.asInt() != 0;
@@ -285,35 +282,35 @@ void ParticleEmitter::_readParticles(xmlNode* element) {
 
 void ParticleEmitter::_readParticleRange(xmlNode* child) {
     Property a, b;
-    if (_isElement(child, "Apex")) {
+    if (XML::isElement(child, "Apex")) {
         if (_pair(child, "start", "end", a, b)) setApexTimeSpan(a.asFloat(), b.asFloat());
         return;
     }
     if (!_pair(child, "min", "max", a, b)) return;
-    if (_isElement(child, "Size")) {
+    if (XML::isElement(child, "Size")) {
         mSizeMin = mGrowToSizeMin = a.asVector2();
         mSizeMax = mGrowToSizeMax = b.asVector2();
-    } else if (_isElement(child, "StartSize")) {
+    } else if (XML::isElement(child, "StartSize")) {
         mStartSizeMin = a.asVector2();
         mStartSizeMax = b.asVector2();
-    } else if (_isElement(child, "GrowToSize")) {
+    } else if (XML::isElement(child, "GrowToSize")) {
         mGrowToSizeMin = a.asVector2();
         mGrowToSizeMax = b.asVector2();
-    } else if (_isElement(child, "Speed")) {
+    } else if (XML::isElement(child, "Speed")) {
         setSpeedRange(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "ScreenSpeed")) {
+    } else if (XML::isElement(child, "ScreenSpeed")) {
         setScreenSpeedRange(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "ParticlesPerSecond")) {
+    } else if (XML::isElement(child, "ParticlesPerSecond")) {
         _readParticlesPerSecond(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "Mass")) {
+    } else if (XML::isElement(child, "Mass")) {
         setMassRange(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "Angle")) {
+    } else if (XML::isElement(child, "Angle")) {
         setAngleRange(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "Omega")) {
+    } else if (XML::isElement(child, "Omega")) {
         setOmegaRange(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "LifeTime")) {
+    } else if (XML::isElement(child, "LifeTime")) {
         setLifeTimeRange(a.asFloat(), b.asFloat());
-    } else if (_isElement(child, "FadeTime")) {
+    } else if (XML::isElement(child, "FadeTime")) {
         setFadeTimeRange(a.asFloat(), b.asFloat());
     }
 }
@@ -371,12 +368,12 @@ void ParticleEmitter::_emitBurst() {
     Vector2 point = worldPosition;
     if (!mZones.empty()) {
         zone = mZones[std::rand() % static_cast<int>(mZones.size())];
-        float r = zone.radius * _rnd();
+        float r = zone.radius * randomUnit();
         float theta = static_cast<float>(std::rand() % 10001) * 0.00062831852f;
         point = worldPosition + worldScale * (zone.position + Vector2(r * std::cos(theta), r * std::sin(theta)));
         Vector2 half = zone.rect / 2.0f;
-        float x = 2.0f * half.X * _rnd() - half.X;
-        float y = 2.0f * half.Y * _rnd() - half.Y;
+        float x = 2.0f * half.X * randomUnit() - half.X;
+        float y = 2.0f * half.Y * randomUnit() - half.Y;
         point += worldScale * Vector2(x, y);
     }
 

@@ -6,6 +6,7 @@
 #include "Graphics/Textures/Texture2D.h"
 #include "IO/XML.h"
 #include "IO/XMLDocument.h"
+#include "Math/Vector2.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/StringHelper.h"
@@ -28,19 +29,6 @@ namespace {
 
 const char* const kTag = "Quendal";
 const char* const kAtlasPathKey = "atlasPath";
-
-// The attribute's text; false when it is absent.
-bool readAttribute(xmlNodePtr node, const char* name, std::string& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return false;
-    out = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return true;
-}
-
-bool isElement(xmlNodePtr node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
 
 bool parseMinFilter(const std::string& value, unsigned& out) {
     static const std::pair<const char*, unsigned> names[] = {
@@ -293,7 +281,7 @@ void TextureManager::_loadedTextureSettings(void* data) {
         return;
     }
     for (xmlNodePtr node = document.mRootNode->children; node != nullptr; node = node->next) {
-        if (!isElement(node, "Texture")) continue;
+        if (!XML::isElement(node, "Texture")) continue;
         std::string name;
         TextureSettings settings(TextureSettings::DEFAULT_FLAGS);
         if (!_readTextureSettingsEntry(node, name, settings)) continue;
@@ -308,26 +296,26 @@ void TextureManager::_loadedTextureSettings(void* data) {
 // Pixel-affecting attributes ask for a reload, sampling ones only for the
 // parameters to be applied again.
 bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name, TextureSettings& settings) const {
-    if (!readAttribute(node, "name", name) || name.empty()) {
+    if (!XML::ok(XML::readString(node, "name", name)) || name.empty()) {
         Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings entry without a name skipped (line %ld)\n",
                        long(xmlGetLineNo(node)));
         return false;
     }
     std::string value;
     float number = 0.0f;
-    if (readAttribute(node, "premultiplyAlpha", value)) {
+    if (XML::ok(XML::readString(node, "premultiplyAlpha", value))) {
         settings.premultiplyAlpha = XML::parseBool(node, "premultiplyAlpha");
         if (settings.premultiplyAlpha) settings.reloadPending = true;
     }
-    if (readAttribute(node, "alphaClip", value) && std::sscanf(value.c_str(), "%f", &number) == 1) {
+    if (XML::ok(XML::readString(node, "alphaClip", value)) && std::sscanf(value.c_str(), "%f", &number) == 1) {
         settings.alphaClip = number;
         settings.reloadPending = true;
     }
-    if (readAttribute(node, "outlineColor", value)) {
+    if (XML::ok(XML::readString(node, "outlineColor", value))) {
         settings.outlineColor = Color::parseColorFromString(value);
         settings.reloadPending = true;
     }
-    if (readAttribute(node, "greyTolerance", value) && std::sscanf(value.c_str(), "%f", &number) == 1) {
+    if (XML::ok(XML::readString(node, "greyTolerance", value)) && std::sscanf(value.c_str(), "%f", &number) == 1) {
         if (std::isnan(number)) {
             Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] ignored\n",
                            name.c_str(), value.c_str());
@@ -341,27 +329,27 @@ bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name
             settings.reloadPending = true;
         }
     }
-    if (readAttribute(node, "minFilter", value) && parseMinFilter(StringHelper::toLower(value), settings.minFilter)) {
+    if (XML::ok(XML::readString(node, "minFilter", value)) && parseMinFilter(StringHelper::toLower(value), settings.minFilter)) {
         settings.parametersChanged = true;
     }
-    if (readAttribute(node, "magFilter", value) && parseMagFilter(StringHelper::toLower(value), settings.magFilter)) {
+    if (XML::ok(XML::readString(node, "magFilter", value)) && parseMagFilter(StringHelper::toLower(value), settings.magFilter)) {
         settings.parametersChanged = true;
     }
-    if (readAttribute(node, "wrapU", value) && parseWrap(StringHelper::toLower(value), settings.wrapU)) {
+    if (XML::ok(XML::readString(node, "wrapU", value)) && parseWrap(StringHelper::toLower(value), settings.wrapU)) {
         settings.parametersChanged = true;
     }
-    if (readAttribute(node, "wrapV", value) && parseWrap(StringHelper::toLower(value), settings.wrapV)) {
+    if (XML::ok(XML::readString(node, "wrapV", value)) && parseWrap(StringHelper::toLower(value), settings.wrapV)) {
         settings.parametersChanged = true;
     }
-    if (readAttribute(node, "colorspace", value) &&
+    if (XML::ok(XML::readString(node, "colorspace", value)) &&
         textureInMemoryColorspaceFromName(StringHelper::toLower(value), settings.colorspace) &&
         settings.colorspace != TIMC_R8G8B8A8) {
         settings.reloadPending = true;
     }
-    if (readAttribute(node, "alwaysInMemory", value)) {
+    if (XML::ok(XML::readString(node, "alwaysInMemory", value))) {
         settings.alwaysInMemory = XML::parseBool(node, "alwaysInMemory");
     }
-    if (readAttribute(node, "uncompressedExt", value)) settings.uncompressedExt = value;
+    if (XML::ok(XML::readString(node, "uncompressedExt", value))) settings.uncompressedExt = value;
     return true;
 }
 
@@ -448,38 +436,41 @@ void TextureManager::_loadedTextureAtlas(void* data) {
 // attributes is refused as a whole.
 bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath, std::string& imageFile,
                                     std::vector<SubTexInfo>& images) const {
-    std::string file, sizeText, basePath, scaleText;
-    float imageWidth = 0.0f, imageHeight = 0.0f, drawScale = 1.0f;
-    if (!readAttribute(root, "file", file) || file.empty() || !readAttribute(root, "imgSize", sizeText) ||
-        std::sscanf(sizeText.c_str(), "%f %f", &imageWidth, &imageHeight) != 2 || !(imageWidth > 0.0f) ||
-        !(imageHeight > 0.0f) || !readAttribute(root, "textureBasePath", basePath)) {
+    std::string file, basePath, scaleText;
+    Vector2 imageSize;
+    float drawScale = 1.0f;
+    if (!XML::ok(XML::readString(root, "file", file)) || file.empty() || !XML::ok(XML::readVector2(root, "imgSize", imageSize)) ||
+        !(imageSize.X > 0.0f) || !(imageSize.Y > 0.0f) || !XML::ok(XML::readString(root, "textureBasePath", basePath))) {
         Logger::printf(kTag, Logger::SEV_ERROR,
                        "Image list %s needs \"file\", \"imgSize\" (two sizes above 0) and \"textureBasePath\"\n",
                        atlasPath.c_str());
         return false;
     }
-    if (readAttribute(root, "drawScale", scaleText)) std::sscanf(scaleText.c_str(), "%f", &drawScale);
+    if (XML::ok(XML::readString(root, "drawScale", scaleText))) std::sscanf(scaleText.c_str(), "%f", &drawScale);
     if (!std::isfinite(drawScale) || !(drawScale > 0.0f)) {
         Logger::printf(kTag, Logger::SEV_ERROR, "Image list %s: drawScale [%s] ignored\n", atlasPath.c_str(),
                        scaleText.c_str());
         drawScale = 1.0f;
     }
     imageFile = _resolveFileName(file);
+    const float imageWidth = imageSize.X;
+    const float imageHeight = imageSize.Y;
 
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
-        if (!isElement(node, "Image")) continue;
+        if (!XML::isElement(node, "Image")) continue;
         std::string name, rectText, offsetText;
-        float x, y, w, h, ox, oy;
-        if (!readAttribute(node, "name", name) || !readAttribute(node, "rect", rectText) ||
-            !readAttribute(node, "offset", offsetText) ||
+        float x, y, w, h;
+        Vector2 offset;
+        if (!XML::ok(XML::readString(node, "name", name)) || !XML::ok(XML::readString(node, "rect", rectText)) ||
+            !XML::ok(XML::readString(node, "offset", offsetText)) ||
             std::sscanf(rectText.c_str(), "%f %f %f %f", &x, &y, &w, &h) != 4 ||
-            std::sscanf(offsetText.c_str(), "%f %f", &ox, &oy) != 2) {
+            !XML::ok(XML::readVector2(node, "offset", offset))) {
             Logger::printf(kTag, Logger::SEV_ERROR,
                            "Image list %s: image at line %ld needs \"name\", \"rect\" and \"offset\"; skipped\n",
                            atlasPath.c_str(), long(xmlGetLineNo(node)));
             continue;
         }
-        if (!imageRectUsable(x, y, drawScale * w, drawScale * h) || !std::isfinite(ox) || !std::isfinite(oy)) {
+        if (!imageRectUsable(x, y, drawScale * w, drawScale * h)) {
             Logger::printf(kTag, Logger::SEV_ERROR,
                            "Image list %s: image [%s] has rect [%s] or offset [%s] out of range; skipped\n",
                            atlasPath.c_str(), name.c_str(), rectText.c_str(), offsetText.c_str());
@@ -493,8 +484,8 @@ bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath
         info.data.minV = y / imageHeight;
         info.data.maxU = (x + w) / imageWidth;
         info.data.maxV = (y + h) / imageHeight;
-        info.data.offsetX = ox;
-        info.data.offsetY = oy;
+        info.data.offsetX = offset.X;
+        info.data.offsetY = offset.Y;
         info.data.flags = Texture::TF_HAS_DRAW_OFFSET;
         images.push_back(info);
     }
