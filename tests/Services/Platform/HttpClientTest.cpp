@@ -329,6 +329,24 @@ TEST_F(HttpClientTest, RefusedTransfers) {
     }
 }
 
+TEST_F(HttpClientTest, TraceLogsHeadersWithSecretsHidden) {
+    Tovik::HttpSettings settings;
+    settings.trace = true;
+    settings.secretFields = {"token"};
+    HttpClient::setSettings(settings);
+    HttpRequest request = get("/headers?token=hunter2&level=3");
+    request.headers = {{"Authorization", "Bearer hunter2"}};
+    testing::internal::CaptureStderr();
+    HttpResult result = HttpClient().perform(request, HttpCallbacks());
+    std::string trace = testing::internal::GetCapturedStderr();
+    HttpClient::setSettings(Tovik::HttpSettings());
+    EXPECT_EQ(result.error, HttpError::None);
+    EXPECT_NE(trace.find("[HttpClient] > GET /headers?token=***&level=3"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Authorization: ***"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("[HttpClient] < HTTP/1.1 200"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("hunter2"), std::string::npos) << trace;
+}
+
 TEST(HttpClientRedactTest, TraceHidesCredentialsAndSecretFields) {
     struct Case {
         const char* text;
