@@ -353,3 +353,35 @@ TEST(XMLTest, VectorAndColourReadersNeedEveryPartInRange) {
     EXPECT_EQ(XML::readString(text.root(), "name", s), XML::Read::Ok);
     EXPECT_EQ(s, "a & b");
 }
+
+TEST(XMLTest, ScreenCoordinatesStopAtTheFirstMissingValue) {
+    struct Case {
+        const char* text;
+        XML::Read read;
+        Vector2 relative;
+        Vector2 absolute;
+    };
+    const Vector2 start(-1.0f, -1.0f);
+    const Case cases[] = {
+        {.text = "0.5 0.25 10 -20", .read = XML::Read::Ok, .relative = {0.5f, 0.25f}, .absolute = {10, -20}},
+        {.text = "0.5 0.5 10.5 3", .read = XML::Read::Ok, .relative = {0.5f, 0.5f}, .absolute = {10, 0}},
+        {.text = "0.5 0.5 x 3", .read = XML::Read::Ok, .relative = {0.5f, 0.5f}, .absolute = {0, 0}},
+        {.text = "0.5 0.5 99999999999 3", .read = XML::Read::Ok, .relative = {0.5f, 0.5f}, .absolute = {0, 0}},
+        {.text = "0.75", .read = XML::Read::Ok, .relative = {0.75f, 0}, .absolute = {0, 0}},
+        {.text = "left", .read = XML::Read::Malformed, .relative = start, .absolute = start},
+        {.text = "nan 1 2 3", .read = XML::Read::Malformed, .relative = start, .absolute = start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Element element(withAttribute("v", c.text));
+        Vector2 relative = start;
+        Vector2 absolute = start;
+        EXPECT_EQ(XML::readScreenCoord(element.root(), "v", relative, absolute), c.read);
+        EXPECT_EQ(relative, c.relative);
+        EXPECT_EQ(absolute, c.absolute);
+    }
+    Element empty(withAttribute("w", "1"));
+    Vector2 relative = start, absolute = start;
+    EXPECT_EQ(XML::readScreenCoord(empty.root(), "v", relative, absolute), XML::Read::Absent);
+    EXPECT_EQ(relative, start);
+}

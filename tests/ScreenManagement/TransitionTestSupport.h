@@ -7,10 +7,20 @@
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
 
+#include "support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 namespace TransitionTest {
 
@@ -64,6 +74,62 @@ struct CoverFactory {
         transition->mTag = tag;
         parameters->transition = transition;
     }
+};
+
+// A property list written in place.
+inline Quendal::PropertyList keys(std::initializer_list<std::pair<const char*, Quendal::Property>> entries) {
+    Quendal::PropertyList properties;
+    for (const auto& entry : entries) properties.setValueForKey(entry.first, entry.second);
+    return properties;
+}
+
+// What the engine's transition kinds are tested under: a screen of the given
+// size, quiet logs, the engine's factory alone and an empty screen stack.
+class KindScope {
+public:
+    explicit KindScope(Quendal::Vector2 screenSize) {
+        mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL + 1;
+        mSavedScreenSize = Quendal::ScreenCoord::sScreenSize;
+        Quendal::ScreenCoord::sScreenSize = screenSize;
+        Quendal::TransitionLoader::_resetForTesting();
+        Quendal::ScreenManager::_resetForTesting();
+    }
+    ~KindScope() {
+        Quendal::ScreenManager::_resetForTesting();
+        Quendal::TransitionLoader::_resetForTesting();
+        Quendal::ScreenCoord::sScreenSize = mSavedScreenSize;
+        Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
+    }
+
+private:
+    int mSavedSeverity = 0;
+    Quendal::Vector2 mSavedScreenSize;
+};
+
+// A 320 x 480 point screen, no graphics.
+class KindTest : public ::testing::Test {
+protected:
+    KindScope mScope{Quendal::Vector2(320, 480)};
+};
+
+// The shared GL context, whose 256 x 256 pixels are the screen's points.
+class KindGLTest : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        TestSupport::GLTest::SetUp();
+        if (HasFatalFailure()) return;
+        Quendal::GraphicsGL::getState();
+        Quendal::GraphicsGL::invalidateTextureBindings();
+        Quendal::GraphicsGL::setActiveTexture(0);
+        Quendal::GraphicsGL::setViewport(0, 0, 256, 256);
+    }
+
+    // The colour at a point of the screen (y down).
+    static uint32_t at(int x, int y) { return TestSupport::GLTestContext::readPixel(x, 255 - y); }
+    static uint8_t red(uint32_t pixel) { return uint8_t(pixel & 0xff); }
+
+    KindScope mScope{Quendal::Vector2(256, 256)};
 };
 
 }  // namespace TransitionTest

@@ -13,7 +13,7 @@
 #include "TouchScript.h"
 #include "TouchScriptPlayer.h"
 #include "Utilities/Logger.h"
-#include "common/ImageFiles.h"
+#include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 
 #include <algorithm>
@@ -68,15 +68,8 @@ bool writeFrame(TouchScriptPlayer& player, const Vector2& screen, const std::str
     player.draw(batch);
     batch.flush();
 
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<uint8_t> topDown(pixels.size());
-    const size_t row = size_t(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(pixels.data() + size_t(height - 1 - y) * row, row, topDown.data() + size_t(y) * row);
-    }
     manager.mFingerTexture = SharedPtr<Texture>();
-    if (!ToolImages::writePng(path, topDown.data(), width, height)) {
+    if (!ToolImages::writeFramebufferPng(path, width, height)) {
         std::fprintf(stderr, "touchscript: cannot write %s\n", path.c_str());
         return false;
     }

@@ -31,7 +31,9 @@ public:
 
     enum ResultCode {
         RC_SUCCESS = 1,
+        RC_FAILED = 2,          // nobody was waiting for the answer
         RC_FILE_NOT_FOUND = 3,
+        RC_XML_ERROR = 4,       // read, but not the document the reader expects
     };
 
     // One request in flight, stored under the candidate a handler works on.

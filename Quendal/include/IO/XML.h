@@ -61,6 +61,10 @@ Read readFloat(xmlNodePtr node, const char* name, float& out);
 Read readBool(xmlNodePtr node, const char* name, bool& out);
 // "x y", both finite.
 Read readVector2(xmlNodePtr node, const char* name, Vector2& out);
+// "rx ry ax ay" (two floats, two ints) as "%f %f %d %d" takes it: reading
+// stops at the first value that is missing or does not parse and the rest
+// stay 0, so "0.5 0.5 10.5 3" gives ax 10, ay 0. Malformed when rx does not parse.
+Read readScreenCoord(xmlNodePtr node, const char* name, Vector2& relative, Vector2& absolute);
 // "r g b" or "r g b a", each 0 to 255; alpha defaults to 255.
 Read readColor(xmlNodePtr node, const char* name, Color& out);
 

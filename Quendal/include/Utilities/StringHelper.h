@@ -40,6 +40,9 @@ public:
     // A name from content or the database that is to become part of a path:
     // relative, no ".." segment, no leading "/", not empty.
     static bool isSafeRelativePath(const std::string& name);
+    // A virtual path from content ("/Tovik/..."): a leading "/" allowed, no
+    // ".." segment, not empty.
+    static bool isSafeVirtualPath(const std::string& path);
 };
 
 class UTF8Helper {

@@ -188,6 +188,26 @@ Read readVector2(xmlNodePtr node, const char* name, Vector2& out) {
     return Read::Ok;
 }
 
+Read readScreenCoord(xmlNodePtr node, const char* name, Vector2& relative, Vector2& absolute) {
+    std::string text;
+    if (!_attribute(node, name, text)) return Read::Absent;
+    const char* cursor = text.c_str();
+    Vector2 parsedRelative;
+    long parsedAbsolute[2] = {0, 0};
+    if (!_nextFloat(cursor, parsedRelative.X)) return Read::Malformed;
+    if (_nextFloat(cursor, parsedRelative.Y)) {
+        for (long& value : parsedAbsolute) {
+            if (!_nextInt(cursor, value) || value < INT_MIN || value > INT_MAX) {
+                value = 0;
+                break;
+            }
+        }
+    }
+    relative = parsedRelative;
+    absolute = Vector2(float(parsedAbsolute[0]), float(parsedAbsolute[1]));
+    return Read::Ok;
+}
+
 Read readColor(xmlNodePtr node, const char* name, Color& out) {
     std::string text;
     if (!_attribute(node, name, text)) return Read::Absent;

@@ -1,6 +1,11 @@
 #include "ScreenManagement/TransitionLoader.h"
 
-#include "ScreenManagement/Transition.h"
+#include "ScreenManagement/Transition_Block.h"
+#include "ScreenManagement/Transition_Fade.h"
+#include "ScreenManagement/Transition_Iris.h"
+#include "ScreenManagement/Transition_Slide.h"
+#include "ScreenManagement/Transition_Widget_Slide.h"
+#include "ScreenManagement/Transition_Wipe.h"
 
 namespace Quendal {
 
@@ -22,9 +27,15 @@ Transition* TransitionLoader::createTransition(unsigned id) {
 void TransitionLoader::transitionFromNameDefault(void* parameters) {
     TransitionLoaderParameters* p = static_cast<TransitionLoaderParameters*>(parameters);
     p->transition = nullptr;
-    // The engine's kinds (wipe, fade, block, slide, iris, widget slide) are
-    // created here for the ids of TransitionType as each kind is added; until
-    // then no id yields a transition from this factory.
+    switch (p->id) {
+        case TT_WIPE: p->transition = new Transition_Wipe(); break;
+        case TT_FADE: p->transition = new Transition_Fade(); break;
+        case TT_BLOCK: p->transition = new Transition_Block(); break;
+        case TT_SLIDE: p->transition = new Transition_Slide(); break;
+        case TT_IRIS: p->transition = new Transition_Iris(); break;
+        case TT_WIDGET_SLIDE: p->transition = new Transition_Widget_Slide(); break;
+        default: break;
+    }
 }
 
 void TransitionLoader::_resetForTesting() {

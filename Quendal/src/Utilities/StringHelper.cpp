@@ -154,6 +154,10 @@ bool StringHelper::isSafeRelativePath(const std::string& name) {
     return true;
 }
 
+bool StringHelper::isSafeVirtualPath(const std::string& path) {
+    return isSafeRelativePath(!path.empty() && path[0] == '/' ? path.substr(1) : path);
+}
+
 int UTF8Helper::getNumCodeBytes(unsigned int byte) {
     unsigned int b = byte & 0xFFu;
     if (b <= 0x7F) return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Math/AABB.h"
+#include "Math/Color.h"
 #include "Math/Vector2.h"
 #include "SceneGraph/DrawableNode.h"
 
@@ -149,6 +150,8 @@ public:
     // The orientation's base angle plus the world angle, wrapped once into
     // 0..360 degrees, in radians: the angle kinds draw with.
     float _getAngle();
+    // color with every channel times mColorScale, truncated and clamped.
+    Color _scaleColor(const Color& color) const;
     // The id read back from the node name; 0 when the name is not a number.
     int getWidgetNameAsInt() const;
     // True and out set when name is a layout name; out untouched otherwise.

@@ -4,6 +4,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Utilities/StringHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Quendal {
@@ -193,6 +194,12 @@ float Widget::_getAngle() {
     if (degrees > 360.0f) degrees -= 360.0f;
     else if (degrees < 0.0f) degrees += 360.0f;
     return degrees * kDegToRad;
+}
+
+Color Widget::_scaleColor(const Color& color) const {
+    // Clamped before the cast: a float out of int's range has no conversion.
+    auto channel = [this](uint8_t value) { return int(std::clamp(value * mColorScale, 0.0f, 255.0f)); };
+    return Color(channel(color.r), channel(color.g), channel(color.b), channel(color.a));
 }
 
 int Widget::getWidgetNameAsInt() const {

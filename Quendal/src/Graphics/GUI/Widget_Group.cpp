@@ -1,5 +1,8 @@
 #include "Graphics/GUI/Widget_Group.h"
 
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+
 #include "Utilities/StringHelper.h"
 
 #include <cstring>
@@ -66,7 +69,22 @@ void Widget_Group::setVisible(bool visible) {
 
 void Widget_Group::setColor(const Color& color) {
     for (const WidgetInfo& member : mMembers) {
-        if (member.widget->mWidgetType == WT_GROUP) static_cast<Widget_Group*>(member.widget)->setColor(color);
+        switch (member.widget->mWidgetType) {
+            case WT_GROUP: static_cast<Widget_Group*>(member.widget)->setColor(color); break;
+            case WT_PUSH_BUTTON: {
+                auto* button = static_cast<Widget_PushButton*>(member.widget);
+                button->mColor = color;
+                button->mTextColor = color;
+                break;
+            }
+            case WT_LABEL: {
+                auto* label = static_cast<Widget_Label*>(member.widget);
+                label->mTextColor = color;
+                if (label->mBGTexture) label->mBGBlendColor = color;
+                break;
+            }
+            default: break;
+        }
     }
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the interface texture painters share: an RGBA image they paint into
+// and the shapes buttons and panels are made of. Each widget family paints
+// in its own source file; main.cpp lists every painter by the file name it
+// writes. Painting is deterministic: the same program writes the same bytes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace UiTextures {
+
+struct Rgba {
+    float r, g, b, a;  // 0..255
+};
+
+// Straight (not premultiplied) alpha: widgets draw with source-alpha blending.
+struct Image {
+    int width;
+    int height;
+    std::vector<uint8_t> rgba;
+
+    Image(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
+    void set(int x, int y, const Rgba& c);
+};
+
+Rgba mix(const Rgba& a, const Rgba& b, float t);
+
+// Distance from the pixel centre (x, y) to the edge of a rounded rectangle
+// that fills the image with the given corner radius: negative inside.
+float roundedRectDistance(const Image& image, int x, int y, float radius);
+
+// A rounded slab: top colour to bottom colour, a border of borderWidth in
+// border colour, one pixel of soft edge.
+struct Slab {
+    Rgba top;
+    Rgba bottom;
+    Rgba border;
+    float radius;
+    float borderWidth;
+};
+void paintSlab(Image& image, const Slab& slab);
+
+typedef Image (*Painter)();
+
+// ButtonTextures.cpp
+Image paintButtonNormal();
+Image paintButtonHilight();
+// LabelTextures.cpp
+Image paintLabelPanel();
+Image paintLabelTile();
+// IrisTextures.cpp: the iris transition's blade, a square plate of brushed
+// metal with a dark rim, a lit leading edge and three rivets.
+Image paintIris();
+
+}  // namespace UiTextures

@@ -1,0 +1,76 @@
+// uitextures: paints the interface textures (buttons, label backgrounds, the
+// iris blade) and writes them under a content folder, PNG or lossless WebP by
+// each file's ending.
+//
+//   uitextures <folder> [file...]   e.g. uitextures content/Tovik/Textures
+//
+// With file names only those are painted. A new widget family adds its
+// painters in a source file of its own and one row each to the table below.
+
+#include "UiTextures.h"
+#include "common/ImageFiles.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Entry {
+    const char* file;
+    UiTextures::Painter paint;
+};
+
+const Entry kPainters[] = {
+    {.file = "UI/button_normal.png", .paint = UiTextures::paintButtonNormal},
+    {.file = "UI/button_hilight.png", .paint = UiTextures::paintButtonHilight},
+    {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
+    {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
+    {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
+};
+
+bool wanted(const char* file, int argc, char** argv) {
+    if (argc <= 2) return true;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], file) == 0) return true;
+    }
+    return false;
+}
+
+bool endsWith(const std::string& text, const char* ending) {
+    const size_t n = std::strlen(ending);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+bool write(const std::string& path, const UiTextures::Image& image) {
+    if (endsWith(path, ".webp")) {
+        return ToolImages::writeWebp(path, image.rgba.data(), image.width, image.height, true);
+    }
+    return ToolImages::writePng(path, image.rgba.data(), image.width, image.height);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <folder> [file...]\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    int written = 0;
+    for (const Entry& entry : kPainters) {
+        if (!wanted(entry.file, argc, argv)) continue;
+        const std::string path = folder + "/" + entry.file;
+        if (!write(path, entry.paint())) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+        ++written;
+    }
+    if (written == 0) {
+        std::fprintf(stderr, "no painter makes any of the files named\n");
+        return 1;
+    }
+    return 0;
+}
