@@ -17,6 +17,8 @@ pkg_check_modules(GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# Loopback HTTP servers for the service tests and the service probe tool.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # PNG and JPEG textures: libpng checks every chunk's checksum and
 # libjpeg-turbo is the JPEG decoder Debian builds everything else with.

@@ -1,0 +1,56 @@
+#include "Platform/ReachabilityProvider.h"
+
+#include "Platform/MainQueue.h"
+#include "Platform/SystemReachability.h"
+
+namespace Tovik {
+
+namespace {
+
+std::shared_ptr<ReachabilityProvider>& sharedProvider() {
+    static std::shared_ptr<ReachabilityProvider> provider;
+    return provider;
+}
+
+}  // namespace
+
+ReachabilityProvider::ReachabilityProvider(MainQueue* mainQueue) : mMainQueue(mainQueue ? *mainQueue : MainQueue::shared()) {}
+
+void ReachabilityProvider::setChangeHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(mHandlerMutex);
+    mHandler = std::move(handler);
+}
+
+void ReachabilityProvider::announceChange() {
+    std::weak_ptr<bool> alive = mAlive;
+    mMainQueue.post([this, alive] {
+        if (alive.expired()) return;
+        std::function<void()> handler;
+        {
+            std::lock_guard<std::mutex> lock(mHandlerMutex);
+            handler = mHandler;
+        }
+        if (handler) handler();
+    });
+}
+
+int ReachabilityProvider::networkStatus() {
+    uint32_t flags = 0;
+    return defaultRouteFlags(flags) ? statusOfFlags(flags) : 0;
+}
+
+int ReachabilityProvider::statusOfFlags(uint32_t flags) {
+    bool reachable = (flags & kReachabilityReachable) &&
+                     (!(flags & kReachabilityConnectionRequired) || (flags & kReachabilityIsWWAN));
+    if (!reachable) return 0;
+    return (flags & kReachabilityTransientConnection) ? 1 : 2;
+}
+
+ReachabilityProvider& ReachabilityProvider::shared() {
+    if (!sharedProvider()) sharedProvider() = std::make_shared<SystemReachability>();
+    return *sharedProvider();
+}
+
+void ReachabilityProvider::setShared(std::shared_ptr<ReachabilityProvider> provider) { sharedProvider() = std::move(provider); }
+
+}  // namespace Tovik

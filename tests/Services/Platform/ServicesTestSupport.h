@@ -1,0 +1,51 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace TestSupport {
+
+inline std::string readFixture(const std::string& relative) {
+    std::ifstream in(std::string(TOVIK_TEST_FIXTURES) + "/" + relative, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A cpp-httplib server on 127.0.0.1 with a port of the system's choosing,
+// listening on its own thread from construction until destruction. Routes
+// are added before start().
+class LoopbackServer {
+public:
+    httplib::Server server;
+
+    // A handler that answers after the client gave up writes to a closed
+    // socket; that must fail the write, not end the test program.
+    LoopbackServer() { signal(SIGPIPE, SIG_IGN); }
+    ~LoopbackServer() { stop(); }
+
+    void start() {
+        mPort = server.bind_to_any_port("127.0.0.1");
+        // The socket already listens, so requests made before the accept
+        // loop starts wait in its backlog.
+        mThread = std::thread([this] { server.listen_after_bind(); });
+    }
+    void stop() {
+        if (!mThread.joinable()) return;
+        server.stop();
+        mThread.join();
+    }
+    int port() const { return mPort; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+
+private:
+    int mPort = 0;
+    std::thread mThread;
+};
+
+}  // namespace TestSupport
