@@ -26,23 +26,10 @@ bool isSafeContentPath(const std::string& path) {
     return StringHelper::isSafeRelativePath(relative);
 }
 
-bool hasName(xmlNodePtr node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-// The attribute's text, or false when it is absent.
-bool readAttribute(xmlNodePtr node, const char* name, std::string& out) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return false;
-    out = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return true;
-}
-
-Vector2 readVector2(xmlNodePtr node, const char* name) {
+// An absent or unusable vector reads as (0, 0).
+Vector2 vectorOrZero(xmlNodePtr node, const char* name) {
     Vector2 v;
-    std::string text;
-    if (readAttribute(node, name, text)) std::sscanf(text.c_str(), "%f %f", &v.X, &v.Y);
+    XML::readVector2(node, name, v);
     return v;
 }
 
@@ -86,13 +73,13 @@ void InteractiveObject::_initFileLoaded(void* parameters) {
             result = LR_BAD_FILE;
         } else {
             for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-                if (hasName(child, "Shapes")) {
+                if (XML::isElement(child, "Shapes")) {
                     _readShapesElement(child);
-                } else if (hasName(child, "Sprites")) {
+                } else if (XML::isElement(child, "Sprites")) {
                     for (xmlNodePtr sprite = child->children; sprite != nullptr; sprite = sprite->next) {
-                        if (hasName(sprite, "Sprite")) _readSpriteElement(sprite);
+                        if (XML::isElement(sprite, "Sprite")) _readSpriteElement(sprite);
                     }
-                } else if (hasName(child, "DefaultProperties")) {
+                } else if (XML::isElement(child, "DefaultProperties")) {
                     PropertyList defaults;
                     XML::parsePropertyList(child, defaults);
                     setProperties(defaults);
@@ -118,10 +105,10 @@ void InteractiveObject::_initFileLoaded(void* parameters) {
 
 void InteractiveObject::_readShapesElement(xmlNodePtr element) {
     for (xmlNodePtr shape = element->children; shape != nullptr; shape = shape->next) {
-        if (!hasName(shape, "Shape")) continue;
+        if (!XML::isElement(shape, "Shape")) continue;
         std::vector<Vector2> points;
         for (xmlNodePtr point = shape->children; point != nullptr; point = point->next) {
-            if (hasName(point, "Point")) points.push_back(readVector2(point, "pos"));
+            if (XML::isElement(point, "Point")) points.push_back(vectorOrZero(point, "pos"));
         }
         addShape(points);
     }
@@ -129,7 +116,7 @@ void InteractiveObject::_readShapesElement(xmlNodePtr element) {
 
 void InteractiveObject::_readSpriteElement(xmlNodePtr element) {
     std::string filename;
-    if (!readAttribute(element, "filename", filename) || filename.empty()) {
+    if (!XML::ok(XML::readString(element, "filename", filename)) || filename.empty()) {
         Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no filename; skipped\n",
                        mObjectFile.c_str());
         return;
@@ -140,16 +127,16 @@ void InteractiveObject::_readSpriteElement(xmlNodePtr element) {
         return;
     }
     float angle = 0.0f;
-    std::string text;
-    if (readAttribute(element, "angle", text)) std::sscanf(text.c_str(), "%f", &angle);
+    XML::readFloat(element, "angle", angle);
     std::string layerText;
-    readAttribute(element, "drawLayer", layerText);
+    XML::readString(element, "drawLayer", layerText);
     const bool background = XML::parseBool(element, "isBackground");
 
     Sprite* sprite = new Sprite("IO_Sprite", Vector2(0.0f, 0.0f), 0.0f, Vector2(1.0f, 1.0f), 0);
-    addSprite(sprite, readVector2(element, "pos"), angle * kDegreesToRadians, readVector2(element, "gridSize"),
+    addSprite(sprite, vectorOrZero(element, "pos"), angle * kDegreesToRadians, vectorOrZero(element, "gridSize"),
               !background, parseDrawLayer(layerText));
-    if (readAttribute(element, "visible", text)) sprite->mVisible = XML::parseBool(element, "visible");
+    std::string visible;
+    if (XML::ok(XML::readString(element, "visible", visible))) sprite->mVisible = XML::parseBool(element, "visible");
     ++mPendingLoads;
     sprite->loadFromXML(filename, makeCallback(this, &InteractiveObject::_spriteLoaded));
 }
@@ -277,7 +264,7 @@ void InteractiveObject::_gotDefaultProperties(void* parameters) {
     const Property* requested = read->userData != nullptr ? read->userData->getValueForKey(kRequestedPathKey) : nullptr;
     result.path = requested != nullptr ? requested->asString() : read->path;
     for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-        if (hasName(child, "DefaultProperties")) XML::parsePropertyList(child, result.properties);
+        if (XML::isElement(child, "DefaultProperties")) XML::parsePropertyList(child, result.properties);
     }
     xmlFreeDoc(document);
 

@@ -12,6 +12,7 @@
 #include "World/Fluids.h"
 #include "World/FluidsVectorWidth.h"
 
+#include "Math/Random.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ namespace Tovik {
 
 using Quendal::FluidParticleSet;
 using Quendal::Logger;
+using Quendal::randomRange;
+using Quendal::randomUnit;
 using Quendal::Vector2;
 
 namespace {
@@ -123,11 +126,6 @@ inline Pair2 movingTogether(Pair2 a, Pair2 b) {
     return Vector2(on, on);
 }
 #endif
-
-// A value in [0, 1] from the C library generator, in steps of 1/10000.
-inline float rnd() {
-    return static_cast<float>(std::rand() % 10001) * 0.0001f;
-}
 
 }  // namespace
 
@@ -715,7 +713,7 @@ void Fluids::_splash(int a, int stepA, int stepB) {
     if (!(fa.mSplashSpeed < speedA || fa.mSplashSpeed < speedB)) return;
     if (!(mStepVel[stepA].dot(mStepVel[stepB]) <= 0.0f)) return;  // only particles meeting head-on
 
-    if (!(rnd() <= fa.mSplashChance)) return;
+    if (!(randomUnit() <= fa.mSplashChance)) return;
     int group = a;
     if (a == TK::FT_BlackOoze) {
         const float t = mStepTemperature[stepA];
@@ -725,8 +723,8 @@ void Fluids::_splash(int a, int stepA, int stepB) {
     const int first = fa.mSplashTextureFirst;
     const int span = fa.mSplashTextureLast - first + 1;
     const int pick = span > 0 ? std::rand() % span + first : -1;
-    const float k = rnd() + 1.0f;
-    const float life = static_cast<float>(std::rand() % 10001) * 0.00011f + 0.4f;
+    const float k = randomUnit() + 1.0f;
+    const float life = randomRange(0.4f, 1.5f);
     if (pick < 0 || pick >= static_cast<int>(textures.size())) return;  // a mistuned texture range
 
     // The bubble starts with the faster particle's motion.

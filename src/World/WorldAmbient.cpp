@@ -26,6 +26,7 @@
 
 namespace Tovik {
 
+using Quendal::randomSpin;
 using Quendal::randomRange;
 using Quendal::randomUnit;
 using Quendal::Color;
@@ -49,12 +50,6 @@ const int kTextureSteamPuff = 79;
 
 const float kGlowLength = 2.5f;
 const float kGlintInterval = 0.25f;
-
-// A spin of lo to lo + n - 1 degrees a step, in radians, either way.
-float S(int lo, int n) {
-    const float spin = float(lo + std::rand() % n) * kDegrees;
-    return std::rand() % 2 == 0 ? -spin : spin;
-}
 
 // One effect particle of mass 1 at rest apart from its first step; null when
 // the set is full. Gravity pulls it unless the caller clears the flag.
@@ -131,7 +126,7 @@ void World::_updateCoalDots(float dt) {
             const float jitter = randomRange(-0.015f, 0.015f);
             const Vector2 previous = dot.position + Vector2(jitter, -0.025f);
             const float angle = float(std::rand() % 360);
-            const float spin = S(90, 90);
+            const float spin = randomSpin(90, 90, kDegrees);
             const int texture = kTextureCoalSmokeFirst + std::rand() % 2;
             noGravity(addEffect(*mEffectParticles, dot.position, previous, angle, Vector2(s, s), life, spin, texture));
             if (mCoalGlowParticles != nullptr) {
@@ -194,7 +189,7 @@ void World::_addIcyHotEffects() {
             const float angle = float(std::rand() % 360);
             const float size = randomRange(2.5f, 2.75f);
             const float life = randomRange(1.0f, 1.5f);
-            const float spin = S(135, 45);
+            const float spin = randomSpin(135, 45, kDegrees);
             noGravity(addEffect(*mTopParticles, position, position, angle, Vector2(size, size), life, spin,
                                 kTextureSteamPuff));
         }
@@ -236,7 +231,7 @@ void World::_addBombSparks() {
         const float angle = float(std::rand() % 360);
         const float size = randomRange(3.0f, 4.0f);
         const float life = randomRange(0.5f, 0.6f);
-        const float spin = S(90, 90);
+        const float spin = randomSpin(90, 90, kDegrees);
         addEffect(*mEffectParticles, position, previous, angle, Vector2(size, size), life, spin, kTexturePuff);
     }
 }
@@ -251,7 +246,7 @@ void World::_addSwitchSparks() {
         const float angle = float(std::rand() % 360);
         const float size = randomRange(0.75f, 1.25f);
         const float life = randomRange(0.75f, 1.25f);
-        const float spin = S(30, 30);
+        const float spin = randomSpin(30, 30, kDegrees);
         addEffect(*mEffectParticles, position, position + Vector2(x, y), angle, Vector2(size, size), life, spin,
                   kTexturePuff);
     }

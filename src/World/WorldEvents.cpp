@@ -37,6 +37,7 @@
 
 namespace Tovik {
 
+using Quendal::randomSpin;
 using Quendal::randomRange;
 using Quendal::randomUnit;
 using Quendal::SharedPtr;
@@ -71,12 +72,6 @@ const int kSoundBalloonSteam = 201;
 // the ambient suction sound after a vacuum spout's.
 const float kSpoutSoundHold = 0.3f;
 const float kAmbientSoundHold = 0.25f;
-
-// A spin of lo to lo + n - 1 degrees a step, in radians, either way.
-float S(int lo, int n) {
-    const float spin = float(lo + std::rand() % n) * kDegrees;
-    return std::rand() % 2 == 0 ? -spin : spin;
-}
 
 // Balloon reports: 0 to 2 and 6 to 12 are pops; the others (particles
 // added, a balloon leaving its spout) are the balloon's own business.
@@ -119,7 +114,7 @@ void World::_spoutStateChangeCallback(void* parameters) {
         const float angle = float(std::rand() % 360);
         const float size = randomRange(0.75f, 1.25f);
         const float life = randomRange(0.75f, 1.25f);
-        const float spin = S(30, 30);
+        const float spin = randomSpin(30, 30, kDegrees);
         const int texture = kTextureSprayFirst + std::rand() % 9;
         _addEffectParticle(mEffectParticles, record.position, previous, angle, size, life, spin, texture);
         if (record.converter != nullptr) _addConverterPuff(*record.converter);
@@ -260,7 +255,7 @@ void World::_icyHotStateChangeCallback(void* parameters) {
     const float angle = float(std::rand() % 360) * kDegrees;
     const float size = randomRange(3.0f, 4.0f);
     const float life = 0.65f + 0.1f * q;
-    const float spin = S(90, 90);
+    const float spin = randomSpin(90, 90, kDegrees);
     const int texture = kTextureIcyBubbleFirst + std::rand() % 3;
     const int bubble = _addEffectParticle(mTopParticles, Vector2(x, y), previous, angle, size, life, spin, texture);
     if (bubble < 0) return;
@@ -288,7 +283,7 @@ void World::_addBalloonBurst(const Vector2& position, float spread) {
         const Vector2 offset(randomRange(-0.2f, 0.2f), randomRange(-0.2f, 0.2f));
         const float angle = float(std::rand() % 360);
         const float life = randomRange(0.75f, 1.0f);
-        const float spin = S(30, 30);
+        const float spin = randomSpin(30, 30, kDegrees);
         const int piece = _addEffectParticle(mEffectParticles, position, position + offset * spread, angle, size,
                                              life, spin, kTexturePuff);
         if (piece >= 0) mEffectParticles->mParticles[size_t(piece)].mEndSize = Vector2(size, size) * 0.5f;
@@ -303,7 +298,7 @@ void World::_addBalloonDrop(WaterBalloon& balloon) {
     const float angle = float(std::rand() % 360);
     const float size = randomRange(0.75f, 1.25f);
     const float life = randomRange(0.75f, 1.25f);
-    const float spin = S(30, 30);
+    const float spin = randomSpin(30, 30, kDegrees);
     _addEffectParticle(mEffectParticles, position, previous, angle, size, life, spin, kTexturePuff);
 }
 

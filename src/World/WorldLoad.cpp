@@ -66,16 +66,11 @@ const int kAgentActorId = 1002;
 const int kPortalDoorActorId = 1007;
 const int kPropActorId = 1008;
 
+// The attribute's text, empty when absent.
 std::string attribute(xmlNodePtr node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return std::string();
-    std::string out(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return out;
-}
-
-bool isElement(xmlNodePtr node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+    std::string text;
+    Quendal::XML::readString(node, name, text);
+    return text;
 }
 
 bool parseCell(const std::string& text, GridCell& cell) {
@@ -177,16 +172,16 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     mObjectsCreated = 0;
     if (root != nullptr) {
         for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-            if (isElement(child, "Region")) {
+            if (Quendal::XML::isElement(child, "Region")) {
                 _readRegion(child);
-            } else if (isElement(child, "Properties")) {
+            } else if (Quendal::XML::isElement(child, "Properties")) {
                 Quendal::XML::parsePropertyList(child, mLevelProperties);
                 const Quendal::Property* bonus = mLevelProperties.getValueForKey("BonusLevel");
                 if (bonus != nullptr) {
                     mBonusLevel = bonus->asInt() == 1;
                     GameSettings::currentLevelIsBonusInWorld = mBonusLevel;
                 }
-            } else if (isElement(child, "Object")) {
+            } else if (Quendal::XML::isElement(child, "Object")) {
                 _readObject(child);
             }
         }
@@ -246,7 +241,7 @@ void World::_readRegion(xmlNodePtr node) {
         return;
     }
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-        if (isElement(child, "Properties")) Quendal::XML::parsePropertyList(child, region.properties);
+        if (Quendal::XML::isElement(child, "Properties")) Quendal::XML::parsePropertyList(child, region.properties);
     }
     mRegions.push_back(region);
 }
@@ -257,12 +252,12 @@ void World::_readObject(xmlNodePtr node) {
     Vector2 position;
     PropertyList properties;
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-        if (isElement(child, "GridLocation")) {
+        if (Quendal::XML::isElement(child, "GridLocation")) {
             GridCell cell;
             if (parseCell(attribute(child, "value"), cell)) position = mGrid->getCellPos(cell);
-        } else if (isElement(child, "AbsoluteLocation")) {
-            std::sscanf(attribute(child, "value").c_str(), "%f %f", &position.X, &position.Y);
-        } else if (isElement(child, "Properties")) {
+        } else if (Quendal::XML::isElement(child, "AbsoluteLocation")) {
+            Quendal::XML::readVector2(child, "value", position);
+        } else if (Quendal::XML::isElement(child, "Properties")) {
             Quendal::XML::parsePropertyList(child, properties);
         }
     }

@@ -20,17 +20,12 @@
 
 namespace Tovik {
 
+using Quendal::randomSpin;
 using Quendal::randomRange;
 using Quendal::FluidParticleSet;
 using Quendal::Vector2;
 
 namespace {
-
-float randomSpin(int lo, int n) {
-    float spin = float(lo + rand() % n) * 0.0174533f;
-    if (rand() % 2 == 0) spin = -spin;
-    return spin;
-}
 
 // How far a particle's newest trail points are searched for a way back out
 // of solid terrain.
@@ -215,7 +210,7 @@ void World::_particleInAlgae(int f, int i, const GridCell& c) {
     const float angle = float(rand() % 360);
     const float size = randomRange(0.5f, 1.0f);
     const float life = randomRange(0.9f, 1.1f);
-    const float spin = randomSpin(30, 30);
+    const float spin = randomSpin(30, 30, 0.0174533f);
     int index = -1;
     mEffectParticles->addParticle(1.0f, p, p + Vector2(jitterX, jitterY), angle, Vector2(size, size), Vector2(),
                                   Vector2(), life, spin, 36, index);

@@ -22,6 +22,7 @@
 
 namespace Tovik {
 
+using Quendal::randomSpin;
 using Quendal::randomRange;
 using Quendal::randomUnit;
 using Quendal::ParticleSet;
@@ -29,14 +30,6 @@ using Quendal::SoundEffectInstance;
 using Quendal::Vector2;
 
 namespace {
-
-// A uniform value from a to b, drawn the engine's way.
-// A spin of lo to lo + n - 1 degrees, in radians, turning either way.
-float randomSpin(int lo, int n) {
-    float spin = float(lo + rand() % n) * 0.0174533f;
-    if (rand() % 2 == 0) spin = -spin;
-    return spin;
-}
 
 }  // namespace
 
@@ -307,7 +300,7 @@ void World::_addRockChip(const Vector2& centre, const Vector2& a) {
     const float angle = float(rand() % 360);
     const float size = randomRange(3.0f, 3.5f);
     const float life = randomRange(0.25f, 1.0f);
-    const float spin = randomSpin(30, 30);
+    const float spin = randomSpin(30, 30, 0.0174533f);
     const int texture = 13 + rand() % 10;
     int index = -1;
     mEffectParticles->addParticle(0.5f, centre, centre + step, angle, Vector2(size, size), Vector2(), Vector2(), life,
@@ -320,7 +313,7 @@ void World::_addDirtClod(const Vector2& centre) {
     const float angle = float(rand() % 360);
     const float size = randomRange(2.0f, 2.5f);
     const float life = randomRange(0.25f, 1.0f);
-    const float spin = randomSpin(30, 30);
+    const float spin = randomSpin(30, 30, 0.0174533f);
     const int texture = rand() % 13;
     int index = -1;
     mEffectParticles->addParticle(0.5f, centre, centre + Vector2(jitterX, jitterY), angle, Vector2(size, size),

@@ -21,4 +21,11 @@ inline bool randomChance(float p) {
     return randomUnit() <= p;
 }
 
+// lo to lo + n - 1 whole steps of the given size, either way: two draws, the
+// count then the sign. Spins draw whole degrees with step one degree in radians.
+inline float randomSpin(int lo, int n, float step) {
+    const float spin = static_cast<float>(lo + std::rand() % n) * step;
+    return std::rand() % 2 == 0 ? -spin : spin;
+}
+
 }  // namespace Quendal

@@ -369,7 +369,7 @@ void ParticleEmitter::_emitBurst() {
     if (!mZones.empty()) {
         zone = mZones[std::rand() % static_cast<int>(mZones.size())];
         float r = zone.radius * randomUnit();
-        float theta = static_cast<float>(std::rand() % 10001) * 0.00062831852f;
+        float theta = randomRange(0.0f, 6.2831852f);
         point = worldPosition + worldScale * (zone.position + Vector2(r * std::cos(theta), r * std::sin(theta)));
         Vector2 half = zone.rect / 2.0f;
         float x = 2.0f * half.X * randomUnit() - half.X;
