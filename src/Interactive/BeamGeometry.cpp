@@ -140,9 +140,14 @@ std::vector<Vector2> BeamGeometry::matterSegmentShape(const std::vector<Vector2>
         for (size_t j = 0; i == last && path.size() > 3 && j + 3 < path.size() && !crossesBack; ++j)
             crossesBack = matterRayShapePt(a, b, c, d, path[j], path[j + 1], h, crossing);
     }
-    polygon = {a, b};
-    if (crossesBack) polygon.insert(polygon.end(), {crossing[1], crossing[0], crossing[2], crossing[3]});
-    polygon.insert(polygon.end(), {d, c});
+    polygon.reserve(8);
+    polygon.push_back(a);
+    polygon.push_back(b);
+    if (crossesBack) {
+        for (int k : {1, 0, 2, 3}) polygon.push_back(crossing[k]);
+    }
+    polygon.push_back(d);
+    polygon.push_back(c);
     for (const Vector2& v : polygon) {
         if (!finite(v)) return std::vector<Vector2>();
     }

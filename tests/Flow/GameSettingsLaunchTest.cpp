@@ -64,7 +64,7 @@ public:
     }
 };
 
-// The built database, stub screens from a loader, and the messages sent.
+// The built database, stand-in screens from a loader, and the messages sent.
 class GameSettingsLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {

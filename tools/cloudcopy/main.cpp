@@ -64,8 +64,8 @@ Rows progressRows() {
             for (int column = 1; start <= columns.size(); ++column) {
                 size_t end = columns.find(", ", start);
                 if (end == std::string::npos) end = columns.size();
-                values += (values.empty() ? "" : " ") + columns.substr(start, end - start) + "=" +
-                          row.getStringAtIndex(column);
+                if (!values.empty()) values += ' ';
+                values.append(columns, start, end - start).append("=").append(row.getStringAtIndex(column));
                 start = end + 2;
             }
             rows[std::string(table.name) + " " + row.getStringAtIndex(0)] = values;

@@ -17,12 +17,12 @@ namespace ScreenReplay {
 // One scripted loader, registered as a member callback.
 struct ScreenReplayer::LoaderSlot {
     ScreenReplayer* replayer;
-    Loader spec;
+    Loader loader;
 
     bool knows(unsigned name) const {
-        if (!spec.makesScreens) return false;
-        if (spec.names.empty()) return true;
-        for (unsigned known : spec.names) {
+        if (!loader.makesScreens) return false;
+        if (loader.names.empty()) return true;
+        for (unsigned known : loader.names) {
             if (known == name) return true;
         }
         return false;
@@ -32,7 +32,7 @@ struct ScreenReplayer::LoaderSlot {
         ScreenLoaderParameters* parameters = static_cast<ScreenLoaderParameters*>(data);
         if (knows(parameters->name)) parameters->screen = replayer->_makeScreen(parameters->name);
         if (replayer->mScript->traceLoaders) {
-            replayer->record("loader " + std::to_string(spec.priority) + " asked for " +
+            replayer->record("loader " + std::to_string(loader.priority) + " asked for " +
                              std::to_string(parameters->name) + (parameters->screen != nullptr ? ": made" : ": none"));
         }
     }
@@ -71,9 +71,9 @@ void ScreenReplayer::_setUp(const Script& script) {
     mTriggerFired.assign(script.triggers.size(), false);
     ScreenCoord::sScreenSize = script.screenSize;
     ScreenManager::mLayerCount = script.layerCount;
-    for (const Loader& spec : script.loaders) {
-        mLoaders.push_back(std::unique_ptr<LoaderSlot>(new LoaderSlot{this, spec}));
-        ScreenManager::addScreenLoader(makeCallback(mLoaders.back().get(), &LoaderSlot::load), spec.priority);
+    for (const Loader& loader : script.loaders) {
+        mLoaders.push_back(std::unique_ptr<LoaderSlot>(new LoaderSlot{this, loader}));
+        ScreenManager::addScreenLoader(makeCallback(mLoaders.back().get(), &LoaderSlot::load), loader.priority);
     }
     TransitionLoader::mTransitionFunctions.push_back(makeCallback(this, &ScreenReplayer::_makeTransition));
     if (script.hook != 0) {

@@ -82,21 +82,21 @@ private:
     std::string mError;
 };
 
-bool parseTakes(Words& w, ProbeSpec& spec) {
+bool parseTakes(Words& w, ProbeSpec& probe) {
     const std::string what = w.next();
-    if (what == "down" || what == "both") spec.takesDown = true;
-    if (what == "enter" || what == "both") spec.takesEntered = true;
-    return spec.takesDown || spec.takesEntered || w.fail("takes needs down, enter or both");
+    if (what == "down" || what == "both") probe.takesDown = true;
+    if (what == "enter" || what == "both") probe.takesEntered = true;
+    return probe.takesDown || probe.takesEntered || w.fail("takes needs down, enter or both");
 }
 
-bool parseKeeps(Words& w, ProbeSpec& spec) {
+bool parseKeeps(Words& w, ProbeSpec& probe) {
     std::istringstream list(w.next());
     std::string slot;
     bool any = false;
     while (std::getline(list, slot, ',')) {
-        if (slot == "moved" || slot == "all") spec.keepsMoved = true;
-        if (slot == "stayed" || slot == "all") spec.keepsStayed = true;
-        if (slot == "left" || slot == "all") spec.keepsLeft = true;
+        if (slot == "moved" || slot == "all") probe.keepsMoved = true;
+        if (slot == "stayed" || slot == "all") probe.keepsStayed = true;
+        if (slot == "left" || slot == "all") probe.keepsLeft = true;
         if (slot != "moved" && slot != "stayed" && slot != "left" && slot != "all") {
             return w.fail("keeps lists moved, stayed, left or all, separated by commas");
         }
@@ -105,23 +105,23 @@ bool parseKeeps(Words& w, ProbeSpec& spec) {
     return any || w.fail("keeps needs moved, stayed, left or all");
 }
 
-bool parseColor(Words& w, ProbeSpec& spec) {
+bool parseColor(Words& w, ProbeSpec& probe) {
     int r = 0, g = 0, b = 0;
     if (!w.readInt("red", 0, 255, r) || !w.readInt("green", 0, 255, g) || !w.readInt("blue", 0, 255, b)) return false;
-    spec.color = Quendal::Color(r, g, b, 255);
+    probe.color = Quendal::Color(r, g, b, 255);
     return true;
 }
 
-bool parseWidgetOption(Words& w, ProbeSpec& spec) {
+bool parseWidgetOption(Words& w, ProbeSpec& probe) {
     const std::string option = w.next();
-    if (option == "priority") return w.readInt("priority", -1000000, 1000000, spec.priority);
-    if (option == "layer") return w.readInt("layer", 0, 1000, spec.layer);
-    if (option == "orientation") return w.readInt("orientation", 0, 3, spec.orientation);
-    if (option == "takes") return parseTakes(w, spec);
-    if (option == "keeps") return parseKeeps(w, spec);
-    if (option == "color") return parseColor(w, spec);
+    if (option == "priority") return w.readInt("priority", -1000000, 1000000, probe.priority);
+    if (option == "layer") return w.readInt("layer", 0, 1000, probe.layer);
+    if (option == "orientation") return w.readInt("orientation", 0, 3, probe.orientation);
+    if (option == "takes") return parseTakes(w, probe);
+    if (option == "keeps") return parseKeeps(w, probe);
+    if (option == "color") return parseColor(w, probe);
     if (option == "hidden") {
-        spec.visible = false;
+        probe.visible = false;
         return true;
     }
     return w.fail("unknown widget option '" + shown(option) + "'");
@@ -129,20 +129,20 @@ bool parseWidgetOption(Words& w, ProbeSpec& spec) {
 
 bool parseWidget(Words& w, TouchScript& out) {
     if (int(out.widgets.size()) >= TouchScript::kMaxWidgets) return w.fail("too many widgets");
-    ProbeSpec spec;
-    if (!w.readInt("widget id", 0, 999999, spec.id)) return false;
+    ProbeSpec probe;
+    if (!w.readInt("widget id", 0, 999999, probe.id)) return false;
     for (const ProbeSpec& other : out.widgets) {
-        if (other.id == spec.id) return w.fail("widget id " + std::to_string(spec.id) + " is used twice");
+        if (other.id == probe.id) return w.fail("widget id " + std::to_string(probe.id) + " is used twice");
     }
     if (w.next() != "at") return w.fail("widget needs 'at <x> <y>' after its id");
-    if (!w.readPoint("position", spec.position)) return false;
+    if (!w.readPoint("position", probe.position)) return false;
     if (w.next() != "size") return w.fail("widget needs 'size <w> <h>' after its position");
-    if (!w.readPoint("size", spec.size)) return false;
-    if (spec.size.X < 0 || spec.size.Y < 0) return w.fail("size must not be negative");
+    if (!w.readPoint("size", probe.size)) return false;
+    if (probe.size.X < 0 || probe.size.Y < 0) return w.fail("size must not be negative");
     while (!w.atEnd()) {
-        if (!parseWidgetOption(w, spec)) return false;
+        if (!parseWidgetOption(w, probe)) return false;
     }
-    out.widgets.push_back(spec);
+    out.widgets.push_back(probe);
     return true;
 }
 
