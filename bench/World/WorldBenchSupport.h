@@ -3,6 +3,8 @@
 // The level the world benchmarks play: the sandbox, loaded as the play screen
 // loads it (buffers, render targets and first meshes made by the load).
 
+#include "common/HeadlessGL.h"
+
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "Graphics/ScreenCoord.h"
 #include "IO/FileManager.h"
@@ -13,6 +15,8 @@
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
 #include "World/World.h"
+
+#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
@@ -69,6 +73,19 @@ inline void stepFluid(Tovik::World& world) {
 
 inline std::unique_ptr<Tovik::World> loadSandbox() {
     return loadLevel("/Tovik/Levels/sandbox.png");
+}
+
+// The level on the shared offscreen context, or null with the benchmark
+// marked skipped (no context, or the level did not load).
+inline std::unique_ptr<Tovik::World> startLevel(benchmark::State& state,
+                                                const std::string& image = "/Tovik/Levels/sandbox.png") {
+    if (!Headless::makeHeadlessContext()) {
+        state.SkipWithError("no GL context");
+        return nullptr;
+    }
+    std::unique_ptr<Tovik::World> world = loadLevel(image);
+    if (!world) state.SkipWithError("the level did not load");
+    return world;
 }
 
 }  // namespace BenchSupport

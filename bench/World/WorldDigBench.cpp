@@ -16,7 +16,6 @@
 #include "World/WorldStepper.h"
 
 #include "World/WorldBenchSupport.h"
-#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,17 +142,10 @@ void runSteps(World& world, int steps, float& accumulator, int& frame, RunTimes*
 }
 
 void BM_WorldDigAtFullCapacity(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     // As a camera that follows the steam would: it leaves the level only far
     // above the top.
     world->mTopRemovalHeight = 1.0e6f;
@@ -188,17 +180,10 @@ BENCHMARK(BM_WorldDigAtFullCapacity)->Unit(benchmark::kMillisecond)->Iterations(
 // 1/40 s through the step accumulator, with every step's objects, effects and
 // sounds and the frame's mesh rebuild of the blocks the swipes changed.
 void BM_WorldFrameAtFullCapacity(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     world->mTopRemovalHeight = 1.0e6f;
     fillToCapacity(*world);
 
@@ -228,16 +213,9 @@ BENCHMARK(BM_WorldFrameAtFullCapacity)->Unit(benchmark::kMillisecond)->Iteration
 // One finger move of 10 units through fresh dirt with the finger radius:
 // the capsule's cells, the debris, the redraw flags and the cut.
 void BM_FingerDigThroughFreshDirt(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     std::srand(1);
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     IndexGrid<World::MaterialInfo>& grid = *world->mMaterialGrid;
     const std::vector<World::MaterialInfo> fresh(grid.mData, grid.mData + grid.mWidth * grid.mHeight);
     const std::map<GridCell, int> freshHeld = world->mDirtParticleCells;

@@ -11,7 +11,6 @@
 #include "World/IndexGrid.h"
 
 #include "World/WorldBenchSupport.h"
-#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,15 +25,8 @@ using Quendal::Vector2;
 namespace {
 
 void BM_MeshWholeLevel(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no offscreen GL context");
-        return;
-    }
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     for (auto _ : state) world->rebuildPolygonsForGrid();
     glFinish();
 }
@@ -43,15 +35,8 @@ BENCHMARK(BM_MeshWholeLevel)->Unit(benchmark::kMicrosecond);
 // A swipe of the finger's radius through the dirt at a new place each time
 // (the terrain is put back between digs, untimed), then the flagged rebuild.
 void BM_RemeshAfterDig(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no offscreen GL context");
-        return;
-    }
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     const int cells = world->mMaterialGrid->mWidth * world->mMaterialGrid->mHeight;
     std::vector<World::MaterialInfo> terrain(world->mMaterialGrid->mData, world->mMaterialGrid->mData + cells);
     const int blocks = world->mVisBlockRedraw->mWidth * world->mVisBlockRedraw->mHeight;

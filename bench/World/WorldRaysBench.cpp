@@ -17,7 +17,6 @@
 #include "World/Grid.h"
 #include "World/IndexGrid.h"
 #include "World/WorldBenchSupport.h"
-#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,17 +103,10 @@ void addMirror(World& world, const Vector2& p, const Vector2& normal) {
 }
 
 void BM_WorldRayFrameAtFullCapacity(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     // Sandbox rows 0 to 17 are open (on the right from row 6); dirt lies below.
     Bands bands;
     bands.rows = {1, 4};

@@ -6,7 +6,6 @@
 #include "Interactive/InteractiveObject.h"
 #include "World/World.h"
 #include "World/WorldBenchSupport.h"
-#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,17 +48,10 @@ double step(World& world, const std::vector<InteractiveObject*>& bodies) {
 }
 
 void BM_SoftBodiesAtFullCapacity(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     std::srand(1);
     Quendal::ScreenCoord::sResConvert = Quendal::Vector2(1.0f, 1.0f);
-    std::unique_ptr<World> world = BenchSupport::loadSandbox();
-    if (!world) {
-        state.SkipWithError("the sandbox did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state);
+    if (!world) return;
     BenchSupport::fillWithWater(*world);
     const Quendal::Vector2 centre = (world->mBounds.Min + world->mBounds.Max) * 0.5f;
     std::vector<InteractiveObject*> bodies;

@@ -10,7 +10,6 @@
 #include "World/Grid.h"
 #include "World/World.h"
 #include "World/WorldBenchSupport.h"
-#include "common/HeadlessGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,16 +38,9 @@ double step(World& world) {
 }
 
 void BM_SupplyObjectsAtFullCapacity(benchmark::State& state) {
-    if (!Headless::makeHeadlessContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     std::srand(1);
-    std::unique_ptr<World> world = BenchSupport::loadLevel("/Tovik/Levels/supply_chain.png");
-    if (!world) {
-        state.SkipWithError("the supply level did not load");
-        return;
-    }
+    std::unique_ptr<World> world = BenchSupport::startLevel(state, "/Tovik/Levels/supply_chain.png");
+    if (!world) return;
     BenchSupport::fillWithWater(*world);
     int vacuums = 0;
     for (Tovik::InteractiveObject* object : world->mObjects) vacuums += object->mVacuumOn ? 1 : 0;
