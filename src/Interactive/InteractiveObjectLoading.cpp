@@ -19,13 +19,6 @@ const char* kTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
 const char* kRequestedPathKey = "ObjectFile";
 
-// Content names a virtual path ("/Tovik/..."): a leading "/" is the content
-// root, but no part of the name may climb out of it.
-bool isSafeContentPath(const std::string& path) {
-    const std::string relative = (!path.empty() && path[0] == '/') ? path.substr(1) : path;
-    return StringHelper::isSafeRelativePath(relative);
-}
-
 // An absent or unusable vector reads as (0, 0).
 Vector2 vectorOrZero(xmlNodePtr node, const char* name) {
     Vector2 v;
@@ -49,7 +42,7 @@ void InteractiveObject::init(const std::string& objectFile, const PropertyList& 
     // The file itself is one pending load: an object whose file lists no
     // sprites must still finish, once.
     mPendingLoads = 1;
-    if (!isSafeContentPath(objectFile)) {
+    if (!Quendal::StringHelper::isSafeVirtualPath(objectFile)) {
         Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject::init: refused object file name '%s'\n",
                        objectFile.c_str());
         FileManager::ReadFileCallbackParameters refused(objectFile, nullptr, 0, "", "NOT_FOUND", &levelProperties);
@@ -121,7 +114,7 @@ void InteractiveObject::_readSpriteElement(xmlNodePtr element) {
                        mObjectFile.c_str());
         return;
     }
-    if (!isSafeContentPath(filename)) {
+    if (!Quendal::StringHelper::isSafeVirtualPath(filename)) {
         Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: refused sprite file name '%s' in '%s'\n",
                        filename.c_str(), mObjectFile.c_str());
         return;
@@ -238,7 +231,7 @@ void InteractiveObject::removeAllSprites() {
 
 void InteractiveObject::getDefaultProperties(const std::string& objectFile, SharedPtr<Callback> callback) {
     mPropertiesCallbacks[objectFile] = callback;
-    if (!isSafeContentPath(objectFile)) {
+    if (!Quendal::StringHelper::isSafeVirtualPath(objectFile)) {
         Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: refused object file name '%s'\n",
                        objectFile.c_str());
         return;

@@ -51,12 +51,6 @@ void playIfNew(Sprite* sprite, const std::string& name) {
     if (playing != name) sprite->playAnimation(name);
 }
 
-// A content path ("/Tovik/...") that stays inside the content root.
-bool isSafeContentPath(const std::string& path) {
-    const std::string relative = (!path.empty() && path[0] == '/') ? path.substr(1) : path;
-    return StringHelper::isSafeRelativePath(relative);
-}
-
 }  // namespace
 
 void Spout::particleHasCollided(Fluids* fluids, const ParticleDescription& particle, int shapeIndex,
@@ -138,7 +132,7 @@ void Spout::_readParticleEmitter(const PropertyList& properties) {
     const Property* p = properties.getValueForKey("ParticleEmitter");
     if (p == nullptr) return;
     const std::string path = p->asString();
-    if (!isSafeContentPath(path)) {
+    if (!Quendal::StringHelper::isSafeVirtualPath(path)) {
         Logger::printf(kTag, Logger::SEV_ERROR, "Spout: refused emitter file name '%s'\n", path.c_str());
         return;
     }

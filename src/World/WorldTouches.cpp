@@ -29,10 +29,6 @@ using Quendal::ParticleSet;
 using Quendal::SoundEffectInstance;
 using Quendal::Vector2;
 
-namespace {
-
-}  // namespace
-
 void World::handleTouchDown(int touchId, const Vector2& p) {
     mTouchQueue.push_back(TouchEvent{TouchEvent::TE_DOWN, touchId, p, p});
 }

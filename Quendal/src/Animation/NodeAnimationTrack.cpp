@@ -17,14 +17,6 @@ namespace {
 const float kPi = 3.1415927f;
 const float kTwoPi = 6.2831855f;
 
-// Curve names come from animation files: either a curve of a loaded
-// collection or a virtual file path, which must not climb out of the content
-// folders.
-bool _isSafeCurveName(const std::string& name) {
-    std::string relative = !name.empty() && name[0] == '/' ? name.substr(1) : name;
-    return StringHelper::isSafeRelativePath(relative);
-}
-
 // Into (-pi, pi] by whole turns. A value so large that a turn no longer
 // changes it (a broken curve) is reduced with fmod first, or the loops
 // would never end.
@@ -41,7 +33,7 @@ NodeAnimationTrack::NodeAnimationTrack(Node* node) : mNode(node) {}
 
 void NodeAnimationTrack::_requestCurve(SharedPtr<Curve>* destination, const std::string& name) {
     CurveManager* manager = CurveManager::getManager();
-    if (!_isSafeCurveName(name)) {
+    if (!StringHelper::isSafeVirtualPath(name)) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Node track curve [%s] refused: not a content path\n",
                        name.c_str());
         *destination = manager->mDefaultCurve;

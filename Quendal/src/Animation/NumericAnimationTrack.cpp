@@ -19,8 +19,7 @@ NumericAnimationTrack::NumericAnimationTrack(const NumericAnimationTrack& other)
 
 void NumericAnimationTrack::loadCurve(const std::string& name) {
     CurveManager* manager = CurveManager::getManager();
-    std::string relative = !name.empty() && name[0] == '/' ? name.substr(1) : name;
-    if (!StringHelper::isSafeRelativePath(relative)) {
+    if (!StringHelper::isSafeVirtualPath(name)) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Numeric track curve [%s] refused: not a content path\n",
                        name.c_str());
         mCurve = manager->mDefaultCurve;

@@ -27,13 +27,6 @@ const size_t MAX_FRAMES = 4096;
 const float MAX_FRAMES_PER_SECOND = 1000.0f;
 const float MAX_ALPHA_FACTOR = 255.0f;
 
-// Atlas paths are virtual paths ("/Tovik/Textures/..."); a ".." segment
-// would climb out of the content folders.
-bool _isSafeVirtualPath(const std::string& path) {
-    std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : path;
-    return StringHelper::isSafeRelativePath(relative);
-}
-
 }  // namespace
 
 SpriteAnimation::SpriteAnimation() : mMarkerCursor(mMarkers.end()) {}
@@ -63,7 +56,7 @@ bool SpriteAnimation::loadFromXML(xmlNode* element, SharedPtr<Callback> done) {
     const std::string& basePath = values[4];
     const std::string& atlas = values[5];
     // The length is frames / fps: a rate of 0 or less has no timing at all.
-    if (!(mFramesPerSecond > 0.0f) || !_isSafeVirtualPath(atlas)) {
+    if (!(mFramesPerSecond > 0.0f) || !StringHelper::isSafeVirtualPath(atlas)) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Sprite animation [%s] has fps [%s] or atlas [%s] unusable; skipped\n",
                        mName.c_str(), values[2].c_str(), atlas.c_str());
         return false;

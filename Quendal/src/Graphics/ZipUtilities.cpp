@@ -114,8 +114,9 @@ bool ZipUtilities::_refuse(const char* what, const std::string& path) {
 }
 
 bool ZipUtilities::_isSafePath(const std::string& path) {
-    const std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : path;
-    if (!StringHelper::isSafeRelativePath(relative) || relative.back() == '/') return false;
+    if (!StringHelper::isSafeVirtualPath(path)) return false;
+    const std::string relative = path[0] == '/' ? path.substr(1) : path;
+    if (relative.back() == '/') return false;
     for (const std::string& segment : StringHelper::split(relative, '/')) {
         if (segment.empty() || segment == ".") return false;
     }

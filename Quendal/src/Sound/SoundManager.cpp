@@ -48,12 +48,6 @@ bool intAttribute(xmlNodePtr node, const char* name, int& out) {
     return true;
 }
 
-// Content paths are virtual paths ("/Tovik/Audio/x.wav"); what follows the
-// leading "/" must not climb out of the content folders.
-bool safeContentPath(const std::string& path) {
-    return StringHelper::isSafeRelativePath(!path.empty() && path[0] == '/' ? path.substr(1) : path);
-}
-
 bool flag(const PropertyList& list, const char* key) {
     const Property* value = list.getValueForKey(key);
     return value != nullptr && value->asInt() == 1;
@@ -225,7 +219,7 @@ void SoundManager::_readGroupElement(xmlNodePtr node) {
     for (xmlNodePtr sound = node->children; sound != nullptr; sound = sound->next) {
         if (!XML::isElement(sound, "Sound")) continue;
         std::string filename;
-        if (!XML::ok(XML::readString(sound, "filename", filename)) || !safeContentPath(filename)) {
+        if (!XML::ok(XML::readString(sound, "filename", filename)) || !StringHelper::isSafeVirtualPath(filename)) {
             Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: sound of group %d without a usable filename skipped\n",
                            id);
             continue;
@@ -250,7 +244,7 @@ void SoundManager::_readMusicElement(xmlNodePtr node) {
         for (xmlNodePtr track = group->children; track != nullptr; track = track->next) {
             if (!XML::isElement(track, "Track")) continue;
             std::string filename;
-            if (!XML::ok(XML::readString(track, "filename", filename)) || !safeContentPath(filename)) {
+            if (!XML::ok(XML::readString(track, "filename", filename)) || !StringHelper::isSafeVirtualPath(filename)) {
                 Logger::printf(kTag, Logger::SEV_ERROR,
                                "SoundManager: track of music group %d without a usable filename skipped\n", id);
                 continue;

@@ -12,12 +12,6 @@ namespace {
 const char* kRootName = "AnimationList";
 const char* kBaseAttribute = "baseAnimationList";
 
-// List paths are virtual ("/Tovik/Animations/..."); a base named by a list
-// must not climb out of the content folders.
-bool _isSafeContentPath(const std::string& path) {
-    return StringHelper::isSafeRelativePath(!path.empty() && path[0] == '/' ? path.substr(1) : path);
-}
-
 }  // namespace
 
 AnimationListLoader::AnimationListDocument::~AnimationListDocument() { _release(); }
@@ -46,7 +40,7 @@ AnimationListLoader::~AnimationListLoader() {
 }
 
 void AnimationListLoader::_loadAnimationList(const std::string& path) {
-    if (!_isSafeContentPath(path)) {
+    if (!StringHelper::isSafeVirtualPath(path)) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Animation list \"%s\" refused: not a content path\n",
                        path.c_str());
         _finish();

@@ -25,16 +25,9 @@ const float kDegreesToRadians = 0.017453292f;
 // it would miss every load of a tagged file.
 const char* const kLoadKey = "load_key";
 
-// Paths in skeleton files are virtual ("/Tovik/..."); none may climb out of
-// the content folders.
-bool _isSafeContentPath(const std::string& path) {
-    std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : path;
-    return StringHelper::isSafeRelativePath(relative);
-}
-
 bool _contentPath(xmlNode* element, const char* attribute, std::string& out) {
     if (!XML::ok(XML::readString(element, attribute, out))) return false;
-    if (_isSafeContentPath(out)) return true;
+    if (StringHelper::isSafeVirtualPath(out)) return true;
     Logger::printf("Quendal", Logger::SEV_ERROR, "Skeleton file: \"%s\" [%s] refused: not a content path\n", attribute,
                    out.c_str());
     return false;

@@ -48,15 +48,11 @@ xmlNode* _firstBelowRoot(const AnimationListLoader::AnimationListDocument* docum
     return document->mXMLDocument->getIteratorTo(name).mCurrentNode;
 }
 
-bool _isSafeContentPath(const std::string& path) {
-    return StringHelper::isSafeRelativePath(!path.empty() && path[0] == '/' ? path.substr(1) : path);
-}
-
 bool _contentPath(xmlNode* element, const char* name, std::string& out) {
     Property value;
     if (!_attribute(element, name, value)) return false;
     out = value.asString();
-    if (_isSafeContentPath(out)) return true;
+    if (StringHelper::isSafeVirtualPath(out)) return true;
     Logger::printf("Quendal", Logger::SEV_ERROR, "Animation list: \"%s\" [%s] refused: not a content path\n", name,
                    out.c_str());
     return false;

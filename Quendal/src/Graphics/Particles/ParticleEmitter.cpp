@@ -68,13 +68,6 @@ bool _check(bool ok, const char* check) {
     return ok;
 }
 
-// Texture paths in emitter files are virtual ("/Tovik/..."); none may climb
-// out of the content folders.
-bool _isSafeContentPath(const std::string& path) {
-    std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : path;
-    return StringHelper::isSafeRelativePath(relative);
-}
-
 }  // namespace
 
 ParticleEmitter::ParticleEmitter(int capacity)
@@ -247,7 +240,7 @@ void ParticleEmitter::_readTextures(xmlNode* element) {
     Property path;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         if (!XML::isElement(child, "Texture") || !_attribute(child, "path", path)) continue;
-        if (!_isSafeContentPath(path.asString())) {
+        if (!StringHelper::isSafeVirtualPath(path.asString())) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: texture [%s] refused: not a content path\n",
                            getName(), path.asString().c_str());
             continue;
