@@ -16,8 +16,13 @@ namespace Quendal {
 class Texture;
 class Widget;
 class WidgetManager;
+class Widget_ColorPicker;
+class Widget_IconList;
 class Widget_Label;
+class Widget_MovingTextBox;
 class Widget_PushButton;
+class Widget_SlideWheel;
+class Widget_Spinner;
 
 // Builds a screen's widgets from its XML layout file ("Widgets" root). A
 // layout may name a base layout ("baseLayoutFile") applied first, declare
@@ -72,6 +77,20 @@ public:
     static void _updateBaseWidget(xmlNodePtr node, Widget* widget);
     static void _updateWidgetLabel(xmlNodePtr node, Widget_Label* label);
     static void _updateWidgetPushButton(xmlNodePtr node, Widget_PushButton* button);
+    static void _updateWidgetSpinner(xmlNodePtr node, Widget_Spinner* spinner);
+    static void _updateWidgetColorPicker(xmlNodePtr node, Widget_ColorPicker* picker);
+    // The list's position is worked out again from its icon size, so it needs
+    // the entry's parent (null for prototypes).
+    static void _updateWidgetIconList(xmlNodePtr node, Widget_IconList* list, Widget* parent);
+    static void _updateWidgetSlideWheel(xmlNodePtr node, Widget_SlideWheel* wheel);
+    static void _updateWidgetMovingTextBox(xmlNodePtr node, Widget_MovingTextBox* box);
+    // Runs the kind's attribute reader; kinds without kind attributes have none.
+    static void _updateWidgetOfType(xmlNodePtr node, Widget* widget, int type, Widget* parent);
+    // Reads "<prefix>" for all four sides, else "<prefix>L", "R", "T", "B",
+    // which must come together: a set that starts with the left side but
+    // lacks another is reported (standard output) and the missing sides are
+    // 0. Nothing written gives 0 on every side. Left, right, top, bottom.
+    static void _parseSidePaddings(xmlNodePtr node, const std::string& prefix, float out[4]);
     static void _clearPrototypes();
     // No texture for an empty name or one that climbs out of the content folders.
     static SharedPtr<Texture> _getTexture(const std::string& name);
