@@ -50,11 +50,11 @@ public:
     void setValue(float value);
     void linkScrollSet(Widget_ScrollableSet* set) { mScrollSet = set; }
 
-    void setBGTexture(SharedPtr<Texture> texture) { mBGTexture = texture; }
-    void setHandleTexture(SharedPtr<Texture> texture) { mHandleTexture = texture; }
+    void setBGTexture(SharedPtr<Texture> texture);
+    void setHandleTexture(SharedPtr<Texture> texture);
     // Giving a step texture also switches the step marks on.
     void setStepTexture(SharedPtr<Texture> texture);
-    void setLineTexture(SharedPtr<Texture> texture) { mLineTexture = texture; }
+    void setLineTexture(SharedPtr<Texture> texture);
     void setMinValue(float value) { mMinValue = value; }
     void setMaxValue(float value) { mMaxValue = value; }
     // False, logged and unchanged for a step of 0 or less.
