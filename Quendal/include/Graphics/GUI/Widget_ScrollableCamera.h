@@ -72,7 +72,7 @@ private:
     // Gives every label its texture: the selected one for page mIndex.
     void _updateSlider();
     void _releaseFinger(int fingerId);
-    void _settle();
+    void _settle(float dt);
     void _updateFractionalIndex();
     void _placeFollowers();
     float _pageX(int index) const;

@@ -57,7 +57,7 @@ private:
     void _releaseFinger();
     Vector2 _clampOffset(Vector2 offset) const;
     Vector2 _widgetPositionToOffset(int memberId, bool& found);
-    Vector2 _relativePositionToOffset(Vector2 relative) const;
+    Vector2 _relativePositionToOffset(Vector2 relative);
 };
 
 }  // namespace Quendal
