@@ -327,6 +327,16 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr node, Widget* widget, Widget* p
         case WT_MOVING_TEXT_BOX: copyAs<Widget_MovingTextBox>(widget, prototype); break;
         case WT_SLIDEWHEEL: copyAs<Widget_SlideWheel>(widget, prototype); break;
         case WT_SCORE_COUNTER: copyAs<Widget_ScoreCounter>(widget, prototype); break;
+        case WT_CLASSIC_CONTROLS: copyAs<Widget_ClassicControls>(widget, prototype); break;
+        case WT_TIMED_BUTTON: copyAs<Widget_TimedButton>(widget, prototype); break;
+        case WT_CANVAS: copyAs<Widget_Canvas>(widget, prototype); break;
+        case WT_TOGGLE: copyAs<Widget_Toggle>(widget, prototype); break;
+        case WT_SLIDER: copyAs<Widget_Slider>(widget, prototype); break;
+        case WT_PROGRESS_BAR: copyAs<Widget_ProgressBar>(widget, prototype); break;
+        case WT_SCROLLABLE_SET: copyAs<Widget_ScrollableSet>(widget, prototype); break;
+        case WT_SCROLLABLE_GROUP: copyAs<Widget_ScrollableGroup>(widget, prototype); break;
+        case WT_FINGER_CATCHER: copyAs<Widget_FingerCatcher>(widget, prototype); break;
+        case WT_SCROLLABLE_CAMERA: copyAs<Widget_ScrollableCamera>(widget, prototype); break;
         default: return;
     }
     const Vector2 size = _parseSizeToScreen(node, widget);

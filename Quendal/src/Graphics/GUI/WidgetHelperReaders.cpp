@@ -1,22 +1,29 @@
-// The attributes of the drag wheels, pickers, lists and the ticker. Most of
-// these readers set every attribute on every run ("always"): an entry that
-// omits one resets it to its default, also on a widget copied from a
-// prototype or overridden by a later layout.
+// The attributes of the value controls, touch surfaces, drag wheels,
+// pickers, lists and the ticker. Many of them are read "always": an entry
+// that omits one resets it to its default, also on a widget copied from a
+// prototype or overridden by a later layout; the others change the widget
+// only when written.
 
 #include "Graphics/GUI/WidgetHelper.h"
 
+#include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/GUI/Widget_ColorPicker.h"
 #include "Graphics/GUI/Widget_IconList.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_MovingTextBox.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_SlideWheel.h"
+#include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/GUI/Widget_Spinner.h"
+#include "Graphics/GUI/Widget_TimedButton.h"
+#include "Graphics/GUI/Widget_Toggle.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "Utilities/StringHelper.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace Quendal {
 
@@ -27,16 +34,6 @@ SharedPtr<Texture> textureOf(xmlNodePtr node, const char* name) {
     std::string value;
     WidgetHelper::_parseString(node, name, value);
     return WidgetHelper::_getTexture(value);
-}
-
-Vector2 iconSizeOf(xmlNodePtr node) {
-    Vector2 size = WidgetHelper::_parseRealWorldToScreen(node, "iconSizeMM");
-    if (size != Vector2()) return size;
-    size = WidgetHelper::_parseScreenCoordToScreen(node, "iconSize");
-    if (WidgetHelper::_hasAttribute(node, "forceIconAspect")) {
-        size.Y = size.X / WidgetHelper::_parseAspect(node, "forceIconAspect");
-    }
-    return size;
 }
 
 int listHeightOf(xmlNodePtr node) {
@@ -55,7 +52,108 @@ int directionOf(xmlNodePtr node) {
     return Widget_MovingTextBox::DIR_LEFT;
 }
 
+int fillModeOf(xmlNodePtr node) {
+    std::string word;
+    WidgetHelper::_parseString(node, "fillMode", word);
+    if (word == "stretch") return Widget_ProgressBar::FM_STRETCH;
+    if (word == "repeat") return Widget_ProgressBar::FM_REPEAT;
+    return Widget_ProgressBar::FM_CROP;
+}
+
+void readToggleTexts(xmlNodePtr node, Widget_Toggle* toggle) {
+    std::string value;
+    if (WidgetHelper::_parseString(node, "font", value)) toggle->setFont(value);
+    if (WidgetHelper::_parseString(node, "textOn", value)) toggle->setTextOn(value);
+    if (WidgetHelper::_parseString(node, "textOff", value)) toggle->setTextOff(value);
+    if (WidgetHelper::_parseString(node, "texOnName", value)) toggle->setTextureOn(WidgetHelper::_getTexture(value));
+    if (WidgetHelper::_parseString(node, "texOffName", value)) toggle->setTextureOff(WidgetHelper::_getTexture(value));
+}
+
+void readSliderTextures(xmlNodePtr node, Widget_Slider* slider) {
+    std::string value;
+    if (WidgetHelper::_parseString(node, "texBGName", value)) slider->setBGTexture(WidgetHelper::_getTexture(value));
+    if (WidgetHelper::_parseString(node, "texHandleName", value)) {
+        slider->setHandleTexture(WidgetHelper::_getTexture(value));
+    }
+    if (WidgetHelper::_parseString(node, "texStepName", value)) {
+        slider->setStepTexture(WidgetHelper::_getTexture(value));
+    }
+    if (WidgetHelper::_parseString(node, "texLineName", value)) {
+        slider->setLineTexture(WidgetHelper::_getTexture(value));
+    }
+}
+
 }  // namespace
+
+Vector2 WidgetHelper::_parseSizeWithAspect(xmlNodePtr node, const char* mm, const char* coord, const char* aspect) {
+    Vector2 size = _parseRealWorldToScreen(node, mm);
+    if (size != Vector2()) return size;
+    size = _parseScreenCoordToScreen(node, coord);
+    if (_hasAttribute(node, aspect)) size.Y = size.X / _parseAspect(node, aspect);
+    return size;
+}
+
+void WidgetHelper::_updateWidgetTimedButton(xmlNodePtr node, Widget_TimedButton* button) {
+    button->setActiveTexture(textureOf(node, "texActiveName"));
+    button->setInactiveTexture(textureOf(node, "texInactiveName"));
+    button->setMaxTime(_parseFloat(node, "maxTime"));
+}
+
+void WidgetHelper::_updateWidgetCanvas(xmlNodePtr node, Widget_Canvas* canvas) {
+    if (_hasAttribute(node, "tapDuration")) canvas->setTapDuration(_parseFloat(node, "tapDuration"));
+    if (_hasAttribute(node, "tapDistance")) canvas->setTapDistance(_parseFloat(node, "tapDistance"));
+}
+
+void WidgetHelper::_updateWidgetToggle(xmlNodePtr node, Widget_Toggle* toggle) {
+    readToggleTexts(node, toggle);
+    std::string align;
+    if (_parseString(node, "align", align)) {
+        toggle->setAlign(StringHelper::toLower(align) == "leftright" ? Widget_Toggle::TA_LEFT_RIGHT
+                                                                     : Widget_Toggle::TA_RIGHT);
+    }
+    if (_hasAttribute(node, "textColorRGB")) {
+        toggle->setTextColor(_parseColor(node, "textColorRGB", false, toggle->mTextColor));
+    }
+    if (_hasAttribute(node, "textScale")) {
+        const float scale = _parseFloat(node, "textScale");
+        toggle->setTextScale(scale == 0.0f ? 1.0f : scale);
+    }
+    if (_hasAttribute(node, "startOn")) toggle->setOn(_parseBool(node, "startOn"));
+}
+
+void WidgetHelper::_updateWidgetSlider(xmlNodePtr node, Widget_Slider* slider) {
+    readSliderTextures(node, slider);
+    if (_hasAttribute(node, "minSlideVal")) slider->setMinValue(_parseFloat(node, "minSlideVal"));
+    if (_hasAttribute(node, "maxSlideVal")) slider->setMaxValue(_parseFloat(node, "maxSlideVal"));
+    if (_hasAttribute(node, "slideStep")) slider->setStep(_parseFloat(node, "slideStep"));
+    if (_hasAttribute(node, "handleSizeMM") || _hasAttribute(node, "handleSize")) {
+        slider->setHandleSize(_parseSizeWithAspect(node, "handleSizeMM", "handleSize", "forceHandleAspect"));
+    }
+    if (_hasAttribute(node, "stepSizeMM") || _hasAttribute(node, "stepSize")) {
+        slider->setStepSize(_parseSizeWithAspect(node, "stepSizeMM", "stepSize", "forceStepAspect"));
+    }
+    if (_hasAttribute(node, "handleAngle")) slider->setHandleAngle(_parseFloat(node, "handleAngle") * 0.017453292f);
+}
+
+// The first two numbered textures are the background and the fill; one that
+// cannot be had leaves its texture as it was.
+void WidgetHelper::_updateWidgetProgressBar(xmlNodePtr node, Widget_ProgressBar* bar) {
+    std::vector<std::string> names;
+    _getTextureNames(node, names);
+    if (names.size() > 0) {
+        SharedPtr<Texture> texture = _getTexture(names[0]);
+        if (texture) bar->setBGTexture(texture);
+    }
+    if (names.size() > 1) {
+        SharedPtr<Texture> texture = _getTexture(names[1]);
+        if (texture) bar->setFillTexture(texture);
+    }
+    float padding[4];
+    _parseSidePaddings(node, "fillPadding", padding);
+    bar->setPadding(padding[0], padding[1], padding[2], padding[3]);
+    bar->setFillMode(Widget_ProgressBar::FillMode(fillModeOf(node)));
+    bar->setRepeatStep(_parseFloat(node, "repeatStep", 0.1f));
+}
 
 void WidgetHelper::_parseSidePaddings(xmlNodePtr node, const std::string& prefix, float out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
@@ -101,7 +199,7 @@ void WidgetHelper::_updateWidgetColorPicker(xmlNodePtr node, Widget_ColorPicker*
 }
 
 void WidgetHelper::_updateWidgetIconList(xmlNodePtr node, Widget_IconList* list, Widget* parent) {
-    const Vector2 iconSize = iconSizeOf(node);
+    const Vector2 iconSize = _parseSizeWithAspect(node, "iconSizeMM", "iconSize", "forceIconAspect");
     const int iconsPerRow = _parseInt(node, "iconsPerRow", -1);
     const int listHeight = listHeightOf(node);
     list->setLocalPosition(_parsePositionToScreen(node, parent, iconSize));
@@ -146,10 +244,15 @@ void WidgetHelper::_updateWidgetMovingTextBox(xmlNodePtr node, Widget_MovingText
 void WidgetHelper::_updateWidgetOfType(xmlNodePtr node, Widget* widget, int type, Widget* parent) {
     switch (type) {
         case WT_PUSH_BUTTON: _updateWidgetPushButton(node, static_cast<Widget_PushButton*>(widget)); break;
+        case WT_TIMED_BUTTON: _updateWidgetTimedButton(node, static_cast<Widget_TimedButton*>(widget)); break;
         case WT_SPINNER: _updateWidgetSpinner(node, static_cast<Widget_Spinner*>(widget)); break;
         case WT_COLOR_PICKER: _updateWidgetColorPicker(node, static_cast<Widget_ColorPicker*>(widget)); break;
         case WT_ICON_LIST: _updateWidgetIconList(node, static_cast<Widget_IconList*>(widget), parent); break;
+        case WT_CANVAS: _updateWidgetCanvas(node, static_cast<Widget_Canvas*>(widget)); break;
+        case WT_TOGGLE: _updateWidgetToggle(node, static_cast<Widget_Toggle*>(widget)); break;
+        case WT_SLIDER: _updateWidgetSlider(node, static_cast<Widget_Slider*>(widget)); break;
         case WT_LABEL: _updateWidgetLabel(node, static_cast<Widget_Label*>(widget)); break;
+        case WT_PROGRESS_BAR: _updateWidgetProgressBar(node, static_cast<Widget_ProgressBar*>(widget)); break;
         case WT_MOVING_TEXT_BOX:
             _updateWidgetMovingTextBox(node, static_cast<Widget_MovingTextBox*>(widget));
             break;
