@@ -2,14 +2,13 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
 #include <vector>
 
 namespace Quendal {
-
-class Texture;
 
 // A grid of generated colour swatches: one hue per column, lighter towards
 // the top row and darker towards the bottom by mEdgeAmount, and a grey column

@@ -2,14 +2,13 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Rect.h"
 
 #include <string>
 #include <vector>
 
 namespace Quendal {
-
-class Texture;
 
 // A vertically scrolling grid of icons with a scroll bar to its right, a red
 // highlight behind the last tapped icon and clipping at its inner edges. A

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace Quendal {
-
-class Texture;
 
 // A ticker: its strings run one after another across the padded inner
 // rectangle in one of four directions at a constant speed, each entering from

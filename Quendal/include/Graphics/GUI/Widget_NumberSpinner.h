@@ -2,13 +2,12 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Rect.h"
 
 #include <vector>
 
 namespace Quendal {
-
-class Texture;
 
 // A vertical number drum: a column of cells, each showing one entry of a list
 // of numbers (optionally headed by a blank entry, -1), dragged or flung by one

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace Quendal {
-
-class Texture;
 
 // A number shown as a row of digits in a clipped box, rolled like an
 // odometer one position at a time: the rolling digit scrolls through the box

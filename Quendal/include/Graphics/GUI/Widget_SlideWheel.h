@@ -2,10 +2,9 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 
 namespace Quendal {
-
-class Texture;
 
 // A drum seen from the side: a finger dragging along the widget's own
 // vertical axis scrolls a vertically repeating texture. Held, it fires every

@@ -2,12 +2,11 @@
 
 #include "Containers/SharedPtr.h"
 #include "Graphics/GUI/Widget.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Color.h"
 #include "Math/Rect.h"
 
 namespace Quendal {
-
-class Texture;
 
 // A round knob turned by a finger circling its centre. The turn is
 // accumulated in degrees without bound; while a finger holds the knob it
