@@ -27,6 +27,23 @@ const Entry kPainters[] = {
     {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
     {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
     {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
+    {.file = "UI/knob.png", .paint = UiTextures::paintKnob},
+    {.file = "UI/drum.png", .paint = UiTextures::paintDrum},
+    {.file = "UI/spinner_frame.png", .paint = UiTextures::paintSpinnerFrame},
+    {.file = "UI/spinner_cell.png", .paint = UiTextures::paintSpinnerCell},
+    {.file = "UI/spinner_digits.png", .paint = UiTextures::paintSpinnerDigits},
+    {.file = "UI/icon_1.png", .paint = UiTextures::paintIcon1},
+    {.file = "UI/icon_2.png", .paint = UiTextures::paintIcon2},
+    {.file = "UI/icon_3.png", .paint = UiTextures::paintIcon3},
+    {.file = "UI/icon_4.png", .paint = UiTextures::paintIcon4},
+    {.file = "UI/icon_5.png", .paint = UiTextures::paintIcon5},
+    {.file = "UI/icon_6.png", .paint = UiTextures::paintIcon6},
+    {.file = "UI/icon_hilight.png", .paint = UiTextures::paintIconHilight},
+    {.file = "UI/scroll_thumb.png", .paint = UiTextures::paintScrollThumb},
+    {.file = "UI/picker_panel.png", .paint = UiTextures::paintPickerPanel},
+    {.file = "UI/picker_swatch.png", .paint = UiTextures::paintPickerSwatch},
+    {.file = "UI/picker_hilight.png", .paint = UiTextures::paintPickerHilight},
+    {.file = "UI/ticker_strip.png", .paint = UiTextures::paintTickerStrip},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
