@@ -43,6 +43,8 @@ public:
     // Limited to [0, 1]; not-a-number gives 0.
     void updateValue(float value);
     float getValue() const { return mValue; }
+    // The fill texture's UV rectangle for the current value and fill mode.
+    Rect _getFillUV() const;
 
     SharedPtr<Texture> mBGTexture;
     SharedPtr<Texture> mFillTexture;
