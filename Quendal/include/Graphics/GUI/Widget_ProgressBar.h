@@ -28,6 +28,9 @@ public:
     Widget_ProgressBar(int id, Vector2 position, Vector2 size, SharedPtr<Texture> background,
                        SharedPtr<Texture> fill, float padding, FillMode mode);
 
+    // Out of line, where the texture type is complete.
+    ~Widget_ProgressBar() override;
+
     void draw(SpriteBatch* batch) override;
     bool update(float dt, WidgetActionRet& ret) override;
 

@@ -19,6 +19,8 @@ Widget_ProgressBar::Widget_ProgressBar(int id, Vector2 position, Vector2 size, S
     mFillScale = Vector2(1.0f - padding, 1.0f - padding);
 }
 
+Widget_ProgressBar::~Widget_ProgressBar() = default;
+
 void Widget_ProgressBar::setPadding(float left, float right, float top, float bottom) {
     const Vector2 size = getSize();
     mFillScale = Vector2(1.0f - left - right, 1.0f - top - bottom);
