@@ -73,5 +73,16 @@ Image paintPickerPanel();
 Image paintPickerSwatch();
 Image paintPickerHilight();
 Image paintTickerStrip();
+// ValueControlTextures.cpp
+Image paintSliderTrack();
+Image paintSliderHandle();
+Image paintSliderStep();
+Image paintSliderLine();
+Image paintToggleOn();
+Image paintToggleOff();
+Image paintTimedButtonActive();
+Image paintTimedButtonInactive();
+Image paintProgressBackground();
+Image paintProgressFill();
 
 }  // namespace UiTextures

@@ -44,6 +44,16 @@ const Entry kPainters[] = {
     {.file = "UI/picker_swatch.png", .paint = UiTextures::paintPickerSwatch},
     {.file = "UI/picker_hilight.png", .paint = UiTextures::paintPickerHilight},
     {.file = "UI/ticker_strip.png", .paint = UiTextures::paintTickerStrip},
+    {.file = "UI/slider_track.png", .paint = UiTextures::paintSliderTrack},
+    {.file = "UI/slider_handle.png", .paint = UiTextures::paintSliderHandle},
+    {.file = "UI/slider_step.png", .paint = UiTextures::paintSliderStep},
+    {.file = "UI/slider_line.png", .paint = UiTextures::paintSliderLine},
+    {.file = "UI/toggle_on.png", .paint = UiTextures::paintToggleOn},
+    {.file = "UI/toggle_off.png", .paint = UiTextures::paintToggleOff},
+    {.file = "UI/timed_active.png", .paint = UiTextures::paintTimedButtonActive},
+    {.file = "UI/timed_inactive.png", .paint = UiTextures::paintTimedButtonInactive},
+    {.file = "UI/progress_bg.png", .paint = UiTextures::paintProgressBackground},
+    {.file = "UI/progress_fill.png", .paint = UiTextures::paintProgressFill},
 };
 
 bool wanted(const char* file, int argc, char** argv) {

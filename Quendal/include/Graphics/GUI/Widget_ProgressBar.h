@@ -28,6 +28,9 @@ public:
     Widget_ProgressBar(int id, Vector2 position, Vector2 size, SharedPtr<Texture> background,
                        SharedPtr<Texture> fill, float padding, FillMode mode);
 
+    // Out of line, where the texture type is complete.
+    ~Widget_ProgressBar() override;
+
     void draw(SpriteBatch* batch) override;
     bool update(float dt, WidgetActionRet& ret) override;
 
@@ -43,6 +46,8 @@ public:
     // Limited to [0, 1]; not-a-number gives 0.
     void updateValue(float value);
     float getValue() const { return mValue; }
+    // The fill texture's UV rectangle for the current value and fill mode.
+    Rect _getFillUV() const;
 
     SharedPtr<Texture> mBGTexture;
     SharedPtr<Texture> mFillTexture;

@@ -27,6 +27,9 @@ class Widget_ScrollableCamera : public Widget {
 public:
     Widget_ScrollableCamera(int id, Vector2 position, Vector2 size);
 
+    // Out of line, where the texture type is complete.
+    ~Widget_ScrollableCamera() override;
+
     void draw(SpriteBatch* batch) override;
     bool update(float dt, WidgetActionRet& ret) override;
     bool acceptNewFingerDown(int fingerId, FingerInfo* info) override;

@@ -11,7 +11,8 @@ class Widget_Group;
 // finger at half speed and never goes more than mOverscroll beyond it; after
 // release the view coasts with friction and springs back by halves per frame.
 // The view's own box is the visible area; the group is centred on
-// mHomePosition at offset (0, 0). Draws nothing, never fires, and takes
+// mHomePosition at offset (0, 0). On an axis where the group is no larger
+// than the view it never moves, rubber band included. Draws nothing, never fires, and takes
 // fingers as the scroll set does (never on touch-down).
 //
 // The group belongs to the screen and must outlive the view. snapTo(int) of

@@ -29,6 +29,9 @@ class Widget_Slider : public Widget {
 public:
     Widget_Slider(int id, Vector2 position, Vector2 size);
 
+    // Out of line, where the texture type is complete.
+    ~Widget_Slider() override;
+
     void draw(SpriteBatch* batch) override;
     void reset() override;
     bool update(float dt, WidgetActionRet& ret) override;

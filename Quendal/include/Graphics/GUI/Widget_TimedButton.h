@@ -24,6 +24,9 @@ class Widget_TimedButton : public Widget {
 public:
     Widget_TimedButton(int id, Vector2 position, Vector2 size);
 
+    // Out of line, where the texture type is complete.
+    ~Widget_TimedButton() override;
+
     void draw(SpriteBatch* batch) override;
     // false also stops a running countdown.
     void setEnabled(bool enabled) override;

@@ -25,6 +25,9 @@ public:
 
     Widget_Toggle(int id, Vector2 position, Vector2 size);
 
+    // Out of line, where the texture type is complete.
+    ~Widget_Toggle() override;
+
     void draw(SpriteBatch* batch) override;
     bool update(float dt, WidgetActionRet& ret) override;
 

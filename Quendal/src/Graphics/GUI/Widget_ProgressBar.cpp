@@ -19,6 +19,8 @@ Widget_ProgressBar::Widget_ProgressBar(int id, Vector2 position, Vector2 size, S
     mFillScale = Vector2(1.0f - padding, 1.0f - padding);
 }
 
+Widget_ProgressBar::~Widget_ProgressBar() = default;
+
 void Widget_ProgressBar::setPadding(float left, float right, float top, float bottom) {
     const Vector2 size = getSize();
     mFillScale = Vector2(1.0f - left - right, 1.0f - top - bottom);
@@ -49,13 +51,7 @@ bool Widget_ProgressBar::update(float, WidgetActionRet& ret) {
     return true;
 }
 
-void Widget_ProgressBar::draw(SpriteBatch* batch) {
-    const Vector2 centre = getWorldPosition();
-    const Vector2 size = getSize();
-    const float angle = _getAngle();
-    const int layer = getLayer();
-    if (mBGTexture) batch->drawQuad(layer, mBGTexture, centre + mDrawOffset, angle, size, mBGUV, mColor);
-    if (!mFillTexture) return;
+Rect Widget_ProgressBar::_getFillUV() const {
     Rect uv = mFillUV;
     if (mFillMode == FM_REPEAT && mRepeatStep > 0.0f) {
         uv.Size.X *= mValue / mRepeatStep;
@@ -63,6 +59,17 @@ void Widget_ProgressBar::draw(SpriteBatch* batch) {
         // Crop, and repeat with no step to repeat by.
         uv.Size.X *= mValue;
     }
+    return uv;
+}
+
+void Widget_ProgressBar::draw(SpriteBatch* batch) {
+    const Vector2 centre = getWorldPosition();
+    const Vector2 size = getSize();
+    const float angle = _getAngle();
+    const int layer = getLayer();
+    if (mBGTexture) batch->drawQuad(layer, mBGTexture, centre + mDrawOffset, angle, size, mBGUV, mColor);
+    if (!mFillTexture) return;
+    const Rect uv = _getFillUV();
     const Vector2 fillSize = Vector2(mValue * size.X, size.Y) * mFillScale;
     batch->drawQuad(layer + 1, mFillTexture, centre + mFillOffset + mPaddingShift, angle, fillSize, uv, mColor);
 }

@@ -20,6 +20,8 @@ const char* kTag = "Quendal";
 Widget_ScrollableCamera::Widget_ScrollableCamera(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_SCROLLABLE_CAMERA, position, size, WO_PORTRAIT, 1) {}
 
+Widget_ScrollableCamera::~Widget_ScrollableCamera() = default;
+
 void Widget_ScrollableCamera::addPageNode(Node* anchor) {
     if (anchor == nullptr) return;
     mPageNodes.push_back(anchor);

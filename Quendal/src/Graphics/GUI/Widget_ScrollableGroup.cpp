@@ -16,6 +16,8 @@ const int kSnapDistance = 3;
 // One axis of the drag: free inside the limits, half speed past them, and no
 // further once overscroll past a limit.
 float dragAxis(float offset, float delta, float minimum, float maximum, float overscroll) {
+    // A group no larger than the view along this axis has nowhere to go.
+    if (minimum == maximum) return offset;
     const float next = offset + delta;
     if (next > maximum) return next > maximum + overscroll ? offset : offset + delta / 2.0f;
     if (next < minimum) return next < minimum - overscroll ? offset : offset + delta / 2.0f;

@@ -156,7 +156,7 @@ void Widget_ScrollableSet::_spring(float dt) {
         rate = mEdgeSpring;
     } else if (mOffSet < _lastPageOffset()) {
         d = _lastPageOffset() - mOffSet;
-        mIndex = mPageCount - 1;
+        mIndex = _clampIndex(mPageCount - 1);
         rate = mEdgeSpring;
     } else {
         const float target = -float(mIndex) * mDistanceBetween;

@@ -21,6 +21,8 @@ Widget_Slider::Widget_Slider(int id, Vector2 position, Vector2 size)
     init();
 }
 
+Widget_Slider::~Widget_Slider() = default;
+
 void Widget_Slider::init() {
     mFinger = nullptr;
     mGrabOffset = Vector2();

@@ -16,6 +16,8 @@ const int kBlinkOnFrames = 3;  // counter values 0..2 of each period
 Widget_TimedButton::Widget_TimedButton(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_TIMED_BUTTON, position, size, WO_PORTRAIT, 1) {}
 
+Widget_TimedButton::~Widget_TimedButton() = default;
+
 void Widget_TimedButton::setActiveTexture(SharedPtr<Texture> texture) {
     mActiveTexture = texture;
     if (mActiveTexture) mActiveUV = mActiveTexture->getUVRect();

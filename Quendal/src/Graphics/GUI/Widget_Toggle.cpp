@@ -15,6 +15,8 @@ const float kCaptionGap = 16.0f;
 Widget_Toggle::Widget_Toggle(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_TOGGLE, position, size, WO_PORTRAIT, 1) {}
 
+Widget_Toggle::~Widget_Toggle() = default;
+
 void Widget_Toggle::setTextureOn(SharedPtr<Texture> texture) {
     mTextureOn = texture;
     if (mTextureOn) mUVOn = mTextureOn->getUVRect();
