@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace Quendal;
 using namespace LayoutTest;
@@ -314,6 +316,40 @@ TEST_F(WidgetHelperKindsTest, ColourPickersLayTheirSwatchesOutFromTheEntry) {
     EXPECT_FLOAT_EQ(picker->mSwatchSize.X, 36.0f);
     EXPECT_TRUE(picker->mFireOnUp);
     EXPECT_TRUE(get<Widget_ColorPicker>(2)->mSwatchColors.empty());  // no rows: no swatches
+}
+
+TEST(WidgetHelperValuesTest, FloatsAreCutToIntsWithoutLeavingTheirRange) {
+    const struct {
+        float value;
+        int expected;
+    } cases[] = {{10.7f, 10},
+                 {-10.7f, -10},
+                 {1e30f, std::numeric_limits<int>::max()},
+                 {-1e30f, std::numeric_limits<int>::min()},
+                 {std::nanf(""), 0},
+                 {2147483520.0f, 2147483520}};
+    for (const auto& row : cases) EXPECT_EQ(WidgetHelper::_truncateToInt(row.value), row.expected) << row.value;
+}
+
+// Layouts come from downloaded packs: values far out of any sensible range
+// are taken without undefined conversions or huge allocations.
+TEST_F(WidgetHelperKindsTest, OutlandishValuesAreSurvived) {
+    loadOne("<Widget type=\"WT_COLOR_PICKER\" id=\"1\" size=\"0 0 200 120\" columnCount=\"100000\" "
+            "rowCount=\"100000\" edgePadding=\"1e30\"/>"
+            "<Widget type=\"WT_ICON_LIST\" id=\"2\" pos=\"0 0 160 240\" iconsPerRow=\"2000000000\" "
+            "edgePadding=\"2000000000\" iconPadding=\"2000000000\" listHeight=\"1e30\"/>");
+    auto* picker = get<Widget_ColorPicker>(1);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->mSwatchColors.empty());
+    EXPECT_EQ(picker->mEdgePadding, std::numeric_limits<int>::max());
+    auto* list = get<Widget_IconList>(2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->mBaseSize.Y, float(std::numeric_limits<int>::max()));
+    mManager->touchDown(1, Vector2(160, 240));
+    mManager->update(1.0f / 60.0f);
+    mManager->touchUp(1, Vector2(160, 240));
+    mManager->update(1.0f / 60.0f);
+    EXPECT_EQ(list->_iconFromPos(Vector2(0, 0)), -1);
 }
 
 TEST_F(WidgetHelperKindsTest, KindsWithoutAttributesCopyTheirPrototype) {

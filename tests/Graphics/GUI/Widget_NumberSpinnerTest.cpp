@@ -104,6 +104,35 @@ TEST(Widget_NumberSpinnerTest, AFingerLiftedAfterRestingSettlesBackWithoutFiring
     EXPECT_NEAR(spinner->mOffset, 0.0f, 1e-3);
 }
 
+// A held drum dragged by more than a cell in one frame moves one entry per
+// cell, the same way as a drag of one cell; whole turns are skipped, so an
+// offset of a million points (200 turns of 100 cells of 50) plus 20 cells
+// ends 20 entries on at once.
+TEST(Widget_NumberSpinnerTest, DragsOfManyCellsMoveOneEntryPerCell) {
+    const struct {
+        const char* name;
+        float offset;
+        int value;
+    } cases[] = {
+        {"a little over half a cell up", -30.0f, 11},
+        {"two cells up", -100.0f, 12},
+        {"two and a half cells down", 130.0f, 7},
+        {"a million points and 20 cells up", -(1e6f + 20 * 50.0f), 30},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<Widget_NumberSpinner> spinner = makeSpinner();
+        spinner->setSelection(10);
+        FingerInfo finger;
+        ASSERT_TRUE(spinner->acceptNewFingerDown(1, &finger));
+        spinner->mOffset = row.offset;
+        Widget::WidgetActionRet ret;
+        EXPECT_TRUE(spinner->update(1.0f / 60.0f, ret));
+        EXPECT_EQ(ret.valInt1, row.value);
+        EXPECT_LE(std::fabs(spinner->mOffset), 25.0f);
+    }
+}
+
 TEST(Widget_NumberSpinnerTest, DegenerateDrumsNeitherHangNorFire) {
     struct Case {
         const char* name;

@@ -72,4 +72,12 @@ TEST_F(Widget_SpriteTest, WithoutEitherFlagTheLastFrameStays) {
     EXPECT_FALSE(widget->mPlaying);
 }
 
+TEST_F(Widget_SpriteTest, ASpriteWhoseFileDidNotLoadKeepsScaleOneAndPlaysNothing) {
+    Widget_Sprite widget(20, Vector2(50, 60), Vector2(40, 40), mDir + "/missing.sprite");
+    EXPECT_EQ(widget.getSprite()->getLocalScale(), Vector2(1, 1));
+    widget.playAnimation("blink");
+    widget.update(0.5f);
+    EXPECT_TRUE(widget.getSprite()->getCurrentAnimation().isNull());
+}
+
 }  // namespace

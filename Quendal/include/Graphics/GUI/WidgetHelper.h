@@ -123,6 +123,9 @@ public:
     // A size given in millimetres (mm), or when that is (0, 0) as a screen
     // coordinate (coord) whose height follows its width by the aspect when
     // that attribute is present.
+    // value cut towards zero; NaN gives 0 and values beyond int its ends
+    // (a layout value written as 1e30 must not make the conversion undefined).
+    static int _truncateToInt(float value);
     static Vector2 _parseSizeWithAspect(xmlNodePtr node, const char* mm, const char* coord, const char* aspect);
     // "w:h" or one number; 1 when the value gives no usable aspect.
     static float _parseAspect(xmlNodePtr node, const char* name);

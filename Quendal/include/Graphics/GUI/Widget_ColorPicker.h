@@ -18,8 +18,12 @@ namespace Quendal {
 //
 // Hue and row fractions divide by count - 1, so the swatches are laid out only
 // once there are at least 2 rows and 2 columns; until then nothing is picked.
+// Layouts come from downloaded packs too: a grid of more than kMaxSwatches is
+// refused (logged) rather than allocated.
 class Widget_ColorPicker : public Widget {
 public:
+    static const int kMaxSwatches = 1 << 16;
+
     Widget_ColorPicker(int id, Vector2 position, Vector2 size);
 
     void draw(SpriteBatch* batch) override;

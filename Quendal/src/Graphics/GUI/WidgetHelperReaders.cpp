@@ -23,6 +23,7 @@
 #include "Utilities/StringHelper.h"
 
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace Quendal {
@@ -38,8 +39,8 @@ SharedPtr<Texture> textureOf(xmlNodePtr node, const char* name) {
 
 int listHeightOf(xmlNodePtr node) {
     const int millimetres = WidgetHelper::_parseInt(node, "listHeightMM", -1);
-    if (millimetres >= 0) return int(float(millimetres) * ScreenCoord::sRealScreenConvert.Y);
-    return int(WidgetHelper::_parseFloat(node, "listHeight") * ScreenCoord::sScreenSize.Y);
+    if (millimetres >= 0) return WidgetHelper::_truncateToInt(float(millimetres) * ScreenCoord::sRealScreenConvert.Y);
+    return WidgetHelper::_truncateToInt(WidgetHelper::_parseFloat(node, "listHeight") * ScreenCoord::sScreenSize.Y);
 }
 
 int directionOf(xmlNodePtr node) {
@@ -84,6 +85,13 @@ void readSliderTextures(xmlNodePtr node, Widget_Slider* slider) {
 }
 
 }  // namespace
+
+int WidgetHelper::_truncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();  // 2^31: every float below it fits
+    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return int(value);
+}
 
 Vector2 WidgetHelper::_parseSizeWithAspect(xmlNodePtr node, const char* mm, const char* coord, const char* aspect) {
     Vector2 size = _parseRealWorldToScreen(node, mm);
@@ -190,7 +198,7 @@ void WidgetHelper::_updateWidgetColorPicker(xmlNodePtr node, Widget_ColorPicker*
     picker->_setupColorSwatches();
     picker->mEdgeAmount = _parseFloat(node, "edgeAmount");
     picker->_setupColorSwatches();
-    picker->mEdgePadding = int(_parseFloat(node, "edgePadding"));
+    picker->mEdgePadding = _truncateToInt(_parseFloat(node, "edgePadding"));
     picker->_setupColorSwatches();
     picker->setBGTexture(textureOf(node, "texBGName"));
     picker->setSwatchTexture(textureOf(node, "texSwatchName"));

@@ -3,13 +3,16 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 #include "Math/VectorTools.h"
+#include "Utilities/Logger.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Quendal {
 
 namespace {
 
+const char* kTag = "Quendal";
 const Color kShade(0, 0, 0, 153);
 
 }  // namespace
@@ -23,6 +26,12 @@ bool Widget_ColorPicker::_hasGrid() const {
 
 void Widget_ColorPicker::_setupColorSwatches() {
     if (mColumns < 2 || mRows < 2) return;
+    if (int64_t(mColumns) * int64_t(mRows) > kMaxSwatches) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Colour picker %d: %d x %d swatches are more than %d; not laid out\n",
+                       getWidgetNameAsInt(), mColumns, mRows, kMaxSwatches);
+        mSwatchColors.clear();
+        return;
+    }
     mSwatchColors.assign(size_t(mColumns) * size_t(mRows), Color::Black);
     const Vector2 size = getSize();
     const float inset = 2.0f * float(mEdgePadding);
@@ -74,11 +83,11 @@ void Widget_ColorPicker::_updateFinger(FingerInfo* finger) {
     if (finger == nullptr || !_hasGrid()) return;
     const Vector2 p = _toWidgetFrame(finger->position);
     const Vector2 origin = getSize() * -0.5f + Vector2(mEdgePadding, mEdgePadding);
-    const int column = int(std::floor((p.X - origin.X) / mSwatchSize.X));
-    const int row = int(std::floor((p.Y - origin.Y) / mSwatchSize.Y));
-    if (column < 0 || column >= mColumns || row < 0 || row >= mRows) return;
-    mSelectedColumn = column;
-    mSelectedRow = row;
+    const float column = std::floor((p.X - origin.X) / mSwatchSize.X);
+    const float row = std::floor((p.Y - origin.Y) / mSwatchSize.Y);
+    if (!(column >= 0.0f && column < float(mColumns) && row >= 0.0f && row < float(mRows))) return;
+    mSelectedColumn = int(column);
+    mSelectedRow = int(row);
     mSelectionChanged = true;
     if (!mFireOnUp) mFirePending = true;
 }

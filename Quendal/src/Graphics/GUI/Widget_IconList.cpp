@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace Quendal {
 
@@ -31,7 +30,9 @@ void Widget_IconList::setIconListSizes(Vector2 iconSize, int iconsPerRow, int li
                        iconsPerRow);
         iconsPerRow = 1;
     }
-    setBaseSize(Vector2(float(iconPadding * (iconsPerRow - 1) + 2 * edgePadding) + float(iconsPerRow) * iconSize.X,
+    // In floats: layout values can be large enough to overflow an int sum.
+    setBaseSize(Vector2(float(iconPadding) * float(iconsPerRow - 1) + 2.0f * float(edgePadding) +
+                            float(iconsPerRow) * iconSize.X,
                         float(listHeight)));
     mIconSize = iconSize;
     mIconsPerRow = iconsPerRow;
@@ -70,14 +71,16 @@ void Widget_IconList::setIconHilightTexture(SharedPtr<Texture> texture) {
     if (mHilightTexture) mHilightUV = mHilightTexture->getUVRect();
 }
 
+// Cells are counted in floats and cut to whole numbers only once they are
+// known to be small: a grid of no size or a finger far outside gives no icon.
 int Widget_IconList::_iconFromPos(Vector2 p) {
     const Vector2 size = getSize();
     const Vector2 q = p - (size * -0.5f + Vector2(0.0f, mScrollOffset) + Vector2(mEdgePadding, mEdgePadding));
-    const int column = int(q.X / (mIconSize.X + float(mIconPadding)));
-    const int row = int(q.Y / (mIconSize.Y + float(mIconPadding)));
-    const int index = column + mIconsPerRow * row;
-    if (index < 0 || index >= int(mIcons.size())) return -1;
-    return index;
+    const float column = std::trunc(q.X / (mIconSize.X + float(mIconPadding)));
+    const float row = std::trunc(q.Y / (mIconSize.Y + float(mIconPadding)));
+    const float index = column + float(mIconsPerRow) * row;
+    if (!(index >= 0.0f) || index >= float(mIcons.size())) return -1;
+    return int(index);
 }
 
 // Moving further out of range goes at half the finger's pace.
@@ -107,8 +110,9 @@ bool Widget_IconList::update(float dt, WidgetActionRet& ret) {
         float limit = mScrollOffset;
         if (mScrollOffset > 1.0f) limit = 1.0f;
         if (mScrollOffset < mMinScroll) limit = mMinScroll;
+        // A correction whose whole part exceeds 3 goes by halves.
         const float correction = limit - mScrollOffset;
-        if (std::abs(int(correction)) > 3) {
+        if (std::fabs(correction) >= 4.0f) {
             mScrollOffset += correction / 2.0f;
         } else {
             mScrollOffset = limit;
@@ -226,12 +230,12 @@ void Widget_IconList::_drawScrollBar(SpriteBatch* batch, const AABB& frame, floa
     const Vector2 barCentre = centre + VectorTools::rotate(bar.getCenter() - centre, angle);
     if (!mBGTexture) batch->drawQuadColored(getLayer(), barCentre, angle, bar.Max - bar.Min, kShade);
     const float inner = getSize().Y - 2.0f * float(mEdgePadding);
-    const float thumb = inner * inner / (inner + float(std::abs(int(mMinScroll))));
+    const float thumb = inner * inner / (inner + std::fabs(std::trunc(mMinScroll)));
     const float travel = inner - thumb;
     float y = 0.0f;
     if (mMinScroll != 0.0f) y = std::clamp((mScrollOffset / mMinScroll - 0.5f) * travel, -travel / 2.0f, travel / 2.0f);
     const Vector2 at = barCentre + VectorTools::rotate(Vector2(0.0f, y), angle);
-    const Vector2 size(kBarWidth - 6.0f, float(int(thumb)));
+    const Vector2 size(kBarWidth - 6.0f, std::trunc(thumb));
     if (mScrollBarTexture) {
         batch->drawQuad(getLayer(), mScrollBarTexture, at, angle, size, mScrollBarUV, Color::White);
     } else {

@@ -88,10 +88,18 @@ bool Widget_NumberSpinner::update(float dt, WidgetActionRet& ret) {
     const int count = int(mEntries.size());
     // A cell of no height would never bring the offset back within half a cell.
     if (cell <= 0.0f || count == 0) return false;
+    // Whole turns of the drum bring every entry back to where it was: skipping
+    // them keeps a wild offset from stepping cell by cell for ever.
+    const float turn = cell * float(count);
+    if (std::fabs(mOffset) > turn) mOffset = std::fmod(mOffset, turn);
+    // Each cell the offset gives back brings the neighbour on the other side
+    // to the centre, so the index steps against the offset's sign. For one
+    // crossing that is the sign the offset has afterwards; an offset of more
+    // than a cell (a fast drag) keeps stepping the same way.
     while (std::fabs(mOffset) > cell / 2.0f) {
-        mOffset -= cell * (mOffset > 0.0f ? 1.0f : -1.0f);
-        if (mOffset > 0.0f) ++mSelectedIndex;
-        if (mOffset < 0.0f) --mSelectedIndex;
+        const float sign = mOffset > 0.0f ? 1.0f : -1.0f;
+        mOffset -= cell * sign;
+        mSelectedIndex -= int(sign);
         if (mSelectedIndex >= count) mSelectedIndex = 0;
         if (mSelectedIndex < 0) mSelectedIndex = count - 1;
     }
