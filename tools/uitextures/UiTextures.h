@@ -84,5 +84,12 @@ Image paintTimedButtonActive();
 Image paintTimedButtonInactive();
 Image paintProgressBackground();
 Image paintProgressFill();
+// OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
+Image paintOrbTop();
+Image paintOrbBottom();
+Image paintOrbIconSecret();
+Image paintOrbArm();
+Image paintOrbArmTop();
+Image paintOrbArmBottom();
 
 }  // namespace UiTextures

@@ -59,33 +59,33 @@ Image paintSliderLine() {
     return image;
 }
 
-Image paintToggleOn() {
+// A pill-shaped face with a round knob resting at knobX; the knob's edge
+// fades into the face's border colour.
+static Image paintToggleFace(const Slab& face, float knobX) {
     Image image(128, 64);
-    paintSlab(image, Slab{.top = {120, 220, 120, 255}, .bottom = {50, 160, 70, 255}, .border = {20, 80, 30, 255},
-                          .radius = 31, .borderWidth = 3});
-    // The knob rests at the right end when on.
+    paintSlab(image, face);
+    const Rgba knob{248, 248, 245, 255};
     for (int y = 6; y < 58; ++y) {
-        for (int x = 70; x < 122; ++x) {
-            const float dx = x + 0.5f - 96.0f, dy = y + 0.5f - 32.0f;
+        for (int x = int(knobX) - 26; x < int(knobX) + 26; ++x) {
+            const float dx = x + 0.5f - knobX, dy = y + 0.5f - 32.0f;
             const float d = std::sqrt(dx * dx + dy * dy) - 24.0f;
-            if (d < 0.5f) image.set(x, y, mix(Rgba{250, 250, 250, 255}, Rgba{20, 80, 30, 255}, std::clamp(d + 1.5f, 0.0f, 1.0f)));
+            if (d < 0.5f) image.set(x, y, mix(knob, face.border, std::clamp(d + 1.5f, 0.0f, 1.0f)));
         }
     }
     return image;
 }
 
+// The knob rests at the right end when on, at the left when off.
+Image paintToggleOn() {
+    return paintToggleFace(Slab{.top = {120, 220, 120, 255}, .bottom = {50, 160, 70, 255},
+                                .border = {20, 80, 30, 255}, .radius = 31, .borderWidth = 3},
+                           96.0f);
+}
+
 Image paintToggleOff() {
-    Image image(128, 64);
-    paintSlab(image, Slab{.top = {170, 170, 175, 255}, .bottom = {120, 120, 130, 255}, .border = {60, 60, 70, 255},
-                          .radius = 31, .borderWidth = 3});
-    for (int y = 6; y < 58; ++y) {
-        for (int x = 6; x < 58; ++x) {
-            const float dx = x + 0.5f - 32.0f, dy = y + 0.5f - 32.0f;
-            const float d = std::sqrt(dx * dx + dy * dy) - 24.0f;
-            if (d < 0.5f) image.set(x, y, mix(Rgba{240, 240, 240, 255}, Rgba{60, 60, 70, 255}, std::clamp(d + 1.5f, 0.0f, 1.0f)));
-        }
-    }
-    return image;
+    return paintToggleFace(Slab{.top = {170, 170, 175, 255}, .bottom = {120, 120, 130, 255},
+                                .border = {60, 60, 70, 255}, .radius = 31, .borderWidth = 3},
+                           32.0f);
 }
 
 Image paintTimedButtonActive() {

@@ -54,6 +54,12 @@ const Entry kPainters[] = {
     {.file = "UI/timed_inactive.png", .paint = UiTextures::paintTimedButtonInactive},
     {.file = "UI/progress_bg.png", .paint = UiTextures::paintProgressBackground},
     {.file = "UI/progress_fill.png", .paint = UiTextures::paintProgressFill},
+    {.file = "ui_orb_top.png", .paint = UiTextures::paintOrbTop},
+    {.file = "ui_orb_bottom.png", .paint = UiTextures::paintOrbBottom},
+    {.file = "ui_orb_icon_secret.png", .paint = UiTextures::paintOrbIconSecret},
+    {.file = "ui_orb_arm.png", .paint = UiTextures::paintOrbArm},
+    {.file = "ui_orb_arm_top_2_left.png", .paint = UiTextures::paintOrbArmTop},
+    {.file = "ui_orb_arm_bottom_2_left.png", .paint = UiTextures::paintOrbArmBottom},
 };
 
 bool wanted(const char* file, int argc, char** argv) {

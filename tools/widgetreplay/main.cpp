@@ -15,7 +15,6 @@
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
 #include "common/FrameCapture.h"
-#include "common/HeadlessGL.h"
 #include "common/LayoutContent.h"
 
 #include <cstdio>
@@ -101,14 +100,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--png DIR]\n", argv[0]);
         return 2;
     }
-    if (!Headless::makeHeadlessContext(kHeight)) {
-        std::fprintf(stderr, "widgetreplay: no headless OpenGL ES context\n");
-        return 1;
-    }
-    GraphicsGL::getState();
-    GraphicsGL::invalidateTextureBindings();
-    GraphicsGL::setActiveTexture(0);
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!LayoutContent::makeDrawingContext("widgetreplay", kWidth, kHeight)) return 1;
     LayoutContent::setUp(TOVIK_CONTENT_DIR);
 
     WidgetReplay::DemoScreen screen;

@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_ProgressBar.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +58,7 @@ TEST(Widget_ProgressBarTest, FillUVFollowsTheMode) {
     }
 }
 
-class Widget_ProgressBarPixelTest : public LayoutTest::LayoutFixture {
-protected:
-    void SetUp() override {
-        LayoutFixture::SetUp();
-        ScreenCoord::sScreenSize = Vector2(256, 256);
-    }
-    static SharedPtr<Texture> solid(const Color& color) {
-        return static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("solid", 4, 4, color, TIMC_R8G8B8A8));
-    }
-};
+class Widget_ProgressBarPixelTest : public LayoutTest::WidgetPixelFixture {};
 
 TEST_F(Widget_ProgressBarPixelTest, PaddedFillAtHalfGrowsFromTheLeft) {
     // 200 x 40 around (128, 128), paddings 0.1: the fill is 0.4 x 200 = 80

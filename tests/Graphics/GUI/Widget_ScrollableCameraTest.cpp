@@ -4,8 +4,7 @@
 #include "Graphics/Camera.h"
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 #include "SceneGraph/Node.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +17,17 @@ namespace {
 // A pager (id 19) over the 320 x 480 screen with page anchors at x 0, 320 and
 // 640; half the screen width, 160, is the unit of the fractional index
 // beyond either end. One label per page follows the camera.
-class Widget_ScrollableCameraTest : public LayoutTest::LayoutFixture {
+class Widget_ScrollableCameraTest : public LayoutTest::WidgetPixelFixture {
 protected:
     void SetUp() override {
-        LayoutFixture::SetUp();
+        WidgetPixelFixture::SetUp();
+        // The pager's unit beyond either end is half the 320-wide screen.
+        ScreenCoord::sScreenSize = Vector2(320, 480);
         for (int i = 0; i < 3; ++i) {
             mAnchors[i].setLocalPosition(Vector2(320.0f * float(i), 0));
         }
         mNormal = solid(Color(0, 0, 255, 255));
         mSelected = solid(Color::White);
-    }
-
-    static SharedPtr<Texture> solid(const Color& color) {
-        return static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("solid", 4, 4, color, TIMC_R8G8B8A8));
     }
 
     Widget_ScrollableCamera* addPager(FingerScript& script) {

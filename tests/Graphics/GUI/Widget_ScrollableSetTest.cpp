@@ -214,6 +214,13 @@ TEST(Widget_ScrollableSetTest, SliderDrivesTheSet) {
 }
 
 TEST(Widget_ScrollableSetTest, OnePageLeavesALinkedSliderAtZero) {
+    Pager lone(1);
+    auto* moved = lone.script.add(new Widget_Slider(9, Vector2(160, 440), Vector2(200, 40)));
+    moved->setValue(0.7f);
+    lone.set->linkSlider(moved);
+    EXPECT_EQ(moved->mValue, 0.0f);
+    EXPECT_EQ(moved->mStepCount, 0);
+
     Linked linked(1);
     EXPECT_EQ(linked.slider->mStep, 0.001f);
     linked.pager.set->setIndex(0);

@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_Slider.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,17 +124,7 @@ TEST(Widget_SliderTest, NoRangeOrNoTrackLeavesTheValue) {
     }
 }
 
-class Widget_SliderPixelTest : public LayoutTest::LayoutFixture {
-protected:
-    void SetUp() override {
-        LayoutFixture::SetUp();
-        ScreenCoord::sScreenSize = Vector2(256, 256);
-    }
-
-    static SharedPtr<Texture> solid(const Color& color) {
-        return static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("solid", 4, 4, color, TIMC_R8G8B8A8));
-    }
-};
+class Widget_SliderPixelTest : public LayoutTest::WidgetPixelFixture {};
 
 TEST_F(Widget_SliderPixelTest, HandleSitsOnTheWholeStepAndMarksSpanTheTrack) {
     // 200 x 40 around (128, 128): the track runs from x 38 to x 218.

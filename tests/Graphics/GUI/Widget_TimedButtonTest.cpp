@@ -1,6 +1,7 @@
 #include "Graphics/GUI/Widget_TimedButton.h"
 
 #include "FingerScript.h"
+#include "WidgetPixelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,47 @@ TEST(Widget_TimedButtonTest, DisablingStopsTheCountdown) {
     script.play({down(160, 100), frame(), up(), call([button] { button->setEnabled(false); }), frame()});
     EXPECT_FALSE(button->isActive());
     EXPECT_EQ(script.mEvents.size(), 1u);
+}
+
+class Widget_TimedButtonPixelTest : public LayoutTest::WidgetPixelFixture {};
+
+// Red, green and blue of a pixel within 3 of the expected.
+void expectRgb(uint32_t pixel, int r, int g, int b) {
+    const int got[3] = {int(pixel & 0xff), int((pixel >> 8) & 0xff), int((pixel >> 16) & 0xff)};
+    const int want[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 3) << "channel " << i;
+}
+
+TEST_F(Widget_TimedButtonPixelTest, RingAndDimShowTheTimeLeft) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        float timeLeft;
+        float maxTime;
+        int centre[3];
+        int ring[3];  // just outside the button, to its right
+    };
+    // The ring (127, 114, 38, 127) over black; the spent part (0, 0, 0, 153)
+    // over the white button.
+    const Case cases[] = {
+        {"all the time left: a full ring, no dimming", true, 2.0f, 2.0f, {255, 255, 255}, {63, 57, 19}},
+        {"no time left: no ring, all dimmed", true, 0.0f, 2.0f, {102, 102, 102}, {0, 0, 0}},
+        {"no countdown length: drawn as no time left", true, 2.0f, 0.0f, {102, 102, 102}, {0, 0, 0}},
+        {"disabled: the inactive face alone", false, 2.0f, 2.0f, {255, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget_TimedButton button(2, Vector2(128, 128), Vector2(40, 40));
+        button.setActiveTexture(solid(Color::White));
+        button.setInactiveTexture(solid(Color(255, 0, 0, 255)));
+        button.setEnabled(c.enabled);
+        button.setMaxTime(c.maxTime);
+        button.setTimeLeft(c.timeLeft);
+        button.mBlinkCounter = 8;  // off the blink
+        draw([&](SpriteBatch& batch) { button.draw(&batch); });
+        expectRgb(pixelAt({128, 128}), c.centre[0], c.centre[1], c.centre[2]);
+        expectRgb(pixelAt({150, 128}), c.ring[0], c.ring[1], c.ring[2]);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_Toggle.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +47,7 @@ TEST(Widget_ToggleTest, FingerScripts) {
     }
 }
 
-class Widget_TogglePixelTest : public LayoutTest::LayoutFixture {
-protected:
-    void SetUp() override {
-        LayoutFixture::SetUp();
-        ScreenCoord::sScreenSize = Vector2(256, 256);
-    }
-    static SharedPtr<Texture> solid(const Color& color) {
-        return static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("solid", 4, 4, color, TIMC_R8G8B8A8));
-    }
-};
+class Widget_TogglePixelTest : public LayoutTest::WidgetPixelFixture {};
 
 TEST_F(Widget_TogglePixelTest, SwitchByStateAndCaptionsBesideIt) {
     // 40 x 20 around (128, 128); "W" is a 20 x 10 block in the fixture font.

@@ -15,8 +15,9 @@ bool Widget_Canvas::update(float, WidgetActionRet& ret) {
     if (mPendingEvent >= CE_DOWN && mPendingEvent <= CE_RELEASE) {
         ret.valInt1 = mPendingEvent;
         ret.valInt2 = mFingerId;
-        if (mPendingEvent == CE_DRAG && mFinger != nullptr) {
-            const Vector2 delta = mFinger->position - mFinger->lastPosition;
+        if (mPendingEvent == CE_DRAG) {
+            // A finger dropped by a reset since its callback has not moved.
+            const Vector2 delta = mFinger != nullptr ? mFinger->position - mFinger->lastPosition : Vector2();
             ret.valFloat1 = delta.X;
             ret.valFloat2 = delta.Y;
         } else {

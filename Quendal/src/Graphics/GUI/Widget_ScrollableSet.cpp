@@ -71,9 +71,14 @@ bool Widget_ScrollableSet::setDistanceBetween(float distance) {
 void Widget_ScrollableSet::linkSlider(Widget_Slider* slider) {
     mSlider = slider;
     if (slider == nullptr) return;
-    if (mPageCount >= 2) slider->setStep(0.01f / float(mPageCount - 1));
-    slider->setStepCount(mPageCount - 1);
     slider->linkScrollSet(this);
+    slider->setStepCount(std::max(mPageCount - 1, 0));
+    if (mPageCount >= 2) {
+        slider->setStep(0.01f / float(mPageCount - 1));
+    } else {
+        // One page or none: nothing to scroll to, the slider rests at 0.
+        slider->setValue(0.0f);
+    }
 }
 
 void Widget_ScrollableSet::sliderMoved(Widget_Slider* slider) {
@@ -189,14 +194,13 @@ void Widget_ScrollableSet::_updateFinger(bool isDown) {
     if (mIndex >= mPageCount) mIndex = mPageCount - 1;
 }
 
-bool Widget_ScrollableSet::acceptNewFingerDown(int fingerId, FingerInfo* info) {
+bool Widget_ScrollableSet::acceptNewFingerDown(int fingerId, FingerInfo*) {
     // Never takes the finger, so a tap reaches the buttons on the page.
     if (mEnabled && mFingerId == -1 && mDollyTarget == -1) {
         mFingerId = fingerId;
         mIndexAtDown = mIndex;
         _updateFinger(true);
     }
-    (void)info;
     return false;
 }
 
