@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_IconList.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 #include "QuadProbe.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +11,6 @@ using namespace GuiTest;
 using TestSupport::rgba;
 
 namespace {
-
-SharedPtr<Texture> solid(const Color& color) {
-    return static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("icon", 4, 4, color, TIMC_R8G8B8A8));
-}
 
 // 4 icons of 50 x 50 per row, 10 apart, 5 from the edges, 150 high: the list
 // is 240 wide around (160, 240), so its box runs from (40, 165) to (280, 315).
@@ -134,12 +129,11 @@ TEST(Widget_IconListTest, ReleasedBeyondTheEndItSpringsBackByHalves) {
     EXPECT_EQ(offsets, (std::vector<float>{5, 3, 1}));
 }
 
-class Widget_IconListDrawTest : public LayoutTest::LayoutFixture {};
+class Widget_IconListDrawTest : public LayoutTest::WidgetPixelFixture {};
 
 // The icon's top half lies above the inner box: only its lower half is drawn,
 // with the lower half of its texture (red over green, 2 x 2 texels).
 TEST_F(Widget_IconListDrawTest, AnIconHalfAboveTheInnerBoxLosesItsTopHalf) {
-    ScreenCoord::sScreenSize = Vector2(256, 256);
     SharedPtr<ProgrammaticTexture2D> texture = createProgrammaticTexture2D("halves", 2, 2, TIMC_R8G8B8A8);
     auto texels = SharedPtr<std::vector<Color>>(new std::vector<Color>{Color::Red, Color::Red, Color(0, 255, 0, 255),
                                                                        Color(0, 255, 0, 255)});

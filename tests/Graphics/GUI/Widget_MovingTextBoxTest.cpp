@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_MovingTextBox.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 #include "QuadProbe.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ TEST(Widget_MovingTextBoxTest, FingerScripts) {
     }
 }
 
-class Widget_MovingTextBoxDrawTest : public LayoutTest::LayoutFixture {
+class Widget_MovingTextBoxDrawTest : public LayoutTest::WidgetPixelFixture {
 protected:
     // "W" in the fixture font is 20 x 10.
     std::unique_ptr<Widget_MovingTextBox> makeBox(int direction, float speed) {
@@ -94,8 +93,7 @@ TEST_F(Widget_MovingTextBoxDrawTest, UpwardTextRisesAtItsSpeedAndTheNextStartsBe
 
 TEST_F(Widget_MovingTextBoxDrawTest, TheBackgroundIsTintedWhileHeld) {
     std::unique_ptr<Widget_MovingTextBox> box = makeBox(Widget_MovingTextBox::DIR_LEFT, 0.0f);
-    box->setBGTexture(
-        static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("bg", 4, 4, Color::White, TIMC_R8G8B8A8)));
+    box->setBGTexture(solid(Color::White));
     box->mBGBlendColor = Color(10, 20, 30, 255);
     auto backgroundColor = [&]() {
         mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);

@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_NumberSpinner.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 #include "QuadProbe.h"
 
 #include <gtest/gtest.h>
@@ -153,15 +152,14 @@ TEST(Widget_NumberSpinnerTest, DegenerateDrumsNeitherHangNorFire) {
     }
 }
 
-class Widget_NumberSpinnerDrawTest : public LayoutTest::LayoutFixture {};
+class Widget_NumberSpinnerDrawTest : public LayoutTest::WidgetPixelFixture {};
 
 // Padding 0.1 of 300 leaves the band -120..120 around the centre and cells of
 // 40; the cells three above and below reach 20 past it and lose that half.
 TEST_F(Widget_NumberSpinnerDrawTest, CellsAreCutAtTheBandWithTheirPictures) {
     std::unique_ptr<Widget_NumberSpinner> spinner = makeSpinner();
     spinner->setPadding(0.1f, 0.1f);
-    spinner->mCellTexture =
-        static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("cell", 4, 4, Color::White, TIMC_R8G8B8A8));
+    spinner->mCellTexture = solid(Color::White);
     spinner->mDigitTexture = spinner->mCellTexture;
     for (int digit = 0; digit < 10; ++digit) spinner->setNumberRect(digit, Rect(0.1f * digit, 0, 0.1f, 1), 0.5f);
     spinner->setSelection(3);

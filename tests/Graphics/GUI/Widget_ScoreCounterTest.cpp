@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_ScoreCounter.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 #include "QuadProbe.h"
 #include "Text/TextManager.h"
 
@@ -81,17 +80,17 @@ TEST(Widget_ScoreCounterTest, FingerScripts) {
 
 // The digit texts come from a text table: every digit reads "W", a 20 x 10
 // block in the fixture font.
-class Widget_ScoreCounterDrawTest : public LayoutTest::LayoutFixture {
+class Widget_ScoreCounterDrawTest : public LayoutTest::WidgetPixelFixture {
 protected:
     void SetUp() override {
-        LayoutFixture::SetUp();
+        WidgetPixelFixture::SetUp();
         if (HasFatalFailure()) return;
         TextManager::mDictionary.clear();
         TextManager::loadScriptFromTSV(std::string(TOVIK_TEST_FIXTURES) + "/Text/digits.tsv", {});
     }
     void TearDown() override {
         TextManager::mDictionary.clear();
-        LayoutFixture::TearDown();
+        WidgetPixelFixture::TearDown();
     }
 
     std::vector<DrawnQuad> drawn(Widget_ScoreCounter& counter, int layer) {
@@ -132,8 +131,7 @@ TEST_F(Widget_ScoreCounterDrawTest, WithoutAFontOnlyTheBackgroundIsDrawn) {
     Widget_ScoreCounter counter(18, Vector2(160, 240), Vector2(90, 30));
     counter.setValue(42);
     EXPECT_EQ(counter.mDigitStrings[4].size, Vector2());
-    counter.mBGTexture =
-        static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("bg", 4, 4, Color::White, TIMC_R8G8B8A8));
+    counter.mBGTexture = solid(Color::White);
     EXPECT_EQ(drawn(counter, counter.getLayer()).size(), 1u);
     EXPECT_TRUE(drawn(counter, counter.getLayer() + 1).empty());
 }

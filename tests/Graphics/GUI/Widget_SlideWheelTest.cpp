@@ -1,8 +1,7 @@
 #include "Graphics/GUI/Widget_SlideWheel.h"
 
 #include "FingerScript.h"
-#include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "LayoutTestSupport.h"
+#include "WidgetPixelFixture.h"
 #include "QuadProbe.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +56,7 @@ TEST(Widget_SlideWheelTest, FingerScripts) {
     }
 }
 
-class Widget_SlideWheelDrawTest : public LayoutTest::LayoutFixture {
+class Widget_SlideWheelDrawTest : public LayoutTest::WidgetPixelFixture {
 protected:
     std::vector<DrawnQuad> drawn(Widget_SlideWheel& wheel) {
         mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
@@ -70,8 +69,7 @@ protected:
 
 TEST_F(Widget_SlideWheelDrawTest, FlatQuadSlidesItsWindowTowardsLargerV) {
     Widget_SlideWheel wheel(13, Vector2(100, 100), Vector2(80, 160));
-    wheel.mTexture =
-        static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("drum", 4, 4, Color::White, TIMC_R8G8B8A8));
+    wheel.mTexture = solid(Color::White);
     wheel.mWarpUV = false;
     wheel.mUVScale = Vector2(1.0f, 2.0f);
     wheel.mUVPerUnit = 0.01f;
@@ -90,8 +88,7 @@ TEST_F(Widget_SlideWheelDrawTest, FlatQuadSlidesItsWindowTowardsLargerV) {
 
 TEST_F(Widget_SlideWheelDrawTest, StripsAreThinAtTheEdgesAndScrollTowardsSmallerV) {
     Widget_SlideWheel wheel(13, Vector2(100, 100), Vector2(80, 160));
-    wheel.mTexture =
-        static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("drum", 4, 4, Color::White, TIMC_R8G8B8A8));
+    wheel.mTexture = solid(Color::White);
     wheel.mUVScale = Vector2(1.0f, 1.6f);
     wheel.mPosition = 0.5f;
     const std::vector<DrawnQuad> quads = drawn(wheel);
