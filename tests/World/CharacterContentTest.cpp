@@ -15,6 +15,8 @@
 #include "Utilities/Logger.h"
 #include "support/GLTestContext.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -209,5 +211,40 @@ TEST_F(CharacterContentTest, HeroDrawsUprightAndHeadDown) {
         ASSERT_GT(caps, 50);
         ASSERT_GT(boots, 20);
         EXPECT_EQ(capY / caps > bootY / boots, c.capAbove) << capY / caps << " " << bootY / boots;
+    }
+}
+
+// The villain's voice lines name his talk chains: a fail key has its
+// "TalkIn_" and "TalkLoop_" animations, any other key is itself an
+// animation he loops.
+TEST_F(CharacterContentTest, VillainVoiceLinesNameAnimationsHeHas) {
+    SkeletonActor* actor = load("Zorb_IAP");
+    ASSERT_TRUE(actor->isLoaded());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(TOVIK_BUILT_DATABASE, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT Filename, Animation FROM VoiceInfo WHERE LineType LIKE 'Zorb\\_%' ESCAPE '\\' "
+                                 "AND Animation IS NOT NULL AND Animation != ''",
+                                 -1, &query, nullptr),
+              SQLITE_OK);
+    const std::vector<std::string> failKeys = {"fail_hot", "fail_cold", "fail_water", "fail_water_klunder"};
+    std::vector<std::string> seen;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::string file = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+        const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(query, 1));
+        SCOPED_TRACE(file + ": " + key);
+        seen.push_back(key);
+        if (std::find(failKeys.begin(), failKeys.end(), key) != failKeys.end()) {
+            EXPECT_NE(armature(actor, "TalkIn_" + key), nullptr);
+            EXPECT_NE(armature(actor, "TalkLoop_" + key), nullptr);
+        } else {
+            EXPECT_NE(armature(actor, key), nullptr);
+        }
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    for (const std::string& key : failKeys) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), key), seen.end()) << "a line plays " << key;
     }
 }
