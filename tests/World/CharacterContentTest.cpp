@@ -14,6 +14,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
 #include "support/GLTestContext.h"
+#include "support/SpriteDrawing.h"
 
 #include <sqlite3.h>
 
@@ -182,14 +183,7 @@ TEST_F(CharacterContentTest, HeroDrawsUprightAndHeadDown) {
         SCOPED_TRACE(c.animation);
         actor->playAnimation(c.animation, 0.0f, Quendal::APM_LOOP, -1, false);
         actor->update(0.1f);
-        Quendal::GraphicsGL::getState();
-        Quendal::GraphicsGL::invalidateTextureBindings();
-        Quendal::GraphicsGL::setActiveTexture(0);
-        Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        Vector2 centre(0.0f, 0.0f), size(256.0f, 256.0f);
-        Quendal::SpriteBatch::setCameraProjectionMatrix(centre, size);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        TestSupport::beginSpriteDrawing();
         Quendal::SpriteBatch batch;
         batch.start(Quendal::SpriteBatch::BM_IMMEDIATE_LAYERED);
         actor->draw(&batch, true, true);

@@ -18,6 +18,7 @@
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 #include "support/GLTestContext.h"
+#include "support/SpriteDrawing.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -242,14 +243,7 @@ TEST_F(CharacterGenTest, EachCharacterDrawsItsOwnColoursFromItsAtlas) {
         actor->init(Vector2(0.0f, 0.0f), "", Vector2(1.0f, 1.0f), false);
         actor->setColor(Color::White);
         actor->update(0.0f);
-        GraphicsGL::getState();
-        GraphicsGL::invalidateTextureBindings();
-        GraphicsGL::setActiveTexture(0);
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        Vector2 centre(0.0f, 0.0f), size(256.0f, 256.0f);
-        SpriteBatch::setCameraProjectionMatrix(centre, size);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        TestSupport::beginSpriteDrawing();
         SpriteBatch batch;
         batch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
         actor->draw(&batch, true, true);

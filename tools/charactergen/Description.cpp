@@ -345,32 +345,26 @@ bool Reader::characterLine() {
 
 }  // namespace
 
-const Part* Rig::part(const std::string& name) const {
-    for (const Part& p : parts) {
-        if (p.name == name) return &p;
+namespace {
+
+template <typename T>
+const T* byName(const std::vector<T>& items, const std::string& name, std::string T::*field) {
+    for (const T& item : items) {
+        if (item.*field == name) return &item;
     }
     return nullptr;
 }
 
-const Bone* Rig::bone(const std::string& name) const {
-    for (const Bone& b : bones) {
-        if (b.name == name) return &b;
-    }
-    return nullptr;
-}
+}  // namespace
 
-const SpriteSlot* Rig::sprite(const std::string& name) const {
-    for (const SpriteSlot& s : sprites) {
-        if (s.name == name) return &s;
-    }
-    return nullptr;
-}
+const Part* Rig::part(const std::string& name) const { return byName(parts, name, &Part::name); }
+
+const Bone* Rig::bone(const std::string& name) const { return byName(bones, name, &Bone::name); }
+
+const SpriteSlot* Rig::sprite(const std::string& name) const { return byName(sprites, name, &SpriteSlot::name); }
 
 const AnimationDesc* Rig::animation(const std::string& armatureName) const {
-    for (const AnimationDesc& a : animations) {
-        if (a.armatureName == armatureName) return &a;
-    }
-    return nullptr;
+    return byName(animations, armatureName, &AnimationDesc::armatureName);
 }
 
 bool parseDescription(const std::string& text, Rig& rig, std::string& error) {
