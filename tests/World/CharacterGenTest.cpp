@@ -25,6 +25,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace Quendal;
 
@@ -320,4 +323,39 @@ TEST(CharacterGenDescriptionTest, AtlasPacksPartsInRowsAndRefusesAPartWiderThanI
     }
     ASSERT_TRUE(CharacterGen::parseDescription("rig a\natlas 16\npart huge 20 6\n", rig, error));
     EXPECT_TRUE(CharacterGen::packAtlas(rig, height).empty());
+}
+
+// The shipped characters are what their descriptions write today: a
+// description changed without running the tool would ship stale files.
+TEST(CharacterGenContentTest, ShippedCharactersMatchTheirDescriptions) {
+    namespace fs = std::filesystem;
+    const fs::path source(TOVIK_SOURCE_DIR);
+    TestSupport::TempDir out;
+    int descriptions = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source / "tools/charactergen/characters")) {
+        if (entry.path().extension() != ".txt") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path());
+        std::ostringstream text;
+        text << in.rdbuf();
+        CharacterGen::Rig rig;
+        std::string error;
+        ASSERT_TRUE(CharacterGen::parseDescription(text.str(), rig, error)) << error;
+        ASSERT_TRUE(CharacterGen::writeRig(rig, out.path()));
+        ++descriptions;
+    }
+    EXPECT_GE(descriptions, 5);
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out.path())) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path relative = fs::relative(entry.path(), out.path());
+        const fs::path shipped = source / "content" / relative;
+        std::ifstream a(entry.path(), std::ios::binary), b(shipped, std::ios::binary);
+        std::ostringstream written, kept;
+        written << a.rdbuf();
+        kept << b.rdbuf();
+        EXPECT_TRUE(b.good() && written.str() == kept.str()) << relative << " differs from what the tool writes";
+        ++files;
+    }
+    EXPECT_GT(files, 100);
 }
