@@ -32,7 +32,7 @@ public:
 
     static constexpr float kExplosionInterval = 0.1f;  // seconds between blasts
     static constexpr float kTubeTextureLength = 6.0f;  // path length per texture repeat
-    static const int kMinCurveSamples = 2;             // the samples divide by (count - 1)
+    static constexpr int kMinCurveSamples = 2;            // the samples divide by (count - 1)
 
     Pipe(const Quendal::Vector2& position, float angle, const Quendal::Vector2& scale);
 
