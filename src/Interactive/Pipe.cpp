@@ -36,19 +36,6 @@ const Quendal::Property* find(const PropertyList& properties, const char* key) {
     return properties.getValueForKey(key);
 }
 
-// Parts of text between separators, empty ones kept.
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
-
 }  // namespace
 
 Pipe::Pipe(const Vector2& position, float angle, const Vector2& scale)
@@ -129,7 +116,7 @@ bool Pipe::_acceptTextureName(const std::string& key, const std::string& name) c
 
 void Pipe::_readPathPoints(const std::string& text) {
     mPath.clear();
-    for (const std::string& point : split(text, ',')) {
+    for (const std::string& point : StringHelper::split(text, ',')) {
         float x = 0.0f, y = 0.0f;
         if (std::sscanf(point.c_str(), "%f %f", &x, &y) != 2 || !std::isfinite(x) || !std::isfinite(y)) {
             Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': PathPoints entry '%s' is no point; skipped\n",
@@ -141,8 +128,8 @@ void Pipe::_readPathPoints(const std::string& text) {
 }
 
 void Pipe::_readCorners(const std::string& text) {
-    for (const std::string& entry : split(text, ',')) {
-        const std::vector<std::string> parts = split(entry, ':');
+    for (const std::string& entry : StringHelper::split(text, ',')) {
+        const std::vector<std::string> parts = StringHelper::split(entry, ':');
         float angle = 0.0f;
         if (parts.size() != 2 || std::sscanf(parts[0].c_str(), "%f", &angle) != 1 || !std::isfinite(angle)) {
             Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': SegmentedCorners entry '%s' skipped\n",

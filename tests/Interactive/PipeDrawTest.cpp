@@ -5,8 +5,8 @@
 #include "Graphics/SpriteAnimation.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/ProgrammaticTexture2D.h"
-#include "IO/FileManager.h"
 #include "Interactive/Pipe.h"
+#include "World/WorldTestSupport.h"
 #include "support/GLTestContext.h"
 
 #include <GLES/gl.h>
@@ -30,16 +30,10 @@ namespace {
 // the 256 x 256 target. Its straight texture, 8 texels wide, is red on the
 // left half and blue on the right, so each repeat shows as a red run and a
 // blue run.
-class PipeDrawTest : public TestSupport::GLTest {
+class PipeDrawTest : public WorldTest::WorldGLTest {
 protected:
     void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        WorldTest::WorldGLTest::SetUp();
         Vector2 centre(4.0f, 0.0f), size(16.0f, 16.0f);
         SpriteBatch::setCameraProjectionMatrix(centre, size);
     }
