@@ -302,6 +302,8 @@ int main(int argc, char** argv) {
     world->loadLevel(level, Quendal::makeCallback(&done, &LoadDone::done));
     if (done.calls != 1 || world->mFluids == nullptr || world->mGrid == nullptr) {
         std::fprintf(stderr, "levelsim: level '%s' did not load\n", level.c_str());
+        world.reset();
+        Quendal::SoundManager::teardown();
         return 1;
     }
     if (world->mFailedObjectLoads > 0)
