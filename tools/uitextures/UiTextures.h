@@ -53,5 +53,10 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// NoticeTextures.cpp
+Image paintPopupFrame();
+Image paintVODownloadBar();
+Image paintVODownloadBarFull();
+Image paintBusyIndicator();
 
 }  // namespace UiTextures

@@ -27,6 +27,10 @@ const Entry kPainters[] = {
     {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
     {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
     {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
+    {.file = "ui_popup_frame.webp", .paint = UiTextures::paintPopupFrame},
+    {.file = "vo_download_bar.webp", .paint = UiTextures::paintVODownloadBar},
+    {.file = "vo_download_bar_full.webp", .paint = UiTextures::paintVODownloadBarFull},
+    {.file = "BUSY_INDICATOR.webp", .paint = UiTextures::paintBusyIndicator},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
