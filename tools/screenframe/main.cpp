@@ -2,7 +2,7 @@
 // OpenGL ES context (320 x 480 points) and writes the last frame as a PNG.
 //
 //   screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <file.png>
-//       Two coloured test screens change under the transition of that id (the
+//       Two test pictures (warm bands, cool checks) change under the transition of that id (the
 //       engine's 0..5 or the game's 6, the gadget); the frame at t seconds
 //       into it is written. Each frame's phase is printed.
 //
@@ -41,6 +41,7 @@
 #include "Utilities/PropertyList.h"
 #include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
+#include "common/PictureScreens.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,36 +57,6 @@ const int kWidth = 320;
 const int kHeight = 480;
 const float kFrameTime = 1.0f / 60.0f;
 const int kMaxFrames = 36000;
-
-// The two screens a transition runs between: one warm, one cool, each with a
-// band across it so the cover's edges show.
-class ColourScreen : public GameScreen {
-public:
-    explicit ColourScreen(unsigned name) : GameScreen(name) {}
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
-    // Opaque, so drawing it in every layer pass changes nothing.
-    void draw(int) override {
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        mBatch.start(SpriteBatch::BM_IMMEDIATE);
-        const bool first = mName == 1;
-        mBatch.drawQuadColored(Vector2(kWidth / 2, kHeight / 2), 0.0f, Vector2(kWidth, kHeight),
-                               first ? Color(200, 90, 60, 255) : Color(50, 110, 180, 255));
-        mBatch.drawQuadColored(Vector2(kWidth / 2, kHeight / 2), 0.0f, Vector2(kWidth, 60),
-                               first ? Color(240, 200, 90, 255) : Color(120, 210, 200, 255));
-        mBatch.flush();
-    }
-
-private:
-    SpriteBatch mBatch;
-};
-
-void loadColourScreen(void* data) {
-    auto* parameters = static_cast<ScreenLoaderParameters*>(data);
-    if (parameters->name == 1 || parameters->name == 2) parameters->screen = new ColourScreen(parameters->name);
-}
 
 // Prints every message on the bus; registered first, as the shell's forwarder is.
 class MessagePrinter : public MessageReceiver {
@@ -178,7 +149,7 @@ void printStack(int frame) {
 }
 
 int runTransition(const Options& o) {
-    ScreenManager::addScreenLoader(makeCallback(&loadColourScreen), 40);
+    ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 40);
     ScreenManager::pushScreen(1);
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
