@@ -58,6 +58,17 @@ Image paintPopupFrame();
 Image paintVODownloadBar();
 Image paintVODownloadBarFull();
 Image paintBusyIndicator();
+// ValueControlTextures.cpp
+Image paintSliderTrack();
+Image paintSliderHandle();
+Image paintSliderStep();
+Image paintSliderLine();
+Image paintToggleOn();
+Image paintToggleOff();
+Image paintTimedButtonActive();
+Image paintTimedButtonInactive();
+Image paintProgressBackground();
+Image paintProgressFill();
 // OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
 Image paintOrbTop();
 Image paintOrbBottom();
