@@ -4,6 +4,7 @@
 #include "Flow/NotificationSetup.h"
 #include "Flow/NotificationTestSupport.h"
 #include "Flow/ScreenTypes.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "support/FakeShell.h"
@@ -228,7 +229,9 @@ TEST_F(NotificationLayerTest, VoiceOverPanelLeavesASecondAfterTheDownloadEnds) {
         EXPECT_EQ(layer()->getVOLabel()->getText(), "Fetching English voices");
         mFrames->run(120);
         layer()->notifyVODownloadProgress(0.5f);
+        mFrames->step();
         EXPECT_TRUE(layer()->isVOPanelVisible());
+        EXPECT_FLOAT_EQ(layer()->getVOBar()->getValue(), 0.5f);
         c.end();
         EXPECT_EQ(layer()->getVOLabel()->getText(), c.text);
         // The panel's clock steps at most 0.05 s a frame.
