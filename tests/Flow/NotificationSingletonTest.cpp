@@ -76,6 +76,12 @@ TEST_F(NotificationLayerTest, AnAchievementSendsTheDownloadOfferOutForGood) {
     send(Tovik::MID_NotifyDownloadAvailable, "isDownloadAvailable", 1);
     ASSERT_TRUE(runUntilKind("hd_assets"));
     EXPECT_EQ(layer()->getCurrentPriority(), 1);
+    // The shipped layout's bar has both its pictures.
+    Quendal::Widget* bar = layer()->getCurrent()->getWidgetManager().getWidget(5);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->mWidgetType, unsigned(Quendal::WT_PROGRESS_BAR));
+    EXPECT_FALSE(static_cast<Quendal::Widget_ProgressBar*>(bar)->mFillTexture.isNull());
+    EXPECT_FALSE(static_cast<Quendal::Widget_ProgressBar*>(bar)->mBGTexture.isNull());
     mFrames->run(60);
     ASSERT_EQ(layer()->getCurrent()->getState(), Notification::NS_SHOWN);
 
