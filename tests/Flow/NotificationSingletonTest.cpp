@@ -28,14 +28,14 @@ void send(int id, const std::string& key = "", int value = 0) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
-// The layer as the boot leaves it, over stub screens, on the frame loop.
+// The layer as the boot leaves it, over stand-in screens, on the frame loop.
 class NotificationLayerTest : public NotificationTest::NoticeBench {
 protected:
     void SetUp() override {
         NoticeBench::SetUp();
         if (!mFrames->hasGL()) GTEST_SKIP() << "no GL context";
         Tovik::setUpNotificationsAndVoice();
-        mStubs = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>{
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>{
             Tovik::ST_MainMenu, Tovik::ST_AgeGate, Tovik::ST_LevelSelect, Tovik::ST_Settings, Tovik::ST_Achievements,
             Tovik::ST_WorldSelect, Tovik::ST_Game});
         Tovik::GameSettings::subtitlesOn = true;
@@ -43,7 +43,7 @@ protected:
     }
 
     void TearDown() override {
-        mStubs.reset();
+        mStandIns.reset();
         Quendal::AchievementManager::getInstancePtr()->mNoticeCallback = Quendal::SharedPtr<Quendal::Callback>();
         NoticeBench::TearDown();
     }
@@ -68,7 +68,7 @@ protected:
         return layer()->getCurrentKind() == kind;
     }
 
-    std::unique_ptr<TestSupport::StubScreenLoader> mStubs;
+    std::unique_ptr<TestSupport::StubScreenLoader> mStandIns;
 };
 
 TEST_F(NotificationLayerTest, AnAchievementSendsTheDownloadOfferOutForGood) {
@@ -156,10 +156,10 @@ TEST_F(NotificationLayerTest, FinishedDownloadRebuildsOnlyTheMenusOnTop) {
         mFrames->step();
         push(Tovik::ST_MainMenu);
         if (c.top != Tovik::ST_MainMenu) push(c.top);
-        const size_t built = mStubs->records(c.top).size();
+        const size_t built = mStandIns->records(c.top).size();
         layer()->mReloadTopScreen = true;
         mFrames->run(3);
-        EXPECT_EQ(mStubs->records(c.top).size(), built + (c.rebuilt ? 1 : 0));
+        EXPECT_EQ(mStandIns->records(c.top).size(), built + (c.rebuilt ? 1 : 0));
         EXPECT_EQ(layer()->mReloadTopScreen, c.flagLeft);
         if (c.rebuilt) {
             EXPECT_EQ(TestSupport::FrameStepper::stackIds(), std::vector<unsigned>{c.top});
