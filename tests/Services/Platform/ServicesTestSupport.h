@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,9 @@ public:
         // The socket already listens, so requests made before the accept
         // loop starts wait in its backlog.
         mThread = std::thread([this] { server.listen_after_bind(); });
+        // A stop() before the accept loop runs would be missed and the join
+        // would wait for ever, so a test that ends at once must wait here.
+        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     void stop() {
         if (!mThread.joinable()) return;
