@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Tovik;
 using TestSupport::TempDir;
@@ -264,4 +265,24 @@ TEST(EasyCacheTest, TouchRenewsTheEntryInPlace) {
     EXPECT_TRUE(f.cache->isAddressCached("http://127.0.0.1/b"));
     f.cache->removeCachedResponseForRequest(b);
     EXPECT_FALSE(f.cache->isAddressCached("http://127.0.0.1/b"));
+}
+
+TEST(EasyCacheEntryTest, EntryFileOfAnotherWriterIsRead) {
+    // Written by Python's plistlib, not by our own writer.
+    std::ifstream in(std::string(TOVIK_SOURCE_DIR) + "/tests/fuzz/corpus/cache_entry/entry.bplist", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CachedURLResponse entry;
+    ASSERT_TRUE(EasyCache::decodeResponse(bytes, entry));
+    EXPECT_EQ(entry.data, "a small stored body\n");
+    EXPECT_EQ(entry.response.statusCode(), 200);
+    EXPECT_EQ(entry.response.expectedContentLength(), 20);
+    EXPECT_EQ(entry.response.headerValue("Etag"), "\"v1\"");
+    EXPECT_EQ(EasyCache::keyOf(entry), "0123456789ABCDEF0123456789ABCDEF");
+    const PList* time = entry.userInfo.find(kEasyCacheTimeKey);
+    ASSERT_NE(time, nullptr);
+    EXPECT_DOUBLE_EQ(time->dateValue(), 1700000000.0 - 978307200.0);
+
+    std::ifstream badIn(std::string(TOVIK_SOURCE_DIR) + "/tests/fuzz/corpus/cache_entry/bad_header.bplist", std::ios::binary);
+    std::string bad((std::istreambuf_iterator<char>(badIn)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(EasyCache::decodeResponse(bad, entry)) << "a header field that is not text";
 }
