@@ -1,6 +1,6 @@
 #include "AssetDelivery/EasyURLCopyNotifyDelegate.h"
 
-#include "AssetDelivery/EasyCache.h"
+#include "AssetDelivery/ICache.h"
 #include "Platform/ServiceLog.h"
 
 #include <fcntl.h>
@@ -86,12 +86,8 @@ std::string EasyURLCopyNotifyDelegate::data() const {
 void EasyURLCopyNotifyDelegate::notifyRequestComplete(const URLRequest& request) {
     std::string content = data();
     if (mStatusCode == 304 && content.empty()) {
-        std::shared_ptr<ICache> cache = ICache::shared();
         CachedURLResponse stored;
-        EasyCache* easy = dynamic_cast<EasyCache*>(cache.get());
-        if (easy ? easy->cachedResponseForRequestIgnoringTimeout(request, stored)
-                 : cache && cache->cachedResponseForRequest(request, stored))
-            content = stored.data;
+        if (ICache::storedResponseForRequest(request, stored)) content = stored.data;
     }
     mDelegate->downloadForURLCompleteWithObject(mSrcURLString, mDstURLString, content, mTag);
 }

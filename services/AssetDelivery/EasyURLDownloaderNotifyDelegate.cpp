@@ -1,6 +1,6 @@
 #include "AssetDelivery/EasyURLDownloaderNotifyDelegate.h"
 
-#include "AssetDelivery/EasyCache.h"
+#include "AssetDelivery/ICache.h"
 #include "Platform/ServiceLog.h"
 
 namespace Tovik {
@@ -55,12 +55,8 @@ void EasyURLDownloaderNotifyDelegate::notifyRequestComplete(const URLRequest& re
     if (!mDelegate->implementsCompleteWithObject()) return;
     std::string content = data();
     if (mStatusCode == 304 && content.empty()) {
-        std::shared_ptr<ICache> cache = ICache::shared();
         CachedURLResponse stored;
-        EasyCache* easy = dynamic_cast<EasyCache*>(cache.get());
-        if (easy ? easy->cachedResponseForRequestIgnoringTimeout(request, stored)
-                 : cache && cache->cachedResponseForRequest(request, stored))
-            content = stored.data;
+        if (ICache::storedResponseForRequest(request, stored)) content = stored.data;
     }
     EasyURLDownloaderNotifyProtocol::Object object;
     if (mType == kEasyURLDownloadTypeCustom) return;

@@ -50,9 +50,7 @@ bool EasyURLTransfer::answerFromCache_internal(const EasyURLTransferSetup& setup
         return true;
     }
     if (setup.cacheBehavior == 2) return true;
-    bool stale = easy ? easy->cachedResponseForRequestIgnoringTimeout(request, stored)
-                      : cache->cachedResponseForRequest(request, stored);
-    if (stale) {
+    if (ICache::storedResponseForRequest(request, stored)) {
         std::string etag = stored.response.headerValue("Etag");
         std::string modified = stored.response.headerValue("Last-Modified");
         if (!etag.empty()) request.setHeader("If-None-Match", etag);
@@ -116,9 +114,7 @@ void EasyURLTransfer::finish_internal(const EasyURLTransferSetup& setup, const U
     EasyCache* easy = dynamic_cast<EasyCache*>(cache.get());
     int status = mResponseToCache.statusCode();
     CachedURLResponse stored;
-    bool revalidated = status == 304 && cache &&
-                       (easy ? easy->cachedResponseForRequestIgnoringTimeout(request, stored)
-                             : cache->cachedResponseForRequest(request, stored));
+    bool revalidated = status == 304 && ICache::storedResponseForRequest(request, stored);
     if (status != 200 && !revalidated) {
         URLError error;
         error.code = URLError::BadServerResponse;

@@ -1,5 +1,7 @@
 #include "AssetDelivery/ICache.h"
 
+#include "AssetDelivery/EasyCache.h"
+
 #include <mutex>
 
 namespace Tovik {
@@ -23,6 +25,13 @@ std::shared_ptr<ICache> ICache::shared() {
 void ICache::setShared(std::shared_ptr<ICache> cache) {
     std::lock_guard<std::mutex> lock(gMutex);
     sharedCache() = std::move(cache);
+}
+
+bool ICache::storedResponseForRequest(const URLRequest& request, CachedURLResponse& out) {
+    std::shared_ptr<ICache> cache = shared();
+    if (!cache) return false;
+    if (auto* easy = dynamic_cast<EasyCache*>(cache.get())) return easy->cachedResponseForRequestIgnoringTimeout(request, out);
+    return cache->cachedResponseForRequest(request, out);
 }
 
 }  // namespace Tovik

@@ -28,6 +28,11 @@ public:
     virtual uint32_t currentMemoryUsage() const = 0;
     virtual uint32_t currentDiskUsage() const = 0;
 
+    // The shared cache's stored copy of a request whatever its age (an
+    // EasyCache ignores its age limit; another cache answers as it does):
+    // what revalidation and a 304 answer fall back on. False without a cache.
+    static bool storedResponseForRequest(const URLRequest& request, CachedURLResponse& out);
+
     // The process-wide cache; null until one is installed. The pointer is
     // swapped under a lock, and a caller keeps its copy alive while it works.
     static std::shared_ptr<ICache> shared();

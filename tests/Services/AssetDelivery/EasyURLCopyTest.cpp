@@ -18,17 +18,12 @@
 
 using namespace Tovik;
 using TestSupport::LoopbackServer;
+using TestSupport::patternBody;
 using TestSupport::TempDir;
 
 namespace {
 
 const double kStart = 1700000000.0;
-
-std::string patternBody(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
-    return body;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

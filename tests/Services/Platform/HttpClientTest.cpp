@@ -18,6 +18,7 @@ using Tovik::HttpRequest;
 using Tovik::HttpResponse;
 using Tovik::HttpResult;
 using TestSupport::LoopbackServer;
+using TestSupport::patternBody;
 
 namespace {
 
@@ -47,12 +48,6 @@ struct Received {
         return c;
     }
 };
-
-std::string patternBody(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
-    return body;
-}
 
 // Lets a handler that stalls end as soon as the test is done with it.
 struct Stall {

@@ -18,6 +18,13 @@ inline std::string readFixture(const std::string& relative) {
     return bytes.str();
 }
 
+// Bytes of a repeating pattern that shows a lost or doubled chunk.
+inline std::string patternBody(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
+    return body;
+}
+
 // A cpp-httplib server on 127.0.0.1 with a port of the system's choosing,
 // listening on its own thread from construction until destruction. Routes
 // are added before start().
