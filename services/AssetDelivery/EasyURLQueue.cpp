@@ -29,12 +29,18 @@ void EasyURLQueue::setObserver(Observer observer) {
     mObserver = std::move(observer);
 }
 
-void EasyURLQueue::operationsChanged_internal(int count) {
-    mCurrentlyDownloading = static_cast<unsigned>(count);
-    mIsOperating = count > 0;
+void EasyURLQueue::operationsChanged_internal(int) {
+    // The queue tells each change on the thread that made it, so the reports
+    // of an add and of a quick finish can arrive in either order; the count
+    // read now is never older than the change being told.
+    // Read and stored under one lock, so a slower report cannot store an
+    // older count over a newer one.
     Observer observer;
     {
         std::lock_guard<std::mutex> lock(mMutex);
+        int count = mQueue->operationCount();
+        mCurrentlyDownloading = static_cast<unsigned>(count);
+        mIsOperating = count > 0;
         observer = mObserver;
     }
     if (!observer) return;
