@@ -53,5 +53,23 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// ValueControlTextures.cpp
+Image paintSliderTrack();
+Image paintSliderHandle();
+Image paintSliderStep();
+Image paintSliderLine();
+Image paintToggleOn();
+Image paintToggleOff();
+Image paintTimedButtonActive();
+Image paintTimedButtonInactive();
+Image paintProgressBackground();
+Image paintProgressFill();
+// OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
+Image paintOrbTop();
+Image paintOrbBottom();
+Image paintOrbIconSecret();
+Image paintOrbArm();
+Image paintOrbArmTop();
+Image paintOrbArmBottom();
 
 }  // namespace UiTextures

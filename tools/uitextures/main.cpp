@@ -27,6 +27,22 @@ const Entry kPainters[] = {
     {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
     {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
     {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
+    {.file = "UI/slider_track.png", .paint = UiTextures::paintSliderTrack},
+    {.file = "UI/slider_handle.png", .paint = UiTextures::paintSliderHandle},
+    {.file = "UI/slider_step.png", .paint = UiTextures::paintSliderStep},
+    {.file = "UI/slider_line.png", .paint = UiTextures::paintSliderLine},
+    {.file = "UI/toggle_on.png", .paint = UiTextures::paintToggleOn},
+    {.file = "UI/toggle_off.png", .paint = UiTextures::paintToggleOff},
+    {.file = "UI/timed_active.png", .paint = UiTextures::paintTimedButtonActive},
+    {.file = "UI/timed_inactive.png", .paint = UiTextures::paintTimedButtonInactive},
+    {.file = "UI/progress_bg.png", .paint = UiTextures::paintProgressBackground},
+    {.file = "UI/progress_fill.png", .paint = UiTextures::paintProgressFill},
+    {.file = "ui_orb_top.png", .paint = UiTextures::paintOrbTop},
+    {.file = "ui_orb_bottom.png", .paint = UiTextures::paintOrbBottom},
+    {.file = "ui_orb_icon_secret.png", .paint = UiTextures::paintOrbIconSecret},
+    {.file = "ui_orb_arm.png", .paint = UiTextures::paintOrbArm},
+    {.file = "ui_orb_arm_top_2_left.png", .paint = UiTextures::paintOrbArmTop},
+    {.file = "ui_orb_arm_bottom_2_left.png", .paint = UiTextures::paintOrbArmBottom},
 };
 
 bool wanted(const char* file, int argc, char** argv) {

@@ -5,6 +5,16 @@
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_Canvas.h"
+#include "Graphics/GUI/Widget_ClassicControls.h"
+#include "Graphics/GUI/Widget_FingerCatcher.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
+#include "Graphics/GUI/Widget_ScrollableCamera.h"
+#include "Graphics/GUI/Widget_ScrollableGroup.h"
+#include "Graphics/GUI/Widget_ScrollableSet.h"
+#include "Graphics/GUI/Widget_Slider.h"
+#include "Graphics/GUI/Widget_TimedButton.h"
+#include "Graphics/GUI/Widget_Toggle.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -252,6 +262,16 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr node, Widget* parent, in
             case WT_PUSH_BUTTON: widget = new Widget_PushButton(id, position, size); break;
             case WT_LABEL: widget = new Widget_Label(id, position, size); break;
             case WT_GROUP: widget = new Widget_Group(id, position, size); break;
+            case WT_CLASSIC_CONTROLS: widget = new Widget_ClassicControls(id, position, size); break;
+            case WT_TIMED_BUTTON: widget = new Widget_TimedButton(id, position, size); break;
+            case WT_CANVAS: widget = new Widget_Canvas(id, position, size); break;
+            case WT_TOGGLE: widget = new Widget_Toggle(id, position, size); break;
+            case WT_SLIDER: widget = new Widget_Slider(id, position, size); break;
+            case WT_PROGRESS_BAR: widget = new Widget_ProgressBar(id, position, size); break;
+            case WT_SCROLLABLE_SET: widget = new Widget_ScrollableSet(id, position, size); break;
+            case WT_SCROLLABLE_GROUP: widget = new Widget_ScrollableGroup(id, position, size); break;
+            case WT_FINGER_CATCHER: widget = new Widget_FingerCatcher(id, position, size); break;
+            case WT_SCROLLABLE_CAMERA: widget = new Widget_ScrollableCamera(id, position, size); break;
             default:
                 Logger::printf(kTag, Logger::SEV_ERROR, "Layout widget %d: type %d cannot be built; skipped\n", id,
                                type);
