@@ -116,12 +116,15 @@ EasyCache::~EasyCache() {
 double EasyCache::referenceNow() const { return mClock() - kReferenceDateOffset; }
 
 std::string EasyCache::keyForRequest(const URLRequest& request) {
-    std::string text = request.url + "-" + request.method;
+    // Appended piece by piece: GCC 12 warns falsely about the temporaries of a chain of "+".
+    std::string text = request.url;
+    text.append("-").append(request.method);
     HttpHeaders fields = request.headers;
     std::stable_sort(fields.begin(), fields.end(), [](const HttpHeader& a, const HttpHeader& b) { return a.name < b.name; });
     for (const HttpHeader& field : fields)
-        if (!isExcluded(field.name) && !field.value.empty()) text += "-" + field.name + "-" + NSStringAsMD5(field.value);
-    if (!request.body.empty()) text += "-" + NSDataAsMD5(request.body);
+        if (!isExcluded(field.name) && !field.value.empty())
+            text.append("-").append(field.name).append("-").append(NSStringAsMD5(field.value));
+    if (!request.body.empty()) text.append("-").append(NSDataAsMD5(request.body));
     return NSStringAsMD5(text);
 }
 
