@@ -27,19 +27,24 @@ void EasyURLCopy::cancelDownloadsFor(const EasyURLCopyNotifyProtocol* delegate) 
 void EasyURLCopy::startDownloading(const std::string& src, const std::string& dst,
                                    std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, const HttpHeaders& headers,
                                    bool noCache, bool highPriority, int tag) {
-    auto recipient = std::make_shared<EasyURLCopyNotifyDelegate>(std::move(delegate), src, dst);
-    recipient->setTag(tag);
-    if (!recipient->hasFile()) {
-        // Transferring into nothing would only report a success without content.
-        URLError error;
-        error.code = URLError::CannotOpenFile;
-        error.message = "cannot open " + dst;
-        MainQueue::shared().post([recipient, error] { recipient->notifyError(error); });
-        return;
-    }
+    std::shared_ptr<EasyURLCopyNotifyDelegate> recipient = recipient_internal(std::move(delegate), src, dst, tag);
+    if (!recipient) return;
     auto operation = std::make_shared<EasyURLCopyOperation>(src, dst, recipient, noCache ? 1 : 0, mQueue);
     operation->setHeaders(headers);
     mQueue.addOperation(operation, highPriority);
+}
+
+std::shared_ptr<EasyURLCopyNotifyDelegate> EasyURLCopy::recipient_internal(
+    std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, const std::string& src, const std::string& dst, int tag) {
+    auto recipient = std::make_shared<EasyURLCopyNotifyDelegate>(std::move(delegate), src, dst);
+    recipient->setTag(tag);
+    if (recipient->hasFile()) return recipient;
+    // Transferring into nothing would only report a success without content.
+    URLError error;
+    error.code = URLError::CannotOpenFile;
+    error.message = "cannot open " + dst;
+    MainQueue::shared().post([recipient, error] { recipient->notifyError(error); });
+    return nullptr;
 }
 
 void EasyURLCopy::startDownloading(const std::string& src, const std::string& dst,
@@ -54,8 +59,8 @@ void EasyURLCopy::startDownloading(const std::string& src, const std::string& ds
 
 void EasyURLCopy::startDownloadingOnlyFromCache(const std::string& src, const std::string& dst,
                                                 std::shared_ptr<EasyURLCopyNotifyProtocol> delegate) {
-    auto recipient = std::make_shared<EasyURLCopyNotifyDelegate>(std::move(delegate), src, dst);
-    mQueue.addOperation(std::make_shared<EasyURLCopyOperation>(src, dst, recipient, 2, mQueue), false);
+    std::shared_ptr<EasyURLCopyNotifyDelegate> recipient = recipient_internal(std::move(delegate), src, dst, 0);
+    if (recipient) mQueue.addOperation(std::make_shared<EasyURLCopyOperation>(src, dst, recipient, 2, mQueue), false);
 }
 
 void EasyURLCopy::cancelAllPendingDownloadsForDelegate(const EasyURLCopyNotifyProtocol* delegate) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssetDelivery/EasyURLCopyNotifyDelegate.h"
 #include "AssetDelivery/EasyURLCopyNotifyProtocol.h"
 #include "AssetDelivery/EasyURLQueue.h"
 #include "Platform/HttpClient.h"
@@ -45,6 +46,10 @@ public:
 
 private:
     EasyURLCopy() = default;
+    // The recipient with its destination open; null, with the failure posted
+    // to the main thread, when the destination cannot be opened.
+    std::shared_ptr<EasyURLCopyNotifyDelegate> recipient_internal(std::shared_ptr<EasyURLCopyNotifyProtocol> delegate,
+                                                                  const std::string& src, const std::string& dst, int tag);
 
     EasyURLQueue mQueue;
 };

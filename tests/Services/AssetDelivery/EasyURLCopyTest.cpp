@@ -314,12 +314,20 @@ TEST_F(EasyURLCopyTest, RefusedTransfersFailAndLeaveNoFile) {
 }
 
 TEST_F(EasyURLCopyTest, UnopenableDestinationFailsAtOnce) {
-    auto recorder = std::make_shared<Recorder>();
-    copier->startDownloading(server.url("/fixed"), files / "no-such-folder/file", recorder);
-    EXPECT_EQ(copier->queue().currentlyDownloading(), 0u);
-    MainQueue::shared().pump();
-    EXPECT_EQ(recorder->failures, 1);
-    EXPECT_EQ(recorder->error.code, URLError::CannotOpenFile);
+    struct Case {
+        const char* name;
+        bool cacheOnly;
+    };
+    const Case cases[] = {{.name = "network copy", .cacheOnly = false}, {.name = "cache-only copy", .cacheOnly = true}};
+    for (const Case& c : cases) {
+        auto recorder = std::make_shared<Recorder>();
+        if (c.cacheOnly) copier->startDownloadingOnlyFromCache(server.url("/fixed"), files / "no-such-folder/file", recorder);
+        else copier->startDownloading(server.url("/fixed"), files / "no-such-folder/file", recorder);
+        EXPECT_EQ(copier->queue().currentlyDownloading(), 0u) << c.name;
+        MainQueue::shared().pump();
+        EXPECT_EQ(recorder->failures, 1) << c.name;
+        EXPECT_EQ(recorder->error.code, URLError::CannotOpenFile) << c.name;
+    }
     EXPECT_EQ(seen.count("/fixed"), 0u);
 }
 
