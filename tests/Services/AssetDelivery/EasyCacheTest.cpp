@@ -286,3 +286,39 @@ TEST(EasyCacheEntryTest, EntryFileOfAnotherWriterIsRead) {
     std::string bad((std::istreambuf_iterator<char>(badIn)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(EasyCache::decodeResponse(bad, entry)) << "a header field that is not text";
 }
+
+TEST(EasyCacheDateTest, HttpDatesReadAndWritten) {
+    const char* format = "EEE, dd MMM yyyy HH:mm:ss zzz";
+    DateFormatterUtil& util = DateFormatterUtil::sharedFormatter();
+    EXPECT_EQ(util.stringFromDate(1700000000.0, format), "Tue, 14 Nov 2023 22:13:20 GMT");
+    struct Case {
+        const char* text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"Tue, 14 Nov 2023 22:13:20 GMT", true},
+        {"Tue, 14 Nov 2023 22:13:20 UTC", true},
+        {"Tue, 14 Nov 2023 22:13:20", false},
+        {"Tue, 14 Nov 2023 25:13:20 GMT", false},
+        {"yesterday", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        double seconds = 0.0;
+        EXPECT_EQ(util.dateFromString(c.text, format, seconds), c.readable) << c.text;
+        if (c.readable) {
+            EXPECT_DOUBLE_EQ(seconds, 1700000000.0) << c.text;
+        }
+    }
+}
+
+TEST(EasyCacheDateTest, EntryWithAnUnreadableDateNeverAges) {
+    CacheFixture f(100000, 100000);
+    URLRequest request = getRequest("http://127.0.0.1/undated");
+    CachedURLResponse cached = responseWithBody("x");
+    cached.userInfo.mutableDict()[kEasyCacheKey] = PList::string(EasyCache::keyForRequest(request));
+    cached.response = EasyHTTPURLResponse(cached.response.URL(), "text/plain", 1, "", {{"Date", "the other day"}}, 200);
+    f.cache->storeCachedResponse(cached, request);
+    f.now = kStart + 1e6;
+    EXPECT_TRUE(f.hit(request));
+}
