@@ -183,6 +183,8 @@ TEST(PipeTest, AnExplosionRunsAlongThePipeFromTheBlastedEnd) {
         SCOPED_TRACE(c.name);
         auto pipe = makePipe({}, "0 0,14.4 0");
         pipe->explode(c.blast);
+        // A second blast at the other end leaves the running chain alone.
+        pipe->explode(Vector2(14.4f, 0) - c.blast);
         ASSERT_EQ(3u, pipe->mExplosionPoints.size());
         EXPECT_EQ(c.trim, pipe->mTrimDirection);
         expectNear(Vector2(c.firstX, 0), pipe->mExplosionPoints.back());
