@@ -8,19 +8,16 @@
 #include "Data/GameDatabaseTestSupport.h"
 #include "Data/GameSettings.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Pipe.h"
 #include "Interactive/Portal.h"
 #include "Utilities/DatabaseManager.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
-#include "IO/XML.h"
 #include "World/WorldTestSupport.h"
 
-#include <libxml/parser.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,58 +32,6 @@ InteractiveObject* named(World& world, const std::string& name) {
         if (name == o->getName()) return o;
     }
     return nullptr;
-}
-
-// The tubes of a level file: name, grid cell and "PathPoints" (cells of
-// the level's grid from the object, y up). Read from the file, so that the
-// check holds whether or not this build makes pipes of them.
-struct Tube {
-    std::string name;
-    GridCell cell;
-    std::vector<Vector2> path;
-};
-
-std::vector<Tube> tubesOf(const std::string& levelFile) {
-    std::vector<Tube> tubes;
-    xmlDocPtr document = xmlReadFile(levelFile.c_str(), nullptr, XML_PARSE_NONET);
-    if (document == nullptr) return tubes;
-    for (xmlNode* object = xmlDocGetRootElement(document)->children; object != nullptr; object = object->next) {
-        if (!Quendal::XML::isElement(object, "Object")) continue;
-        Tube tube;
-        Quendal::XML::readString(object, "name", tube.name);
-        if (tube.name.find("tube") == std::string::npos) continue;
-        for (xmlNode* child = object->children; child != nullptr; child = child->next) {
-            std::string value;
-            if (Quendal::XML::isElement(child, "GridLocation") &&
-                Quendal::XML::ok(Quendal::XML::readString(child, "value", value))) {
-                std::sscanf(value.c_str(), "%d,%d", &tube.cell.X, &tube.cell.Y);
-            }
-            if (!Quendal::XML::isElement(child, "Properties")) continue;
-            for (xmlNode* property = child->children; property != nullptr; property = property->next) {
-                std::string key;
-                if (!Quendal::XML::isElement(property, "Property") ||
-                    !Quendal::XML::ok(Quendal::XML::readString(property, "name", key)) || key != "PathPoints")
-                    continue;
-                Quendal::XML::readString(property, "value", value);
-                std::stringstream text(value);
-                std::string pair;
-                while (std::getline(text, pair, ',')) {
-                    float x = 0, y = 0;
-                    if (std::sscanf(pair.c_str(), "%f %f", &x, &y) == 2) tube.path.emplace_back(x, y);
-                }
-            }
-        }
-        tubes.push_back(tube);
-    }
-    xmlFreeDoc(document);
-    return tubes;
-}
-
-// The world position of a tube's first or last path point.
-Vector2 tubeEnd(World& world, const Tube& tube, bool last) {
-    const Vector2 at = world.mGrid->getCellPos(tube.cell);
-    const Vector2& p = last ? tube.path.back() : tube.path.front();
-    return Vector2(at.X + p.X * world.mGrid->mCellWidthAbs, at.Y + p.Y * world.mGrid->mCellHeightAbs);
 }
 
 class StoryTubeLevelsTest : public WorldGLTest {
@@ -120,23 +65,23 @@ TEST_F(StoryTubeLevelsTest, TubeLevelsHaveAnEntranceAboveAndAnExitBelowTheCharac
         ASSERT_FALSE(world.mGoals.empty());
         const Vector2 character = world.mGoals[0]->getWorldPosition() +
                                   TK::GRELM_OFFSET;
-        const std::vector<Tube> tubes = tubesOf(std::string(TOVIK_SOURCE_DIR) + "/content" + c.level + ".xml");
-        ASSERT_EQ(tubes.size(), 2u);
-        for (const Tube& tube : tubes) {
-            SCOPED_TRACE(tube.name);
-            ASSERT_GE(tube.path.size(), 2u);
-            const bool entrance = tube.name == "tube_in";
-            for (bool last : {false, true}) {
-                const float y = tubeEnd(world, tube, last).Y;
-                if (entrance) {
+        // The ends as the play screens find them: the pipe's points at
+        // path parameters 0 and 1, through its transform.
+        for (const char* name : {"tube_in", "tube_out"}) {
+            SCOPED_TRACE(name);
+            InteractiveObject* object = named(world, name);
+            ASSERT_NE(object, nullptr);
+            ASSERT_EQ(object->mObjectType, InteractiveObject::OT_PIPE);
+            Pipe* tube = static_cast<Pipe*>(object);
+            ASSERT_GT(tube->getTotalLength(), 0.0f);
+            for (float t : {0.0f, 1.0f}) {
+                const float y = tube->transformPoint(tube->_interpPosition(t)).Y;
+                if (name == std::string("tube_in")) {
                     EXPECT_GT(y, character.Y + 1.0f) << "the entrance ends above the character";
                 } else {
                     EXPECT_LT(y, character.Y - 1.0f) << "the exit ends below the character";
                 }
             }
-            // Where this build makes pipes, the tube is one.
-            InteractiveObject* loaded = named(world, tube.name);
-            if (loaded != nullptr) EXPECT_EQ(loaded->mObjectType, InteractiveObject::OT_PIPE);
         }
         int generators = 0;
         for (InteractiveObject* object : world.mObjects)
