@@ -51,5 +51,6 @@ bool paintGoalObjects(const std::string& contentFolder);
 bool paintRayObjects(const std::string& contentFolder);
 bool paintStarAndSwitchObjects(const std::string& contentFolder);
 bool paintSoftBodies(const std::string& contentFolder);
+bool paintMenuSprites(const std::string& contentFolder);
 
 }  // namespace ObjectArt
