@@ -91,6 +91,8 @@ void Screen_TubeScreen::draw(int layer, bool /*unused*/) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);
+    // Widgets and door sprites are painted with straight alpha.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, -1, 5);

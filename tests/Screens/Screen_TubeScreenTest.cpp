@@ -4,6 +4,7 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "support/FrameStepper.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
@@ -191,21 +192,23 @@ TEST_F(TubeScreenTest, TheShippedDoorOpensAndLeadsOnOnceInEveryStory) {
     }
 }
 
-class TubeScreenDrawTest : public TestSupport::GLTest {};
-
-TEST_F(TubeScreenDrawTest, LayerZeroDrawsNothing) {
-    addContentFolder();
-    Quendal::ScreenCoord::sScreenSize = Vector2(320, 480);
+TEST_F(TubeScreenTest, LayerZeroDrawsNothing) {
+    TestSupport::FrameStepper frames;  // puts the GL state cache in step with the shared context
+    if (!frames.hasGL()) GTEST_SKIP() << "no GL context";
     TestTube tube;
     tube.layout(120, 480);
     auto* box = static_cast<Widget_Label*>(tube.add(new Widget_Label(40, Vector2(160, 240), Vector2(320, 480))));
     box->mBGBlendColor = Quendal::Color(255, 0, 0, 255);
     tube._finalizeWidgets(nullptr);
-    const int cx = 128, cy = 128;  // the middle of the screen on the 256 x 256 target
-    tube.draw(0);
-    EXPECT_EQ(TestSupport::GLTestContext::readPixel(cx, cy), TestSupport::rgba(0, 0, 0, 255));
-    tube.draw(1);
-    EXPECT_EQ(TestSupport::GLTestContext::readPixel(cx, cy), TestSupport::rgba(255, 0, 0, 255));
+    for (int layer : {0, 1}) {
+        SCOPED_TRACE(layer);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        tube.draw(layer);
+        glFinish();
+        EXPECT_EQ(frames.pixelAt(Vector2(160, 240)),
+                  layer == 0 ? TestSupport::rgba(0, 0, 0, 255) : TestSupport::rgba(255, 0, 0, 255));
+    }
 }
 
 }  // namespace
