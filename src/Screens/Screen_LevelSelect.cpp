@@ -841,7 +841,8 @@ void Screen_LevelSelect::draw(int layer) {
     for (auto& [gift, tile] : mOpeningGiftTile) gift->setLocalPosition(tile->getWorldPosition());
     for (auto& [gift, tile] : mWaitingGiftTile) gift->setLocalPosition(tile->getWorldPosition());
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Our textures carry straight alpha: the tiles and gifts blend as the tube does.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, 3);
     for (Sprite* gift : mOpeningGifts) gift->draw(&mSpriteBatch);
     for (Sprite* gift : mWaitingGifts) gift->draw(&mSpriteBatch);

@@ -93,7 +93,8 @@ void paintGift(const Sheet::Frame& f, const GiftColours& c, float lift, float bu
 
 bool paintCalendarGift(const std::string& folder, int index) {
     const std::string stem = "calendar_0" + std::to_string(index + 1);
-    Sheet sheet(kFrame, 3, 2);
+    // Four columns: the sheet stays 256 wide, a power of two.
+    Sheet sheet(kFrame, 4, 2);
     const GiftColours& c = kGifts[index];
     paintGift(sheet.add(stem + "_idle_1"), c, 0.0f, 0.0f);
     paintGift(sheet.add(stem + "_idle_2"), c, 2.0f, 0.0f);
