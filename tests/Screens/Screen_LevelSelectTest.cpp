@@ -11,6 +11,7 @@
 #include "IO/FileManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Sound/SoundManagerFixture.h"
 #include "Screens/ScreenLoader.h"
 #include "Text/TextManager.h"
 #include "Utilities/DatabaseIterator.h"
@@ -370,6 +371,47 @@ TEST_F(LevelSelectTest, AMissingStoryPackLeavesFourTilesAndOffersTheDownload) {
     EXPECT_FALSE(standIns().records(535)[0]->properties.keyExists("Agents"));
 }
 
+TEST_F(LevelSelectTest, AFoundCollectibleSitsBesideThePlayableTilesNumber) {
+    struct Case {
+        const char* name;
+        int storyline;
+        const char* collectible;
+        std::string image;
+    };
+    const Case cases[] = {
+        {.name = "hero story: the icon widget's texture", .storyline = 1000, .collectible = "COLL_LANTERN",
+         .image = "/Tovik/Textures/collectible_icon_1.png"},
+        {.name = "villain story: the minion's picture", .storyline = 1001, .collectible = "Kettle",
+         .image = "/Tovik/Textures/minion_normal_kettle.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newVisit();
+        GameSettings::currentStoryline = c.storyline;
+        testing::internal::CaptureStderr();  // the minion picture is not among the test's textures
+        Screen_LevelSelect* screen =
+            open(row(3101, "found", 1) + row(3102, "second", 1) + row(3103, "locked", 0) +
+                 "UPDATE PlayerData SET EventValue = 2 WHERE EventName = 'ZorbPackState';"
+                 "UPDATE LevelInfo SET CollectibleFound = '" + std::string(c.collectible) + "' WHERE ID IN (3102, 3103);");
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(screen, nullptr);
+        auto* label = dynamic_cast<Quendal::Widget_Label*>(widgets()->getWidget(501));
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->mBGTexture);
+        if (c.storyline == 1000) {
+            EXPECT_EQ(label->mBGTexture->getFileName(), c.image);
+        } else {
+            EXPECT_NE(log.find(c.image), std::string::npos) << "the picture asked for\n" << log;
+        }
+        const Widget* templ = widgets()->getWidget(499);
+        EXPECT_EQ(label->getLocalPosition(),
+                  templ->getLocalPosition() - tile(0)->getLocalPosition() + tile(1)->getLocalPosition());
+        EXPECT_TRUE(label->mVisible);
+        EXPECT_EQ(widgets()->getWidget(500), nullptr) << "no collectible on the first level";
+        EXPECT_EQ(widgets()->getWidget(502), nullptr) << "a locked tile shows none";
+    }
+}
+
 class LevelSelectShareTest : public LevelSelectTest {
 protected:
     Screen_LevelSelect* openComplete() { return open(row(2901, "a", 1, 0, "", "", 3) + row(2902, "b", 1, 0, "", "", 3)); }
@@ -476,6 +518,44 @@ TEST_F(LevelSelectShareTest, APostFirstChecksTheNetwork) {
     EXPECT_EQ(shell().count(1076), 0);
     ASSERT_EQ(standIns().records(506).size(), 1u);
     EXPECT_EQ(standIns().records(506)[0]->properties.at("ID").asInt(), 6);
+}
+
+// However many gifts open on one visit, the unwrap sound plays once: the
+// screen's output sounds like one play of the group, not several at once.
+class LevelSelectSoundTest : public SoundTestSupport::SoundManagerTest {};
+
+TEST_F(LevelSelectSoundTest, OneUnwrapSoundHoweverManyGiftsOpen) {
+    SoundTestSupport::ToneShape shape;
+    shape.frequency = 500.0f;
+    shape.seconds = 0.6f;
+    ASSERT_TRUE(SoundTestSupport::writeToneFile(mDir / "unwrap.wav", shape));
+    ASSERT_TRUE(initWith(R"(<SoundList><Group id="211"><Sound filename="@/unwrap.wav"/></Group></SoundList>)"));
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
+                                                                             0);
+    GameSettings::currentStoryline = 1000;
+    GameSettings::currentLevelPackName = "T_PACK";
+    double screenRms = 0.0;
+    {
+        Visit visit;
+        ASSERT_TRUE(visit.database.openShipped(std::string(kPackRow) + row(3001, "first", 1) +
+                                               row(3002, "g1", 0, 2, "2024-12-01 00:00:00") +
+                                               row(3003, "g2", 0, 2, "2024-12-02 00:00:00") +
+                                               row(3004, "g3", 0, 2, "2024-12-03 00:00:00")));
+        visit.clock.set(TestClock::at("2024-12-24 09:00:00"));
+        ScreenManager::pushScreen(Tovik::ST_LevelSelect);
+        ScreenManager::commitScreenChanges();
+        visit.frames.run(1);
+        auto* screen = dynamic_cast<Screen_LevelSelect*>(ScreenManager::getScreenWithName(Tovik::ST_LevelSelect));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->openingGiftCount(), 3u);
+        screenRms = SoundTestSupport::rms(render(0.1), 0);
+    }
+    render(1.0);  // the screen's sound runs out
+    manager()->playSoundFromGroup(211, 1.0f, 1.0f);
+    const double oneRms = SoundTestSupport::rms(render(0.1), 0);
+    EXPECT_GT(oneRms, 0.01);
+    EXPECT_NEAR(screenRms, oneRms, oneRms * 0.15);
+    GameSettings::currentLevelPackName = "";
 }
 
 }  // namespace
