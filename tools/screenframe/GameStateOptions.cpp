@@ -48,7 +48,8 @@ bool readSend(const char* text, std::vector<Send>& sends) {
     if (end == at + 1 || *end != '\0' || send.frame < 1) return false;
     const std::string head(text, at);
     const size_t colon = head.find(':');
-    send.id = int(std::strtol(head.substr(0, colon).c_str(), &end, 10));
+    const std::string idText = head.substr(0, colon);
+    send.id = int(std::strtol(idText.c_str(), &end, 10));
     if (*end != '\0' || send.id <= 0) return false;
     if (colon != std::string::npos) {
         std::string rest = head.substr(colon + 1);

@@ -193,7 +193,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
                      "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
-                     "--out <png>\n");
+                     "--out <png>\n"
+                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] "
+                     "[--send ID[:key=value,...]@frame]...\n");
         return 2;
     }
     if (!Headless::makeHeadlessContext(kHeight)) {
