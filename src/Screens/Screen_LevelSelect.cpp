@@ -95,11 +95,6 @@ void broadcast(int id, const PropertyList& properties = PropertyList()) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const std::string& col(int i) { return TK::LevelInfoColumns[i]; }
 
 bool isAllowedConversion(char c) { return c != '\0' && std::strchr("aAbBdeHImMpyY%", c) != nullptr; }
@@ -388,7 +383,7 @@ void Screen_LevelSelect::_addCollectibleLabel(int n, const std::string& collecti
         if (auto* label = dynamic_cast<Widget_Label*>(icon)) texture = label->mBGTexture;
         if (auto* button = dynamic_cast<Widget_PushButton*>(icon)) texture = button->mNormalTexture;
         if (texture.isNull()) return;
-        image = fileNameOf(texture->getFileName());
+        image = _fileNameOf(texture->getFileName());
     }
     Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kFirstCollectibleLabel + n, 0, Vector2::Zero, "",
                                                              image, false, false, true);

@@ -37,14 +37,14 @@ const int kDoorFrame = 31;
 const int kFirstContent = 33;
 const int kStoryZorb = 1001;
 
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 Screen_TubeScreen::Screen_TubeScreen(ScreenTypes id) : ZQScreen(id) {}
+
+std::string Screen_TubeScreen::_fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 Screen_TubeScreen::~Screen_TubeScreen() {
     delete mDoorSprite;
@@ -151,7 +151,7 @@ void Screen_TubeScreen::_buildSegments(const Vector2& contentSize, Quendal::Widg
     }
     const float steps = contentSize.Y / step.Y;
     const int count = steps >= float(kMaxSegments) ? kMaxSegments : int(steps);
-    const std::string texture = templ->mBGTexture.isNull() ? "" : fileNameOf(templ->mBGTexture->getFileName());
+    const std::string texture = templ->mBGTexture.isNull() ? "" : _fileNameOf(templ->mBGTexture->getFileName());
     for (int i = 0; i < count; ++i) {
         Quendal::Widget_Label* clone =
             ScreenSettings::copyAndFormatLabel(templ, kFirstClone + i, i, step, "", texture, false, false, true);

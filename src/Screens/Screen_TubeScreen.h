@@ -5,6 +5,8 @@
 #include "Math/Vector2.h"
 #include "Utilities/PropertyList.h"
 
+#include <string>
+
 namespace Quendal {
 class ParticleEmitter;
 class Sprite;
@@ -69,6 +71,8 @@ public:
     bool isOpeningDoor() const { return mOpeningDoor; }
 
 protected:
+    // The file name of a path, folders removed: what copyAndFormatLabel puts under "/Tovik/Textures/".
+    static std::string _fileNameOf(const std::string& path);
     // The confetti emitter at the top middle of the screen with one
     // rectangular zone of zoneRect at its origin, scaled by scale.
     void _createHolidayEmitter(const Quendal::Vector2& zoneRect, float scale);

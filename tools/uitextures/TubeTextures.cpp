@@ -110,7 +110,7 @@ Image paintLevelTileLocked() {
     Image image(96, 96);
     paintSlab(image, Slab{.top = {120, 125, 130, 255}, .bottom = {80, 85, 90, 255}, .border = {40, 42, 46, 255},
                           .radius = 18, .borderWidth = 4});
-    // A padlock: a shackle ring over a body.
+    // A padlock: a ring over a body.
     disc(image, 48, 38, 14, Rgba{30, 30, 34, 255});
     disc(image, 48, 38, 9, Rgba{100, 105, 110, 255});
     for (int y = 40; y < 72; ++y) {
