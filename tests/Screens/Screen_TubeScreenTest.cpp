@@ -4,7 +4,10 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/Particles/ParticleEmitter.h"
 #include "support/FrameStepper.h"
+#include "support/TestClock.h"
+#include "support/TestDatabase.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
@@ -189,6 +192,29 @@ TEST_F(TubeScreenTest, TheShippedDoorOpensAndLeadsOnOnceInEveryStory) {
         EXPECT_EQ(tube.nextScreens, 1);
         for (int frame = 0; frame < 120; ++frame) tube.update(1.0f / 60.0f, true);
         EXPECT_EQ(tube.nextScreens, 1);
+    }
+}
+
+// On the spring festival the tube rains confetti from the top middle of the screen.
+TEST_F(TubeScreenTest, TheFestivalBringsConfetti) {
+    TestSupport::TestDatabase database;
+    ASSERT_TRUE(database.open(
+        "INSERT INTO TimebasedEventInfo (ID, EventName, StartDate, EndDate) VALUES "
+        "(2, 'FeskelDay', '2027-03-14 00:00:00', '2027-03-15 23:59:59');"));
+    for (const char* now : {"2027-03-13 12:00:00", "2027-03-14 12:00:00"}) {
+        SCOPED_TRACE(now);
+        TestSupport::TestClock clock(TestSupport::TestClock::at(now));
+        TestTube tube;
+        tube.enter();
+        const bool festival = std::string(now) == "2027-03-14 12:00:00";
+        ASSERT_EQ(tube.holidayEmitter() != nullptr, festival);
+        if (!festival) continue;
+        EXPECT_EQ(tube.holidayEmitter()->getLocalPosition(), Vector2(160, 0));
+        ASSERT_EQ(tube.holidayEmitter()->mZones.size(), 1u);
+        EXPECT_EQ(tube.holidayEmitter()->mZones[0].rect, Vector2(160, 1));
+        EXPECT_EQ(tube.holidayEmitter()->mTextures.size(), 4u) << "the confetti file loaded";
+        for (int frame = 0; frame < 120; ++frame) tube.update(1.0f / 60.0f, true);
+        EXPECT_GT(tube.holidayEmitter()->mParticles.mCount, 0);
     }
 }
 
