@@ -53,6 +53,11 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// NoticeTextures.cpp
+Image paintPopupFrame();
+Image paintVODownloadBar();
+Image paintVODownloadBarFull();
+Image paintBusyIndicator();
 // DialTextures.cpp: the spinner's knob, the slide wheel's repeating drum, the
 // number spinner's frame, cell and digit strip (0..9 in cells of 20 x 32).
 Image paintKnob();
