@@ -1,6 +1,7 @@
 #include "Screens/ScreenLoader.h"
 
 #include "ScreenManagement/GameScreen.h"
+#include "Screens/Screen_LevelSelect.h"
 #include "ScreenManagement/ScreenManager.h"
 
 namespace Tovik {
@@ -17,6 +18,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_LevelSelect: return new Screen_LevelSelect();
         default: return nullptr;
     }
 }

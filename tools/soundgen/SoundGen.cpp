@@ -525,6 +525,19 @@ Samples musicLoop() {
     return s;
 }
 
+// A calendar gift unwrapping: three rising chimes a fifth apart, close together.
+Samples giftUnwrap() {
+    Samples s = chime(784.0, 0.55, 0);
+    const double notes[2][3] = {{1046.5, 0.07, 0.8}, {1568.0, 0.14, 0.6}};
+    for (const auto& note : notes) {
+        Samples later(size_t(frames(note[1])), 0.0f);
+        const Samples tone = chime(note[0], 0.4, 0);
+        later.insert(later.end(), tone.begin(), tone.end());
+        mix(s, later, float(note[2]));
+    }
+    return s;
+}
+
 std::vector<SoundDef> soundTable() {
     std::vector<SoundDef> table = {
         {"dig_tap", digTap},
@@ -577,6 +590,7 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"music_menu_loop", musicLoop});
     table.push_back({"ui_click_down", [] { return uiClick(true); }});
     table.push_back({"ui_click_up", [] { return uiClick(false); }});
+    table.push_back({"gift_unwrap", giftUnwrap});
     return table;
 }
 

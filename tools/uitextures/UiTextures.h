@@ -94,6 +94,25 @@ Image paintOrbTop();
 Image paintOrbBottom();
 Image paintOrbIconSecret();
 Image paintOrbArm();
+// TubeTextures.cpp: the tube screens' segment, level tiles, icons and gifts.
+Image paintTubeSegment();
+Image paintLevelTile0();
+Image paintLevelTile1();
+Image paintLevelTile2();
+Image paintLevelTile3();
+Image paintLevelTileLocked();
+Image paintCollectibleIcon0();
+Image paintCollectibleIcon1();
+Image paintClear();
+Image paintCalendar1();
+Image paintCalendar2();
+Image paintCalendar3();
+Image paintBubble0();
+Image paintBubble1();
+Image paintGiftParticleYellow1();
+Image paintGiftParticleYellow2();
+Image paintGiftParticlePurple1();
+Image paintGiftParticlePurple2();
 Image paintOrbArmTop();
 Image paintOrbArmBottom();
 
