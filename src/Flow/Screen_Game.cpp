@@ -14,6 +14,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Graphics/Textures/TextureSettings.h"
 #include "IO/FileManager.h"
+#include "Interactive/WaterBalloon.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
 #include "Messaging/BroadcastManager.h"
@@ -43,6 +44,7 @@ using Quendal::Texture;
 using Quendal::Vector2;
 using Quendal::Widget;
 using Quendal::Widget_Label;
+using Quendal::StringHelper;
 
 namespace {
 
@@ -73,7 +75,6 @@ const float kCellSize = 0.8f;
 // How much taller than the camera a level must be before the slider is offered.
 const float kSliderHeightMargin = 5.0f;
 const float kTitleTime = 3.0f;
-const unsigned kPerformanceTestScreen = 522;
 
 // Registered once per texture name: the texture manager keeps the settings.
 void tileTexture(const std::string& path) {
@@ -296,6 +297,12 @@ void Screen_Game::_setTitleTexts(bool fullPadding) {
             text = Quendal::TextManager::getString(GameSettings::currentLevelName);
         }
         title->setText(text);
+        // Korean and Czech challenge texts run long: taller, and wrapped.
+        const int language = int(Quendal::TextManager::mCurrentLanguage);
+        if (GameSettings::currentLevelIsChallenge && (language == 10 || language == 15)) {
+            if (fullPadding) title->setLocalScale(Vector2(title->getLocalScale().X, title->getLocalScale().Y * 1.2f));
+            ScreenSettings::wrapTextInLabel(title, 6.0f);
+        }
     }
     if (auto* shorthand = dynamic_cast<Widget_Label*>(_widget(120))) {
         shorthand->setText(GameSettings::levelShorthand(GameSettings::currentLevelPackIndex,
@@ -313,6 +320,7 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
         mSlider = _widget(230);
         mSliderShown = false;
         if (mSlider != nullptr) mSliderHome = mSlider->getLocalPosition();
+        if (auto* hint = dynamic_cast<Widget_Label*>(_widget(290))) ScreenSettings::wrapTextInLabel(hint, 1.5f);
         mHintFinger = _widget(291);
         mHintLabel = _widget(290);
         if (mHintFinger != nullptr) mHintFingerHome = mHintFinger->getLocalPosition();
@@ -462,7 +470,7 @@ void Screen_Game::_finalLoadStep() {
     _updateWorldTopEdge();
     if (mPerformanceTest) {
         // The performance test screen measures the device over this level.
-        Quendal::ScreenManager::pushScreen(kPerformanceTestScreen);
+        Quendal::ScreenManager::pushScreen(ST_PerformanceTest);
         Quendal::ScreenManager::commitScreenChanges();
     }
 

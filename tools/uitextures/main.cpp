@@ -27,6 +27,13 @@ const Entry kPainters[] = {
     {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
     {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
     {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
+    {.file = "gnome_hud_head_empty.png", .paint = UiTextures::paintGoalHeadEmpty},
+    {.file = "gnome_hud_head.png", .paint = UiTextures::paintGoalHead},
+    {.file = "gnome_hud_skull.png", .paint = UiTextures::paintGoalSkull},
+    {.file = "sludge_gnome_hud_head_empty.png", .paint = UiTextures::paintSludgeGoalHeadEmpty},
+    {.file = "sludge_gnome_hud_head.png", .paint = UiTextures::paintSludgeGoalHead},
+    {.file = "sludge_gnome_hud_skull.png", .paint = UiTextures::paintSludgeGoalSkull},
+    {.file = "obj_endcap.webp", .paint = UiTextures::paintEndcap},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
