@@ -245,6 +245,7 @@ public:
     bool _levelWon() const;
     void _followBalloon(float dt);
     void _sliderRange(float& low, float& high) const;
+    static void _resetModelview();
     Quendal::Widget* _widget(int id) const;
     void _setWidgetVisible(int id, bool visible);
     void _setWidgetAlpha(int id, float alpha);

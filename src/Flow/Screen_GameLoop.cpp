@@ -18,6 +18,8 @@
 #include "World/GameState.h"
 #include "World/World.h"
 
+#include <GLES/gl.h>
+
 #include <algorithm>
 
 namespace Tovik {
@@ -125,6 +127,7 @@ void Screen_Game::draw(int layer) {
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (layer == 0) {
         mCamera->updateViewport();
+        _resetModelview();
         Vector2 position = mCamera->getPosition();
         Vector2 size = mCamera->getSize();
         mWorld->draw(&mSpriteBatch, position, size, World::DP_TERRAIN | World::DP_FLUID | World::DP_OBJECTS);
@@ -132,6 +135,7 @@ void Screen_Game::draw(int layer) {
     } else if (layer == 1) {
         if (mIsPlayable) {
             Quendal::SpriteBatch::setDefaultProjectionMatrix();
+            _resetModelview();
             if (!mPerformanceTest) mWidgetMgr->drawAll(mSpriteBatch);
             mSpriteBatch.flush();
             mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
@@ -139,6 +143,14 @@ void Screen_Game::draw(int layer) {
         if (mRestartFade != nullptr) mRestartFade->draw();
     }
     mSpriteBatch.flush();
+}
+
+void Screen_Game::_resetModelview() {
+    // Whatever the last drawing left: the world's render targets restore the
+    // matrices they found, the widgets move it about.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
 void Screen_Game::_drawEndcaps() {

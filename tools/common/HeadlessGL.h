@@ -25,7 +25,8 @@ inline bool makeHeadlessContext(int surfaceSize = 16) {
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
                                     EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
                                     EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-                                    EGL_NONE};
+                                    // The world orders terrain, backdrop and objects by depth.
+                                    EGL_DEPTH_SIZE,   16,              EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) return false;
