@@ -62,5 +62,12 @@ Image paintSludgeGoalHeadEmpty();
 Image paintSludgeGoalHead();
 Image paintSludgeGoalSkull();
 Image paintEndcap();
+// OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
+Image paintOrbTop();
+Image paintOrbBottom();
+Image paintOrbIconSecret();
+Image paintOrbArm();
+Image paintOrbArmTop();
+Image paintOrbArmBottom();
 
 }  // namespace UiTextures

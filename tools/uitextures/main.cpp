@@ -34,6 +34,12 @@ const Entry kPainters[] = {
     {.file = "sludge_gnome_hud_head.png", .paint = UiTextures::paintSludgeGoalHead},
     {.file = "sludge_gnome_hud_skull.png", .paint = UiTextures::paintSludgeGoalSkull},
     {.file = "obj_endcap.webp", .paint = UiTextures::paintEndcap},
+    {.file = "ui_orb_top.png", .paint = UiTextures::paintOrbTop},
+    {.file = "ui_orb_bottom.png", .paint = UiTextures::paintOrbBottom},
+    {.file = "ui_orb_icon_secret.png", .paint = UiTextures::paintOrbIconSecret},
+    {.file = "ui_orb_arm.png", .paint = UiTextures::paintOrbArm},
+    {.file = "ui_orb_arm_top_2_left.png", .paint = UiTextures::paintOrbArmTop},
+    {.file = "ui_orb_arm_bottom_2_left.png", .paint = UiTextures::paintOrbArmBottom},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
