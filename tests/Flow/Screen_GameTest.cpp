@@ -8,7 +8,6 @@
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
@@ -117,10 +116,6 @@ protected:
         mFrames = std::make_unique<FrameStepper>(screen);
         if (!mFrames->hasGL()) return false;
         ScreenManager::mLayerCount = 2;  // as the shell sets it: the world, then the displays
-        // The world's render targets put back the viewport the GL cache holds.
-        const TestSupport::GLTestContext& gl = TestSupport::GLTestContext::get();
-        Quendal::GraphicsGL::bindFramebuffer(0);
-        Quendal::GraphicsGL::setViewport(0, 0, gl.width(), gl.height());
         GameSettings::loadFluidTextures();
         return true;
     }
