@@ -14,6 +14,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundManagerFixture.h"
+#include "Text/TextManager.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,6 +339,39 @@ TEST_F(PlayScreenTest, TheLastLevelOfTheStoryCachesTheInterstitialAndEveryLoadRe
     EXPECT_EQ(shell.count(Tovik::MID_LevelReady), 1);
 }
 
+TEST_F(PlayScreenTest, TheTitleIsTheLevelsNameItsFileNameOrTheChallenge) {
+    ASSERT_TRUE(mDatabase.run("INSERT INTO ZorbChallengeInfo (ID, Desc) VALUES (900, 'TEST_DESC');"));
+    struct Case {
+        const char* name;
+        const char* levelName;
+        std::list<std::string> levelList;
+        int challenge;
+        std::string title;
+    };
+    const Case cases[] = {
+        {.name = "catalogue name", .levelName = "L_GOAL_BASIN", .levelList = {}, .challenge = 0,
+         .title = Quendal::TextManager::getString("L_GOAL_BASIN")},
+        {.name = "NULL, no list", .levelName = "NULL", .levelList = {}, .challenge = 0, .title = "test"},
+        {.name = "NULL, listed", .levelName = "NULL",
+         .levelList = {"/Tovik/Levels/a.png", "/Tovik/Levels/b.png", "/Tovik/Levels/goal_basin.png"}, .challenge = 0,
+         .title = "goal_basin"},
+        {.name = "challenge", .levelName = "L_GOAL_BASIN", .levelList = {}, .challenge = 900,
+         .title = Quendal::TextManager::getString("TEST_DESC")},
+    };
+    START_OR_SKIP();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSettings::currentLevelName = c.levelName;
+        GameSettings::mLevelList = c.levelList;
+        GameSettings::currentLevelIsChallenge = c.challenge != 0;
+        GameSettings::currentLevelChallengeID = c.challenge;
+        GameSettings::currentChallengeStoryLine = 1001;
+        WatchedPlayScreen& s = open(props({{"Level", kTallLevel}}));
+        EXPECT_EQ(label(s, 110)->getText(), c.title);
+        EXPECT_FALSE(s.widgets()->getWidget(212)->mVisible);  // a challenge shows no banner for itself
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The loop
 
@@ -586,6 +621,21 @@ TEST_F(PlayScreenTest, TheFirstLevelsHintFadesInAfterFifteenSecondsAndLoops) {
     s.update(kFrame, true);
     EXPECT_FLOAT_EQ(s.mHintTimer, 3.75f);
     EXPECT_EQ(finger->mTextColor.a, 0);
+}
+
+TEST_F(PlayScreenTest, AChallengeBannerWaitsASecondThenBouncesIn) {
+    START_OR_SKIP();
+    GameSettings::currentLevelChallengeID = 5;  // a challenge is offered on this level
+    WatchedPlayScreen& s = open(props({{"Level", kTallLevel}}));
+    Widget* banner = s.widgets()->getWidget(212);
+    ASSERT_TRUE(banner->mVisible);
+    EXPECT_FLOAT_EQ(s.mBannerTime, -1.0f);
+    EXPECT_GT(s.mBannerStart.Y, s.mBannerEnd.Y);  // it rises from below
+    frames(s, 59);
+    EXPECT_NEAR(banner->getLocalPosition().Y, s.mBannerStart.Y, 1e-3);
+    frames(s, 62);
+    EXPECT_NEAR(banner->getLocalPosition().Y, s.mBannerEnd.Y, 1e-3);
+    EXPECT_FLOAT_EQ(s.mBannerTime, 1.0f);
 }
 
 // ---------------------------------------------------------------------------
