@@ -10,6 +10,7 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Graphics/Textures/TextureSettings.h"
@@ -317,9 +318,13 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
     if (result == Quendal::FileManager::RC_SUCCESS) {
         if (Widget* icon = _widget(106)) mCollectibleIconSize = icon->mBaseSize;
         _setTitleTexts(true);
-        mSlider = _widget(230);
+        mSlider = dynamic_cast<Quendal::Widget_Slider*>(_widget(230));
         mSliderShown = false;
-        if (mSlider != nullptr) mSliderHome = mSlider->getLocalPosition();
+        if (mSlider != nullptr) {
+            // One finger movement moves the camera by a tenth of the level at most.
+            mSlider->setMaxChange(0.1f);
+            mSliderHome = mSlider->getLocalPosition();
+        }
         if (auto* hint = dynamic_cast<Widget_Label*>(_widget(290))) ScreenSettings::wrapTextInLabel(hint, 1.5f);
         mHintFinger = _widget(291);
         mHintLabel = _widget(290);

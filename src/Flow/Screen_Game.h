@@ -17,6 +17,7 @@ class SkeletonActor;
 class Texture;
 class Transition;
 class Widget;
+class Widget_Slider;
 struct AnimationCallbackParameters;
 }  // namespace Quendal
 
@@ -189,12 +190,8 @@ public:
     Quendal::Vector2 mCameraHomeSize;
     float mCameraTopAllowance = 0.0f;
     float mCameraBounds[4] = {0, 0, 0, 0};  // left, bottom, right, top
-    // Widget 230. Its value (0 at the world's bottom, 1 at its top) is kept
-    // here: the layout shows the slider's track, which slides in for tall
-    // levels.
-    Quendal::Widget* mSlider = nullptr;
-    float mSliderValue = 0.0f;
-    bool mSliderHeld = false;
+    // Widget 230: 0 with the camera on the world's bottom, 1 on its top.
+    Quendal::Widget_Slider* mSlider = nullptr;
     bool mSliderShown = false;
     Quendal::Vector2 mSliderHome;
     Quendal::Transition* mRestartFade = nullptr;

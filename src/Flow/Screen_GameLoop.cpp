@@ -6,6 +6,7 @@
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
@@ -238,21 +239,22 @@ void Screen_Game::_sliderRange(float& low, float& high) const {
 }
 
 void Screen_Game::_setSliderFromCamera() {
-    if (!mSliderHeld) {
+    if (mSlider != nullptr && !mSlider->isHeld()) {
         float low = 0.0f;
         float high = 0.0f;
         _sliderRange(low, high);
-        mSliderValue = high > low ? (mCamera->getPosition().Y - low) / (high - low) : 0.0f;
+        mSlider->setValue(high > low ? (mCamera->getPosition().Y - low) / (high - low) : 0.0f);
     }
     if (!mShowTopEdge) _updateWorldTopEdge();
 }
 
 void Screen_Game::_setCameraFromSlider() {
+    if (mSlider == nullptr) return;
     float low = 0.0f;
     float high = 0.0f;
     _sliderRange(low, high);
     mCamera->clearAnimations();
-    mCamera->setPosition(Vector2(mCameraHomePos.X, low + mSliderValue * (high - low)));
+    mCamera->setPosition(Vector2(mCameraHomePos.X, low + mSlider->getValue() * (high - low)));
     if (!mShowTopEdge) _updateWorldTopEdge();
 }
 

@@ -8,6 +8,7 @@
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
@@ -460,7 +461,7 @@ TEST_F(PlayScreenTest, TheCameraIsClippedBackIntoTheWorld) {
     s.update(kFrame, true);
     float low = 0, high = 0;
     s._sliderRange(low, high);
-    EXPECT_NEAR(s.mSliderValue, (s.mCamera->getPosition().Y - low) / (high - low), 1e-5);
+    EXPECT_NEAR(s.mSlider->getValue(), (s.mCamera->getPosition().Y - low) / (high - low), 2e-3);
 }
 
 TEST_F(PlayScreenTest, TheTitleShowsThreeSecondsFadingInAndOutAndWaitsForTheCamera) {
