@@ -6,6 +6,7 @@
 // Shared by the play tool and the play-frame benchmark; the caller gives the
 // screen loader (the game's own, or one that builds a single storyline).
 
+#include "common/GameContent.h"
 #include "common/HeadlessGL.h"
 
 #include "Data/GameSettings.h"
@@ -13,7 +14,6 @@
 #include "Flow/Screen_Game.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
-#include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
@@ -32,12 +32,7 @@ const int kHeight = 480;
 // screen then leaves (see screen()).
 inline bool start(const std::string& level, int storyline, Quendal::SharedPtr<Quendal::Callback> loader) {
     if (!Headless::makeHeadlessContext(kHeight)) return false;
-    static bool pathAdded = false;
-    if (!pathAdded) {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-            std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-        pathAdded = true;
-    }
+    GameContent::addContentFolder();
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     Quendal::ScreenCoord::sScreenSize = Quendal::Vector2(float(kWidth), float(kHeight));
     Quendal::ScreenCoord::sDesignRes = Quendal::ScreenCoord::sScreenSize;
