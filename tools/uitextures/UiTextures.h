@@ -62,6 +62,11 @@ Image paintSludgeGoalHeadEmpty();
 Image paintSludgeGoalHead();
 Image paintSludgeGoalSkull();
 Image paintEndcap();
+// NoticeTextures.cpp
+Image paintPopupFrame();
+Image paintVODownloadBar();
+Image paintVODownloadBarFull();
+Image paintBusyIndicator();
 // DialTextures.cpp: the spinner's knob, the slide wheel's repeating drum, the
 // number spinner's frame, cell and digit strip (0..9 in cells of 20 x 32).
 Image paintKnob();
