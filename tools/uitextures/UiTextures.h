@@ -53,6 +53,15 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// HudTextures.cpp: the play screen's goal counter heads, plain and in the
+// sludge story's colours, and the level end cap.
+Image paintGoalHeadEmpty();
+Image paintGoalHead();
+Image paintGoalSkull();
+Image paintSludgeGoalHeadEmpty();
+Image paintSludgeGoalHead();
+Image paintSludgeGoalSkull();
+Image paintEndcap();
 // NoticeTextures.cpp
 Image paintPopupFrame();
 Image paintVODownloadBar();
