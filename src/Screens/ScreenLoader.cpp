@@ -6,6 +6,7 @@
 #include "Flow/Screen_Game_ZorbStory.h"
 #include "ScreenManagement/GameScreen.h"
 #include "Screens/Screen_LevelSelect.h"
+#include "Screens/Screen_MainMenu.h"
 #include "ScreenManagement/ScreenManager.h"
 
 namespace Tovik {
@@ -23,6 +24,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     switch (screenId) {
         // Each screen's case comes with its class.
         case ST_LevelSelect: return new Screen_LevelSelect();
+        case ST_MainMenu: return new Screen_MainMenu();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
