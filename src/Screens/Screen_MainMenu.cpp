@@ -636,8 +636,9 @@ void Screen_MainMenu::_loadPreferredLanguage() {
     int value = 0;
     std::string text;
     if (!playerValue("PreferredLanguage", value, &text) || value == -1) return;
+    // A text that names no language leaves the current one.
     Quendal::Language language = Quendal::TextManager::mCurrentLanguage;
-    Quendal::TextManager::stringToLanguage(text, language);
+    if (!Quendal::TextManager::stringToLanguage(text, language)) return;
     if (language == Quendal::TextManager::mCurrentLanguage) return;
     Quendal::TextManager::mCurrentLanguage = language;
     broadcast(1081);  // MID_LanguageChanged
@@ -899,6 +900,7 @@ void Screen_MainMenu::handleEvent(int id, const Widget::WidgetActionRet& ret, Wi
         case 200: {
             _stopTheme();
             GameSettings::isAgentV = true;
+            bool departs = false;
             if (mTovik != nullptr) {
                 sound()->playSoundFromGroup(132, 1.0f, 1.0f);
                 std::string name;
@@ -915,13 +917,15 @@ void Screen_MainMenu::handleEvent(int id, const Widget::WidgetActionRet& ret, Wi
                     std::strftime(weekday, sizeof(weekday), "%a", &local);
                     name = std::string(weekday) == "Mon" ? "t" : "s";
                 }
+                departs = !mTovik->getArmatureNameForAnimation(name).empty();
                 mTovik->playAnimation(name, 0.0f, Quendal::APM_ONCE, -1, false);
             }
             mLeaving = true;
             mLeaveTimer = kLeaveLength;
             // Without a departure to wait for, nothing would ever open the
             // hub: the departure's end runs at once.
-            if (mTovik == nullptr || mTovik->getArmatureNameForAnimation(mTovik->getCurrentAnimationName()).empty()) {
+            if (!departs) {
+                Logger::printf(kTag, Logger::SEV_ERROR, "no departure animation for the title character\n");
                 _departureEnd();
             }
             break;
