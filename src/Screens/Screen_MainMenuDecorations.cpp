@@ -303,13 +303,13 @@ void Screen_MainMenu::_introEnded() {
 }
 
 void Screen_MainMenu::_gnomeAnimCallback(void* params) {
-    const auto* event = static_cast<const Quendal::SpriteAnimationEventParameters*>(params);
+    const auto* event = static_cast<const Quendal::SpriteCallbackParameters*>(params);
     if (event == nullptr) return;
-    if (event->event == Quendal::AET_MARKER) {
+    if (event->event == Quendal::SpriteAnimation::EVENT_MARKER) {
         sounds()->playSoundFromGroup(event->markerId, 1.0f, 1.0f);
         return;
     }
-    if (event->event != Quendal::AET_STOPPED) return;
+    if (event->event != Quendal::SpriteAnimation::EVENT_STOPPED) return;
     const std::string name = animationOf(mGnome);
     if (name != "down" && name != "treegnexit") return;
     mGnome->mVisible = false;
@@ -353,8 +353,8 @@ void Screen_MainMenu::_moveGnome() {
 }
 
 void Screen_MainMenu::_balloonAnimCallback(void* params) {
-    const auto* event = static_cast<const Quendal::SpriteAnimationEventParameters*>(params);
-    if (event == nullptr || event->event != Quendal::AET_STOPPED) return;
+    const auto* event = static_cast<const Quendal::SpriteCallbackParameters*>(params);
+    if (event == nullptr || event->event != Quendal::SpriteAnimation::EVENT_STOPPED) return;
     for (auto& [id, info] : mPopBalloons) {
         if (info.sprite == nullptr) continue;
         const std::string name = animationOf(info.sprite);
@@ -367,8 +367,8 @@ void Screen_MainMenu::_balloonAnimCallback(void* params) {
 }
 
 void Screen_MainMenu::_bannerLightAnimCallback(void* params) {
-    const auto* event = static_cast<const Quendal::SpriteAnimationEventParameters*>(params);
-    if (event == nullptr || event->event != Quendal::AET_STOPPED || mBannerLight == nullptr) return;
+    const auto* event = static_cast<const Quendal::SpriteCallbackParameters*>(params);
+    if (event == nullptr || event->event != Quendal::SpriteAnimation::EVENT_STOPPED || mBannerLight == nullptr) return;
     mGleamTimer = kGleamInterval;
     mBannerLight->mVisible = false;
 }

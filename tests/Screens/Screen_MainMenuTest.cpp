@@ -6,6 +6,7 @@
 #include "Flow/NotificationSingleton.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/ScreenCoord.h"
@@ -374,17 +375,33 @@ TEST_F(MainMenuTest, AfterPlayTheThemeIsSilentAndButtonsAreIgnoredUntilTheHubOpe
     EXPECT_EQ(shell().count(1154), 1);
 }
 
-TEST_F(MainMenuTest, WithoutTheCharacterPlayOpensTheHubAtOnce) {
+// An actor 1000 that has no animations: the menu places it but play finds no
+// departure to wait for, so the departure's end runs at once.
+TEST_F(MainMenuTest, WithoutADepartureAnimationPlayOpensTheHubAtOnce) {
+    start(0);
+    Quendal::CharacterManager::getInstancePtr()->createSkeletonActorWithID(1000);
+    runBoot();
+    frames().run(40);
+    ASSERT_NE(menu()->tovik(), nullptr);
+    press(200);
+    frames().run(2);
+    EXPECT_EQ(standIns().records(515).size(), 1u);
+    EXPECT_EQ(shell().count(1154), 1);
+}
+
+TEST_F(MainMenuTest, AMenuThatOutlivesTheHubsFlushLeavesTheFreshActorAlone) {
     bootToMenu();
+    // The hub flushes the character manager and makes its own actor 1000
+    // before the menu goes; the menu's exit must not touch the new one.
     Quendal::CharacterManager::getInstancePtr()->flush();
-    // The menu still points at the actor it placed; a menu entered after a
-    // flush finds none and places none.
+    Quendal::SkeletonActor* fresh = Quendal::CharacterManager::getInstancePtr()->createSkeletonActorWithID(1000);
+    fresh->loadSkeletonWithAnimationDescriptions("TOVIK", "/Tovik/Skeletons/tovik-skel.skeleton",
+                                                 "/Tovik/Animations/tovik-skel.xml");
     ScreenManager::popScreen(false);
-    ScreenManager::pushScreen(Tovik::ST_MainMenu, PropertyList());
     ScreenManager::commitScreenChanges();
     frames().run(2);
-    Quendal::CharacterManager::getInstancePtr()->flush();
-    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(menu(), nullptr);
+    EXPECT_EQ(Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(1000), fresh);
 }
 
 TEST_F(MainMenuTest, NetworkAnswerChecksTheVoiceOnlyAboveMemoryClass128) {
@@ -467,8 +484,8 @@ TEST_F(MainMenuTest, AtChristmasTheGnomeAlternatesBetweenPlacesZeroAndOne) {
     ASSERT_NE(gnome, nullptr);
     std::vector<int> places = {menu()->gnomePlace()};
     for (int round = 0; round < 4; ++round) {
-        Quendal::SpriteAnimationEventParameters stopped;
-        stopped.event = Quendal::AET_STOPPED;
+        Quendal::SpriteCallbackParameters stopped;
+        stopped.event = Quendal::SpriteAnimation::EVENT_STOPPED;
         gnome->playAnimation("down");
         menu()->_gnomeAnimCallback(&stopped);
         places.push_back(menu()->gnomePlace());
@@ -503,6 +520,80 @@ TEST_F(MainMenuTest, FeskelDayMovesGnomePlaceZeroByDevice) {
         EXPECT_EQ(Screen_MainMenu::mGnomePositions[0].fraction.X, c.fraction.X) << c.deviceClass;
         EXPECT_EQ(Screen_MainMenu::mGnomePositions[0].fraction.Y, c.fraction.Y) << c.deviceClass;
     }
+}
+
+TEST_F(MainMenuTest, ABalloonPopsOnlyFromIdleAndGrowsBackAfterItsPop) {
+    bootToMenu(0, edob(30), kFeskelDay);
+    Quendal::Sprite* balloon = menu()->popBalloons().at(421).sprite;
+    ASSERT_NE(balloon, nullptr);
+    auto name = [balloon] { return balloon->getCurrentAnimation()->getName(); };
+    // The intro's end started them growing; tapping a growing balloon does nothing.
+    if (name() == "blowup") {
+        press(421);
+        EXPECT_EQ(name(), "blowup");
+    }
+    for (int i = 0; i < 120 && name() != "regular_idle"; ++i) frames().step();
+    ASSERT_EQ(name(), "regular_idle");
+    press(421);
+    ASSERT_EQ(name(), "pop");
+    for (int i = 0; i < 120 && menu()->popBalloons().at(421).regrowTimer == 0.0f; ++i) frames().step();
+    EXPECT_NEAR(menu()->popBalloons().at(421).regrowTimer, 1.5f, 1.0f / 60.0f + 1e-4f);
+    frames().run(84);  // 1.4 s
+    EXPECT_EQ(name(), "pop") << "still waiting";
+    frames().run(8);
+    EXPECT_EQ(name(), "blowup") << "grown again 1.5 s after the pop";
+    EXPECT_EQ(menu()->popBalloons().at(420).sprite->getCurrentAnimation()->getName(), "regular_idle")
+        << "the others were not touched";
+}
+
+TEST_F(MainMenuTest, TheGnomeMovesByTheRulesOfTheDay) {
+    // From each place, the places a seeded run leads to: plain days draw
+    // rand() % 2 from place 0 (to 1 or 2), rand() % 3 from place 1 (0 when it
+    // is 0, else 2) and rand() % 2 from place 2 (to 0 or 1).
+    bootToMenu();
+    Quendal::Sprite* gnome = menu()->gnome();
+    ASSERT_NE(gnome, nullptr);
+    for (unsigned seed : {1u, 2u, 3u, 11u, 42u}) {
+        for (int from = 0; from < 3; ++from) {
+            TestSupport::SeededRand rand(seed);
+            const int draw = std::rand();
+            rand.reseed();
+            int want = 0;
+            if (from == 0) want = draw % 2 + 1;
+            if (from == 1) want = draw % 3 != 0 ? 2 : 0;
+            if (from == 2) want = draw % 2;
+            const Vector2 screen = frames().screenSize();
+            const auto& place = Screen_MainMenu::mGnomePositions[from].fraction;
+            gnome->setLocalPosition(Vector2(place.X * screen.X, place.Y * screen.Y));
+            gnome->playAnimation("down");
+            Quendal::SpriteCallbackParameters stopped;
+            stopped.event = Quendal::SpriteAnimation::EVENT_STOPPED;
+            menu()->_gnomeAnimCallback(&stopped);
+            EXPECT_EQ(menu()->gnomePlace(), want) << "seed " << seed << " from " << from;
+        }
+    }
+}
+
+TEST_F(MainMenuTest, AtAnEventTheSplashesCrossFadeWithTheLoad) {
+    start(0, edob(30), kChristmas);
+    frames().run(3);  // the database step, then the first atlas frame
+    ASSERT_EQ(menu()->currentStep(), 1);
+    auto* plain = dynamic_cast<Quendal::Widget_Label*>(menu()->widgets()->getWidget(10));
+    auto* seasonal = dynamic_cast<Quendal::Widget_Label*>(menu()->widgets()->getWidget(1000));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(seasonal, nullptr) << "the seasonal splash is made from the plain one";
+    EXPECT_FALSE(menu()->widgets()->getWidget(11)->mVisible);
+    for (int frame = 0; frame < 18; ++frame) {
+        frames().step();
+        const float p = float(menu()->loadProgress()) / 20.0f;
+        ASSERT_LT(p, 1.0f);
+        EXPECT_EQ(plain->mBGBlendColor.a, int(255.0f - 255.0f * p)) << frame;
+        EXPECT_EQ(seasonal->mBGBlendColor.a, int(255.0f * p)) << frame;
+    }
+    frames().step();
+    EXPECT_EQ(menu()->loadProgress(), 20);
+    EXPECT_FALSE(plain->mVisible) << "hidden once the progress reaches the atlas count";
+    EXPECT_EQ(seasonal->mBGBlendColor.a, 255);
 }
 
 }  // namespace
