@@ -206,6 +206,20 @@ void QXDBacklogManager::removeEmptyFolders_internal(const std::string& filePath)
     }
 }
 
+bool QXDBacklogManager::parseBacklog(const std::string& bytes, std::vector<PList::Dict>& queue) {
+    queue.clear();
+    PList root;
+    if (!PList::read(bytes, root) || !root.is(PList::Type::Array)) return false;
+    for (const PList& item : root.arrayValue()) {
+        if (!item.is(PList::Type::Dict)) {
+            queue.clear();
+            return false;
+        }
+        queue.push_back(item.dictValue());
+    }
+    return true;
+}
+
 bool QXDBacklogManager::restoreQueueFromBacklog(std::vector<PList::Dict>& queue) {
     queue.clear();
     if (mBacklogFilePaths.empty() || mBacklogFilePathsIdx >= mBacklogFilePaths.size()) walk_internal();
@@ -222,18 +236,9 @@ bool QXDBacklogManager::restoreQueueFromBacklog(std::vector<PList::Dict>& queue)
         removeEmptyFolders_internal(path);
     }
     if (!read) return false;
-    PList root;
-    if (!PList::read(bytes, root) || !root.is(PList::Type::Array)) {
+    if (!parseBacklog(bytes, queue)) {
         ServiceLog::log("QXDBacklogManager", "deleted a backlog file that is not a list of requests");
         return false;
-    }
-    for (const PList& item : root.arrayValue()) {
-        if (!item.is(PList::Type::Dict)) {
-            ServiceLog::log("QXDBacklogManager", "deleted a backlog file that is not a list of requests");
-            queue.clear();
-            return false;
-        }
-        queue.push_back(item.dictValue());
     }
     return true;
 }

@@ -43,6 +43,9 @@ public:
     // all the same).
     bool restoreQueueFromBacklog(std::vector<PList::Dict>& queue);
 
+    // A backlog file's requests; false for anything but an array of dictionaries.
+    static bool parseBacklog(const std::string& bytes, std::vector<PList::Dict>& queue);
+
     // This run's saved files, for a save to replace.
     const std::vector<std::string>& sessionFiles() const { return mSessionFiles; }
     std::string analyticsFolder() const;

@@ -121,17 +121,20 @@ void QXDBackendResponse::ignoreReturn() {
     mDontReturn = true;
 }
 
-PList QXDBackendResponse::parseReply_internal(const std::string& bytes, bool& parsed) {
-    PList reply;
-    parsed = !bytes.empty() && PList::read(bytes, reply) && reply.is(PList::Type::Dict);
-    return parsed ? reply : PList::dict();
+bool QXDBackendResponse::parseReply(const std::string& bytes, PList& reply) {
+    reply = PList::dict();
+    PList parsed;
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(kMaxReplyBytes) || !PList::read(bytes, parsed) ||
+        !parsed.is(PList::Type::Dict))
+        return false;
+    reply = std::move(parsed);
+    return true;
 }
 
 void QXDBackendResponse::httpRequestDone_internal(const std::shared_ptr<QXDHTTPRequest>& request) {
     if (request != mHttpRequest) return;
-    bool parsed = false;
-    PList reply = parseReply_internal(request->data(), parsed);
-    if (!parsed) request->postFailureNotice();
+    PList reply;
+    if (!parseReply(request->data(), reply)) request->postFailureNotice();
     mHttpRequest.reset();
     asyncResponseDone_internal(reply, mUserData);
 }
@@ -162,8 +165,8 @@ PList QXDBackendResponse::fetchResponseSyncronously() {
     callbacks.onData = [&](const char* bytes, size_t size) { body.append(bytes, size); };
     HttpResult result = HttpClient().perform(transfer, callbacks);
     QXDDownloadHelper::sharedDownloadHelper().decrementDownloadCount();
-    bool parsed = false;
-    PList reply = parseReply_internal(body, parsed);
+    PList reply;
+    bool parsed = parseReply(body, reply);
     if (result.response.status >= 400 || result.error != HttpError::None || !parsed)
         NotificationCenter::defaultCenter().post(QXDHTTPRequest::kQXDBackendConnectionFailureNotification);
     return reply;

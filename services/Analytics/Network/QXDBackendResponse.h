@@ -74,6 +74,10 @@ public:
     const std::string& authPassword() const { return mAuthPassword; }
     void setAuthPassword(const std::string& password);
 
+    // A reply body as a dictionary; false (and an empty dictionary) for
+    // anything else.
+    static bool parseReply(const std::string& bytes, PList& reply);
+
     // The multipart body of a parameter dictionary, parts in key order.
     static std::string multipartBody(const PList::Dict& parameters);
 
@@ -81,7 +85,6 @@ private:
     void httpRequestDone_internal(const std::shared_ptr<QXDHTTPRequest>& request);
     void asyncResponseDone_internal(const PList& reply, const std::optional<PList>& userData);
     void uncount_internal();
-    static PList parseReply_internal(const std::string& bytes, bool& parsed);
 
     HttpRequest mRequest;
     std::optional<PList> mResponse;
