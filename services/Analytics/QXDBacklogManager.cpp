@@ -127,7 +127,7 @@ bool QXDBacklogManager::saveParametersToBacklog(const std::vector<PList::Dict>& 
     time_t seconds = static_cast<time_t>(std::floor(date));
     struct tm parts;
     localtime_r(&seconds, &parts);
-    char year[8], month[4], day[4];
+    char year[16], month[16], day[16];
     snprintf(year, sizeof(year), "%04d", parts.tm_year + 1900);
     snprintf(month, sizeof(month), "%02d", parts.tm_mon + 1);
     snprintf(day, sizeof(day), "%02d", parts.tm_mday);

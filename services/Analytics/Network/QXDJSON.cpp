@@ -56,6 +56,20 @@ std::string dateText(double secondsSince2001) {
     return text;
 }
 
+// Bytes as their description: "<" hexadecimal digits ">".
+std::string dataText(const std::string& bytes) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2 + 2);
+    text.push_back('<');
+    for (unsigned char c : bytes) {
+        text.push_back(kHex[c >> 4]);
+        text.push_back(kHex[c & 15]);
+    }
+    text.push_back('>');
+    return text;
+}
+
 std::string valueText(const PList& value);
 
 std::string dictionaryText(const PList& dictionary) {
@@ -89,15 +103,7 @@ std::string valueText(const PList& value) {
         case PList::Type::Real: return numberText(value.realValue());
         case PList::Type::Bool: return value.boolValue() ? "1" : "0";
         case PList::Type::Date: return dateText(value.dateValue());
-        case PList::Type::Data: return quoted("<" + [&] {
-            static const char* const kHex = "0123456789abcdef";
-            std::string hex;
-            for (unsigned char c : value.dataValue()) {
-                hex += kHex[c >> 4];
-                hex += kHex[c & 15];
-            }
-            return hex;
-        }() + ">");
+        case PList::Type::Data: return quoted(dataText(value.dataValue()));
         case PList::Type::Array: return arrayText(value);
         case PList::Type::Dict: return dictionaryText(value);
     }

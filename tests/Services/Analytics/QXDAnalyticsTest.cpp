@@ -302,6 +302,38 @@ TEST(QXDAnalyticsTest, UnsentRequestsAreSentOnceByTheNextRunUnchanged) {
     EXPECT_EQ(second.received().back().field("method"), "app_start");
 }
 
+TEST(QXDAnalyticsTest, RestoredRequestsNotYetAcceptedAreSavedAgain) {
+    AnalyticsFixture fixture;
+    fixture.backend.stop();
+    QXDAnalytics& first = fixture.run();
+    first.logAnalyticsEvent("level_end");
+    fixture.post(QXDAnalytics::UIApplicationWillTerminateNotification);
+    MainQueue::shared().runUntil([] { return QXDBackendResponse::fetchesInFlight() == 0; }, 10.0);
+    ASSERT_EQ(fixture.backlogFiles().size(), 1u);
+
+    // The second run reads the file (deleting it) but cannot deliver.
+    fixture.now += 3600;
+    fixture.run();
+    MainQueue::shared().runUntil([] { return QXDBackendResponse::fetchesInFlight() == 0; }, 10.0);
+    EXPECT_EQ(fixture.queue().backlogOutboundQueue().size(), 3u);
+    fixture.post(QXDAnalytics::UIApplicationWillTerminateNotification);
+    MainQueue::shared().runUntil([] { return QXDBackendResponse::fetchesInFlight() == 0; }, 10.0);
+    ASSERT_EQ(fixture.backlogFiles().size(), 1u);
+
+    AnalyticsLoopbackBackend back{kAppSecret};
+    back.start(fixture.backend.port());
+    fixture.now += 3600;
+    fixture.run();
+    ASSERT_TRUE(MainQueue::shared().runUntil(
+        [&] { return back.count() >= 6 && QXDBackendResponse::fetchesInFlight() == 0; }, 10.0));
+    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    auto methods = back.methods();
+    std::sort(methods.begin(), methods.end());
+    // Run 1's three requests and run 2's "app_start" and "app_end", each once.
+    EXPECT_EQ(methods, (std::vector<std::string>{"app_end", "app_end", "app_start", "app_start", "app_start", "level_end"}));
+    EXPECT_TRUE(fixture.backlogFiles().empty());
+}
+
 TEST(QXDAnalyticsTest, LogsHoldNoSecret) {
     AnalyticsFixture fixture;
     HttpSettings trace = HttpClient::settings();

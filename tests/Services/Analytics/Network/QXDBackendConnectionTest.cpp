@@ -200,6 +200,7 @@ TEST(QXDJSONTest, TextsInKeyOrderWithTheirSpacing) {
         {PList::dict({{"stars", PList::integer(2)}, {"level", PList::string("3")}}), "{ \"level\" : \"3\", \"stars\" : 2  }"},
         {PList::dict({{"l", PList::array({PList::boolean(true), PList::real(2.5), PList::real(4.0)})}}),
          "{ \"l\" : [ 1, 2.5, 4  ]  }"},
+        {PList::dict({{"b", PList::data(std::string("\x00\xff", 2))}}), "{ \"b\" : \"<00ff>\"  }"},
         {PList::dict({{"n", PList::dict({{"d", PList::date(0.0)}})}}), "{ \"n\" : { \"d\" : \"2001-01-01 00:00:00\"  }  }"},
     };
     for (const Case& c : cases) {
