@@ -334,6 +334,28 @@ TEST(QXDAnalyticsTest, RestoredRequestsNotYetAcceptedAreSavedAgain) {
     EXPECT_TRUE(fixture.backlogFiles().empty());
 }
 
+TEST(QXDAnalyticsTest, DeviceTokenGoesOnlyToAnHttpsEndpoint) {
+    AnalyticsFixture fixture;
+    QXDAnalytics& client = fixture.run(false);
+    std::shared_ptr<QXDBackendConnection> analytics = client.backend();
+    QXDAnalyticsSettings settings = QXDAnalyticsSettings::shared();
+    settings.deviceTokenEndpoint = fixture.backend.url("/misc/notifications/save_notification");
+    QXDAnalyticsSettings::setShared(settings);
+    testing::internal::CaptureStderr();
+    client.sendDeviceToken(std::string("\x01\xab", 2), "k", "s");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not https"), std::string::npos);
+    EXPECT_EQ(client.tokenConnection(), nullptr);
+    // An https endpoint (nothing answers there) gets its own connection, and
+    // the analytics connection keeps its shared place for restored requests.
+    settings.deviceTokenEndpoint = "https://127.0.0.1:9/misc/notifications/save_notification";
+    QXDAnalyticsSettings::setShared(settings);
+    client.sendDeviceToken(std::string("\x01\xab", 2), "k", "s");
+    ASSERT_NE(client.tokenConnection(), nullptr);
+    EXPECT_EQ(QXDBackendConnection::sharedBackendConnection(), analytics);
+    MainQueue::shared().runUntil([] { return QXDBackendResponse::fetchesInFlight() == 0; }, 10.0);
+    EXPECT_EQ(fixture.backend.count(), 0u);
+}
+
 TEST(QXDAnalyticsTest, LogsHoldNoSecret) {
     AnalyticsFixture fixture;
     HttpSettings trace = HttpClient::settings();
