@@ -207,6 +207,9 @@ Screen_MainMenu::Screen_MainMenu() : ZQScreen(ST_MainMenu), Quendal::MessageRece
 }
 
 Screen_MainMenu::~Screen_MainMenu() {
+    // A screen deleted without its exit (the stack torn down at once) must
+    // not leave its callback on the actor, which outlives it.
+    _stopListening();
     _deleteDecorations();
     delete mFaucetEmitter;
     delete mTrailEmitter;
@@ -289,16 +292,21 @@ void Screen_MainMenu::enter() {
 }
 
 void Screen_MainMenu::exit() {
+    _stopListening();
+    _stopTheme();
+}
+
+void Screen_MainMenu::_stopListening() {
     // The hub flushes the character manager when it enters, which may be
     // before this screen goes: only an actor the manager still holds is ours
-    // to touch.
+    // to touch. A new actor under the same id has no callback of ours, so
+    // removing ours from it changes nothing.
     Quendal::SkeletonActor* actor = Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(kTovikActor);
-    if (mListening && actor != nullptr && actor == mTovik && actor->getSkeleton() != nullptr) {
+    if (mListening && actor != nullptr && actor->getSkeleton() != nullptr) {
         actor->getSkeleton()->getAnimationManager().removeCallback(reinterpret_cast<unsigned long>(this));
     }
     mListening = false;
     mTovik = nullptr;
-    _stopTheme();
 }
 
 void Screen_MainMenu::beingStacked() {

@@ -148,6 +148,7 @@ private:
     void _buildLeaveTable();
     void _departureEnd();
     void _stopTheme();
+    void _stopListening();
     void _tapFaucet(Quendal::Widget* widget);
     void _trail(const Quendal::Widget::WidgetActionRet& ret);
     void _sendBuildInfo(const Quendal::Message& message);
