@@ -62,7 +62,6 @@ const char* const kJiggleCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
 const char* const kFaucetSound = "/Tovik/Audio/Liquids/JAWWDP01.wav";
 const int kTovikActor = 1000;
 const int kMainDatabase = 1000;
-const float kDesignDiagonal = 576.888f;
 const float kIntroLength = 0.5f;
 const float kLeaveLength = 0.5f;
 
@@ -72,23 +71,9 @@ void broadcast(int id, const Quendal::PropertyList& props = Quendal::PropertyLis
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
-// The screen factor of the menu: s scaled by the screen's diagonal over the
-// 320 x 480 design diagonal.
-float k(float s) {
-    const Vector2& size = Quendal::ScreenCoord::sScreenSize;
-    return s * std::sqrt(size.X * size.X + size.Y * size.Y) / kDesignDiagonal;
-}
-
 Quendal::SoundManager* sound() { return Quendal::SoundManager::getInstancePtr(); }
 
-std::string animationName(Quendal::Sprite* sprite) {
-    if (sprite == nullptr || !sprite->getCurrentAnimation()) return "";
-    return sprite->getCurrentAnimation()->getName();
-}
-
-void show(Widget* widget, bool visible) {
-    if (widget != nullptr) widget->mVisible = visible;
-}
+float k(float s) { return Screen_MainMenu::_screenFactor(s); }
 
 // One Settings switch of database 1000; -1 when there is no row.
 int settingsSwitch(const std::string& name) {
@@ -152,6 +137,21 @@ Screen_MainMenu::GnomePlace Screen_MainMenu::mGnomePositions[3] = {
     {Vector2(0.8f, 0.65f), Vector2(0, 0)},
     {Vector2(0.78f, 0.3f), Vector2(0, 0)},
 };
+
+float Screen_MainMenu::_screenFactor(float s) {
+    // s scaled by the screen's diagonal over the 320 x 480 design diagonal.
+    const Vector2& size = Quendal::ScreenCoord::sScreenSize;
+    return s * std::sqrt(size.X * size.X + size.Y * size.Y) / 576.888f;
+}
+
+std::string Screen_MainMenu::_animationOf(Quendal::Sprite* sprite) {
+    if (sprite == nullptr || !sprite->getCurrentAnimation()) return "";
+    return sprite->getCurrentAnimation()->getName();
+}
+
+void Screen_MainMenu::_showWidget(Widget* widget, bool visible) {
+    if (widget != nullptr) widget->mVisible = visible;
+}
 
 void Screen_MainMenu::_resetStaticsForTesting() {
     mCurrentAtlas = 0;
@@ -837,8 +837,8 @@ void Screen_MainMenu::_setUpWidgets() {
                                                            Quendal::makeCallback(this, &Screen_MainMenu::_fileExistsCallback),
                                                            user);
     }
-    show(mWidgetMgr->getWidget(220), false);
-    show(mWidgetMgr->getWidget(221), false);
+    _showWidget(mWidgetMgr->getWidget(220), false);
+    _showWidget(mWidgetMgr->getWidget(221), false);
     if (!mFirstLoad) _recordOriginalPositions();
     Widget* splash = mWidgetMgr->getWidget(10);
     Widget* reference = mWidgetMgr->getWidget(20);
@@ -981,7 +981,7 @@ void Screen_MainMenu::handleEvent(int id, const Widget::WidgetActionRet& ret, Wi
             if (ret.valInt1 > 0) _trail(ret);
             break;
         case 410: {
-            const std::string name = animationName(mGnome);
+            const std::string name = _animationOf(mGnome);
             if (name == "gnome" || name == "up") {
                 mGnome->playAnimation("down");
             } else if (name == "treegnenter") {
@@ -992,7 +992,7 @@ void Screen_MainMenu::handleEvent(int id, const Widget::WidgetActionRet& ret, Wi
         default:
             if (id >= 420 && id <= 425) {
                 auto found = mPopBalloons.find(id);
-                if (found != mPopBalloons.end() && animationName(found->second.sprite) == "regular_idle") {
+                if (found != mPopBalloons.end() && _animationOf(found->second.sprite) == "regular_idle") {
                     sound()->playSoundFromGroup(600, 1.0f, 1.0f);
                     found->second.sprite->playAnimation("pop");
                 }

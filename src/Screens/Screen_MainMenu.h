@@ -132,6 +132,10 @@ public:
 
     static constexpr const char* kTag = "SVK";
 
+    // The menu's screen factor k(s): s times the screen's diagonal over the
+    // design diagonal (576.888 for 320 x 480).
+    static float _screenFactor(float s);
+
 private:
     void _buildUI();
     void _goEnter();
@@ -148,6 +152,8 @@ private:
     void _buildLeaveTable();
     void _departureEnd();
     void _stopTheme();
+    static std::string _animationOf(Quendal::Sprite* sprite);
+    static void _showWidget(Quendal::Widget* widget, bool visible);
     void _stopListening();
     void _tapFaucet(Quendal::Widget* widget);
     void _trail(const Quendal::Widget::WidgetActionRet& ret);

@@ -32,19 +32,7 @@ const float kGnomeHiddenLength = 1.5f;
 const float kBalloonRegrowLength = 1.5f;
 const float kGleamInterval = 3.0f;
 
-float factor(float s) {
-    const Vector2& size = Quendal::ScreenCoord::sScreenSize;
-    return s * std::sqrt(size.X * size.X + size.Y * size.Y) / 576.888f;
-}
-
-std::string animationOf(Quendal::Sprite* sprite) {
-    if (sprite == nullptr || !sprite->getCurrentAnimation()) return "";
-    return sprite->getCurrentAnimation()->getName();
-}
-
-void showWidget(Widget* widget, bool visible) {
-    if (widget != nullptr) widget->mVisible = visible;
-}
+float factor(float s) { return Screen_MainMenu::_screenFactor(s); }
 
 // The splash labels fade through their background's blend colour.
 void tint(Widget* widget, const Quendal::Color& color) {
@@ -164,7 +152,7 @@ void Screen_MainMenu::_createEventSplash() {
         mGnomePositions[0].fraction = tablet ? Vector2(0.15f, 0.7f) : Vector2(0.1f, 0.7f);
     } else {
         image = "SVK_LoadingMain4.webp";
-        showWidget(mWidgetMgr->getWidget(11), false);
+        _showWidget(mWidgetMgr->getWidget(11), false);
     }
     Quendal::Widget_Label* copy =
         ScreenSettings::copyAndFormatLabel(splash, 1000, 0, Vector2(0, 0), "", image, false, false, false);
@@ -206,10 +194,10 @@ void Screen_MainMenu::_seasonalSplash(bool loading) {
         tint(splash, Quendal::Color(a, a, a, a));
         tint(eventSplash, Quendal::Color(b, b, b, b));
     } else if (p == 1.0f) {
-        showWidget(splash, false);
+        _showWidget(splash, false);
         tint(eventSplash, Quendal::Color::White);
         if (GameSettings::mCurrentEventType == 1) {
-            showWidget(mWidgetMgr->getWidget(11), false);
+            _showWidget(mWidgetMgr->getWidget(11), false);
             _applyChristmasFaucet();
         }
     }
@@ -218,7 +206,7 @@ void Screen_MainMenu::_seasonalSplash(bool loading) {
 void Screen_MainMenu::_updateGnome(float dt) {
     if (mGnome == nullptr) return;
     mGnome->update(dt);
-    const std::string name = animationOf(mGnome);
+    const std::string name = _animationOf(mGnome);
     if (mGnomeButton == nullptr) return;
     if (!_introRunning() && name == "gnome") {
         mGnomeShowTimer += dt;
@@ -272,7 +260,7 @@ void Screen_MainMenu::_updatePopBalloons(float dt) {
         info.sprite->update(dt);
         if (!_introRunning()) {
             info.sprite->mVisible = true;
-            showWidget(info.widget, true);
+            _showWidget(info.widget, true);
         }
         if (info.regrowTimer > 0.0f) {
             info.regrowTimer -= dt;
@@ -296,7 +284,7 @@ void Screen_MainMenu::_introEnded() {
         if (info.sprite == nullptr) continue;
         info.sprite->playAnimation("blowup");
         info.sprite->mVisible = true;
-        showWidget(info.widget, true);
+        _showWidget(info.widget, true);
         grew = true;
     }
     if (grew) sounds()->playSoundFromGroup(601, 1.0f, 1.0f);
@@ -310,10 +298,10 @@ void Screen_MainMenu::_gnomeAnimCallback(void* params) {
         return;
     }
     if (event->event != Quendal::SpriteAnimation::EVENT_STOPPED) return;
-    const std::string name = animationOf(mGnome);
+    const std::string name = _animationOf(mGnome);
     if (name != "down" && name != "treegnexit") return;
     mGnome->mVisible = false;
-    showWidget(mGnomeButton, false);
+    _showWidget(mGnomeButton, false);
     _moveGnome();
 }
 
@@ -357,7 +345,7 @@ void Screen_MainMenu::_balloonAnimCallback(void* params) {
     if (event == nullptr || event->event != Quendal::SpriteAnimation::EVENT_STOPPED) return;
     for (auto& [id, info] : mPopBalloons) {
         if (info.sprite == nullptr) continue;
-        const std::string name = animationOf(info.sprite);
+        const std::string name = _animationOf(info.sprite);
         if (name == "blowup") {
             info.sprite->playAnimation("regular_idle");
         } else if (name == "pop") {

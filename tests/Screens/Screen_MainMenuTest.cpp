@@ -20,6 +20,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/PlatformManager.h"
 #include "support/FakeShell.h"
+#include "support/Messages.h"
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
 #include "support/StubScreenLoader.h"
@@ -37,6 +38,8 @@
 using Quendal::PropertyList;
 using Quendal::ScreenManager;
 using Quendal::Vector2;
+using TestSupport::props;
+using TestSupport::send;
 using TestSupport::TestClock;
 using Tovik::GameSettings;
 using Tovik::Screen_MainMenu;
@@ -50,18 +53,6 @@ const char* const kFeskelDay = "2027-03-14 10:00:00";
 
 // The messages of the database step.
 const std::set<int> kStepZero = {1027, 1028, 1029, 1031, 1050, 1030, 1150, 1173, 1037};
-
-void send(int id, const PropertyList& properties = PropertyList()) {
-    Quendal::Message message(Quendal::MC_GENERAL, id);
-    message.mProperties = properties;
-    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
-PropertyList props(std::initializer_list<std::pair<const char*, int>> values) {
-    PropertyList list;
-    for (const auto& [key, value] : values) list.setValueForKey(key, value);
-    return list;
-}
 
 std::string edob(int value) {
     return "UPDATE PlayerData SET EventValue = " + std::to_string(value) + " WHERE EventName = 'EDOB';";
