@@ -58,5 +58,12 @@ Image paintPopupFrame();
 Image paintVODownloadBar();
 Image paintVODownloadBarFull();
 Image paintBusyIndicator();
+// OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
+Image paintOrbTop();
+Image paintOrbBottom();
+Image paintOrbIconSecret();
+Image paintOrbArm();
+Image paintOrbArmTop();
+Image paintOrbArmBottom();
 
 }  // namespace UiTextures

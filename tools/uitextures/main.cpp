@@ -31,6 +31,12 @@ const Entry kPainters[] = {
     {.file = "vo_download_bar.webp", .paint = UiTextures::paintVODownloadBar},
     {.file = "vo_download_bar_full.webp", .paint = UiTextures::paintVODownloadBarFull},
     {.file = "BUSY_INDICATOR.webp", .paint = UiTextures::paintBusyIndicator},
+    {.file = "ui_orb_top.png", .paint = UiTextures::paintOrbTop},
+    {.file = "ui_orb_bottom.png", .paint = UiTextures::paintOrbBottom},
+    {.file = "ui_orb_icon_secret.png", .paint = UiTextures::paintOrbIconSecret},
+    {.file = "ui_orb_arm.png", .paint = UiTextures::paintOrbArm},
+    {.file = "ui_orb_arm_top_2_left.png", .paint = UiTextures::paintOrbArmTop},
+    {.file = "ui_orb_arm_bottom_2_left.png", .paint = UiTextures::paintOrbArmBottom},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
