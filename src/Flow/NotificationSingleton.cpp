@@ -4,6 +4,7 @@
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/Notification.h"
+#include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/Fonts/BitmapFont.h"
@@ -500,24 +501,7 @@ void NotificationSingleton::adjustVONotificationTextSize() {
         case Quendal::CHINESE_TRADITIONAL: size = 0.85f; break;
         default: break;
     }
-    _wrapVOLabel(size);
-}
-
-// Re-breaks the panel's text into its inner box at the game's line height.
-void NotificationSingleton::_wrapVOLabel(float size) {
-    Quendal::BitmapFont* font = Quendal::FontManager::getInstancePtr()->getFont("normal");
-    if (font == nullptr || !(font->getLineHeight() > 0.0f)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "NotificationSingleton: no \"normal\" font; panel text left unfitted\n");
-        return;
-    }
-    const Vector2 box = mVOLabel->getSize();
-    const Vector2 inner(box.X - (mVOLabel->mPaddingL + mVOLabel->mPaddingR),
-                        box.Y - (mVOLabel->mPaddingT + mVOLabel->mPaddingB));
-    const float v = (Quendal::ScreenCoord::sScreenSize.X - 320.0f) / 448.0f;
-    const float widthFactor = v > 0.0f ? 1.0f + std::min(1.0f, v) : 1.0f;
-    float unused = 0.0f;
-    const float scale = size * GameSettings::desiredTextLineHeight / font->getLineHeight() * widthFactor;
-    mVOLabel->setText(font->wrapStringInSize(unused, mVOLabel->getText(), scale, inner));
+    ScreenSettings::wrapTextInLabel(mVOLabel, size);
 }
 
 // ---------------------------------------------------------------- fonts and textures

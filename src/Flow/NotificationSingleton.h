@@ -128,7 +128,6 @@ private:
     void _drawVOPanel();
     void _reloadTopScreenIfDue();
     bool _ageGateOnTop() const;
-    void _wrapVOLabel(float size);
 
     std::priority_queue<NotificationData, std::vector<NotificationData>, NotificationCompare> mQueue;
     std::map<std::string, Notification*> mKinds;
