@@ -109,6 +109,12 @@ TEST_F(NotificationLayerTest, WaitingNoticesWaitOutTheAgeGateThenTheOfferGoesFir
     EXPECT_EQ(layer()->getQueuedCount(), 1u);
 }
 
+TEST_F(NotificationLayerTest, AnEmptyStackHoldsNoNoticeBack) {
+    ASSERT_TRUE(TestSupport::FrameStepper::stackIds().empty());
+    achievement("First trench");
+    EXPECT_TRUE(runUntilKind("standard"));
+}
+
 TEST_F(NotificationLayerTest, NoticesOfKindsNotRegisteredAreDropped) {
     push(Tovik::ST_MainMenu);
     layer()->clearNotifications();
