@@ -177,6 +177,16 @@ bool VoiceController::_notifyEvent(int type, const std::string& location, float 
     return _requestLine(row);
 }
 
+// Both queries start with Filename, NextLine, NextLineDelay.
+VoiceController::LineRow VoiceController::lineStart(const DatabaseIterator& it) {
+    LineRow row;
+    row.filename = it.getStringAtIndex(0);
+    row.nextLine = it.isNullAtIndex(1) ? std::string() : it.getStringAtIndex(1);
+    row.hasNextLineDelay = !it.isNullAtIndex(2);
+    row.nextLineDelay = it.getFloatAtIndex(2);
+    return row;
+}
+
 bool VoiceController::_readLines(int type, const std::string& location, std::vector<LineRow>& rows) const {
     const bool withAnimation = GameSettings::currentStoryline == TK::SL_Zorb;
     std::string select = joinColumns({VC_FILENAME, VC_NEXT_LINE, VC_NEXT_LINE_DELAY, VC_ID, VC_CHARACTER});
@@ -200,11 +210,7 @@ bool VoiceController::_readLines(int type, const std::string& location, std::vec
 
     DatabaseIterator it(Quendal::MAIN_DATABASE_ID, select, mTableName, where, values);
     while (it.next()) {
-        LineRow row;
-        row.filename = it.getStringAtIndex(0);
-        row.nextLine = it.isNullAtIndex(1) ? std::string() : it.getStringAtIndex(1);
-        row.hasNextLineDelay = !it.isNullAtIndex(2);
-        row.nextLineDelay = it.getFloatAtIndex(2);
+        LineRow row = lineStart(it);
         row.id = it.getIntAtIndex(3);
         row.character = it.getStringAtIndex(4);
         if (withAnimation && !it.isNullAtIndex(5)) {
@@ -296,11 +302,7 @@ void VoiceController::_playReply() {
         mPendingReply.clear();
         return;
     }
-    LineRow row;
-    row.filename = it.getStringAtIndex(0);
-    row.nextLine = it.isNullAtIndex(1) ? std::string() : it.getStringAtIndex(1);
-    row.hasNextLineDelay = !it.isNullAtIndex(2);
-    row.nextLineDelay = it.getFloatAtIndex(2);
+    LineRow row = lineStart(it);
     row.character = it.getStringAtIndex(3);
     if (_requestLine(row)) mCurrentCharacter = row.character;
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Quendal {
+class DatabaseIterator;
+}
+
 namespace Tovik {
 
 // Decides when a character speaks and which recorded line plays. Play screens
@@ -110,6 +114,7 @@ private:
     VoiceController(const VoiceController&) = delete;
     VoiceController& operator=(const VoiceController&) = delete;
 
+    static LineRow lineStart(const Quendal::DatabaseIterator& it);
     bool _validType(int type) const { return type >= 0 && type < kLocationTypeCount; }
     bool _countEvent(int type, bool force);
     bool _notifyEvent(int type, const std::string& location, float delay);

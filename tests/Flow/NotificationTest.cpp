@@ -122,6 +122,24 @@ TEST_F(NoticeKindTest, WithoutAnExitTheEntrancePlaysBackwards) {
     EXPECT_NEAR(notice->getLabel()->getLocalScale().X, 0.4f, 0.01f);
 }
 
+// Shown, a notice stays where its entrance left it: where it entered without
+// a position curve, a height up after an entrance that rises by its height.
+TEST_F(NoticeKindTest, StaysWhereItsEntranceEnded) {
+    std::unique_ptr<Notification> notice(configured(new Notification(), layoutFile("one", kOneLabel)));
+    notice->mInBehavior.mStartPosition = Vector2(0.0f, 30.0f);
+    showUntilShown(*notice, "Well dug", 3.0f);
+    notice->update(0.1f);
+    EXPECT_EQ(notice->getWidgetManager().getRoot()->getLocalPosition(), Vector2(0.0f, 30.0f));
+
+    Quendal::LinearCurve* rise = new Quendal::LinearCurve();
+    rise->addCurveKey(Quendal::CurveKey(0.0f, 0.0f));
+    rise->addCurveKey(Quendal::CurveKey(1.0f, -1.0f));
+    notice->mInBehavior.mPositionY = Quendal::SharedPtr<Quendal::Curve>(rise);
+    showUntilShown(*notice, "Well dug", 3.0f);
+    notice->update(0.1f);
+    EXPECT_NEAR(notice->getWidgetManager().getRoot()->getLocalPosition().Y, 30.0f - 40.0f, 0.01f);
+}
+
 TEST_F(NoticeKindTest, FindsItsLabelByLayoutOrId) {
     const std::string two = std::string(kOneLabel) +
                             "<Widget type=\"WT_LABEL\" id=\"1\" pos=\"0.5 0 0 90\" size=\"0 0 200 40\" textNT=\"y\"/>";
