@@ -64,6 +64,11 @@ Image paintTimedButtonActive();
 Image paintTimedButtonInactive();
 Image paintProgressBackground();
 Image paintProgressFill();
+// NoticeTextures.cpp
+Image paintPopupFrame();
+Image paintVODownloadBar();
+Image paintVODownloadBarFull();
+Image paintBusyIndicator();
 // OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
 Image paintOrbTop();
 Image paintOrbBottom();
