@@ -9,6 +9,12 @@ public:
     static long getCurrentUnixLocalTime();
     // The same shift applied to a given Unix time.
     static long toUnixLocalTime(long unixTime);
+
+    // For tests and tools: getCurrentUnixLocalTime answers this value (already
+    // in local-shifted seconds) until the override is cleared, so dated checks
+    // do not depend on the clock or the time zone of the machine.
+    static void _setCurrentTimeForTesting(long unixLocalTime);
+    static void _clearCurrentTimeForTesting();
 };
 
 }  // namespace Quendal

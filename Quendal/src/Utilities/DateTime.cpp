@@ -4,6 +4,13 @@
 
 namespace Quendal {
 
+namespace {
+
+bool sTimeOverridden = false;
+long sOverriddenTime = 0;
+
+}  // namespace
+
 long DateTime::toUnixLocalTime(long unixTime) {
     time_t now = static_cast<time_t>(unixTime);
     struct tm utc;
@@ -14,7 +21,18 @@ long DateTime::toUnixLocalTime(long unixTime) {
 }
 
 long DateTime::getCurrentUnixLocalTime() {
+    if (sTimeOverridden) return sOverriddenTime;
     return toUnixLocalTime(static_cast<long>(time(nullptr)));
+}
+
+void DateTime::_setCurrentTimeForTesting(long unixLocalTime) {
+    sTimeOverridden = true;
+    sOverriddenTime = unixLocalTime;
+}
+
+void DateTime::_clearCurrentTimeForTesting() {
+    sTimeOverridden = false;
+    sOverriddenTime = 0;
 }
 
 }  // namespace Quendal

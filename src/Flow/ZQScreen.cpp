@@ -1,0 +1,70 @@
+#include "Flow/ZQScreen.h"
+
+#include "Data/SharedNames.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/ScreenCoord.h"
+#include "Sound/SoundManager.h"
+#include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseManager.h"
+#include "Utilities/DateTime.h"
+
+using Quendal::FocusEvent;
+using Quendal::Vector2;
+using Quendal::Widget;
+
+namespace Tovik {
+
+ZQScreen::ZQScreen(unsigned screenId) : GameScreen(screenId) {
+    mWidgetMgr = new Quendal::WidgetManager(this, Quendal::ScreenCoord::sScreenSize);
+    mWidgetManager = mWidgetMgr;
+}
+
+ZQScreen::~ZQScreen() {
+    mWidgetManager = nullptr;
+    mWidgetMgr->clearAndDestroyAllWidgets();
+    delete mWidgetMgr;
+    mWidgetMgr = nullptr;
+}
+
+void ZQScreen::beingStacked() {
+    mWidgetMgr->_clearFingers();
+}
+
+void ZQScreen::touchDown(int touchId, Vector2 position) {
+    mWidgetMgr->touchDown(touchId, position);
+}
+
+void ZQScreen::touchMoved(int touchId, Vector2 position, Vector2 lastPosition) {
+    mWidgetMgr->touchMoved(touchId, position, lastPosition);
+}
+
+void ZQScreen::touchUp(int touchId, Vector2 position) {
+    mWidgetMgr->touchUp(touchId, position);
+}
+
+void ZQScreen::handleFocus(Widget* widget, FocusEvent event) {
+    if (widget == nullptr || widget->mWidgetType != Quendal::WT_PUSH_BUTTON || !widget->mEnabled) return;
+    if (static_cast<Quendal::Widget_PushButton*>(widget)->mReactOnDown) return;
+    if (event == Quendal::FE_UP || event == Quendal::FE_RELEASED_ON_LEAVE) {
+        Quendal::SoundManager::getInstancePtr()->playSoundFromGroup(kClickUpSoundGroup, 1.0f, 1.0f);
+    } else if (event == Quendal::FE_DOWN_ACCEPTED) {
+        Quendal::SoundManager::getInstancePtr()->playSoundFromGroup(kClickDownSoundGroup, 1.0f, 1.0f);
+    }
+}
+
+bool ZQScreen::isTimebasedEvent(std::string eventName) {
+    // The name is bound, never pasted into the statement: it is a parameter
+    // like any other, whoever passes it.
+    const std::string select = "strftime('%s', " + TK::TimebasedEventInfoColumns[2] + "), strftime('%s', " +
+                               TK::TimebasedEventInfoColumns[3] + ")";
+    Quendal::DatabaseIterator rows(Quendal::MAIN_DATABASE_ID, select, "TimebasedEventInfo",
+                                   TK::TimebasedEventInfoColumns[1] + "=?", {Quendal::DatabaseValue(eventName)});
+    if (!rows.next()) return false;
+    const long long start = rows.getLongAtIndex(0);
+    const long long end = rows.getLongAtIndex(1);
+    const long long now = Quendal::DateTime::getCurrentUnixLocalTime();
+    return start <= now && now <= end;
+}
+
+}  // namespace Tovik

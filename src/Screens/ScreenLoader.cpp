@@ -1,0 +1,24 @@
+#include "Screens/ScreenLoader.h"
+
+#include "ScreenManagement/GameScreen.h"
+#include "ScreenManagement/ScreenManager.h"
+
+namespace Tovik {
+
+void ScreenLoader::screenFromName(void* parameters) {
+    auto* request = static_cast<Quendal::ScreenLoaderParameters*>(parameters);
+    request->screen = nullptr;
+    request->screen = buildScreen(request->name);
+}
+
+Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
+    // Unsigned on purpose: ids below 500 wrap round to large values and fall
+    // out here with those above 537.
+    if (screenId - ST_First > ST_Last - ST_First) return nullptr;
+    switch (screenId) {
+        // Each screen's case comes with its class.
+        default: return nullptr;
+    }
+}
+
+}  // namespace Tovik
