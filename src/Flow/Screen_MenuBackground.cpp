@@ -156,7 +156,7 @@ void Screen_MenuBackground::update(float dt, bool /*isTop*/) {
 
 void Screen_MenuBackground::draw(int layer) {
     if (layer == 1) return;
-    _drawAllWidgets();
+    _drawWidgets();
 }
 
 void Screen_MenuBackground::backKeyPressed() {

@@ -9,6 +9,8 @@
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/DateTime.h"
 
+#include <GLES/gl.h>
+
 using Quendal::FocusEvent;
 using Quendal::Vector2;
 using Quendal::Widget;
@@ -41,6 +43,19 @@ void ZQScreen::touchMoved(int touchId, Vector2 position, Vector2 lastPosition) {
 
 void ZQScreen::touchUp(int touchId, Vector2 position) {
     mWidgetMgr->touchUp(touchId, position);
+}
+
+void ZQScreen::_drawWidgets() {
+    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0.0f, screen.X, screen.Y, 0.0f, 0.1f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -0.11f);
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawAll(mSpriteBatch);
+    mSpriteBatch.flush();
 }
 
 void ZQScreen::handleFocus(Widget* widget, FocusEvent event) {

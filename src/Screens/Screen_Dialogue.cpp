@@ -3,6 +3,7 @@
 #include "Data/GameMessages.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Screens/FadeColors.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -307,15 +308,8 @@ float Screen_Dialogue::_ease(float position) const {
 }
 
 void Screen_Dialogue::_applyLook(float f) {
-    Color fade(0, 0, 0, 0);
-    float alpha = 0.0f;
-    if (f > 0.0f) {
-        const int channel = f >= 1.0f ? 255 : int(255.0f * f);
-        fade = Color(channel, channel, channel, channel);
-        alpha = std::min(1.0f, f);
-    }
-    const Color header(int(mHeaderBaseColor.R * alpha), int(mHeaderBaseColor.G * alpha),
-                       int(mHeaderBaseColor.B * alpha), int(mHeaderBaseColor.A * alpha));
+    const Color fade = FadeColors::fade(f);
+    const Color header = FadeColors::scaled(mHeaderBaseColor, f > 0.0f ? std::min(1.0f, f) : 0.0f);
     for (int id = W_BACKGROUND; id <= W_PICTURE; ++id) {
         Widget_Label* label = asLabel(_widget(id));
         if (label == nullptr) continue;
@@ -396,7 +390,7 @@ void Screen_Dialogue::_sendReply() {
 
 void Screen_Dialogue::draw(int layer) {
     if (layer == 0) return;
-    _drawAllWidgets();
+    _drawWidgets();
 }
 
 }  // namespace Tovik

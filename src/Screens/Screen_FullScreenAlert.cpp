@@ -2,6 +2,7 @@
 
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Screens/FadeColors.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -105,14 +106,8 @@ void Screen_FullScreenAlert::update(float dt, bool isTop) {
         }
     }
     const float c = _ease(mLeaving ? 2.0f * mAnimationTimer : 2.0f * (kAnimationLength - mAnimationTimer));
-    Color background(0, 0, 0, 0);
-    if (c > 0.0f) {
-        const int channel = c >= 1.0f ? 255 : int(255.0f * c);
-        background = Color(channel, channel, channel, channel);
-    }
-    const float share = std::min(1.0f, c);
-    const Color text(int(mBaseTextColor.R * share), int(mBaseTextColor.G * share), int(mBaseTextColor.B * share),
-                     int(mBaseTextColor.A * share));
+    const Color background = FadeColors::fade(c);
+    const Color text = FadeColors::scaled(mBaseTextColor, std::min(1.0f, c));
     const int highest = mWidgetMgr->getHighestWidgetId();
     for (int id = 0; id <= highest; ++id) {
         Widget* widget = mWidgetMgr->getWidget(id);
@@ -133,7 +128,7 @@ void Screen_FullScreenAlert::update(float dt, bool isTop) {
 
 void Screen_FullScreenAlert::draw(int layer) {
     if (layer == 0) return;
-    _drawAllWidgets();
+    _drawWidgets();
 }
 
 }  // namespace Tovik
