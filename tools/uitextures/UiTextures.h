@@ -53,5 +53,14 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// MenuTextures.cpp: seamless backdrop tiles (plain, villain story, hub), the
+// dialogue's panels and veil, the full-screen alert's panel.
+Image paintMenuTile();
+Image paintMenuTileZorb();
+Image paintMenuTileHub();
+Image paintDialoguePanel();
+Image paintDialoguePanelZorb();
+Image paintDialogueShade();
+Image paintAlertPanel();
 
 }  // namespace UiTextures

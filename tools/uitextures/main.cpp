@@ -27,6 +27,13 @@ const Entry kPainters[] = {
     {.file = "UI/label_panel.png", .paint = UiTextures::paintLabelPanel},
     {.file = "UI/label_tile.png", .paint = UiTextures::paintLabelTile},
     {.file = "ui_iris.webp", .paint = UiTextures::paintIris},
+    {.file = "UI/menu_tile.png", .paint = UiTextures::paintMenuTile},
+    {.file = "UI/menu_tile_zorb.png", .paint = UiTextures::paintMenuTileZorb},
+    {.file = "UI/menu_tile_hub.png", .paint = UiTextures::paintMenuTileHub},
+    {.file = "UI/dialogue_panel.png", .paint = UiTextures::paintDialoguePanel},
+    {.file = "UI/dialogue_panel_zorb.png", .paint = UiTextures::paintDialoguePanelZorb},
+    {.file = "UI/dialogue_shade.png", .paint = UiTextures::paintDialogueShade},
+    {.file = "UI/alert_panel.png", .paint = UiTextures::paintAlertPanel},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
