@@ -285,8 +285,12 @@ void Screen_Dialogue::_recordRestingPlaces() {
 
 void Screen_Dialogue::update(float dt, bool isTop) {
     if (!isTop) return;
-    mWidgetMgr->update(dt);
+    // The slide steps before the buttons are looked at, so a press made now
+    // is answered a full slide later.
     if (mAnimationTimer > 0.0f) _animate(dt);
+    // Answered and leaving at the next flush: no button may start it again.
+    if (mLeaving && mAnimationTimer == 0.0f) return;
+    mWidgetMgr->update(dt);
 }
 
 void Screen_Dialogue::_animate(float dt) {
