@@ -1,6 +1,7 @@
 // The screen test kit's own promises, which every later screen test leans on.
 
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/Texture.h"
 #include "Messaging/BroadcastManager.h"
@@ -9,6 +10,7 @@
 #include "Utilities/DateTime.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/GLTestContext.h"
 #include "support/SeededRand.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestClock.h"
@@ -86,6 +88,23 @@ TEST(FrameStepperTest, ScriptedTapsReachTheTopScreensWidgetsAndMessagesCarryThei
     send(1013);
     ASSERT_EQ(shell.received().size(), 1u);
     EXPECT_EQ(shell.received()[0].frame, 9);
+}
+
+TEST(FrameStepperTest, DrawsEveryFrameAndReadsPixelsByScreenPoint) {
+    FrameStepper frames;
+    if (!frames.hasGL()) GTEST_SKIP() << "no GL context";
+    StubScreenLoader stubs({519});
+    ScreenManager::pushScreen(519);
+    ScreenManager::commitScreenChanges();
+    frames.run(1);
+    // A label without a background draws a plain box in its blend colour.
+    auto* box = new Quendal::Widget_Label(3, {240, 120}, {80, 80});
+    box->mBGBlendColor = Quendal::Color(255, 0, 0, 255);
+    StubScreenLoader::stacked(519)->widgets()->addWidget(box, 0);
+    frames.run(1);
+    EXPECT_EQ(stubs.records(519)[0]->draws, 2) << "one layer pass in each of the two frames";
+    EXPECT_EQ(frames.pixelAt({240, 120}), TestSupport::rgba(255, 0, 0, 255));
+    EXPECT_EQ(frames.pixelAt({100, 360}), TestSupport::rgba(0, 0, 0, 255));
 }
 
 TEST(StubScreenLoaderTest, BuildsOnlyItsIdsAndLeavesTheRestToLaterLoaders) {

@@ -4,6 +4,8 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManagerFixture.h"
 #include "support/FrameStepper.h"
@@ -144,6 +146,26 @@ TEST_F(ZQScreenClickTest, AFingerHeldWhenAScreenIsPushedIsClearedAndSilentOnLift
     EXPECT_FALSE(lower.has("handleEvent 1")) << "the button never fired";
     EXPECT_TRUE(lower.has("beingStacked"));
     EXPECT_FALSE(stubs.records(506).at(0)->alive);
+}
+
+// The shipped sound list: the two clicks are short ticks, the lift higher than the press.
+TEST_F(ZQScreenClickTest, TheGamesClicksAreTwoTicksOfDifferentPitch) {
+    static bool contentAdded = false;
+    if (!contentAdded) {
+        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 0);
+        contentAdded = true;
+    }
+    Quendal::SoundManager::teardown();
+    ASSERT_TRUE(manager()->init("/Tovik/Audio/sounds.xml", kMixRate));
+    double pitch[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        manager()->playSoundFromGroup(140 + i, 1.0f, 1.0f);
+        const std::vector<float> out = render(0.1);
+        EXPECT_GT(SoundTestSupport::rms(out, 0, 0, kMixRate / 20), 0.01) << "group " << 140 + i;
+        EXPECT_LT(SoundTestSupport::rms(out, 0, kMixRate / 12), 0.01) << "group " << 140 + i << " is a short tick";
+        pitch[i] = SoundTestSupport::toneFrequency(out, 0, kMixRate);
+    }
+    EXPECT_GT(pitch[1], pitch[0] * 1.5);
 }
 
 TEST(ZQScreenTest, TheWidgetManagerIsSizedToTheScreenAndSharedWithTheWidgetSlide) {

@@ -1,6 +1,7 @@
 #include "support/FrameStepper.h"
 
 #include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -29,7 +30,12 @@ FrameStepper::FrameStepper(Vector2 screenSize) : mScreenSize(screenSize) {
     GLTestContext& gl = GLTestContext::get();
     mHasGL = gl.isValid() && gl.makeCurrent();
     if (mHasGL) {
-        glViewport(0, 0, gl.width(), gl.height());
+        // The engine's state cache, put in step with the shared context that
+        // earlier tests may have left in any state.
+        Quendal::GraphicsGL::getState();
+        Quendal::GraphicsGL::invalidateTextureBindings();
+        Quendal::GraphicsGL::setActiveTexture(0);
+        Quendal::GraphicsGL::setViewport(0, 0, gl.width(), gl.height());
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DITHER);

@@ -4,6 +4,7 @@
 // library, and the shared test-support library links the engine only.
 
 #include "Flow/ZQScreen.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Callback.h"
@@ -80,6 +81,8 @@ public:
         }
         void draw(int) override {
             ++mRecord->draws;
+            // Widgets are painted with straight alpha.
+            Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
             Quendal::SpriteBatch::setDefaultProjectionMatrix();
             mWidgetMgr->drawAll(mSpriteBatch);

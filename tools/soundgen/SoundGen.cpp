@@ -494,6 +494,16 @@ Samples rayCorrupted() {
     return s;
 }
 
+// The interface clicks: a short low tick as a finger goes down on a button,
+// a higher one as it lifts.
+Samples uiClick(bool down) {
+    const int n = frames(0.06);
+    const double base = down ? 700.0 : 1500.0;
+    Samples s = partials(n, [base](double) { return base; }, {{1.0, 1.0}, {3.1, 0.2}});
+    shape(s, [](int i) { return decay(i, 0.001, 0.008); });
+    return s;
+}
+
 // The menu music: a short tune of eight plucked notes that loops. Every note
 // holds whole cycles and starts and ends silent, so the loop never clicks.
 // Each storyline has its own tune: the notes of the scale and their length.
@@ -574,9 +584,15 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"bomb_explode", bombExplode});
     table.push_back({"switch_press", [] { return switchClick(true); }});
     table.push_back({"switch_release", [] { return switchClick(false); }});
+<<<<<<< HEAD
     table.push_back({"music_menu_loop", [] { return musicLoop(); }});
     table.push_back({"music_zorb_loop", musicZorbLoop});
     table.push_back({"music_agents_loop", musicAgentsLoop});
+=======
+    table.push_back({"music_menu_loop", musicLoop});
+    table.push_back({"ui_click_down", [] { return uiClick(true); }});
+    table.push_back({"ui_click_up", [] { return uiClick(false); }});
+>>>>>>> issue-39
     return table;
 }
 

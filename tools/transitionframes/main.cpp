@@ -18,6 +18,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
 #include "common/HeadlessGL.h"
+#include "common/PictureScreens.h"
 #include "common/ImageFiles.h"
 
 #include <cstdio>
@@ -34,54 +35,6 @@ namespace {
 const int kWidth = 320;
 const int kHeight = 480;
 const int kMaxFrames = 2000;
-
-// Screen 1: warm diagonal bands under a pale disc. Screen 2: a cool checkerboard.
-class PictureScreen : public GameScreen {
-public:
-    explicit PictureScreen(unsigned name) : GameScreen(name) {}
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
-    void draw(int) override {
-        SpriteBatch::setDefaultProjectionMatrix();
-        GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        mBatch.start(SpriteBatch::BM_IMMEDIATE);
-        if (mName == 1) {
-            _drawBands();
-        } else {
-            _drawChecks();
-        }
-        mBatch.flush();
-    }
-
-private:
-    void _drawBands() {
-        const Color bands[] = {Color(214, 96, 52, 255), Color(236, 170, 64, 255), Color(188, 58, 72, 255)};
-        mBatch.drawQuadColored(Vector2(kWidth / 2, kHeight / 2), 0.0f, Vector2(kWidth, kHeight), bands[0]);
-        for (int i = -6; i < 10; ++i) {
-            mBatch.drawQuadColored(Vector2(float(i * 60), float(kHeight / 2)), 0.6f, Vector2(28, kHeight * 2),
-                                   bands[1 + (i & 1)]);
-        }
-        mBatch.drawCircleColored(Vector2(kWidth / 2, kHeight / 2), 90.0f, Color(250, 240, 220, 255));
-    }
-    void _drawChecks() {
-        const int cell = 40;
-        for (int y = 0; y < kHeight / cell; ++y) {
-            for (int x = 0; x < kWidth / cell; ++x) {
-                const Color color = ((x + y) & 1) != 0 ? Color(40, 90, 170, 255) : Color(90, 190, 200, 255);
-                mBatch.drawQuadColored(Vector2(float(x * cell + cell / 2), float(y * cell + cell / 2)), 0.0f,
-                                       Vector2(cell, cell), color);
-            }
-        }
-    }
-
-    SpriteBatch mBatch;
-};
-
-void loadPictureScreen(void* data) {
-    ScreenLoaderParameters* parameters = static_cast<ScreenLoaderParameters*>(data);
-    parameters->screen = new PictureScreen(parameters->name);
-}
 
 struct Options {
     int id = -1;
@@ -151,7 +104,7 @@ int main(int argc, char** argv) {
     GraphicsGL::getState();
     GraphicsGL::setViewport(0, 0, kWidth, kHeight);
 
-    ScreenManager::addScreenLoader(makeCallback(&loadPictureScreen), 50);
+    ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 50);
     ScreenManager::pushScreen(1);
     ScreenManager::update(0.0f);
     PropertyList properties;

@@ -53,6 +53,13 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
+Image paintOrbTop();
+Image paintOrbBottom();
+Image paintOrbIconSecret();
+Image paintOrbArm();
+Image paintOrbArmTop();
+Image paintOrbArmBottom();
 // MenuTextures.cpp: seamless backdrop tiles (plain, villain story, hub), the
 // dialogue's panels and veil, the full-screen alert's panel.
 Image paintMenuTile();

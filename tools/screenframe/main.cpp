@@ -1,0 +1,207 @@
+// screenframe: shows the game's screens and transitions working on a headless
+// OpenGL ES context (320 x 480 points) and writes the last frame as a PNG.
+//
+//   screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <file.png>
+//       Two test pictures (warm bands, cool checks) change under the transition of that id (the
+//       engine's 0..5 or the game's 6, the gadget); the frame at t seconds
+//       into it is written. Each frame's phase is printed.
+//
+//   screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... --out <file.png>
+//       Pushes the screen through the game's screen loader with the
+//       properties, runs n frames (60 a second) with the taps (points, down
+//       in that frame, up in the next), prints every broadcast message and the
+//       stack of screen ids after each frame, and writes the last frame.
+//
+// Content ("/Tovik/...") is read from the source tree's content folder.
+
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/ScreenCoord.h"
+#include "Graphics/SpriteBatch.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Messaging/MessageReceiver.h"
+#include "ScreenManagement/GameScreen.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/ScreenLoader.h"
+#include "Transitions/CustomTransitionLoader.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PropertyList.h"
+#include "common/FrameCapture.h"
+#include "common/HeadlessGL.h"
+#include "common/PictureScreens.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Quendal;
+
+namespace {
+
+const int kWidth = 320;
+const int kHeight = 480;
+const float kFrameTime = 1.0f / 60.0f;
+const int kMaxFrames = 36000;
+
+// Prints every message on the bus; registered first, as the shell's forwarder is.
+class MessagePrinter : public MessageReceiver {
+public:
+    MessagePrinter() : MessageReceiver(MC_ALL) {}
+    bool messageRx(const Message& message) override {
+        std::printf("frame %d: message %d", mFrame, message.mID);
+        for (const auto& entry : message.mProperties) {
+            std::printf(" %s=%s", entry.first.c_str(), entry.second.asString().c_str());
+        }
+        std::printf("\n");
+        return false;
+    }
+    int mFrame = 0;
+};
+
+struct Tap {
+    Vector2 position;
+    int frame;
+};
+
+struct Options {
+    int transition = -1;
+    long screen = -1;
+    float duration = 1.0f;
+    float t = 0.5f;
+    int frames = 30;
+    PropertyList properties;
+    std::vector<Tap> taps;
+    std::string out;
+};
+
+bool readProperty(const char* text, PropertyList& properties) {
+    const char* equals = std::strchr(text, '=');
+    if (equals == nullptr || equals == text) return false;
+    properties.setValueForKey(std::string(text, equals), Property(std::string(equals + 1)));
+    return true;
+}
+
+bool readTap(const char* text, std::vector<Tap>& taps) {
+    float x = 0, y = 0;
+    int frame = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%f,%f@%d%c", &x, &y, &frame, &tail) != 3 || frame < 1) return false;
+    taps.push_back({Vector2(x, y), frame});
+    return true;
+}
+
+bool readOptions(int argc, char** argv, Options& o) {
+    if (argc % 2 != 1) return false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const char* key = argv[i];
+        const char* value = argv[i + 1];
+        if (std::strcmp(key, "--transition") == 0) o.transition = std::atoi(value);
+        else if (std::strcmp(key, "--screen") == 0) o.screen = std::atol(value);
+        else if (std::strcmp(key, "--duration") == 0) o.duration = float(std::atof(value));
+        else if (std::strcmp(key, "--t") == 0) o.t = float(std::atof(value));
+        else if (std::strcmp(key, "--frames") == 0) o.frames = std::atoi(value);
+        else if (std::strcmp(key, "--out") == 0) o.out = value;
+        else if (std::strcmp(key, "--prop") == 0) {
+            if (!readProperty(value, o.properties)) return false;
+        } else if (std::strcmp(key, "--tap") == 0) {
+            if (!readTap(value, o.taps)) return false;
+        } else {
+            return false;
+        }
+    }
+    const bool oneMode = (o.transition >= 0) != (o.screen >= 0);
+    return oneMode && !o.out.empty() && o.duration > 0.0f && o.duration <= 60.0f && o.t >= 0.0f &&
+           o.t * 60.0f < kMaxFrames && o.frames >= 1 && o.frames <= kMaxFrames;
+}
+
+void drawFrame() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ScreenManager::draw(DM_ALL);
+}
+
+void printStack(int frame) {
+    std::printf("frame %d: stack [", frame);
+    for (size_t i = 0; i < ScreenManager::mScreenStack.size(); ++i) {
+        std::printf(i == 0 ? "%u" : " %u", ScreenManager::mScreenStack[i]->mName);
+    }
+    std::printf("]\n");
+}
+
+int runTransition(const Options& o) {
+    ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 40);
+    ScreenManager::pushScreen(1);
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    ScreenManager::swapScreen(2, PropertyList());
+    ScreenManager::commitScreenChanges(unsigned(o.transition), o.duration, o.properties);
+    if (!ScreenManager::isTransitioning()) {
+        std::fprintf(stderr, "screenframe: no transition has the id %d\n", o.transition);
+        return 1;
+    }
+    float elapsed = 0.0f;
+    int frame = 0;
+    while (elapsed + kFrameTime * 0.5f < o.t && ScreenManager::isTransitioning()) {
+        ScreenManager::update(kFrameTime);
+        elapsed += kFrameTime;
+        std::printf("frame %d: t %.3f phase %u\n", ++frame, elapsed, ScreenManager::mCurrentTransitionPhase);
+    }
+    drawFrame();
+    return 0;
+}
+
+int runScreen(const Options& o, MessagePrinter& printer) {
+    static Tovik::ScreenLoader loader;
+    ScreenManager::addScreenLoader(makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
+    ScreenManager::pushScreen(unsigned(o.screen), o.properties);
+    ScreenManager::commitScreenChanges();
+    for (int frame = 1; frame <= o.frames; ++frame) {
+        printer.mFrame = frame;
+        for (const Tap& tap : o.taps) {
+            const Vector2 at(tap.position.X / kWidth, tap.position.Y / kHeight);
+            if (tap.frame == frame) ScreenManager::touchDown(1, at);
+            if (tap.frame + 1 == frame) ScreenManager::touchUp(1, at);
+        }
+        ScreenManager::update(kFrameTime);
+        drawFrame();
+        printStack(frame);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+    Options options;
+    if (!readOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
+                     "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
+                     "--out <png>\n");
+        return 2;
+    }
+    if (!Headless::makeHeadlessContext(kHeight)) {
+        std::fprintf(stderr, "screenframe: no headless OpenGL ES context\n");
+        return 1;
+    }
+    MessagePrinter printer;
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+    ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
+    ScreenCoord::sDesignRes = Vector2(320, 480);
+    GraphicsGL::getState();
+    GraphicsGL::setViewport(0, 0, kWidth, kHeight);
+    Tovik::CustomTransitionLoader::init();
+
+    int result = options.transition >= 0 ? runTransition(options) : runScreen(options, printer);
+    if (result == 0 && !ToolImages::writeFramebufferPng(options.out, kWidth, kHeight)) {
+        std::fprintf(stderr, "screenframe: cannot write %s\n", options.out.c_str());
+        result = 1;
+    }
+    if (result == 0) std::printf("wrote %s\n", options.out.c_str());
+    ScreenManager::_resetForTesting();
+    return result;
+}
