@@ -3,6 +3,7 @@
 #include "Data/SharedNames.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseIterator.h"
@@ -53,6 +54,8 @@ void ZQScreen::_drawWidgets() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);
+    // Interface textures carry straight alpha.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawAll(mSpriteBatch);
     mSpriteBatch.flush();

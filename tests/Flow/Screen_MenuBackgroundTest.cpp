@@ -209,8 +209,14 @@ TEST_F(MenuBackgroundTest, DrawsInEveryLayerPassButTheInterfacesOne) {
         glClear(GL_COLOR_BUFFER_BIT);
         backdrop->draw(layer);
         glFinish();
-        const bool drawn = mFrames.pixelAt(middle) != TestSupport::rgba(0, 0, 0, 255);
-        EXPECT_EQ(drawn, layer != 1);
+        // The plain layout's tiles are blue; the cleared screen is black.
+        const uint32_t pixel = mFrames.pixelAt(middle);
+        const int red = int(pixel & 0xff), blue = int((pixel >> 16) & 0xff), alpha = int(pixel >> 24);
+        const bool tiles = blue > 100 && blue > red + 40 && alpha == 255;
+        EXPECT_EQ(tiles, layer != 1) << std::hex << pixel;
+        if (layer == 1) {
+            EXPECT_EQ(pixel, TestSupport::rgba(0, 0, 0, 255));
+        }
     }
 }
 
