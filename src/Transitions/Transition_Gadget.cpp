@@ -48,12 +48,12 @@ void Transition_Gadget::setup(float duration, const PropertyList& properties) {
 
 void Transition_Gadget::_addTexture(const char* name, Vector2 position, Vector2 size, bool direction,
                                     DrawLayer layer) {
-    auto* piece = new TransitionTexture();
-    piece->position = position;
-    piece->size = size;
-    piece->direction = direction;
-    piece->texture = Quendal::TextureManager::getManager()->getTexture(name);
-    mTextures.push_back({piece, layer});
+    auto* segment = new TransitionTexture();
+    segment->position = position;
+    segment->size = size;
+    segment->direction = direction;
+    segment->texture = Quendal::TextureManager::getManager()->getTexture(name);
+    mTextures.push_back({segment, layer});
 }
 
 void Transition_Gadget::_setupTextures() {
@@ -79,9 +79,9 @@ void Transition_Gadget::_setupTextures() {
     _addTexture("/Tovik/Textures/ui_orb_arm_bottom_2_left.png", {0.85f * w, yB}, mirroredLongArm, false, DL_0);
 }
 
-void Transition_Gadget::_movePiece(TransitionTexture& piece, const Vector2& before, const Vector2& after) {
+void Transition_Gadget::_moveSegment(TransitionTexture& segment, const Vector2& before, const Vector2& after) {
     const Vector2 change = after - before;
-    piece.position = piece.direction ? piece.position - change : piece.position + change;
+    segment.position = segment.direction ? segment.position - change : segment.position + change;
 }
 
 unsigned Transition_Gadget::update(float dt) {
@@ -92,7 +92,7 @@ unsigned Transition_Gadget::update(float dt) {
             const float t = half > 0.0f ? std::clamp(mElapsed / half, 0.0f, 1.0f) : 1.0f;
             const Vector2 before = mCurrentPoint;
             mCurrentPoint = mStartPoint + (mEndPoint - mStartPoint) * t;
-            for (auto& entry : mTextures) _movePiece(*entry.first, before, mCurrentPoint);
+            for (auto& entry : mTextures) _moveSegment(*entry.first, before, mCurrentPoint);
         }
         return 1;
     }
@@ -108,14 +108,14 @@ unsigned Transition_Gadget::update(float dt) {
 }
 
 void Transition_Gadget::draw() {
-    // The pieces are painted with straight alpha, as the interface is.
+    // The segments are painted with straight alpha, as the interface is.
     Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     _beginCoverDraw(false);
     for (int layer = DL_0; layer <= DL_4; ++layer) {
         for (const auto& entry : mTextures) {
             if (entry.second != layer || !entry.first->texture) continue;
-            const TransitionTexture& piece = *entry.first;
-            mSpriteBatch.drawQuad(piece.texture, piece.position, 0.0f, piece.size, Color::White);
+            const TransitionTexture& segment = *entry.first;
+            mSpriteBatch.drawQuad(segment.texture, segment.position, 0.0f, segment.size, Color::White);
         }
     }
     mSpriteBatch.flush();

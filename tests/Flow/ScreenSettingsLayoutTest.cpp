@@ -24,11 +24,11 @@ using Tovik::ScreenSettings;
 namespace {
 
 std::string onePixelPng() {
-    TestSupport::PngSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.samples = {200, 100, 50, 255};
-    const std::vector<uint8_t> bytes = TestSupport::writePngFile(spec);
+    TestSupport::PngSpec image;
+    image.width = 1;
+    image.height = 1;
+    image.samples = {200, 100, 50, 255};
+    const std::vector<uint8_t> bytes = TestSupport::writePngFile(image);
     return std::string(bytes.begin(), bytes.end());
 }
 

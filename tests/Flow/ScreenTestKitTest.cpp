@@ -69,7 +69,7 @@ TEST(FakeShellTest, AnswersInsideTheRequestsBroadcastAndConsumesWhatItAnswers) {
 
 TEST(FrameStepperTest, ScriptedTapsReachTheTopScreensWidgetsAndMessagesCarryTheirFrame) {
     FrameStepper frames;
-    StubScreenLoader stubs({519});
+    StubScreenLoader standIns({519});
     FakeShell shell;
     ScreenManager::pushScreen(519);
     ScreenManager::commitScreenChanges();
@@ -80,8 +80,8 @@ TEST(FrameStepperTest, ScriptedTapsReachTheTopScreensWidgetsAndMessagesCarryThei
     frames.tap(3, {160, 240});
     frames.tap(6, {10, 10});  // beside the button
     frames.run(7);
-    EXPECT_EQ(stubs.records(519)[0]->countOf("handleEvent 7"), 1);
-    EXPECT_EQ(stubs.records(519)[0]->updates, 8);
+    EXPECT_EQ(standIns.records(519)[0]->countOf("handleEvent 7"), 1);
+    EXPECT_EQ(standIns.records(519)[0]->updates, 8);
     EXPECT_EQ(frames.frame(), 8);
 
     frames.run(1);
@@ -93,7 +93,7 @@ TEST(FrameStepperTest, ScriptedTapsReachTheTopScreensWidgetsAndMessagesCarryThei
 TEST(FrameStepperTest, DrawsEveryFrameAndReadsPixelsByScreenPoint) {
     FrameStepper frames;
     if (!frames.hasGL()) GTEST_SKIP() << "no GL context";
-    StubScreenLoader stubs({519});
+    StubScreenLoader standIns({519});
     ScreenManager::pushScreen(519);
     ScreenManager::commitScreenChanges();
     frames.run(1);
@@ -102,7 +102,7 @@ TEST(FrameStepperTest, DrawsEveryFrameAndReadsPixelsByScreenPoint) {
     box->mBGBlendColor = Quendal::Color(255, 0, 0, 255);
     StubScreenLoader::stacked(519)->widgets()->addWidget(box, 0);
     frames.run(1);
-    EXPECT_EQ(stubs.records(519)[0]->draws, 2) << "one layer pass in each of the two frames";
+    EXPECT_EQ(standIns.records(519)[0]->draws, 2) << "one layer pass in each of the two frames";
     EXPECT_EQ(frames.pixelAt({240, 120}), TestSupport::rgba(255, 0, 0, 255));
     EXPECT_EQ(frames.pixelAt({100, 360}), TestSupport::rgba(0, 0, 0, 255));
 }
@@ -110,7 +110,7 @@ TEST(FrameStepperTest, DrawsEveryFrameAndReadsPixelsByScreenPoint) {
 TEST(StubScreenLoaderTest, BuildsOnlyItsIdsAndLeavesTheRestToLaterLoaders) {
     FrameStepper frames;
     frames.setDrawing(false);
-    StubScreenLoader stubs({506});
+    StubScreenLoader standIns({506});
     {
         StubScreenLoader others({519});
         ScreenManager::pushScreen(519);
@@ -124,8 +124,8 @@ TEST(StubScreenLoaderTest, BuildsOnlyItsIdsAndLeavesTheRestToLaterLoaders) {
     ScreenManager::commitScreenChanges();
     frames.run(1);
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{519, 506}));
-    ASSERT_EQ(stubs.records(506).size(), 1u);
-    EXPECT_EQ(stubs.records(506)[0]->calls,
+    ASSERT_EQ(standIns.records(506).size(), 1u);
+    EXPECT_EQ(standIns.records(506)[0]->calls,
               (std::vector<std::string>{"loadPropertyList", "enter"}));
 }
 

@@ -114,7 +114,7 @@ TEST_F(ZQScreenClickTest, OnlyAnEnabledPlainPushButtonClicksDownOnZeroAndUpOnTwo
 TEST_F(ZQScreenClickTest, AFingerHeldWhenAScreenIsPushedIsClearedAndSilentOnLift) {
     FrameStepper frames;
     frames.setDrawing(false);
-    StubScreenLoader stubs({519, 506});
+    StubScreenLoader standIns({519, 506});
     ScreenManager::pushScreen(519);
     ScreenManager::commitScreenChanges();
     frames.run(1);
@@ -142,10 +142,10 @@ TEST_F(ZQScreenClickTest, AFingerHeldWhenAScreenIsPushedIsClearedAndSilentOnLift
     frames.run(3);
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{519}));
     EXPECT_EQ(heard(), 0.0);
-    const auto& lower = *stubs.records(519).at(0);
+    const auto& lower = *standIns.records(519).at(0);
     EXPECT_FALSE(lower.has("handleEvent 1")) << "the button never fired";
     EXPECT_TRUE(lower.has("beingStacked"));
-    EXPECT_FALSE(stubs.records(506).at(0)->alive);
+    EXPECT_FALSE(standIns.records(506).at(0)->alive);
 }
 
 // The shipped sound list: the two clicks are short ticks, the lift higher than the press.

@@ -43,7 +43,7 @@ TEST(ScreenLoaderTest, APushOfAnIdThatBuildsNothingIsLoggedAndSkipped) {
     frames.setDrawing(false);
     static ScreenLoader loader;
     ScreenManager::addScreenLoader(Quendal::makeCallback(&loader, &ScreenLoader::screenFromName), 50);
-    StubScreenLoader stubs({506});
+    StubScreenLoader standIns({506});
     const int savedSeverity = Quendal::Logger::mMinimalSeverityToLog;
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     for (unsigned id : kNothing) ScreenManager::pushScreen(id);

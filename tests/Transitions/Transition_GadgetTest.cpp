@@ -21,7 +21,7 @@ using Tovik::Transition_Gadget;
 
 namespace {
 
-const char* const kPieces[] = {
+const char* const kSegmentTextures[] = {
     "/Tovik/Textures/ui_orb_icon_secret.png",  "/Tovik/Textures/ui_orb_top.png",
     "/Tovik/Textures/ui_orb_bottom.png",       "/Tovik/Textures/ui_orb_arm.png",
     "/Tovik/Textures/ui_orb_arm_top_2_left.png", "/Tovik/Textures/ui_orb_arm_bottom_2_left.png",
@@ -29,16 +29,16 @@ const char* const kPieces[] = {
 
 // An 8 x 8 PNG, its left half one colour and its right half another.
 std::string halves(uint16_t left[3], uint16_t right[3]) {
-    TestSupport::PngSpec spec;
-    spec.width = 8;
-    spec.height = 8;
+    TestSupport::PngSpec image;
+    image.width = 8;
+    image.height = 8;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const uint16_t* c = x < 4 ? left : right;
-            spec.samples.insert(spec.samples.end(), {c[0], c[1], c[2], 255});
+            image.samples.insert(image.samples.end(), {c[0], c[1], c[2], 255});
         }
     }
-    const std::vector<uint8_t> bytes = TestSupport::writePngFile(spec);
+    const std::vector<uint8_t> bytes = TestSupport::writePngFile(image);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -53,7 +53,7 @@ PropertyList openProps(int open) {
     return properties;
 }
 
-// The pieces in solid colours served from memory (the long top arms magenta
+// The segments in solid colours served from memory (the long top arms magenta
 // on their left, cyan on their right), on a 256 x 256 point screen whose
 // points are the test framebuffer's pixels.
 class GadgetTest : public LayoutTest::LayoutFixture {
@@ -64,16 +64,16 @@ protected:
         Quendal::ScreenCoord::sScreenSize = Vector2(256, 256);
         Quendal::GraphicsGL::setViewport(0, 0, 256, 256);
         uint16_t magenta[3] = {255, 0, 255}, cyan[3] = {0, 255, 255};
-        mFiles.mFiles[kPieces[0]] = solid(255, 0, 0);
-        mFiles.mFiles[kPieces[1]] = solid(0, 255, 0);
-        mFiles.mFiles[kPieces[2]] = solid(0, 0, 255);
-        mFiles.mFiles[kPieces[3]] = solid(255, 255, 0);
-        mFiles.mFiles[kPieces[4]] = halves(magenta, cyan);
-        mFiles.mFiles[kPieces[5]] = solid(128, 128, 128);
-        for (const char* name : kPieces) Quendal::TextureManager::getManager()->clearTexture(name);
+        mFiles.mFiles[kSegmentTextures[0]] = solid(255, 0, 0);
+        mFiles.mFiles[kSegmentTextures[1]] = solid(0, 255, 0);
+        mFiles.mFiles[kSegmentTextures[2]] = solid(0, 0, 255);
+        mFiles.mFiles[kSegmentTextures[3]] = solid(255, 255, 0);
+        mFiles.mFiles[kSegmentTextures[4]] = halves(magenta, cyan);
+        mFiles.mFiles[kSegmentTextures[5]] = solid(128, 128, 128);
+        for (const char* name : kSegmentTextures) Quendal::TextureManager::getManager()->clearTexture(name);
     }
     void TearDown() override {
-        for (const char* name : kPieces) Quendal::TextureManager::getManager()->clearTexture(name);
+        for (const char* name : kSegmentTextures) Quendal::TextureManager::getManager()->clearTexture(name);
         LayoutFixture::TearDown();
     }
 };
@@ -98,7 +98,7 @@ TEST_F(GadgetTest, PhasesCoverThenCoveredOnceThenUncoverUntilLengthAndPause) {
     EXPECT_EQ(jump.update(0.0f), 4u);
 }
 
-TEST_F(GadgetTest, PiecesStandInTwoRowsOrMeetAtMidHeightWhenOpen) {
+TEST_F(GadgetTest, SegmentsStandInTwoRowsOrMeetAtMidHeightWhenOpen) {
     struct Case {
         const char* name;
         int open;
@@ -113,14 +113,14 @@ TEST_F(GadgetTest, PiecesStandInTwoRowsOrMeetAtMidHeightWhenOpen) {
         Transition_Gadget gadget;
         gadget.setup(1.0f, openProps(c.open));
         ASSERT_EQ(gadget.mTextures.size(), 11u);
-        for (const auto& [piece, layer] : gadget.mTextures) {
-            EXPECT_FLOAT_EQ(piece->position.Y, piece->direction ? c.topRow : c.bottomRow);
+        for (const auto& [segment, layer] : gadget.mTextures) {
+            EXPECT_FLOAT_EQ(segment->position.Y, segment->direction ? c.topRow : c.bottomRow);
         }
-        // Closed, the pieces stay where they are while the point runs.
+        // Closed, the segments stay where they are while the point runs.
         gadget.update(0.2f);
         if (c.open == 0) {
-            for (const auto& [piece, layer] : gadget.mTextures) {
-                EXPECT_FLOAT_EQ(piece->position.Y, piece->direction ? c.topRow : c.bottomRow);
+            for (const auto& [segment, layer] : gadget.mTextures) {
+                EXPECT_FLOAT_EQ(segment->position.Y, segment->direction ? c.topRow : c.bottomRow);
             }
         }
     }
@@ -136,13 +136,13 @@ TEST_F(GadgetTest, OpenRowsPartSymmetricallyWhileCovering) {
         const float t = gadget.mElapsed / 0.5f;
         EXPECT_NEAR(gadget.mCurrentPoint.Y, 384.0f - 768.0f * t, 1e-3f);
         const float moved = 384.0f - gadget.mCurrentPoint.Y;
-        for (const auto& [piece, layer] : gadget.mTextures) {
-            EXPECT_NEAR(piece->position.Y, piece->direction ? 128.0f + moved : 128.0f - moved, 1e-3f);
+        for (const auto& [segment, layer] : gadget.mTextures) {
+            EXPECT_NEAR(segment->position.Y, segment->direction ? 128.0f + moved : 128.0f - moved, 1e-3f);
         }
         EXPECT_GT(moved * 2.0f, lastGap);
         lastGap = moved * 2.0f;
     }
-    // Past the covering half the pieces stay put.
+    // Past the covering half the segments stay put.
     ASSERT_EQ(gadget.update(0.1f), 2u);
     const float settled = gadget.mTextures[0].first->position.Y;
     gadget.update(0.1f);
@@ -178,12 +178,26 @@ TEST_F(GadgetTest, LayersStackIconOverOrbOverArmsOverLongArmsAndTheRightArmsAreM
     }
 }
 
+// Stands in the factory list for the game's factory, forwarding to it and
+// noting every id it was asked for.
+struct FactorySpy {
+    Quendal::SharedPtr<Quendal::Callback> wrapped;
+    std::vector<unsigned> asked;
+    void make(void* data) {
+        asked.push_back(static_cast<Quendal::TransitionLoaderParameters*>(data)->id);
+        wrapped->invoke(data);
+    }
+};
+
 // The game's factory sits after the engine's: 6 is a gadget, 7 nothing, and
-// the engine's ids are the engine's own kinds.
+// the engine's ids are answered by the engine before the game's is asked.
 TEST_F(GadgetTest, TheGameFactoryBuildsTheGadgetForSixOnly) {
     Quendal::TransitionLoader::_resetForTesting();
     Tovik::CustomTransitionLoader::init();
-    ASSERT_EQ(Quendal::TransitionLoader::mTransitionFunctions.size(), 2u);
+    auto& factories = Quendal::TransitionLoader::mTransitionFunctions;
+    ASSERT_EQ(factories.size(), 2u);
+    FactorySpy spy{.wrapped = factories[1], .asked = {}};
+    factories[1] = Quendal::makeCallback(&spy, &FactorySpy::make);
 
     Quendal::Transition* six = Quendal::TransitionLoader::createTransition(Tovik::TT_GADGET);
     EXPECT_NE(dynamic_cast<Transition_Gadget*>(six), nullptr);
@@ -192,6 +206,7 @@ TEST_F(GadgetTest, TheGameFactoryBuildsTheGadgetForSixOnly) {
     Quendal::Transition* fade = Quendal::TransitionLoader::createTransition(Quendal::TT_FADE);
     EXPECT_NE(dynamic_cast<Quendal::Transition_Fade*>(fade), nullptr);
     delete fade;
+    EXPECT_EQ(spy.asked, (std::vector<unsigned>{6, 7})) << "1 was answered without asking the game's factory";
 
     // Asked alone, the game's factory knows none of the engine's ids.
     Tovik::CustomTransitionLoader factory;

@@ -23,18 +23,18 @@ namespace TestSupport {
 // at 50) that builds a recording ZQScreen for each id it was given and leaves
 // every other id to the loaders after it.
 //
-// Every stub keeps its Record alive (shared with the loader), so a test reads
+// Every stand-in keeps its Record alive (shared with the loader), so a test reads
 // what happened to a screen after the screen is gone. Construct the loader
 // after the FrameStepper (whose reset drops every loader); the loader takes
 // its callback back out of the screen manager when it goes.
 //
-//   TestSupport::StubScreenLoader stubs({519, 506});
+//   TestSupport::StubScreenLoader standIns({519, 506});
 //   ... push 519, run ...
-//   EXPECT_EQ(stubs.records(519).size(), 1u);
-//   EXPECT_TRUE(stubs.records(519)[0]->has("enter"));
+//   EXPECT_EQ(standIns.records(519).size(), 1u);
+//   EXPECT_TRUE(standIns.records(519)[0]->has("enter"));
 class StubScreenLoader {
 public:
-    // What happened to one built stub: its calls in order ("loadPropertyList",
+    // What happened to one built stand-in: its calls in order ("loadPropertyList",
     // "enter", "beingStacked", "regainedTop", "update", "exit", "destroyed",
     // and "handleEvent <widget id>"), the properties it was pushed with, and
     // how many updates and draws it had.
@@ -54,7 +54,7 @@ public:
         }
     };
 
-    // The stub screen itself: updates its widgets every frame, draws them in
+    // The stand-in screen itself: updates its widgets every frame, draws them in
     // every layer pass, and records the rest. Its widget manager is reachable
     // for tests that add widgets of their own.
     class Screen : public Tovik::ZQScreen {
@@ -114,7 +114,7 @@ public:
     StubScreenLoader(const StubScreenLoader&) = delete;
     StubScreenLoader& operator=(const StubScreenLoader&) = delete;
 
-    // Every stub built so far, in order.
+    // Every stand-in built so far, in order.
     const std::vector<std::shared_ptr<Record>>& records() const { return mRecords; }
     // Those built for one id.
     std::vector<std::shared_ptr<Record>> records(unsigned id) const {
@@ -124,7 +124,7 @@ public:
         }
         return out;
     }
-    // The living stub of that id on the stack, from the bottom; null if none.
+    // The living stand-in of that id on the stack, from the bottom; null if none.
     static Screen* stacked(unsigned id) {
         return dynamic_cast<Screen*>(Quendal::ScreenManager::getScreenWithName(id));
     }
