@@ -1,5 +1,9 @@
 #include "Screens/ScreenLoader.h"
 
+#include "Flow/Screen_MenuBackground.h"
+#include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_FullScreenAlert.h"
+
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 
@@ -17,6 +21,9 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_Dialogue: return new Screen_Dialogue();
+        case ST_FullScreenAlert: return new Screen_FullScreenAlert();
+        case ST_MenuBackground: return new Screen_MenuBackground();
         default: return nullptr;
     }
 }

@@ -76,5 +76,14 @@ Image paintOrbIconSecret();
 Image paintOrbArm();
 Image paintOrbArmTop();
 Image paintOrbArmBottom();
+// MenuTextures.cpp: seamless backdrop tiles (plain, villain story, hub), the
+// dialogue's panels and veil, the full-screen alert's panel.
+Image paintMenuTile();
+Image paintMenuTileZorb();
+Image paintMenuTileHub();
+Image paintDialoguePanel();
+Image paintDialoguePanelZorb();
+Image paintDialogueShade();
+Image paintAlertPanel();
 
 }  // namespace UiTextures

@@ -47,6 +47,13 @@ const Entry kPainters[] = {
     {.file = "ui_orb_arm.png", .paint = UiTextures::paintOrbArm},
     {.file = "ui_orb_arm_top_2_left.png", .paint = UiTextures::paintOrbArmTop},
     {.file = "ui_orb_arm_bottom_2_left.png", .paint = UiTextures::paintOrbArmBottom},
+    {.file = "UI/menu_tile.png", .paint = UiTextures::paintMenuTile},
+    {.file = "UI/menu_tile_zorb.png", .paint = UiTextures::paintMenuTileZorb},
+    {.file = "UI/menu_tile_hub.png", .paint = UiTextures::paintMenuTileHub},
+    {.file = "UI/dialogue_panel.png", .paint = UiTextures::paintDialoguePanel},
+    {.file = "UI/dialogue_panel_zorb.png", .paint = UiTextures::paintDialoguePanelZorb},
+    {.file = "UI/dialogue_shade.png", .paint = UiTextures::paintDialogueShade},
+    {.file = "UI/alert_panel.png", .paint = UiTextures::paintAlertPanel},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
