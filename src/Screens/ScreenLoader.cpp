@@ -1,5 +1,6 @@
 #include "Screens/ScreenLoader.h"
 
+#include "Flow/Screen_GameTransition.h"
 #include "Flow/Screen_MenuBackground.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
@@ -24,6 +25,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_Dialogue: return new Screen_Dialogue();
         case ST_FullScreenAlert: return new Screen_FullScreenAlert();
         case ST_MenuBackground: return new Screen_MenuBackground();
+        case ST_GameTransition: return new Screen_GameTransition();
         default: return nullptr;
     }
 }

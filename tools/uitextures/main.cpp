@@ -54,6 +54,10 @@ const Entry kPainters[] = {
     {.file = "UI/dialogue_panel_zorb.png", .paint = UiTextures::paintDialoguePanelZorb},
     {.file = "UI/dialogue_shade.png", .paint = UiTextures::paintDialogueShade},
     {.file = "UI/alert_panel.png", .paint = UiTextures::paintAlertPanel},
+    {.file = "UI/transition_ground.png", .paint = UiTextures::paintTransitionGround},
+    {.file = "UI/transition_ground_zorb.png", .paint = UiTextures::paintTransitionGroundZorb},
+    {.file = "UI/transition_panel.png", .paint = UiTextures::paintTransitionPanel},
+    {.file = "UI/transition_panel_zorb.png", .paint = UiTextures::paintTransitionPanelZorb},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
