@@ -99,7 +99,7 @@ void ScreenSettings::_setDefaultTransitionProperties(PropertyList& props, bool w
     props.setValueForKey(Transition::tk_fontText, Quendal::TextManager::getString("LOADING"));
     props.setValueForKey(Transition::tk_fontPos, Vector2(0.5f, 0.8f));
     const float width = Quendal::ScreenCoord::sScreenSize.X;
-    props.setValueForKey(Transition::tk_fontScale, 0.5f * (1.0f + std::min(1.0f, (width - 320.0f) / 448.0f)));
+    props.setValueForKey(Transition::tk_fontScale, 0.5f * (1.0f + std::clamp((width - 320.0f) / 448.0f, 0.0f, 1.0f)));
 }
 
 void ScreenSettings::_fadeCommitScreen(bool withLoadingText) {
