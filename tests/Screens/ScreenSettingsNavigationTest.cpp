@@ -15,6 +15,7 @@
 #include "ScreenManagement/TransitionLoader.h"
 #include "Screens/MenuScreenTestSupport.h"
 #include "Screens/ScreenLoader.h"
+#include "support/PresentFiles.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -136,11 +137,11 @@ protected:
         Quendal::TransitionLoader::mTransitionFunctions.insert(
             Quendal::TransitionLoader::mTransitionFunctions.begin(),
             Quendal::makeCallback(this, &ScreenSettingsNavigationTest::_makeTransition));
-        Quendal::FileManager::getInstancePtr()->addFileHandler(1, &mShows);
+        mShows = std::make_unique<TestSupport::PresentFiles>(1);
         GameSettings::resetToDefaults();
     }
     void TearDown() override {
-        Quendal::FileManager::getInstancePtr()->removeFileHandler(&mShows);
+        mShows.reset();
         GameSettings::resetToDefaults();
         Fixture::TearDown();
     }
@@ -196,24 +197,7 @@ protected:
     Tovik::ScreenLoader mLoader;
     std::vector<Recorded> mTransitions;
     // Answers that the listed story shows exist.
-    struct ShowFiles : Quendal::FileManager::FileHandler {
-        void fileExists(const std::string& path, Quendal::SharedPtr<Quendal::Callback> done,
-                        const PropertyList& userData) override {
-            if (mPresent.count(path) == 0) {
-                Quendal::FileManager::getInstancePtr()->_existFail(path, this, done, userData);
-                return;
-            }
-            Quendal::FileManager::getInstancePtr()->_existSuccess(path, this);
-            Quendal::FileManager::FileExistsCallbackParameters answer(path, true, path, getName(), &userData);
-            done->invoke(&answer);
-        }
-        void readFile(const std::string& path, Quendal::SharedPtr<Quendal::Callback> done,
-                      const PropertyList& userData) override {
-            Quendal::FileManager::getInstancePtr()->_readFail(path, this, done, userData);
-        }
-        std::string getName() const override { return "shows"; }
-        std::set<std::string> mPresent;
-    } mShows;
+    std::unique_ptr<TestSupport::PresentFiles> mShows;
 };
 
 const unsigned BACKDROP = 520, MENU = 519, HUB = 515, WORLD = 532, LEVELS = 517, GAME = 513, POPUP = 523,
@@ -427,7 +411,7 @@ TEST_F(ScreenSettingsNavigationTest, EachRuleQueuesItsScreensAndTransitions) {
         GameSettings::changeStoryline = row.changeStoryline;
         GameSettings::challenge2game = row.challenge2game;
         GameSettings::currentChallengeStoryLine = row.challengeStoryline;
-        mShows.mPresent = row.shows;
+        mShows->mPresent = row.shows;
 
         row.rule();
         expectOps(row.ops);
