@@ -214,7 +214,7 @@ int runScreen(const Options& o, MessagePrinter& printer) {
 }
 
 int runNotices(const Options& o) {
-    ScreenManager::addScreenLoader(makeCallback(&loadColourScreen), 40);
+    ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 40);
     ScreenManager::pushScreen(2);
     ScreenManager::commitScreenChanges();
     TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
