@@ -5,6 +5,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Messaging/BroadcastManager.h"
 #include "Text/TextManager.h"
@@ -33,9 +34,11 @@ enum HDWidget {
 // Each fade step of the offer and the progress takes this long.
 const float kFadeSeconds = 0.5f;
 
-// The tint of a button, the background of a label; other kinds keep theirs.
+// The tint of a button or a progress bar, the background of a label; other
+// kinds keep theirs.
 void setTint(Widget* widget, const Color& color) {
     if (widget == nullptr) return;
+    if (widget->mWidgetType == Quendal::WT_PROGRESS_BAR) static_cast<Quendal::Widget_ProgressBar*>(widget)->setColor(color);
     if (widget->mWidgetType == Quendal::WT_PUSH_BUTTON) static_cast<Widget_PushButton*>(widget)->mColor = color;
     if (widget->mWidgetType == Quendal::WT_LABEL) static_cast<Widget_Label*>(widget)->mBGBlendColor = color;
 }
@@ -56,6 +59,11 @@ Color textColorOf(Widget* widget) {
 
 void setVisible(Widget* widget, bool visible) {
     if (widget != nullptr) widget->mVisible = visible;
+}
+
+void setProgress(Widget* widget, float value) {
+    if (widget != nullptr && widget->mWidgetType == Quendal::WT_PROGRESS_BAR)
+        static_cast<Quendal::Widget_ProgressBar*>(widget)->updateValue(value);
 }
 
 void setLabelText(Widget* widget, const std::string& text) {
@@ -102,6 +110,7 @@ void HDAssetsNotification::_restoreOffer() {
     Widget* progress = widgets.getWidget(HW_PROGRESS);
     setVisible(progress, false);
     setTint(progress, Color(0, 0, 0, 0));
+    setProgress(progress, 0.0f);
     mDownloadProgress = 0.0f;
     mHDState = HD_OFFER;
     mHDClock = 0.0f;
@@ -203,8 +212,10 @@ bool HDAssetsNotification::messageRx(const Quendal::Message& message) {
             mHDClock = 0.0f;
             return true;
         case MID_NotifyDownloadProgress:
-            if (message.mProperties.keyExists("downloadProgress"))
+            if (message.mProperties.keyExists("downloadProgress")) {
                 mDownloadProgress = message.mProperties["downloadProgress"].asFloat();
+                setProgress(mWidgetManager->getWidget(HW_PROGRESS), mDownloadProgress);
+            }
             return true;
         case MID_NotifyDownloadFinished:
             mHDState = HD_FINISHED;

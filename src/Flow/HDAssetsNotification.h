@@ -50,7 +50,7 @@ private:
     Quendal::Color mSavedLabelTextColor = Quendal::Color::White;
     int mHDState = HD_OFFER;
     float mHDClock = 0.0f;
-    // The progress bar's value; kept here too, so it survives a rebuilt layout.
+    // The progress bar's value, as the shell last sent it.
     float mDownloadProgress = 0.0f;
 };
 

@@ -11,6 +11,7 @@
 #include "Graphics/Fonts/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -109,7 +110,6 @@ void NotificationSingleton::resetToDefaults() {
     mVODownloading = false;
     mVOClock = 0.0f;
     mVOProgress = 0.0f;
-    mVOBarFullTexture = Quendal::SharedPtr<Quendal::Texture>();
     _buildVOPanel();
 
     mSpeakerColors = {
@@ -138,12 +138,13 @@ void NotificationSingleton::_buildVOPanel() {
     mVOLabel = new Widget_Label(0, Vector2(0.5f * screen.X, 0.9f * screen.Y), Vector2(screen.X, 0.2f * screen.Y));
     mVOLabel->setFont("normal");
     mVOLabel->mTextColor = Color::White;
-    mVOBar = new Widget_Label(VO_BAR, Vector2(0.5f * screen.X, 0.95f * screen.Y),
-                              Vector2(0.3f * screen.X, 0.01f * screen.Y));
+    mVOBar = new Quendal::Widget_ProgressBar(VO_BAR, Vector2(0.5f * screen.X, 0.95f * screen.Y),
+                                             Vector2(0.3f * screen.X, 0.01f * screen.Y));
+    mVOBar->setPadding(0.0f, 0.0f, 0.0f, 0.0f);
     mVOFrame = new Widget_Label(VO_FRAME, Vector2(0.5f * screen.X, 0.9f * screen.Y),
                                 Vector2(0.98f * screen.X, 0.2f * screen.Y));
     // Added frame first: the manager keeps the newest first, so the label ends on top.
-    for (Widget_Label* widget : {mVOFrame, mVOBar, mVOLabel}) {
+    for (Quendal::Widget* widget : std::initializer_list<Quendal::Widget*>{mVOFrame, mVOBar, mVOLabel}) {
         widget->mVisible = false;
         mVOWidgets->addWidget(widget, 0);
     }
@@ -261,10 +262,17 @@ void NotificationSingleton::setBusy(bool busy) {
 void NotificationSingleton::_updateVOPanel(float dt) {
     mVOClock += dt > 0.0f ? std::min(dt, kMaxClockStep) : 0.0f;
     if (mVODownloading) {
-        for (Widget_Label* widget : {mVOLabel, mVOBar, mVOFrame}) widget->mVisible = true;
+        mVOBar->updateValue(mVOProgress);
+        _setVOPanelVisible(true);
     } else if (mVOClock > kVOPanelLinger) {
-        for (Widget_Label* widget : {mVOLabel, mVOBar, mVOFrame}) widget->mVisible = false;
+        _setVOPanelVisible(false);
     }
+}
+
+void NotificationSingleton::_setVOPanelVisible(bool visible) {
+    mVOLabel->mVisible = visible;
+    mVOBar->mVisible = visible;
+    mVOFrame->mVisible = visible;
 }
 
 bool NotificationSingleton::isVOPanelVisible() const { return mVOLabel->mVisible; }
@@ -324,20 +332,13 @@ void NotificationSingleton::_drawBusy() {
 
 void NotificationSingleton::_drawVOPanel() {
     Quendal::TextureManager* textures = Quendal::TextureManager::getManager();
-    if (!mVOBar->mBGTexture) mVOBar->setBGTexture(textures->getTexture("/Tovik/Textures/vo_download_bar.webp"));
+    if (!mVOBar->mBGTexture) {
+        mVOBar->setBGTexture(textures->getTexture("/Tovik/Textures/vo_download_bar.webp"));
+        mVOBar->setFillTexture(textures->getTexture("/Tovik/Textures/vo_download_bar_full.webp"));
+    }
     if (!mVOFrame->mBGTexture) mVOFrame->setBGTexture(textures->getTexture("/Tovik/Textures/ui_popup_frame.webp"));
-    if (mVOBarFullTexture.isNull()) mVOBarFullTexture = textures->getTexture("/Tovik/Textures/vo_download_bar_full.webp");
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mVOWidgets->drawAll(mSpriteBatch);
-    // The filled part of the bar grows from its left end.
-    const float progress = std::clamp(mVOProgress, 0.0f, 1.0f);
-    if (progress > 0.0f) {
-        const Vector2 size = mVOBar->getSize();
-        const Vector2 centre = mVOBar->getWorldPosition();
-        const Vector2 fill(size.X * progress, size.Y);
-        mSpriteBatch.drawQuad(4, mVOBarFullTexture, Vector2(centre.X - 0.5f * size.X + 0.5f * fill.X, centre.Y), 0.0f,
-                              fill, Color::White);
-    }
     mSpriteBatch.flush();
 }
 
@@ -462,7 +463,7 @@ void NotificationSingleton::showVODownloadProgress() {
     Quendal::PropertyList values;
     values.setValueForKey("s", Quendal::TextManager::getString("LANGUAGE_NAME"));
     mVOLabel->setText(Quendal::StringHelper::formatString(Quendal::TextManager::getString("DOWNLOADING_VO"), values));
-    for (Widget_Label* widget : {mVOLabel, mVOBar, mVOFrame}) widget->mVisible = true;
+    _setVOPanelVisible(true);
 }
 
 void NotificationSingleton::notifyVODownloadProgress(float progress) {

@@ -17,6 +17,7 @@ namespace Quendal {
 class Texture;
 class WidgetManager;
 class Widget_Label;
+class Widget_ProgressBar;
 }  // namespace Quendal
 
 namespace Tovik {
@@ -105,6 +106,7 @@ public:
     bool isVOPanelVisible() const;
     bool isVODownloading() const { return mVODownloading; }
     float getVOProgress() const { return mVOProgress; }
+    Quendal::Widget_ProgressBar* getVOBar() const { return mVOBar; }
     const Quendal::Vector2& getBusyPosition() const { return mBusyPosition; }
     Quendal::Color speakerColor(const std::string& speaker) const;
 
@@ -126,6 +128,7 @@ private:
     void _updateSubtitle(float dt);
     void _drawBusy();
     void _drawVOPanel();
+    void _setVOPanelVisible(bool visible);
     void _reloadTopScreenIfDue();
     bool _ageGateOnTop() const;
 
@@ -165,9 +168,8 @@ private:
     // Voice-over download panel.
     std::unique_ptr<Quendal::WidgetManager> mVOWidgets;
     Quendal::Widget_Label* mVOLabel = nullptr;
-    Quendal::Widget_Label* mVOBar = nullptr;
+    Quendal::Widget_ProgressBar* mVOBar = nullptr;
     Quendal::Widget_Label* mVOFrame = nullptr;
-    Quendal::SharedPtr<Quendal::Texture> mVOBarFullTexture;
     bool mVODownloading = false;
     float mVOClock = 0.0f;
     float mVOProgress = 0.0f;

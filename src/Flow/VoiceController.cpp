@@ -275,10 +275,7 @@ void VoiceController::_gotSoundFile(void* data) {
     mCurrentInstance = loaded->instance;
     if (!mWillPlayCallback.isNull()) {
         VoiceWillPlayParameters willPlay;
-        willPlay.locationType = mCurrentLocationType;
-        willPlay.instance = mCurrentInstance;
-        willPlay.character = mCurrentCharacter;
-        willPlay.animation = mCurrentAnimation;
+        _fillState(willPlay);
         mWillPlayCallback->invoke(&willPlay);
         mStartDelay = willPlay.delay;
     }
@@ -325,11 +322,15 @@ void VoiceController::update(float dt) {
     mLastState = state;
     if (mStateChangedCallback.isNull()) return;
     VoiceStateParameters changed;
-    changed.locationType = mCurrentLocationType;
-    changed.instance = mCurrentInstance;
-    changed.character = mCurrentCharacter;
-    changed.animation = mCurrentAnimation;
+    _fillState(changed);
     mStateChangedCallback->invoke(&changed);
+}
+
+void VoiceController::_fillState(VoiceStateParameters& state) const {
+    state.locationType = mCurrentLocationType;
+    state.instance = mCurrentInstance;
+    state.character = mCurrentCharacter;
+    state.animation = mCurrentAnimation;
 }
 
 void VoiceController::stopVoices() {

@@ -125,6 +125,8 @@ private:
     void _playReply();
     void _gotSoundFile(void* data);
     bool _localizeVoice() const;
+    // What both callbacks are told about the current line.
+    void _fillState(VoiceStateParameters& state) const;
 
     std::string mTableName;
     Quendal::SharedPtr<Quendal::SoundEffectInstance> mCurrentInstance;

@@ -4,6 +4,7 @@
 #include "Flow/NotificationSetup.h"
 #include "Flow/NotificationTestSupport.h"
 #include "Flow/ScreenTypes.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "support/FakeShell.h"
@@ -27,14 +28,14 @@ void send(int id, const std::string& key = "", int value = 0) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
-// The layer as the boot leaves it, over stub screens, on the frame loop.
+// The layer as the boot leaves it, over stand-in screens, on the frame loop.
 class NotificationLayerTest : public NotificationTest::NoticeBench {
 protected:
     void SetUp() override {
         NoticeBench::SetUp();
         if (!mFrames->hasGL()) GTEST_SKIP() << "no GL context";
         Tovik::setUpNotificationsAndVoice();
-        mStubs = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>{
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>{
             Tovik::ST_MainMenu, Tovik::ST_AgeGate, Tovik::ST_LevelSelect, Tovik::ST_Settings, Tovik::ST_Achievements,
             Tovik::ST_WorldSelect, Tovik::ST_Game});
         Tovik::GameSettings::subtitlesOn = true;
@@ -42,7 +43,7 @@ protected:
     }
 
     void TearDown() override {
-        mStubs.reset();
+        mStandIns.reset();
         Quendal::AchievementManager::getInstancePtr()->mNoticeCallback = Quendal::SharedPtr<Quendal::Callback>();
         NoticeBench::TearDown();
     }
@@ -67,7 +68,7 @@ protected:
         return layer()->getCurrentKind() == kind;
     }
 
-    std::unique_ptr<TestSupport::StubScreenLoader> mStubs;
+    std::unique_ptr<TestSupport::StubScreenLoader> mStandIns;
 };
 
 TEST_F(NotificationLayerTest, AnAchievementSendsTheDownloadOfferOutForGood) {
@@ -75,6 +76,12 @@ TEST_F(NotificationLayerTest, AnAchievementSendsTheDownloadOfferOutForGood) {
     send(Tovik::MID_NotifyDownloadAvailable, "isDownloadAvailable", 1);
     ASSERT_TRUE(runUntilKind("hd_assets"));
     EXPECT_EQ(layer()->getCurrentPriority(), 1);
+    // The shipped layout's bar has both its pictures.
+    Quendal::Widget* bar = layer()->getCurrent()->getWidgetManager().getWidget(5);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->mWidgetType, unsigned(Quendal::WT_PROGRESS_BAR));
+    EXPECT_FALSE(static_cast<Quendal::Widget_ProgressBar*>(bar)->mFillTexture.isNull());
+    EXPECT_FALSE(static_cast<Quendal::Widget_ProgressBar*>(bar)->mBGTexture.isNull());
     mFrames->run(60);
     ASSERT_EQ(layer()->getCurrent()->getState(), Notification::NS_SHOWN);
 
@@ -149,10 +156,10 @@ TEST_F(NotificationLayerTest, FinishedDownloadRebuildsOnlyTheMenusOnTop) {
         mFrames->step();
         push(Tovik::ST_MainMenu);
         if (c.top != Tovik::ST_MainMenu) push(c.top);
-        const size_t built = mStubs->records(c.top).size();
+        const size_t built = mStandIns->records(c.top).size();
         layer()->mReloadTopScreen = true;
         mFrames->run(3);
-        EXPECT_EQ(mStubs->records(c.top).size(), built + (c.rebuilt ? 1 : 0));
+        EXPECT_EQ(mStandIns->records(c.top).size(), built + (c.rebuilt ? 1 : 0));
         EXPECT_EQ(layer()->mReloadTopScreen, c.flagLeft);
         if (c.rebuilt) {
             EXPECT_EQ(TestSupport::FrameStepper::stackIds(), std::vector<unsigned>{c.top});
@@ -228,7 +235,9 @@ TEST_F(NotificationLayerTest, VoiceOverPanelLeavesASecondAfterTheDownloadEnds) {
         EXPECT_EQ(layer()->getVOLabel()->getText(), "Fetching English voices");
         mFrames->run(120);
         layer()->notifyVODownloadProgress(0.5f);
+        mFrames->step();
         EXPECT_TRUE(layer()->isVOPanelVisible());
+        EXPECT_FLOAT_EQ(layer()->getVOBar()->getValue(), 0.5f);
         c.end();
         EXPECT_EQ(layer()->getVOLabel()->getText(), c.text);
         // The panel's clock steps at most 0.05 s a frame.

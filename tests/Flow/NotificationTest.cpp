@@ -1,6 +1,7 @@
 #include "Data/GameMessages.h"
 #include "Flow/NotificationTestSupport.h"
 #include "Graphics/GUI/Widget_Group.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Messaging/BroadcastManager.h"
 #include "support/FakeShell.h"
@@ -28,7 +29,7 @@ const char* const kHDLayout =
     "<Widget type=\"WT_LABEL\" id=\"1\" pos=\"0.5 0 0 60\" size=\"0 0 260 30\" textNT=\"\"/>"
     "<Widget type=\"WT_PUSH_BUTTON\" id=\"3\" pos=\"0.5 0 0 100\" size=\"0 0 120 30\" textNT=\"D\" priority=\"1\"/>"
     "<Widget type=\"WT_PUSH_BUTTON\" id=\"4\" pos=\"0.5 0 280 30\" size=\"0 0 26 26\" textNT=\"x\" priority=\"1\"/>"
-    "<Widget type=\"WT_LABEL\" id=\"5\" pos=\"0.5 0 0 96\" size=\"0 0 200 12\" textNT=\"\" visible=\"false\"/>"
+    "<Widget type=\"WT_PROGRESS_BAR\" id=\"5\" pos=\"0.5 0 0 96\" size=\"0 0 200 12\" visible=\"false\"/>"
     "<Widget type=\"WT_LABEL\" id=\"6\" pos=\"0.5 0 0 56\" size=\"0 0 260 30\" textNT=\"\" visible=\"false\"/>"
     "<Widget type=\"WT_LABEL\" id=\"7\" pos=\"0.5 0 0 116\" size=\"0 0 100 14\" textNT=\"...\" visible=\"false\"/>"
     "<Widget type=\"WT_GROUP\" id=\"10\" pos=\"0.5 0 0 70\" size=\"0 0 300 120\"/>";
@@ -255,6 +256,10 @@ TEST_F(NoticeKindTest, HDNoticeFollowsTheDownload) {
     send(Tovik::MID_NotifyDownloadProgress, "downloadProgress", 0.4f);
     EXPECT_FALSE(later.heard(Tovik::MID_NotifyDownloadProgress));
     EXPECT_FLOAT_EQ(hd->getDownloadProgress(), 0.4f);
+    auto* bar = static_cast<Quendal::Widget_ProgressBar*>(hd->getWidgetManager().getWidget(5));
+    ASSERT_EQ(bar->mWidgetType, unsigned(Quendal::WT_PROGRESS_BAR));
+    EXPECT_FLOAT_EQ(bar->getValue(), 0.4f);
+    EXPECT_TRUE(bar->mVisible);
 
     ASSERT_FALSE(layer()->mReloadTopScreen);
     send(Tovik::MID_NotifyDownloadFinished);

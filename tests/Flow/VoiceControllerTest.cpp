@@ -1,5 +1,6 @@
 #include "Flow/VoiceTestSupport.h"
 #include "World/GameConstants.h"
+#include "support/SeededRand.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ TEST_F(VoiceControllerTest, FirstIntroSpeaksAndTheNextAfterItsDrawnThreshold) {
         SCOPED_TRACE(seed);
         voice()->resetToDefaults();
         voice()->setEventThresholdRange(TK::VL_LevelIntro, 3, 6);
-        std::srand(seed);
+        const TestSupport::SeededRand seeded(seed);
         const int wanted = 3 + std::rand() % 4;  // the draw the first line makes
-        std::srand(seed);
+        seeded.reseed();
         EXPECT_TRUE(voice()->notifyEvent(TK::VL_LevelIntro, "", false, false, 0.0f));
         EXPECT_EQ(voice()->getThreshold(TK::VL_LevelIntro), wanted);
         int events = 1;
@@ -47,7 +48,7 @@ TEST_F(VoiceControllerTest, FiveLinesForOnePlaceAreAllHeardBeforeAnyRepeats) {
     for (unsigned seed : {1u, 3u, 5u, 99u}) {
         SCOPED_TRACE(seed);
         voice()->resetToDefaults();
-        std::srand(seed);
+        const TestSupport::SeededRand seeded(seed);
         std::set<int> heard;
         for (int event = 0; event < 5; ++event) {
             ASSERT_TRUE(voice()->notifyEvent(TK::VL_LevelIntro, "tovik-0-0", true, false, 0.0f));
@@ -261,6 +262,49 @@ TEST_F(VoiceControllerTest, StoppingHidesTheSubtitleAndDropsTheReply) {
     EXPECT_NEAR(layer()->getSubtitleRemaining(), 0.1f, 1e-5f);
     runVoice(3.0f);
     EXPECT_EQ(voice()->getCurrentCharacter(), "Major Kessick");
+}
+
+TEST_F(VoiceControllerTest, VillainLinesBringTheirAnimation) {
+    writeLine("gloat", 0.1f);
+    ASSERT_TRUE(mDatabase.open(
+        row(1, "gloat", "Zorbanov", "Zorb_LevelIntro", "") +
+        "UPDATE VoiceInfo SET Animation = 'TalkZorbIn' WHERE ID = 1;\n"));
+    const struct {
+        int storyline;
+        const char* animation;
+    } cases[] = {{.storyline = 1001, .animation = "TalkZorbIn"}, {.storyline = 1000, .animation = ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storyline);
+        voice()->resetToDefaults();
+        Tovik::GameSettings::currentStoryline = c.storyline;
+        ASSERT_TRUE(voice()->notifyEvent(TK::VL_Zorb_LevelIntro, "", true, false, 0.0f));
+        EXPECT_EQ(voice()->getCurrentAnimation(), c.animation);
+    }
+}
+
+// Lines come in the player's language, except in the agents' challenges,
+// whose lines are only ever recorded once.
+TEST_F(VoiceControllerTest, ChallengesOfTheAgentsKeepTheirOwnVoice) {
+    writeLine("briefing", 0.2f);
+    writeLine("fr/briefing", 0.4f);
+    ASSERT_TRUE(mDatabase.open(row(1, "briefing", "Ferrik", "LevelEvent", "")));
+    manager()->setLocalizedFolderMapping(Quendal::FRENCH_NTSC, "fr");
+    Quendal::TextManager::mCurrentLanguage = Quendal::FRENCH_NTSC;
+    const struct {
+        bool challenge;
+        int storyline;
+        float seconds;
+    } cases[] = {{.challenge = false, .storyline = 1002, .seconds = 0.4f},
+                 {.challenge = true, .storyline = 1001, .seconds = 0.4f},
+                 {.challenge = true, .storyline = 1002, .seconds = 0.2f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.challenge) + " " + std::to_string(c.storyline));
+        Tovik::GameSettings::currentLevelIsChallenge = c.challenge;
+        Tovik::GameSettings::currentChallengeStoryLine = c.storyline;
+        ASSERT_TRUE(voice()->notifyEvent(TK::VL_LevelEvent, "", true, false, 0.0f));
+        EXPECT_NEAR(voice()->getCurrentInstance()->getDuration(), c.seconds, 0.01f);
+    }
+    Tovik::GameSettings::currentLevelIsChallenge = false;
 }
 
 TEST_F(VoiceControllerTest, LocationsAreDataNotSql) {

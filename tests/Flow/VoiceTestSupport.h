@@ -53,11 +53,13 @@ protected:
         SoundManagerTest::TearDown();
     }
 
-    // "/Tovik/Audio/VO/<name>.wav", a tone that lasts seconds.
+    // "/Tovik/Audio/VO/<name>.wav", a tone that lasts seconds; name may hold a folder.
     void writeLine(const std::string& name, float seconds) {
         SoundTestSupport::ToneShape shape;
         shape.seconds = seconds;
-        ASSERT_TRUE(SoundTestSupport::writeToneFile(voiceRoot() + "/Tovik/Audio/VO/" + name + ".wav", shape));
+        const std::filesystem::path path = voiceRoot() + "/Tovik/Audio/VO/" + name + ".wav";
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(SoundTestSupport::writeToneFile(path.string(), shape));
     }
 
     // A VoiceInfo row; location and nextLine "" stand for NULL.
