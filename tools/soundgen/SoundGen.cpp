@@ -584,15 +584,11 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"bomb_explode", bombExplode});
     table.push_back({"switch_press", [] { return switchClick(true); }});
     table.push_back({"switch_release", [] { return switchClick(false); }});
-<<<<<<< HEAD
     table.push_back({"music_menu_loop", [] { return musicLoop(); }});
-    table.push_back({"music_zorb_loop", musicZorbLoop});
-    table.push_back({"music_agents_loop", musicAgentsLoop});
-=======
-    table.push_back({"music_menu_loop", musicLoop});
     table.push_back({"ui_click_down", [] { return uiClick(true); }});
     table.push_back({"ui_click_up", [] { return uiClick(false); }});
->>>>>>> issue-39
+    table.push_back({"music_zorb_loop", musicZorbLoop});
+    table.push_back({"music_agents_loop", musicAgentsLoop});
     return table;
 }
 
