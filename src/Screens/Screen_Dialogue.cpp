@@ -11,7 +11,6 @@
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "Math/CurveManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -124,14 +123,13 @@ void Screen_Dialogue::_pictureLoaded(void* params) {
 }
 
 void Screen_Dialogue::enter() {
-    Quendal::CurveManager::getManager()->getCurve(&mEaseCurve, kCurvePath,
-                                                  Quendal::makeCallback(this, &Screen_Dialogue::_curveLoaded));
+    mSlide.requestCurve(Quendal::makeCallback(this, &Screen_Dialogue::_curveLoaded));
 }
 
 void Screen_Dialogue::exit() {}
 
-void Screen_Dialogue::_curveLoaded(void* params) {
-    if (static_cast<const Quendal::CurveLoadedParameters*>(params)->name == kCurvePath) _buildUI();
+void Screen_Dialogue::_curveLoaded(void*) {
+    _buildUI();
 }
 
 std::string Screen_Dialogue::_layoutPath() const {
@@ -164,7 +162,7 @@ void Screen_Dialogue::_finishedLoadingWidgets(void* result) {
     if (mDialogueType == DT_MESSAGE && mPictureGiven) _showPicture();
     _showTexts();
     _recordRestingPlaces();
-    mAnimationTimer = kAnimationLength;
+    mSlide.startIn();
     _applyLook(0.0f);
 }
 
@@ -287,28 +285,19 @@ void Screen_Dialogue::update(float dt, bool isTop) {
     if (!isTop) return;
     // The slide steps before the buttons are looked at, so a press made now
     // is answered a full slide later.
-    if (mAnimationTimer > 0.0f) _animate(dt);
+    if (mSlide.isRunning()) _animate(dt);
     // Answered and leaving at the next flush: no button may start it again.
-    if (mLeaving && mAnimationTimer == 0.0f) return;
+    if (mSlide.mLeaving && !mSlide.isRunning()) return;
     mWidgetMgr->update(dt);
 }
 
 void Screen_Dialogue::_animate(float dt) {
-    mAnimationTimer -= dt;
-    if (mAnimationTimer <= 0.0f) {
-        mAnimationTimer = 0.0f;
-        if (mLeaving) {
-            Quendal::ScreenManager::popScreen(false);
-            Quendal::ScreenManager::commitScreenChanges();
-            _sendReply();
-        }
+    if (mSlide.step(dt)) {
+        Quendal::ScreenManager::popScreen(false);
+        Quendal::ScreenManager::commitScreenChanges();
+        _sendReply();
     }
-    const float progress = mLeaving ? 2.0f * mAnimationTimer : 2.0f * (kAnimationLength - mAnimationTimer);
-    _applyLook(_ease(progress));
-}
-
-float Screen_Dialogue::_ease(float position) const {
-    return mEaseCurve ? mEaseCurve->evaluate(position) : position;
+    _applyLook(mSlide.shown());
 }
 
 void Screen_Dialogue::_applyLook(float f) {
@@ -334,7 +323,7 @@ void Screen_Dialogue::_applyLook(float f) {
     }
     if (Widget* panel = _widget(W_PANEL)) {
         const Vector2 half = mPanelFullSize * 0.5f;
-        panel->setBaseSize(half + (mPanelFullSize - half) * _ease(f));
+        panel->setBaseSize(half + (mPanelFullSize - half) * mSlide.ease(f));
     }
 }
 
@@ -363,8 +352,7 @@ void Screen_Dialogue::_pressButton(int buttonId) {
         case BTN_TWEET: mReplyMessageId = MID_Tweet; break;
         default: break;  // the close button keeps whatever answer was stored
     }
-    mLeaving = true;
-    mAnimationTimer = kAnimationLength;
+    mSlide.startOut();
 }
 
 void Screen_Dialogue::backKeyPressed() {

@@ -4,8 +4,8 @@
 #include "Flow/ZQScreen.h"
 #include "Graphics/GUI/Widget.h"
 #include "Math/Color.h"
-#include "Math/Curve.h"
 #include "Math/Vector2.h"
+#include "Screens/ModalSlide.h"
 
 #include <string>
 #include <vector>
@@ -64,10 +64,6 @@ public:
         W_PICTURE = 120,
     };
 
-    // Length of the slide in and of the slide out.
-    static constexpr float kAnimationLength = 0.5f;
-    static constexpr const char* kCurvePath = "/Tovik/Curves/ease_in_out.xml";
-
     Screen_Dialogue();
     ~Screen_Dialogue() override;
 
@@ -102,7 +98,6 @@ public:
     // f: 0 fully out, 1 fully in.
     void _applyLook(float f);
     void _sendReply();
-    float _ease(float position) const;
     Quendal::Widget* _widget(int id) const;
 
     int mDialogueType = 0;
@@ -115,13 +110,12 @@ public:
     Quendal::SharedPtr<Quendal::Texture> mPicture;
     bool mPictureGiven = false;
     bool mPictureLoaded = false;
-    bool mLeaving = false;
     bool mShowTweet = false;
     bool mZorbUI = false;
     bool mChangeTexture = false;
     bool mLayoutLoaded = false;
-    float mAnimationTimer = -1.0f;
-    Quendal::SharedPtr<Quendal::Curve> mEaseCurve;
+    // The slide in and out; its mLeaving is the leaving flag.
+    ModalSlide mSlide;
     Quendal::Color mHeaderBaseColor = Quendal::Color(0, 0, 0, 255);
     Quendal::Vector2 mRestingThird;
     Quendal::Vector2 mRestingLeft;

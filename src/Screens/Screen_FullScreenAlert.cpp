@@ -6,7 +6,6 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
-#include "Math/CurveManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
@@ -38,16 +37,15 @@ void Screen_FullScreenAlert::loadPropertyList(const Quendal::PropertyList& props
 }
 
 void Screen_FullScreenAlert::enter() {
-    Quendal::CurveManager::getManager()->getCurve(&mEaseCurve, kCurvePath,
-                                                  Quendal::makeCallback(this, &Screen_FullScreenAlert::_curveLoaded));
+    mSlide.requestCurve(Quendal::makeCallback(this, &Screen_FullScreenAlert::_curveLoaded));
 }
 
 void Screen_FullScreenAlert::exit() {}
 
 void Screen_FullScreenAlert::regainedTop() {}
 
-void Screen_FullScreenAlert::_curveLoaded(void* params) {
-    if (static_cast<const Quendal::CurveLoadedParameters*>(params)->name == kCurvePath) _buildUI();
+void Screen_FullScreenAlert::_curveLoaded(void*) {
+    _buildUI();
 }
 
 void Screen_FullScreenAlert::_buildUI() {
@@ -71,7 +69,7 @@ void Screen_FullScreenAlert::_finishedLoadingWidgets(void* result) {
                                 kTextLabel);
     }
     // A back key that came first keeps its way out.
-    if (!mLeaving) mAnimationTimer = kAnimationLength;
+    if (!mSlide.mLeaving) mSlide.startIn();
     if (mText.empty() || mTextLabel == nullptr) return;
     mTextLabel->setText(mText);
     ScreenSettings::wrapTextInLabel(mTextLabel, 1.5f);
@@ -85,27 +83,18 @@ void Screen_FullScreenAlert::handleEvent(int widgetId, const Widget::WidgetActio
 void Screen_FullScreenAlert::backKeyPressed() {
     if (mClosing) return;
     mClosing = true;
-    mLeaving = true;
-    mAnimationTimer = kAnimationLength;
-}
-
-float Screen_FullScreenAlert::_ease(float position) const {
-    return mEaseCurve ? mEaseCurve->evaluate(position) : position;
+    mSlide.startOut();
 }
 
 void Screen_FullScreenAlert::update(float dt, bool isTop) {
     if (!isTop) return;
     mWidgetMgr->update(dt);
-    if (mAnimationTimer <= 0.0f) return;
-    mAnimationTimer -= dt;
-    if (mAnimationTimer <= 0.0f) {
-        mAnimationTimer = 0.0f;
-        if (mLeaving) {
-            Quendal::ScreenManager::popScreen(false);
-            Quendal::ScreenManager::commitScreenChanges();
-        }
+    if (!mSlide.isRunning()) return;
+    if (mSlide.step(dt)) {
+        Quendal::ScreenManager::popScreen(false);
+        Quendal::ScreenManager::commitScreenChanges();
     }
-    const float c = _ease(mLeaving ? 2.0f * mAnimationTimer : 2.0f * (kAnimationLength - mAnimationTimer));
+    const float c = mSlide.shown();
     const Color background = FadeColors::fade(c);
     const Color text = FadeColors::scaled(mBaseTextColor, std::min(1.0f, c));
     const int highest = mWidgetMgr->getHighestWidgetId();
@@ -117,9 +106,9 @@ void Screen_FullScreenAlert::update(float dt, bool isTop) {
         label->mTextColor = text;
     }
     if (mTextLabel == nullptr) return;
-    const float swing = mLeaving ? -kSwing : kSwing;
+    const float swing = mSlide.mLeaving ? -kSwing : kSwing;
     mTextLabel->setLocalAngle(mRestingAngle - swing + c * swing);
-    const float g = _ease(c);
+    const float g = mSlide.ease(c);
     const float half = mFullTextScale * 0.5f;
     mTextLabel->mTextScale = half + g * half;
     mTextLabel->_setTextTopLeft();

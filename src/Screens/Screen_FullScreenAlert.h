@@ -4,7 +4,7 @@
 #include "Flow/ZQScreen.h"
 #include "Graphics/GUI/Widget.h"
 #include "Math/Color.h"
-#include "Math/Curve.h"
+#include "Screens/ModalSlide.h"
 
 #include <string>
 
@@ -21,8 +21,6 @@ namespace Tovik {
 // leaves by the back key when its layout did not load.
 class Screen_FullScreenAlert : public ZQScreen {
 public:
-    static constexpr float kAnimationLength = 0.5f;
-    static constexpr const char* kCurvePath = "/Tovik/Curves/ease_in_out.xml";
     static constexpr const char* kLayout = "/Tovik/Data/SN_FullScreenAlert.xml";
     static const int kTextLabel = 100;
     static const int kCloseButton = 200;
@@ -44,16 +42,14 @@ public:
     void _curveLoaded(void* params);
     void _buildUI();
     void _finishedLoadingWidgets(void* result);
-    float _ease(float position) const;
 
     std::string mText;
     Quendal::Widget_Label* mTextLabel = nullptr;
-    float mAnimationTimer = -1.0f;
-    bool mLeaving = false;
     Quendal::Color mBaseTextColor = Quendal::Color::White;
     float mRestingAngle = 0.0f;
     float mFullTextScale = 1.0f;
-    Quendal::SharedPtr<Quendal::Curve> mEaseCurve;
+    // The swing in and out; its mLeaving is the leaving flag.
+    ModalSlide mSlide;
 };
 
 }  // namespace Tovik

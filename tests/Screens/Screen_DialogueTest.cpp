@@ -199,7 +199,7 @@ TEST_F(DialogueTest, TheBackKeyActsOnceAsTheTypesCancelButton) {
             EXPECT_TRUE(replies().empty());
             EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{kOpener, ST_Dialogue}));
             EXPECT_TRUE(dialogue->mClosing) << "the back key is used up";
-            EXPECT_FALSE(dialogue->mLeaving);
+            EXPECT_FALSE(dialogue->mSlide.mLeaving);
         }
         clearAll();
     }
@@ -321,7 +321,7 @@ TEST_F(DialogueTest, ACoveredDialogueStandsStill) {
     push(kOpener);
     mFrames.run(10, kStep);
     EXPECT_TRUE(replies().empty());
-    EXPECT_FLOAT_EQ(dialogue->mAnimationTimer, Screen_Dialogue::kAnimationLength);
+    EXPECT_FLOAT_EQ(dialogue->mSlide.mTimer, Tovik::ModalSlide::kLength);
 
     ScreenManager::popScreen(false);
     ScreenManager::commitScreenChanges();
