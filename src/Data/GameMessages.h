@@ -14,6 +14,25 @@ enum GameMessageID : int {
     MID_RequestLevelLikes = 1103,
     // The shell maps the current language's downloaded voice folder, if any.
     MID_SetupLocalizedVoice = 1115,
+
+    // The high-resolution asset download, between the shell and its notice:
+    // "isDownloadAvailable" (int) from the shell; the notice's download button
+    // asks the shell to confirm; the player accepted; "downloadProgress"
+    // (float 0..1); the download finished.
+    MID_NotifyDownloadAvailable = 1053,
+    MID_ShowDownloadAlert = 1054,
+    MID_DownloadAlertAccepted = 1055,
+    MID_NotifyDownloadProgress = 1056,
+    MID_NotifyDownloadFinished = 1057,
+    // The notification layer asks how tall the shell's banner is; the answer
+    // carries "height" (int, points) and arrives during the request.
+    MID_RequestBannerHeight = 1119,
+    MID_NotifyBannerHeight = 1120,
+    // Notices hide and show again (the shell's own overlays); the current
+    // notice moves on to its next state.
+    MID_HideNotifications = 1152,
+    MID_ShowNotifications = 1153,
+    MID_AdvanceNotification = 1154,
     // The dialogue's answers, each with the dialogue's "ID": its yes, no and
     // third button (Screen_Dialogue).
     MID_DialogueYes = 1014,

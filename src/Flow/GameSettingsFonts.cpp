@@ -165,7 +165,7 @@ void GameSettings::reloadGameFonts() {
         for (const InlineGlyph& glyph : kLargeGlyphs) addGlyph(glyph, social, normal, outlined);
     }
     if (outlined != nullptr) outlined->setBlendMode(Quendal::VCBM_ADDITIVE_COLOR);
-    NotificationSingleton::getInstance().reloadFont();
+    NotificationSingleton::getInstancePtr()->reloadFont();
 }
 
 }  // namespace Tovik

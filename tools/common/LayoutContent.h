@@ -6,18 +6,38 @@
 // current (the font's page is a texture).
 
 #include "Graphics/Fonts/FontManager.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "common/HeadlessGL.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace LayoutContent {
 
 // Screen points per millimetre of a 320 x 480 phone screen, for "sizeMM".
 const float kPointsPerMillimetre = 6.3f;
+
+// A current offscreen context of at least width x height with the state the
+// widgets draw with; false, said on standard error under the tool's name,
+// when none can be made.
+inline bool makeDrawingContext(const char* tool, int width, int height) {
+    using namespace Quendal;
+    if (!Headless::makeHeadlessContext(std::max(width, height))) {
+        std::fprintf(stderr, "%s: no headless OpenGL ES context\n", tool);
+        return false;
+    }
+    GraphicsGL::getState();
+    GraphicsGL::invalidateTextureBindings();
+    GraphicsGL::setActiveTexture(0);
+    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return true;
+}
 
 inline void setUp(const std::string& contentDir) {
     using namespace Quendal;

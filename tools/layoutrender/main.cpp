@@ -9,11 +9,9 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
-#include "common/HeadlessGL.h"
 #include "common/FrameCapture.h"
 #include "common/LayoutContent.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -41,14 +39,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int width = 320, height = 480;
-    if (!Headless::makeHeadlessContext(std::max(width, height))) {
-        std::fprintf(stderr, "layoutrender: no headless OpenGL ES context\n");
-        return 1;
-    }
-    GraphicsGL::getState();
-    GraphicsGL::invalidateTextureBindings();
-    GraphicsGL::setActiveTexture(0);
-    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!LayoutContent::makeDrawingContext("layoutrender", width, height)) return 1;
     LayoutContent::setUp(TOVIK_CONTENT_DIR);
 
     WidgetManager manager(nullptr, ScreenCoord::sScreenSize);

@@ -13,9 +13,18 @@
 //       0..1; down in that frame, up in the next), prints every broadcast message and the
 //       stack of screen ids after each frame, and writes the last frame.
 //
+//   screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <file.png>
+//       Over a test screen, with the notices set up as the boot sets them:
+//       the subtitle of that voice line (its key in /Tovik/Script/VO.txt)
+//       in frame 1, then the text as an achievement notice; runs n frames
+//       and prints the notice's state and the subtitle's time left per frame.
+//
 // Content ("/Tovik/...") is read from the source tree's content folder.
 
 #include "Data/GameSettings.h"
+#include "Flow/Notification.h"
+#include "Flow/NotificationSetup.h"
+#include "Flow/NotificationSingleton.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
@@ -26,6 +35,7 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
+#include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Transitions/CustomTransitionLoader.h"
 #include "Utilities/Callback.h"
@@ -79,6 +89,8 @@ struct Options {
     int frames = 30;
     PropertyList properties;
     std::vector<Tap> taps;
+    std::string notify;
+    std::string subtitle;
     std::string out;
 };
 
@@ -130,6 +142,8 @@ bool readOptions(int argc, char** argv, Options& o) {
         else if (std::strcmp(key, "--t") == 0) o.t = float(std::atof(value));
         else if (std::strcmp(key, "--frames") == 0) o.frames = std::atoi(value);
         else if (std::strcmp(key, "--out") == 0) o.out = value;
+        else if (std::strcmp(key, "--notify") == 0) o.notify = value;
+        else if (std::strcmp(key, "--subtitle") == 0) o.subtitle = value;
         else if (std::strcmp(key, "--prop") == 0) {
             if (!readProperty(value, o.properties)) return false;
         } else if (std::strcmp(key, "--tap") == 0) {
@@ -138,7 +152,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    const bool oneMode = (o.transition >= 0) != (o.screen >= 0);
+    const bool notices = !o.notify.empty() || !o.subtitle.empty();
+    const bool oneMode = int(o.transition >= 0) + int(o.screen >= 0) + int(notices) == 1;
     return oneMode && !o.out.empty() && o.duration > 0.0f && o.duration <= 60.0f && o.t >= 0.0f &&
            o.t * 60.0f < kMaxFrames && o.frames >= 1 && o.frames <= kMaxFrames;
 }
@@ -198,6 +213,36 @@ int runScreen(const Options& o, MessagePrinter& printer) {
     return 0;
 }
 
+int runNotices(const Options& o) {
+    ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 40);
+    ScreenManager::pushScreen(2);
+    ScreenManager::commitScreenChanges();
+    TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", {ENGLISH_NTSC});
+    Tovik::setUpNotificationsAndVoice();
+    Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
+    layer->setBusyTexture("/Tovik/Textures/BUSY_INDICATOR.webp");
+    for (int frame = 1; frame <= o.frames; ++frame) {
+        // The subtitle first: a notice on screen keeps new subtitles away.
+        if (frame == 1 && !o.subtitle.empty()) {
+            if (!TextManager::subtitleExists(o.subtitle)) {
+                std::fprintf(stderr, "screenframe: no subtitle has the key %s\n", o.subtitle.c_str());
+                return 1;
+            }
+            SoundManager::getInstancePtr()->subtitlePlayed(o.subtitle, 3.0f);
+        }
+        if (frame == 1 && !o.notify.empty()) layer->notify(o.notify, "standard", 3.0f, 0);
+        ScreenManager::update(kFrameTime);
+        drawFrame();
+        const Tovik::Notification* notice = layer->getCurrent();
+        std::printf("frame %d: notice %s state %d, subtitle %.2f s left\n", frame,
+                    notice != nullptr ? layer->getCurrentKind().c_str() : "none", notice != nullptr ? notice->getState() : -1,
+                    layer->isSubtitleHidden() ? 0.0f : layer->getSubtitleRemaining());
+    }
+    layer->clearNotifications();
+    SoundManager::teardown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +252,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
                      "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
-                     "--out <png>\n");
+                     "--out <png>\n"
+                     "       screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <png>\n");
         return 2;
     }
     if (!Headless::makeHeadlessContext(kHeight)) {
@@ -228,7 +274,9 @@ int main(int argc, char** argv) {
     Tovik::GameSettings::reloadGameFonts();
     TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
 
-    int result = options.transition >= 0 ? runTransition(options) : runScreen(options, printer);
+    int result = options.transition >= 0 ? runTransition(options)
+                 : options.screen >= 0    ? runScreen(options, printer)
+                                          : runNotices(options);
     if (result == 0 && !ToolImages::writeFramebufferPng(options.out, kWidth, kHeight)) {
         std::fprintf(stderr, "screenframe: cannot write %s\n", options.out.c_str());
         result = 1;

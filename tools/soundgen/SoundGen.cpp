@@ -2,6 +2,9 @@
 //
 //   soundgen <out folder>            writes every sound of the table below
 //   soundgen <out folder> <name>...  only the named ones ("dig_loop", ...)
+//   soundgen --voice <out folder> <name>...
+//                                    a voice line per name: syllable bursts,
+//                                    their count and pitch drawn from the name
 //
 // Every sound is mono, 16-bit, 22050 Hz WAV, short enough to stay small. The
 // noise comes from our own generator with a fixed seed, so each run writes
@@ -592,6 +595,38 @@ std::vector<SoundDef> soundTable() {
     return table;
 }
 
+// A made-up voice line: two to five syllables, each a voiced vowel (a
+// gliding fundamental with two formant-like partials) behind a short
+// consonant of filtered noise, with small gaps. Everything is drawn from the
+// name, so each line keeps its own voice and rhythm run after run; the whole
+// line stays under a second.
+Samples voiceLine(const std::string& name) {
+    uint32_t seed = 2166136261u;
+    for (char c : name) seed = (seed ^ uint8_t(c)) * 16777619u;
+    Noise draw(seed);
+    auto uniform = [&draw](double lo, double hi) { return lo + (hi - lo) * 0.5 * (double(draw.next()) + 1.0); };
+    const int syllables = 2 + int(uniform(0.0, 3.99));
+    const double pitch = uniform(110.0, 240.0);
+    Samples s;
+    for (int k = 0; k < syllables; ++k) {
+        const double length = uniform(0.07, 0.12);
+        const int n = frames(length);
+        const double start = pitch * uniform(0.9, 1.2), end = pitch * uniform(0.8, 1.1);
+        const double f1 = uniform(2.5, 4.5), f2 = uniform(6.0, 10.0);
+        Samples vowel = partials(n, [=](double t) { return start + (end - start) * t / length; },
+                                 {{1.0, 1.0}, {2.0, 0.5}, {f1, 0.35}, {f2, 0.15}});
+        shape(vowel, [n](int i) { return envelope(i, n, 0.015, 0.04); });
+        Samples consonant = noise(frames(0.025), seed + uint32_t(k));
+        highPass(consonant, 2500.0);
+        shape(consonant, [](int i) { return decay(i, 0.002, 0.008); });
+        for (float& x : consonant) x *= 0.4f;
+        s.insert(s.end(), consonant.begin(), consonant.end());
+        s.insert(s.end(), vowel.begin(), vowel.end());
+        s.insert(s.end(), size_t(frames(uniform(0.015, 0.04))), 0.0f);
+    }
+    return s;
+}
+
 bool writeWav(const std::string& path, const Samples& s) {
     SF_INFO info = {};
     info.samplerate = kRate;
@@ -622,8 +657,21 @@ bool wanted(const std::string& name, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: soundgen <out folder> [name...]\n");
+        std::fprintf(stderr, "usage: soundgen <out folder> [name...] | soundgen --voice <out folder> <name>...\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--voice") {
+        if (argc < 4) {
+            std::fprintf(stderr, "usage: soundgen --voice <out folder> <name>...\n");
+            return 2;
+        }
+        int failures = 0;
+        for (int i = 3; i < argc; ++i) {
+            Samples s = voiceLine(argv[i]);
+            normalise(s, 0.7f);
+            if (!writeWav(std::string(argv[2]) + "/" + argv[i] + ".wav", s)) ++failures;
+        }
+        return failures == 0 ? 0 : 1;
     }
     const std::string folder = argv[1];
     int failures = 0;

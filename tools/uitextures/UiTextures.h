@@ -53,6 +53,42 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// NoticeTextures.cpp
+Image paintPopupFrame();
+Image paintVODownloadBar();
+Image paintVODownloadBarFull();
+Image paintBusyIndicator();
+// DialTextures.cpp: the spinner's knob, the slide wheel's repeating drum, the
+// number spinner's frame, cell and digit strip (0..9 in cells of 20 x 32).
+Image paintKnob();
+Image paintDrum();
+Image paintSpinnerFrame();
+Image paintSpinnerCell();
+Image paintSpinnerDigits();
+// ListTextures.cpp
+Image paintIcon1();
+Image paintIcon2();
+Image paintIcon3();
+Image paintIcon4();
+Image paintIcon5();
+Image paintIcon6();
+Image paintIconHilight();
+Image paintScrollThumb();
+Image paintPickerPanel();
+Image paintPickerSwatch();
+Image paintPickerHilight();
+Image paintTickerStrip();
+// ValueControlTextures.cpp
+Image paintSliderTrack();
+Image paintSliderHandle();
+Image paintSliderStep();
+Image paintSliderLine();
+Image paintToggleOn();
+Image paintToggleOff();
+Image paintTimedButtonActive();
+Image paintTimedButtonInactive();
+Image paintProgressBackground();
+Image paintProgressFill();
 // OrbTextures.cpp: the gadget transition's orb halves, emblem and arms.
 Image paintOrbTop();
 Image paintOrbBottom();

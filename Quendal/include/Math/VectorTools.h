@@ -26,6 +26,8 @@ public:
                                         const Vector2& velB, float restLength, float k, float damping);
     static Vector2 bezierInterp(const Vector2& start, const Vector2& startControl, const Vector2& end,
                                 const Vector2& endControl, float t);
+    // v turned by radians (counter-clockwise with y up).
+    static Vector2 rotate(const Vector2& v, float radians);
 };
 
 }  // namespace Quendal

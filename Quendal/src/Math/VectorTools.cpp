@@ -132,4 +132,10 @@ Vector2 VectorTools::bezierInterp(const Vector2& p0, const Vector2& c0, const Ve
     return p0 * (u * u * u) + c0 * (3.0f * t * u * u) + c1 * (3.0f * u * t * t) + p1 * (t * t * t);
 }
 
+Vector2 VectorTools::rotate(const Vector2& v, float radians) {
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    return Vector2(v.X * c - v.Y * s, v.X * s + v.Y * c);
+}
+
 }  // namespace Quendal

@@ -40,3 +40,14 @@ INSERT INTO VoiceInfo (ID, Filename, Character, LineType, Location, Animation, N
     (32, 'vo_levelfail_sandbox', 'Kessick', 'LevelFail', 'sandbox', NULL, NULL, 0, 0, 0),
     (33, 'vo_zorb_levelintro_drop_shaft', 'Zorb', 'Zorb_LevelIntro', 'zorb_drop_shaft', 'TalkZorbIn', NULL, 0, 0, 0),
     (34, 'vo_agents_levelintro_ledges', 'Ferrik', 'Agents_LevelIntro', 'agents_ledges', NULL, NULL, 0, 0, 0);
+
+-- Five intro lines for the first level, one answered by a reply, so that a
+-- run of intros there can be heard choosing among them.
+INSERT INTO VoiceInfo (ID, Filename, Character, LineType, Location, Animation, NextLine, IsReply, AppearFromPack,
+                       NextLineDelay) VALUES
+    (35, 'vo_levelintro_tovik_0_0_a', 'Kessick', 'LevelIntro', 'tovik-0-0', NULL, NULL, 0, 0, 0),
+    (36, 'vo_levelintro_tovik_0_0_b', 'Kessick', 'LevelIntro', 'tovik-0-0', NULL, NULL, 0, 0, 0),
+    (37, 'vo_levelintro_tovik_0_0_c', 'Kessick', 'LevelIntro', 'tovik-0-0', NULL, 'vo_reply_tovik_0_0', 0, 0, 0.3),
+    (38, 'vo_levelintro_tovik_0_0_d', 'Kessick', 'LevelIntro', 'tovik-0-0', NULL, NULL, 0, 0, 0),
+    (39, 'vo_levelintro_tovik_0_0_e', 'Kessick', 'LevelIntro', 'tovik-0-0', NULL, NULL, 0, 0, 0),
+    (40, 'vo_reply_tovik_0_0', 'Ferrik', 'LevelIntro', 'tovik-0-0', NULL, NULL, 1, 0, 0);

@@ -193,7 +193,7 @@ TEST_F(WidgetHelperTest, RepeatedIdsOverrideOnlyWidgetsOfTheSameType) {
 
 TEST_F(WidgetHelperTest, EntriesWithoutIdAreAllBuiltAndUnknownKindsSkipped) {
     loadOne(widget("type=\"WT_GROUP\"") + widget("type=\"WT_LABEL\" priority=\"-4\"") +
-            widget("type=\"WT_SLIDER\" id=\"3\"") + widget("type=\"WT_NOPE\" id=\"4\"") + widget("id=\"6\"") +
+            widget("type=\"WT_MANIPULATOR\" id=\"3\"") + widget("type=\"WT_NOPE\" id=\"4\"") + widget("id=\"6\"") +
             "<Decoration/>");
     EXPECT_EQ(mResults.codes, std::vector<int>{FileManager::RC_SUCCESS});
     ASSERT_EQ(widgetCount(), 2);

@@ -150,6 +150,10 @@ public:
     // The orientation's base angle plus the world angle, wrapped once into
     // 0..360 degrees, in radians: the angle kinds draw with.
     float _getAngle();
+    // screen (a screen point) relative to the world position, turned back by
+    // the orientation's base angle alone (the node's own rotation is not
+    // undone): where grid kinds look up the cell under a finger.
+    Vector2 _toWidgetFrame(const Vector2& screen);
     // color with every channel times mColorScale, truncated and clamped.
     Color _scaleColor(const Color& color) const;
     // The id read back from the node name; 0 when the name is not a number.

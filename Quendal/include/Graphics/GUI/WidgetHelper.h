@@ -16,8 +16,18 @@ namespace Quendal {
 class Texture;
 class Widget;
 class WidgetManager;
+class Widget_Canvas;
+class Widget_ColorPicker;
+class Widget_IconList;
 class Widget_Label;
+class Widget_MovingTextBox;
+class Widget_ProgressBar;
 class Widget_PushButton;
+class Widget_SlideWheel;
+class Widget_Slider;
+class Widget_Spinner;
+class Widget_TimedButton;
+class Widget_Toggle;
 
 // Builds a screen's widgets from its XML layout file ("Widgets" root). A
 // layout may name a base layout ("baseLayoutFile") applied first, declare
@@ -72,6 +82,25 @@ public:
     static void _updateBaseWidget(xmlNodePtr node, Widget* widget);
     static void _updateWidgetLabel(xmlNodePtr node, Widget_Label* label);
     static void _updateWidgetPushButton(xmlNodePtr node, Widget_PushButton* button);
+    static void _updateWidgetTimedButton(xmlNodePtr node, Widget_TimedButton* button);
+    static void _updateWidgetSpinner(xmlNodePtr node, Widget_Spinner* spinner);
+    static void _updateWidgetCanvas(xmlNodePtr node, Widget_Canvas* canvas);
+    static void _updateWidgetToggle(xmlNodePtr node, Widget_Toggle* toggle);
+    static void _updateWidgetSlider(xmlNodePtr node, Widget_Slider* slider);
+    static void _updateWidgetProgressBar(xmlNodePtr node, Widget_ProgressBar* bar);
+    static void _updateWidgetColorPicker(xmlNodePtr node, Widget_ColorPicker* picker);
+    // The list's position is worked out again from its icon size, so it needs
+    // the entry's parent (null for prototypes).
+    static void _updateWidgetIconList(xmlNodePtr node, Widget_IconList* list, Widget* parent);
+    static void _updateWidgetSlideWheel(xmlNodePtr node, Widget_SlideWheel* wheel);
+    static void _updateWidgetMovingTextBox(xmlNodePtr node, Widget_MovingTextBox* box);
+    // Runs the kind's attribute reader; kinds without kind attributes have none.
+    static void _updateWidgetOfType(xmlNodePtr node, Widget* widget, int type, Widget* parent);
+    // Reads "<prefix>" for all four sides, else "<prefix>L", "R", "T", "B",
+    // which must come together: a set that starts with the left side but
+    // lacks another is reported (standard output) and the missing sides are
+    // 0. Nothing written gives 0 on every side. Left, right, top, bottom.
+    static void _parseSidePaddings(xmlNodePtr node, const std::string& prefix, float out[4]);
     static void _clearPrototypes();
     // No texture for an empty name or one that climbs out of the content folders.
     static SharedPtr<Texture> _getTexture(const std::string& name);
@@ -91,6 +120,13 @@ public:
     static Color _parseColor(xmlNodePtr node, const char* name, bool rgba, const Color& fallback);
     static Vector2 _parseRealWorldToScreen(xmlNodePtr node, const char* name);
     static Vector2 _parseScreenCoordToScreen(xmlNodePtr node, const char* name);
+    // A size given in millimetres (mm), or when that is (0, 0) as a screen
+    // coordinate (coord) whose height follows its width by the aspect when
+    // that attribute is present.
+    // value cut towards zero; NaN gives 0 and values beyond int its ends
+    // (a layout value written as 1e30 must not make the conversion undefined).
+    static int _truncateToInt(float value);
+    static Vector2 _parseSizeWithAspect(xmlNodePtr node, const char* mm, const char* coord, const char* aspect);
     // "w:h" or one number; 1 when the value gives no usable aspect.
     static float _parseAspect(xmlNodePtr node, const char* name);
 

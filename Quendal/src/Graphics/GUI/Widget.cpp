@@ -2,6 +2,7 @@
 
 #include "Graphics/Fonts/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Math/VectorTools.h"
 #include "Utilities/StringHelper.h"
 
 #include <algorithm>
@@ -194,6 +195,12 @@ float Widget::_getAngle() {
     if (degrees > 360.0f) degrees -= 360.0f;
     else if (degrees < 0.0f) degrees += 360.0f;
     return degrees * kDegToRad;
+}
+
+Vector2 Widget::_toWidgetFrame(const Vector2& screen) {
+    const int orientation = int(mOrientation);
+    const float base = (orientation >= 0 && orientation < 4) ? kOrientationDegrees[orientation] : 0.0f;
+    return VectorTools::rotate(screen - getWorldPosition(), -base * kDegToRad);
 }
 
 Color Widget::_scaleColor(const Color& color) const {

@@ -2,9 +2,25 @@
 
 #include "Graphics/GUI/Widget.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_ColorPicker.h"
 #include "Graphics/GUI/Widget_Group.h"
+#include "Graphics/GUI/Widget_IconList.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_ScoreCounter.h"
+#include "Graphics/GUI/Widget_SlideWheel.h"
+#include "Graphics/GUI/Widget_Spinner.h"
+#include "Graphics/GUI/Widget_Canvas.h"
+#include "Graphics/GUI/Widget_ClassicControls.h"
+#include "Graphics/GUI/Widget_FingerCatcher.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
+#include "Graphics/GUI/Widget_ScrollableCamera.h"
+#include "Graphics/GUI/Widget_ScrollableGroup.h"
+#include "Graphics/GUI/Widget_ScrollableSet.h"
+#include "Graphics/GUI/Widget_Slider.h"
+#include "Graphics/GUI/Widget_TimedButton.h"
+#include "Graphics/GUI/Widget_Toggle.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -31,6 +47,14 @@ std::string requestedPathOf(const FileManager::ReadFileCallbackParameters* param
         if (requested != nullptr) return requested->asString();
     }
     return params->path;
+}
+
+// The class's own assignment, then the widget's name (its id) back.
+template <typename Kind>
+void copyAs(Widget* widget, Widget* prototype) {
+    const std::string name = widget->getName();
+    *static_cast<Kind*>(widget) = *static_cast<Kind*>(prototype);
+    widget->setName(name);
 }
 
 }  // namespace
@@ -250,8 +274,24 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr node, Widget* parent, in
     if (widget == nullptr) {
         switch (type) {
             case WT_PUSH_BUTTON: widget = new Widget_PushButton(id, position, size); break;
+            case WT_SPINNER: widget = new Widget_Spinner(id, position, size); break;
+            case WT_COLOR_PICKER: widget = new Widget_ColorPicker(id, position, size); break;
+            case WT_ICON_LIST: widget = new Widget_IconList(id, position, size); break;
             case WT_LABEL: widget = new Widget_Label(id, position, size); break;
+            case WT_MOVING_TEXT_BOX: widget = new Widget_MovingTextBox(id, position, size); break;
+            case WT_SLIDEWHEEL: widget = new Widget_SlideWheel(id, position, size); break;
             case WT_GROUP: widget = new Widget_Group(id, position, size); break;
+            case WT_SCORE_COUNTER: widget = new Widget_ScoreCounter(id, position, size); break;
+            case WT_CLASSIC_CONTROLS: widget = new Widget_ClassicControls(id, position, size); break;
+            case WT_TIMED_BUTTON: widget = new Widget_TimedButton(id, position, size); break;
+            case WT_CANVAS: widget = new Widget_Canvas(id, position, size); break;
+            case WT_TOGGLE: widget = new Widget_Toggle(id, position, size); break;
+            case WT_SLIDER: widget = new Widget_Slider(id, position, size); break;
+            case WT_PROGRESS_BAR: widget = new Widget_ProgressBar(id, position, size); break;
+            case WT_SCROLLABLE_SET: widget = new Widget_ScrollableSet(id, position, size); break;
+            case WT_SCROLLABLE_GROUP: widget = new Widget_ScrollableGroup(id, position, size); break;
+            case WT_FINGER_CATCHER: widget = new Widget_FingerCatcher(id, position, size); break;
+            case WT_SCROLLABLE_CAMERA: widget = new Widget_ScrollableCamera(id, position, size); break;
             default:
                 Logger::printf(kTag, Logger::SEV_ERROR, "Layout widget %d: type %d cannot be built; skipped\n", id,
                                type);
@@ -259,8 +299,7 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr node, Widget* parent, in
         }
         _copyFromPrototype(node, widget, prototype, parent, type);
     }
-    if (type == WT_PUSH_BUTTON) _updateWidgetPushButton(node, static_cast<Widget_PushButton*>(widget));
-    if (type == WT_LABEL) _updateWidgetLabel(node, static_cast<Widget_Label*>(widget));
+    _updateWidgetOfType(node, widget, type, parent);
     _updateBaseWidget(node, widget);
     return widget;
 }
@@ -282,6 +321,22 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr node, Widget* widget, Widget* p
             break;
         case WT_LABEL: *static_cast<Widget_Label*>(widget) = *static_cast<Widget_Label*>(prototype); break;
         case WT_GROUP: *static_cast<Widget_Group*>(widget) = *static_cast<Widget_Group*>(prototype); break;
+        case WT_SPINNER: copyAs<Widget_Spinner>(widget, prototype); break;
+        case WT_COLOR_PICKER: copyAs<Widget_ColorPicker>(widget, prototype); break;
+        case WT_ICON_LIST: copyAs<Widget_IconList>(widget, prototype); break;
+        case WT_MOVING_TEXT_BOX: copyAs<Widget_MovingTextBox>(widget, prototype); break;
+        case WT_SLIDEWHEEL: copyAs<Widget_SlideWheel>(widget, prototype); break;
+        case WT_SCORE_COUNTER: copyAs<Widget_ScoreCounter>(widget, prototype); break;
+        case WT_CLASSIC_CONTROLS: copyAs<Widget_ClassicControls>(widget, prototype); break;
+        case WT_TIMED_BUTTON: copyAs<Widget_TimedButton>(widget, prototype); break;
+        case WT_CANVAS: copyAs<Widget_Canvas>(widget, prototype); break;
+        case WT_TOGGLE: copyAs<Widget_Toggle>(widget, prototype); break;
+        case WT_SLIDER: copyAs<Widget_Slider>(widget, prototype); break;
+        case WT_PROGRESS_BAR: copyAs<Widget_ProgressBar>(widget, prototype); break;
+        case WT_SCROLLABLE_SET: copyAs<Widget_ScrollableSet>(widget, prototype); break;
+        case WT_SCROLLABLE_GROUP: copyAs<Widget_ScrollableGroup>(widget, prototype); break;
+        case WT_FINGER_CATCHER: copyAs<Widget_FingerCatcher>(widget, prototype); break;
+        case WT_SCROLLABLE_CAMERA: copyAs<Widget_ScrollableCamera>(widget, prototype); break;
         default: return;
     }
     const Vector2 size = _parseSizeToScreen(node, widget);
