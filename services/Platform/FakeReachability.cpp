@@ -19,6 +19,12 @@ void FakeReachability::setNetworkStatus(int status) {
     announceChange();
 }
 
+void FakeReachability::setDefaultRouteFlags(uint32_t flags) {
+    if (flags == mDefaultFlags) return;
+    mDefaultFlags = flags;
+    announceChange();
+}
+
 void FakeReachability::setTargetFlags(const std::string& target, uint32_t flags) {
     auto it = mTargetFlags.find(target);
     if (it != mTargetFlags.end() && it->second == flags) return;

@@ -17,6 +17,8 @@ public:
     // 0: no route; 1: a carrier connection; 2: a plain default route.
     void setNetworkStatus(int status);
     void setTargetFlags(const std::string& target, uint32_t flags);
+    // Any flag word for the default route, for the rules beyond the three statuses.
+    void setDefaultRouteFlags(uint32_t flags);
 
     bool defaultRouteFlags(uint32_t& flags) override;
     bool addressFlags(const std::string& dottedAddress, uint32_t& flags) override;

@@ -326,6 +326,10 @@ void Transfer::configure_internal(CURL* easy, const Attempt& attempt, curl_slist
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
+    // A request that offers an encoding gets its body decoded, so callers
+    // always see the bytes the resource holds.
+    for (const HttpHeader& header : attempt.headers)
+        if (sameName(header.name, "Accept-Encoding")) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, header.value.c_str());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, remainingMilliseconds_internal());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);

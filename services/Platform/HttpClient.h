@@ -18,7 +18,8 @@ typedef std::vector<HttpHeader> HttpHeaders;
 struct HttpRequest {
     std::string method = "GET";  // "GET", "POST" or "HEAD"
     std::string url;             // http or https only
-    HttpHeaders headers;         // sent in this order, after the client's defaults
+    HttpHeaders headers;         // sent in this order, after the client's defaults;
+                                 // an "Accept-Encoding" field has the body decoded
     std::string body;            // POST only; multipart bodies come ready-made
     std::string contentType;     // POST only
     double timeoutSeconds = 0.0;      // whole transfer, redirects included; 0: none

@@ -18,6 +18,7 @@ using Tovik::HttpRequest;
 using Tovik::HttpResponse;
 using Tovik::HttpResult;
 using TestSupport::LoopbackServer;
+using TestSupport::patternBody;
 
 namespace {
 
@@ -48,12 +49,6 @@ struct Received {
     }
 };
 
-std::string patternBody(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
-    return body;
-}
-
 // Lets a handler that stalls end as soon as the test is done with it.
 struct Stall {
     std::atomic<bool> released{false};
@@ -78,6 +73,9 @@ protected:
                 std::string part = patternBody(90000).substr(offset, 30000);
                 return sink.write(part.data(), part.size());
             });
+        });
+        server.server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(patternBody(50000), "text/plain");
         });
         server.server.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("User-Agent") + "|" + req.get_header_value("X-Application"), "text/plain");
@@ -182,6 +180,18 @@ TEST_F(HttpClientTest, PostsMultipartBytesExactly) {
     EXPECT_EQ(file.filename, "log.bin");
     EXPECT_EQ(file.content_type, "application/octet-stream");
     EXPECT_EQ(file.content, fileBytes);
+}
+
+TEST_F(HttpClientTest, OfferedEncodingIsDecoded) {
+    HttpRequest request = get("/text");
+    request.headers.push_back({"Accept-Encoding", "gzip"});
+    Received got;
+    HttpResult result = HttpClient().perform(request, got.callbacks());
+    ASSERT_EQ(result.error, HttpError::None) << result.message;
+    bool compressed = false;
+    for (const auto& header : got.response.headers) compressed = compressed || header.name == "Content-Encoding";
+    EXPECT_TRUE(compressed) << "the server compressed the body";
+    EXPECT_EQ(got.body, patternBody(50000));
 }
 
 TEST_F(HttpClientTest, HeadGetsHeadersAndNoBody) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,13 @@ inline std::string readFixture(const std::string& relative) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Bytes of a repeating pattern that shows a lost or doubled chunk.
+inline std::string patternBody(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
+    return body;
 }
 
 // A cpp-httplib server on 127.0.0.1 with a port of the system's choosing,
@@ -34,6 +42,9 @@ public:
         // The socket already listens, so requests made before the accept
         // loop starts wait in its backlog.
         mThread = std::thread([this] { server.listen_after_bind(); });
+        // A stop() before the accept loop runs would be missed and the join
+        // would wait for ever, so a test that ends at once must wait here.
+        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     void stop() {
         if (!mThread.joinable()) return;

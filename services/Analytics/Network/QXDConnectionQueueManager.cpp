@@ -1,0 +1,21 @@
+#include "Analytics/Network/QXDConnectionQueueManager.h"
+
+namespace Tovik {
+
+QXDConnectionQueueManager& QXDConnectionQueueManager::sharedConnectionQueueManager() {
+    // Kept for the rest of the process: transfers may still be running when
+    // static objects go.
+    static QXDConnectionQueueManager* shared = new QXDConnectionQueueManager();
+    return *shared;
+}
+
+QXDConnectionQueueManager::QXDConnectionQueueManager(MainQueue* mainQueue) : mMainQueue(mainQueue), mQueue(mainQueue) {}
+
+std::shared_ptr<QXDConnectionOperation> QXDConnectionQueueManager::addRequestToQueue(
+    const HttpRequest& request, std::shared_ptr<QXDConnectionDelegate> delegate) {
+    auto operation = std::make_shared<QXDConnectionOperation>(std::move(delegate), request, mMainQueue);
+    mQueue.addOperation(operation);
+    return operation;
+}
+
+}  // namespace Tovik

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AssetDelivery/EasyHTTPURLResponse.h"
+#include "AssetDelivery/EasyURLRecipient.h"
+#include "AssetDelivery/URLRequest.h"
+#include "Platform/HttpClient.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace Tovik {
+
+class MainQueue;
+
+// What one run needs to know, fixed when its operation starts.
+struct EasyURLTransferSetup {
+    std::string url;
+    HttpHeaders headers;      // the caller's, added after the three standard fields
+    int cacheBehavior = 0;    // 0 use the cache, 1 bypass it, 2 answer only from it
+    int storagePolicy = 2;    // offered to the URL cache after a 200
+    std::string userAgent;
+    std::string applicationName;
+};
+
+// The body of one copy or download operation, on the operation's thread: the
+// cache answer or the validators, the transfer through HttpClient, and every
+// report handed to the recipient on the main thread. Response and chunks are
+// handed over waiting, so the transfer runs at the main thread's pace;
+// completion is posted without waiting.
+//
+// A transfer is refused, with its content discarded and a failure reported,
+// when the server answers anything but 200 (or 304 while the cache holds the
+// entry), or sends more than it announced (more than the settings'
+// maxDownloadBytes when it announced nothing).
+class EasyURLTransfer {
+public:
+    EasyURLTransfer(std::shared_ptr<EasyURLRecipient> recipient, MainQueue& mainQueue);
+
+    void run(const EasyURLTransferSetup& setup);
+    // Any thread; the transfer stops within about 0.1 s and reports nothing more.
+    void cancel() { mCancelled = true, mStop = true; }
+    bool isCancelled() const { return mCancelled; }
+
+private:
+    bool answerFromCache_internal(const EasyURLTransferSetup& setup, URLRequest& request, bool offline);
+    void transfer_internal(const EasyURLTransferSetup& setup, const URLRequest& request);
+    void finish_internal(const EasyURLTransferSetup& setup, const URLRequest& request, const HttpResult& result);
+    void fail_internal(const URLError& error, bool discard);
+
+    std::shared_ptr<EasyURLRecipient> mRecipient;
+    MainQueue& mMainQueue;
+    std::atomic<bool> mCancelled{false};
+    std::atomic<bool> mStop{false};
+    bool mTooLarge = false;
+    int64_t mBound = -1;
+    int64_t mReceived = 0;
+    EasyHTTPURLResponse mResponseToCache;
+};
+
+}  // namespace Tovik
