@@ -217,9 +217,7 @@ int runNotices(const Options& o) {
     ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 40);
     ScreenManager::pushScreen(2);
     ScreenManager::commitScreenChanges();
-    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
     TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", {ENGLISH_NTSC});
-    Tovik::GameSettings::reloadGameFonts();
     Tovik::setUpNotificationsAndVoice();
     Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
     layer->setBusyTexture("/Tovik/Textures/BUSY_INDICATOR.webp");

@@ -30,3 +30,7 @@ INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, GroupName, Unlocked) VALUE
     (4, 'Toaster', 'evil_toaster', 'EVIL_GROUP_KITCHEN', 0),
     (5, 'Lamp', 'evil_lamp', 'EVIL_GROUP_KITCHEN', 0),
     (6, 'Bellows', 'evil_bellows', 'EVIL_GROUP_KITCHEN', 0);
+
+-- The cup buried in the showcase level "objects_machines".
+INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
+    (8, 2, 'coll_cup_icon.png', 'coll_cup_full.png', 'COLL_CUP', '/Tovik/Levels/objects_machines');
