@@ -1076,10 +1076,7 @@ void Screen_MainMenu::_animationEventCallback(void* params) {
 
 void Screen_MainMenu::_departureEnd() {
     sound()->playMusicFromGroup(0, false);
-    // The hub rule of the navigation policy is not in this tree yet: reveal
-    // (or push) the hub the way the other menu rules do.
-    ScreenSettings::_popToRevealScreen(ST_Hub, Quendal::PropertyList());
-    Quendal::ScreenManager::commitScreenChanges();
+    ScreenSettings::goHub(true, Quendal::PropertyList());
     broadcast(1154);  // MID_AdvanceNotification
 }
 

@@ -1,5 +1,6 @@
 #include "screenframe/BootMode.h"
 
+#include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -81,11 +82,8 @@ int runBoot(const BootOptions& options, int frames, int* printerFrame) {
     Quendal::ScreenManager::mLayerCount = 2;
     Quendal::ScreenManager::addScreenLoader(
         Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
-    // What the shell's goMainMenu(true, {}) queues: the menu with "FirstLoad", committed at once.
-    Quendal::PropertyList first;
-    first.setValueForKey("FirstLoad", 1);
-    Quendal::ScreenManager::pushScreen(519, first);
-    Quendal::ScreenManager::commitScreenChanges();
+    // As the shell starts the game: the menu with "FirstLoad", committed at once.
+    Tovik::ScreenSettings::goMainMenu(true, Quendal::PropertyList());
     for (int frame = 1; frame <= frames; ++frame) {
         *printerFrame = frame;
         Quendal::ScreenManager::update(kFrameTime);
