@@ -375,9 +375,9 @@ TEST_F(MainMenuTest, WithoutADepartureAnimationPlayOpensTheHubAtOnce) {
     frames().run(40);
     ASSERT_NE(menu()->tovik(), nullptr);
     press(200);
-    frames().run(2);
+    EXPECT_EQ(shell().count(1154), 1) << "the departure's end ran in the tap";
+    frames().run(90);  // the slide to the hub
     EXPECT_EQ(standIns().records(515).size(), 1u);
-    EXPECT_EQ(shell().count(1154), 1);
 }
 
 TEST_F(MainMenuTest, AMenuThatOutlivesTheHubsFlushLeavesTheFreshActorAlone) {
