@@ -1,11 +1,15 @@
 #include "Screens/ScreenLoader.h"
 
+#include "Data/GameSettings.h"
+#include "Flow/Screen_Game_AgentsStory.h"
+#include "Flow/Screen_Game_TovikStory.h"
+#include "Flow/Screen_Game_ZorbStory.h"
 #include "Flow/Screen_MenuBackground.h"
-#include "Screens/Screen_Dialogue.h"
-#include "Screens/Screen_FullScreenAlert.h"
-
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_LevelSelect.h"
 
 namespace Tovik {
 
@@ -21,6 +25,11 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_LevelSelect: return new Screen_LevelSelect();
+        case ST_Game:
+            if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
+            if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
+            return new Screen_Game_TovikStory();
         case ST_Dialogue: return new Screen_Dialogue();
         case ST_FullScreenAlert: return new Screen_FullScreenAlert();
         case ST_MenuBackground: return new Screen_MenuBackground();
