@@ -46,6 +46,10 @@ enum GameMessageID : int {
     MID_Tweet = 1071,
     // Sent at the press of a "ChangeTexture" dialogue's third button.
     MID_DialogueThirdButtonPressed = 1151,
+    // The game transition screen has covered the screen (no properties), and
+    // has freed the old storyline's characters, sounds and atlases.
+    MID_GameTransitionKept = 1112,
+    MID_GameTransitionUnloaded = 1118,
 };
 
 }  // namespace Tovik

@@ -1,6 +1,7 @@
 #include "Screens/ScreenLoader.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/Screen_GameTransition.h"
 #include "Flow/Screen_Game_AgentsStory.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/Screen_Game_ZorbStory.h"
@@ -25,14 +26,15 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_Dialogue: return new Screen_Dialogue();
+        case ST_FullScreenAlert: return new Screen_FullScreenAlert();
+        case ST_MenuBackground: return new Screen_MenuBackground();
+        case ST_GameTransition: return new Screen_GameTransition();
         case ST_LevelSelect: return new Screen_LevelSelect();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
             return new Screen_Game_TovikStory();
-        case ST_Dialogue: return new Screen_Dialogue();
-        case ST_FullScreenAlert: return new Screen_FullScreenAlert();
-        case ST_MenuBackground: return new Screen_MenuBackground();
         default: return nullptr;
     }
 }

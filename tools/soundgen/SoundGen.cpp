@@ -617,6 +617,10 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"switch_press", [] { return switchClick(true); }});
     table.push_back({"switch_release", [] { return switchClick(false); }});
     table.push_back({"music_menu_loop", [] { return musicLoop(); }});
+    table.push_back({"ui_click_down", [] { return uiClick(true); }});
+    table.push_back({"ui_click_up", [] { return uiClick(false); }});
+    table.push_back({"music_zorb_loop", musicZorbLoop});
+    table.push_back({"music_agents_loop", musicAgentsLoop});
     table.push_back({"music_level_dig_a", [] {
                          return levelLoop({293.66, 369.99, 440.0, 369.99, 329.63, 440.0, 493.88, 440.0}, 0.25, 0.25);
                      }});
@@ -632,11 +636,7 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"music_level_agents_b", [] {
                          return levelLoop({329.63, 246.94, 277.18, 329.63, 369.99, 329.63, 277.18, 246.94}, 0.2, 0.35);
                      }});
-    table.push_back({"ui_click_down", [] { return uiClick(true); }});
-    table.push_back({"ui_click_up", [] { return uiClick(false); }});
     table.push_back({"gift_unwrap", giftUnwrap});
-    table.push_back({"music_zorb_loop", musicZorbLoop});
-    table.push_back({"music_agents_loop", musicAgentsLoop});
     return table;
 }
 

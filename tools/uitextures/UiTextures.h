@@ -133,5 +133,10 @@ Image paintDialoguePanel();
 Image paintDialoguePanelZorb();
 Image paintDialogueShade();
 Image paintAlertPanel();
+// TransitionScreenTextures.cpp: the loading screen between storylines.
+Image paintTransitionGround();
+Image paintTransitionGroundZorb();
+Image paintTransitionPanel();
+Image paintTransitionPanelZorb();
 
 }  // namespace UiTextures
