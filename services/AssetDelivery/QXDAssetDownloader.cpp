@@ -74,7 +74,9 @@ bool QXDAssetDownloader::startDownload(QXDError& error) {
         return false;
     }
     mStatus = Queued;
-    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1);
+    uint64_t expected = mItem->limits().expectedBytes;
+    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1,
+                                                 expected > 0 ? static_cast<int64_t>(expected) : -1);
     return true;
 }
 
