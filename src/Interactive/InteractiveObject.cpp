@@ -14,6 +14,7 @@
 #include "Interactive/Fan.h"
 #include "Interactive/Generator.h"
 #include "Interactive/Grate.h"
+#include "Interactive/Pipe.h"
 #include "Interactive/Portal.h"
 #include "Interactive/PuffkinVacuum.h"
 #include "Interactive/Floater.h"
@@ -73,7 +74,7 @@ int InteractiveObject::objectTypeForName(const std::string& typeName) {
 InteractiveObject* InteractiveObject::createObjectForType(const std::string& typeName, const Vector2& position,
                                                           float angle, const Vector2& scale, Fluids* fluids) {
     // A plain object must never carry another kind's number: the World
-    // casts by it. Kinds without a class of their own stay plain.
+    // casts by it. Only a missing or unknown Type makes one.
     switch (objectTypeForName(typeName)) {
         case OT_SPOUT:
             return new Spout(position, angle, scale, fluids);
@@ -117,6 +118,8 @@ InteractiveObject* InteractiveObject::createObjectForType(const std::string& typ
             return new WaterBalloon(position, angle, scale);
         case OT_TEMPERATURE_BALL:
             return new TemperatureBall(position, angle, scale);
+        case OT_PIPE:
+            return new Pipe(position, angle, scale);
         default:
             break;
     }

@@ -168,8 +168,8 @@ public:
     // a missing ("") or unknown value is OT_PLAIN.
     static int objectTypeForName(const std::string& typeName);
     // The object a level entry of that Type makes, not yet initialised: the
-    // caller sets mWorld and its callbacks, then calls init. A kind without
-    // a class of its own yet makes a plain object.
+    // caller sets mWorld and its callbacks, then calls init. A missing or
+    // unknown Type makes a plain object.
     static InteractiveObject* createObjectForType(const std::string& typeName, const Quendal::Vector2& position,
                                                   float angle, const Quendal::Vector2& scale, Fluids* fluids);
     // "in" 1, "out" 2, "both" 3, anything else 0.

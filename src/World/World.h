@@ -65,6 +65,7 @@ class Grid;
 class IcyHot;
 class InteractiveObject;
 class Portal;
+class Pipe;
 class PuffkinVacuum;
 class Spout;
 class StarSeed;
@@ -681,7 +682,9 @@ public:
     void _addBlastParticles(const Quendal::Vector2& position);
     // Only flags objects and calls their operations: never adds to or removes
     // from mObjects, so it may run while the frame update walks that list.
-    void _explodeObjects(const Quendal::Vector2& position, float radius, const Bomb* bomb, bool destroySpouts);
+    void _explodeObjects(const Quendal::Vector2& position, float radius, const Bomb* bomb, bool explodePipes,
+                         bool destroySpouts);
+    void _explodePipeEnds(Pipe& pipe, const Quendal::Vector2& position, float radius);
 
     // Element counts and the one-time achievement. A source the player can
     // use at will, or one that never runs dry, counts 999.
@@ -734,6 +737,7 @@ public:
     // none; sets the current evil agent's index and name.
     std::string _pickEvilObjectName();
     void trackObjectLoaded(void* parameters);
+    void _layTrack(Pipe& track);
     void _setupObjectParents();
     InteractiveObject* _parentByName(InteractiveObject* child) const;
     bool _parentChainReturns(InteractiveObject* child) const;

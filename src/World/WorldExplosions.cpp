@@ -8,6 +8,7 @@
 #include "Graphics/Particles/ParticleSet.h"
 #include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Pipe.h"
 #include "Interactive/StarSeed.h"
 #include "Interactive/WaterBalloon.h"
 #include "Math/Random.h"
@@ -121,8 +122,8 @@ void World::goExplosion(const Vector2& position, float radius, float power, bool
     _goExplosion(position, radius, power, nullptr, explodePipes, destroySpouts);
 }
 
-void World::_goExplosion(const Vector2& position, float radius, float power, Bomb* bomb,
-                         [[maybe_unused]] bool explodePipes, bool destroySpouts) {
+void World::_goExplosion(const Vector2& position, float radius, float power, Bomb* bomb, bool explodePipes,
+                         bool destroySpouts) {
     GameSettings::didExplode = true;
     if (mExplosionCallback) {
         ExplosionCallbackParameters parameters = {true};
@@ -144,7 +145,7 @@ void World::_goExplosion(const Vector2& position, float radius, float power, Bom
     _applyBombForce(position, radius, power);
     if (mGameState != nullptr) mGameState->_notifyExplosion(position, _objectOf(bomb));
     mRockTargetDirty = true;
-    _explodeObjects(position, radius, bomb, destroySpouts);
+    _explodeObjects(position, radius, bomb, explodePipes, destroySpouts);
 }
 
 void World::_addBlastParticles(const Vector2& position) {
@@ -187,7 +188,8 @@ void World::_applyBombForce(const Vector2& position, float radius, float power) 
     }
 }
 
-void World::_explodeObjects(const Vector2& position, float radius, const Bomb* bomb, bool destroySpouts) {
+void World::_explodeObjects(const Vector2& position, float radius, const Bomb* bomb, bool explodePipes,
+                            bool destroySpouts) {
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* object = mObjects[i];
         if (bomb != nullptr && sameObject(bomb, object)) continue;
@@ -213,6 +215,9 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
                     }
                 }
                 break;
+            case InteractiveObject::OT_PIPE:
+                if (explodePipes) _explodePipeEnds(*static_cast<Pipe*>(object), position, radius);
+                break;
             case InteractiveObject::OT_SPOUT:
                 if (destroySpouts && d <= radius) object->mDead = true;
                 break;
@@ -222,6 +227,18 @@ void World::_explodeObjects(const Vector2& position, float radius, const Bomb* b
             default:
                 break;
         }
+    }
+}
+
+// Each end within the radius (first the start, then the end) sets the chain
+// off; a pipe already exploding keeps the chain it runs. A track laid along
+// a motor path keeps no path of its own, so it has no ends to reach.
+void World::_explodePipeEnds(Pipe& pipe, const Vector2& position, float radius) {
+    if (pipe.mDead || pipe.mPath.empty()) return;
+    const float ends[2] = {0.0f, 1.0f};
+    for (float t : ends) {
+        const Vector2 end = pipe.transformPoint(pipe._interpPosition(t));
+        if ((end - position).length() <= radius) pipe.explode(end);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "IO/XML.h"
 #include "Interactive/AlgaeHider.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Pipe.h"
 #include "Interactive/Spout.h"
 #include "Interactive/Switch.h"
 #include "Math/Curve.h"
@@ -686,9 +687,9 @@ void World::_makeAutoTrack(InteractiveObject* object) {
     track->init(file, properties, Quendal::makeCallback(this, &World::trackObjectLoaded));
 }
 
-// The track kind rebuilds its shapes along its reference object's path;
-// every object of this build is a plain one, so a track keeps the shape of
-// its definition. A track that failed to load goes like a failed object.
+// The track follows its reference object's motor path (world coordinates),
+// closed when the path is, in its own frame. A track that failed to load
+// goes like a failed object.
 void World::trackObjectLoaded(void* parameters) {
     const InteractiveObject::LoadedCallbackParameters& loaded =
         *static_cast<InteractiveObject::LoadedCallbackParameters*>(parameters);
@@ -697,9 +698,25 @@ void World::trackObjectLoaded(void* parameters) {
         auto it = std::find(mObjects.begin(), mObjects.end(), loaded.object);
         if (it != mObjects.end()) mObjects.erase(it);
         _forgetObject(loaded.object);
+    } else if (loaded.object->mObjectType == InteractiveObject::OT_PIPE) {
+        _layTrack(*kindOf<Pipe>(loaded.object));
     }
     mPendingObjects -= 1;
     _levelDoneLoadingCheck();
+}
+
+void World::_layTrack(Pipe& track) {
+    const std::string reference = stringProperty(track.mProperties, "ReferenceObject");
+    for (InteractiveObject* object : mObjects) {
+        if (object == &track || reference != object->getName()) continue;
+        std::vector<Vector2> path;
+        bool closed = false;
+        if (!object->getMotorPath(path, closed)) continue;
+        if (closed && !path.empty()) path.push_back(path.front());
+        for (Vector2& point : path) point = track.inverseTransformPoint(point);
+        track.updateCollisionByPath(path);
+        track.updateVisualsByPath(path);
+    }
 }
 
 // The parent's transform is taken out of the child's world transform, so the

@@ -1,6 +1,29 @@
 #include "Interactive/InteractiveObject.h"
 
 #include "Graphics/Sprite.h"
+#include "Interactive/AlgaeHider.h"
+#include "Interactive/Bomb.h"
+#include "Interactive/Collectible.h"
+#include "Interactive/Door.h"
+#include "Interactive/EvilObject.h"
+#include "Interactive/Fan.h"
+#include "Interactive/Floater.h"
+#include "Interactive/FluidConverter.h"
+#include "Interactive/Generator.h"
+#include "Interactive/Grate.h"
+#include "Interactive/IcyHot.h"
+#include "Interactive/Mirror.h"
+#include "Interactive/MirrorStopper.h"
+#include "Interactive/Pipe.h"
+#include "Interactive/Portal.h"
+#include "Interactive/PuffkinVacuum.h"
+#include "Interactive/Spout.h"
+#include "Interactive/StarSeed.h"
+#include "Interactive/Switch.h"
+#include "Interactive/TemperatureBall.h"
+#include "Interactive/TemperatureRay.h"
+#include "Interactive/WaterBalloon.h"
+#include "World/Fluids.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 
@@ -13,6 +36,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using Quendal::Callback;
@@ -366,3 +390,63 @@ TEST_F(InteractiveObjectFileTest, DefaultPropertiesForTheEditor) {
 }
 
 }  // namespace
+
+using namespace Tovik;
+
+// The object is of exactly that class, not merely derived from it.
+template <typename Kind>
+bool isA(InteractiveObject* object) {
+    return typeid(*object) == typeid(Kind);
+}
+
+bool isPlain(InteractiveObject* object) { return isA<InteractiveObject>(object); }
+
+// Every row of the Type table makes an object of its own class, with the
+// row's number and flags; only a missing or unknown Type is a plain object.
+TEST(InteractiveObjectTypeTest, EveryTypeRowMakesItsClass) {
+    const struct {
+        const char* type;
+        int objectType;
+        bool (*isKind)(InteractiveObject*);
+        bool active;
+        bool interactive;
+    } rows[] = {
+        {"algaehider", InteractiveObject::OT_ALGAE_HIDER, isA<AlgaeHider>, false, false},
+        {"", InteractiveObject::OT_PLAIN, isPlain, true, false},
+        {"bomb", InteractiveObject::OT_BOMB, isA<Bomb>, true, false},
+        {"collectible", InteractiveObject::OT_COLLECTIBLE, isA<Collectible>, false, true},
+        {"door", InteractiveObject::OT_DOOR, isA<Door>, false, false},
+        {"fan", InteractiveObject::OT_FAN, isA<Fan>, false, false},
+        {"floater", InteractiveObject::OT_FLOATER, isA<Floater>, true, false},
+        {"fluidconverter", InteractiveObject::OT_FLUID_CONVERTER, isA<FluidConverter>, false, false},
+        {"generator", InteractiveObject::OT_GENERATOR, isA<Generator>, false, false},
+        {"icyhot", InteractiveObject::OT_ICY_HOT, isA<IcyHot>, false, false},
+        {"portal", InteractiveObject::OT_PORTAL, isA<Portal>, false, false},
+        {"spout", InteractiveObject::OT_SPOUT, isA<Spout>, true, false},
+        {"star", InteractiveObject::OT_STAR_SEED, isA<StarSeed>, true, false},
+        {"switch", InteractiveObject::OT_SWITCH, isA<Switch>, false, false},
+        {"temperatureball", InteractiveObject::OT_TEMPERATURE_BALL, isA<TemperatureBall>, true, false},
+        {"temperatureray", InteractiveObject::OT_TEMPERATURE_RAY, isA<TemperatureRay>, true, false},
+        {"waterballoon", InteractiveObject::OT_WATER_BALLOON, isA<WaterBalloon>, true, false},
+        {"mirror", InteractiveObject::OT_MIRROR, isA<Mirror>, true, false},
+        {"mirror_stopper", InteractiveObject::OT_MIRROR_STOPPER, isA<MirrorStopper>, true, false},
+        {"grate", InteractiveObject::OT_GRATE, isA<Grate>, true, false},
+        {"pipe", InteractiveObject::OT_PIPE, isA<Pipe>, true, false},
+        {"puffkinvacuum", InteractiveObject::OT_PUFFKIN_VACUUM, isA<PuffkinVacuum>, true, false},
+        {"evilobject", InteractiveObject::OT_EVIL_OBJECT, isA<EvilObject>, false, false},
+    };
+    ASSERT_EQ(size_t(InteractiveObject::OT_NUM_TYPES), sizeof(rows) / sizeof(rows[0]));
+    Fluids fluids(8, Quendal::AABB(Vector2(-20, -20), Vector2(20, 20)));
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.type);
+        EXPECT_EQ(int(i), row.objectType) << "rows in type order";
+        std::unique_ptr<InteractiveObject> object(
+            InteractiveObject::createObjectForType(row.type, Vector2(1, 2), 0.0f, Vector2(1, 1), &fluids));
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(row.objectType, object->mObjectType);
+        EXPECT_TRUE(row.isKind(object.get()));
+        EXPECT_EQ(row.active, object->mActive);
+        EXPECT_EQ(row.interactive, object->mInteractive);
+    }
+}

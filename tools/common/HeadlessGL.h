@@ -22,10 +22,12 @@ inline bool makeHeadlessContext(int surfaceSize = 16) {
     if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
     eglBindAPI(EGL_OPENGL_ES_API);
+    // The world draws its terrain in front of the backdrop by depth: without a
+    // depth buffer the backdrop, drawn later, would cover it.
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
                                     EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
                                     EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-                                    EGL_NONE};
+                                    EGL_DEPTH_SIZE,   16,              EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) return false;

@@ -7,8 +7,11 @@
 // portals, StarColumns.cpp for star seeds, switches, bombs and collectibles);
 // main lists the writers.
 
+#include "Math/Vector2.h"
+
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Tovik {
 class InteractiveObject;
@@ -29,6 +32,17 @@ typedef void (*Watcher)(Tovik::World& world, Tally& tally);
 // Appends this object's columns to line; false when the object is not of the
 // writer's family.
 typedef bool (*ColumnWriter)(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
+
+// A scripted finger: put down, moved or lifted at the start of a step.
+struct ScriptTouch {
+    enum Kind { DOWN = 0, MOVE = 1, UP = 2 };
+    int step = 0;
+    int kind = DOWN;
+    Quendal::Vector2 position;  // world units
+};
+
+// Reads a dig script; false with a message naming the file and line.
+bool readDigScript(const std::string& path, std::vector<ScriptTouch>& touches, std::string& error);
 
 void watchSupplyObjects(Tovik::World& world, Tally& tally);
 bool supplyColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);

@@ -1,17 +1,20 @@
 // levelsim: plays a level without a window and prints, for every simulated
 // second, what its objects did (what each spout poured, each drain took and
-// each connector passed on), with the live fluid count.
+// each connector passed on), with the live fluid count; at the end, the
+// objects by Type, the live particles of each fluid and the game state.
 //
-//   levelsim <level> <steps> [--png <out.png>] [--door-png <out.png>]
-//            [--dig <second> <column>,<row> <column>,<row>]...
+//   levelsim <level> <steps> [--dig <script>] [--png <out.png>] [--seed <n>]
+//            [--door-png <out.png>] [--dig <second> <column>,<row> <column>,<row>]...
 //
 // <level> is a content path ("/Tovik/Levels/supply_chain.png"), a file, or
-// the name of a shipped level ("first_goal"). Steps are fixed steps of 1/60 s;
-// the random numbers are seeded, so a run repeats exactly. --png writes the
-// last frame, the whole level in view; --door-png the first goal's first
-// door close up. --dig swipes a finger from one cell to the other at that
-// second of the run. After the objects' columns each line tells whether the
-// level is won or lost.
+// the name of a shipped level ("first_goal"). Steps are fixed steps of 1/60 s,
+// one a frame; rand() is seeded (1 unless --seed says), so a run repeats
+// exactly. --dig <script> plays the script's touches (one a line, "<step>
+// down|move|up <x> <y>" in world units, at the start of that step); the
+// older --dig form swipes a finger from one cell to the other at that second.
+// --png writes the last frame as World::draw renders it, the whole level in
+// view; --door-png the first goal's first door close up. After the objects'
+// columns each line tells whether the level is won or lost.
 
 #include "common/ImageFiles.h"
 #include "levelsim/LevelSim.h"
@@ -20,7 +23,10 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "Sound/Audio/System.h"
+#include "Sound/SoundManager.h"
 #include "Interactive/Door.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
@@ -35,6 +41,8 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,7 +51,8 @@
 
 namespace {
 
-const int kSeed = 1;
+const int kDefaultSeed = 1;
+const Quendal::Vector2 kScreenSize(320.0f, 480.0f);
 const int kStepsPerSecond = 60;
 const int kPictureSize = 640;
 
@@ -118,6 +127,64 @@ bool writeDoorPicture(Tovik::World& world, const std::string& path) {
     return false;
 }
 
+// The fills, outlines and backdrop the play screen hands the world before
+// a level loads.
+void giveWorldTextures(Tovik::World& world) {
+    Quendal::TextureManager* textures = Quendal::TextureManager::getManager();
+    for (const char* fill : {"materials_dirt", "materials_stone_small", "materials_ice"}) {
+        world.mFillTextures.push_back(textures->getTexture(std::string("/Tovik/Textures/") + fill + ".webp"));
+    }
+    world.mBackdropTexture = textures->getTexture("/Tovik/Textures/materials_rock_backdrop.webp");
+    world.mBackdropBrightTexture = textures->getTexture("/Tovik/Textures/materials_rock_backdrop-bright.webp");
+}
+
+// The screen the game runs on, in points, and a sound system that plays
+// into nothing.
+void setUpPlatform() {
+    Quendal::ScreenCoord::sScreenSize = kScreenSize;
+    Quendal::ScreenCoord::sDesignRes = kScreenSize;
+    Quendal::ScreenCoord::sResConvert = Quendal::Vector2(1.0f, 1.0f);
+    Quendal::ScreenCoord::sRealScreenSize = kScreenSize;
+    Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_NOSOUND);
+    Quendal::SoundManager::getInstancePtr()->init("/Tovik/Audio/sounds.xml", 16000);
+}
+
+void playTouch(Tovik::World& world, const LevelSim::ScriptTouch& touch, Quendal::Vector2& previous) {
+    const int finger = 1;
+    if (touch.kind == LevelSim::ScriptTouch::DOWN) {
+        world.handleTouchDown(finger, touch.position);
+    } else if (touch.kind == LevelSim::ScriptTouch::MOVE) {
+        world.handleTouchMoved(finger, touch.position, previous);
+    } else {
+        world.handleTouchUp(finger, touch.position);
+    }
+    previous = touch.position;
+}
+
+// Objects by Type, in type order; the plain object's row has no Type name.
+void printSummary(Tovik::World& world) {
+    std::map<int, int> counts;
+    for (Tovik::InteractiveObject* object : world.mObjects) counts[object->mObjectType] += 1;
+    std::string line = "objects:";
+    for (const auto& count : counts) {
+        const char* name = count.first >= 0 && count.first < Tovik::InteractiveObject::OT_NUM_TYPES
+                               ? Tovik::InteractiveObject::kTypeTable[count.first].name
+                               : nullptr;
+        line += std::string(" ") + (name != nullptr ? name : "plain") + " " + std::to_string(count.second);
+    }
+    std::printf("%s\n", line.c_str());
+    const char* fluids[TK::NumFluidTypes] = {"steam", "water", "blackooze"};
+    line = "particles:";
+    for (int fluid = 0; fluid < TK::NumFluidTypes; ++fluid) {
+        line += std::string(" ") + fluids[fluid] + " " +
+                std::to_string(world.mFluids->getParticlesForFluid(fluid)->mCount);
+    }
+    std::printf("%s\n", line.c_str());
+    Tovik::GameState& state = *world.mGameState;
+    std::printf("won %d\nlost %d\nlose reason %d\n", state.isGameWon() ? 1 : 0, state.isGameOver() ? 1 : 0,
+                int(state.mLoseReason));
+}
+
 // A finger swiped from one cell to another.
 struct Dig {
     int second = 0;
@@ -143,10 +210,18 @@ void swipe(Tovik::World& world, const Dig& dig) {
 struct Options {
     std::string level;
     int steps = 0;
+    int seed = kDefaultSeed;
     std::string png;
     std::string doorPng;
     std::vector<Dig> digs;
+    std::string digScript;
 };
+
+bool isCount(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= 0;
+}
 
 bool readOptions(int argc, char** argv, Options& options) {
     if (argc < 3) return false;
@@ -154,10 +229,18 @@ bool readOptions(int argc, char** argv, Options& options) {
     // A shipped level by its name.
     if (options.level.find('/') == std::string::npos && options.level.find('.') == std::string::npos)
         options.level = "/Tovik/Levels/" + options.level + ".png";
+    if (!isCount(argv[2])) return false;
     options.steps = std::atoi(argv[2]);
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--png" && i + 1 < argc) {
+        // "--dig <second> <cell> <cell>" swipes; "--dig <file>" plays a script.
+        const bool swipeForm = option == "--dig" && i + 3 < argc && isCount(argv[i + 1]) &&
+                               std::strchr(argv[i + 2], ',') != nullptr;
+        if (option == "--dig" && !swipeForm && i + 1 < argc) {
+            options.digScript = argv[++i];
+        } else if (option == "--seed" && i + 1 < argc && isCount(argv[i + 1])) {
+            options.seed = std::atoi(argv[++i]);
+        } else if (option == "--png" && i + 1 < argc) {
             options.png = argv[++i];
         } else if (option == "--door-png" && i + 1 < argc) {
             options.doorPng = argv[++i];
@@ -174,14 +257,27 @@ bool readOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
+// The pictures asked for; 0, or 1 when one could not be written.
+int writePictures(Tovik::World& world, const Options& options) {
+    if (!options.png.empty() && !writeLevelPicture(world, options.png)) {
+        std::fprintf(stderr, "levelsim: could not write %s\n", options.png.c_str());
+        return 1;
+    }
+    if (!options.doorPng.empty() && !writeDoorPicture(world, options.doorPng)) {
+        std::fprintf(stderr, "levelsim: could not write %s\n", options.doorPng.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: levelsim <level> <steps> [--png <out.png>] [--door-png <out.png>]\n"
-                     "                [--dig <second> <column>,<row> <column>,<row>]...\n");
+                     "usage: levelsim <level> <steps> [--dig <script>] [--png <out.png>] [--seed <n>]\n"
+                     "                [--door-png <out.png>] [--dig <second> <column>,<row> <column>,<row>]...\n");
         return 2;
     }
     const std::string level = options.level;
@@ -190,17 +286,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelsim: no OpenGL ES context\n");
         return 1;
     }
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-    Quendal::ScreenCoord::sScreenSize = Quendal::Vector2(float(kPictureSize), float(kPictureSize));
-    std::srand(kSeed);
-    std::unique_ptr<Tovik::World> world(new Tovik::World(0.8f, 90));
-    LoadDone done;
-    world->loadLevel(level, Quendal::makeCallback(&done, &LoadDone::done));
-    if (done.calls != 1 || world->mFluids == nullptr) {
-        std::fprintf(stderr, "levelsim: level '%s' did not load\n", level.c_str());
+    std::vector<LevelSim::ScriptTouch> touches;
+    std::string error;
+    if (!options.digScript.empty() && !LevelSim::readDigScript(options.digScript, touches, error)) {
+        std::fprintf(stderr, "levelsim: %s\n", error.c_str());
         return 1;
     }
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    setUpPlatform();
+    std::srand(unsigned(options.seed));
+    std::unique_ptr<Tovik::World> world(new Tovik::World(0.8f, 90));
+    giveWorldTextures(*world);
+    LoadDone done;
+    world->loadLevel(level, Quendal::makeCallback(&done, &LoadDone::done));
+    if (done.calls != 1 || world->mFluids == nullptr || world->mGrid == nullptr) {
+        std::fprintf(stderr, "levelsim: level '%s' did not load\n", level.c_str());
+        world.reset();
+        Quendal::SoundManager::teardown();
+        return 1;
+    }
+    if (world->mFailedObjectLoads > 0)
+        std::fprintf(stderr, "levelsim: %d objects of '%s' failed to load\n", world->mFailedObjectLoads, level.c_str());
+    size_t nextTouch = 0;
+    Quendal::Vector2 previous;
     LevelSim::Tally tally;
     for (LevelSim::Watcher watch : kWatchers) watch(*world, tally);
     const float dt = TK::PhysicsUpdateRate;
@@ -208,18 +317,15 @@ int main(int argc, char** argv) {
         for (const Dig& dig : options.digs) {
             if (step == dig.second * kStepsPerSecond + 1) swipe(*world, dig);
         }
+        while (nextTouch < touches.size() && touches[nextTouch].step == step) playTouch(*world, touches[nextTouch++], previous);
         world->preUpdate(dt);
         world->update(dt);
         world->postUpdate(dt);
         if (step % kStepsPerSecond == 0) printSecond(*world, tally, step / kStepsPerSecond);
     }
-    if (!options.png.empty() && !writeLevelPicture(*world, options.png)) {
-        std::fprintf(stderr, "levelsim: could not write %s\n", options.png.c_str());
-        return 1;
-    }
-    if (!options.doorPng.empty() && !writeDoorPicture(*world, options.doorPng)) {
-        std::fprintf(stderr, "levelsim: could not write %s\n", options.doorPng.c_str());
-        return 1;
-    }
-    return 0;
+    printSummary(*world);
+    const int result = writePictures(*world, options);
+    world.reset();
+    Quendal::SoundManager::teardown();
+    return result;
 }

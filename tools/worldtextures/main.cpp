@@ -206,6 +206,42 @@ Image puff(int size, uint32_t seed) {
     });
 }
 
+// Pipes: v runs across the pipe, u along it. The shading of a lit cylinder,
+// a dark rim at both walls and a seam every repeat of the texture.
+Rgb pipeShade(float v, const Rgb& metal) {
+    const float across = std::fabs(v - 0.5f) * 2.0f;
+    const float light = 0.45f + 0.55f * std::sqrt(std::max(0.0f, 1.0f - across * across));
+    const float highlight = std::clamp(1.0f - std::fabs(v - 0.32f) * 9.0f, 0.0f, 1.0f);
+    return mix(shade(metal, light), Rgb{235, 240, 245}, 0.6f * highlight);
+}
+
+Image straightPipe(const Rgb& metal, int seams) {
+    return paint(64, 32, [&](float u, float v, float&) {
+        Rgb c = pipeShade(v, metal);
+        const float seam = std::fabs(std::fmod(u * float(seams), 1.0f) - 0.5f);
+        if (seam > 0.44f) c = shade(c, 0.7f);
+        return c;
+    });
+}
+
+// An elbow sprite is pipe width x 3.5 across: a bolted collar about the
+// corner covers the joint of the two straight pieces at any angle.
+Image pipeCollar(const Rgb& metal, int bolts) {
+    const float outer = 0.5f / 3.5f * 1.35f, inner = 0.5f / 3.5f * 0.6f;
+    return paint(64, 64, [&](float u, float v, float& alpha) {
+        const float dx = u - 0.5f, dy = v - 0.5f;
+        const float r = std::hypot(dx, dy);
+        alpha = std::clamp((outer - r) * 256.0f, 0.0f, 1.0f);
+        Rgb c = shade(metal, 0.75f + 0.5f * std::clamp((inner - r) / inner + 0.5f - dy * 4.0f, 0.0f, 1.0f));
+        for (int b = 0; b < bolts; ++b) {
+            const float a = 6.2831853f * float(b) / float(bolts);
+            const float d = std::hypot(dx - std::cos(a) * outer * 0.75f, dy - std::sin(a) * outer * 0.75f);
+            if (d < outer * 0.14f) c = Rgb{60, 62, 66};
+        }
+        return c;
+    });
+}
+
 struct Bubbles {
     const char* name;
     Rgb colour;
@@ -234,6 +270,13 @@ int main(int argc, char** argv) {
     ok &= writeWebp(dir + "/water_alpha.webp", softDisc(32, Rgb{255, 255, 255}, 0.3f), true);
     // The glow under a burning coal dot, tinted by the dot's glow colour.
     ok &= writePng(dir + "/world_coal_glow.png", premultiplied(softDisc(16, Rgb{255, 255, 255}, 0.0f)));
+
+    // Pipes: the straight piece, two elbow collars and the smooth tube.
+    const Rgb steel{118, 128, 140}, copper{176, 110, 70};
+    ok &= writePng(dir + "/pipes_texture.png", premultiplied(straightPipe(steel, 1)));
+    ok &= writePng(dir + "/pipe_elbow_90.png", premultiplied(pipeCollar(steel, 6)));
+    ok &= writePng(dir + "/pipe_elbow_45.png", premultiplied(pipeCollar(steel, 4)));
+    ok &= writePng(dir + "/pipe_tube.png", premultiplied(straightPipe(copper, 2)));
 
     const Bubbles rings[] = {
         {"part_water_bubble_1", {150, 220, 235}}, {"part_water_bubble_2", {130, 205, 228}},

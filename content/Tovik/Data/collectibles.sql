@@ -2,7 +2,8 @@
 -- objects. Items of one Type form a line of three in the gallery, in ID
 -- order; an item's gallery texture follows from its Type and its place in
 -- the line. LevelFile names the catalogued level the item lies in; the
--- kettle lies in the uncatalogued showcase level "stars_and_switches".
+-- kettle lies in the showcase level "stars_and_switches", the third day of
+-- the winter calendar pack (calendar_pack.sql).
 
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'coll_compass_icon.png', 'coll_compass_full.png', 'COLL_COMPASS', '/Tovik/Levels/goal_basin'),
@@ -30,3 +31,7 @@ INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, GroupName, Unlocked) VALUE
     (4, 'Toaster', 'evil_toaster', 'EVIL_GROUP_KITCHEN', 0),
     (5, 'Lamp', 'evil_lamp', 'EVIL_GROUP_KITCHEN', 0),
     (6, 'Bellows', 'evil_bellows', 'EVIL_GROUP_KITCHEN', 0);
+
+-- The cup buried in the showcase level "objects_machines".
+INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
+    (8, 2, 'coll_cup_icon.png', 'coll_cup_full.png', 'COLL_CUP', '/Tovik/Levels/objects_machines');

@@ -52,3 +52,9 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
     (902, 'L_ZORB_BONUS_FUNNEL', '/Tovik/Levels/zorb_bonus_funnel', 'LP_BONUS_ZORB', 0, 40, 1),
     (903, 'L_AGENTS_BONUS_SLOPE', '/Tovik/Levels/agents_bonus_slope', 'LP_AGENTS_BONUS', 0, 40, 1),
     (951, 'L_SECRET_CAVERN', '/Tovik/Levels/secret_cavern', 'LP_SECRET', 0, 60, 0);
+
+-- The showcase levels that place every kind of level object, at the end of
+-- the hero story's first pack.
+INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus) VALUES
+    (5, 'L_OBJECTS_PORTAL', '/Tovik/Levels/objects_portal', 'LP_ONE', 0, 60, 0),
+    (6, 'L_OBJECTS_MACHINES', '/Tovik/Levels/objects_machines', 'LP_ONE', 0, 90, 0);

@@ -1,6 +1,7 @@
 // Object-definition files (".hs"): a level whose objects take the input as
-// their definition, a plain object and a balloon (whose soft body also reads
-// the mesh, the springs and its own indices), loaded by a world as the game
+// their definition, a plain object, a balloon (whose soft body also reads
+// the mesh, the springs and its own indices) and a pipe (whose defaults may
+// carry its path, corners and texture names), loaded by a world as the game
 // loads any level and stepped a few times.
 
 #include "FuzzSupport.h"
@@ -19,6 +20,8 @@ TOVIK_FUZZ_TARGET(object_definition) {
         "<Property name=\"Filename\" value=\"" + definition + "\"/></Properties></Object>"
         "<Object name=\"soft\"><GridLocation value=\"20,11\"/><Properties><Property name=\"Type\" "
         "value=\"waterballoon\"/><Property name=\"Filename\" value=\"" + definition + "\"/></Properties></Object>"
+        "<Object name=\"pipe\"><GridLocation value=\"30,11\"/><Properties><Property name=\"Type\" "
+        "value=\"pipe\"/><Property name=\"Filename\" value=\"" + definition + "\"/></Properties></Object>"
         "</Objects>");
     Tovik::World world(0.8f, 90);
     world.loadLevel("/Tovik/Levels/goal_basin.png", objects, SharedPtr<Callback>());

@@ -1,0 +1,18 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The villain's radio: its normal look (0) over its evil look (1). -->
+<InteractiveObject>
+  <Shapes>
+    <Shape>
+      <Point pos="-1.2 1.0"/>
+      <Point pos="1.2 1.0"/>
+      <Point pos="1.2 -1.1"/>
+      <Point pos="-1.2 -1.1"/>
+    </Shape>
+  </Shapes>
+  <Sprites>
+    <Sprite filename="/Tovik/Objects/radio.sprite" pos="0 0" angle="0" gridSize="2.4 2.4" drawLayer="mid"/>
+    <Sprite filename="/Tovik/Objects/radio_evil.sprite" pos="0 0" angle="0" gridSize="2.4 2.4" drawLayer="mid"/>
+  </Sprites>
+  <DefaultProperties>
+  </DefaultProperties>
+</InteractiveObject>
