@@ -6,8 +6,10 @@
 
 #include "../Platform/ServicesTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +17,15 @@
 #include <vector>
 
 namespace AssetDeliveryTestSupport {
+
+// Every path below root, relative to it, sorted: what a test expects a folder to hold.
+inline std::vector<std::string> filesBelow(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(std::filesystem::relative(entry.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 struct ServedAsset {
     std::string body;

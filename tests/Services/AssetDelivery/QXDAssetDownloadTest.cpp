@@ -23,6 +23,7 @@
 using namespace Tovik;
 using AssetDeliveryTestSupport::AssetService;
 using AssetDeliveryTestSupport::ServedAsset;
+using AssetDeliveryTestSupport::filesBelow;
 using TestSupport::TempDir;
 
 namespace fs = std::filesystem;
@@ -38,13 +39,6 @@ struct Heard {
     int64_t bytesOnDisk;
 };
 
-std::vector<std::string> filesBelow(const std::string& root) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        names.push_back(fs::relative(entry.path(), root).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string tinyPng() {
     TestSupport::PngSpec spec;

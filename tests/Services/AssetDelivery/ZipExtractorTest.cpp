@@ -1,5 +1,6 @@
 #include "AssetDelivery/ZipExtractor.h"
 
+#include "AssetDeliveryTestSupport.h"
 #include "IO/IOTestSupport.h"
 #include "support/TempDir.h"
 
@@ -10,20 +11,13 @@
 
 using namespace Tovik;
 using IOTestSupport::ZipMember;
+using AssetDeliveryTestSupport::filesBelow;
 using TestSupport::TempDir;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every path below root, relative, sorted.
-std::vector<std::string> filesBelow(const std::string& root) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        names.push_back(fs::relative(entry.path(), root).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class ZipExtractorTest : public ::testing::Test {
 protected:
