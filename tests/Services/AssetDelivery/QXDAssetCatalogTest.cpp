@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,29 @@ TEST_F(QXDAssetCatalogTest, FileNamesFromACatalogNeverReachOutsideTheFolder) {
     manager.removeCatalogAssetNamed("evil", true);
     EXPECT_TRUE(std::filesystem::exists(elsewhere / "outside.dat"));
     EXPECT_FALSE(manager.isAssetListedInCatalogNamed("evil"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QXDAssetFileSpaceTest, RoomIsTheUnpackedSizePlusTheMargin) {
+    TempDir folder;
+    QXDAssetManager manager(folder.path(), "Tovik", "en", "hd", "1.0", "", "");
+    manager.setMinFileSpace(0);
+    EXPECT_TRUE(manager.isSufficientFileSpaceForAssetNamed("unknown"));
+    manager.addAssetNamed("huge", "huge.zip", AssetTypeOptional, true, false);
+    manager.assetNamed("huge")->mFileSizeUncompressed = 0xffffffffu;
+    manager.setMinFileSpace(0xffffffffu);
+    struct statvfs info;
+    ASSERT_EQ(statvfs(folder.path().c_str(), &info), 0);
+    // Only meaningful where the disk has less than 8 GiB free, as on most CI machines.
+    if (static_cast<uint64_t>(info.f_bavail) * info.f_frsize < 2 * 0xffffffffULL) {
+        EXPECT_FALSE(manager.isSufficientFileSpaceForAssetNamed("huge"));
+    }
+
+    QXDAssetManager nowhere(folder / "missing", "Tovik", "en", "hd", "1.0", "", "");
+    EXPECT_FALSE(nowhere.isSufficientFileSpaceForAssetNamed("unknown"));
 }
 
 }  // namespace

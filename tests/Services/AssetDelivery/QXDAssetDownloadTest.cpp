@@ -303,4 +303,23 @@ TEST_F(QXDAssetDownloadTest, StoppingTheQueueCancelsOnlyTheRunningDownload) {
     EXPECT_EQ(service.targets().size(), 1u);
 }
 
+TEST_F(QXDAssetDownloadTest, SuspendedQueueHoldsDownloadsUntilResumed) {
+    service.serve("voice", {.body = "spoken"});
+    listed("voice", "voice.dat", "spoken");
+    manager->suspendDownloadQueue();
+    ASSERT_TRUE(manager->downloadAssetNamed("voice", PList()));
+    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(manager->pendingDownloads(), 1);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(service.targets().empty());
+    manager->resumeDownloadQueue();
+    ASSERT_TRUE(waitForQueue(1));
+    EXPECT_EQ(namesHeard(), (std::vector<std::string>{DownloadStartedNotification, DownloadSucceededNotification}));
+    // A download with no local record, or whose record names no plain file, queues nothing.
+    EXPECT_FALSE(manager->downloadAssetNamed("unlisted", PList()));
+    manager->addAssetNamed("evil", "../evil.dat", AssetTypeRequired, false, false);
+    EXPECT_FALSE(manager->downloadAssetNamed("evil", PList()));
+    EXPECT_EQ(manager->pendingDownloads(), 0);
+}
+
 }  // namespace

@@ -111,6 +111,16 @@ TEST_F(ZipExtractorTest, DamagedDataIsRefused) {
     }
 }
 
+TEST_F(ZipExtractorTest, MoreEntriesThanAllowedAreRefusedBeforeWriting) {
+    std::vector<ZipMember> members;
+    for (int i = 0; i <= ZipExtractor::kMaxEntries; ++i) members.push_back({"e" + std::to_string(i), "", false});
+    ASSERT_TRUE(IOTestSupport::writeZip(archive, members));
+    std::string reason;
+    EXPECT_FALSE(ZipExtractor::extract(archive, target, 0, reason));
+    EXPECT_NE(reason.find("entries"), std::string::npos) << reason;
+    EXPECT_EQ(filesBelow(target), (std::vector<std::string>{"existing.txt"}));
+}
+
 TEST(ZipExtractorNames, OnlyRelativeNamesThatStayInside) {
     struct Case {
         const char* name;
