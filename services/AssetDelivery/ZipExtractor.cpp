@@ -195,7 +195,11 @@ bool ZipExtractor::isSafeEntryName(const std::string& name) {
 
 std::string ZipExtractor::stagingFolderFor(const std::string& archivePath) {
     fs::path archive(archivePath);
-    return (archive.parent_path() / ("." + archive.filename().string() + ".unpacking")).string();
+    // Appended in steps: GCC 12 misreads `"." + name + suffix` as an overlapping copy.
+    std::string name = ".";
+    name += archive.filename().string();
+    name += ".unpacking";
+    return (archive.parent_path() / name).string();
 }
 
 bool ZipExtractor::extract(const std::string& archivePath, const std::string& targetFolder, uint64_t maxTotalBytes,
