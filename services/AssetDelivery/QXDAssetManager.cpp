@@ -1,8 +1,9 @@
 #include "AssetDelivery/QXDAssetManager.h"
 
+#include "Analytics/Network/QXDURLEncoding.h"
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/QXDAssetDownloadOperation.h"
-#include "AssetDelivery/URLRequest.h"
+#include "AssetDelivery/URLError.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
@@ -30,6 +31,10 @@ namespace Tovik {
 namespace {
 
 const char* const kLog = "QXDAssetManager";
+
+// Every byte but letters, digits and - _ . ~ as %XX, so a value can stand in
+// a path part or a query value.
+std::string escaped(const std::string& value) { return QXDURLEncoding::encodedURLParameterString(value); }
 
 // Versions are decimal numbers in text; anything else counts as 0.
 double versionValue(const std::string& text) {
@@ -349,10 +354,10 @@ bool QXDAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool merge
     joinListing_internal();
     mBuildAfterParsing = merge;
     mListDelegate = delegate;
-    std::string url = mServerURLPreamble + "/listassets/" + URLRequest::percentEncode(mAppName) +
-                      "?deviceModel=" + URLRequest::percentEncode(mDeviceString) +
-                      "&language=" + URLRequest::percentEncode(mLocale) + "&pageSize=300&screenSize=" +
-                      URLRequest::percentEncode(mSizeString);
+    std::string url = mServerURLPreamble + "/listassets/" + escaped(mAppName) +
+                      "?deviceModel=" + escaped(mDeviceString) +
+                      "&language=" + escaped(mLocale) + "&pageSize=300&screenSize=" +
+                      escaped(mSizeString);
     mListingInFlight = true;
     *mListingCancel = false;
     std::shared_ptr<std::atomic<bool>> cancel = mListingCancel;
@@ -513,12 +518,12 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
     }
     asset->mIsArchive = isArchive;
     asset->mIsCompoundAsset = isDirectory;
-    std::string url = mServerURLPreamble + "/downloadasset/" + URLRequest::percentEncode(mAppName) + "/" +
-                      URLRequest::percentEncode(name) + "?language=" + URLRequest::percentEncode(mLocale) +
-                      "&deviceModel=" + URLRequest::percentEncode(mDeviceString) +
-                      "&assetQuality=" + URLRequest::percentEncode(mQuality) +
-                      "&assetVersion=" + URLRequest::percentEncode(version) +
-                      "&screenSize=" + URLRequest::percentEncode(mSizeString);
+    std::string url = mServerURLPreamble + "/downloadasset/" + escaped(mAppName) + "/" +
+                      escaped(name) + "?language=" + escaped(mLocale) +
+                      "&deviceModel=" + escaped(mDeviceString) +
+                      "&assetQuality=" + escaped(mQuality) +
+                      "&assetVersion=" + escaped(version) +
+                      "&screenSize=" + escaped(mSizeString);
     ServiceLog::log(kLog, "AssetMgr: downloadingAsset:%s version:%s", name.c_str(), version.c_str());
     QXDAssetDownloadItem::Limits limits;
     limits.expectedBytes = asset->mFileSizeCompressed;

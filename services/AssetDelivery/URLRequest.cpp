@@ -36,24 +36,6 @@ void URLRequest::setHeader(const std::string& name, const std::string& value) {
     headers.push_back({name, value});
 }
 
-std::string URLRequest::percentEncode(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool URLRequest::hostOf(const std::string& url, std::string& host, std::string& port) {
     std::unique_ptr<CURLU, CurlUrlFree> parsed(curl_url());
     if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;

@@ -22,9 +22,6 @@ struct URLRequest {
     void setHeader(const std::string& name, const std::string& value);
 
     // The host of url, empty when it has none; port the explicit port or empty.
-    // Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~")
-    // as %XX, so a value can stand in a path part or a query value.
-    static std::string percentEncode(const std::string& value);
     static bool hostOf(const std::string& url, std::string& host, std::string& port);
 };
 
