@@ -41,11 +41,11 @@ struct Heard {
 
 
 std::string tinyPng() {
-    TestSupport::PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.samples = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-    std::vector<uint8_t> bytes = TestSupport::writePngFile(spec);
+    TestSupport::PngSpec picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.samples = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    std::vector<uint8_t> bytes = TestSupport::writePngFile(picture);
     return std::string(bytes.begin(), bytes.end());
 }
 
