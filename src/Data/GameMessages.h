@@ -37,6 +37,10 @@ enum GameMessageID : int {
     MID_HideNotifications = 1152,
     MID_ShowNotifications = 1153,
     MID_AdvanceNotification = 1154,
+    // A dialogue's yes button, with the dialogue's "ID".
+    MID_DialogueYes = 1014,
+    // No properties: the play screen starts the current level's challenge.
+    MID_StartChallenge = 1155,
 };
 
 }  // namespace Tovik

@@ -59,6 +59,23 @@ void ScreenSettings::goAgentsDownload(PropertyList props) {
 
 void ScreenSettings::goSettingsProfile(bool /*forward*/) { _pushAndCommit(ST_SettingsProfile, {}); }
 
+void ScreenSettings::goGameMenu(PropertyList props) { _pushAndCommit(ST_MenuOverlay, props); }
+
+void ScreenSettings::goLevelResults(PropertyList props) { _pushAndCommit(ST_Popup, props); }
+
+void ScreenSettings::goPayoff(int packIndex) {
+    PropertyList props;
+    props.setValueForKey("PackIndex", packIndex);
+    _pushAndCommit(ST_PuppetShow, props);
+}
+
+void ScreenSettings::goPayoffIntro(int packIndex) {
+    PropertyList props;
+    props.setValueForKey("PackIndex", packIndex);
+    props.setValueForKey("IsPayoffIntro", 1);
+    _pushAndCommit(ST_PuppetShow, props);
+}
+
 void ScreenSettings::_pushAndCommit(ScreenTypes id, const PropertyList& props) {
     ScreenManager::pushScreen(id, props);
     ScreenManager::commitScreenChanges();

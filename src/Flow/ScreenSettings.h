@@ -77,6 +77,13 @@ public:
     // The download screen with "Agents" 1.
     static void goAgentsDownload(Quendal::PropertyList props);
     static void goSettingsProfile(bool forward);
+    // The play screen's overlays: the pause menu (521) and the level results
+    // popup (523); and the pack's closing shows on the puppet show (524) with
+    // "PackIndex", the intro with "IsPayoffIntro" 1.
+    static void goGameMenu(Quendal::PropertyList props);
+    static void goLevelResults(Quendal::PropertyList props);
+    static void goPayoff(int packIndex);
+    static void goPayoffIntro(int packIndex);
 
 private:
     static void _pushAndCommit(ScreenTypes id, const Quendal::PropertyList& props);
