@@ -141,6 +141,9 @@ public:
 
     // Voice lines (Screen_GameVoice.cpp).
     void _goIntroVoice();
+    // The intro's locations in the order they are tried, and whether the
+    // line is forced (the level's ForceVO, or its location tag).
+    std::vector<std::string> _introVoiceLocations(bool& force);
     void _voiceEventCallback(void* params);
     void _animationEventCallback(void* params);
     // "tovik-0-3": storyline, pack index and level index.

@@ -55,9 +55,9 @@ int Screen_Game::_idleVoiceType(int storyline, bool bonus) {
     return bonus ? TK::VL_IdleBark_Bonus : TK::VL_IdleBark;
 }
 
-void Screen_Game::_goIntroVoice() {
+std::vector<std::string> Screen_Game::_introVoiceLocations(bool& force) {
     const int storyline = GameSettings::currentStoryline;
-    bool force = false;
+    force = false;
     {
         Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, TK::LevelInfoColumns[19], "LevelInfo",
                                       TK::LevelInfoColumns[2] + "=?", DatabaseValues{DatabaseValue(_levelFileKey())});
@@ -85,10 +85,15 @@ void Screen_Game::_goIntroVoice() {
             force = true;
         }
     }
-    if (locations.empty()) locations.push_back("");
+    return locations;
+}
 
-    if (VoiceController::getInstancePtr()->notifyEvent(_introVoiceType(storyline, _isBonusLevel()), locations, force,
-                                                      true, 0.5f)) {
+void Screen_Game::_goIntroVoice() {
+    bool force = false;
+    std::vector<std::string> locations = _introVoiceLocations(force);
+    if (locations.empty()) locations.push_back("");
+    if (VoiceController::getInstancePtr()->notifyEvent(_introVoiceType(GameSettings::currentStoryline, _isBonusLevel()),
+                                                      locations, force, true, 0.5f)) {
         ++mIntroVoiceCount;
     }
 }
