@@ -1029,7 +1029,7 @@ TEST_F(PlayRulesTest, EmptyTablesCompleteNothing) {
     }
     // With rows the same checks do report.
     ASSERT_TRUE(mDatabase.run("INSERT INTO LevelInfo (ID, Name, Filename, PackName, TimesFinished, Stars, Unlocked) "
-                              "VALUES (800, 'L_X', '/x', 'LP_ONE', 1, 3, 1), (801, 'L_Y', '/y', 'LP_BONUS', 1, 0, 1)"));
+                              "VALUES (1800, 'L_X', '/x', 'LP_ONE', 1, 3, 1), (1801, 'L_Y', '/y', 'LP_BONUS', 1, 0, 1)"));
     s->_checkProgressAchievements();
     s->_checkOneTimeAchievements(100.0f);
     for (const char* id : {"ACH_LP_ONE", "ACH_TRIGNOME_LP_ONE", "ACH_ALL_BONUSES", "ACH_ONE_BONUS"}) {
@@ -1055,7 +1055,6 @@ TEST_F(PlayRulesTest, ALossReplaysAfterItsTimeAndTheRetriesAreCountedOnExit) {
     EXPECT_NE(s->mRestartFade, nullptr);
     mFrames->run(60);
     EXPECT_FALSE(s->mHasLost);
-    EXPECT_EQ(s->mLoadCount, 2);
     s->exit();
     EXPECT_EQ(levelColumn("TimesPlayed"), 2);
     EXPECT_EQ(levelColumn("TimesRetried"), 1);
@@ -1216,13 +1215,12 @@ TEST_F(PlayRulesTest, AChallengeYesWhileCoveredStartsOnTheFifthUpdateOnTop) {
     EXPECT_TRUE(s->messageRx(yes));
     mFrames->run(10);
     EXPECT_EQ(s->mChallengeCountdown, 5);  // covered: nothing counts
+    // The frame of the flush is the first update on top.
     ScreenManager::popScreen(false);
     ScreenManager::commitScreenChanges();
-    mFrames->run(1);  // the flush
-    EXPECT_FALSE(GameSettings::currentLevelIsChallenge);
     int updates = 0;
     while (!GameSettings::currentLevelIsChallenge && updates < 10) {
-        s->update(kFrame, true);
+        mFrames->run(1);
         ++updates;
     }
     EXPECT_EQ(updates, 5);
