@@ -21,6 +21,7 @@
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundManagerFixture.h"
 #include "Text/TextManager.h"
@@ -1369,6 +1370,40 @@ TEST_F(PlayRulesTest, NoIdleRemarkAfterAWin) {
     s->mPlayTime = 20.0f;
     for (int i = 0; i < 1000; ++i) s->_updateIdleTimer(0.1f);
     EXPECT_TRUE(s->idleEvents.empty());
+}
+
+TEST_F(PlayRulesTest, AStoppedLineStopsTheTalkAndTheAgentsFirstLevelRespondsOnceFromTheSecondAttempt) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1002;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
+    ASSERT_TRUE(voices->init("VoiceInfo"));
+    Tovik::VoiceController::VoiceStateParameters line;
+    line.locationType = TK::VL_Agents_LevelIntro;
+    line.animation = "talk_a";
+    // An instance that never got a channel reports itself stopped.
+    line.instance = Quendal::SharedPtr<Quendal::SoundEffectInstance>(
+        new Quendal::SoundEffectInstance(Quendal::SharedPtr<Quendal::SoundResource>(), nullptr, 1.0f, ""));
+    // A request draws the type's next threshold: a range of one value shows
+    // whether a request was made.
+    ASSERT_TRUE(voices->setEventThresholdRange(TK::VL_Agents_LevelIntro, 50, 50));
+    ASSERT_NE(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+
+    // The first attempt still holds its load in the counters: no response.
+    EXPECT_EQ(s->mLoadCount, 1);
+    s->_voiceEventCallback(&line);
+    EXPECT_EQ(s->talk, (std::vector<std::string>{"stop"}));
+    EXPECT_NE(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+
+    // After a reload the counters were written: the response comes, once.
+    s->mLoadCount = 0;
+    s->_voiceEventCallback(&line);
+    EXPECT_EQ(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+    ASSERT_TRUE(voices->setEventThresholdRange(TK::VL_Agents_LevelIntro, 60, 60));
+    s->_voiceEventCallback(&line);
+    EXPECT_EQ(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+    EXPECT_EQ(s->talk.size(), 3u);
 }
 
 // ---------------------------------------------------------------------------
