@@ -918,6 +918,57 @@ TEST_F(PlayRulesTest, AWinWritesTheRowSendsTheScoresAndHandsTheResultsTheirPrope
     EXPECT_EQ(types, (std::vector<std::string>{"score_stars", "score_time", "score_overflow"}));
 }
 
+TEST_F(PlayRulesTest, ASwipeThroughThePlugWinsTheLevelAndRecordsIt) {
+    START_OR_SKIP();
+    TestSupport::FakeShell shell;
+    GameSettings::currentLevelPackName = "LP_ONE";
+    GameSettings::currentLevelIndex = 3;
+    GameSettings::currentLevelName = "L_FIRST_GOAL";
+    const std::string file = "/Tovik/Levels/first_goal";
+    WatchedPlayScreen* s = play(file + ".png");
+    ASSERT_NE(s, nullptr);
+    mFrames->run(30);
+    ASSERT_FALSE(s->mHasWon);
+
+    // A finger down through the plug, fed as screen touches.
+    const Vector2 top = s->_worldToScreen(s->mWorld->mGrid->getCellPos(Tovik::GridCell{15, 12}));
+    const Vector2 bottom = s->_worldToScreen(s->mWorld->mGrid->getCellPos(Tovik::GridCell{15, 19}));
+    const Vector2 screen = mFrames->screenSize();
+    ASSERT_TRUE(top.X > 0 && top.X < screen.X && bottom.Y > 0 && bottom.Y < screen.Y) << "the plug is on screen";
+    int frame = mFrames->frame() + 1;
+    mFrames->touchDown(frame, 1, top);
+    Vector2 previous = top;
+    for (int i = 1; i <= 8; ++i) {
+        const Vector2 p = top + (bottom - top) * (float(i) / 8.0f);
+        mFrames->touchMoved(frame + i, 1, p, previous);
+        previous = p;
+    }
+    mFrames->touchUp(frame + 9, 1, bottom);
+
+    int frames = 0;
+    while (records(523).empty() && frames < 60 * 60) {
+        mFrames->run(1);
+        ++frames;
+    }
+    ASSERT_TRUE(s->mHasWon) << "not won in a minute";
+    ASSERT_EQ(records(523).size(), 1u);
+    const PropertyList& r = records(523)[0]->properties;
+    EXPECT_EQ(r.getValueForKey("LocationTag")->asString(), "first_goal");
+    EXPECT_EQ(r.getValueForKey("Stars")->asInt(), s->mStars);
+    EXPECT_EQ(FrameStepper::stackIds().back(), 523u);
+    int successes = 0;
+    for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+        successes += m.properties.getValueForKey("action")->asString() == "success";
+    }
+    EXPECT_EQ(successes, 3);
+    EXPECT_EQ(levelColumn("TimesPlayed", file), 1);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 1);
+    EXPECT_GT(levelColumn("PlayTime", file), 0);
+    EXPECT_EQ(levelColumn("BestScore", file),
+              r.getValueForKey("ScoreTime")->asInt() + r.getValueForKey("ScoreStars")->asInt() +
+                  r.getValueForKey("ScoreOverflow")->asInt());
+}
+
 TEST_F(PlayRulesTest, AWorseWinLowersNothing) {
     START_OR_SKIP();
     ASSERT_TRUE(mDatabase.run(
