@@ -1127,7 +1127,7 @@ TEST_F(PlayRulesTest, NextLevelLoadsThePacksNextRowOrItsPayoff) {
     GameSettings::currentStoryline = 1001;
     GameSettings::currentLevelPackName = "LP_ZORB_ONE";
     GameSettings::currentLevelPackIndex = 0;
-    GameSettings::currentLevelIndex = 2;
+    GameSettings::currentLevelIndex = GameSettings::getLevelCountForChapter("LP_ZORB_ONE") - 1;
     delete s->mRestartFade;
     s->mRestartFade = nullptr;
     s->nextLevel(true, false);
