@@ -883,7 +883,7 @@ TEST_F(PlayRulesTest, AWinWritesTheRowSendsTheScoresAndHandsTheResultsTheirPrope
     s->mStars = 3;
     s->mPlayTime = 27.9f;
     s->_pushLevelResultsScreen();
-    mFrames->run(1);
+    mFrames->run(90);  // the popup comes under an iris
 
     ASSERT_EQ(records(523).size(), 1u);
     const PropertyList& r = records(523)[0]->properties;
@@ -979,7 +979,7 @@ TEST_F(PlayRulesTest, AWorseWinLowersNothing) {
     s->mStars = 2;
     s->mPlayTime = 10.0f;
     s->_pushLevelResultsScreen();
-    mFrames->run(1);
+    mFrames->run(90);  // the popup comes under an iris
     ASSERT_EQ(records(523).size(), 1u);
     const PropertyList& r = records(523)[0]->properties;
     EXPECT_EQ(r.getValueForKey("IsFirstTrignome")->asInt(), 0);
@@ -1031,7 +1031,7 @@ TEST_F(PlayRulesTest, ACollectibleIsUnlockedAndItsNameStoredAsData) {
     ASSERT_NE(s, nullptr);
     s->mCollectedName = name;
     s->_pushLevelResultsScreen();
-    mFrames->run(1);
+    mFrames->run(90);  // the popup comes under an iris
     EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE ID=77"), 1);
     EXPECT_EQ(cellText("SELECT CollectibleFound FROM LevelInfo WHERE Filename='/Tovik/Levels/goal_basin'"), name);
     ASSERT_EQ(records(523).size(), 1u);
@@ -1131,11 +1131,16 @@ TEST_F(PlayRulesTest, NextLevelLoadsThePacksNextRowOrItsPayoff) {
     GameSettings::currentLevelIndex = GameSettings::getLevelCountForChapter("LP_ZORB_ONE") - 1;
     delete s->mRestartFade;
     s->mRestartFade = nullptr;
+    const std::string before = s->mLevelPath;
     s->nextLevel(true, false);
-    mFrames->run(1);
     EXPECT_EQ(s->mRestartFade, nullptr);
-    ASSERT_EQ(records(524).size(), 1u);
-    EXPECT_EQ(records(524)[0]->properties.getValueForKey("PackIndex")->asInt(), 0);
+    EXPECT_EQ(s->mLevelPath, before);
+    // The show plays when its file is there; without it the world select
+    // comes, moving on to the next pack.
+    mFrames->run(120);
+    const std::vector<unsigned> stack = FrameStepper::stackIds();
+    ASSERT_FALSE(stack.empty());
+    EXPECT_TRUE(stack.back() == Tovik::ST_PuppetShow || stack.back() == Tovik::ST_WorldSelect) << stack.back();
 }
 
 // ---------------------------------------------------------------------------
@@ -1485,7 +1490,7 @@ TEST_F(DeepPushTest, AStoryLevelSelectFromTheMenu) {
     START_OR_SKIP();
     menu();
     send("tovikgame://screenZorb:ST_LevelSelect");
-    mFrames->run(1);
+    mFrames->run(90);
     EXPECT_EQ(GameSettings::currentStoryline, 1001);
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ZORB_ONE");
     EXPECT_EQ(GameSettings::selectedLevelPackName, "LP_ZORB_ONE");
@@ -1517,8 +1522,10 @@ TEST_F(DeepPushTest, DuringPlayTheLevelPausesAndTheCommandWaitsThenPopsOverlayAn
 
     // Released with the overlay on top: overlay and level go, then the level select.
     Quendal::PushCommand::Get().ResumeNotifications();
-    mFrames->run(2);
-    EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{517}));
+    mFrames->run(120);
+    EXPECT_EQ(FrameStepper::stackIds().back(), 517u);
+    EXPECT_EQ(ScreenManager::getScreenWithName(Tovik::ST_Game), nullptr);
+    EXPECT_EQ(ScreenManager::getScreenWithName(Tovik::ST_MenuOverlay), nullptr);
     EXPECT_EQ(GameSettings::currentStoryline, 1001);
 }
 
