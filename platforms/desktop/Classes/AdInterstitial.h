@@ -9,7 +9,7 @@ namespace Tovik {
 // loaded one over the whole screen.
 class AdInterstitial {
 public:
-    static const int kStateLoaded = 2;
+    static constexpr int kStateLoaded = 2;
 
     virtual ~AdInterstitial() = default;
 

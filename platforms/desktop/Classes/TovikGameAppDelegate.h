@@ -33,7 +33,7 @@ public:
         std::string audiencePublisherSecret;
     };
 
-    static const size_t kMaxPushURILength = 1024;
+    static constexpr size_t kMaxPushURILength = 1024;
 
     TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys)
         : mViewController(viewController), mKeys(keys) {}

@@ -10,9 +10,9 @@ namespace Tovik {
 // frame of 1/60 s, so a headless run draws the same frames on any machine.
 class Clock {
 public:
-    static const uint64_t kStepTicks = 16666667;  // 1/60 s
-    static const uint32_t kTimebaseNumerator = 1;
-    static const uint32_t kTimebaseDenominator = 1;
+    static constexpr uint64_t kStepTicks = 16666667;  // 1/60 s
+    static constexpr uint32_t kTimebaseNumerator = 1;
+    static constexpr uint32_t kTimebaseDenominator = 1;
 
     explicit Clock(bool stepped) : mStepped(stepped) {}
 
