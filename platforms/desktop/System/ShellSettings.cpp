@@ -86,9 +86,13 @@ bool ShellSettings::loadFile(const std::string& path) {
     if (!in) return true;
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, false);
+    return loadText(text.str(), path);
+}
+
+bool ShellSettings::loadText(const std::string& text, const std::string& name) {
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", path.c_str());
+        Logger::printf(kTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", name.c_str());
         return false;
     }
     readString(root, "analyticsAppKey", analyticsAppKey);

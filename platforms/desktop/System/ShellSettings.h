@@ -45,6 +45,8 @@ struct ShellSettings {
     // Reads the keys the file holds over the current values; an absent file is
     // not an error, a malformed one is logged and changes nothing.
     bool loadFile(const std::string& path);
+    // The same for the file's text; name is only for the log.
+    bool loadText(const std::string& text, const std::string& name);
     // bundle/shell.json, then the user's configuration file.
     void loadFiles();
 };
