@@ -3,6 +3,7 @@
 // The level the world benchmarks play: the sandbox, loaded as the play screen
 // loads it (buffers, render targets and first meshes made by the load).
 
+#include "common/GameContent.h"
 #include "common/HeadlessGL.h"
 
 #include "Graphics/Particles/FluidParticleSet.h"
@@ -30,12 +31,7 @@ struct LoadDone {
 
 // Null when the level did not load. Needs a current GL context.
 inline std::unique_ptr<Tovik::World> loadLevel(const std::string& image) {
-    static bool pathAdded = false;
-    if (!pathAdded) {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-            std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-        pathAdded = true;
-    }
+    GameContent::addContentFolder();
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     // The level's render targets are sized from the screen.
     Quendal::ScreenCoord::sScreenSize = Quendal::Vector2(320.0f, 480.0f);

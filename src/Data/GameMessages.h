@@ -10,6 +10,10 @@ enum GameMessageID : int {
     MID_LogAnalyticsEvent = 1013,
     // The current language changed; the shell reloads its own texts.
     MID_LanguageChanged = 1081,
+    // No properties: preload the interstitial shown after a story's last level.
+    MID_CacheLevelInterstitial = 1041,
+    // No properties: a level has loaded on the play screen; nothing answers.
+    MID_LevelReady = 1049,
     // "LevelID" and "LevelPackID": the shell fetches the level's social likes.
     MID_RequestLevelLikes = 1103,
     // The shell maps the current language's downloaded voice folder, if any.

@@ -48,6 +48,17 @@ void ScreenSettings::goPreoff(int packIndex) {
     _pushAndCommit(ST_PuppetShow, props);
 }
 
+void ScreenSettings::goDialogue(PropertyList props) { _pushAndCommit(ST_Dialogue, props); }
+
+void ScreenSettings::goZorbDownload(PropertyList props) { _pushAndCommit(ST_ZorbDownload, props); }
+
+void ScreenSettings::goAgentsDownload(PropertyList props) {
+    props.setValueForKey("Agents", 1);
+    _pushAndCommit(ST_ZorbDownload, props);
+}
+
+void ScreenSettings::goSettingsProfile(bool /*forward*/) { _pushAndCommit(ST_SettingsProfile, {}); }
+
 void ScreenSettings::_pushAndCommit(ScreenTypes id, const PropertyList& props) {
     ScreenManager::pushScreen(id, props);
     ScreenManager::commitScreenChanges();

@@ -71,6 +71,13 @@ public:
                                                            std::string texture, std::string highlightTexture,
                                                            bool skipIfNoText, bool localize);
 
+    // Overlays and pages reached from the menus.
+    static void goDialogue(Quendal::PropertyList props);
+    static void goZorbDownload(Quendal::PropertyList props);
+    // The download screen with "Agents" 1.
+    static void goAgentsDownload(Quendal::PropertyList props);
+    static void goSettingsProfile(bool forward);
+
 private:
     static void _pushAndCommit(ScreenTypes id, const Quendal::PropertyList& props);
 };

@@ -1,13 +1,251 @@
 #pragma once
 
+#include "Containers/SharedPtr.h"
+#include "Flow/ZQScreen.h"
+#include "Math/Vector2.h"
+#include "Messaging/MessageReceiver.h"
+#include "World/WorldStepper.h"
+
+#include <string>
+#include <vector>
+
+namespace Quendal {
+class Camera;
+class CameraController;
+class Curve;
+class SkeletonActor;
+class Texture;
+class Transition;
+class Widget;
+class Widget_Slider;
+struct AnimationCallbackParameters;
+}  // namespace Quendal
+
 namespace Tovik {
 
-// The play screen. So far only the flag the world leaves it: set when a
-// star seed dies during play; the screen reads and clears it. Kept inline so
-// that the world, which sets it, needs no link to the screen's library.
-class Screen_Game {
+class World;
+
+// The screen a level is played on (513). It owns the level's World, the
+// camera and its controller, and the heads-up display of layout "SN_Game"
+// (or the villain story's variants).
+//
+// Loading runs in two halves that may end in either order: the level, started
+// by loadPropertyList (the screen manager calls it before enter), and the
+// layout, started by enter. The second one to finish runs _finalLoadStep,
+// which opens play (mLoadComplete); update and draw do nothing before that.
+//
+// Every frame: the cameras, the timed display elements, the outcome check and
+// then the world under the game clock, which runs 1.5 times as fast as real
+// time in fixed steps of 1/60 s (WorldStepper). Drawing: layer 0 is the world
+// and the level's end caps under the camera, layer 1 the display in screen
+// points.
+//
+// The class is abstract: the loader builds one storyline screen per story
+// (Screen_Game_TovikStory, Screen_Game_ZorbStory, Screen_Game_AgentsStory),
+// which add the story's character through the hooks below. The virtual
+// operations keep the order the storyline screens are written against.
+//
+// The members are public: the storyline screens, the pause overlay and the
+// results read and set many of them, as the tests do.
+class Screen_Game : public ZQScreen, public Quendal::MessageReceiver {
 public:
+    Screen_Game();
+    ~Screen_Game() override;
+
+    void enter() override;
+    void exit() override;
+    void recreateGraphicsContext() override;
+    void update(float dt, bool isTop) override;
+    void draw(int layer) override;
+    void loadPropertyList(const Quendal::PropertyList& properties) override;
+    void accelerometerChanged(float, float, float) override {}
+    bool messageRx(const Quendal::Message& message) override;
+
+    // Hooks of the storyline screens, in their slot order.
+    virtual void _voiceWillPlayCallback(void*) {}
+    virtual void _playTalkAnimation(std::string&) {}
+    virtual void _stopTalkAnimation(bool) {}
+    virtual void _loadCharacter() {}
+    virtual Quendal::SkeletonActor* _getCharacter() { return nullptr; }
+    // The world's load callback.
+    virtual void _loadLevelPart2(void* parameters);
+    virtual void _finalLoadStep();
+    virtual void _updateCharacterButtonPlacement() {}
+    virtual void _focusOnCharacter(bool) {}
+    virtual void _updateCameras(float dt);
+    virtual void _updateTitleWidgets(float dt);
+    virtual void _updateSpecialAnimations(float dt);
+    // The outcome, the records and the idle events come with the play
+    // screen's results; here they do nothing.
+    virtual void _gameWon() {}
+    virtual void _gameLost() {}
+    virtual void _updateIdleTimer(float) {}
+    virtual void _goGameIntro() {}
+    virtual void _goIdleEvent(bool) {}
+    virtual void _updateCharacter(float) {}
+    virtual void _updateLostState(float dt) = 0;
+    virtual void _updateWonState(float dt) = 0;
+    virtual void _handleAnimationEvent(Quendal::AnimationCallbackParameters*) {}
+
+    // Counts a load and starts the world's: see the class comment. A level
+    // that cannot be loaded takes its count back and the screen leaves at its
+    // next update.
+    void loadLevel(const std::string& levelPath, const std::string& metaFile);
+    bool finishedLoading() const { return mLevelLoaded && mLoadComplete && mLevelActive; }
+    bool didPushLevelResultsScreen() const { return mResultsPushed; }
+    void setIsDrawPause(bool pause) { mIsDrawPause = pause; }
+
+    Quendal::Vector2 _worldToScreen(const Quendal::Vector2& p) const;
+    Quendal::Vector2 _worldSizeToScreenSize(const Quendal::Vector2& s) const;
+    void _focusOnPosition(const Quendal::Vector2& pos, float zoom, float duration, float hold, bool stay);
+
+    void _updateStarCounter();
+    void _updateCollectibleAnimation(float dt);
+    void _clipCameraToWorld();
+    void _setSliderFromCamera();
+    void _setCameraFromSlider();
+    void _drawEndcaps();
+    void _bombCallback(void* parameters);
+    void _collectibleCallback(void* parameters);
+    void _curveLoadCallback(void* parameters);
+    void _finishedLoadingWidgets(void* parameters);
+    void _buildUI();
+
+    // The flushes of the play counts: filled in with the level's records.
+    void _updateDatabase(bool) {}
+    void _updateDatabaseChallengeInfo() {}
+    void _voiceEventCallback(void*) {}
+
+    static constexpr float WIN_DURATION = 2.75f;
+    static constexpr float LOSE_DURATION = 1.5f;
+    static constexpr float WIN_ZOOM_DELAY = 0.5f;
+    static constexpr float WIN_DOOR_DELAY = 1.0f;
+    // The world sets it when a star seed dies; update clears it every frame.
+    // Inline so that the world, which sets it, needs no link to this library.
     static inline bool mStarseedDead = false;
+
+    // The level's music: group 2 (story 1000), 6 (1001) or 10, and a track
+    // of it picked by the level index. False (no music) when the group has no
+    // playable track.
+    static bool levelMusic(int& group, int& track);
+    // The world's columns for a screen: one per 1/120 of its height across
+    // its width, 80 to 90.
+    static int worldColumns(const Quendal::Vector2& screenSize);
+
+    int mIsPlayable = 1;
+    // Runs the world's frame: preUpdate, the fixed steps the game time holds,
+    // postUpdate. Its accumulator is the screen's unconsumed game time.
+    WorldStepper mStepper;
+    float& mPhysicsAccumulator = mStepper.mAccumulator;
+    World* mWorld = nullptr;
+    std::vector<Quendal::SharedPtr<Quendal::Texture>> mEmptyGoalTextures;
+    std::vector<Quendal::SharedPtr<Quendal::Texture>> mFullGoalTextures;
+    std::vector<Quendal::SharedPtr<Quendal::Texture>> mFailedGoalTextures;
+    int mStars = 0;
+    int mFailedGoals = 0;
+    Quendal::SharedPtr<Quendal::Texture> mEndcapTexture;
+    bool mShowTopEdge = true;
+    bool mShowBottomEdge = true;
+    bool mIsReplay = false;
+    std::string mLevelPath;
+    bool mSuspended = false;
+    float mOutcomeTime = 0.0f;
+    float mTitleTimer = 0.0f;
+    float mPlayTime = 0.0f;
+    bool mHasWon = false;
+    bool mHasLost = false;
+    bool mCameFromEditor = false;
+    bool mLevelLoaded = false;
+    bool mWidgetsLoaded = false;
+    bool mLoadComplete = false;
+    int mLoadCount = 0;
+    int mFinishCount = 0;
+    int mRetryCount = 0;
+    int mRetryPressCount = 0;
+    int mParTime = 0;
+    bool mFirstAttempt = true;
+    bool mIsNewBestScore = false;
+    std::string mCollectedName;
+    float mCollectibleTimer = 0.0f;
+    Quendal::Vector2 mCollectibleScreenPos;
+    Quendal::Vector2 mCollectibleScreenSize;
+    Quendal::Vector2 mCollectibleIconSize;
+    Quendal::SharedPtr<Quendal::Curve> mBounceCurve;
+    Quendal::SharedPtr<Quendal::Curve> mBrickCurve;
+    bool mBounceCurveLoaded = false;
+    float mHintTimer = 0.0f;
+    float mHintFade = 0.0f;
+    Quendal::Vector2 mHintFingerHome;
+    Quendal::Vector2 mHintFingerTarget;
+    Quendal::Widget* mHintFinger = nullptr;
+    Quendal::Widget* mHintLabel = nullptr;
+    bool mSkipIntro = false;
+    float mFocusTimer = -1.0f;
+    bool mWinZoomDone = false;
+    bool mDoorDelayDone = false;
+    bool mFocusHeld = false;
+    Quendal::Camera* mCamera = nullptr;
+    Quendal::CameraController* mCameraController = nullptr;
+    Quendal::Vector2 mCameraHomePos;
+    Quendal::Vector2 mCameraHomeSize;
+    float mCameraTopAllowance = 0.0f;
+    float mCameraBounds[4] = {0, 0, 0, 0};  // left, bottom, right, top
+    // Widget 230: 0 with the camera on the world's bottom, 1 on its top.
+    Quendal::Widget_Slider* mSlider = nullptr;
+    bool mSliderShown = false;
+    Quendal::Vector2 mSliderHome;
+    Quendal::Transition* mRestartFade = nullptr;
+    bool mRestartCovered = false;
+    int mCornerWidgetId = 130;
+    bool mLevelActive = true;
+    bool mIsDrawPause = false;
+    bool mPerformanceTest = false;
+    bool mMusicFadeIn = false;
+    float mMusicFadeTime = 0.0f;
+    float mIdleTime = 0.0f;
+    float mNoInputTime = 0.0f;
+    int mIntroVoiceCount = 0;
+    bool mFirstPlayResponseDone = false;
+    bool mIntroPending = false;
+    bool mIntroDone = false;
+    bool mTovikHeadUp = false;
+    std::string mLevelRequirements;
+    Quendal::Vector2 mBannerStart;
+    Quendal::Vector2 mBannerEnd;
+    Quendal::Vector2 mBannerHome;
+    float mBannerTime = -1.0f;
+    int mChallengeCountdown = 0;
+    int mBannerWidgetId = 212;
+    bool mResultsPushed = false;
+    bool mMusicRetry = false;
+    // Set when the level could not be loaded: the next update leaves.
+    bool mLevelFailed = false;
+    // Steps run by the last frame's update (shown by the play tool).
+    int mLastSteps = 0;
+
+    // The level's file name without folder and extension, for a level whose
+    // catalogue name is "NULL".
+    std::string _levelFileTitle() const;
+    // The title texts of labels 110 and 120 as loading sets them.
+    void _setTitleTexts(bool fullPadding);
+    void _showTitle();
+    void _setGoalIcons();
+    void _fitCameraToWorld();
+    void _startMusic();
+    void _updateWorldTopEdge();
+    void _updateMusicFadeIn(float dt);
+    void _updateBanner(float dt);
+    void _updateHint(float dt);
+    void _slideSlider(float dt);
+    void _leaveFailedLevel();
+    void _retryMusic();
+    bool _levelWon() const;
+    void _followBalloon(float dt);
+    void _sliderRange(float& low, float& high) const;
+    static void _resetModelview();
+    Quendal::Widget* _widget(int id) const;
+    void _setWidgetVisible(int id, bool visible);
+    void _setWidgetAlpha(int id, float alpha);
 };
 
 }  // namespace Tovik

@@ -1,6 +1,11 @@
 #include "Screens/ScreenLoader.h"
 
+#include "Data/GameSettings.h"
+#include "Flow/Screen_Game_AgentsStory.h"
+#include "Flow/Screen_Game_TovikStory.h"
+#include "Flow/Screen_Game_ZorbStory.h"
 #include "ScreenManagement/GameScreen.h"
+#include "Screens/Screen_LevelSelect.h"
 #include "ScreenManagement/ScreenManager.h"
 
 namespace Tovik {
@@ -17,6 +22,11 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_LevelSelect: return new Screen_LevelSelect();
+        case ST_Game:
+            if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
+            if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
+            return new Screen_Game_TovikStory();
         default: return nullptr;
     }
 }

@@ -1,5 +1,11 @@
 #include "Screens/ScreenLoader.h"
 
+#include "Data/GameSettings.h"
+#include "Flow/Screen_Game_AgentsStory.h"
+#include "Flow/Screen_Game_TovikStory.h"
+#include "Flow/Screen_Game_ZorbStory.h"
+#include "Graphics/ScreenCoord.h"
+
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Callback.h"
@@ -9,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +66,36 @@ TEST(ScreenLoaderTest, APushOfAnIdThatBuildsNothingIsLoggedAndSkipped) {
         EXPECT_NE(log.find("ERROR loading screen with name [" + std::to_string(int(id)) + "]"), std::string::npos)
             << id << " in:\n" << log;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The play screen is the current storyline's, decided when it is built.
+TEST(ScreenLoaderTest, ThePlayScreenIsBuiltForTheCurrentStoryline) {
+    struct Case {
+        int storyline;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1000, "tovik"}, {1001, "zorb"}, {1002, "agents"}, {0, "tovik"},
+    };
+    Quendal::ScreenCoord::sScreenSize = Quendal::Vector2(320, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storyline);
+        Tovik::GameSettings::currentStoryline = c.storyline;
+        std::unique_ptr<Quendal::GameScreen> screen(ScreenLoader::buildScreen(Tovik::ST_Game));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->mName, 513u);
+        const std::string built = dynamic_cast<Tovik::Screen_Game_ZorbStory*>(screen.get()) != nullptr ? "zorb"
+                                  : dynamic_cast<Tovik::Screen_Game_AgentsStory*>(screen.get()) != nullptr
+                                      ? "agents"
+                                  : dynamic_cast<Tovik::Screen_Game_TovikStory*>(screen.get()) != nullptr ? "tovik"
+                                                                                                        : "";
+        EXPECT_EQ(built, c.expected);
+    }
+    Tovik::GameSettings::resetToDefaults();
 }
 
 }  // namespace

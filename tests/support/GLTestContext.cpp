@@ -6,6 +6,7 @@
 #include <glob.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace TestSupport {
@@ -38,9 +39,20 @@ void pinSoftwareDriver() {
     }
 }
 
+// Mesa's software rasteriser starts worker threads, and its shader cache a
+// writer thread; LeakSanitizer's exit scan can crash while stopping them and
+// fail a test that passed. The small test frames gain nothing from either.
+// Variables already set by the caller win.
+void quietSoftwareDriver() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+}
+
 }  // namespace
 
 GLTestContext::GLTestContext() {
+    quietSoftwareDriver();
     pinSoftwareDriver();
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

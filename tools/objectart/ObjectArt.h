@@ -52,6 +52,7 @@ bool paintRayObjects(const std::string& contentFolder);
 bool paintStarAndSwitchObjects(const std::string& contentFolder);
 bool paintSoftBodies(const std::string& contentFolder);
 bool paintEvilObjects(const std::string& contentFolder);
+bool paintMenuSprites(const std::string& contentFolder);
 // Not a level object: the shine that menus put over their buttons.
 bool paintWidgetShine(const std::string& contentFolder);
 

@@ -12,6 +12,11 @@
 //       in that frame, up in the next), prints every broadcast message and the
 //       stack of screen ids after each frame, and writes the last frame.
 //
+//   With --screen, the game state: [--storyline N] [--pack NAME] [--now "YYYY-MM-DD HH:MM:SS"]
+//   [--send ID[:key=value[,key=value]]@frame]... run the screen on a copy of the shipped
+//   database with that story, current pack and clock, broadcasting each message on its
+//   frame; level select (517) then prints each tile's number, stars, state and gift.
+//
 //   screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <file.png>
 //       Over a test screen, with the notices set up as the boot sets them:
 //       the subtitle of that voice line (its key in /Tovik/Script/VO.txt)
@@ -42,6 +47,7 @@
 #include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 #include "common/PictureScreens.h"
+#include "screenframe/GameStateOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +95,7 @@ struct Options {
     std::string notify;
     std::string subtitle;
     std::string out;
+    ScreenFrameGame::GameOptions game;
 };
 
 bool readProperty(const char* text, PropertyList& properties) {
@@ -124,6 +131,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             if (!readProperty(value, o.properties)) return false;
         } else if (std::strcmp(key, "--tap") == 0) {
             if (!readTap(value, o.taps)) return false;
+        } else if (bool ok = true; ScreenFrameGame::readGameOption(key, value, o.game, ok)) {
+            if (!ok) return false;
         } else {
             return false;
         }
@@ -172,6 +181,7 @@ int runTransition(const Options& o) {
 
 int runScreen(const Options& o, MessagePrinter& printer) {
     static Tovik::ScreenLoader loader;
+    if (!ScreenFrameGame::setUpGame(o.game)) return 1;
     ScreenManager::addScreenLoader(makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
     ScreenManager::pushScreen(unsigned(o.screen), o.properties);
     ScreenManager::commitScreenChanges();
@@ -182,10 +192,12 @@ int runScreen(const Options& o, MessagePrinter& printer) {
             if (tap.frame == frame) ScreenManager::touchDown(1, at);
             if (tap.frame + 1 == frame) ScreenManager::touchUp(1, at);
         }
+        ScreenFrameGame::sendDue(o.game, frame);
         ScreenManager::update(kFrameTime);
         drawFrame();
         printStack(frame);
     }
+    ScreenFrameGame::printLevelSelect();
     return 0;
 }
 
@@ -231,6 +243,8 @@ int main(int argc, char** argv) {
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
                      "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
                      "--out <png>\n"
+                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] "
+                     "[--send ID[:key=value,...]@frame]...\n"
                      "       screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <png>\n");
         return 2;
     }
@@ -255,5 +269,6 @@ int main(int argc, char** argv) {
     }
     if (result == 0) std::printf("wrote %s\n", options.out.c_str());
     ScreenManager::_resetForTesting();
+    ScreenFrameGame::tearDownGame();
     return result;
 }

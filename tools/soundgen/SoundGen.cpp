@@ -525,6 +525,35 @@ Samples musicLoop() {
     return s;
 }
 
+// A calendar gift unwrapping: three rising chimes a fifth apart, close together.
+Samples giftUnwrap() {
+    Samples s = chime(784.0, 0.55, 0);
+    const double notes[2][3] = {{1046.5, 0.07, 0.8}, {1568.0, 0.14, 0.6}};
+    for (const auto& note : notes) {
+        Samples later(size_t(frames(note[1])), 0.0f);
+        const Samples tone = chime(note[0], 0.4, 0);
+        later.insert(later.end(), tone.begin(), tone.end());
+        mix(s, later, float(note[2]));
+    }
+    return s;
+}
+
+// The level tunes: the menu loop's voice over another run of notes, a bass
+// two octaves down. Each story has its own key and pace.
+Samples levelLoop(const std::vector<double>& notes, double note, double bassShare) {
+    Samples s;
+    for (double wanted : notes) {
+        const int n = frames(note);
+        Samples tone = steady(n, loopFrequency(wanted, note), {{1.0, 1.0}, {2.0, 0.25}, {4.0, 0.05}});
+        shape(tone, [n](int i) { return decay(i, 0.02, 0.12) * envelope(i, n, 0.0, 0.02); });
+        Samples bass = steady(n, loopFrequency(wanted / 4.0, note), {{1.0, 1.0}, {2.0, 0.2}});
+        shape(bass, [n](int i) { return envelope(i, n, 0.02, 0.02); });
+        mix(tone, bass, float(bassShare));
+        s.insert(s.end(), tone.begin(), tone.end());
+    }
+    return s;
+}
+
 std::vector<SoundDef> soundTable() {
     std::vector<SoundDef> table = {
         {"dig_tap", digTap},
@@ -575,8 +604,24 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"switch_press", [] { return switchClick(true); }});
     table.push_back({"switch_release", [] { return switchClick(false); }});
     table.push_back({"music_menu_loop", musicLoop});
+    table.push_back({"music_level_dig_a", [] {
+                         return levelLoop({293.66, 369.99, 440.0, 369.99, 329.63, 440.0, 493.88, 440.0}, 0.25, 0.25);
+                     }});
+    table.push_back({"music_level_dig_b", [] {
+                         return levelLoop({392.0, 329.63, 293.66, 329.63, 392.0, 440.0, 392.0, 293.66}, 0.25, 0.25);
+                     }});
+    table.push_back({"music_level_ooze", [] {
+                         return levelLoop({220.0, 261.63, 246.94, 207.65, 220.0, 329.63, 311.13, 246.94}, 0.3, 0.4);
+                     }});
+    table.push_back({"music_level_agents_a", [] {
+                         return levelLoop({246.94, 293.66, 246.94, 369.99, 349.23, 293.66, 246.94, 220.0}, 0.2, 0.35);
+                     }});
+    table.push_back({"music_level_agents_b", [] {
+                         return levelLoop({329.63, 246.94, 277.18, 329.63, 369.99, 329.63, 277.18, 246.94}, 0.2, 0.35);
+                     }});
     table.push_back({"ui_click_down", [] { return uiClick(true); }});
     table.push_back({"ui_click_up", [] { return uiClick(false); }});
+    table.push_back({"gift_unwrap", giftUnwrap});
     return table;
 }
 

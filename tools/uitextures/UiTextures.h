@@ -53,6 +53,15 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+// HudTextures.cpp: the play screen's goal counter heads, plain and in the
+// sludge story's colours, and the level end cap.
+Image paintGoalHeadEmpty();
+Image paintGoalHead();
+Image paintGoalSkull();
+Image paintSludgeGoalHeadEmpty();
+Image paintSludgeGoalHead();
+Image paintSludgeGoalSkull();
+Image paintEndcap();
 // NoticeTextures.cpp
 Image paintPopupFrame();
 Image paintVODownloadBar();
@@ -94,6 +103,25 @@ Image paintOrbTop();
 Image paintOrbBottom();
 Image paintOrbIconSecret();
 Image paintOrbArm();
+// TubeTextures.cpp: the tube screens' segment, level tiles, icons and gifts.
+Image paintTubeSegment();
+Image paintLevelTile0();
+Image paintLevelTile1();
+Image paintLevelTile2();
+Image paintLevelTile3();
+Image paintLevelTileLocked();
+Image paintCollectibleIcon0();
+Image paintCollectibleIcon1();
+Image paintClear();
+Image paintCalendar1();
+Image paintCalendar2();
+Image paintCalendar3();
+Image paintBubble0();
+Image paintBubble1();
+Image paintGiftParticleYellow1();
+Image paintGiftParticleYellow2();
+Image paintGiftParticlePurple1();
+Image paintGiftParticlePurple2();
 Image paintOrbArmTop();
 Image paintOrbArmBottom();
 

@@ -148,6 +148,7 @@ public:
     void setSoundVolume(float volume);
     void setVoiceVolume(float volume);
     void setMusicVolume(float volume);
+    float getMusicVolume() const { return mMusicVolume; }
     void setAllPaused(bool paused);
     void setSoundsPaused(bool paused);
     void setVoicesPaused(bool paused);

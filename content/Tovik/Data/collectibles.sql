@@ -2,7 +2,8 @@
 -- objects. Items of one Type form a line of three in the gallery, in ID
 -- order; an item's gallery texture follows from its Type and its place in
 -- the line. LevelFile names the catalogued level the item lies in; the
--- kettle lies in the uncatalogued showcase level "stars_and_switches".
+-- kettle lies in the showcase level "stars_and_switches", the third day of
+-- the winter calendar pack (calendar_pack.sql).
 
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'coll_compass_icon.png', 'coll_compass_full.png', 'COLL_COMPASS', '/Tovik/Levels/goal_basin'),

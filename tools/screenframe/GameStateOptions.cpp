@@ -1,0 +1,156 @@
+#include "screenframe/GameStateOptions.h"
+
+#include "Data/GameSettings.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Messaging/BroadcastManager.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_LevelSelect.h"
+#include "Text/TextManager.h"
+#include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseManager.h"
+#include "Utilities/DateTime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+namespace ScreenFrameGame {
+
+namespace {
+
+std::string sDatabaseCopy;
+
+bool readNow(const char* text, long& now) {
+    struct tm date = {};
+    char tail = 0;
+    if (std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &date.tm_year, &date.tm_mon, &date.tm_mday, &date.tm_hour,
+                    &date.tm_min, &date.tm_sec, &tail) != 6) {
+        return false;
+    }
+    date.tm_year -= 1900;
+    date.tm_mon -= 1;
+    // Read as the database reads a stored local date: as if it were UTC.
+    now = static_cast<long>(timegm(&date));
+    return true;
+}
+
+// "ID[:key=value[,key=value]...]@frame"
+bool readSend(const char* text, std::vector<Send>& sends) {
+    const char* at = std::strrchr(text, '@');
+    if (at == nullptr) return false;
+    Send send;
+    char* end = nullptr;
+    send.frame = int(std::strtol(at + 1, &end, 10));
+    if (end == at + 1 || *end != '\0' || send.frame < 1) return false;
+    const std::string head(text, at);
+    const size_t colon = head.find(':');
+    const std::string idText = head.substr(0, colon);
+    send.id = int(std::strtol(idText.c_str(), &end, 10));
+    if (*end != '\0' || send.id <= 0) return false;
+    if (colon != std::string::npos) {
+        std::string rest = head.substr(colon + 1);
+        while (!rest.empty()) {
+            const size_t comma = rest.find(',');
+            const std::string pair = rest.substr(0, comma);
+            const size_t equals = pair.find('=');
+            if (equals == std::string::npos || equals == 0) return false;
+            const std::string value = pair.substr(equals + 1);
+            const long number = std::strtol(value.c_str(), &end, 10);
+            if (!value.empty() && *end == '\0') {
+                send.properties.setValueForKey(pair.substr(0, equals), int(number));
+            } else {
+                send.properties.setValueForKey(pair.substr(0, equals), value);
+            }
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        }
+    }
+    sends.push_back(send);
+    return true;
+}
+
+const char* stateOf(const Tovik::Screen_LevelSelect& screen, int n) {
+    if (screen.buttonInfos().at(n).playable) return "playable";
+    return screen.giftOfTile(n) != nullptr ? "wrapped" : "locked";
+}
+
+}  // namespace
+
+bool readGameOption(const char* key, const char* value, GameOptions& options, bool& ok) {
+    ok = true;
+    if (std::strcmp(key, "--storyline") == 0) {
+        options.storyline = std::atoi(value);
+        ok = options.storyline >= 1000 && options.storyline <= 1002;
+    } else if (std::strcmp(key, "--pack") == 0) {
+        options.pack = value;
+        options.packSet = true;
+    } else if (std::strcmp(key, "--now") == 0) {
+        ok = readNow(value, options.now);
+    } else if (std::strcmp(key, "--send") == 0) {
+        ok = readSend(value, options.sends);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool setUpGame(const GameOptions& options) {
+    char folder[] = "/tmp/screenframe-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::fprintf(stderr, "screenframe: no temporary folder for the database\n");
+        return false;
+    }
+    sDatabaseCopy = std::string(folder) + "/tovik.db";
+    std::error_code error;
+    std::filesystem::copy_file(TOVIK_BUILT_DATABASE, sDatabaseCopy, error);
+    if (error || !Quendal::DatabaseManager::openDatabase(sDatabaseCopy, Quendal::MAIN_DATABASE_ID)) {
+        std::fprintf(stderr, "screenframe: cannot open a copy of %s\n", TOVIK_BUILT_DATABASE);
+        return false;
+    }
+    Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {Quendal::ENGLISH_NTSC});
+    Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+    Tovik::GameSettings::reloadGameFonts();
+    // Two layer passes, as the shell sets up: the world, then the interface.
+    Quendal::ScreenManager::mLayerCount = 2;
+    if (options.storyline > 0) Tovik::GameSettings::currentStoryline = options.storyline;
+    if (options.packSet) Tovik::GameSettings::currentLevelPackName = options.pack;
+    if (options.now >= 0) Quendal::DateTime::_setCurrentTimeForTesting(options.now);
+    return true;
+}
+
+void sendDue(const GameOptions& options, int frame) {
+    for (const Send& send : options.sends) {
+        if (send.frame != frame) continue;
+        Quendal::Message message(Quendal::MC_GENERAL, send.id);
+        message.mProperties = send.properties;
+        Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+    }
+}
+
+void printLevelSelect() {
+    const auto* screen =
+        dynamic_cast<Tovik::Screen_LevelSelect*>(Quendal::ScreenManager::getScreenWithName(Tovik::ST_LevelSelect));
+    if (screen == nullptr) return;
+    for (const auto& [n, info] : screen->buttonInfos()) {
+        const std::string& name = screen->levelNames().at(size_t(n));
+        Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, "SELECT Stars FROM LevelInfo WHERE Name = ?",
+                                      {Quendal::DatabaseValue(name)});
+        const int stars = row.next() ? row.getIntAtIndex(0) : 0;
+        std::printf("tile %d: level %d %s stars %d %s gift %s\n", 300 + n, n + 1, name.c_str(), stars,
+                    stateOf(*screen, n), screen->giftOfTile(n) != nullptr ? "yes" : "no");
+    }
+}
+
+void tearDownGame() {
+    Quendal::DateTime::_clearCurrentTimeForTesting();
+    Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
+    if (!sDatabaseCopy.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(sDatabaseCopy).parent_path(), error);
+    }
+}
+
+}  // namespace ScreenFrameGame
