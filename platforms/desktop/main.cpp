@@ -8,6 +8,7 @@
 // tell where the run ended.
 
 #include "Platform/MainQueue.h"
+#include "StandInShell.h"
 #include "System/App.h"
 #include "System/ShellSettings.h"
 #include "Utilities/Logger.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
             });
         }
         if (app.start()) {
+            Tovik::StandInShell standIn(app.libraryFolder() + "/tovik.db",
+                                        settings.bundle + "/Content/Tovik/Data/tovik.db");
             result = app.run();
             std::printf("%s\n", Tovik::App::describeStack().c_str());
             std::printf("frames: %d\n", app.framesDrawn());

@@ -89,6 +89,7 @@ bool App::start() {
 
     const std::string library = mSettings.userDir.empty() ? defaultUserDir() : mSettings.userDir;
     if (!makeFolderWithParents(library)) return false;
+    mLibrary = library;
     mSettings.loadFiles();
 
     ServiceEnvironment environment = ServiceEnvironment::shared();

@@ -37,6 +37,8 @@ public:
     void setLastFrameHook(std::function<void(int width, int height)> hook) { mLastFrameHook = std::move(hook); }
 
     int framesDrawn() const { return mFramesDrawn; }
+    // The user's Library folder, once start() has made it.
+    const std::string& libraryFolder() const { return mLibrary; }
     TovikGameViewController* viewController() const { return mViewController.get(); }
     // "stack: [519]" and the like: the screen ids from the bottom.
     static std::string describeStack();
@@ -48,6 +50,7 @@ public:
 
 private:
     ShellSettings mSettings;
+    std::string mLibrary;
     bool mSDLStarted = false;
     bool mQuit = false;
     int mFramesDrawn = 0;
