@@ -23,9 +23,10 @@ public:
 
 private:
     bool mStepped;
-    // Starts one step in, so the first frame's difference from a previous time
-    // of 0 is a real, capped interval as on the device.
-    uint64_t mSteppedTicks = kStepTicks;
+    // Starts a second in, as a device's clock is long past zero when the game
+    // starts: the first frame's interval from a previous time of 0 is then
+    // capped, as it is on the device.
+    uint64_t mSteppedTicks = 1000000000;
 };
 
 }  // namespace Tovik

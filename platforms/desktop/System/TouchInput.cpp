@@ -20,6 +20,11 @@ const TouchInput::Key kMouseKey{INT64_MIN, 0};
 }  // namespace
 
 void TouchInput::handleEvent(const SDL_Event& event) {
+    // A finger SDL made up from the mouse duplicates the mouse's own touch.
+    const bool fingerFromMouse =
+        (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERMOTION || event.type == SDL_FINGERUP) &&
+        event.tfinger.touchId == SDL_MOUSE_TOUCHID;
+    if (fingerFromMouse) return;
     switch (event.type) {
         case SDL_FINGERDOWN:
             down_internal({event.tfinger.touchId, event.tfinger.fingerId}, fingerPoint_internal(event.tfinger.x, event.tfinger.y));

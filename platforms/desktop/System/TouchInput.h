@@ -16,7 +16,8 @@ class EAGLView;
 // Each live touch has a small id of its own, the smallest free one from 1,
 // given back when the touch ends: the phone used the touch object's address,
 // which two touches can share once truncated to an int. The mouse events SDL
-// makes up for a finger are skipped, so a finger is one touch, not two. A
+// makes up for a finger, and the fingers it makes up for the mouse, are
+// skipped, so a finger or the mouse is one touch, not two. A
 // window that loses focus or is minimised ends every live touch through
 // touchesCancelled, so no screen is left holding a finger that went away.
 class TouchInput {

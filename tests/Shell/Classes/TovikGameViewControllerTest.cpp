@@ -12,6 +12,7 @@
 #include "System/Clock.h"
 #include "System/DeviceInfo.h"
 #include "Text/TextManager.h"
+#include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "support/GLTestContext.h"
@@ -260,9 +261,19 @@ TEST_F(BootTest, TheFrameLoopRefusesToStartDuringTheBootAndRunsAfterIt) {
     Booted b = boot(DeviceInfo());
     b.controller->viewDidAppear();
     EXPECT_TRUE(b.controller->isAnimating());
+    struct StepRecorder {
+        void onUpdate(void* data) { steps.push_back(*static_cast<float*>(data)); }
+        std::vector<float> steps;
+    } recorder;
+    Quendal::ScreenManager::mPreUpdateCallback = Quendal::makeCallback(&recorder, &StepRecorder::onUpdate);
     b.controller->drawFrame();
+    clock.step();
     b.controller->drawFrame();
     EXPECT_EQ(b.context->mPresents, 3);
+    // The first frame has no previous time and is capped; the next runs one refresh.
+    ASSERT_EQ(recorder.steps.size(), 2u);
+    EXPECT_FLOAT_EQ(recorder.steps[0], 1.0f / 15.0f);
+    EXPECT_NEAR(recorder.steps[1], 1.0f / 60.0f, 1e-6f);
     b.controller->stopAnimation();
     EXPECT_FALSE(b.controller->isAnimating());
 }

@@ -17,10 +17,10 @@ namespace {
 
 // Events are written as the window sees them: fingers in 0..1 of the window,
 // the mouse in window pixels.
-SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 7) {
     SDL_Event e{};
     e.type = type;
-    e.tfinger.touchId = 7;
+    e.tfinger.touchId = device;
     e.tfinger.fingerId = id;
     e.tfinger.x = x;
     e.tfinger.y = y;
@@ -83,6 +83,13 @@ std::vector<TouchCase> touchCases() {
          .events = {finger(SDL_FINGERDOWN, 10, 0.5f, 0.5f), mouse(SDL_MOUSEBUTTONDOWN, 160, 240, SDL_TOUCH_MOUSEID),
                     mouse(SDL_MOUSEMOTION, 170, 240, SDL_TOUCH_MOUSEID),
                     mouse(SDL_MOUSEBUTTONUP, 170, 240, SDL_TOUCH_MOUSEID), finger(SDL_FINGERUP, 10, 0.5f, 0.5f)},
+         .touches = {{kDown, 1, {160, 240}}, {kUp, 1, {160, 240}}},
+         .liveAfter = 0},
+        {.name = "TheFingerTwinOfTheMouseIsIgnored",
+         .scale = 1,
+         .events = {mouse(SDL_MOUSEBUTTONDOWN, 160, 240),
+                    finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID),
+                    finger(SDL_FINGERUP, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID), mouse(SDL_MOUSEBUTTONUP, 160, 240)},
          .touches = {{kDown, 1, {160, 240}}, {kUp, 1, {160, 240}}},
          .liveAfter = 0},
         {.name = "TheLeftMouseButtonIsATouchInPoints",
