@@ -8,6 +8,7 @@
 // tell where the run ended.
 
 #include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
 #include "StandInShell.h"
 #include "System/App.h"
 #include "System/ShellSettings.h"
@@ -17,7 +18,11 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // The shared queue and notification centre are made before any client that
+    // observes them, so they are destroyed after those clients at exit: the
+    // analytics client leaves the centre from its destructor.
     Tovik::MainQueue::shared().makeCurrentThreadMain();
+    Tovik::NotificationCenter::defaultCenter();
     Tovik::ShellSettings settings;
     settings.bundle = TOVIK_DEFAULT_BUNDLE;
     if (!Tovik::ShellSettings::parseArguments(argc, argv, settings)) {

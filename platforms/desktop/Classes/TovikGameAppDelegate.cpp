@@ -3,6 +3,8 @@
 #include "Analytics/QXDAnalytics.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/Crypto.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PList.h"
 #include "Platform/UserDefaults.h"
 #include "System/PushRegistry.h"
 #include "Utilities/Logger.h"
@@ -29,11 +31,13 @@ bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& op
     readLaunchNotification_internal(options.remote, false);
     readLaunchNotification_internal(options.local, true);
 
-    QXDAnalytics& analytics = QXDAnalytics::initWithAppKey(mKeys.analyticsAppKey, mKeys.analyticsSecret);
-    analytics.setDIIDA(advertisingIdentifier());
+    QXDAnalytics* analytics = QXDAnalytics::initWithAppKey(mKeys.analyticsAppKey, mKeys.analyticsSecret);
+    if (analytics != nullptr) analytics->setDIIDA(advertisingIdentifier());
     sendDefaultAnalyticsInfo();
     startInstallTracker_internal();
     startAudienceMeasurement_internal();
+    // The analytics client sends its start event when it hears the launch end.
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidFinishLaunchingNotification);
     return true;
 }
 
@@ -92,9 +96,12 @@ std::string TovikGameAppDelegate::advertisingIdentifier() {
 void TovikGameAppDelegate::sendDefaultAnalyticsInfo() {
     QXDAnalytics* analytics = QXDAnalytics::sharedAnalyticsManager();
     if (analytics == nullptr) return;
-    analytics->logAnalyticsEvent("player_info", {{"device_id", "NULL"}, {"player_id", "NULL"}});
-    analytics->logAnalyticsEvent(
-        "user_info", {{"device_id", "NULL"}, {"user_id", "NULL"}, {"user_id_domain", "NULL"}, {"user_profile", "NULL"}});
+    const PList none = PList::string("NULL");
+    const PList player = PList::dict({{"device_id", none}, {"player_id", none}});
+    const PList user =
+        PList::dict({{"device_id", none}, {"user_id", none}, {"user_id_domain", none}, {"user_profile", none}});
+    analytics->logAnalyticsEvent(std::string("player_info"), &player);
+    analytics->logAnalyticsEvent(std::string("user_info"), &user);
     analytics->flushAnalyticsQueue();
 }
 

@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "Analytics/QXDAnalyticsSettings.h"
 #include "Classes/EAGLView.h"
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
@@ -104,6 +105,11 @@ bool App::start() {
     if (environment.cachesFolder.empty()) environment.cachesFolder = ServiceEnvironment::defaultCachesFolder();
     ServiceEnvironment::setShared(environment);
     UserDefaults::setStandardPath(library + "/UserDefaults.json");
+    QXDAnalyticsSettings analytics = QXDAnalyticsSettings::shared();
+    if (!mSettings.analyticsEndpoint.empty()) analytics.endpoint = mSettings.analyticsEndpoint;
+    if (!mSettings.analyticsAppKey.empty()) analytics.appKey = mSettings.analyticsAppKey;
+    if (!mSettings.analyticsSecret.empty()) analytics.appSecret = mSettings.analyticsSecret;
+    QXDAnalyticsSettings::setShared(analytics);
 
     mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
     if (!mContext) return false;

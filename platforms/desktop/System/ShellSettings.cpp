@@ -95,6 +95,7 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
         Logger::printf(kTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", name.c_str());
         return false;
     }
+    readString(root, "analyticsEndpoint", analyticsEndpoint);
     readString(root, "analyticsAppKey", analyticsAppKey);
     readString(root, "analyticsSecret", analyticsSecret);
     readString(root, "trackerAppId", trackerAppId);

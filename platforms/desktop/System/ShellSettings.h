@@ -29,6 +29,7 @@ struct ShellSettings {
     std::string launchLocalPushURI;
 
     // Settings file.
+    std::string analyticsEndpoint;  // empty: the analytics client's own
     std::string analyticsAppKey;
     std::string analyticsSecret;
     std::string trackerAppId;

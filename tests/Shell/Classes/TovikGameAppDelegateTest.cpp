@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         Quendal::PushCommand::Get().resetToDefaults();
         PushRegistry::shared().reset();
-        Tovik::QXDAnalytics::resetShared();
+        Tovik::QXDAnalytics::shutdown();
     }
 };
 
@@ -70,7 +70,7 @@ TEST_P(LaunchOptionsTest, OnlyAGameLinkReachesThePushCommandsAndTheBadgeIsReset)
     EXPECT_EQ(PushRegistry::shared().badgeHistory(), c.badges);
     // The outside services start whatever the launch.
     ASSERT_NE(Tovik::QXDAnalytics::sharedAnalyticsManager(), nullptr);
-    EXPECT_EQ(Tovik::QXDAnalytics::sharedAnalyticsManager()->loggedEvents(), 2);
+    EXPECT_EQ(Tovik::QXDAnalytics::sharedAnalyticsManager()->DIIDA().size(), 36u);
     EXPECT_EQ(delegate.installTrackerParameters().at("currency"), "USD");
     EXPECT_TRUE(delegate.initialBootup());
 }
