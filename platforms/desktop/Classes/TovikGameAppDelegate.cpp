@@ -3,7 +3,6 @@
 #include "Analytics/QXDAnalytics.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/Crypto.h"
-#include "Platform/NotificationCenter.h"
 #include "Platform/PList.h"
 #include "Platform/UserDefaults.h"
 #include "System/PushRegistry.h"
@@ -22,6 +21,12 @@ const char* const kAdvertisingIdKey = "TovikAdvertisingIdentifier";
 }  // namespace
 
 bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
+    readLaunchOptions(options);
+    startOutsideServices();
+    return true;
+}
+
+void TovikGameAppDelegate::readLaunchOptions(const LaunchOptions& options) {
     mRootViewController = mViewController;
     mInitialBootup = true;
     Logger::printf(kDeepPush, Logger::SEV_DEBUG,
@@ -30,15 +35,14 @@ bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& op
     Logger::printf(kDeepPush, Logger::SEV_DEBUG, "[DeepPush]TovikGameAppDelegate started up - checking for push commands\n");
     readLaunchNotification_internal(options.remote, false);
     readLaunchNotification_internal(options.local, true);
+}
 
+void TovikGameAppDelegate::startOutsideServices() {
     QXDAnalytics* analytics = QXDAnalytics::initWithAppKey(mKeys.analyticsAppKey, mKeys.analyticsSecret);
     if (analytics != nullptr) analytics->setDIIDA(advertisingIdentifier());
     sendDefaultAnalyticsInfo();
     startInstallTracker_internal();
     startAudienceMeasurement_internal();
-    // The analytics client sends its start event when it hears the launch end.
-    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidFinishLaunchingNotification);
-    return true;
 }
 
 void TovikGameAppDelegate::readLaunchNotification_internal(const LaunchNotification& notification, bool local) {

@@ -38,7 +38,12 @@ public:
     TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys)
         : mViewController(viewController), mKeys(keys) {}
 
+    // Reads the launch notifications, then starts the outside services.
     bool didFinishLaunchingWithOptions(const LaunchOptions& options);
+    // The two halves of the launch: the root and the notifications; the
+    // analytics, attribution and audience clients.
+    void readLaunchOptions(const LaunchOptions& options);
+    void startOutsideServices();
     void sendDefaultAnalyticsInfo();
 
     // Only "tovikgame://" links of printable ASCII, at most 1,024 bytes, may

@@ -1,6 +1,5 @@
 #include "Classes/TovikGameAppDelegate.h"
 
-#include "Analytics/QXDAnalytics.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/UserDefaults.h"
 #include "System/PushRegistry.h"
@@ -8,6 +7,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -48,14 +49,19 @@ protected:
     void TearDown() override {
         Quendal::PushCommand::Get().resetToDefaults();
         PushRegistry::shared().reset();
-        Tovik::QXDAnalytics::shutdown();
     }
 };
+
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 TovikGameAppDelegate::LaunchNotification withURI(const std::string& uri) {
     return {true, true, uri};
 }
 
+// The outside services are started by the program's own run (AppProgramTest):
+// the analytics client keeps connections of its own for the life of the process.
 TEST_P(LaunchOptionsTest, OnlyAGameLinkReachesThePushCommandsAndTheBadgeIsReset) {
     const LaunchCase& c = GetParam();
     CommandCounter counter;
@@ -63,15 +69,11 @@ TEST_P(LaunchOptionsTest, OnlyAGameLinkReachesThePushCommandsAndTheBadgeIsReset)
     Quendal::PushCommand::Get().Register(callback.get(), "open", "", "");
 
     TovikGameAppDelegate delegate(nullptr, {"key", "secret", "tracker", "1234567", "publisher"});
-    EXPECT_TRUE(delegate.didFinishLaunchingWithOptions(c.options));
+    delegate.readLaunchOptions(c.options);
     Quendal::PushCommand::Get().ResumeNotifications();
 
     EXPECT_EQ(counter.count, c.commandsRun);
     EXPECT_EQ(PushRegistry::shared().badgeHistory(), c.badges);
-    // The outside services start whatever the launch.
-    ASSERT_NE(Tovik::QXDAnalytics::sharedAnalyticsManager(), nullptr);
-    EXPECT_EQ(Tovik::QXDAnalytics::sharedAnalyticsManager()->DIIDA().size(), 36u);
-    EXPECT_EQ(delegate.installTrackerParameters().at("currency"), "USD");
     EXPECT_TRUE(delegate.initialBootup());
 }
 

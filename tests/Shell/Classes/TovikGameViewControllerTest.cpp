@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +63,10 @@ struct MachineCase {
     int frameInterval;
     int targetFramerate;
 };
+
+void PrintTo(const MachineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlatformConstantsTest : public ::testing::TestWithParam<MachineCase> {};
 
@@ -112,6 +118,10 @@ struct LocaleCase {
     const char* locale;
     Quendal::Language expected;
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LocalizationTest : public ::testing::TestWithParam<LocaleCase> {};
 

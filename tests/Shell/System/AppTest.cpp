@@ -20,9 +20,14 @@ struct ProgramRun {
     std::string out;
 };
 
-ProgramRun runProgram(const std::string& arguments) {
+// The run reads its settings from configFolder: the analytics client posts to
+// a closed loopback port, so a test run sends nothing anywhere.
+ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder) {
+    std::filesystem::create_directories(configFolder / "tovik");
+    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
     ProgramRun run;
-    const std::string command = std::string(TOVIK_PROGRAM) + " " + arguments + " 2>/dev/null";
+    const std::string command = "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
+                                arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[512];
@@ -35,7 +40,8 @@ ProgramRun runProgram(const std::string& arguments) {
 TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     TestSupport::TempDir dir;
     const std::string png = dir / "menu.png";
-    const ProgramRun run = runProgram("--headless --frames 240 --user-dir " + (dir / "user") + " --dump-frame " + png);
+    const ProgramRun run =
+        runProgram("--headless --frames 240 --user-dir " + (dir / "user") + " --dump-frame " + png, dir);
     // The sanitizers make a run that reports anything exit non-zero.
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("frames: 240"), std::string::npos) << run.out;
@@ -52,10 +58,10 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
 
 TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
     TestSupport::TempDir dir;
-    EXPECT_EQ(runProgram("--headless --frames 0").exitCode, 2);
-    EXPECT_EQ(runProgram("--frobnicate").exitCode, 2);
+    EXPECT_EQ(runProgram("--headless --frames 0", dir).exitCode, 2);
+    EXPECT_EQ(runProgram("--frobnicate", dir).exitCode, 2);
     const std::string file = dir.write("file", "x");
-    EXPECT_EQ(runProgram("--headless --frames 1 --user-dir " + file + "/user").exitCode, 1);
+    EXPECT_EQ(runProgram("--headless --frames 1 --user-dir " + file + "/user", dir).exitCode, 1);
 }
 
 TEST(AppFoldersTest, TheUserFolderIsMadeWithItsParents) {

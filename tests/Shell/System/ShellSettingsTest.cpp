@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,10 @@ struct LocaleCase {
     const char* expectedLanguage;
     const char* expectedLocale;
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeviceLocaleTest : public ::testing::TestWithParam<LocaleCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -63,6 +65,10 @@ struct TouchCase {
     std::vector<Expected> touches;
     int liveAfter;
 };
+
+void PrintTo(const TouchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const int kDown = TouchFirstResponderParameters::TOUCH_DOWN;
 const int kMoved = TouchFirstResponderParameters::TOUCH_MOVED;
