@@ -4,7 +4,7 @@
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
 #include "EAGLView.h"
-#include "Flow/ScreenTypes.h"
+#include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -150,13 +150,8 @@ void TovikGameViewController::initializeGame() {
     mScreenLoader = std::make_unique<ScreenLoader>();
     ScreenManager::addScreenLoader(makeCallback(mScreenLoader.get(), &ScreenLoader::screenFromName), 50);
 
-    // 20: the main menu's first load, committed, updated and drawn once. The
-    // stack is emptied and the menu pushed with "FirstLoad" 1, committed
-    // without a transition, as the navigation rules' first load does.
-    ScreenManager::popAllScreens();
-    PropertyList menu;
-    menu.setValueForKey("FirstLoad", Property(1));
-    ScreenManager::pushScreen(ST_MainMenu, menu);
+    // 20: the main menu's first load, committed, updated and drawn once.
+    ScreenSettings::goMainMenu(true, PropertyList());
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
     ScreenManager::draw(DM_ALL);
