@@ -50,6 +50,23 @@ enum GameMessageID : int {
     // has freed the old storyline's characters, sounds and atlases.
     MID_GameTransitionKept = 1112,
     MID_GameTransitionUnloaded = 1118,
+    // The results popup and the shell's social services. Login state
+    // ("isLoggedIn"), guided access ("enabled"), the network test
+    // ("IsConnected"), the level's likes ("NumberLikes", "UserLikes"), the
+    // like's outcome ("LikeSuccessful") and each published post.
+    MID_NetworkConnectionTest = 1034,
+    MID_NotifyNetworkConnectionTest = 1035,
+    MID_RequestFacebookLoggedIn = 1074,
+    MID_NotifyFacebookLoggedIn = 1075,
+    MID_FacebookLogin = 1076,
+    MID_RequestLevelLikeState = 1104,
+    MID_NotifyLevelLikeState = 1105,
+    MID_LikeLevel = 1106,
+    MID_NotifyLikeDone = 1107,
+    MID_PublishFacebookAction = 1108,
+    MID_NotifyFacebookActionPublished = 1109,
+    MID_RequestGuidedAccess = 1174,
+    MID_NotifyGuidedAccess = 1175,
 };
 
 }  // namespace Tovik

@@ -94,6 +94,10 @@ public:
     bool finishedLoading() const { return mLevelLoaded && mLoadComplete && mLevelActive; }
     bool didPushLevelResultsScreen() const { return mResultsPushed; }
     void setIsDrawPause(bool pause) { mIsDrawPause = pause; }
+    // The results popup's return to play: the same level again, or the
+    // pack's next one, reloaded inside this screen (Screen_GameReturn.cpp).
+    void replayLevel(bool quickly);
+    void nextLevel(bool withFade, bool unused);
 
     Quendal::Vector2 _worldToScreen(const Quendal::Vector2& p) const;
     Quendal::Vector2 _worldSizeToScreenSize(const Quendal::Vector2& s) const;
