@@ -164,6 +164,7 @@ void Screen_Popup::_finishedLoadingWidgets(void* parameters) {
                 sludge->setText(Quendal::TextManager::getString("BONUS_MISC_SLUDGE"));
             }
         }
+        _setupTube();
         mOutroTimer = OUTRO_DURATION;
         _setupCollectibleAndChallenge();
         _setupRecords();
@@ -182,6 +183,41 @@ void Screen_Popup::_finishedLoadingWidgets(void* parameters) {
             like->setEnabled(false);
         }
         _hide(kLikeLabel);
+    }
+}
+
+void Screen_Popup::_setupTube() {
+    mEvilAgentMode = GameSettings::currentStoryline == 1001 && !mIsBonus;
+    if (auto* tube = dynamic_cast<Widget_Label*>(_widget(10))) {
+        const Vector2 speed = (mEvilAgentMode ? TUBE_TILE_SPEED_ZORB : TUBE_TILE_SPEED) * (mIsBonus ? 0.25f : 1.0f);
+        tube->setTileAnimation(speed);
+        mTubeTileHeight = tube->getTextureTile().Y;
+    }
+    mTubeWidgets[0] = _widget(21);
+    mTubeWidgets[1] = _widget(26);
+    if (mTubeWidgets[0] != nullptr) mTubeStart = mTubeWidgets[0]->getLocalPosition();
+}
+
+void Screen_Popup::_updateTube() {
+    Widget* lead = mTubeWidgets[0];
+    if (lead == nullptr) return;
+    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+    // A fixed step per frame: the tube's speed is tied to the frame, as the
+    // tile animation of widget 10 is.
+    const Vector2 step(-12.5f * screen.X * TUBE_TILE_SPEED.X, -12.5f * screen.Y * TUBE_TILE_SPEED.Y);
+    for (Widget* w : mTubeWidgets) {
+        if (w != nullptr) w->setLocalPosition(w->getLocalPosition() + step);
+    }
+    const Vector2 at = lead->getLocalPosition();
+    const Vector2 half = lead->getSize() * 0.5f;
+    const float left = std::min(0.0f, mTubeStart.X), right = std::max(screen.X, mTubeStart.X);
+    const float top = std::min(0.0f, mTubeStart.Y), bottom = std::max(screen.Y, mTubeStart.Y);
+    const bool inside = at.X + half.X >= left && at.X - half.X <= right && at.Y + half.Y >= top &&
+                        at.Y - half.Y <= bottom;
+    if (inside || mOutroTimer > 0.0f) return;
+    const Vector2 back = mTubeStart - at;
+    for (Widget* w : mTubeWidgets) {
+        if (w != nullptr) w->setLocalPosition(w->getLocalPosition() + back);
     }
 }
 
@@ -315,6 +351,7 @@ void Screen_Popup::update(float dt, bool) {
     mTime += dt;
     mWidgetMgr->update(dt);
     _updateWidgetAnimations(dt);
+    _updateTube();
     _updateMessages(dt);
 
     mOutroTimer -= dt;

@@ -81,6 +81,11 @@ public:
     void _setupRecords();
     void _setupMessages();
     void _setupCollectibleAndChallenge();
+    // The tube behind: widget 10's tiles scroll, and the walls 21 and 26 rise
+    // a fixed step per frame, back to the start once 21 has left the screen
+    // (not while the widgets slide in or out).
+    void _setupTube();
+    void _updateTube();
     void _updateWidgetAnimations(float dt);
     void _updateMessages(float dt);
     void _animateWidgetsOut(const Quendal::Vector2& direction);
@@ -147,6 +152,11 @@ public:
     bool mPublishingStarted = false;
     float mGoProfileTimer = 0.0f;
     bool mReloadCollectibleTexture = false;
+
+    bool mEvilAgentMode = false;
+    Quendal::Widget* mTubeWidgets[2] = {nullptr, nullptr};
+    Quendal::Vector2 mTubeStart;
+    float mTubeTileHeight = 1.0f;
 
     bool mDrawEnabled = true;
     bool mUpdateEnabled = true;

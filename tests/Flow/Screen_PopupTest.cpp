@@ -455,6 +455,24 @@ TEST_F(PopupTest, TheMessageLineFadesThroughItsMessages) {
     }
 }
 
+TEST_F(PopupTest, TheTubeWallsRiseAndComeBackOnlyOnceTheSlideIsOver) {
+    START_OR_SKIP();
+    Screen_Popup& popup = open(props({{"Stars", 1}}));
+    Widget* wall = popup._widget(21);
+    Widget* other = popup._widget(26);
+    const Vector2 start = wall->getLocalPosition();
+    const Vector2 gap = other->getLocalPosition() - start;
+    // 12.5 x 0.0025 of 480 points a frame, whatever the frame's length.
+    popup.update(0.001f, true);
+    EXPECT_FLOAT_EQ(wall->getLocalPosition().Y, start.Y - 15.0f);
+    // Still sliding in: the wall goes on out of the screen.
+    for (int i = 0; i < 40; ++i) popup.update(0.01f, true);
+    EXPECT_FLOAT_EQ(wall->getLocalPosition().Y, start.Y - 41 * 15.0f);
+    advance(popup, 1.5f);
+    EXPECT_GT(wall->getLocalPosition().Y, start.Y - 480.0f);  // back, and rising again
+    EXPECT_EQ(other->getLocalPosition() - wall->getLocalPosition(), gap);
+}
+
 // --- Return to the play screen
 
 TEST_F(PopupTest, ReplayReloadsUnderThePopupAndReturnsOnlyOnceLoaded) {
