@@ -2,6 +2,7 @@
 
 #include "Achievements/Achievement.h"
 #include "Achievements/AchievementManager.h"
+#include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
@@ -24,6 +25,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
 #include "World/GameConstants.h"
 
 #include <algorithm>
@@ -68,7 +70,11 @@ const Vector2 Screen_Popup::TUBE_TILE_SPEED_ZORB = Vector2(0.0f, 0.0075f);
 
 Screen_Popup::Screen_Popup() : ZQScreen(ST_Popup), Quendal::MessageReceiver(Quendal::MC_GENERAL) {}
 
-Screen_Popup::~Screen_Popup() = default;
+Screen_Popup::~Screen_Popup() {
+    Quendal::ValueTweaker::removeMappingsForOwner(this);
+    // The evil agent of the results is built for this popup alone.
+    Quendal::CharacterManager::getInstancePtr()->removeSkeletonActorWithID(1003);
+}
 
 void Screen_Popup::loadPropertyList(const PropertyList& properties) {
     auto has = [&](const char* key) { return properties.getValueForKey(key) != nullptr; };

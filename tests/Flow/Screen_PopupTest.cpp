@@ -1,5 +1,6 @@
 #include "Flow/Screen_Popup.h"
 
+#include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
@@ -263,6 +264,18 @@ TEST_F(PopupTest, TheResultsPropertiesAreReadEachOnlyWhenGiven) {
     bare.loadPropertyList(PropertyList());
     EXPECT_EQ(bare.mBonusTime, -1);
     EXPECT_FALSE(bare.mIsBonus);
+}
+
+TEST_F(PopupTest, ThePopupTakesTheResultsAgentWithIt) {
+    START_OR_SKIP();
+    Quendal::CharacterManager* characters = Quendal::CharacterManager::getInstancePtr();
+    characters->createSkeletonActorWithID(1003);
+    characters->createSkeletonActorWithID(1000);
+    open(props({{"Stars", 1}}));
+    mPopup.reset();
+    EXPECT_EQ(characters->getSkeletonActorWithID(1003), nullptr);
+    EXPECT_NE(characters->getSkeletonActorWithID(1000), nullptr);  // the hero stays for the play screen
+    characters->removeSkeletonActorWithID(1000);
 }
 
 TEST_F(PopupTest, TheStarsWonAreShownWithTheirCaption) {
