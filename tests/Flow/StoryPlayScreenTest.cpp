@@ -165,3 +165,124 @@ TEST_F(StoryTubeChoiceTest, AnEndAtTheSameDistanceAsAnEarlierOneDoesNotReplaceIt
     EXPECT_EQ(chosen, loop);
     EXPECT_TRUE(atStart);
 }
+
+// ---------------------------------------------------------------------------
+// The hero on a tube level, played through the screen with his own rig.
+
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Interactive/Portal.h"
+#include "World/GameConstants.h"
+#include "World/SkeletonCharacters.h"
+#include "support/StubScreenLoader.h"
+
+namespace {
+
+class HeroScreen : public Screen_Game_TovikStory {
+public:
+    using Screen_Game_TovikStory::_gameWon;
+    bool loaded() const { return mLoadComplete; }
+    bool resultsPushed() const { return mResultsPushed; }
+    bool headUp() const { return mTovikHeadUp; }
+    float outcomeTime() const { return mOutcomeTime; }
+    World* world() const { return mWorld; }
+};
+
+class HeroTubeTest : public StoryTubeChoiceTest {
+protected:
+    void SetUp() override {
+        StoryTubeChoiceTest::SetUp();
+        mSavedSource = Tovik::WorldCharacterSource::sSource;
+        Tovik::WorldCharacterSource::sSource = &mSource;
+        GameSettings::currentStoryline = 1000;
+        GameSettings::currentLevelPackIndex = 0;
+        GameSettings::currentLevelIndex = 0;
+        std::srand(3);
+    }
+    void TearDown() override {
+        mScreen.reset();
+        Quendal::CharacterManager::getInstancePtr()->flush();
+        Tovik::WorldCharacterSource::sSource = mSavedSource;
+        StoryTubeChoiceTest::TearDown();
+    }
+
+    HeroScreen* open(const std::string& level) {
+        mFrames = std::make_unique<TestSupport::FrameStepper>();
+        if (!mFrames->hasGL()) return nullptr;
+        GameSettings::loadFluidTextures();
+        mScreen = std::make_unique<HeroScreen>();
+        Quendal::PropertyList properties;
+        properties.setValueForKey("Level", Quendal::Property(level));
+        mScreen->loadPropertyList(properties);
+        mScreen->enter();
+        for (int i = 0; i < 20 && !mScreen->loaded(); ++i) mScreen->update(kStep, true);
+        return mScreen->loaded() ? mScreen.get() : nullptr;
+    }
+
+    // Frames until the condition holds; false after limit frames.
+    template <typename Condition>
+    bool runUntil(Condition condition, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (condition()) return true;
+            mScreen->update(kStep, true);
+        }
+        return condition();
+    }
+
+    static constexpr float kStep = 1.0f / 60.0f;
+    Tovik::SkeletonCharacterSource mSource;
+    Tovik::WorldCharacterSource* mSavedSource = nullptr;
+    std::unique_ptr<HeroScreen> mScreen;
+};
+
+}  // namespace
+
+TEST_F(HeroTubeTest, AFreshFirstLevelEntersDownTheTubeLandsAtTheGoalAndAWinLeavesThroughTheOtherTube) {
+    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->mCharacter, nullptr);
+    EXPECT_EQ(screen->mCharacter, Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(1000));
+    ASSERT_TRUE(screen->mInTube) << "a fresh first level starts with the entrance";
+    ASSERT_NE(screen->mTube, nullptr);
+    EXPECT_STREQ(screen->mTube->getName(), "tube_in");
+    EXPECT_TRUE(screen->mTubeEntering);
+    EXPECT_EQ(screen->world()->mHeroDrawLayer, 0) << "behind the terrain while in the tube";
+    const float speed = screen->mTubeSpeed;
+    EXPECT_NEAR(speed, 50.0f / Screen_Game_TovikStory::tubeLength(screen->mTube), 1e-5f);
+
+    ASSERT_TRUE(runUntil([&] { return !screen->mInTube; }, 600));
+    EXPECT_GE(screen->mTubeProgress, 1.0f);
+    EXPECT_LT(screen->mTubeProgress, 1.0f + 2.0f * speed * kStep) << "the entrance ends at 1.0";
+    EXPECT_EQ(screen->world()->mHeroDrawLayer, 1);
+    EXPECT_FALSE(screen->mLandAnimation.empty());
+    const Vector2 landed = screen->world()->getPortalPosition() + TK::GRELM_OFFSET;
+    EXPECT_NEAR(screen->mCharacter->getPosition().X, landed.X, 1e-3f);
+    EXPECT_NEAR(screen->mCharacter->getPosition().Y, landed.Y, 1e-3f);
+
+    // The win: Win at one second, its end sends him down the exit tube,
+    // whose end (at 1.5 of its length) pushes the results.
+    screen->_gameWon();
+    ASSERT_TRUE(runUntil([&] { return screen->mInTube || screen->resultsPushed(); }, 600));
+    ASSERT_FALSE(screen->resultsPushed()) << "the results wait for the exit travel";
+    EXPECT_STREQ(screen->mTube->getName(), "tube_out");
+    EXPECT_FALSE(screen->mTubeEntering);
+    EXPECT_GT(screen->outcomeTime(), Screen_Game_TovikStory::WIN_DOOR_DELAY);
+    EXPECT_NEAR(screen->mTubeSpeed, 65.0f / Screen_Game_TovikStory::tubeLength(screen->mTube), 1e-5f);
+    ASSERT_TRUE(runUntil([&] { return screen->resultsPushed(); }, 900));
+    EXPECT_GE(screen->mTubeProgress, 1.5f);
+    EXPECT_FALSE(screen->mInTube);
+}
+
+TEST_F(HeroTubeTest, ALevelWonWithoutAnExitShowsItsResultsRatherThanNever) {
+    // dig_to_goal has neither an exit tube nor a rock below its goal.
+    GameSettings::currentLevelIndex = 2;
+    HeroScreen* screen = open("/Tovik/Levels/dig_to_goal.png");
+    if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->mCharacter, nullptr);
+    EXPECT_FALSE(screen->mInTube) << "not the first level: no entrance";
+    screen->_gameWon();
+    ASSERT_TRUE(runUntil([&] { return screen->resultsPushed(); }, 900));
+    EXPECT_FALSE(screen->mInTube);
+}
