@@ -848,7 +848,7 @@ protected:
         Tovik::VoiceController::getInstancePtr()->resetToDefaults();
     }
     void TearDown() override {
-        mStubs.reset();
+        mStandIns.reset();
         Tovik::VoiceController::getInstancePtr()->resetToDefaults();
         Quendal::PushCommand::Get().resetToDefaults();
         PlayScreenTest::TearDown();
@@ -856,14 +856,14 @@ protected:
 
     // goal_basin played through the screen manager, its outcome real.
     WatchedPlayScreen* play(const std::string& level = kShortLevel) {
-        mStubs = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
         WatchedPlayScreen* s = push(props({{"Level", level}}));
         if (s != nullptr) s->realOutcome = true;
         return s;
     }
 
     std::vector<std::shared_ptr<TestSupport::StubScreenLoader::Record>> records(unsigned id) const {
-        return mStubs->records(id);
+        return mStandIns->records(id);
     }
 
     static float achieved(const std::string& id) {
@@ -871,7 +871,7 @@ protected:
         return a != nullptr ? a->mPercentComplete : -1.0f;
     }
 
-    std::unique_ptr<TestSupport::StubScreenLoader> mStubs;
+    std::unique_ptr<TestSupport::StubScreenLoader> mStandIns;
 };
 
 TEST_F(PlayRulesTest, AWinWritesTheRowSendsTheScoresAndHandsTheResultsTheirProperties) {
@@ -1474,7 +1474,7 @@ protected:
         Tovik::DeepPushHandler::Initialise();
     }
     void menu() {
-        mStubs = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
         ScreenManager::pushScreen(500);
         ScreenManager::commitScreenChanges();
         mFrames->run(1);
