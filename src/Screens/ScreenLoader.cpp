@@ -6,6 +6,8 @@
 #include "Flow/Screen_Game_ZorbStory.h"
 #include "ScreenManagement/GameScreen.h"
 #include "Screens/Screen_LevelSelect.h"
+#include "Screens/Screen_ValmoranDemo.h"
+#include "Screens/Screen_ZorbDownload.h"
 #include "ScreenManagement/ScreenManager.h"
 
 namespace Tovik {
@@ -23,6 +25,8 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     switch (screenId) {
         // Each screen's case comes with its class.
         case ST_LevelSelect: return new Screen_LevelSelect();
+        case ST_ZorbDownload: return new Screen_ZorbDownload();
+        case ST_ValmoranDemo: return new Screen_ValmoranDemo();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();

@@ -89,6 +89,13 @@ const Entry kPainters[] = {
     {.file = "gift_particle_yellow_02.png", .paint = UiTextures::paintGiftParticleYellow2},
     {.file = "gift_particle_purple_01.png", .paint = UiTextures::paintGiftParticlePurple1},
     {.file = "gift_particle_purple_02.png", .paint = UiTextures::paintGiftParticlePurple2},
+    {.file = "QMT_logo_en.png", .paint = UiTextures::paintVillainLogoEnglish},
+    {.file = "QMT_logo_fr.png", .paint = UiTextures::paintVillainLogoFrench},
+    {.file = "JPW_logo_en.png", .paint = UiTextures::paintAgentsLogoEnglish},
+    {.file = "JPW_logo_fr.png", .paint = UiTextures::paintAgentsLogoFrench},
+    {.file = "VMD_logo.png", .paint = UiTextures::paintDemoLogo},
+    {.file = "VMD_logo-es.png", .paint = UiTextures::paintDemoLogoSpanish},
+    {.file = "download_spinner.png", .paint = UiTextures::paintDownloadSpinner},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
