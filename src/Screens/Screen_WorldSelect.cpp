@@ -240,6 +240,15 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
         _finalizeWidgets(nullptr);
         return;
     }
+    // Pack 0's clones take the templates' own ids (1000 + 0, 2000 + 0, ...),
+    // so every template is found once, before any clone exists, and hidden
+    // by pointer afterwards.
+    mTemplates.clear();
+    for (int templ : {kTitleTemplate, kSubtitleTemplate, kLockedTextTemplate, kStarsTextTemplate, kGoTemplate,
+                      kSpinnerTemplate, kAnchorTemplate, kFrameTemplate}) {
+        mTemplates[templ] = mWidgetMgr->getWidget(templ);
+    }
+    mTemplates[kTileTemplate] = tileTemplate;
     int i = 0;
     int lastPlayed = -1;
     while (rows.next()) {
@@ -334,14 +343,14 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 tileTemplate, kTileTemplate + id, 0, Vector2(), "", mainTexture, mainTexture, false, false);
             place(tile, unlockedGroup, 3);
         }
-        if (auto* frame = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kFrameTemplate))) {
+        if (auto* frame = dynamic_cast<Widget_Label*>(mTemplates[kFrameTemplate])) {
             place(ScreenSettings::copyAndFormatLabel(frame, kFrameTemplate + id, 0, Vector2(), "", frameTexture, false,
                                                      false, false),
                   nullptr, 4);
         }
         if (shown || justUnlocked) {
             Widget_Group* into = justUnlocked ? unlockedGroup : nullptr;
-            if (auto* templ = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kTitleTemplate))) {
+            if (auto* templ = dynamic_cast<Widget_Label*>(mTemplates[kTitleTemplate])) {
                 Widget_Label* label =
                     ScreenSettings::copyAndFormatLabel(templ, kTitleTemplate + id, 0, Vector2(), title, "", true,
                                                        false, true);
@@ -350,7 +359,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                     mTitleLabels.push_back(label);
                 }
             }
-            if (auto* templ = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kSubtitleTemplate))) {
+            if (auto* templ = dynamic_cast<Widget_Label*>(mTemplates[kSubtitleTemplate])) {
                 Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kSubtitleTemplate + id, 0, Vector2(),
                                                                          subtitle, "", true, false, true);
                 if (label != nullptr) {
@@ -360,7 +369,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
             }
         }
         if (!shown) {
-            if (auto* templ = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kLockedTextTemplate))) {
+            if (auto* templ = dynamic_cast<Widget_Label*>(mTemplates[kLockedTextTemplate])) {
                 Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kLockedTextTemplate + id, 0, Vector2(),
                                                                          lockedText, "", true, false, true);
                 if (label != nullptr) {
@@ -368,7 +377,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                     mSubtitleLabels.push_back(label);
                 }
             }
-            if (auto* templ = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kStarsTextTemplate))) {
+            if (auto* templ = dynamic_cast<Widget_Label*>(mTemplates[kStarsTextTemplate])) {
                 PropertyList missing;
                 missing.setValueForKey("d", std::max(0, starsRequired - starCount));
                 const std::string text = Quendal::StringHelper::formatString(
@@ -377,7 +386,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                                                          false, false),
                       lockedGroup, 5);
             }
-            if (auto* templ = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(kGoTemplate))) {
+            if (auto* templ = dynamic_cast<Widget_PushButton*>(mTemplates[kGoTemplate])) {
                 Widget_PushButton* go = ScreenSettings::copyAndFormatButton(templ, kGoTemplate + id, 0, Vector2(),
                                                                             templ->mCaption, "", "", false, false);
                 place(go, lockedGroup, 2);
@@ -388,26 +397,26 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 }
             }
             if (!needsDownload) {
-                if (auto* templ = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kSpinnerTemplate))) {
+                if (auto* templ = dynamic_cast<Widget_Label*>(mTemplates[kSpinnerTemplate])) {
                     Widget_Label* spinner = ScreenSettings::copyAndFormatLabel(templ, kSpinnerTemplate + id, 0,
                                                                                Vector2(), "", "", false, false, false);
                     place(spinner, lockedGroup, 5);
                     mSpinningWidgets.push_back(spinner);
                 }
             }
-            if (auto* templ = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kAnchorTemplate))) {
-                place(ScreenSettings::copyAndFormatLabel(templ, kAnchorTemplate + id, 0, Vector2(), "", "", false,
-                                                         false, false),
-                      lockedGroup, 5);
+            if (auto* templ = dynamic_cast<Widget_Label*>(mTemplates[kAnchorTemplate])) {
+                Widget_Label* anchor = ScreenSettings::copyAndFormatLabel(templ, kAnchorTemplate + id, 0, Vector2(),
+                                                                          "", "", false, false, false);
+                place(anchor, lockedGroup, 5);
+                mAnchors[id] = anchor;
             }
         }
         mScrollSet->addGroup(page);
         ++i;
     }
 
-    for (int templ : {kTileTemplate, kTitleTemplate, kSubtitleTemplate, kLockedTextTemplate, kStarsTextTemplate,
-                      kGoTemplate, kSpinnerTemplate, kAnchorTemplate, kFrameTemplate}) {
-        if (Widget* widget = mWidgetMgr->getWidget(templ)) widget->mVisible = false;
+    for (auto& [id, templ] : mTemplates) {
+        if (templ != nullptr) templ->mVisible = false;
     }
     auto commonScale = [](const std::vector<Widget*>& labels) {
         float smallest = 0.0f;
@@ -718,7 +727,8 @@ void Screen_WorldSelect::draw(int layer) {
     Screen_TubeScreen::draw(layer, false);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     for (auto& [id, actor] : mLockActors) {
-        if (Widget* anchor = mWidgetMgr->getWidget(kAnchorTemplate + id)) actor->setPosition(anchor->getLocalPosition());
+        auto anchor = mAnchors.find(id);
+        if (anchor != mAnchors.end()) actor->setPosition(anchor->second->getLocalPosition());
         actor->draw(&mSpriteBatch, true, false);
     }
     mSpriteBatch.flush();

@@ -110,6 +110,10 @@ private:
     // Title and subtitle labels made, for the common text scale.
     std::vector<Quendal::Widget*> mTitleLabels;
     std::vector<Quendal::Widget*> mSubtitleLabels;
+    // The layout's templates by id, and each lock's anchor label by pack id:
+    // pack 0's clones share the templates' ids, so neither is looked up by id.
+    std::map<int, Quendal::Widget*> mTemplates;
+    std::map<int, Quendal::Widget*> mAnchors;
     float mTitleScale = 0.0f;
     float mSubtitleScale = 0.0f;
 };

@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableSet.h"
 #include "IO/FH_StandardFileSystem.h"
@@ -219,6 +220,24 @@ TEST_F(WorldSelectTest, TheSliderShowsFromSevenPages) {
         EXPECT_EQ(widget(110)->mVisible, pages >= 7);
         EXPECT_EQ(screen()->scrollSet()->getPageCount(), pages);
     }
+}
+
+// Pack 0's clones take the templates' ids; its page and the next pack's are
+// still built from the templates and shown.
+TEST_F(WorldSelectTest, PackZeroSharesItsIdsWithTheTemplatesAndStillShows) {
+    Screen_WorldSelect* s = open(pack(0, 1000, "P_A", 1, 0) + pack(1, 1000, "P_B", 1, 0) + pack(2, 1000, "P_C", 0, 9));
+    ASSERT_NE(s, nullptr);
+    for (int id : {0, 1}) {
+        SCOPED_TRACE(id);
+        auto* page = dynamic_cast<Quendal::Widget_Group*>(widget(11000 + id));
+        ASSERT_NE(page, nullptr);
+        for (int member : {1000 + id, 2000 + id, 3000 + id, 9000 + id}) {
+            Quendal::Widget* w = page->getWidget(member);
+            ASSERT_NE(w, nullptr) << member;
+            EXPECT_TRUE(w->mVisible) << member;
+        }
+    }
+    ASSERT_EQ(s->lockActors().count(2), 1u);
 }
 
 TEST_F(WorldSelectTest, WithNoCurrentOrPlayedPackTheFirstPageStays) {

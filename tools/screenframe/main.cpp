@@ -8,11 +8,13 @@
 //
 //   screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... --out <file.png>
 //       Pushes the screen through the game's screen loader with the
-//       properties, runs n frames (60 a second) with the taps (points, down
+//       properties, runs n frames (60 a second) with the taps (points, or
+//       fractions of the screen when both are within 0..1; down
 //       in that frame, up in the next), prints every broadcast message and the
 //       stack of screen ids after each frame, and writes the last frame.
 //
 //   With --screen, the game state: [--storyline N] [--pack NAME] [--now "YYYY-MM-DD HH:MM:SS"]
+//   [--pack-state N] (the current story's pack state in the database copy)
 //   [--send ID[:key=value[,key=value]]@frame]... run the screen on a copy of the shipped
 //   database with that story, current pack and clock, broadcasting each message on its
 //   frame; level select (517) then prints each tile's number, stars, state and gift.
@@ -110,6 +112,11 @@ bool readTap(const char* text, std::vector<Tap>& taps) {
     int frame = 0;
     char tail = 0;
     if (std::sscanf(text, "%f,%f@%d%c", &x, &y, &frame, &tail) != 3 || frame < 1) return false;
+    // Both within 0..1: fractions of the screen (nobody taps the corner point).
+    if (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f) {
+        x *= float(kWidth);
+        y *= float(kHeight);
+    }
     taps.push_back({Vector2(x, y), frame});
     return true;
 }
@@ -196,6 +203,7 @@ int runScreen(const Options& o, MessagePrinter& printer) {
         ScreenManager::update(kFrameTime);
         drawFrame();
         printStack(frame);
+        ScreenFrameGame::printPackState(frame);
     }
     ScreenFrameGame::printLevelSelect();
     return 0;
@@ -243,7 +251,7 @@ int main(int argc, char** argv) {
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
                      "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
                      "--out <png>\n"
-                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] "
+                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] [--pack-state N] "
                      "[--send ID[:key=value,...]@frame]...\n"
                      "       screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <png>\n");
         return 2;

@@ -538,6 +538,19 @@ Samples giftUnwrap() {
     return s;
 }
 
+// A lock springing open on world select: a low clack, then a rising pair.
+Samples lockUnlock() {
+    Samples s = chime(196.0, 0.12, 0);
+    const double notes[2][3] = {{587.3, 0.09, 0.7}, {880.0, 0.18, 0.6}};
+    for (const auto& note : notes) {
+        Samples later(size_t(frames(note[1])), 0.0f);
+        const Samples tone = chime(note[0], 0.35, 0);
+        later.insert(later.end(), tone.begin(), tone.end());
+        mix(s, later, float(note[2]));
+    }
+    return s;
+}
+
 // The level tunes: the menu loop's voice over another run of notes, a bass
 // two octaves down. Each story has its own key and pace.
 Samples levelLoop(const std::vector<double>& notes, double note, double bassShare) {
@@ -622,6 +635,7 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"ui_click_down", [] { return uiClick(true); }});
     table.push_back({"ui_click_up", [] { return uiClick(false); }});
     table.push_back({"gift_unwrap", giftUnwrap});
+    table.push_back({"lock_unlock", lockUnlock});
     return table;
 }
 

@@ -65,3 +65,53 @@ Image paintDownloadSpinner() {
 }
 
 }  // namespace UiTextures
+
+namespace UiTextures {
+
+namespace {
+
+// A pack tile: a slab in the story's colours with its number of dots, so the
+// pages tell apart at a glance.
+Image packTile(Rgba top, Rgba bottom, int dots) {
+    Image image(128, 128);
+    paintSlab(image, Slab{.top = top, .bottom = bottom, .border = {20, 20, 30, 255}, .radius = 20, .borderWidth = 4});
+    for (int i = 0; i < dots; ++i) {
+        const float cx = 24.0f + float(i % 5) * 20.0f, cy = 92.0f + float(i / 5) * 16.0f;
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) < 6.0f) image.set(x, y, Rgba{255, 245, 210, 255});
+            }
+        }
+    }
+    return image;
+}
+
+// A frame: a ring of the story's colour round a clear middle.
+Image packFrame(Rgba colour) {
+    Image image(128, 128);
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const float d = roundedRectDistance(image, x, y, 20.0f);
+            if (d <= 0.0f && d > -7.0f) image.set(x, y, colour);
+        }
+    }
+    return image;
+}
+
+const Rgba kTovikTop{110, 200, 240, 255}, kTovikBottom{30, 110, 170, 255};
+const Rgba kZorbTop{170, 110, 230, 255}, kZorbBottom{80, 30, 130, 255};
+const Rgba kAgentsTop{90, 210, 180, 255}, kAgentsBottom{20, 110, 100, 255};
+
+}  // namespace
+
+Image paintPackTile(int story, int dots) {
+    if (story == 1) return packTile(kZorbTop, kZorbBottom, dots);
+    if (story == 2) return packTile(kAgentsTop, kAgentsBottom, dots);
+    return packTile(kTovikTop, kTovikBottom, dots);
+}
+Image paintPackLocked() { return packTile(Rgba{120, 120, 130, 255}, Rgba{60, 60, 70, 255}, 0); }
+Image paintPackFrame() { return packFrame(Rgba{250, 220, 120, 255}); }
+Image paintZorbPackFrame() { return packFrame(Rgba{200, 150, 255, 255}); }
+Image paintAgentsPackFrame() { return packFrame(Rgba{140, 240, 210, 255}); }
+
+}  // namespace UiTextures

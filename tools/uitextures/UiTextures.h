@@ -132,5 +132,12 @@ Image paintAgentsLogoFrench();
 Image paintDemoLogo();
 Image paintDemoLogoSpanish();
 Image paintDownloadSpinner();
+// The same file: world select's pack tiles (story 0 hero, 1 villain, 2
+// agents; dots count the pack), the locked tile and the frames.
+Image paintPackTile(int story, int dots);
+Image paintPackLocked();
+Image paintPackFrame();
+Image paintZorbPackFrame();
+Image paintAgentsPackFrame();
 
 }  // namespace UiTextures
