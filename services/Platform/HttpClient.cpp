@@ -291,8 +291,11 @@ bool Transfer::checkUrl_internal(const std::string& url, HttpResult& result) {
 
 curl_slist* Transfer::headerList_internal(const Attempt& attempt) {
     curl_slist* list = nullptr;
-    for (const HttpHeader& header : attempt.headers)
+    for (const HttpHeader& header : attempt.headers) {
+        // The answer to a challenge replaces any Authorization the request carried.
+        if (attempt.sendCredentials && sameName(header.name, "Authorization")) continue;
         list = curl_slist_append(list, (header.name + ": " + header.value).c_str());
+    }
     if (attempt.method == "POST" && !mRequest.contentType.empty())
         list = curl_slist_append(list, ("Content-Type: " + mRequest.contentType).c_str());
     // The body goes at once; the server's go-ahead would only cost a round trip.

@@ -37,6 +37,19 @@ enum GameMessageID : int {
     MID_HideNotifications = 1152,
     MID_ShowNotifications = 1153,
     MID_AdvanceNotification = 1154,
+    // The dialogue's answers, each with the dialogue's "ID": its yes, no and
+    // third button (Screen_Dialogue).
+    MID_DialogueYes = 1014,
+    MID_DialogueNo = 1015,
+    MID_DialogueThirdButton = 1016,
+    // "message": the shell opens the tweet sheet with that text.
+    MID_Tweet = 1071,
+    // Sent at the press of a "ChangeTexture" dialogue's third button.
+    MID_DialogueThirdButtonPressed = 1151,
+    // The game transition screen has covered the screen (no properties), and
+    // has freed the old storyline's characters, sounds and atlases.
+    MID_GameTransitionKept = 1112,
+    MID_GameTransitionUnloaded = 1118,
 };
 
 }  // namespace Tovik

@@ -109,13 +109,14 @@ void GameSettings::goPlayLevel(const std::string& levelFile, bool playIfLocked, 
         props.setValueForKey("LevelRequirements", getChallengeRequirements(-1, levelFile));
     ScreenSettings::goGame(props);
 
-    // A running level is replaced at once: the revealed play screen goes and
-    // a new one comes. Only when goGame revealed one, so that a launch never
-    // leaves two play screens; the pop is forced for the same reason.
+    // A running level is replaced: the revealed play screen goes and a new
+    // one comes with this level's properties (a revealed one would replay the
+    // old level). Only when goGame revealed one, so that a launch never leaves
+    // two play screens; the pop is forced for the same reason. No commit of
+    // its own: these land in the flush that goGame's transition covers.
     if (ScreenManager::getScreenWithName(ST_Game) != nullptr && !ScreenManager::isScreenInQueue(ST_Game)) {
         ScreenManager::popScreen(true);
         ScreenManager::pushScreen(ST_Game, props);
-        ScreenManager::commitScreenChanges();
     }
 }
 

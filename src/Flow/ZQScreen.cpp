@@ -3,11 +3,14 @@
 #include "Data/SharedNames.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/DateTime.h"
+
+#include <GLES/gl.h>
 
 using Quendal::FocusEvent;
 using Quendal::Vector2;
@@ -41,6 +44,21 @@ void ZQScreen::touchMoved(int touchId, Vector2 position, Vector2 lastPosition) {
 
 void ZQScreen::touchUp(int touchId, Vector2 position) {
     mWidgetMgr->touchUp(touchId, position);
+}
+
+void ZQScreen::_drawWidgets() {
+    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0.0f, screen.X, screen.Y, 0.0f, 0.1f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -0.11f);
+    // Interface textures carry straight alpha.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawAll(mSpriteBatch);
+    mSpriteBatch.flush();
 }
 
 void ZQScreen::handleFocus(Widget* widget, FocusEvent event) {

@@ -67,6 +67,13 @@ public:
     static const int kClickUpSoundGroup = 141;
 
 protected:
+    // The whole draw of a screen that shows only its widgets: mSpriteBatch
+    // started sorted by layer and texture (mode 3) under the screens' own
+    // projection (screen points, y down, near 0.1 and far 1.0, the model
+    // view 0.11 back so z = 0 lies between them) with straight-alpha
+    // blending, every widget, flushed.
+    void _drawWidgets();
+
     // Owned; see the class comment.
     Quendal::WidgetManager* mWidgetMgr = nullptr;
     Quendal::SpriteBatch mSpriteBatch;

@@ -1,15 +1,19 @@
 #include "Screens/ScreenLoader.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/Screen_GameTransition.h"
 #include "Flow/Screen_Game_AgentsStory.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/Screen_Game_ZorbStory.h"
+#include "Flow/Screen_MenuBackground.h"
 #include "ScreenManagement/GameScreen.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_ValmoranDemo.h"
 #include "Screens/Screen_WorldSelect.h"
 #include "Screens/Screen_ZorbDownload.h"
-#include "ScreenManagement/ScreenManager.h"
 
 namespace Tovik {
 
@@ -25,6 +29,10 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_Dialogue: return new Screen_Dialogue();
+        case ST_FullScreenAlert: return new Screen_FullScreenAlert();
+        case ST_MenuBackground: return new Screen_MenuBackground();
+        case ST_GameTransition: return new Screen_GameTransition();
         case ST_LevelSelect: return new Screen_LevelSelect();
         case ST_ZorbDownload: return new Screen_ZorbDownload();
         case ST_ValmoranDemo: return new Screen_ValmoranDemo();

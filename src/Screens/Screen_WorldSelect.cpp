@@ -7,6 +7,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
+#include "Flow/Screen_MenuBackground.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/WidgetShineManager.h"
@@ -81,24 +82,6 @@ const int kUnlockSoundGroup = 131;
 const int kStoryTovik = 1000;
 const int kStoryZorb = 1001;
 const int kStoryAgents = 1002;
-
-// The navigation rules do not have these moves yet; they are the pushes those
-// rules make, kept here until then.
-void pushScrollGroup(int nextScreen, int widgetPressed) {
-    PropertyList props;
-    props.setValueForKey("NextScreen", nextScreen);
-    props.setValueForKey("WidgetPressed", widgetPressed);
-    props.setValueForKey("CurrentScreen", int(ST_WorldSelect));
-    ScreenManager::pushScreen(ST_ScrollGroup, props);
-    ScreenManager::commitScreenChanges();
-}
-void goCollectibles(int widgetPressed) { pushScrollGroup(ST_Collectibles, widgetPressed); }
-void goAchievements(int widgetPressed) { pushScrollGroup(ST_Achievements, widgetPressed); }
-void goChallenges(int widgetPressed) { pushScrollGroup(ST_Challenges, widgetPressed); }
-void goHub() {
-    ScreenSettings::_popToRevealScreen(ST_Hub, PropertyList());
-    ScreenManager::commitScreenChanges();
-}
 
 Color fadeColor(float a, bool inverse) {
     int c = 0;
@@ -184,6 +167,10 @@ void Screen_WorldSelect::enter() {
     if (GameSettings::musicOn && sound->mCurrentMusicGroup != _musicGroup()) {
         mMusicPending = !sound->playMusicFromGroup(_musicGroup(), false);
         sound->setMusicVolume(0.5f);
+    }
+    if (auto* backdrop = dynamic_cast<Screen_MenuBackground*>(ScreenManager::getScreenWithName(ST_MenuBackground))) {
+        backdrop->setScreenType(ST_WorldSelect);
+        backdrop->enter();
     }
     const int storyline = GameSettings::currentStoryline;
     const char* layout = storyline == kStoryZorb     ? "/Tovik/Data/SN_WorldSelect_Zorb.xml"
@@ -539,12 +526,12 @@ void Screen_WorldSelect::update(float dt, bool isTop) {
     if (mGoChallenges) {
         mGoChallenges = false;
         _clearJiggles();
-        goChallenges(213);
+        ScreenSettings::goChallenges(213);
     }
     if (mGoCollectibles) {
         mGoCollectibles = false;
         _clearJiggles();
-        goCollectibles(210);
+        ScreenSettings::goCollectibles(210);
     }
     if (mGoFirstPack) {
         mGoFirstPack = false;
@@ -654,12 +641,12 @@ void Screen_WorldSelect::handleEvent(int widgetId, const Widget::WidgetActionRet
         case 210:
         case 214:
             _clearJiggles();
-            goCollectibles(widgetId);
+            ScreenSettings::goCollectibles(widgetId);
             return;
-        case 211: goAchievements(211); return;
-        case 213: goChallenges(213); return;
+        case 211: ScreenSettings::goAchievements(211); return;
+        case 213: ScreenSettings::goChallenges(213); return;
         case 212: _clearJiggles(); return;
-        case kDebugButton: return;  // the debug menu is not part of the shipped game
+        case kDebugButton: ScreenSettings::goDebugMenu(false); return;
         default: break;
     }
     int packId = widgetId - kTileTemplate;
@@ -719,7 +706,7 @@ void Screen_WorldSelect::backKeyPressed() {
     if (mBackPressed) return;
     mBackPressed = true;
     _clearJiggles();
-    goHub();
+    ScreenSettings::goHub(false, PropertyList());
 }
 
 void Screen_WorldSelect::draw(int layer) {

@@ -55,19 +55,6 @@ int intOf(const PropertyList& props, const char* key) {
 
 bool onStack(unsigned id) { return ScreenManager::getScreenWithName(id) != nullptr; }
 
-// The screens below the top are built again, so that they read the pack
-// state afresh.
-void rebuildBelowTop() {
-    const auto& stack = ScreenManager::mScreenStack;
-    std::vector<unsigned> kept;
-    for (size_t i = 0; i + 1 < stack.size(); ++i) kept.push_back(stack[i]->mName);
-    ScreenManager::popAllScreens();
-    for (unsigned id : kept) ScreenManager::pushScreen(id, PropertyList());
-    PropertyList fade;
-    fade.setValueForKey(Quendal::Transition::tk_pauseLength, TK::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH);
-    ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
-}
-
 }  // namespace
 
 Screen_ZorbDownload::Screen_ZorbDownload() : ZQScreen(ST_ZorbDownload), Quendal::MessageReceiver(Quendal::MC_GENERAL) {}
@@ -148,7 +135,7 @@ void Screen_ZorbDownload::_closeButtonPressed() {
     ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
     mRemovalQueued = true;
     if (GameSettings::game2challenge) {
-        ScreenSettings::_popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
         ScreenManager::pushScreen(ST_Challenges);
         ScreenManager::commitScreenChanges();
     }
@@ -213,7 +200,7 @@ void Screen_ZorbDownload::_finishedDownload() {
 void Screen_ZorbDownload::_navigateAfterInstall() {
     const bool toChallenge = GameSettings::game2challenge;
     if (onStack(ST_Challenges) && !toChallenge) {
-        ScreenSettings::_popToRevealScreen(ST_MenuBackground, PropertyList());
+        ScreenSettings::popToRevealScreen(ST_MenuBackground, PropertyList());
         ScreenManager::pushScreen(ST_Challenges);
         ScreenManager::commitScreenChanges();
         mRemovalQueued = true;
@@ -221,18 +208,16 @@ void Screen_ZorbDownload::_navigateAfterInstall() {
         // Alone on the stack there is nothing to rebuild; the end of the
         // fly-out closes the pop-up.
         if (ScreenManager::mScreenStack.size() >= 2) {
-            rebuildBelowTop();
+            ScreenSettings::refreshStackAfterPackInstall(PropertyList(), 1);
             mRemovalQueued = true;
         }
     } else if (toChallenge) {
-        ScreenSettings::_popToRevealScreen(ST_ScrollGroup, PropertyList());
-        ScreenManager::pushScreen(ST_Challenges);
-        ScreenManager::commitScreenChanges();
+        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenSettings::goChallenges(0);
         GameSettings::game2challenge = false;
         mRemovalQueued = true;
     } else {
-        ScreenSettings::_popToRevealScreen(ST_Game, PropertyList());
-        ScreenManager::commitScreenChanges();
+        ScreenSettings::popToRevealScreen(ST_Game, PropertyList());
         broadcast(1155);  // MID_StartChallenge
         mRemovalQueued = true;
     }

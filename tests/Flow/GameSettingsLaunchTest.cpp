@@ -2,15 +2,18 @@
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
+#include "Flow/Screen_MenuBackground.h"
 #include "Messaging/MessageReceiver.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/DatabaseManager.h"
+#include "support/PresentFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,25 +26,33 @@ using Tovik::GameSettings;
 
 namespace {
 
-enum : unsigned { MENU = 519, POPUP = 523 };
+enum : unsigned { MENU = 519, POPUP = 523, BACKDROP = 520, LEVELS = 517 };
 
 // A screen that only remembers what it was given, and which one it is.
 class StubScreen : public GameScreen {
 public:
     explicit StubScreen(unsigned name) : GameScreen(name), mSerial(++sCreated) {}
-    void enter() override {}
-    void exit() override {}
+    // The transition's phase when the screen came: 2 while the screen is covered.
+    void enter() override { mPhaseAtEnter = ScreenManager::mCurrentTransitionPhase; }
+    void exit() override { sExits.push_back(mSerial); }
     void update(float, bool) override {}
     void draw(int) override {}
     void loadPropertyList(const PropertyList& properties) override { mProperties = properties; }
 
     static inline int sCreated = 0;
+    static inline std::vector<int> sExits;
     int mSerial;
+    unsigned mPhaseAtEnter = 0;
     PropertyList mProperties;
 };
 
+// The backdrop is the real one: the rules ask it to scroll.
 void loadStub(void* data) {
     auto* parameters = static_cast<Quendal::ScreenLoaderParameters*>(data);
+    if (parameters->name == BACKDROP) {
+        parameters->screen = new Tovik::Screen_MenuBackground();
+        return;
+    }
     parameters->screen = new StubScreen(parameters->name);
 }
 
@@ -71,6 +82,7 @@ protected:
         ASSERT_TRUE(TestSupport::openBuiltDatabaseCopy(mDir / "tovik.db", ""));
         ScreenManager::_resetForTesting();
         ScreenManager::addScreenLoader(Quendal::makeCallback(&loadStub), 50);
+        mShows.mPresent = {"/Tovik/Payoffs/zorb_preoff_0.puppetshow", "/Tovik/Payoffs/agents_preoff_0.puppetshow"};
     }
     void TearDown() override {
         ScreenManager::_resetForTesting();
@@ -83,8 +95,11 @@ protected:
         ScreenManager::commitScreenChanges();
         ScreenManager::update(0.0f);
     }
+    // Frames until the rule's transitions have covered, flushed and ended.
     static std::vector<unsigned> flushed() {
-        ScreenManager::update(0.0f);
+        for (int i = 0; i < 200 && (i == 0 || !ScreenManager::mTransitions.empty()); ++i) {
+            ScreenManager::update(0.05f);
+        }
         std::vector<unsigned> names;
         for (GameScreen* screen : ScreenManager::mScreenStack) names.push_back(screen->mName);
         return names;
@@ -93,6 +108,8 @@ protected:
 
     TestSupport::TempDir mDir;
     Messages mMessages;
+    // The villain's and the agents' first pre-level shows.
+    TestSupport::PresentFiles mShows{1};
 };
 
 TEST_F(GameSettingsLaunchTest, LaunchesFillTheCurrentLevelAndReachTheirScreen) {
@@ -107,7 +124,7 @@ TEST_F(GameSettingsLaunchTest, LaunchesFillTheCurrentLevelAndReachTheirScreen) {
         const char* requirements;  // null: no "LevelRequirements"
     } cases[] = {
         {.name = "locked, not played when locked", .file = "/Tovik/Levels/sandbox", .playIfLocked = false,
-         .challengeId = -1, .playedAsChallenge = false, .stack = {532}, .storyline = 1000, .packIndex = 0,
+         .challengeId = -1, .playedAsChallenge = false, .stack = {BACKDROP, 532}, .storyline = 1000, .packIndex = 0,
          .levelIndex = 1, .challengeID = -1, .challengeStoryline = -1, .requirements = nullptr},
         {.name = "open level", .file = "/Tovik/Levels/goal_basin", .playIfLocked = false, .challengeId = -1,
          .playedAsChallenge = false, .stack = {513}, .storyline = 1000, .packIndex = 0, .levelIndex = 0,
@@ -163,7 +180,7 @@ TEST_F(GameSettingsLaunchTest, LaunchesFillTheCurrentLevelAndReachTheirScreen) {
 TEST_F(GameSettingsLaunchTest, TheShowsEndPlaysTheFirstLevelAndLogsItsStart) {
     GameSettings::goPlayLevel("/Tovik/Levels/zorb_drop_shaft", false, -1);
     ASSERT_EQ(std::vector<unsigned>{524}, flushed());
-    EXPECT_EQ(0, top()->mProperties["PackIndex"].asInt());
+    EXPECT_EQ("/Tovik/Payoffs/zorb_preoff_0.puppetshow", top()->mProperties["PuppetShowFile"].asString());
     EXPECT_TRUE(GameSettings::mAtPreoff);
     EXPECT_EQ("/Tovik/Levels/zorb_drop_shaft", GameSettings::mLevelAfterPreoff);
     EXPECT_TRUE(mMessages.received.empty());
@@ -204,6 +221,7 @@ TEST_F(GameSettingsLaunchTest, ALaunchLeavesOneFreshPlayScreen) {
         {.name = "from a menu", .before = {MENU}, .changeStoryline = false, .after = {513}},
         {.name = "changing story", .before = {MENU, 513, POPUP}, .changeStoryline = true, .after = {513}},
         {.name = "from a level", .before = {513}, .changeStoryline = false, .after = {513}},
+        {.name = "from level select", .before = {BACKDROP, LEVELS}, .changeStoryline = false, .after = {513}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +230,9 @@ TEST_F(GameSettingsLaunchTest, ALaunchLeavesOneFreshPlayScreen) {
         ScreenManager::update(0.0f);
         stack(c.before);
         const int newest = StubScreen::sCreated;
+        auto* oldGame = dynamic_cast<StubScreen*>(ScreenManager::getScreenWithName(513));
+        const int oldSerial = oldGame != nullptr ? oldGame->mSerial : -1;
+        StubScreen::sExits.clear();
         GameSettings::changeStoryline = c.changeStoryline;
 
         GameSettings::goPlayLevel("/Tovik/Levels/goal_basin", false, -1);
@@ -220,6 +241,12 @@ TEST_F(GameSettingsLaunchTest, ALaunchLeavesOneFreshPlayScreen) {
         EXPECT_EQ(newest + 1, StubScreen::sCreated);
         EXPECT_EQ("/Tovik/Levels/goal_basin.png", top()->mProperties["Level"].asString());
         EXPECT_FALSE(GameSettings::changeStoryline);
+        // Swapped in one flush, under the cover of the rule's transition.
+        EXPECT_EQ(2u, top()->mPhaseAtEnter);
+        if (oldSerial >= 0) {
+            EXPECT_NE(StubScreen::sExits.end(), std::find(StubScreen::sExits.begin(), StubScreen::sExits.end(), oldSerial))
+                << "the old play screen left through exit";
+        }
     }
 }
 
@@ -243,9 +270,9 @@ TEST_F(GameSettingsLaunchTest, PacksStartAtTheirFirstLevelOrOpenTheLevelSelect) 
         const char* levelName;
     } cases[] = {
         {.pack = "LP_ONE", .position = 0, .wentToLevelSelect = false, .stack = {513}, .levelName = "L_GOAL_BASIN"},
-        {.pack = "LP_ONE", .position = -1, .wentToLevelSelect = true, .stack = {517}, .levelName = ""},
-        {.pack = "LP_TWO", .position = 1, .wentToLevelSelect = true, .stack = {517}, .levelName = ""},
-        {.pack = "LP_TWO' OR '1'='1", .position = 1, .wentToLevelSelect = true, .stack = {517}, .levelName = ""},
+        {.pack = "LP_ONE", .position = -1, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
+        {.pack = "LP_TWO", .position = 1, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
+        {.pack = "LP_TWO' OR '1'='1", .position = 1, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pack) + " " + std::to_string(c.position));

@@ -725,7 +725,8 @@ TEST_F(PlayScreenTest, ALevelThatFailsToLoadIsLeftForTheLevelSelectOrTheEditor) 
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->mLoadCount, 0);
         EXPECT_FALSE(s->mLoadComplete);
-        mFrames->run(2);
+        // Level select comes under the navigation's transition, within 1.2 s.
+        mFrames->run(72);
         const std::vector<unsigned> stack = FrameStepper::stackIds();
         ASSERT_FALSE(stack.empty());
         EXPECT_EQ(stack.back(), c.stack.back());

@@ -349,7 +349,8 @@ TEST_F(LevelSelectTest, BackActsOnce) {
     ASSERT_NE(screen, nullptr);
     screen->backKeyPressed();
     screen->backKeyPressed();
-    frames().run(1);
+    // World select comes under the navigation's transition, within 1.2 s.
+    frames().run(72);
     EXPECT_EQ(standIns().records(532).size(), 1u);
 }
 
@@ -499,7 +500,8 @@ TEST_F(LevelSelectShareTest, TheFirstPostAsksAndStoresOnlyThePlayersAnswer) {
             frames().run(1);
         }
         if (c.answer != 0) send(c.answer, props({{"ID", 19}}));
-        frames().run(10);
+        // The profile page slides in under the navigation's transition.
+        frames().run(72);
         EXPECT_EQ(shell().count(1079), c.posts);
         EXPECT_EQ(GameSettings::getAllowFacebookPublishing(), c.storedAfter);
         EXPECT_EQ(standIns().records(528).size(), c.profile ? 1u : 0u);

@@ -120,7 +120,7 @@ protected:
     FrameStepper frames;
     TestSupport::TestDatabase database;
     TestSupport::FakeShell shell;
-    TestSupport::StubScreenLoader standIns{{506, 515, 517, 520, 525, 535}};
+    TestSupport::StubScreenLoader standIns{{506, 515, 517, 520, 525, 535, 536}};
     Tovik::ScreenLoader loader;
 };
 
@@ -260,7 +260,7 @@ TEST_F(WorldSelectTest, DeepLinkKeysArriveAsTextAndAreChecked) {
         const char* key;
         const char* value;
         int dolly;        // the page the screen settles on
-        int scrollGroup;  // NextScreen of the pushed list screen, 0 none
+        unsigned pushed;  // the screen the key leads to, 0 none
         bool door;
     };
     const Case cases[] = {
@@ -270,7 +270,7 @@ TEST_F(WorldSelectTest, DeepLinkKeysArriveAsTextAndAreChecked) {
         {"DollyToPackIndex", "1; DROP TABLE", -1, 0, false},
         {"DollyToPackIndex", "99999999999999999999", -1, 0, false},
         {"goChallenges", "1", -1, 536, false},
-        {"goCollectibles", "1", -1, 503, false},
+        {"goCollectibles", "1", -1, 525, false},
         {"goCollectibles", "0", -1, 0, false},
         {"goFirstPack", "1", -1, 0, true},
     };
@@ -282,6 +282,7 @@ TEST_F(WorldSelectTest, DeepLinkKeysArriveAsTextAndAreChecked) {
         ScreenManager::commitScreenChanges();
         frames.run(1);
         const size_t listsBefore = standIns.records(525).size();
+        const size_t challengesBefore = standIns.records(536).size();
         ScreenManager::pushScreen(Tovik::ST_WorldSelect, textProps({{c.key, c.value}}));
         ScreenManager::commitScreenChanges();
         frames.run(3);
@@ -290,16 +291,15 @@ TEST_F(WorldSelectTest, DeepLinkKeysArriveAsTextAndAreChecked) {
         if (c.dolly >= 0) {
             EXPECT_EQ(screen()->scrollSet()->getIndex(), c.dolly);
         }
-        const auto lists = standIns.records(525);
-        if (c.scrollGroup != 0) {
-            ASSERT_EQ(lists.size(), listsBefore + 1);
-            EXPECT_EQ(lists.back()->properties.getValueForKey("NextScreen")->asInt(), c.scrollGroup);
-        } else {
-            EXPECT_EQ(lists.size(), listsBefore);
-        }
         EXPECT_EQ(screen()->isOpeningDoor(), c.door);
         if (c.door) {
             EXPECT_EQ(GameSettings::currentLevelPackName, "P_A");
+        }
+        frames.run(90);  // the navigation's transition
+        EXPECT_EQ(standIns.records(525).size(), listsBefore + (c.pushed == 525 ? 1 : 0));
+        EXPECT_EQ(standIns.records(536).size(), challengesBefore + (c.pushed == 536 ? 1 : 0));
+        if (c.pushed == 525) {
+            EXPECT_EQ(standIns.records(525).back()->properties.getValueForKey("NextScreen")->asInt(), 503);
         }
     }
 }
@@ -328,8 +328,9 @@ TEST_F(WorldSelectTest, BackActsOnce) {
     ASSERT_NE(s, nullptr);
     s->backKeyPressed();
     s->backKeyPressed();
-    frames.run(3);
+    frames.run(120);
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{520, 515}));
+    EXPECT_EQ(standIns.records(515).size(), 2u) << "one hub pushed";
 }
 
 TEST(WorldSelectParse, OnlyPlainDecimalTextIsANumber) {

@@ -285,7 +285,7 @@ TEST_F(ZorbDownloadTest, TheFinishedDownloadCarriesThePlayerOn) {
         {"challenges present", {520, 536}, false, {520, 536}, 0},
         {"no play screen: the stack below is rebuilt", {520, 532}, false, {520, 532}, 0},
         {"alone: the fly-out closes it", {}, false, {}, 0},
-        {"in a level, bound for a challenge", {513, 525}, true, {513, 525, 536}, 0},
+        {"in a level, bound for a challenge", {513, 525}, true, {520, 536}, 0},
         {"in a level", {520, 513}, false, {520, 513}, 1},
     };
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 //
 //   screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... --out <file.png>
 //       Pushes the screen through the game's screen loader with the
-//       properties, runs n frames (60 a second) with the taps (points, or
-//       fractions of the screen when both are within 0..1; down
-//       in that frame, up in the next), prints every broadcast message and the
+//       properties ("x,y" values become vectors), runs n frames (60 a second)
+//       with the taps (points, or fractions of the screen when both lie in
+//       0..1; down in that frame, up in the next), prints every broadcast message and the
 //       stack of screen ids after each frame, and writes the last frame.
 //
 //   With --screen, the game state: [--storyline N] [--pack NAME] [--now "YYYY-MM-DD HH:MM:SS"]
@@ -34,6 +34,7 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Messaging/MessageReceiver.h"
@@ -51,6 +52,7 @@
 #include "common/PictureScreens.h"
 #include "screenframe/GameStateOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,10 +102,26 @@ struct Options {
     ScreenFrameGame::GameOptions game;
 };
 
+// "x,y" and longer lists of numbers become the engine's text form of a
+// vector, the numbers separated by blanks; any other value stays as written.
+std::string propertyValue(const std::string& value) {
+    if (value.find(',') == std::string::npos) return value;
+    std::string spaced = value;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    const char* at = spaced.c_str();
+    char* end = nullptr;
+    do {
+        std::strtof(at, &end);
+        if (end == at) return value;
+        at = end;
+    } while (*at == ' ');
+    return *at == '\0' ? spaced : value;
+}
+
 bool readProperty(const char* text, PropertyList& properties) {
     const char* equals = std::strchr(text, '=');
     if (equals == nullptr || equals == text) return false;
-    properties.setValueForKey(std::string(text, equals), Property(std::string(equals + 1)));
+    properties.setValueForKey(std::string(text, equals), Property(propertyValue(equals + 1)));
     return true;
 }
 
@@ -112,10 +130,10 @@ bool readTap(const char* text, std::vector<Tap>& taps) {
     int frame = 0;
     char tail = 0;
     if (std::sscanf(text, "%f,%f@%d%c", &x, &y, &frame, &tail) != 3 || frame < 1) return false;
-    // Both within 0..1: fractions of the screen (nobody taps the corner point).
+    // Both within 0..1: a fraction of the screen, as the shell hands touches over.
     if (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f) {
-        x *= float(kWidth);
-        y *= float(kHeight);
+        x *= kWidth;
+        y *= kHeight;
     }
     taps.push_back({Vector2(x, y), frame});
     return true;
@@ -213,9 +231,7 @@ int runNotices(const Options& o) {
     ScreenManager::addScreenLoader(makeCallback(&ToolScreens::loadPictureScreen), 40);
     ScreenManager::pushScreen(2);
     ScreenManager::commitScreenChanges();
-    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
     TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", {ENGLISH_NTSC});
-    Tovik::GameSettings::reloadGameFonts();
     Tovik::setUpNotificationsAndVoice();
     Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
     layer->setBusyTexture("/Tovik/Textures/BUSY_INDICATOR.webp");
@@ -267,6 +283,12 @@ int main(int argc, char** argv) {
     GraphicsGL::getState();
     GraphicsGL::setViewport(0, 0, kWidth, kHeight);
     Tovik::CustomTransitionLoader::init();
+    // As the shell sets them up: the texture settings, two screen layers
+    // (the world, then the interface), the game's fonts and the English texts.
+    TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
+    ScreenManager::mLayerCount = 2;
+    Tovik::GameSettings::reloadGameFonts();
+    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
 
     int result = options.transition >= 0 ? runTransition(options)
                  : options.screen >= 0    ? runScreen(options, printer)

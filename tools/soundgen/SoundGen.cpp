@@ -509,9 +509,8 @@ Samples uiClick(bool down) {
 
 // The menu music: a short tune of eight plucked notes that loops. Every note
 // holds whole cycles and starts and ends silent, so the loop never clicks.
-Samples musicLoop() {
-    const double note = 0.25;
-    const double scale[] = {261.63, 329.63, 392.00, 523.25, 440.00, 392.00, 329.63, 293.66};
+// Each storyline has its own tune: the notes of the scale and their length.
+Samples musicLoop(const std::vector<double>& scale, double note) {
     Samples s;
     for (double wanted : scale) {
         const int n = frames(note);
@@ -523,6 +522,20 @@ Samples musicLoop() {
         s.insert(s.end(), tone.begin(), tone.end());
     }
     return s;
+}
+
+Samples musicLoop() {
+    return musicLoop({261.63, 329.63, 392.00, 523.25, 440.00, 392.00, 329.63, 293.66}, 0.25);
+}
+
+// The villain story's menu: slower, in a minor key, falling.
+Samples musicZorbLoop() {
+    return musicLoop({220.00, 261.63, 329.63, 311.13, 293.66, 261.63, 246.94, 207.65}, 0.3);
+}
+
+// The agents' menu: quick and jumpy.
+Samples musicAgentsLoop() {
+    return musicLoop({392.00, 493.88, 587.33, 493.88, 440.00, 587.33, 659.25, 392.00}, 0.2);
 }
 
 // A calendar gift unwrapping: three rising chimes a fifth apart, close together.
@@ -616,7 +629,11 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"bomb_explode", bombExplode});
     table.push_back({"switch_press", [] { return switchClick(true); }});
     table.push_back({"switch_release", [] { return switchClick(false); }});
-    table.push_back({"music_menu_loop", musicLoop});
+    table.push_back({"music_menu_loop", [] { return musicLoop(); }});
+    table.push_back({"ui_click_down", [] { return uiClick(true); }});
+    table.push_back({"ui_click_up", [] { return uiClick(false); }});
+    table.push_back({"music_zorb_loop", musicZorbLoop});
+    table.push_back({"music_agents_loop", musicAgentsLoop});
     table.push_back({"music_level_dig_a", [] {
                          return levelLoop({293.66, 369.99, 440.0, 369.99, 329.63, 440.0, 493.88, 440.0}, 0.25, 0.25);
                      }});
@@ -632,8 +649,6 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"music_level_agents_b", [] {
                          return levelLoop({329.63, 246.94, 277.18, 329.63, 369.99, 329.63, 277.18, 246.94}, 0.2, 0.35);
                      }});
-    table.push_back({"ui_click_down", [] { return uiClick(true); }});
-    table.push_back({"ui_click_up", [] { return uiClick(false); }});
     table.push_back({"gift_unwrap", giftUnwrap});
     table.push_back({"lock_unlock", lockUnlock});
     return table;

@@ -139,5 +139,19 @@ Image paintPackLocked();
 Image paintPackFrame();
 Image paintZorbPackFrame();
 Image paintAgentsPackFrame();
+// MenuTextures.cpp: seamless backdrop tiles (plain, villain story, hub), the
+// dialogue's panels and veil, the full-screen alert's panel.
+Image paintMenuTile();
+Image paintMenuTileZorb();
+Image paintMenuTileHub();
+Image paintDialoguePanel();
+Image paintDialoguePanelZorb();
+Image paintDialogueShade();
+Image paintAlertPanel();
+// TransitionScreenTextures.cpp: the loading screen between storylines.
+Image paintTransitionGround();
+Image paintTransitionGroundZorb();
+Image paintTransitionPanel();
+Image paintTransitionPanelZorb();
 
 }  // namespace UiTextures

@@ -180,6 +180,8 @@ private:
     SoundManager& operator=(const SoundManager&) = delete;
 
     bool _createSystem(unsigned sampleRate);
+    // Logs a request for a group that an uninitialised manager cannot know.
+    void _logUninitialised(const char* what, int group) const;
     void _releaseSystem();
     void _readGroupElement(_xmlNode* node);
     void _readMusicElement(_xmlNode* node);

@@ -642,9 +642,19 @@ void SoundManager::unloadAllSounds() {
 
 // ---------------------------------------------------------------- playing
 
+// A manager made after a teardown knows no groups until init runs again;
+// what is asked of it meanwhile is said, so a missing sound has a reason.
+void SoundManager::_logUninitialised(const char* what, int group) const {
+    if (mIsInitialized) return;
+    Logger::printf(kTag, Logger::SEV_WARN, "SoundManager: not set up, %s %d not played\n", what, group);
+}
+
 void SoundManager::newSoundSpecific(int group, int index, SharedPtr<Callback> callback, const PropertyList& userData) {
     auto found = mSoundGroups.find(static_cast<unsigned>(group));
-    if (found == mSoundGroups.end()) return;
+    if (found == mSoundGroups.end()) {
+        _logUninitialised("sound group", group);
+        return;
+    }
     const std::vector<SoundInfo>& sounds = found->second.sounds;
     if (index < 0 || index >= static_cast<int>(sounds.size())) return;
     const SoundInfo& sound = sounds[static_cast<size_t>(index)];
@@ -663,7 +673,10 @@ void SoundManager::newSoundSpecific(int group, int index, SharedPtr<Callback> ca
 
 void SoundManager::newSoundFromGroup(int group, SharedPtr<Callback> callback, const PropertyList& userData) {
     auto found = mSoundGroups.find(static_cast<unsigned>(group));
-    if (found == mSoundGroups.end() || found->second.sounds.empty()) return;
+    if (found == mSoundGroups.end() || found->second.sounds.empty()) {
+        _logUninitialised("sound group", group);
+        return;
+    }
     const unsigned index = static_cast<unsigned>(rand()) % static_cast<unsigned>(found->second.sounds.size());
     newSoundSpecific(group, static_cast<int>(index), callback, userData);
 }
@@ -712,7 +725,10 @@ void SoundManager::_oneShotCallbackDirectFile(void* data) {
 bool SoundManager::playMusicFromGroup(int group, bool restart) {
     if (isMusicPlaying() && group == mCurrentMusicGroup && !restart) return !mMusicGroups.empty();
     auto found = mMusicGroups.find(static_cast<unsigned>(group));
-    if (found == mMusicGroups.end() || found->second.tracks.empty()) return false;
+    if (found == mMusicGroups.end() || found->second.tracks.empty()) {
+        _logUninitialised("music group", group);
+        return false;
+    }
     MusicGroup& music = found->second;
     const unsigned index = static_cast<unsigned>(rand()) % static_cast<unsigned>(music.tracks.size());
     music.currentTrack = static_cast<int>(index);
@@ -722,7 +738,10 @@ bool SoundManager::playMusicFromGroup(int group, bool restart) {
 }
 
 bool SoundManager::playSpecificMusicFromGroup(int group, int track) {
-    if (mMusicGroups.empty()) return false;
+    if (mMusicGroups.empty()) {
+        _logUninitialised("music group", group);
+        return false;
+    }
     auto found = mMusicGroups.find(static_cast<unsigned>(group));
     if (found == mMusicGroups.end()) {
         Logger::printf(kTag, Logger::SEV_INFO, "Muisc group does not exist group: %i\n", group);

@@ -26,7 +26,8 @@ namespace LayoutTest {
 using namespace Quendal;
 
 // Answers reads of the paths it holds (asked before the file system) and
-// logs every one it answered, in order.
+// logs every one it answered, in order; mAsked logs every candidate it was
+// asked for, answered or passed on.
 class MemoryFiles : public FileManager::FileHandler {
 public:
     void fileExists(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData) override {
@@ -34,6 +35,7 @@ public:
     }
 
     void readFile(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData) override {
+        mAsked.push_back(path);
         auto file = mFiles.find(path);
         if (file == mFiles.end()) {
             FileManager::getInstancePtr()->_readFail(path, this, done, userData);
@@ -55,6 +57,7 @@ public:
 
     std::map<std::string, std::string> mFiles;
     std::vector<std::string> mReads;
+    std::vector<std::string> mAsked;
 };
 
 // Every done callback a load made, in order.
