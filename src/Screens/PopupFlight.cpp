@@ -10,9 +10,12 @@
 #include "IO/FileManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "ScreenManagement/Transition.h"
+#include "ScreenManagement/TransitionLoader.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Callback.h"
+#include "World/GameConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +170,19 @@ void PopupFlight::pushErrorDialogue(const char* bodyKey) {
 void PopupFlight::broadcast(int id) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+void PopupFlight::commitFade() {
+    Quendal::PropertyList fade;
+    fade.setValueForKey(Quendal::Transition::tk_pauseLength, TK::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH);
+    Quendal::ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
+}
+
+void PopupFlight::popAtEndOfFlight(Quendal::GameScreen* screen, bool& removalQueued) {
+    if (removalQueued || Quendal::ScreenManager::peekTop() != screen) return;
+    removalQueued = true;
+    Quendal::ScreenManager::popScreen(false);
+    Quendal::ScreenManager::commitScreenChanges();
 }
 
 }  // namespace Tovik

@@ -11,6 +11,7 @@
 
 namespace Quendal {
 class Callback;
+class GameScreen;
 class SpriteBatch;
 class Widget;
 class WidgetManager;
@@ -69,6 +70,13 @@ public:
     static void pushErrorDialogue(const char* bodyKey);
     // One message of category MC_GENERAL.
     static void broadcast(int id);
+    // Commits the queued screen changes under the menus' fade.
+    static void commitFade();
+    // At the end of a closing fly-out: the pop-up pops itself, unless
+    // something it queued already removes it (removalQueued) or another
+    // screen has come over it. Popping then would take away a screen that is
+    // not the pop-up.
+    static void popAtEndOfFlight(Quendal::GameScreen* screen, bool& removalQueued);
 
 private:
     static void _apply(Quendal::Widget* widget, const TransitionInfo& info, float r);

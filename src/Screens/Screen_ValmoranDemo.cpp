@@ -10,11 +10,8 @@
 #include "Graphics/Textures/Texture.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "ScreenManagement/Transition.h"
-#include "ScreenManagement/TransitionLoader.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
-#include "World/GameConstants.h"
 
 namespace Tovik {
 
@@ -124,9 +121,7 @@ void Screen_ValmoranDemo::_closeButtonPressed() {
     ScreenManager::popAllScreens();
     ScreenManager::pushScreen(ST_MenuBackground);
     ScreenManager::pushScreen(ST_Hub);
-    PropertyList fade;
-    fade.setValueForKey(Quendal::Transition::tk_pauseLength, TK::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH);
-    ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
+    PopupFlight::commitFade();
     mRemovalQueued = true;
 }
 
@@ -184,11 +179,7 @@ void Screen_ValmoranDemo::update(float dt, bool isTop) {
     if (mFlight.transitions().empty()) return;
     if (mFlight.update(dt) && mClosing) {
         mFlight.clear();
-        if (!mRemovalQueued && ScreenManager::peekTop() == this) {
-            mRemovalQueued = true;
-            ScreenManager::popScreen(false);
-            ScreenManager::commitScreenChanges();
-        }
+        PopupFlight::popAtEndOfFlight(this, mRemovalQueued);
     }
 }
 

@@ -14,12 +14,9 @@
 #include "IO/FileManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
-#include "ScreenManagement/Transition.h"
-#include "ScreenManagement/TransitionLoader.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
-#include "World/GameConstants.h"
 
 #include <vector>
 
@@ -130,9 +127,7 @@ void Screen_ZorbDownload::_closeButtonPressed() {
     broadcast(_messages().cancel);
     mFlight.flyOut();
     ScreenManager::popScreen(false);
-    PropertyList fade;
-    fade.setValueForKey(Quendal::Transition::tk_pauseLength, TK::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH);
-    ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
+    PopupFlight::commitFade();
     mRemovalQueued = true;
     if (GameSettings::game2challenge) {
         ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
@@ -234,11 +229,7 @@ void Screen_ZorbDownload::update(float dt, bool isTop) {
     const bool ranOut = mFlight.update(dt);
     if (ranOut && mClosing) {
         mFlight.clear();
-        if (!mRemovalQueued && ScreenManager::peekTop() == this) {
-            mRemovalQueued = true;
-            ScreenManager::popScreen(false);
-            ScreenManager::commitScreenChanges();
-        }
+        PopupFlight::popAtEndOfFlight(this, mRemovalQueued);
     }
 }
 
