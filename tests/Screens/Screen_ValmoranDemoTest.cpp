@@ -4,12 +4,12 @@
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
-#include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
 #include "Text/TextManager.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/Messages.h"
 #include "support/StubScreenLoader.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +22,10 @@ using Quendal::PropertyList;
 using Quendal::ScreenManager;
 using Quendal::Vector2;
 using TestSupport::FrameStepper;
+using TestSupport::send;
 using Tovik::Screen_ValmoranDemo;
 
 namespace {
-
-void send(int id, const PropertyList& properties = PropertyList()) {
-    Quendal::Message message(Quendal::MC_GENERAL, id);
-    message.mProperties = properties;
-    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
-}
 
 PropertyList progress(float value) {
     PropertyList list;
@@ -49,9 +44,7 @@ protected:
         }
         frames.setDrawing(false);
         ScreenManager::addScreenLoader(Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
-        PropertyList connected;
-        connected.setValueForKey("IsConnected", 1);
-        shell.answer(1034, 1035, connected);
+        shell.answer(1034, 1035, TestSupport::props({{"IsConnected", 1}}));
         Tovik::downloading = false;
         ScreenManager::pushScreen(515);
         ScreenManager::pushScreen(Tovik::ST_ValmoranDemo);

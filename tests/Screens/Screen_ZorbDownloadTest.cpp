@@ -7,7 +7,6 @@
 #include "Graphics/Textures/Texture.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
-#include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
 #include "Text/TextManager.h"
@@ -15,6 +14,7 @@
 #include "Utilities/DatabaseManager.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/Messages.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -28,6 +28,7 @@ using Quendal::PropertyList;
 using Quendal::ScreenManager;
 using Quendal::Vector2;
 using TestSupport::FrameStepper;
+using TestSupport::send;
 using Tovik::GameSettings;
 using Tovik::Screen_ZorbDownload;
 
@@ -38,17 +39,8 @@ const Vector2 kCloseButton(280, 80);
 // The fly-in lasts half a second.
 const int kFlyInFrames = 40;
 
-void send(int id, const PropertyList& properties = PropertyList()) {
-    Quendal::Message message(Quendal::MC_GENERAL, id);
-    message.mProperties = properties;
-    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
 PropertyList connection(int connected, int wifi) {
-    PropertyList list;
-    list.setValueForKey("IsConnected", connected);
-    list.setValueForKey("IsConnectedToWifi", wifi);
-    return list;
+    return TestSupport::props({{"IsConnected", connected}, {"IsConnectedToWifi", wifi}});
 }
 
 PropertyList progress(float value) {
