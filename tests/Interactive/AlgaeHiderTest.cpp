@@ -37,7 +37,9 @@ TEST(AlgaeHiderTest, TakesCellsUpToItsCount) {
         for (size_t i = 0; i < c.answers.size(); ++i) answers.push_back(hider.addAlgae(GridCell(int(i), 2)));
         EXPECT_EQ(answers, c.answers);
         ASSERT_EQ(hider.mCells.size(), c.held);
-        if (c.held > 0) EXPECT_EQ(hider.mCells.back(), GridCell(int(c.held) - 1, 2));
+        if (c.held > 0) {
+            EXPECT_EQ(hider.mCells.back(), GridCell(int(c.held) - 1, 2));
+        }
     }
 }
 

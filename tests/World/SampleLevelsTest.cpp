@@ -118,16 +118,23 @@ protected:
             EXPECT_TRUE(holds(static_cast<Switch*>(object)->mConnectedObjects, objectNamed(world, name))) << name;
         }
         const std::string converter = entry.text("ConnectedConverter");
-        if (!converter.empty())
+        if (!converter.empty()) {
             EXPECT_EQ(objectNamed(world, converter), static_cast<InteractiveObject*>(static_cast<Spout*>(object)->mConverter));
+        }
         const std::string spout = entry.text("ConnectedSpout");
-        if (!spout.empty() && type == InteractiveObject::OT_FAN)
+        if (!spout.empty() && type == InteractiveObject::OT_FAN) {
             EXPECT_EQ(objectNamed(world, spout), static_cast<InteractiveObject*>(static_cast<Fan*>(object)->mConnectedDrain));
-        if (!spout.empty() && type == InteractiveObject::OT_WATER_BALLOON)
+        }
+        if (!spout.empty() && type == InteractiveObject::OT_WATER_BALLOON) {
             EXPECT_EQ(objectNamed(world, spout), static_cast<InteractiveObject*>(static_cast<WaterBalloon*>(object)->mAttachedSpout));
+        }
         const std::string parent = entry.text("Parent");
-        if (!parent.empty()) EXPECT_EQ(objectNamed(world, parent), object->getParent());
-        if (!entry.text("PopsBalloons").empty()) EXPECT_TRUE(object->mPopsBalloons);
+        if (!parent.empty()) {
+            EXPECT_EQ(objectNamed(world, parent), object->getParent());
+        }
+        if (!entry.text("PopsBalloons").empty()) {
+            EXPECT_TRUE(object->mPopsBalloons);
+        }
         if (!entry.text("PathPos0").empty()) {
             int tracks = 0;
             for (InteractiveObject* track : world.mObjects) {
