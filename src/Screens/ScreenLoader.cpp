@@ -10,6 +10,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_Hub.h"
 #include "Screens/Screen_LevelSelect.h"
 
 namespace Tovik {
@@ -31,6 +32,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_MenuBackground: return new Screen_MenuBackground();
         case ST_GameTransition: return new Screen_GameTransition();
         case ST_LevelSelect: return new Screen_LevelSelect();
+        case ST_Hub: return new Screen_Hub();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
