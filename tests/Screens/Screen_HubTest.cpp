@@ -132,10 +132,12 @@ protected:
         hub()->handleEvent(id, ret, widget(id));
         frames().run(1);
     }
-    // The scroll as if the finger left it at page index.
+    // The scroll held at page index: the set is hidden, so the manager does
+    // not run its spring and the hub reads the offset as it was left.
     void scrollTo(float index) {
         hub()->scrollSet()->mOffSet = -index * 0.85f * Quendal::ScreenCoord::sScreenSize.X;
         hub()->scrollSet()->mDollyTarget = -1;
+        hub()->scrollSet()->mVisible = false;
     }
 
     std::unique_ptr<Visit> mVisit;
@@ -144,7 +146,7 @@ protected:
 // ---- the build ----
 
 TEST_F(HubTest, WithoutAStarOnlyTheHeroStoryIsOpen) {
-    Screen_Hub* screen = open("UPDATE PlayerData SET EventValue = 2 WHERE EventName = 'ZorbPackState';");
+    Screen_Hub* screen = open("UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'AgentsPackState';");
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(widget(101)->mEnabled) << "scroll disabled";
     EXPECT_EQ(screen->pageCount(), 4) << "three stories and the monitors";
@@ -162,6 +164,7 @@ TEST_F(HubTest, WithoutAStarOnlyTheHeroStoryIsOpen) {
 
     // The hero's tile starts the first pack at once.
     press(1001);
+    frames().run(40);
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");
     EXPECT_EQ(frames().stackIds().back(), 513u);
 }
@@ -193,6 +196,7 @@ TEST_F(HubTest, CountersComeFromTheRowsStatements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        mVisit.reset();
         mVisit = std::make_unique<Visit>();
         std::string sql = "UPDATE HubInfo SET ItemSQL1 = '" + std::string(c.itemSql1) +
                           "', ItemSQL2 = 'SELECT -1', StarSQL1 = '', StarSQL2 = '" + c.starSql2 + "' WHERE ID = 2;";
@@ -221,6 +225,7 @@ TEST_F(HubTest, CountersThatWouldWriteAreRefusedAndChangeNothing) {
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);
+        mVisit.reset();
         mVisit = std::make_unique<Visit>();
         const std::string text = "UPDATE HubInfo SET StarSQL1 = '" + std::string(sql) + "', ItemSQL1 = '" + sql +
                                  "' WHERE ID = 1;";
@@ -237,8 +242,7 @@ TEST_F(HubTest, CountersThatWouldWriteAreRefusedAndChangeNothing) {
 
 TEST_F(HubTest, APackNeedingDownloadShowsPlayAndDownload) {
     Screen_Hub* screen = open(std::string(kOneStar) +
-                              "UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'AgentsPackState';"
-                              "UPDATE PlayerData SET EventValue = 2 WHERE EventName = 'ZorbPackState';");
+                              "UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'AgentsPackState';");
     ASSERT_NE(screen, nullptr);
     auto* play = dynamic_cast<Quendal::Widget_PushButton*>(widget(2103));
     auto* download = dynamic_cast<Quendal::Widget_PushButton*>(widget(2203));
@@ -301,13 +305,12 @@ TEST_F(HubTest, StaticAndMusicMixWithTheScroll) {
         float staticVolume;
     };
     const Case cases[] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.5f, 0.75f}, {1.5f, 0.75f}, {0.25f, 0.375f},
-                          {-0.3f, 0.3f}, {-0.5f, 0.75f}, {-1.2f, 0.3f}};
+                          {-0.3f, 0.45f}, {-0.5f, 0.75f}, {-1.2f, 0.3f}};
     Screen_Hub* screen = open(kOneStar);
     ASSERT_NE(screen, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         scrollTo(c.index);
-        hub()->scrollSet()->mEnabled = false;  // the set's own spring stays out of it
         frames().run(1);
         EXPECT_NEAR(screen->staticVolume(), c.staticVolume, 0.011f);
         EXPECT_GE(screen->staticVolume(), 0.0f);
@@ -330,25 +333,28 @@ TEST_F(HubTest, TheLightQueueFiresOneLightEveryTenthOfASecond) {
     TestSupport::SeededRand seeded(3);
     Screen_Hub* screen = open("");
     ASSERT_NE(screen, nullptr);
-    frames().run(60);  // the opening light's sequence runs out
-    for (int i = 0; i < 5; ++i) {
-        auto* light = dynamic_cast<Quendal::Widget_TimedButton*>(widget(33 + i));
-        if (light->isActive()) light->acceptNewFingerDown(0, nullptr);
-    }
-    frames().run(2);
-    if (screen->lightSequenceDone()) press(33);  // the finished flag is only cleared
+    frames().run(120);  // the opening light's sequence runs out and its echo is heard
+    ASSERT_TRUE(screen->lightQueue().empty());
     ASSERT_FALSE(screen->lightSequenceDone());
-    while (screen->lightQueue().empty()) press(33);
+    press(33);
+    press(33);  // the press's own echo: the queue is not empty, nothing more is queued
     const size_t queued = screen->lightQueue().size();
+    ASSERT_GE(queued, 1u);
+    ASSERT_LE(queued, 4u) << "at most the four other lights";
     for (size_t fired = 1; fired <= queued; ++fired) {
-        frames().run(6, 0.1f / 6.0f + 0.0001f);
+        frames().run(1, 0.05f);
+        EXPECT_EQ(screen->lightQueue().size(), queued - fired + 1) << "half way";
+        frames().run(1, 0.05f);
         EXPECT_EQ(screen->lightQueue().size(), queued - fired);
     }
     EXPECT_TRUE(screen->lightSequenceDone());
-    // The next light press right after only clears the finished flag.
-    hub()->handleEvent(34, Widget::WidgetActionRet{.valBool = true}, widget(34));
+    // The last light's own press comes back the next frame: it only clears the flag.
+    frames().run(1);
     EXPECT_FALSE(screen->lightSequenceDone());
     EXPECT_TRUE(screen->lightQueue().empty());
+    // The next press starts a new sequence.
+    press(36);
+    EXPECT_FALSE(screen->lightQueue().empty());
 }
 
 // ---- input and messages ----
@@ -376,6 +382,7 @@ TEST_F(HubTest, TheRatePromptOpensOnceEnoughLevelsAreFinished) {
     const Case cases[] = {{20, true, 35}, {25, false, 25}, {-1, true, 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numToPrompt);
+        mVisit.reset();
         mVisit = std::make_unique<Visit>();
         std::string sql =
             "UPDATE LevelInfo SET TimesFinished = 0;"
@@ -427,6 +434,7 @@ TEST_F(HubTest, TheLeverWithEveryLightLitStartsTheWorkshop) {
     }
     hub()->handleEvent(32, Widget::WidgetActionRet{}, widget(32));
     frames().run(40);
+    EXPECT_EQ(GameSettings::currentLevelName, "L_ALCHEMISTS_WORKSHOP");
     EXPECT_EQ(frames().stackIds().back(), 513u);
 }
 
@@ -435,6 +443,7 @@ TEST_F(HubTest, TheLogoButtonStartsTheEntranceLevel) {
     ASSERT_NE(widget(3000), nullptr);
     press(3000);
     frames().run(40);
+    EXPECT_EQ(GameSettings::currentLevelName, "L_MAKING_AN_ENTRANCE");
     EXPECT_EQ(frames().stackIds().back(), 513u);
 }
 
