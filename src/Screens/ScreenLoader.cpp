@@ -12,6 +12,7 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_Hub.h"
 #include "Screens/Screen_LevelSelect.h"
+#include "Screens/Screen_MainMenu.h"
 
 namespace Tovik {
 
@@ -33,6 +34,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_GameTransition: return new Screen_GameTransition();
         case ST_LevelSelect: return new Screen_LevelSelect();
         case ST_Hub: return new Screen_Hub();
+        case ST_MainMenu: return new Screen_MainMenu();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();

@@ -17,6 +17,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "support/FakeShell.h"
+#include "support/Messages.h"
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
 #include "support/StubScreenLoader.h"
@@ -34,6 +35,8 @@ using Quendal::ScreenManager;
 using Quendal::Vector2;
 using Quendal::Widget;
 using TestSupport::FrameStepper;
+using TestSupport::props;
+using TestSupport::send;
 using TestSupport::TestClock;
 using Tovik::GameSettings;
 using Tovik::Screen_LevelSelect;
@@ -57,18 +60,6 @@ std::string row(int id, const std::string& name, int unlocked, int type = 0, con
 const char* const kPackRow =
     "INSERT INTO LevelPackInfo (ID, Storyline, PackName, Hidden, Unlocked, TitleText) "
     "VALUES (70, 1000, 'T_PACK', 0, 1, 'T_PACK_TITLE');";
-
-void send(int id, const PropertyList& properties = PropertyList()) {
-    Quendal::Message message(Quendal::MC_GENERAL, id);
-    message.mProperties = properties;
-    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
-PropertyList props(std::initializer_list<std::pair<const char*, int>> values) {
-    PropertyList list;
-    for (const auto& [key, value] : values) list.setValueForKey(key, value);
-    return list;
-}
 
 // Everything one visit of level select needs, made fresh for each visit: the
 // frame loop first (it resets the screen manager), the shell before any screen.

@@ -53,6 +53,7 @@ bool paintStarAndSwitchObjects(const std::string& contentFolder);
 bool paintSoftBodies(const std::string& contentFolder);
 bool paintEvilObjects(const std::string& contentFolder);
 bool paintMenuSprites(const std::string& contentFolder);
+bool paintTitleSprites(const std::string& contentFolder);
 // Not a level object: the shine that menus put over their buttons.
 bool paintWidgetShine(const std::string& contentFolder);
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     ok &= ObjectArt::paintSoftBodies(folder);
     ok &= ObjectArt::paintEvilObjects(folder);
     ok &= ObjectArt::paintMenuSprites(folder);
+    ok &= ObjectArt::paintTitleSprites(folder);
     ok &= ObjectArt::paintWidgetShine(folder);
     if (!ok) std::fprintf(stderr, "objectart: could not write every file under %s\n", folder.c_str());
     return ok ? 0 : 1;

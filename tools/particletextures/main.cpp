@@ -501,6 +501,22 @@ Image iceShard(int n) {
 }
 
 // A sparkle: a four-pointed star with a glowing core.
+// Leaves for the title menu's finger trail: a pointed lens with a midrib,
+// green to autumn orange by n, each turned its own way.
+Image leaf(int n) {
+    const Rgb colours[] = {{96, 160, 60}, {210, 150, 40}, {190, 80, 30}};
+    const Rgb base = colours[(n - 1) % 3];
+    const float turn = 0.6f + 0.9f * float(n);
+    return paint(kSmall, kSmall, [&](float x, float y, float& alpha) {
+        rotate(x, y, turn);
+        // Two overlapping discs make the lens; the midrib runs along x.
+        const float d = std::max(std::hypot(x, y - 0.75f) - 1.15f, std::hypot(x, y + 0.75f) - 1.15f);
+        alpha = cover(d, kSmall);
+        const float rib = std::fabs(y) < 0.06f && std::fabs(x) < 0.8f ? 0.7f : 1.0f;
+        return shade(base, rib * (0.85f + 0.25f * (1.0f - std::fabs(y))));
+    });
+}
+
 Image sparkle(int n) {
     const float reach[] = {0.95f, 0.8f, 0.9f};
     const float sharp[] = {0.6667f, 0.6f, 0.5f};
@@ -594,6 +610,7 @@ int main(int argc, char** argv) {
     ok &= writeRun(dir, "part_frost_", 5, frost);
     ok &= writeRun(dir, "part_ice_shard_", 2, iceShard);
     ok &= writeRun(dir, "part_sparkle_", 3, sparkle);
+    ok &= writeRun(dir, "part_leaf_", 3, leaf);
     ok &= writePng(dir + "/part_exit.png", exitGlow());
     ok &= writePng(dir + "/part_smoke_white.png", puff(900u, Rgb{248, 248, 250}));
     ok &= writePng(dir + "/part_smoke.png", puff(910u, Rgb{150, 150, 154}));

@@ -18,6 +18,12 @@
 //   database with that story, current pack and clock, broadcasting each message on its
 //   frame; level select (517) then prints each tile's number, stars, state and gift.
 //
+//   screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <file.png>
+//       The game's start as the shell runs it: the title menu with "FirstLoad"
+//       and a stand-in for the shell's database handshake that copies the
+//       built database into the user folder; --age stores that age in the
+//       copy first. Prints each frame's messages and stack.
+//
 //   screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <file.png>
 //       Over a test screen, with the notices set up as the boot sets them:
 //       the subtitle of that voice line (its key in /Tovik/Script/VO.txt)
@@ -49,6 +55,7 @@
 #include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 #include "common/PictureScreens.h"
+#include "screenframe/BootMode.h"
 #include "screenframe/GameStateOptions.h"
 
 #include <algorithm>
@@ -99,6 +106,7 @@ struct Options {
     std::string subtitle;
     std::string out;
     ScreenFrameGame::GameOptions game;
+    ScreenFrameBoot::BootOptions boot;
 };
 
 // "x,y" and longer lists of numbers become the engine's text form of a
@@ -157,12 +165,14 @@ bool readOptions(int argc, char** argv, Options& o) {
             if (!readTap(value, o.taps)) return false;
         } else if (bool ok = true; ScreenFrameGame::readGameOption(key, value, o.game, ok)) {
             if (!ok) return false;
+        } else if (bool bootOk = true; ScreenFrameBoot::readBootOption(key, value, o.boot, bootOk)) {
+            if (!bootOk) return false;
         } else {
             return false;
         }
     }
     const bool notices = !o.notify.empty() || !o.subtitle.empty();
-    const bool oneMode = int(o.transition >= 0) + int(o.screen >= 0) + int(notices) == 1;
+    const bool oneMode = int(o.transition >= 0) + int(o.screen >= 0) + int(notices) + int(o.boot.boot) == 1;
     return oneMode && !o.out.empty() && o.duration > 0.0f && o.duration <= 60.0f && o.t >= 0.0f &&
            o.t * 60.0f < kMaxFrames && o.frames >= 1 && o.frames <= kMaxFrames;
 }
@@ -260,6 +270,7 @@ int runNotices(const Options& o) {
 int main(int argc, char** argv) {
     Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
     Options options;
+    options.boot.boot = ScreenFrameBoot::takeBootFlag(argc, argv);
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
@@ -267,6 +278,7 @@ int main(int argc, char** argv) {
                      "--out <png>\n"
                      "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] "
                      "[--send ID[:key=value,...]@frame]...\n"
+                     "       screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <png>\n"
                      "       screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <png>\n");
         return 2;
     }
@@ -290,6 +302,7 @@ int main(int argc, char** argv) {
 
     int result = options.transition >= 0 ? runTransition(options)
                  : options.screen >= 0    ? runScreen(options, printer)
+                 : options.boot.boot      ? ScreenFrameBoot::runBoot(options.boot, options.frames, &printer.mFrame)
                                           : runNotices(options);
     if (result == 0 && !ToolImages::writeFramebufferPng(options.out, kWidth, kHeight)) {
         std::fprintf(stderr, "screenframe: cannot write %s\n", options.out.c_str());

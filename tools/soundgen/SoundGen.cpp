@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -567,6 +568,34 @@ Samples levelLoop(const std::vector<double>& notes, double note, double bassShar
     return s;
 }
 
+// The title menu: a leaf rustle behind the finger, the gnome's squeaks as he
+// pops up, ducks and slides, and a rising slide-whistle when play is tapped.
+Samples leafRustle() {
+    const int n = frames(0.25);
+    Samples s = noise(n, 3371);
+    lowPass(s, 5000.0);
+    highPass(s, 1500.0);
+    shape(s, [n](int i) { return envelope(i, n, 0.02, 0.15); });
+    normalise(s, 0.5f);
+    return s;
+}
+
+Samples gnomeSqueak(double from, double to, double seconds) {
+    const int n = frames(seconds);
+    Samples s = partials(n, [=](double t) { return from + (to - from) * t / seconds; }, {{1.0, 1.0}, {2.0, 0.25}});
+    shape(s, [n](int i) { return envelope(i, n, 0.01, 0.05); });
+    normalise(s, 0.6f);
+    return s;
+}
+
+Samples menuPlay() {
+    const int n = frames(0.6);
+    Samples s = partials(n, [](double t) { return 300.0 * std::pow(3.0, t / 0.6); }, {{1.0, 1.0}, {2.0, 0.15}});
+    shape(s, [n](int i) { return envelope(i, n, 0.02, 0.2); });
+    normalise(s, 0.7f);
+    return s;
+}
+
 std::vector<SoundDef> soundTable() {
     std::vector<SoundDef> table = {
         {"dig_tap", digTap},
@@ -637,6 +666,16 @@ std::vector<SoundDef> soundTable() {
                          return levelLoop({329.63, 246.94, 277.18, 329.63, 369.99, 329.63, 277.18, 246.94}, 0.2, 0.35);
                      }});
     table.push_back({"gift_unwrap", giftUnwrap});
+    table.push_back({"menu_play", menuPlay});
+    table.push_back({"menu_leaf_rustle", leafRustle});
+    table.push_back({"gnome_up", [] { return gnomeSqueak(500.0, 900.0, 0.18); }});
+    table.push_back({"gnome_down", [] { return gnomeSqueak(900.0, 400.0, 0.2); }});
+    table.push_back({"gnome_slide_out", [] { return gnomeSqueak(700.0, 500.0, 0.25); }});
+    table.push_back({"gnome_slide_in", [] { return gnomeSqueak(500.0, 700.0, 0.25); }});
+    table.push_back({"music_menu_snow", [] {
+                         return levelLoop({392.0, 440.0, 493.88, 587.33, 493.88, 440.0, 392.0, 329.63}, 0.3, 0.3);
+                     }});
+    table.push_back({"Liquids/JAWWDP01", [] { return spoutStart(1); }});
     return table;
 }
 
@@ -673,6 +712,9 @@ Samples voiceLine(const std::string& name) {
 }
 
 bool writeWav(const std::string& path, const Samples& s) {
+    // Some sounds live in a subfolder of the audio folder ("Liquids/...").
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     SF_INFO info = {};
     info.samplerate = kRate;
     info.channels = 1;

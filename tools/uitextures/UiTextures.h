@@ -140,3 +140,17 @@ Image paintTransitionPanel();
 Image paintTransitionPanelZorb();
 
 }  // namespace UiTextures
+
+namespace UiTextures {
+// TitleTextures.cpp: the title menu's splashes (plain, Christmas, spring
+// festival), logo, faucet (plain and frozen) and festival banner; and the
+// small image lists the menu loads while the game starts.
+Image paintSplash();
+Image paintSplashChristmas();
+Image paintSplashFeskelDay();
+Image paintLogo();
+Image paintFaucet();
+Image paintFaucetSnow();
+Image paintFeskelBanner();
+bool writeTitleImageLists(const std::string& folder);
+}  // namespace UiTextures

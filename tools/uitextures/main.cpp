@@ -100,6 +100,14 @@ const Entry kPainters[] = {
     {.file = "gift_particle_yellow_02.png", .paint = UiTextures::paintGiftParticleYellow2},
     {.file = "gift_particle_purple_01.png", .paint = UiTextures::paintGiftParticlePurple1},
     {.file = "gift_particle_purple_02.png", .paint = UiTextures::paintGiftParticlePurple2},
+    {.file = "ui_splash_background.webp", .paint = UiTextures::paintSplash},
+    {.file = "SVK_LoadingMain4.webp", .paint = UiTextures::paintSplashChristmas},
+    {.file = "ui_splash_background_feskel_day.webp", .paint = UiTextures::paintSplashFeskelDay},
+    {.file = "ui_logo.webp", .paint = UiTextures::paintLogo},
+    {.file = "ui_logo_en.webp", .paint = UiTextures::paintLogo},
+    {.file = "ui_faucet.png", .paint = UiTextures::paintFaucet},
+    {.file = "ui_faucet_snow.png", .paint = UiTextures::paintFaucetSnow},
+    {.file = "ui_banner_feskel_day.png", .paint = UiTextures::paintFeskelBanner},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
@@ -140,6 +148,11 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.c_str());
         ++written;
+    }
+    // The boot's image lists come with a full run.
+    if (argc <= 2 && !UiTextures::writeTitleImageLists(folder)) {
+        std::fprintf(stderr, "cannot write the title menu's image lists under %s\n", folder.c_str());
+        return 1;
     }
     if (written == 0) {
         std::fprintf(stderr, "no painter makes any of the files named\n");
