@@ -18,6 +18,7 @@
 #include "Utilities/DatabaseManager.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/PresentFiles.h"
 #include "support/SeededRand.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,52 @@ TEST_F(HubTest, GuidedAccessHidesAndShowsTheLinks) {
     GameSettings::enabledFeatures[3] = true;
     send(1175, props({{"enabled", 0}}));
     EXPECT_TRUE(widget(96)->mVisible);
+}
+
+
+// ---- title logos ----
+
+TEST_F(HubTest, TheLanguagesLogoReplacesTheEnglishOneWhenItExists) {
+    using Quendal::TextManager;
+    const std::string castilian = TextManager::getISOCodeForLanguage(static_cast<Quendal::Language>(7));
+    const std::string spanish = TextManager::getISOCodeForLanguage(static_cast<Quendal::Language>(6));
+    ASSERT_NE(castilian, spanish);
+    struct Case {
+        const char* name;
+        int language;
+        std::set<std::string> present;
+        const char* hero;     // the background of title 1901 afterwards
+        const char* villain;  // and of title 1902
+    };
+    const Case cases[] = {
+        {.name = "english", .language = 0, .present = {}, .hero = "ui_logo_en.webp", .villain = "ui_logo_zorb_en.webp"},
+        {.name = "french, only the hero's plate exists", .language = 2, .present = {},
+         .hero = "ui_logo_fr.webp", .villain = "ui_logo_zorb_en.webp"},
+        {.name = "castilian: the hero's plate is the spanish one", .language = 7,
+         .present = {"/Tovik/Textures/ui_logo_" + spanish + ".webp",
+                     "/Tovik/Textures/ui_logo_zorb_" + castilian + ".webp"},
+         .hero = nullptr, .villain = nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mVisit.reset();
+        mVisit = std::make_unique<Visit>();
+        TestSupport::PresentFiles files(1);
+        files.mPresent = c.present;
+        TextManager::mCurrentLanguage = static_cast<Quendal::Language>(c.language);
+        ASSERT_NE(open(""), nullptr);
+        auto background = [this](int id) {
+            auto* label = dynamic_cast<Quendal::Widget_Label*>(widget(id));
+            return label == nullptr || !label->mBGTexture ? std::string() : label->mBGTexture->getFileName();
+        };
+        const std::string hero = c.hero != nullptr ? std::string("/Tovik/Textures/") + c.hero
+                                                   : "/Tovik/Textures/ui_logo_" + spanish + ".webp";
+        const std::string villain = c.villain != nullptr ? std::string("/Tovik/Textures/") + c.villain
+                                                         : "/Tovik/Textures/ui_logo_zorb_" + castilian + ".webp";
+        EXPECT_EQ(background(1901), hero);
+        EXPECT_EQ(background(1902), villain);
+        TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+    }
 }
 
 }  // namespace

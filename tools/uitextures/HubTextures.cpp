@@ -1,8 +1,9 @@
 // The story hub: the desk and its console, the desk lamps, the monitor
 // frame, the cog wheels that roll with the pages, the static noise, the
-// counter plate, the story tiles and the title plates of each story in two
-// languages. Every picture is drawn from circles, bands and a seeded noise,
-// so the same program writes the same bytes.
+// counter plate, the story tiles, and the title plates of the other stories
+// and of a second language (the hero's English plate is the game's logo).
+// Every picture is drawn from circles, bands and a seeded noise, so the same
+// program writes the same bytes.
 
 #include "UiTextures.h"
 
@@ -168,7 +169,6 @@ Image paintHubTovik() { return paintStoryTile({90, 160, 230, 255}, {70, 140, 60,
 Image paintHubZorb() { return paintStoryTile({70, 40, 95, 255}, {60, 110, 50, 255}, {150, 230, 110, 255}); }
 Image paintHubAgents() { return paintStoryTile({40, 60, 90, 255}, {80, 90, 110, 255}, {220, 230, 255, 255}); }
 
-Image paintLogoEn() { return paintTitle({60, 130, 200, 255}, {240, 200, 90, 255}, 1); }
 Image paintLogoFr() { return paintTitle({60, 130, 200, 255}, {240, 200, 90, 255}, 3); }
 Image paintLogoZorbEn() { return paintTitle({90, 50, 120, 255}, {140, 220, 100, 255}, 1); }
 Image paintLogoAgentsEn() { return paintTitle({40, 50, 70, 255}, {200, 210, 230, 255}, 1); }

@@ -168,7 +168,6 @@ Image paintSmallMonitorsFrame();
 Image paintHubTovik();
 Image paintHubZorb();
 Image paintHubAgents();
-Image paintLogoEn();
 Image paintLogoFr();
 Image paintLogoZorbEn();
 Image paintLogoAgentsEn();

@@ -113,7 +113,6 @@ const Entry kPainters[] = {
     {.file = "hub_tovik.png", .paint = UiTextures::paintHubTovik},
     {.file = "hub_zorb.png", .paint = UiTextures::paintHubZorb},
     {.file = "hub_agents.png", .paint = UiTextures::paintHubAgents},
-    {.file = "ui_logo_en.webp", .paint = UiTextures::paintLogoEn},
     {.file = "ui_logo_fr.webp", .paint = UiTextures::paintLogoFr},
     {.file = "ui_logo_zorb_en.webp", .paint = UiTextures::paintLogoZorbEn},
     {.file = "ui_logo_agents_en.webp", .paint = UiTextures::paintLogoAgentsEn},
