@@ -7,6 +7,7 @@
 #include "Graphics/GUI/Widget_ScrollableSet.h"
 #include "Graphics/GUI/Widget_TimedButton.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/Texture.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Messaging/BroadcastManager.h"
@@ -25,8 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,10 @@ protected:
     FrameStepper& frames() { return mVisit->frames; }
     TestSupport::FakeShell& shell() { return mVisit->shell; }
     Widget* widget(int id) { return hub()->mWidgetManager->getWidget(id); }
+    std::string background(int id) {
+        auto* label = dynamic_cast<Quendal::Widget_Label*>(widget(id));
+        return label == nullptr || !label->mBGTexture ? std::string() : label->mBGTexture->getFileName();
+    }
     std::string text(int id) {
         auto* label = dynamic_cast<Quendal::Widget_Label*>(widget(id));
         return label == nullptr ? "(none)" : label->getText();
@@ -476,47 +481,56 @@ TEST_F(HubTest, GuidedAccessHidesAndShowsTheLinks) {
 
 // ---- title logos ----
 
+// Answers "present" for its list and notes every path asked.
+struct AskedFiles : TestSupport::PresentFiles {
+    AskedFiles() : TestSupport::PresentFiles(1) {}
+    void fileExists(const std::string& path, Quendal::SharedPtr<Quendal::Callback> done,
+                    const Quendal::PropertyList& userData) override {
+        asked.push_back(path);
+        TestSupport::PresentFiles::fileExists(path, done, userData);
+    }
+    bool wasAsked(const std::string& path) const { return std::count(asked.begin(), asked.end(), path) > 0; }
+    std::vector<std::string> asked;
+};
+
 TEST_F(HubTest, TheLanguagesLogoReplacesTheEnglishOneWhenItExists) {
-    using Quendal::TextManager;
-    const std::string castilian = TextManager::getISOCodeForLanguage(static_cast<Quendal::Language>(7));
-    const std::string spanish = TextManager::getISOCodeForLanguage(static_cast<Quendal::Language>(6));
-    ASSERT_NE(castilian, spanish);
     struct Case {
         const char* name;
         int language;
-        std::set<std::string> present;
         const char* hero;     // the background of title 1901 afterwards
         const char* villain;  // and of title 1902
     };
     const Case cases[] = {
-        {.name = "english", .language = 0, .present = {}, .hero = "ui_logo_en.webp", .villain = "ui_logo_zorb_en.webp"},
-        {.name = "french, only the hero's plate exists", .language = 2, .present = {},
-         .hero = "ui_logo_fr.webp", .villain = "ui_logo_zorb_en.webp"},
-        {.name = "castilian: the hero's plate is the spanish one", .language = 7,
-         .present = {"/Tovik/Textures/ui_logo_" + spanish + ".webp",
-                     "/Tovik/Textures/ui_logo_zorb_" + castilian + ".webp"},
-         .hero = nullptr, .villain = nullptr},
+        {.name = "english", .language = 0, .hero = "ui_logo_en.webp", .villain = "ui_logo_zorb_en.webp"},
+        {.name = "french: only the hero's plate exists in french", .language = 2, .hero = "ui_logo_fr.webp",
+         .villain = "ui_logo_zorb_en.webp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mVisit.reset();
         mVisit = std::make_unique<Visit>();
-        TestSupport::PresentFiles files(1);
-        files.mPresent = c.present;
-        TextManager::mCurrentLanguage = static_cast<Quendal::Language>(c.language);
+        Quendal::TextManager::mCurrentLanguage = static_cast<Quendal::Language>(c.language);
         ASSERT_NE(open(""), nullptr);
-        auto background = [this](int id) {
-            auto* label = dynamic_cast<Quendal::Widget_Label*>(widget(id));
-            return label == nullptr || !label->mBGTexture ? std::string() : label->mBGTexture->getFileName();
-        };
-        const std::string hero = c.hero != nullptr ? std::string("/Tovik/Textures/") + c.hero
-                                                   : "/Tovik/Textures/ui_logo_" + spanish + ".webp";
-        const std::string villain = c.villain != nullptr ? std::string("/Tovik/Textures/") + c.villain
-                                                         : "/Tovik/Textures/ui_logo_zorb_" + castilian + ".webp";
-        EXPECT_EQ(background(1901), hero);
-        EXPECT_EQ(background(1902), villain);
-        TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+        EXPECT_EQ(background(1901), std::string("/Tovik/Textures/") + c.hero);
+        EXPECT_EQ(background(1902), std::string("/Tovik/Textures/") + c.villain);
+        Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
     }
+}
+
+TEST_F(HubTest, CastilianLooksForTheSpanishHeroPlateAndItsOwnForTheOthers) {
+    using Quendal::TextManager;
+    const std::string castilian = TextManager::getISOCodeForLanguage(static_cast<Quendal::Language>(7));
+    const std::string spanish = TextManager::getISOCodeForLanguage(static_cast<Quendal::Language>(6));
+    ASSERT_NE(castilian, spanish);
+    AskedFiles files;
+    TextManager::mCurrentLanguage = static_cast<Quendal::Language>(7);
+    ASSERT_NE(open(""), nullptr);
+    TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+    EXPECT_TRUE(files.wasAsked("/Tovik/Textures/ui_logo_en.webp"));
+    EXPECT_TRUE(files.wasAsked("/Tovik/Textures/ui_logo_" + spanish + ".webp"));
+    EXPECT_FALSE(files.wasAsked("/Tovik/Textures/ui_logo_" + castilian + ".webp"));
+    EXPECT_TRUE(files.wasAsked("/Tovik/Textures/ui_logo_zorb_" + castilian + ".webp"));
+    EXPECT_EQ(background(1901), "/Tovik/Textures/ui_logo_en.webp") << "no Spanish plate: the English one stays";
 }
 
 }  // namespace
