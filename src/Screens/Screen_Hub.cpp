@@ -243,7 +243,12 @@ void Screen_Hub::_buildRow(int index, const std::vector<std::string>& row) {
         return copy;
     };
     Widget_Label* title = label(1900, "", kTitleTemplateTexture, false, true, false);
-    Widget_Label* tile = label(1000, "", row[3], false, false, false);
+    // The tile is the story's big button.
+    Widget_PushButton* tile = nullptr;
+    if (auto* source = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(1000))) {
+        tile = ScreenSettings::copyAndFormatButton(source, 1000 + id, index, none, "", row[3], row[3], false, false);
+        if (tile != nullptr) mWidgetMgr->addWidget(tile, 5);
+    }
     Widget_Label* noise = label(2900, "", "ui_static.webp", false, true, false);
     Widget_Label* frame = label(1800, "", row[4], false, false, false);
     Widget_Label* smallWheel = label(2700, "", "story_story_frame_small_wheel.png", false, false, false);
@@ -323,8 +328,9 @@ void Screen_Hub::_buildRow(int index, const std::vector<std::string>& row) {
 
     _buildButtons(id, storyline, installed, row[15], page);
     mWidgetMgr->addWidget(page, 0);
-    for (Widget_Label* member : {frame, smallWheel, bigWheel, tile, title, noise, extra, counter, line1, line2,
-                                 starLabel, starIcon, itemIcon, itemLabel}) {
+    const std::vector<Widget*> members = {frame, smallWheel, bigWheel, tile, title,    noise,    extra,
+                                          counter, line1,    line2,    starLabel, starIcon, itemIcon, itemLabel};
+    for (Widget* member : members) {
         if (member != nullptr) page->addWidget(member);
     }
     mHubScrollSet->addGroup(page);

@@ -170,8 +170,8 @@ TEST_F(HubTest, WithoutAStarOnlyTheHeroStoryIsOpen) {
     EXPECT_EQ(screen->currentHubIndex(), 0) << "no entry dolly";
 
     // The hero's tile starts the first pack at once.
-    press(1001);
-    frames().run(40);
+    frames().tap(frames().frame() + 1, Quendal::Vector2(160, 230));
+    frames().run(42);
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");
     EXPECT_EQ(frames().stackIds().back(), 513u);
 }
