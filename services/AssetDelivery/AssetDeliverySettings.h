@@ -15,6 +15,17 @@ struct AssetDeliverySettings {
     // longer body is aborted and its file deleted.
     int64_t maxDownloadBytes = 512LL * 1024 * 1024;
 
+    // The asset-delivery service's two roots, each ending in "/". Production
+    // is https (always verified); the staging root is plain http, which the
+    // transport allows only to loopback or to a host the shell's test build
+    // lists in HttpSettings::plainHttpHosts.
+    std::string productionRoot = "https://assets.example.invalid/vosk/api/";
+    std::string stagingRoot = "http://staging.example.invalid:8080/vosk/api/";
+    // The public web host the download gate asks about; every download needs it reachable over WiFi.
+    std::string reachabilityHost = "www.example.invalid";
+    // The most an archive may unpack to when its record names no unpacked size.
+    int64_t maxUnpackBytes = 256LL * 1024 * 1024;
+
     static AssetDeliverySettings shared();
     static void setShared(const AssetDeliverySettings& settings);
 };

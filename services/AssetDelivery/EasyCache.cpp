@@ -2,6 +2,7 @@
 
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/DateFormatterUtil.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Crypto.h"
 #include "Platform/PListBinary.h"
 #include "Platform/ServiceEnvironment.h"
@@ -45,33 +46,6 @@ const char* const kResponseArchiveStoragePolicyKey = "S";
 bool isExcluded(const std::string& name) {
     for (const char* excluded : {"If-None-Match", "If-Modified-Since", "Accept-Encoding"})
         if (strcasecmp(name.c_str(), excluded) == 0) return true;
-    return false;
-}
-
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream data;
-    data << in.rdbuf();
-    bytes = data.str();
-    return !in.bad();
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == bytes.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temporary.c_str(), path.c_str()) == 0) return true;
-    unlink(temporary.c_str());
     return false;
 }
 
@@ -165,7 +139,7 @@ bool EasyCache::responseFromDiskCacheForKey_internal(const std::string& key, Cac
     std::error_code ec;
     if (!fs::exists(path, ec)) return false;
     std::string bytes;
-    if (readWholeFile(path, bytes) && decodeResponse(bytes, out)) return true;
+    if (AtomicFile::read(path, bytes) && decodeResponse(bytes, out)) return true;
     // An entry that cannot be read back is worth nothing; keeping it would
     // only make every later lookup fail the same way.
     ServiceLog::log("EasyCache", "deleting unreadable entry %s", path.c_str());
@@ -273,7 +247,7 @@ void EasyCache::storeResponseInDisk_internal(const CachedURLResponse& response, 
     if (data.size() >= mDiskCacheSize) return;
     // The write goes ahead whatever the clearing achieved.
     if (!canFitInDisk_internal(data.size())) clearDiskCacheForSize_internal(data.size());
-    if (!writeFileAtomically(path, data)) ServiceLog::log("EasyCache", "could not write entry %s", path.c_str());
+    if (!AtomicFile::write(path, data)) ServiceLog::log("EasyCache", "could not write entry %s", path.c_str());
 }
 
 std::vector<CachedURLResponse> EasyCache::clearMemoryCacheForSize_internal(uint64_t size) {

@@ -57,6 +57,16 @@ void EasyURLCopy::startDownloading(const std::string& src, const std::string& ds
     startDownloading(src, dst, std::move(delegate), HttpHeaders(), noCache, false, tag);
 }
 
+void EasyURLCopy::startDownloading(const std::string& src, const std::string& dst,
+                                   std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag,
+                                   int64_t maxBytes) {
+    std::shared_ptr<EasyURLCopyNotifyDelegate> recipient = recipient_internal(std::move(delegate), src, dst, tag);
+    if (!recipient) return;
+    auto operation = std::make_shared<EasyURLCopyOperation>(src, dst, recipient, noCache ? 1 : 0, mQueue);
+    operation->setMaxBytes(maxBytes);
+    mQueue.addOperation(operation, false);
+}
+
 void EasyURLCopy::startDownloadingOnlyFromCache(const std::string& src, const std::string& dst,
                                                 std::shared_ptr<EasyURLCopyNotifyProtocol> delegate) {
     std::shared_ptr<EasyURLCopyNotifyDelegate> recipient = recipient_internal(std::move(delegate), src, dst, 0);

@@ -34,6 +34,10 @@ public:
                           std::shared_ptr<EasyURLCopyNotifyProtocol> delegate);
     void startDownloading(const std::string& src, const std::string& dst,
                           std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag);
+    // The same with a bound of the caller's own on the body's length: a longer
+    // body is aborted, its file deleted and a failure reported.
+    void startDownloading(const std::string& src, const std::string& dst,
+                          std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag, int64_t maxBytes);
     // Answers only from the cache; a miss ends silently. The tag stays 0.
     void startDownloadingOnlyFromCache(const std::string& src, const std::string& dst,
                                        std::shared_ptr<EasyURLCopyNotifyProtocol> delegate);

@@ -27,6 +27,7 @@ void EasyURLCopyOperation::main() {
     setup.storagePolicy = CachedURLResponse::NotAllowed;
     setup.userAgent = mCopier.userAgent();
     setup.applicationName = mCopier.applicationName();
+    setup.maxBytes = mMaxBytes;
     mTransfer.run(setup);
     setFinished();
 }

@@ -27,6 +27,8 @@ public:
     const std::shared_ptr<EasyURLCopyNotifyDelegate>& recipient() const { return mRecipient; }
     const HttpHeaders& headers() const { return mHeaders; }
     void setHeaders(const HttpHeaders& headers) { mHeaders = headers; }
+    // -1: no bound of the caller's own (see EasyURLTransferSetup::maxBytes).
+    void setMaxBytes(int64_t maxBytes) { mMaxBytes = maxBytes; }
     int cacheBehavior() const { return mCacheBehavior; }
     bool finished() const { return mFinished; }
     void setFinished() { mFinished = true; }
@@ -37,6 +39,7 @@ private:
     std::string mDstURL;
     std::shared_ptr<EasyURLCopyNotifyDelegate> mRecipient;
     int mCacheBehavior;
+    int64_t mMaxBytes = -1;
     EasyURLQueue& mCopier;
     HttpHeaders mHeaders;
     EasyURLTransfer mTransfer;

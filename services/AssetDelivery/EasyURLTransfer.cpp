@@ -75,6 +75,7 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
         // A compressed body arrives decoded, longer than its announced length.
         bool encoded = !mResponseToCache.headerValue("Content-Encoding").empty();
         mBound = response.expectedLength >= 0 && !encoded ? response.expectedLength : maxBytes;
+        if (setup.maxBytes >= 0 && (mBound < 0 || setup.maxBytes < mBound)) mBound = setup.maxBytes;
         if (mCancelled) return;
         mMainQueue.performAndWait([&] { recipient->notifyResponse(mResponseToCache); });
     };

@@ -21,6 +21,9 @@ struct EasyURLTransferSetup {
     int storagePolicy = 2;    // offered to the URL cache after a 200
     std::string userAgent;
     std::string applicationName;
+    // The caller's own bound on the body: a longer one is refused like a body
+    // longer than announced. -1: only the announced length or the settings' bound.
+    int64_t maxBytes = -1;
 };
 
 // The body of one copy or download operation, on the operation's thread: the

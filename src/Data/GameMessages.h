@@ -50,6 +50,8 @@ enum GameMessageID : int {
     // has freed the old storyline's characters, sounds and atlases.
     MID_GameTransitionKept = 1112,
     MID_GameTransitionUnloaded = 1118,
+    // No properties: the play screen starts the current level's challenge.
+    MID_StartChallenge = 1155,
 };
 
 }  // namespace Tovik

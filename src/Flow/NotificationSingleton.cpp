@@ -102,6 +102,7 @@ void NotificationSingleton::resetToDefaults() {
     mSubtitleTextSizeFactor = 0.4f;
     mSubtitleMinTime = 1.5f;
     mSubtitleHidden = false;
+    mSubtitleHeld = false;
     mSubtitleDurationFactor = 0.95f;
     mBannerHeight = 0;
     mLastSubtitleText.clear();
@@ -278,7 +279,7 @@ void NotificationSingleton::_setVOPanelVisible(bool visible) {
 bool NotificationSingleton::isVOPanelVisible() const { return mVOLabel->mVisible; }
 
 void NotificationSingleton::_updateSubtitle(float dt) {
-    if (mSubtitleHidden || !(mSubtitleRemaining > 0.0f)) return;
+    if (mSubtitleHidden || mSubtitleHeld || !(mSubtitleRemaining > 0.0f)) return;
     mSubtitleRemaining -= dt;
     float backgroundTarget = kSubtitleBackgroundAlpha;
     float textTarget = 1.0f;

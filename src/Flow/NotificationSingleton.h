@@ -76,6 +76,10 @@ public:
     void subtitleCallback(void* data);
     void showSubtitle(const std::string& text, float duration, const Quendal::Color& color);
     void hideSubtitle();
+    // A held subtitle stays as it is, its time frozen, until released: the
+    // line it belongs to is paused under an overlay.
+    void holdSubtitle(bool held) { mSubtitleHeld = held; }
+    bool isSubtitleHeld() const { return mSubtitleHeld; }
 
     void showVODownloadProgress();
     void notifyVODownloadProgress(float progress);
@@ -161,6 +165,7 @@ private:
     float mSubtitleTextSizeFactor = 0.4f;
     float mSubtitleMinTime = 1.5f;
     bool mSubtitleHidden = false;
+    bool mSubtitleHeld = false;
     float mSubtitleDurationFactor = 0.95f;
     int mBannerHeight = 0;
     std::string mLastSubtitleText;

@@ -5,6 +5,7 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Flow/VoiceController.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetHelper.h"
@@ -100,6 +101,10 @@ Screen_Game::Screen_Game() : ZQScreen(ST_Game), Quendal::MessageReceiver(Quendal
 }
 
 Screen_Game::~Screen_Game() {
+    // The voice controller outlives every screen: it must not call back here.
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->mStateChangedCallback = SharedPtr<Quendal::Callback>();
+    voices->mWillPlayCallback = SharedPtr<Quendal::Callback>();
     delete mWorld;
     delete mCamera;
     delete mCameraController;
@@ -258,8 +263,6 @@ void Screen_Game::exit() {
 void Screen_Game::recreateGraphicsContext() {
     if (mWorld != nullptr) mWorld->recreateGraphicsContext();
 }
-
-bool Screen_Game::messageRx(const Quendal::Message&) { return false; }
 
 void Screen_Game::_curveLoadCallback(void* parameters) {
     const auto* loaded = static_cast<Quendal::CurveLoadedParameters*>(parameters);
@@ -488,6 +491,11 @@ void Screen_Game::_finalLoadStep() {
         for (int id : {240, 100, 101, 102}) _setWidgetVisible(id, false);
     }
     if (Widget* banner = _widget(mBannerWidgetId)) banner->setEnabled(true);
+
+    // The voice lines of the level are followed from here on.
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->mStateChangedCallback = Quendal::makeCallback(this, &Screen_Game::_voiceEventCallback);
+    voices->mWillPlayCallback = Quendal::makeCallback(this, &Screen_Game::_voiceWillPlayCallback);
     broadcast(MID_LevelReady);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Containers/SharedPtr.h"
 #include "Flow/ZQScreen.h"
+#include "Graphics/GUI/Widget.h"
 #include "Math/Vector2.h"
 #include "Messaging/MessageReceiver.h"
 #include "World/WorldStepper.h"
@@ -13,6 +14,7 @@ namespace Quendal {
 class Camera;
 class CameraController;
 class Curve;
+class Property;
 class SkeletonActor;
 class Texture;
 class Transition;
@@ -75,13 +77,14 @@ public:
     virtual void _updateCameras(float dt);
     virtual void _updateTitleWidgets(float dt);
     virtual void _updateSpecialAnimations(float dt);
-    // The outcome, the records and the idle events come with the play
-    // screen's results; here they do nothing.
-    virtual void _gameWon() {}
-    virtual void _gameLost() {}
-    virtual void _updateIdleTimer(float) {}
+    // The outcome: a win waits for the storyline's win sequence, which ends
+    // in _pushLevelResultsScreen; a loss for the storyline's replay.
+    virtual void _gameWon();
+    virtual void _gameLost();
+    // The idle remarks: see _updateIdleTimer in Screen_GameVoice.cpp.
+    virtual void _updateIdleTimer(float dt);
     virtual void _goGameIntro() {}
-    virtual void _goIdleEvent(bool) {}
+    virtual void _goIdleEvent(bool force);
     virtual void _updateCharacter(float) {}
     virtual void _updateLostState(float dt) = 0;
     virtual void _updateWonState(float dt) = 0;
@@ -111,10 +114,43 @@ public:
     void _finishedLoadingWidgets(void* parameters);
     void _buildUI();
 
-    // The flushes of the play counts: filled in with the level's records.
-    void _updateDatabase(bool) {}
-    void _updateDatabaseChallengeInfo() {}
-    void _voiceEventCallback(void*) {}
+    // Input, pausing and the messages of the dialogues (Screen_GameInput.cpp).
+    void handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
+    void handleFocus(Quendal::Widget* widget, Quendal::FocusEvent event) override;
+    void backKeyPressed() override;
+    void beingStacked() override;
+    void regainedTop() override;
+    // The pause of a deep push: the pause overlay with "deepPush" 1.
+    void pauseGameForDeepPush();
+    void _pauseSounds();
+    void _resumeSounds();
+    void _showChallengeDialog();
+
+    // Outcome and records (Screen_GameOutcome.cpp). The counters of the
+    // level are written to its row by the flushes; a win reads the previous
+    // row, writes it and hands the results popup its properties.
+    void _pushLevelResultsScreen();
+    void _updateDatabase(bool won);
+    void _updateDatabaseChallengeInfo();
+    void _checkProgressAchievements();
+    void _checkOneTimeAchievements(float playTime);
+    // Reload the level inside this screen under a fade; the second argument
+    // of nextLevel has no effect.
+    void replayLevel(bool quickly);
+    void nextLevel(bool withFade, bool unused);
+
+    // Voice lines (Screen_GameVoice.cpp).
+    void _goIntroVoice();
+    // The intro's locations in the order they are tried, and whether the
+    // line is forced (the level's ForceVO, or its location tag).
+    std::vector<std::string> _introVoiceLocations(bool& force);
+    void _voiceEventCallback(void* params);
+    void _animationEventCallback(void* params);
+    // "tovik-0-3": storyline, pack index and level index.
+    static std::string _levelKey();
+    // The intro and idle location types of the storyline, bonus or not.
+    static int _introVoiceType(int storyline, bool bonus);
+    static int _idleVoiceType(int storyline, bool bonus);
 
     static constexpr float WIN_DURATION = 2.75f;
     static constexpr float LOSE_DURATION = 1.5f;
@@ -218,6 +254,10 @@ public:
     int mBannerWidgetId = 212;
     bool mResultsPushed = false;
     bool mMusicRetry = false;
+    bool mFailAnimationDone = false;
+    bool mIsTalking = false;
+    // A pause was asked for and the overlay is not over the screen yet.
+    bool mPausePending = false;
     // Set when the level could not be loaded: the next update leaves.
     bool mLevelFailed = false;
     // Steps run by the last frame's update (shown by the play tool).
@@ -246,6 +286,17 @@ public:
     Quendal::Widget* _widget(int id) const;
     void _setWidgetVisible(int id, bool visible);
     void _setWidgetAlpha(int id, float alpha);
+    // The pause of the back key and of a deep push.
+    void _requestPause(bool deepPush);
+    void _digWithFingers(Quendal::Widget* catcher, const Quendal::Widget::WidgetActionRet& ret);
+    // Counts down a started challenge; called by update while the world runs.
+    void _updateChallengeLaunch();
+    // A restart fade of the engine's own fade, covering after duration.
+    void _startRestartFade(float duration);
+    // The level's bound LevelInfo condition on Filename.
+    std::string _levelFileKey() const;
+    void _sendAnalytics(const std::string& action, const std::string& type, const Quendal::Property* message);
+    bool _isBonusLevel() const;
 };
 
 }  // namespace Tovik

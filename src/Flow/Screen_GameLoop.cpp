@@ -73,6 +73,7 @@ void Screen_Game::update(float dt, bool) {
         if (phase == kFadeDone) {
             delete mRestartFade;
             mRestartFade = nullptr;
+            mPausePending = false;
         } else if (phase == kFadeCovered) {
             mRestartCovered = true;
             return;
@@ -114,6 +115,7 @@ void Screen_Game::update(float dt, bool) {
         _updateMusicFadeIn(dt);
 
         mLastSteps = mStepper.runFrame(*mWorld, dt);
+        _updateChallengeLaunch();
     }
     mWidgetMgr->update(dt);
 }

@@ -2,8 +2,16 @@
 
 namespace Tovik {
 
-void Screen_Game_AgentsStory::_updateLostState(float) {}
+// Without the character's sequences the outcome only waits: a loss is
+// replayed, a win shows its results.
+void Screen_Game_AgentsStory::_updateLostState(float) {
+    if (mOutcomeTime >= LOSE_DURATION) replayLevel(true);
+}
 
-void Screen_Game_AgentsStory::_updateWonState(float) {}
+void Screen_Game_AgentsStory::_updateWonState(float) {
+    if (mOutcomeTime >= WIN_DURATION) _pushLevelResultsScreen();
+}
+
+void Screen_Game_AgentsStory::_goGameIntro() { _goIntroVoice(); }
 
 }  // namespace Tovik

@@ -5,13 +5,15 @@
 namespace Tovik {
 
 // The play screen of one storyline. Until its character is built it plays
-// the level as the base screen does: the win and loss sequences are empty.
+// the level as the base screen does: a loss replays after LOSE_DURATION, a
+// win shows its results after WIN_DURATION.
 class Screen_Game_AgentsStory : public Screen_Game {
 public:
     Screen_Game_AgentsStory() = default;
 
     void _updateLostState(float dt) override;
     void _updateWonState(float dt) override;
+    void _goGameIntro() override;
 };
 
 }  // namespace Tovik

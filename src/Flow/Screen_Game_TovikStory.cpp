@@ -2,8 +2,16 @@
 
 namespace Tovik {
 
-void Screen_Game_TovikStory::_updateLostState(float) {}
+// Without the character's sequences the outcome only waits: a loss is
+// replayed, a win shows its results.
+void Screen_Game_TovikStory::_updateLostState(float) {
+    if (mOutcomeTime >= LOSE_DURATION) replayLevel(true);
+}
 
-void Screen_Game_TovikStory::_updateWonState(float) {}
+void Screen_Game_TovikStory::_updateWonState(float) {
+    if (mOutcomeTime >= WIN_DURATION) _pushLevelResultsScreen();
+}
+
+void Screen_Game_TovikStory::_goGameIntro() { _goIntroVoice(); }
 
 }  // namespace Tovik

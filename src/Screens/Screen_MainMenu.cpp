@@ -8,6 +8,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
+#include "Flow/DeepPushHandler.h"
 #include "Flow/NotificationSetup.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
@@ -388,6 +389,7 @@ void Screen_MainMenu::_endOfLoading() {
     Quendal::PushCommand::Get().SetDataBaseKey(Quendal::DatabaseManager::firstEntryInMap());
     Quendal::DeepLink::RegisterScreen(ST_WorldSelect, "ST_WorldSelect");
     Logger::printf("DeepPush", Logger::SEV_DEBUG, "Initializing DeepPush handler\n");
+    DeepPushHandler::Initialise();
     Logger::printf("DeepPush", Logger::SEV_DEBUG, "Inform Push Command System we are ready for messages\n");
     Quendal::PushCommand::Get().OnGameLoaded();
     Quendal::PushCommand::Get().HoldNotifications();

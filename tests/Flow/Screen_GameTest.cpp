@@ -4,6 +4,14 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
+#include "Flow/DeepPushHandler.h"
+#include "Flow/NotificationSingleton.h"
+#include "Flow/VoiceController.h"
+#include "Achievements/Achievement.h"
+#include "Achievements/AchievementManager.h"
+#include "Messaging/PushCommand.h"
+#include "ScreenManagement/Transition.h"
+#include "Utilities/DatabaseIterator.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -13,6 +21,7 @@
 #include "Graphics/Textures/Texture.h"
 #include "IO/FileManager.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundManagerFixture.h"
 #include "Text/TextManager.h"
@@ -35,6 +44,7 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,12 +76,28 @@ public:
         ++finalSteps;
         Screen_Game_TovikStory::_finalLoadStep();
     }
-    void _gameWon() override { ++won; }
-    void _gameLost() override { ++lost; }
+    void _gameWon() override {
+        ++won;
+        if (realOutcome) Screen_Game_TovikStory::_gameWon();
+    }
+    void _gameLost() override {
+        ++lost;
+        if (realOutcome) Screen_Game_TovikStory::_gameLost();
+    }
+    void _goIdleEvent(bool force) override {
+        idleEvents.push_back(force);
+        Screen_Game_TovikStory::_goIdleEvent(force);
+    }
+    void _playTalkAnimation(std::string& name) override { talk.push_back("play " + name); }
+    void _stopTalkAnimation(bool) override { talk.push_back("stop"); }
     Quendal::WidgetManager* widgets() { return mWidgetMgr; }
     int finalSteps = 0;
     int won = 0;
     int lost = 0;
+    // The outcome hooks run for real (the rules tests), not only counted.
+    bool realOutcome = false;
+    std::vector<bool> idleEvents;
+    std::vector<std::string> talk;
 };
 
 // The game's loader builds the storyline screen for 513; these tests play
@@ -789,6 +815,730 @@ TEST_F(PlayScreenTest, LayerZeroDrawsTheWorldAndItsEndCapLayerOneTheDisplay) {
     EXPECT_NE(capPixels[0], capPixels[1]);
     EXPECT_EQ(capPixels[0], capPixels[2]);  // the cap is the world's layer, drawn while watching too
     EXPECT_NE(iconPixels[0], iconPixels[2]);
+}
+
+// ---------------------------------------------------------------------------
+// Outcome and records
+
+int cellInt(const std::string& sql) {
+    Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, sql);
+    return row.next() ? row.getIntAtIndex(0) : -999;
+}
+
+std::string cellText(const std::string& sql) {
+    Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, sql);
+    return row.next() ? row.getStringAtIndex(0) : "<no row>";
+}
+
+int levelColumn(const std::string& column, const std::string& file = "/Tovik/Levels/goal_basin") {
+    return cellInt("SELECT " + column + " FROM LevelInfo WHERE Filename='" + file + "'");
+}
+
+// Stand-ins for the overlays and the places the rules lead to.
+const std::vector<unsigned> kOverlays = {500, 506, 517, 521, 523, 524, 532, 535};
+
+class PlayRulesTest : public PlayScreenTest {
+protected:
+    void SetUp() override {
+        PlayScreenTest::SetUp();
+        GameSettings::currentLevelPackName = "LP_ONE";
+        GameSettings::currentLevelPackIndex = 0;
+        GameSettings::currentLevelIndex = 0;
+        Quendal::AchievementManager::getInstancePtr()->loadAchievements(Quendal::MAIN_DATABASE_ID, "Achievements");
+        Tovik::VoiceController::getInstancePtr()->resetToDefaults();
+    }
+    void TearDown() override {
+        mStandIns.reset();
+        Tovik::VoiceController::getInstancePtr()->resetToDefaults();
+        Quendal::PushCommand::Get().resetToDefaults();
+        PlayScreenTest::TearDown();
+    }
+
+    // goal_basin played through the screen manager, its outcome real.
+    WatchedPlayScreen* play(const std::string& level = kShortLevel) {
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
+        WatchedPlayScreen* s = push(props({{"Level", level}}));
+        if (s != nullptr) s->realOutcome = true;
+        return s;
+    }
+
+    std::vector<std::shared_ptr<TestSupport::StubScreenLoader::Record>> records(unsigned id) const {
+        return mStandIns->records(id);
+    }
+
+    static float achieved(const std::string& id) {
+        const Quendal::Achievement* a = Quendal::AchievementManager::getInstancePtr()->getAchievement(id);
+        return a != nullptr ? a->mPercentComplete : -1.0f;
+    }
+
+    std::unique_ptr<TestSupport::StubScreenLoader> mStandIns;
+};
+
+TEST_F(PlayRulesTest, AWinWritesTheRowSendsTheScoresAndHandsTheResultsTheirProperties) {
+    START_OR_SKIP();
+    TestSupport::FakeShell shell;
+    ASSERT_TRUE(mDatabase.run("UPDATE LevelInfo SET ParTime=40 WHERE Filename='/Tovik/Levels/goal_basin'"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mStars = 3;
+    s->mPlayTime = 27.9f;
+    s->_pushLevelResultsScreen();
+    mFrames->run(90);  // the popup comes under an iris
+
+    ASSERT_EQ(records(523).size(), 1u);
+    const PropertyList& r = records(523)[0]->properties;
+    const int overflow = s->mWorld->mGameState->getGoalOverflow();
+    EXPECT_EQ(r.getValueForKey("ScoreTime")->asInt(), 260);
+    EXPECT_EQ(r.getValueForKey("ScoreStars")->asInt(), 1500);
+    EXPECT_EQ(r.getValueForKey("ScoreOverflow")->asInt(), overflow * 20);
+    EXPECT_EQ(r.getValueForKey("BonusTime")->asInt(), 12);
+    EXPECT_EQ(r.getValueForKey("Stars")->asInt(), 3);
+    EXPECT_EQ(r.getValueForKey("IsFirstTrignome")->asInt(), 1);
+    EXPECT_EQ(r.getValueForKey("IsHighScore")->asInt(), 1);
+    EXPECT_EQ(r.getValueForKey("IsFirstCollectible")->asInt(), 0);
+    EXPECT_EQ(r.getValueForKey("LocationTag")->asString(), "goal_basin");
+    EXPECT_FALSE(r.keyExists("CollectibleID"));
+    EXPECT_FALSE(r.keyExists("EvilAgentName"));
+    EXPECT_TRUE(s->mSuspended);
+    EXPECT_TRUE(s->mResultsPushed);
+
+    EXPECT_EQ(levelColumn("TimesPlayed"), 1);
+    EXPECT_EQ(levelColumn("TimesFinished"), 1);
+    EXPECT_EQ(levelColumn("PlayTime"), 27);
+    EXPECT_EQ(levelColumn("Stars"), 3);
+    EXPECT_EQ(levelColumn("BestScore"), 260 + 1500 + overflow * 20);
+    EXPECT_EQ(s->mLoadCount, 0);
+
+    std::vector<std::string> types;
+    for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+        if (m.properties.getValueForKey("action")->asString() != "success") continue;
+        types.push_back(m.properties.getValueForKey("type")->asString());
+        EXPECT_EQ(m.properties.getValueForKey("context")->asString(), "LP_ONE");
+        EXPECT_EQ(m.properties.getValueForKey("level")->asInt(), 1);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"score_stars", "score_time", "score_overflow"}));
+}
+
+TEST_F(PlayRulesTest, ASwipeThroughThePlugWinsTheLevelAndRecordsIt) {
+    START_OR_SKIP();
+    TestSupport::FakeShell shell;
+    GameSettings::currentLevelPackName = "LP_ONE";
+    GameSettings::currentLevelIndex = 3;
+    GameSettings::currentLevelName = "L_FIRST_GOAL";
+    const std::string file = "/Tovik/Levels/first_goal";
+    WatchedPlayScreen* s = play(file + ".png");
+    ASSERT_NE(s, nullptr);
+    mFrames->run(30);
+    ASSERT_FALSE(s->mHasWon);
+
+    // A finger down through the plug, fed as screen touches.
+    const Vector2 top = s->_worldToScreen(s->mWorld->mGrid->getCellPos(Tovik::GridCell{15, 12}));
+    const Vector2 bottom = s->_worldToScreen(s->mWorld->mGrid->getCellPos(Tovik::GridCell{15, 19}));
+    const Vector2 screen = mFrames->screenSize();
+    ASSERT_TRUE(top.X > 0 && top.X < screen.X && bottom.Y > 0 && bottom.Y < screen.Y) << "the plug is on screen";
+    int frame = mFrames->frame() + 1;
+    mFrames->touchDown(frame, 1, top);
+    Vector2 previous = top;
+    for (int i = 1; i <= 8; ++i) {
+        const Vector2 p = top + (bottom - top) * (float(i) / 8.0f);
+        mFrames->touchMoved(frame + i, 1, p, previous);
+        previous = p;
+    }
+    mFrames->touchUp(frame + 9, 1, bottom);
+
+    int frames = 0;
+    while (records(523).empty() && frames < 60 * 60) {
+        mFrames->run(1);
+        ++frames;
+    }
+    ASSERT_TRUE(s->mHasWon) << "not won in a minute";
+    ASSERT_EQ(records(523).size(), 1u);
+    const PropertyList& r = records(523)[0]->properties;
+    EXPECT_EQ(r.getValueForKey("LocationTag")->asString(), "first_goal");
+    EXPECT_EQ(r.getValueForKey("Stars")->asInt(), s->mStars);
+    EXPECT_EQ(FrameStepper::stackIds().back(), 523u);
+    int successes = 0;
+    for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+        successes += m.properties.getValueForKey("action")->asString() == "success";
+    }
+    EXPECT_EQ(successes, 3);
+    EXPECT_EQ(levelColumn("TimesPlayed", file), 1);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 1);
+    EXPECT_GT(levelColumn("PlayTime", file), 0);
+    EXPECT_EQ(levelColumn("BestScore", file),
+              r.getValueForKey("ScoreTime")->asInt() + r.getValueForKey("ScoreStars")->asInt() +
+                  r.getValueForKey("ScoreOverflow")->asInt());
+}
+
+TEST_F(PlayRulesTest, AWorseWinLowersNothing) {
+    START_OR_SKIP();
+    ASSERT_TRUE(mDatabase.run(
+        "UPDATE LevelInfo SET Stars=3, BestScore=99999 WHERE Filename='/Tovik/Levels/goal_basin'"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mStars = 2;
+    s->mPlayTime = 10.0f;
+    s->_pushLevelResultsScreen();
+    mFrames->run(90);  // the popup comes under an iris
+    ASSERT_EQ(records(523).size(), 1u);
+    const PropertyList& r = records(523)[0]->properties;
+    EXPECT_EQ(r.getValueForKey("IsFirstTrignome")->asInt(), 0);
+    EXPECT_EQ(r.getValueForKey("IsHighScore")->asInt(), 0);
+    EXPECT_EQ(levelColumn("Stars"), 3);
+    EXPECT_EQ(levelColumn("BestScore"), 99999);
+}
+
+TEST_F(PlayRulesTest, TheAnalyticsOfAWinFollowTheStorylineAndTheCollectible) {
+    struct Case {
+        const char* name;
+        int storyline;
+        const char* collected;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {
+        {.name = "hero", .storyline = 1000, .collected = "", .types = {"score_stars", "score_time", "score_overflow"}},
+        {.name = "villain", .storyline = 1001, .collected = "", .types = {"score_stars", "score_time"}},
+        {.name = "hero with a find",
+         .storyline = 1000,
+         .collected = "COLL_COMPASS",
+         .types = {"collectible", "score_stars", "score_time", "score_overflow"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        START_OR_SKIP();
+        GameSettings::currentStoryline = c.storyline;
+        TestSupport::FakeShell shell;
+        WatchedPlayScreen* s = play();
+        ASSERT_NE(s, nullptr);
+        s->mCollectedName = c.collected;
+        s->_pushLevelResultsScreen();
+        std::vector<std::string> types;
+        for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+            if (m.properties.getValueForKey("action")->asString() == "success") {
+                types.push_back(m.properties.getValueForKey("type")->asString());
+            }
+        }
+        EXPECT_EQ(types, c.types);
+    }
+}
+
+TEST_F(PlayRulesTest, ACollectibleIsUnlockedAndItsNameStoredAsData) {
+    START_OR_SKIP();
+    const std::string name = "COLL_O'HARA'; DROP TABLE LevelInfo; --";
+    ASSERT_TRUE(mDatabase.run("INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) "
+                              "VALUES (77, 0, 'a.png', 'b.png', 'COLL_O''HARA''; DROP TABLE LevelInfo; --', '')"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mCollectedName = name;
+    s->_pushLevelResultsScreen();
+    mFrames->run(90);  // the popup comes under an iris
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE ID=77"), 1);
+    EXPECT_EQ(cellText("SELECT CollectibleFound FROM LevelInfo WHERE Filename='/Tovik/Levels/goal_basin'"), name);
+    ASSERT_EQ(records(523).size(), 1u);
+    EXPECT_EQ(records(523)[0]->properties.getValueForKey("CollectibleID")->asString(), name);
+    EXPECT_EQ(records(523)[0]->properties.getValueForKey("IsFirstCollectible")->asInt(), 1);
+}
+
+TEST_F(PlayRulesTest, AChallengeWinCompletesTheChallengeAndLeavesTheStarsAlone) {
+    START_OR_SKIP();
+    GameSettings::currentLevelIsChallenge = true;
+    GameSettings::currentLevelChallengeID = 2;
+    GameSettings::currentChallengeStoryLine = 1001;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mStars = 3;
+    s->_pushLevelResultsScreen();
+    EXPECT_EQ(cellInt("SELECT Completed FROM ZorbChallengeInfo WHERE ID=2"), 1);
+    EXPECT_EQ(cellInt("SELECT TimesCompleted FROM ZorbChallengeInfo WHERE ID=2"), 1);
+    EXPECT_EQ(cellInt("SELECT TimesPlayed FROM ZorbChallengeInfo WHERE ID=2"), 1);
+    EXPECT_EQ(cellInt("SELECT Completed FROM ZorbChallengeInfo WHERE ID=1"), 0);
+    EXPECT_EQ(levelColumn("Stars"), 0);
+}
+
+TEST_F(PlayRulesTest, SevenRetryPressesBeforeAWinReportPersistence) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mRetryPressCount = 6;
+    s->_checkOneTimeAchievements(30.0f);
+    EXPECT_EQ(achieved("ACH_PERSISTENCE"), 0.0f);
+    s->mRetryPressCount = 7;
+    s->_pushLevelResultsScreen();
+    EXPECT_EQ(achieved("ACH_PERSISTENCE"), 100.0f);
+    EXPECT_EQ(s->mRetryPressCount, 0);
+}
+
+TEST_F(PlayRulesTest, EmptyTablesCompleteNothing) {
+    START_OR_SKIP();
+    ASSERT_TRUE(mDatabase.run("DELETE FROM LevelInfo WHERE PackName IN ('LP_ONE', 'LP_BONUS')"));
+    ASSERT_TRUE(mDatabase.run("DELETE FROM CollectibleInfo"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->_checkProgressAchievements();
+    s->_checkOneTimeAchievements(100.0f);
+    for (const char* id : {"ACH_LP_ONE", "ACH_TRIGNOME_LP_ONE", "ACH_ALL_FILES", "ACH_ALL_BONUSES", "ACH_ONE_BONUS"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(achieved(id), 0.0f);
+    }
+    // With rows the same checks do report.
+    ASSERT_TRUE(mDatabase.run("INSERT INTO LevelInfo (ID, Name, Filename, PackName, TimesFinished, Stars, Unlocked) "
+                              "VALUES (1800, 'L_X', '/x', 'LP_ONE', 1, 3, 1), (1801, 'L_Y', '/y', 'LP_BONUS', 1, 0, 1)"));
+    s->_checkProgressAchievements();
+    s->_checkOneTimeAchievements(100.0f);
+    for (const char* id : {"ACH_LP_ONE", "ACH_TRIGNOME_LP_ONE", "ACH_ALL_BONUSES", "ACH_ONE_BONUS"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(achieved(id), 100.0f);
+    }
+}
+
+TEST_F(PlayRulesTest, ALossReplaysAfterItsTimeAndTheRetriesAreCountedOnExit) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    mFrames->run(5);
+    s->mWorld->mGameState->mLost = true;
+    s->mWorld->mGameState->mCanLose = true;
+    mFrames->run(1);
+    ASSERT_TRUE(s->mHasLost) << "the state did not report the loss";
+    EXPECT_FALSE(s->widgets()->getWidget(210)->mEnabled);
+    mFrames->run(int(Screen_Game::LOSE_DURATION * 60.0f) - 3);
+    EXPECT_EQ(s->mRetryCount, 0);
+    mFrames->run(4);
+    EXPECT_EQ(s->mRetryCount, 1);
+    EXPECT_NE(s->mRestartFade, nullptr);
+    mFrames->run(60);
+    EXPECT_FALSE(s->mHasLost);
+    s->exit();
+    EXPECT_EQ(levelColumn("TimesPlayed"), 2);
+    EXPECT_EQ(levelColumn("TimesRetried"), 1);
+    EXPECT_EQ(levelColumn("TimesFinished"), 0);
+}
+
+TEST_F(PlayRulesTest, NextLevelLoadsThePacksNextRowOrItsPayoff) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->nextLevel(false, false);
+    EXPECT_EQ(s->mLevelPath, "/Tovik/Levels/sandbox.png");
+    EXPECT_EQ(GameSettings::currentLevelName, "L_SANDBOX");
+    EXPECT_EQ(GameSettings::currentLevelIndex, 1);
+    EXPECT_NE(s->mRestartFade, nullptr);
+
+    // The villain story's last level of a pack: its payoff show, no reload.
+    GameSettings::currentStoryline = 1001;
+    GameSettings::currentLevelPackName = "LP_ZORB_ONE";
+    GameSettings::currentLevelPackIndex = 0;
+    GameSettings::currentLevelIndex = GameSettings::getLevelCountForChapter("LP_ZORB_ONE") - 1;
+    delete s->mRestartFade;
+    s->mRestartFade = nullptr;
+    const std::string before = s->mLevelPath;
+    s->nextLevel(true, false);
+    EXPECT_EQ(s->mRestartFade, nullptr);
+    EXPECT_EQ(s->mLevelPath, before);
+    // The show plays when its file is there; without it the world select
+    // comes, moving on to the next pack.
+    mFrames->run(120);
+    const std::vector<unsigned> stack = FrameStepper::stackIds();
+    ASSERT_FALSE(stack.empty());
+    EXPECT_TRUE(stack.back() == Tovik::ST_PuppetShow || stack.back() == Tovik::ST_WorldSelect) << stack.back();
+}
+
+// ---------------------------------------------------------------------------
+// Input and pausing
+
+TEST_F(PlayRulesTest, TwoPauseTapsGiveOneOverlayAndADisabledPauseNone) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Widget::WidgetActionRet press;
+    press.valBool = true;
+    s->handleEvent(200, press, s->widgets()->getWidget(200));
+    s->handleEvent(200, press, s->widgets()->getWidget(200));
+    mFrames->run(2);
+    ASSERT_EQ(records(521).size(), 1u);
+    EXPECT_TRUE(s->mSuspended);
+    ScreenManager::popScreen(false);
+    ScreenManager::commitScreenChanges();
+    mFrames->run(2);
+    EXPECT_FALSE(s->mSuspended);
+    EXPECT_FALSE(s->mPausePending);
+
+    s->widgets()->getWidget(200)->setEnabled(false);
+    s->backKeyPressed();
+    mFrames->run(2);
+    EXPECT_EQ(records(521).size(), 1u);
+}
+
+TEST_F(PlayRulesTest, ARetryDuringARestartFadeOnlySendsItsAnalytics) {
+    START_OR_SKIP();
+    TestSupport::FakeShell shell;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Widget::WidgetActionRet press;
+    press.valBool = true;
+    s->handleEvent(210, press, nullptr);
+    EXPECT_EQ(s->mRetryPressCount, 1);
+    EXPECT_EQ(s->mRetryCount, 1);
+    s->handleEvent(211, press, nullptr);
+    EXPECT_EQ(s->mRetryPressCount, 1);
+    EXPECT_EQ(s->mRetryCount, 1);
+    int retries = 0;
+    for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+        if (m.properties.getValueForKey("action")->asString() == "retry") ++retries;
+    }
+    EXPECT_EQ(retries, 2);
+}
+
+TEST_F(PlayRulesTest, TwoFingersDigUnderTheirOwnIds) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play(kTallLevel);
+    ASSERT_NE(s, nullptr);
+    mFrames->run(2);
+    s->mNoInputTime = 5.0f;
+    const int next = mFrames->frame() + 1;
+    mFrames->touchDown(next, 5, Vector2(220, 300));
+    mFrames->touchDown(next, 3, Vector2(100, 300));
+    mFrames->touchMoved(next + 1, 5, Vector2(220, 340), Vector2(220, 300));
+    // The world queues the touches of a frame and digs with them in the next
+    // frame's step: each frame's queue is read right after it.
+    using Event = World::TouchEvent;
+    mFrames->run(1);
+    std::vector<std::pair<int, int>> downs;
+    for (const Event& e : s->mWorld->mTouchQueue) downs.emplace_back(e.touchId, e.type);
+    EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{{3, Event::TE_DOWN}, {5, Event::TE_DOWN}}));
+    EXPECT_EQ(s->mNoInputTime, 0.0f);
+    mFrames->run(1);
+    bool movedFive = false;
+    for (const Event& e : s->mWorld->mTouchQueue) {
+        if (e.touchId == 5 && e.type == Event::TE_MOVED) {
+            movedFive = true;
+            // Screen y grows downwards, the world's upwards.
+            EXPECT_LT(e.position.Y, e.previousPosition.Y);
+        }
+        EXPECT_TRUE(e.touchId == 3 || e.touchId == 5);
+    }
+    EXPECT_TRUE(movedFive);
+    mFrames->touchUp(mFrames->frame() + 1, 3, Vector2(100, 300));
+    mFrames->run(1);
+    bool upThree = false;
+    for (const Event& e : s->mWorld->mTouchQueue) upThree |= e.touchId == 3 && e.type == Event::TE_UP;
+    EXPECT_TRUE(upThree);
+}
+
+TEST_F(PlayRulesTest, FingersDuringACameraPanDigNothingAndHurryIt) {
+    struct Case {
+        const char* name;
+        bool finger;
+        bool stillPanning;
+    };
+    const Case cases[] = {
+        {.name = "no finger", .finger = false, .stillPanning = true},
+        {.name = "a finger", .finger = true, .stillPanning = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        START_OR_SKIP();
+        WatchedPlayScreen* s = play(kTallLevel);
+        ASSERT_NE(s, nullptr);
+        mFrames->run(2);
+        s->mFocusTimer = -1.0f;
+        s->mCamera->linearDollyToPosition(s->mCamera->getPosition() + Vector2(0, 10), 2.0f);
+        if (c.finger) mFrames->touchDown(mFrames->frame() + 1, 4, Vector2(160, 300));
+        bool dug = false;
+        for (int i = 0; i < 45; ++i) {
+            mFrames->run(1);
+            dug |= !s->mWorld->mTouchQueue.empty() && s->mCameraController->isAnimating();
+        }
+        EXPECT_FALSE(dug);
+        EXPECT_EQ(s->mCamera->isAnimating(), c.stillPanning);
+    }
+}
+
+TEST_F(PlayRulesTest, AChallengeYesWhileCoveredStartsOnTheFifthUpdateOnTop) {
+    START_OR_SKIP();
+    GameSettings::currentLevelChallengeID = 1;
+    GameSettings::currentChallengeStoryLine = 1001;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->_showChallengeDialog();
+    mFrames->run(1);
+    ASSERT_EQ(records(506).size(), 1u);
+    const PropertyList& offer = records(506)[0]->properties;
+    EXPECT_EQ(offer.getValueForKey("ID")->asInt(), 11);
+    EXPECT_EQ(offer.getValueForKey("ZorbUI")->asInt(), 1);
+    EXPECT_EQ(offer.getValueForKey("DialogueType")->asInt(), 1);
+
+    Quendal::Message yes(Quendal::MC_GENERAL, Tovik::MID_DialogueYes);
+    yes.mProperties.setValueForKey("ID", 11);
+    EXPECT_TRUE(s->messageRx(yes));
+    mFrames->run(10);
+    EXPECT_EQ(s->mChallengeCountdown, 5);  // covered: nothing counts
+    // The frame of the flush is the first update on top.
+    ScreenManager::popScreen(false);
+    ScreenManager::commitScreenChanges();
+    int updates = 0;
+    while (!GameSettings::currentLevelIsChallenge && updates < 10) {
+        mFrames->run(1);
+        ++updates;
+    }
+    EXPECT_EQ(updates, 5);
+}
+
+TEST_F(PlayRulesTest, AChallengeOfAMissingAgentsPackOpensItsDownload) {
+    START_OR_SKIP();
+    GameSettings::currentChallengeStoryLine = 1002;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Quendal::Message yes(Quendal::MC_GENERAL, Tovik::MID_DialogueYes);
+    yes.mProperties.setValueForKey("ID", 13);
+    EXPECT_TRUE(s->messageRx(yes));
+    yes.mProperties.setValueForKey("ID", 12);
+    EXPECT_FALSE(s->messageRx(yes));
+    mFrames->run(1);
+    ASSERT_EQ(records(535).size(), 1u);
+    EXPECT_EQ(records(535)[0]->properties.getValueForKey("Agents")->asInt(), 1);
+}
+
+TEST_F(PlayRulesTest, CoveringHoldsTheSubtitleAndUncoveringReleasesIt) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Tovik::NotificationSingleton* notices = Tovik::NotificationSingleton::getInstancePtr();
+    s->beingStacked();
+    EXPECT_TRUE(notices->isSubtitleHeld());
+    EXPECT_TRUE(s->mSuspended);
+    s->regainedTop();
+    EXPECT_FALSE(notices->isSubtitleHeld());
+    EXPECT_FALSE(s->mSuspended);
+}
+
+// ---------------------------------------------------------------------------
+// Voice lines and idle remarks
+
+TEST_F(PlayRulesTest, TheIntroAsksForThePacksTheLevelsAndTheTagsLocations) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    // goal_basin is pack 0's first level: the pack's intro first.
+    bool force = false;
+    std::vector<std::string> first = s->_introVoiceLocations(force);
+    EXPECT_EQ(first, (std::vector<std::string>{"intro_pack_0", "intro_pack", "tovik-0-0", "goal_basin"}));
+
+    // A second attempt of level 3 after one intro line.
+    GameSettings::currentLevelIndex = 3;
+    s->mFirstAttempt = false;
+    s->mIntroVoiceCount = 1;
+    EXPECT_EQ(s->_introVoiceLocations(force), (std::vector<std::string>{"tovik-0-3-r1", "goal_basin"}));
+    // The pack's last level adds the pack's intro in front.
+    GameSettings::currentLevelIndex = GameSettings::getLevelCountForChapter("LP_ONE") - 1;
+    const std::string key = "tovik-0-" + std::to_string(GameSettings::currentLevelIndex) + "-r1";
+    EXPECT_EQ(s->_introVoiceLocations(force),
+              (std::vector<std::string>{"intro_pack_0", "intro_pack", key, "goal_basin"}));
+}
+
+TEST_F(PlayRulesTest, AForceVOLevelForcesItsIntro) {
+    START_OR_SKIP();
+    ASSERT_TRUE(mDatabase.run("UPDATE LevelInfo SET ForceVO=1 WHERE Filename='/Tovik/Levels/goal_basin'"));
+    WatchedPlayScreen* s = play(paintedLevel(80, 40));
+    ASSERT_NE(s, nullptr);
+    s->mLevelPath = kShortLevel;
+    // A level without a tag draws nothing for its force.
+    bool force = false;
+    s->_introVoiceLocations(force);
+    EXPECT_TRUE(force);
+    ASSERT_TRUE(mDatabase.run("UPDATE LevelInfo SET ForceVO=0 WHERE Filename='/Tovik/Levels/goal_basin'"));
+    s->_introVoiceLocations(force);
+    EXPECT_FALSE(force);
+}
+
+TEST_F(PlayRulesTest, IdleRemarksFollowTheStorylinesTimes) {
+    struct Case {
+        const char* name;
+        int storyline;
+        int pack;
+        int level;
+        float playTime;  // before the idling starts
+        float idle;      // seconds kept still
+        std::vector<bool> events;
+    };
+    const Case cases[] = {
+        // 13 s without input in the villain story: one time in two (seed 3 draws 1, then 0).
+        {.name = "villain, no input", .storyline = 1001, .pack = 1, .level = 2, .playTime = 20.0f, .idle = 13.5f,
+         .events = {}},
+        {.name = "villain, 45 s", .storyline = 1001, .pack = 1, .level = 2, .playTime = 20.0f, .idle = 45.5f,
+         .events = {false}},
+        {.name = "hero's first level", .storyline = 1000, .pack = 0, .level = 0, .playTime = 0.0f, .idle = 7.5f,
+         .events = {true}},
+        {.name = "hero's first level after 10 s", .storyline = 1000, .pack = 0, .level = 0, .playTime = 12.0f,
+         .idle = 7.5f, .events = {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        START_OR_SKIP();
+        GameSettings::currentStoryline = c.storyline;
+        GameSettings::currentLevelPackIndex = c.pack;
+        GameSettings::currentLevelIndex = c.level;
+        WatchedPlayScreen* s = play();
+        ASSERT_NE(s, nullptr);
+        s->mIdleTime = s->mNoInputTime = 0.0f;
+        s->mPlayTime = c.playTime;
+        s->idleEvents.clear();
+        std::srand(3);
+        const int steps = int(c.idle * 10.0f);
+        for (int i = 0; i < steps; ++i) {
+            s->mPlayTime += 0.1f;
+            s->_updateIdleTimer(0.1f);
+        }
+        if (c.storyline != 1001 || c.idle < 40.0f) {
+            EXPECT_EQ(s->idleEvents, c.events);
+        } else {
+            // Over 45 s the 13 s draws came in too; the 45 s remark fires whatever they drew.
+            ASSERT_FALSE(s->idleEvents.empty());
+        }
+    }
+}
+
+TEST_F(PlayRulesTest, VillainNoInputRemarksFireOneTimeInTwo) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1001;
+    GameSettings::currentLevelPackIndex = 1;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mPlayTime = 20.0f;
+    int fired = 0;
+    const int rounds = 400;
+    std::srand(11);
+    for (int i = 0; i < rounds; ++i) {
+        s->idleEvents.clear();
+        s->mIdleTime = 0.0f;
+        s->mNoInputTime = 13.05f;
+        s->_updateIdleTimer(0.0f);
+        fired += int(s->idleEvents.size());
+    }
+    EXPECT_GT(fired, rounds / 2 - 40);
+    EXPECT_LT(fired, rounds / 2 + 40);
+}
+
+TEST_F(PlayRulesTest, NoIdleRemarkAfterAWin) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    s->mHasWon = true;
+    s->mPlayTime = 20.0f;
+    for (int i = 0; i < 1000; ++i) s->_updateIdleTimer(0.1f);
+    EXPECT_TRUE(s->idleEvents.empty());
+}
+
+TEST_F(PlayRulesTest, AStoppedLineStopsTheTalkAndTheAgentsFirstLevelRespondsOnceFromTheSecondAttempt) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1002;
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
+    ASSERT_TRUE(voices->init("VoiceInfo"));
+    Tovik::VoiceController::VoiceStateParameters line;
+    line.locationType = TK::VL_Agents_LevelIntro;
+    line.animation = "talk_a";
+    // An instance that never got a channel reports itself stopped.
+    line.instance = Quendal::SharedPtr<Quendal::SoundEffectInstance>(
+        new Quendal::SoundEffectInstance(Quendal::SharedPtr<Quendal::SoundResource>(), nullptr, 1.0f, ""));
+    // A request draws the type's next threshold: a range of one value shows
+    // whether a request was made.
+    ASSERT_TRUE(voices->setEventThresholdRange(TK::VL_Agents_LevelIntro, 50, 50));
+    ASSERT_NE(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+
+    // The first attempt still holds its load in the counters: no response.
+    EXPECT_EQ(s->mLoadCount, 1);
+    s->_voiceEventCallback(&line);
+    EXPECT_EQ(s->talk, (std::vector<std::string>{"stop"}));
+    EXPECT_NE(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+
+    // After a reload the counters were written: the response comes, once.
+    s->mLoadCount = 0;
+    s->_voiceEventCallback(&line);
+    EXPECT_EQ(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+    ASSERT_TRUE(voices->setEventThresholdRange(TK::VL_Agents_LevelIntro, 60, 60));
+    s->_voiceEventCallback(&line);
+    EXPECT_EQ(voices->getThreshold(TK::VL_Agents_LevelIntro), 50);
+    EXPECT_EQ(s->talk.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Deep pushes
+
+class DeepPushTest : public PlayRulesTest {
+protected:
+    void SetUp() override {
+        PlayRulesTest::SetUp();
+        Quendal::PushCommand::Get().resetToDefaults();
+        Tovik::DeepPushHandler::Initialise();
+    }
+    void menu() {
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
+        ScreenManager::pushScreen(500);
+        ScreenManager::commitScreenChanges();
+        mFrames->run(1);
+    }
+    static void send(const std::string& uri) {
+        Quendal::PushCommand& push = Quendal::PushCommand::Get();
+        push.ResumeNotifications();
+        push.Parse(uri);
+    }
+};
+
+TEST_F(DeepPushTest, AStoryLevelSelectFromTheMenu) {
+    START_OR_SKIP();
+    menu();
+    send("tovikgame://screenZorb:ST_LevelSelect");
+    mFrames->run(90);
+    EXPECT_EQ(GameSettings::currentStoryline, 1001);
+    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ZORB_ONE");
+    EXPECT_EQ(GameSettings::selectedLevelPackName, "LP_ZORB_ONE");
+    EXPECT_EQ(GameSettings::currentLevelPackIndex, 0);
+    ASSERT_EQ(records(517).size(), 1u);
+    EXPECT_EQ(records(517)[0]->properties.getValueForKey("deepPush")->asInt(), 1);
+}
+
+TEST_F(DeepPushTest, AnUnknownTargetOnlySwitchesTheStoryline) {
+    START_OR_SKIP();
+    menu();
+    send("tovikgame://SCREENAGENTS:somewhere");
+    mFrames->run(1);
+    EXPECT_EQ(GameSettings::currentStoryline, 1002);
+    EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{500}));
+}
+
+TEST_F(DeepPushTest, DuringPlayTheLevelPausesAndTheCommandWaitsThenPopsOverlayAndLevel) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    DeepPushTest::send("tovikgame://screenZorb:ST_LevelSelect");
+    mFrames->run(1);
+    ASSERT_EQ(records(521).size(), 1u);
+    EXPECT_EQ(records(521)[0]->properties.getValueForKey("deepPush")->asInt(), 1);
+    EXPECT_TRUE(Quendal::PushCommand::Get().isHolding());
+    EXPECT_TRUE(records(517).empty());
+    EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{513, 521}));
+
+    // Released with the overlay on top: overlay and level go, then the level select.
+    Quendal::PushCommand::Get().ResumeNotifications();
+    mFrames->run(120);
+    EXPECT_EQ(FrameStepper::stackIds().back(), 517u);
+    EXPECT_EQ(ScreenManager::getScreenWithName(Tovik::ST_Game), nullptr);
+    EXPECT_EQ(ScreenManager::getScreenWithName(Tovik::ST_MenuOverlay), nullptr);
+    EXPECT_EQ(GameSettings::currentStoryline, 1001);
+}
+
+TEST_F(DeepPushTest, AStoryPackThatNeedsDownloadOpensTheDownloadScreen) {
+    START_OR_SKIP();
+    ASSERT_TRUE(mDatabase.run("UPDATE PlayerData SET EventValue=1 WHERE EventName='AgentsPackState'"));
+    menu();
+    send("tovikgame://screenAgents:ST_LevelSelect");
+    mFrames->run(1);
+    EXPECT_TRUE(records(517).empty());
+    ASSERT_EQ(records(535).size(), 1u);
+    EXPECT_EQ(records(535)[0]->properties.getValueForKey("Agents")->asInt(), 1);
+    EXPECT_EQ(GameSettings::currentStoryline, 1000);
 }
 
 }  // namespace

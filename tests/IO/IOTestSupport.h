@@ -38,6 +38,9 @@ struct ZipMember {
     std::string name;
     std::string data;
     bool deflate;
+    // A Unix file mode (S_IFLNK | 0777 for a link): the entry is then marked as
+    // made on Unix with the mode in its external attributes. 0: no mode.
+    unsigned unixMode = 0;
 };
 
 // Writes an archive with minizip's own writer. False when anything fails.
@@ -50,8 +53,11 @@ inline bool writeZip(const std::string& path, const std::vector<ZipMember>& memb
         std::memset(&info, 0, sizeof(info));
         int method = m.deflate ? Z_DEFLATED : 0;
         int level = m.deflate ? Z_DEFAULT_COMPRESSION : 0;
-        ok = ok && zipOpenNewFileInZip64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 0) ==
-                       ZIP_OK;
+        info.external_fa = static_cast<uLong>(m.unixMode) << 16;
+        const uLong madeOnUnix = (3u << 8) | 20u;
+        ok = ok && zipOpenNewFileInZip4_64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 0,
+                                           -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                           m.unixMode != 0 ? madeOnUnix : 0, 0, 0) == ZIP_OK;
         ok = ok && zipWriteInFileInZip(zf, m.data.data(), static_cast<unsigned>(m.data.size())) == ZIP_OK;
         ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
     }

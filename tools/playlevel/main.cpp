@@ -4,9 +4,14 @@
 // The last frame, display included, is written as a PNG.
 //
 //   playlevel --level /Tovik/Levels/goal_basin.png --storyline 1000 --frames 300 --out play.png
+//   playlevel --level /Tovik/Levels/dig_to_goal.png --swipe 0.194,0.10:0.194,0.17@30 --frames 600
 //
 // Frames are 1/60 s. The level's catalogue row (names, pack and level number)
-// is read from the database the build makes.
+// is read from the database the build makes. --swipe drags one finger from
+// one point to the other (fractions of the screen, as the shell hands them
+// over) over nine frames from the frame given. The outcome, the properties
+// the results popup is pushed with and the level's row before and after the
+// play are printed; the row is written on a scratch copy of the database.
 
 #include "common/FrameCapture.h"
 #include "common/PlaySession.h"
@@ -14,6 +19,10 @@
 #include "Data/GameSettings.h"
 #include "Graphics/Camera.h"
 #include "Screens/ScreenLoader.h"
+#include "Flow/ScreenTypes.h"
+#include "ScreenManagement/GameScreen.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/StringHelper.h"
 #include "World/GameState.h"
@@ -23,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -33,7 +44,75 @@ struct Options {
     int storyline = 1000;
     int frames = 300;
     std::string out;
+    bool swipe = false;
+    Quendal::Vector2 swipeFrom;
+    Quendal::Vector2 swipeTo;
+    int swipeFrame = 0;
 };
+
+// "x1,y1:x2,y2@frame".
+bool parseSwipe(const char* text, Options& options) {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int frame = 0;
+    if (std::sscanf(text, "%f,%f:%f,%f@%d", &x1, &y1, &x2, &y2, &frame) != 5 || frame < 1) return false;
+    options.swipe = true;
+    options.swipeFrom = Quendal::Vector2(x1, y1);
+    options.swipeTo = Quendal::Vector2(x2, y2);
+    options.swipeFrame = frame;
+    return true;
+}
+
+// Feeds the swipe's touches of one frame to the screen manager.
+void swipeTouches(const Options& options, int frame) {
+    if (!options.swipe) return;
+    const int step = frame - options.swipeFrame;
+    const Quendal::Vector2 delta = options.swipeTo - options.swipeFrom;
+    auto at = [&](int i) { return options.swipeFrom + delta * (float(i) / 8.0f); };
+    if (step == 0) {
+        Quendal::ScreenManager::touchDown(1, options.swipeFrom);
+    } else if (step >= 1 && step <= 8) {
+        Quendal::ScreenManager::touchMoved(1, at(step), at(step - 1));
+    } else if (step == 9) {
+        Quendal::ScreenManager::touchUp(1, options.swipeTo);
+    }
+}
+
+// Stands in for the results popup: prints what it was pushed with.
+class ResultsPrinter : public Quendal::GameScreen {
+public:
+    ResultsPrinter() : GameScreen(Tovik::ST_Popup) {}
+    void enter() override {}
+    void exit() override {}
+    void update(float, bool) override {}
+    void draw(int) override {}
+    void loadPropertyList(const Quendal::PropertyList& properties) override {
+        std::printf("results:");
+        for (const auto& [key, value] : properties) std::printf("  %s=%s", key.c_str(), value.asString().c_str());
+        std::printf("\n");
+    }
+};
+
+struct ResultsLoader {
+    void build(void* data) {
+        auto* request = static_cast<Quendal::ScreenLoaderParameters*>(data);
+        if (request->name == Tovik::ST_Popup) request->screen = new ResultsPrinter();
+    }
+};
+
+void printRow(const char* when, const std::string& level) {
+    Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID,
+                                  "SELECT TimesPlayed, TimesFinished, PlayTime, Stars, BestScore, CollectibleFound, "
+                                  "TimesRetried FROM LevelInfo WHERE Filename = ?",
+                                  Quendal::DatabaseValues{Quendal::DatabaseValue(Quendal::StringHelper::removeExtension(level))});
+    if (!row.next()) {
+        std::printf("row %s: none\n", when);
+        return;
+    }
+    std::printf("row %s: TimesPlayed %d  TimesFinished %d  PlayTime %d  Stars %d  BestScore %d  CollectibleFound '%s'  "
+                "TimesRetried %d\n",
+                when, row.getIntAtIndex(0), row.getIntAtIndex(1), row.getIntAtIndex(2), row.getIntAtIndex(3),
+                row.getIntAtIndex(4), row.getStringAtIndex(5).c_str(), row.getIntAtIndex(6));
+}
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -47,6 +126,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.frames = std::atoi(value);
         } else if (key == "--out") {
             options.out = value;
+        } else if (key == "--swipe") {
+            if (!parseSwipe(value, options)) return false;
         } else {
             return false;
         }
@@ -87,21 +168,32 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: playlevel [--level <image>] [--storyline 1000|1001|1002] [--frames N] [--out <png>]\n");
+                     "usage: playlevel [--level <image>] [--storyline 1000|1001|1002] [--frames N] [--out <png>]\n"
+                     "                 [--swipe x1,y1:x2,y2@frame]\n");
         return 2;
     }
-    if (!Quendal::DatabaseManager::openDatabase(TOVIK_BUILT_DATABASE, Quendal::MAIN_DATABASE_ID)) {
+    // The play writes the level's row: it goes to a scratch copy.
+    const std::string scratch = "/tmp/playlevel-" + std::to_string(getpid()) + ".db";
+    {
+        std::ifstream in(TOVIK_BUILT_DATABASE, std::ios::binary);
+        std::ofstream out(scratch, std::ios::binary);
+        out << in.rdbuf();
+    }
+    if (!Quendal::DatabaseManager::openDatabase(scratch, Quendal::MAIN_DATABASE_ID)) {
         std::fprintf(stderr, "playlevel: no game database at %s; the level plays without its catalogue row\n",
                      TOVIK_BUILT_DATABASE);
     }
     Tovik::GameSettings::currentStoryline = options.storyline;
     selectLevel(options.level);
+    printRow("before", options.level);
     static Tovik::ScreenLoader loader;
+    static ResultsLoader results;
     if (!PlaySession::start(options.level, options.storyline,
                             Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName))) {
         std::fprintf(stderr, "playlevel: no offscreen GL context\n");
         return 1;
     }
+    Quendal::ScreenManager::addScreenLoader(Quendal::makeCallback(&results, &ResultsLoader::build), 40);
     PlaySession::frame(1.0f / 60.0f);
     Tovik::Screen_Game* screen = PlaySession::screen();
     if (screen == nullptr || screen->mWorld == nullptr || screen->mWorld->mGrid == nullptr) {
@@ -114,10 +206,16 @@ int main(int argc, char** argv) {
                 screen->mWorld->mGrid->mRows, screen->mWorld->mBounds.Min.X, screen->mWorld->mBounds.Min.Y,
                 screen->mWorld->mBounds.Max.X, screen->mWorld->mBounds.Max.Y, screen->mSliderShown ? "shown" : "hidden");
     std::map<int, int> stepCounts;
+    bool won = false, lost = false;
     for (int frame = 1; frame <= options.frames; ++frame) {
+        swipeTouches(options, frame);
         if (frame > 1) PlaySession::frame(1.0f / 60.0f);
         screen = PlaySession::screen();
         if (screen == nullptr) break;
+        if (screen->mHasWon && !won) std::printf("frame %4d  outcome: won with %d stars\n", frame, screen->mStars);
+        if (screen->mHasLost && !lost) std::printf("frame %4d  outcome: lost\n", frame);
+        won = screen->mHasWon;
+        lost = screen->mHasLost;
         ++stepCounts[screen->mLastSteps];
         if (frame == 1 || frame % 60 == 0 || frame == options.frames) printFrame(frame, *screen);
     }
@@ -133,7 +231,11 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+    // Leaving the screen writes what is left of its counters.
+    if (Tovik::Screen_Game* last = PlaySession::screen()) last->exit();
+    printRow("after", options.level);
     PlaySession::stop();
     Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
+    std::remove(scratch.c_str());
     return status;
 }

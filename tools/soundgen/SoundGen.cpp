@@ -508,6 +508,25 @@ Samples uiClick(bool down) {
     return s;
 }
 
+// The win jingles: a rising run of plucked notes, longer for more stars, in
+// a bright major key for the hero and a cooler minor one for the agents.
+Samples winJingle(int stars, bool agents) {
+    const double major[] = {523.25, 659.25, 783.99, 1046.5};
+    const double minor[] = {440.0, 523.25, 659.25, 880.0};
+    const double* scale = agents ? minor : major;
+    const int count = 1 + std::clamp(stars, 1, 3);
+    Samples s;
+    for (int k = 0; k < count; ++k) {
+        const bool last = k == count - 1;
+        const int n = frames(last ? 0.45 : 0.12);
+        const double f = scale[k];
+        Samples tone = partials(n, [f](double) { return f; }, {{1.0, 1.0}, {2.0, 0.35}, {3.0, 0.12}});
+        shape(tone, [n, last](int i) { return decay(i, 0.004, last ? 0.25 : 0.07) * envelope(i, n, 0.0, 0.02); });
+        s.insert(s.end(), tone.begin(), tone.end());
+    }
+    return s;
+}
+
 // The menu music: a short tune of eight plucked notes that loops. Every note
 // holds whole cycles and starts and ends silent, so the loop never clicks.
 // Each storyline has its own tune: the notes of the scale and their length.
@@ -689,6 +708,10 @@ std::vector<SoundDef> soundTable() {
                          return levelLoop({392.0, 440.0, 493.88, 587.33, 493.88, 440.0, 392.0, 329.63}, 0.3, 0.3);
                      }});
     table.push_back({"Liquids/JAWWDP01", [] { return spoutStart(1); }});
+    for (int stars = 1; stars <= 3; ++stars) {
+        table.push_back({"win_tovik_" + std::to_string(stars), [stars] { return winJingle(stars, false); }});
+        table.push_back({"win_agents_" + std::to_string(stars), [stars] { return winJingle(stars, true); }});
+    }
     return table;
 }
 

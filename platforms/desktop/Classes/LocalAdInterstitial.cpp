@@ -1,0 +1,20 @@
+#include "LocalAdInterstitial.h"
+
+#include "Utilities/Logger.h"
+
+namespace Tovik {
+
+LocalAdInterstitial::LocalAdInterstitial(const std::string& publisherId, const std::string& zone,
+                                         AdMediationDelegate* delegate, bool automaticCaching)
+    : mPublisherId(publisherId), mZone(zone), mDelegate(delegate), mAutomaticCaching(automaticCaching) {}
+
+void LocalAdInterstitial::cacheAd() {
+    mCalls.push_back("cacheAd");
+    Quendal::Logger::printf("Ads", Quendal::Logger::SEV_DEBUG, "no advertisement for zone %s\n", mZone.c_str());
+}
+
+void LocalAdInterstitial::showAd() {
+    mCalls.push_back("showAd");
+}
+
+}  // namespace Tovik

@@ -1,0 +1,128 @@
+#include "TovikGameAppDelegate.h"
+
+#include "Analytics/QXDAnalytics.h"
+#include "Messaging/PushCommand.h"
+#include "Platform/Crypto.h"
+#include "Platform/PList.h"
+#include "Platform/UserDefaults.h"
+#include "System/PushRegistry.h"
+#include "Utilities/Logger.h"
+
+using Quendal::Logger;
+
+namespace Tovik {
+
+namespace {
+
+const char* const kDeepPush = "DeepPush";
+const char* const kPushScheme = "tovikgame://";
+const char* const kAdvertisingIdKey = "TovikAdvertisingIdentifier";
+
+}  // namespace
+
+bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
+    readLaunchOptions(options);
+    startOutsideServices();
+    return true;
+}
+
+void TovikGameAppDelegate::readLaunchOptions(const LaunchOptions& options) {
+    mRootViewController = mViewController;
+    mInitialBootup = true;
+    Logger::printf(kDeepPush, Logger::SEV_DEBUG,
+                   "[DeepPush]TovikGameAppDelegate - did launch with options (dbgdesc): [remote %d, local %d]",
+                   int(options.remote.present), int(options.local.present));
+    Logger::printf(kDeepPush, Logger::SEV_DEBUG, "[DeepPush]TovikGameAppDelegate started up - checking for push commands\n");
+    readLaunchNotification_internal(options.remote, false);
+    readLaunchNotification_internal(options.local, true);
+}
+
+void TovikGameAppDelegate::startOutsideServices() {
+    QXDAnalytics* analytics = QXDAnalytics::initWithAppKey(mKeys.analyticsAppKey, mKeys.analyticsSecret);
+    if (analytics != nullptr) analytics->setDIIDA(advertisingIdentifier());
+    sendDefaultAnalyticsInfo();
+    startInstallTracker_internal();
+    startAudienceMeasurement_internal();
+}
+
+void TovikGameAppDelegate::readLaunchNotification_internal(const LaunchNotification& notification, bool local) {
+    if (!notification.present) {
+        Logger::printf(kDeepPush, Logger::SEV_DEBUG,
+                       local ? "[DeepPush]TovikGameAppDelegate - NO local launchOptions found! problem?"
+                             : "[DeepPush]TovikGameAppDelegate - NO launchOptions found! problem?");
+        return;
+    }
+    const std::string shown = notification.hasURI ? notification.uri : "(null)";
+    const bool acceptable = notification.hasURI && isAcceptablePushURI(notification.uri);
+    // An unacceptable text is not echoed: it may hold anything, control bytes included.
+    Logger::printf(kDeepPush, Logger::SEV_DEBUG,
+                   local ? "[DeepPush]TovikGameAppDelegate found local notifcation with URI [%s]\n"
+                         : "[DeepPush]TovikGameAppDelegate found notifcation with URI [%s]\n",
+                   acceptable || !notification.hasURI ? shown.c_str() : "(refused)");
+    if (notification.hasURI) {
+        if (acceptable) {
+            Logger::printf(kDeepPush, Logger::SEV_DEBUG,
+                           local ? "[DeepPush]TovikGameAppDelegate - found local command [%s]"
+                                 : "[DeepPush]TovikGameAppDelegate - found command [%s]",
+                           notification.uri.c_str());
+            Quendal::PushCommand::Get().Parse(notification.uri);
+        } else {
+            Logger::printf(kDeepPush, Logger::SEV_ERROR,
+                           "[DeepPush]TovikGameAppDelegate - dropped a launch URI that is not a tovikgame:// "
+                           "link of printable ASCII (%zu bytes)\n",
+                           notification.uri.size());
+        }
+    }
+    PushRegistry::shared().setApplicationIconBadgeNumber(0);
+}
+
+bool TovikGameAppDelegate::isAcceptablePushURI(const std::string& uri) {
+    if (uri.size() > kMaxPushURILength || uri.compare(0, std::string(kPushScheme).size(), kPushScheme) != 0) {
+        return false;
+    }
+    for (unsigned char c : uri) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+std::string TovikGameAppDelegate::advertisingIdentifier() {
+    UserDefaults& defaults = UserDefaults::standard();
+    std::string id = defaults.stringForKey(kAdvertisingIdKey);
+    if (id.size() != 36) {
+        id = Crypto::uuid();
+        defaults.setString(kAdvertisingIdKey, id);
+        defaults.synchronize();
+    }
+    return id;
+}
+
+void TovikGameAppDelegate::sendDefaultAnalyticsInfo() {
+    QXDAnalytics* analytics = QXDAnalytics::sharedAnalyticsManager();
+    if (analytics == nullptr) return;
+    const PList none = PList::string("NULL");
+    const PList player = PList::dict({{"device_id", none}, {"player_id", none}});
+    const PList user =
+        PList::dict({{"device_id", none}, {"user_id", none}, {"user_id_domain", none}, {"user_profile", none}});
+    analytics->logAnalyticsEvent(std::string("player_info"), &player);
+    analytics->logAnalyticsEvent(std::string("user_info"), &user);
+    analytics->flushAnalyticsQueue();
+}
+
+void TovikGameAppDelegate::startInstallTracker_internal() {
+    mInstallTracker = {{"appId", mKeys.trackerAppId},
+                       {"currency", "USD"},
+                       {"enableLogging", "0"},
+                       {"anonymousDeviceId", "1"}};
+    Logger::printf("Shell", Logger::SEV_DEBUG, "install attribution started (tracker id %s)\n",
+                   mKeys.trackerAppId.empty() ? "missing" : "set");
+}
+
+void TovikGameAppDelegate::startAudienceMeasurement_internal() {
+    // The measurement service is not reachable from the desktop; its start is
+    // all there is, and it touches nothing of the game.
+    Logger::printf("Shell", Logger::SEV_DEBUG, "audience measurement started for \"Splorvik\" (customer %s)\n",
+                   mKeys.audienceCustomerNumber.empty() ? "missing" : "set");
+}
+
+}  // namespace Tovik

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace Tovik {
+
+class TovikGameViewController;
+
+// Receives the application's own events and hands almost all of them to the
+// root view controller. At launch it also reads the notification the game was
+// started from and starts the outside services: analytics, install
+// attribution and audience measurement.
+class TovikGameAppDelegate {
+public:
+    // A notification the application was launched from; uri is its
+    // "PushCommandURI", absent when hasURI is false.
+    struct LaunchNotification {
+        bool present = false;
+        bool hasURI = false;
+        std::string uri;
+    };
+    struct LaunchOptions {
+        LaunchNotification remote;
+        LaunchNotification local;
+    };
+    // The outside services' keys, from the shell's settings file.
+    struct ServiceKeys {
+        std::string analyticsAppKey;
+        std::string analyticsSecret;
+        std::string trackerAppId;
+        std::string audienceCustomerNumber;
+        std::string audiencePublisherSecret;
+    };
+
+    static constexpr size_t kMaxPushURILength = 1024;
+
+    TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys)
+        : mViewController(viewController), mKeys(keys) {}
+
+    // Reads the launch notifications, then starts the outside services.
+    bool didFinishLaunchingWithOptions(const LaunchOptions& options);
+    // The two halves of the launch: the root and the notifications; the
+    // analytics, attribution and audience clients.
+    void readLaunchOptions(const LaunchOptions& options);
+    void startOutsideServices();
+    void sendDefaultAnalyticsInfo();
+
+    // Only "tovikgame://" links of printable ASCII, at most 1,024 bytes, may
+    // reach the push-command parser: the rest is outside input it was never
+    // meant to see.
+    static bool isAcceptablePushURI(const std::string& uri);
+    // The advertising id of this install: a UUID made once and kept in the
+    // user defaults.
+    static std::string advertisingIdentifier();
+
+    TovikGameViewController* viewController() const { return mViewController; }
+    TovikGameViewController* rootViewController() const { return mRootViewController; }
+    bool initialBootup() const { return mInitialBootup; }
+    const std::map<std::string, std::string>& installTrackerParameters() const { return mInstallTracker; }
+
+private:
+    void readLaunchNotification_internal(const LaunchNotification& notification, bool local);
+    void startInstallTracker_internal();
+    void startAudienceMeasurement_internal();
+
+    TovikGameViewController* mViewController;
+    TovikGameViewController* mRootViewController = nullptr;
+    ServiceKeys mKeys;
+    bool mInitialBootup = false;
+    bool mRemoveInterstitial = false;
+    std::map<std::string, std::string> mInstallTracker;
+};
+
+}  // namespace Tovik

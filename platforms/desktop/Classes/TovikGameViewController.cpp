@@ -1,0 +1,311 @@
+#include "TovikGameViewController.h"
+
+#include "Analytics/Network/QXDReachability.h"
+#include "Data/GameSettings.h"
+#include "DeviceHelpers.h"
+#include "EAGLView.h"
+#include "Flow/ScreenSettings.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FH_ZipFileSystem.h"
+#include "LocalAdInterstitial.h"
+#include "Messaging/PushCommand.h"
+#include "Platform/NotificationCenter.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Screens/ScreenLoader.h"
+#include "Sound/SoundManager.h"
+#include "System/Clock.h"
+#include "System/DeviceInfo.h"
+#include "System/GLContext.h"
+#include "Text/TextManager.h"
+#include "TovikGameMessageForwarder.h"
+#include "Transitions/CustomTransitionLoader.h"
+#include "Utilities/Callback.h"
+#include "Utilities/DatabaseManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
+#include "Utilities/ValueTweaker.h"
+
+#include <GLES/gl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+using namespace Quendal;
+
+namespace Tovik {
+
+namespace {
+
+const char* const kTag = "Shell";
+const float kMaxFrameTime = 1.0f / 15.0f;
+
+}  // namespace
+
+TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, const Paths& paths)
+    : mView(view), mClock(clock), mPaths(paths) {}
+
+TovikGameViewController::~TovikGameViewController() {
+    if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
+    mMessageForwarder.reset();
+    if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
+    mQndtexHandler.reset();
+    if (mView != nullptr && mView->context() == mContext) mView->setContext(nullptr);
+    mContext.reset();
+}
+
+void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, const AdSettings& ads) {
+    mContext = makeContext ? makeContext() : nullptr;
+    if (!mContext) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Failed to create ES context\n");
+    } else if (!mContext->makeCurrent()) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Failed to set ES context current\n");
+    }
+    setContext_internal();
+    mAnimating = false;
+    mAnimationFrameInterval = 1;
+    mBootingUp = true;
+    mInitialized = false;
+    mGameHasLoaded = false;
+    mPrevTime = 0;
+    mReachabilityStatus = 0;
+    // Accelerometer readings and guided access come with the device events.
+    mInterstitials.clear();
+    for (const std::string* zone : {&ads.launchZone, &ads.bootZone, &ads.storyEndZone}) {
+        mInterstitials.push_back(std::make_unique<LocalAdInterstitial>(ads.publisherId, *zone, this, false));
+    }
+}
+
+void TovikGameViewController::setContext_internal() {
+    if (mView == nullptr) return;
+    mView->setContext(mContext);
+    mView->setFramebuffer();
+}
+
+void TovikGameViewController::viewDidLoad(TovikGameAppDelegate* appDelegate) {
+    setContext_internal();
+    // The window has no status bar to hide.
+    mAppDelegate = appDelegate;
+}
+
+void TovikGameViewController::viewWillAppear() {
+    if (!mBootingUp) return;
+    mBootingUp = false;
+    initializeGame();
+    if (mView != nullptr) mView->presentFramebuffer();
+}
+
+void TovikGameViewController::viewDidAppear() {
+    startAnimation();
+    SoundManager::getInstancePtr()->setAllPaused(false);
+}
+
+void TovikGameViewController::initializeGame() {
+    // 1-4: the screen in points, its coordinates and real size.
+    const float width = float(int(mView != nullptr ? mView->boundsWidth() : 320.0f));
+    const float height = float(int(mView != nullptr ? mView->boundsHeight() : 480.0f));
+    std::srand(unsigned(std::time(nullptr)));
+    Logger::mMinimalSeverityToLog = mLogLevelOverride >= 0 ? mLogLevelOverride : Logger::SEV_ERROR;
+    GameSettings::currentSKU = 2;
+    ScreenCoord::sScreenSize = Vector2(width, height);
+    ScreenCoord::sDesignRes = Vector2(320.0f, 480.0f);
+    ScreenCoord::sResConvert = Vector2(width / 320.0f, height / 480.0f);
+    const Vector2 millimetres = DeviceHelpers::screenDimensionsInMMPortrait();
+    ScreenCoord::sRealScreenSize = millimetres;
+    ScreenCoord::sRealScreenConvert = Vector2(width / millimetres.X, height / millimetres.Y);
+
+    // 5-8: device classes, orientation and the content folders.
+    setPlatformConstants();
+    FileManager::getInstancePtr()->updatePlatformTags();
+    GameSettings::CurrentDeviceOrientation = 0;
+    const std::string content = mPaths.bundle + "/Content";
+    GameSettings::ContentBasePath = content;
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(content, 1);
+    // No texture archive ships with the desktop build; the handler stays, so
+    // loose files keep winning over an archive dropped in later.
+    mQndtexHandler = std::make_unique<FileManager::FH_ZipFileSystem>(content + "/Tovik/qndtex.bin", "/Tovik/Textures/");
+    FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, mQndtexHandler.get());
+
+    // 9-11: Game Center, the social network and the cloud copy are not on the
+    // desktop; the user's folders and the language are.
+    createUserFolders();
+    initLocalization();
+
+    // 12-13: the user store and the message forwarder, first on the bus.
+    GameSettings::UserStoreBasePath = mPaths.library;
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mPaths.library + "/VOSK", 1);
+    GameSettings::loadSettings();
+    mMessageForwarder = std::make_unique<TovikGameMessageForwarder>(this);
+
+    // 14-19: textures, transitions, tweakables, layers and the screen loader.
+    TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
+    CustomTransitionLoader::init();
+    ValueTweaker::loadFromFile(content + "/Tovik/Data/tweakables.csv");
+    ScreenManager::mLayerCount = 2;
+    mScreenLoader = std::make_unique<ScreenLoader>();
+    ScreenManager::addScreenLoader(makeCallback(mScreenLoader.get(), &ScreenLoader::screenFromName), 50);
+
+    // 20: the main menu's first load, committed, updated and drawn once.
+    ScreenSettings::goMainMenu(true, PropertyList());
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    ScreenManager::draw(DM_ALL);
+
+    // 21: network status changes, then the first question that starts the probe.
+    mInitialReachabilityChecked = false;
+    if (mReachabilityObserver == 0) {
+        mReachabilityObserver = NotificationCenter::defaultCenter().addObserver(
+            QXDReachabilityChangedNotification, nullptr,
+            [this](const Notification& notification) { reachabilityStatusChanged(notification); });
+    }
+    QXDReachability& reachability = QXDReachability::sharedReachability();
+    reachability.setNetworkStatusNotificationsEnabled(true);
+    if (!mReachabilityHost.empty()) reachability.setHostName(mReachabilityHost);
+    if (!reachability.hostName().empty()) reachability.remoteHostStatus();
+
+    // 22: no database is open yet, so held push commands stay in memory.
+    PushCommand::Get().SetDataBaseKey(DatabaseManager::firstEntryInMap());
+}
+
+bool TovikGameViewController::createDirectoryHere(const std::string& parent, const std::string& name) {
+    const std::string path = parent + "/" + name;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    if (mkdir(path.c_str(), 0755) == 0) return true;
+    std::printf("ERROR!  could not create directory [%s] -- full path is [%s]\n", name.c_str(), path.c_str());
+    return false;
+}
+
+void TovikGameViewController::createUserFolders() {
+    createDirectoryHere(mPaths.library, "Tovik");
+    const std::string tovik = mPaths.library + "/Tovik";
+    for (const char* name : {"Levels", "Objects", "Music"}) createDirectoryHere(tovik, name);
+}
+
+void TovikGameViewController::setPlatformConstants() {
+    struct Classes {
+        const char* name;
+        int memory;
+        int generation;
+    };
+    static const Classes kClasses[] = {
+        {"iPhone 1G", 64, 1},       {"iPhone 3G", 64, 1},       {"iPod touch 1G", 64, 1},
+        {"iPod touch 2G", 128, 4},  {"iPhone 3GS", 256, 8},     {"iPod touch 3G", 256, 8},
+        {"iPhone 4G", 512, 16},     {"iPod touch 4G", 512, 16}, {"iPad 1G", 256, 16},
+        {"iPad 2G", 1024, 32},      {"iPad 3G", 1024, 32},
+    };
+    const char* model = DeviceHelpers::platformString();
+    int memoryClass = 1024;
+    int generationClass = 32;
+    for (const Classes& entry : kClasses) {
+        if (model != nullptr && std::string(model) == entry.name) {
+            memoryClass = entry.memory;
+            generationClass = entry.generation;
+            break;
+        }
+    }
+    PlatformManager* platform = PlatformManager::getInstancePtr();
+    const float scale = DeviceHelpers::screenScale();
+    platform->isSimulator = model != nullptr && std::string(model) == "Simulator" ? 1 : 0;
+    platform->resolutionClass = scale > 1.0f ? PlatformManager::PF_RESOLUTION_RETINA
+                                             : PlatformManager::PF_RESOLUTION_STANDARD;
+    if (scale > 1.0f) platform->screenScale = scale;
+    platform->deviceClass = DeviceHelpers::isIpad() ? PlatformManager::PF_DEVICE_TABLET : PlatformManager::PF_DEVICE_PHONE;
+    platform->generationClass = generationClass;
+    platform->memoryClass = memoryClass;
+    platform->platformFlags = memoryClass | generationClass | platform->deviceClass | platform->resolutionClass;
+    const float longer = mView != nullptr ? std::max(mView->boundsWidth(), mView->boundsHeight()) : 480.0f;
+    platform->updateMemoryConstraints(DeviceHelpers::memsizeMB(), int(longer));
+    if (memoryClass <= 128) {
+        setAnimationFrameInterval(2);
+        GameSettings::TargetFramerate = 0;
+    }
+}
+
+void TovikGameViewController::initLocalization() {
+    const DeviceInfo& device = DeviceInfo::shared();
+    std::string language = device.preferredLanguage.empty() ? "en" : device.preferredLanguage;
+    if (language == "es" && device.localeIdentifier == "es_ES") language = "es-sp";
+    Language chosen = TextManager::CountryInfoToLanguage(language);
+    TextManager::mCurrentLanguage = GameSettings::languageIsSupported(chosen) ? chosen : Language(0);
+    loadLocalizationScript();
+}
+
+void TovikGameViewController::loadLocalizationScript() {
+    const std::vector<Language> languages{TextManager::mCurrentLanguage};
+    TextManager::mDictionary.clear();
+    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", languages);
+    TextManager::mSubtitles.clear();
+    TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", languages);
+    for (const std::string& path : additionalScriptPaths(mPaths.library)) {
+        Logger::printf(kTag, Logger::SEV_DEBUG, "loading additional script: %s\n", path.c_str());
+        TextManager::loadScriptFromTSV(path, languages);
+    }
+}
+
+std::vector<std::string> TovikGameViewController::additionalScriptPaths(const std::string& userStore) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> paths;
+    const fs::path root = fs::path(userStore) / "VOSK" / "Content" / "Script";
+    std::error_code error;
+    if (!fs::is_directory(root, error)) return paths;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || it->path().extension() != ".txt") continue;
+        paths.push_back("/Tovik/Script/" + it->path().lexically_relative(root).generic_string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void TovikGameViewController::startAnimation() {
+    if (mAnimating || mBootingUp || GameSettings::dialogOpen) return;
+    mAnimating = true;
+}
+
+void TovikGameViewController::stopAnimation() {
+    mAnimating = false;
+}
+
+void TovikGameViewController::setAnimationFrameInterval(int frameInterval) {
+    if (frameInterval <= 0) return;
+    mAnimationFrameInterval = frameInterval;
+    if (mAnimating) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void TovikGameViewController::drawFrame() {
+    if (mView != nullptr) mView->setFramebuffer();
+    const uint64_t now = mClock != nullptr ? mClock->now() : 0;
+    const uint64_t elapsed = now - mPrevTime;
+    mPrevTime = now;
+    const double seconds =
+        double(elapsed) * (double(Clock::kTimebaseNumerator) * 1e-9 / double(Clock::kTimebaseDenominator));
+    const float dt = std::min(float(seconds), kMaxFrameTime);
+    ScreenManager::update(dt);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ScreenManager::draw(DM_ALL);
+    SoundManager::getInstancePtr()->update(dt);
+    if (mView != nullptr) mView->presentFramebuffer();
+}
+
+int TovikGameViewController::messageRx(const Quendal::Message& /*message*/) {
+    // Every message goes on to the later receivers until the bridge answers them.
+    return 0;
+}
+
+void TovikGameViewController::reachabilityStatusChanged(const Notification& notification) {
+    const int status = QXDReachability::sharedReachability().internetConnectionStatus();
+    if (status == 0 || notification.userInfo.dictValue().empty()) return;
+    mReachabilityStatus = status;
+    mInitialReachabilityChecked = true;
+}
+
+}  // namespace Tovik

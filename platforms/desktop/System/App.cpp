@@ -1,0 +1,178 @@
+#include "App.h"
+
+#include "Analytics/QXDAnalyticsSettings.h"
+#include "Classes/EAGLView.h"
+#include "Classes/TovikGameAppDelegate.h"
+#include "Classes/TovikGameViewController.h"
+#include "Clock.h"
+#include "DeviceInfo.h"
+#include "Platform/MainQueue.h"
+#include "Platform/ServiceEnvironment.h"
+#include "Platform/UserDefaults.h"
+#include "ScreenManagement/GameScreen.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "SDLGLContext.h"
+#include "TouchInput.h"
+#include "Utilities/Logger.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using Quendal::Logger;
+
+namespace Tovik {
+
+namespace {
+
+const char* const kTag = "Shell";
+
+}  // namespace
+
+App::App(const ShellSettings& settings) : mSettings(settings) {}
+
+App::~App() {
+    mTouchInput.reset();
+    mAppDelegate.reset();
+    mViewController.reset();
+    mView.reset();
+    mContext.reset();
+    if (mSDLStarted) SDL_Quit();
+}
+
+std::string App::defaultUserDir() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return std::string(data) + "/tovik";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/tovik";
+    return std::string();
+}
+
+bool App::makeFolderWithParents(const std::string& path) {
+    std::error_code error;
+    if (path.empty()) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "no user folder: set XDG_DATA_HOME or HOME, or give --user-dir\n");
+        return false;
+    }
+    std::filesystem::create_directories(path, error);
+    if (error || !std::filesystem::is_directory(path, error)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "could not make the user folder %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string App::describeStack() {
+    std::string text = "stack: [";
+    for (size_t i = 0; i < Quendal::ScreenManager::mScreenStack.size(); ++i) {
+        if (i != 0) text += " ";
+        text += std::to_string(Quendal::ScreenManager::mScreenStack[i]->mName);
+    }
+    return text + "]";
+}
+
+bool App::start() {
+    // Headless runs draw on EGL with no display; the hint must come before SDL starts.
+    if (mSettings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "could not start SDL: %s\n", SDL_GetError());
+        return false;
+    }
+    mSDLStarted = true;
+
+    int displayWidth = 0, displayHeight = 0;
+    SDL_DisplayMode mode;
+    if (!mSettings.headless && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        displayWidth = mode.w;
+        displayHeight = mode.h;
+    }
+    const DeviceInfo device = DeviceInfo::fromSettings(mSettings, displayWidth, displayHeight);
+    DeviceInfo::setShared(device);
+
+    const std::string library = mSettings.userDir.empty() ? defaultUserDir() : mSettings.userDir;
+    if (!makeFolderWithParents(library)) return false;
+    mLibrary = library;
+    mSettings.loadFiles();
+
+    ServiceEnvironment environment = ServiceEnvironment::shared();
+    environment.model = "Desktop";
+    environment.systemName = "Linux";
+    environment.idiom = device.isPad ? "pad" : "phone";
+    environment.screenWidthPoints = device.pointsWidth;
+    environment.screenHeightPoints = device.pointsHeight;
+    environment.screenScale = device.scale;
+    environment.languages = {device.preferredLanguage};
+    environment.libraryFolder = library;
+    if (environment.cachesFolder.empty()) environment.cachesFolder = ServiceEnvironment::defaultCachesFolder();
+    ServiceEnvironment::setShared(environment);
+    UserDefaults::setStandardPath(library + "/UserDefaults.json");
+    QXDAnalyticsSettings analytics = QXDAnalyticsSettings::shared();
+    if (!mSettings.analyticsEndpoint.empty()) analytics.endpoint = mSettings.analyticsEndpoint;
+    if (!mSettings.analyticsAppKey.empty()) analytics.appKey = mSettings.analyticsAppKey;
+    if (!mSettings.analyticsSecret.empty()) analytics.appSecret = mSettings.analyticsSecret;
+    QXDAnalyticsSettings::setShared(analytics);
+
+    mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
+    if (!mContext) return false;
+
+    mClock = std::make_unique<Clock>(mSettings.headless);
+    mView = std::make_unique<EAGLView>(device.pointsWidth, device.pointsHeight);
+    mViewController = std::make_unique<TovikGameViewController>(
+        mView.get(), mClock.get(), TovikGameViewController::Paths{mSettings.bundle, library});
+    mViewController->setLogLevelOverride(mSettings.logLevel);
+    mViewController->setReachabilityHost(mSettings.reachabilityHost);
+    std::shared_ptr<SDLGLContext> context = mContext;
+    mViewController->awakeFromNib([context]() { return context; },
+                                  {mSettings.adPublisherId, mSettings.adLaunchZone, mSettings.adBootZone,
+                                   mSettings.adStoryEndZone});
+
+    mAppDelegate = std::make_unique<TovikGameAppDelegate>(
+        mViewController.get(),
+        TovikGameAppDelegate::ServiceKeys{mSettings.analyticsAppKey, mSettings.analyticsSecret, mSettings.trackerAppId,
+                                          mSettings.audienceCustomerNumber, mSettings.audiencePublisherSecret});
+    mViewController->viewDidLoad(mAppDelegate.get());
+    TovikGameAppDelegate::LaunchOptions options;
+    options.remote = {mSettings.launchRemote, !mSettings.launchPushURI.empty(), mSettings.launchPushURI};
+    options.local = {mSettings.launchLocal, !mSettings.launchLocalPushURI.empty(), mSettings.launchLocalPushURI};
+    mAppDelegate->didFinishLaunchingWithOptions(options);
+    mViewController->viewWillAppear();
+    mViewController->viewDidAppear();
+    mTouchInput = std::make_unique<TouchInput>(*mView, device.scale);
+    return true;
+}
+
+bool App::refresh() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) mQuit = true;
+        mTouchInput->handleEvent(event);
+    }
+    MainQueue::shared().pump();
+    if (mQuit) return false;
+
+    const bool due = mRefreshes % mViewController->animationFrameInterval() == 0;
+    ++mRefreshes;
+    if (mViewController->isAnimating() && due) {
+        const bool last = mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames;
+        if (last && mLastFrameHook) {
+            int width = 0, height = 0;
+            mContext->drawableSize(width, height);
+            auto hook = mLastFrameHook;
+            mContext->setBeforeNextPresent([hook, width, height]() { hook(width, height); });
+        }
+        mViewController->drawFrame();
+        ++mFramesDrawn;
+    } else if (!mSettings.headless) {
+        SDL_Delay(16);
+    }
+    mClock->step();
+    return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
+}
+
+int App::run() {
+    while (refresh()) {
+    }
+    Logger::printf(kTag, Logger::SEV_INFO, "%d frames drawn\n", mFramesDrawn);
+    return 0;
+}
+
+}  // namespace Tovik

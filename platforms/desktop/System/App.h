@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ShellSettings.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Tovik {
+
+class Clock;
+class EAGLView;
+class SDLGLContext;
+class TouchInput;
+class TovikGameAppDelegate;
+class TovikGameViewController;
+
+// The application object: makes the window, the view, the view controller and
+// the application delegate, calls their start-up operations in the order the
+// phone's system would, then runs the frame loop until the window closes or
+// the asked number of frames has been drawn. Headless, the loop runs on a
+// stepped clock of 1/60 s a refresh.
+class App {
+public:
+    explicit App(const ShellSettings& settings);
+    ~App();
+
+    // False when the window cannot be made or the user folder is unusable.
+    bool start();
+    // Runs to the end; the process's exit code.
+    int run();
+    // One display refresh: events, then a frame when one is due. False once
+    // the loop should end.
+    bool refresh();
+
+    // Called just before the last frame is shown, while its pixels can be read.
+    void setLastFrameHook(std::function<void(int width, int height)> hook) { mLastFrameHook = std::move(hook); }
+
+    int framesDrawn() const { return mFramesDrawn; }
+    // The user's Library folder, once start() has made it.
+    const std::string& libraryFolder() const { return mLibrary; }
+    TovikGameViewController* viewController() const { return mViewController.get(); }
+    // "stack: [519]" and the like: the screen ids from the bottom.
+    static std::string describeStack();
+
+    // $XDG_DATA_HOME/tovik, else ~/.local/share/tovik; empty when neither is set.
+    static std::string defaultUserDir();
+    // Makes the folder and its parents; false, logged, when it cannot.
+    static bool makeFolderWithParents(const std::string& path);
+
+private:
+    ShellSettings mSettings;
+    std::string mLibrary;
+    bool mSDLStarted = false;
+    bool mQuit = false;
+    int mFramesDrawn = 0;
+    int mRefreshes = 0;
+    std::unique_ptr<Clock> mClock;
+    std::shared_ptr<SDLGLContext> mContext;
+    std::unique_ptr<EAGLView> mView;
+    std::unique_ptr<TovikGameViewController> mViewController;
+    std::unique_ptr<TovikGameAppDelegate> mAppDelegate;
+    std::unique_ptr<TouchInput> mTouchInput;
+    std::function<void(int, int)> mLastFrameHook;
+};
+
+}  // namespace Tovik

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "GLContext.h"
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <memory>
+
+namespace Tovik {
+
+// A fixed-size SDL window with an OpenGL ES-CM 1.1 context (RGBA8, 16-bit
+// depth, vsync where the driver gives it). Headless runs set SDL's offscreen
+// video driver before SDL starts; the same calls then run on EGL with no display.
+class SDLGLContext : public GLContext {
+public:
+    // Null, with a logged reason, when the window or the context cannot be made.
+    static std::unique_ptr<SDLGLContext> create(int pixelWidth, int pixelHeight, bool headless);
+    ~SDLGLContext() override;
+
+    bool makeCurrent() override;
+    bool present() override;
+    void drawableSize(int& width, int& height) override;
+
+    // Runs once, just before the next present, while the frame can still be read.
+    void setBeforeNextPresent(std::function<void()> hook) { mBeforeNextPresent = std::move(hook); }
+
+    SDL_Window* window() const { return mWindow; }
+    Uint32 windowId() const { return SDL_GetWindowID(mWindow); }
+
+private:
+    SDLGLContext(SDL_Window* window, SDL_GLContext context) : mWindow(window), mContext(context) {}
+
+    SDL_Window* mWindow;
+    SDL_GLContext mContext;
+    std::function<void()> mBeforeNextPresent;
+};
+
+}  // namespace Tovik

@@ -1,0 +1,123 @@
+#include "ShellSettings.h"
+
+#include "Utilities/Logger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+using Quendal::Logger;
+
+namespace Tovik {
+
+namespace {
+
+const char* const kTag = "Shell";
+
+bool readInt(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) return false;
+    out = int(value);
+    return true;
+}
+
+bool readScale(const char* text, float& out) {
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text || *end != '\0' || !(value >= 1.0f && value <= 4.0f)) return false;
+    out = value;
+    return true;
+}
+
+bool setValue(ShellSettings& s, const std::string& key, const char* value) {
+    if (key == "--frames") return readInt(value, 1, 100000000, s.frames);
+    if (key == "--dump-frame") s.dumpFrame = value;
+    else if (key == "--device") {
+        if (std::strcmp(value, "phone") != 0 && std::strcmp(value, "pad") != 0) return false;
+        s.device = value;
+    } else if (key == "--scale") return readScale(value, s.scale);
+    else if (key == "--machine") s.machine = value;
+    else if (key == "--memory-mb") return readInt(value, 0, 1 << 24, s.memoryMB);
+    else if (key == "--bundle") s.bundle = value;
+    else if (key == "--user-dir") s.userDir = value;
+    else if (key == "--lang") s.lang = value;
+    else if (key == "--log-level") return readInt(value, 0, 5, s.logLevel);
+    else if (key == "--launch-push-uri") {
+        s.launchRemote = true;
+        s.launchPushURI = value;
+    } else if (key == "--launch-local-push-uri") {
+        s.launchLocal = true;
+        s.launchLocalPushURI = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void readString(const nlohmann::json& object, const char* key, std::string& out) {
+    auto found = object.find(key);
+    if (found != object.end() && found->is_string()) out = found->get<std::string>();
+}
+
+}  // namespace
+
+bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSettings& out) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key == "--headless") {
+            out.headless = true;
+            continue;
+        }
+        if (i + 1 >= argc || !setValue(out, key, argv[i + 1])) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "unknown option or bad value: %s\n", key.c_str());
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool ShellSettings::loadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    std::stringstream text;
+    text << in.rdbuf();
+    return loadText(text.str(), path);
+}
+
+bool ShellSettings::loadText(const std::string& text, const std::string& name) {
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", name.c_str());
+        return false;
+    }
+    readString(root, "analyticsEndpoint", analyticsEndpoint);
+    readString(root, "analyticsAppKey", analyticsAppKey);
+    readString(root, "analyticsSecret", analyticsSecret);
+    readString(root, "trackerAppId", trackerAppId);
+    readString(root, "audienceCustomerNumber", audienceCustomerNumber);
+    readString(root, "audiencePublisherSecret", audiencePublisherSecret);
+    readString(root, "reachabilityHost", reachabilityHost);
+    readString(root, "adPublisherId", adPublisherId);
+    readString(root, "adLaunchZone", adLaunchZone);
+    readString(root, "adBootZone", adBootZone);
+    readString(root, "adStoryEndZone", adStoryEndZone);
+    return true;
+}
+
+void ShellSettings::loadFiles() {
+    if (!bundle.empty()) loadFile(bundle + "/shell.json");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config != nullptr && config[0] == '/') {
+        loadFile(std::string(config) + "/tovik/shell.json");
+    } else if (home != nullptr && home[0] == '/') {
+        loadFile(std::string(home) + "/.config/tovik/shell.json");
+    }
+}
+
+}  // namespace Tovik

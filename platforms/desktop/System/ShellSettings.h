@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+namespace Tovik {
+
+// What the shell is told at start-up: the command line and the settings file
+// "shell.json". The file holds the outside services' keys so that none of them
+// is written into the program; it is read from beside the content (the bundle)
+// and then from $XDG_CONFIG_HOME/tovik/shell.json, whose keys win. Keys are
+// never logged.
+struct ShellSettings {
+    // Command line.
+    bool headless = false;
+    int frames = 0;          // stop after this many frames; 0 runs until the window closes
+    std::string dumpFrame;   // PNG of the last frame drawn
+    std::string device = "phone";  // "phone" or "pad"
+    float scale = 0.0f;            // 0: 2 when the display fits it, else 1
+    std::string machine = "desktop";
+    int memoryMB = -1;             // -1: the machine's own
+    std::string bundle;            // the folder holding "Content" and "shell.json"
+    std::string userDir;           // the user store; empty: $XDG_DATA_HOME/tovik
+    std::string lang;              // "es_ES" in place of the environment's locale
+    int logLevel = -1;             // -1: the boot's own minimum severity
+    // A launch from a notification: present, and its "PushCommandURI" (may be empty).
+    bool launchRemote = false;
+    std::string launchPushURI;
+    bool launchLocal = false;
+    std::string launchLocalPushURI;
+
+    // Settings file.
+    std::string analyticsEndpoint;  // empty: the analytics client's own
+    std::string analyticsAppKey;
+    std::string analyticsSecret;
+    std::string trackerAppId;
+    std::string audienceCustomerNumber;
+    std::string audiencePublisherSecret;
+    std::string reachabilityHost;
+    std::string adPublisherId;
+    std::string adLaunchZone;
+    std::string adBootZone;
+    std::string adStoryEndZone;
+
+    // False, with a logged reason, on an unknown option or a bad value.
+    static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);
+    // Reads the keys the file holds over the current values; an absent file is
+    // not an error, a malformed one is logged and changes nothing.
+    bool loadFile(const std::string& path);
+    // The same for the file's text; name is only for the log.
+    bool loadText(const std::string& text, const std::string& name);
+    // bundle/shell.json, then the user's configuration file.
+    void loadFiles();
+};
+
+}  // namespace Tovik

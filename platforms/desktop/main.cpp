@@ -1,0 +1,54 @@
+// tovik: the game in a window (or, with --headless, on an offscreen surface).
+//
+//   tovik [--headless] [--frames N] [--dump-frame out.png] [--device phone|pad] [--scale 1|2]
+//         [--machine NAME] [--memory-mb N] [--bundle DIR] [--user-dir DIR] [--lang es_ES]
+//         [--log-level 0..5] [--launch-push-uri URI] [--launch-local-push-uri URI]
+//
+// At the end it prints the screen stack ("stack: [519]"), so a script can
+// tell where the run ended.
+
+#include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
+#include "StandInShell.h"
+#include "System/App.h"
+#include "System/ShellSettings.h"
+#include "Utilities/Logger.h"
+#include "common/FrameCapture.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // The shared queue and notification centre are made before any client that
+    // observes them, so they are destroyed after those clients at exit: the
+    // analytics client leaves the centre from its destructor.
+    Tovik::MainQueue::shared().makeCurrentThreadMain();
+    Tovik::NotificationCenter::defaultCenter();
+    Tovik::ShellSettings settings;
+    settings.bundle = TOVIK_DEFAULT_BUNDLE;
+    if (!Tovik::ShellSettings::parseArguments(argc, argv, settings)) {
+        std::fprintf(stderr, "usage: tovik [--headless] [--frames N] [--dump-frame out.png] [--device phone|pad] "
+                             "[--scale S] [--machine NAME] [--memory-mb N] [--bundle DIR] [--user-dir DIR] "
+                             "[--lang LL_CC] [--log-level N] [--launch-push-uri URI] [--launch-local-push-uri URI]\n");
+        return 2;
+    }
+    int result = 1;
+    {
+        Tovik::App app(settings);
+        if (!settings.dumpFrame.empty()) {
+            const std::string path = settings.dumpFrame;
+            app.setLastFrameHook([path](int width, int height) {
+                if (!ToolImages::writeFramebufferPng(path, width, height)) {
+                    Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "could not write %s\n", path.c_str());
+                }
+            });
+        }
+        if (app.start()) {
+            Tovik::StandInShell standIn(app.libraryFolder() + "/tovik.db",
+                                        settings.bundle + "/Content/Tovik/Data/tovik.db");
+            result = app.run();
+            std::printf("%s\n", Tovik::App::describeStack().c_str());
+            std::printf("frames: %d\n", app.framesDrawn());
+        }
+    }
+    return result;
+}

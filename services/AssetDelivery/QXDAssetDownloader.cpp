@@ -1,0 +1,209 @@
+#include "AssetDelivery/QXDAssetDownloader.h"
+
+#include "AssetDelivery/AssetDeliverySettings.h"
+#include "AssetDelivery/EasyHostReachability.h"
+#include "AssetDelivery/EasyURLCopy.h"
+#include "AssetDelivery/ZipExtractor.h"
+#include "Platform/MainQueue.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/ServiceLog.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace Tovik {
+
+const char* const DownloadStartedNotification = "DownloadStartedNotification";
+const char* const DownloadProgressUpdateNotification = "DownloadProgressUpdateNotification";
+const char* const DownloadSucceededNotification = "DownloadSucceededNotification";
+const char* const DownloadFailedNotification = "DownloadFailedNotification";
+const char* const DownloadCancelledNotification = "DownloadCancelledNotification";
+const char* const PercentKey = "PercentKey";
+const char* const ErrorMsgKey = "ErrorMsgKey";
+
+QXDAssetDownloader::QXDAssetDownloader(QXDAssetDownloadItemRef item,
+                                       std::weak_ptr<QXDAssetDownloaderNotifyProtocol> delegate)
+    : mItem(std::move(item)), mDelegate(std::move(delegate)) {}
+
+QXDAssetDownloader::~QXDAssetDownloader() { waitForUnpacking(); }
+
+void QXDAssetDownloader::waitForUnpacking() {
+    std::lock_guard<std::mutex> lock(mUnpackMutex);
+    if (mUnpackThread.joinable()) mUnpackThread.join();
+}
+
+bool QXDAssetDownloader::settle_internal(int status) {
+    for (int current = mStatus; current == Queued || current == ResponseReceived; current = mStatus) {
+        if (mStatus.compare_exchange_weak(current, status)) return true;
+    }
+    return false;
+}
+
+bool QXDAssetDownloader::hasEnded_internal() const {
+    int status = mStatus;
+    return status != Queued && status != ResponseReceived;
+}
+
+void QXDAssetDownloader::post_internal(const char* name, const PList& userInfo) {
+    // The item travels with the task, so the object an observer sees is alive.
+    QXDAssetDownloadItemRef item = mItem;
+    std::string notification = name;
+    auto deliver = [item, notification, userInfo] {
+        NotificationCenter::defaultCenter().post(notification, item.get(), userInfo);
+    };
+    if (MainQueue::shared().isMainThread())
+        deliver();
+    else
+        MainQueue::shared().post(deliver);
+}
+
+bool QXDAssetDownloader::startDownload(QXDError& error) {
+    const std::string& path = mItem->destinationPath();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)) && !fs::remove(path, ec)) {
+        mStatus = Failed;
+        error = QXDError::cocoa(ec.value(), ec.message());
+        return false;
+    }
+    if (!std::ofstream(path, std::ios::binary | std::ios::trunc)) {
+        mStatus = Failed;
+        error = QXDError::cocoa(QXDError::CannotCreateDestination, "Unable to create destination file for writing");
+        return false;
+    }
+    mStatus = Queued;
+    uint64_t expected = mItem->limits().expectedBytes;
+    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1,
+                                                 expected > 0 ? static_cast<int64_t>(expected) : -1);
+    return true;
+}
+
+void QXDAssetDownloader::cancelDownload() {
+    if (!settle_internal(Cancelled)) return;
+    EasyURLCopy::cancelDownloadsFor(this);
+    post_internal(DownloadCancelledNotification);
+    if (auto delegate = mDelegate.lock()) delegate->downloadDidCancel(*mItem);
+}
+
+bool QXDAssetDownloader::networkIsReachable(bool wifiOnly) {
+    int status = EasyHostReachability::hostStatus(AssetDeliverySettings::shared().reachabilityHost);
+    return wifiOnly ? status == 2 : status > 0;
+}
+
+void QXDAssetDownloader::downloadForURLStartedWithResponse(const std::string&, const std::string&,
+                                                           const EasyHTTPURLResponse& response, int) {
+    if (hasEnded_internal()) return;
+    uint64_t expected = mItem->limits().expectedBytes;
+    if (expected > 0 && response.expectedContentLength() > static_cast<int64_t>(expected)) {
+        // More than the listing announced: stop before it fills the disk.
+        EasyURLCopy::cancelDownloadsFor(this);
+        URLError error;
+        error.code = URLError::DataLengthExceedsMaximum;
+        error.httpStatus = response.statusCode();
+        error.message = "the server announced " + std::to_string(response.expectedContentLength()) +
+                        " bytes, the listing " + std::to_string(expected);
+        std::error_code ec;
+        fs::remove(mItem->destinationPath(), ec);
+        if (settle_internal(Failed)) fail_internal(QXDError::fromURLError(error));
+        return;
+    }
+    mStatus = ResponseReceived;
+    auto delegate = mDelegate.lock();
+    if (delegate) delegate->downloadDidReceiveResponse(*mItem, response);
+    post_internal(DownloadStartedNotification);
+    if (delegate) delegate->downloadDidStart(*mItem);
+}
+
+void QXDAssetDownloader::downloadForURLHasCompletedPercent(const std::string&, const std::string&, float fraction,
+                                                           int) {
+    if (hasEnded_internal()) return;
+    mPercentage = fraction;
+    if (auto delegate = mDelegate.lock()) delegate->downloadDidCompletePercentage(*mItem, fraction);
+    char text[32];
+    snprintf(text, sizeof(text), "%f", fraction);
+    PList::Dict info;
+    info[PercentKey] = PList::string(text);
+    post_internal(DownloadProgressUpdateNotification, PList::dict(std::move(info)));
+}
+
+void QXDAssetDownloader::downloadForURLCompleteWithObject(const std::string&, const std::string& dst,
+                                                          const std::string& content, int) {
+    if (hasEnded_internal()) return;
+    uint64_t expected = mItem->limits().expectedBytes;
+    if (expected > 0 && content.size() != expected) {
+        std::error_code ec;
+        fs::remove(mItem->destinationPath(), ec);
+        if (!settle_internal(Failed)) return;
+        URLError error;
+        error.code = URLError::BadServerResponse;
+        error.message = "received " + std::to_string(content.size()) + " bytes, the listing announced " +
+                        std::to_string(expected);
+        fail_internal(QXDError::fromURLError(error));
+        return;
+    }
+    if (!settle_internal(Complete)) return;
+    if (!mItem->isArchive()) {
+        finish_internal();
+        return;
+    }
+    ServiceLog::log("QXDAssetDownloader", "downloadForURL:%s toURL:%s ", mItem->sourceURL().c_str(), dst.c_str());
+    std::lock_guard<std::mutex> lock(mUnpackMutex);
+    // The thread borrows this downloader: the operation waits for it before letting go.
+    mUnpackThread = std::thread([this] { unzipTheFile(mItem->destinationPath()); });
+}
+
+void QXDAssetDownloader::downloadForURLFailedWithError(const std::string&, const std::string&, const URLError& error,
+                                                       int) {
+    if (settle_internal(Failed)) fail_internal(QXDError::fromURLError(error));
+}
+
+void QXDAssetDownloader::fail_internal(const QXDError& error) {
+    PList::Dict info;
+    info[ErrorMsgKey] = error.toPList();
+    post_internal(DownloadFailedNotification, PList::dict(std::move(info)));
+    if (auto delegate = mDelegate.lock()) delegate->downloadDidFailWithError(*mItem, error);
+}
+
+void QXDAssetDownloader::finish_internal() {
+    auto delegate = mDelegate.lock();
+    if (!delegate) return;
+    delegate->downloadDidFinishLoading(*mItem);
+    QXDAssetDownloadItemRef item = mItem;
+    MainQueue::shared().post([item] {
+        NotificationCenter::defaultCenter().post(DownloadSucceededNotification, item.get(), PList());
+    });
+}
+
+void QXDAssetDownloader::notifyDownloadComplete() { post_internal(DownloadSucceededNotification); }
+
+void QXDAssetDownloader::notifyZipComplete() { post_internal(DownloadSucceededNotification); }
+
+void QXDAssetDownloader::unzipTheFile(const std::string& path) {
+    fs::path file(path);
+    std::string extension = file.extension().string();
+    fs::path target = mItem->isDirectory() ? fs::path(file).replace_extension() : file.parent_path();
+    uint64_t maxBytes = mItem->limits().maxUnpackBytes;
+    if (maxBytes == 0) maxBytes = static_cast<uint64_t>(AssetDeliverySettings::shared().maxUnpackBytes);
+    std::string reason;
+    bool unpacked = false;
+    if ((extension == ".zip" || extension.empty()) && target != file)
+        unpacked = ZipExtractor::extract(path, target.string(), maxBytes, reason);
+    else
+        reason = "not a zip archive name";
+    // The archive goes either way: unpacked it is no longer needed, refused it
+    // must not be mistaken for a finished download.
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (unpacked) {
+        ServiceLog::log("QXDAssetDownloader", "Unzip %s successful, removing zip file", path.c_str());
+        finish_internal();
+        return;
+    }
+    ServiceLog::log("QXDAssetDownloader", "Unzip %s failed: %s", path.c_str(), reason.c_str());
+    mStatus = Failed;
+    fail_internal(QXDError::cocoa(QXDError::CannotUnpackArchive, "Unable to unpack archive"));
+}
+
+}  // namespace Tovik

@@ -1,0 +1,563 @@
+#include "AssetDelivery/QXDAssetManager.h"
+
+#include "Analytics/Network/QXDURLEncoding.h"
+#include "AssetDelivery/AssetDeliverySettings.h"
+#include "AssetDelivery/QXDAssetDownloadOperation.h"
+#include "AssetDelivery/URLError.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/HttpClient.h"
+#include "Platform/MainQueue.h"
+#include "Platform/PListXML.h"
+#include "Platform/ServiceEnvironment.h"
+#include "Platform/ServiceLog.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace Tovik {
+
+namespace {
+
+const char* const kLog = "QXDAssetManager";
+
+// Every byte but letters, digits and - _ . ~ as %XX, so a value can stand in
+// a path part or a query value.
+std::string escaped(const std::string& value) { return QXDURLEncoding::encodedURLParameterString(value); }
+
+// Versions are decimal numbers in text; anything else counts as 0.
+double versionValue(const std::string& text) {
+    if (text.empty()) return 0.0;
+    char* end = nullptr;
+    double value = strtod(text.c_str(), &end);
+    return end != text.c_str() ? value : 0.0;
+}
+
+// Case-insensitive first, then byte order, so equal-but-for-case names still
+// have a fixed place.
+bool catalogOrder(const std::string& a, const std::string& b) {
+    int folded = strcasecmp(a.c_str(), b.c_str());
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+// A member given as text or as a number, as text; false for any other type.
+bool textOf(const nlohmann::json& value, std::string& text) {
+    if (value.is_string()) {
+        text = value.get<std::string>();
+        return true;
+    }
+    if (value.is_number()) {
+        text = value.dump();
+        return true;
+    }
+    return false;
+}
+
+// A size given as text or as a number: a whole number from 0 to 2^32-1.
+bool sizeOf(const nlohmann::json& value, int64_t& size) {
+    if (value.is_number_unsigned()) {
+        uint64_t number = value.get<uint64_t>();
+        if (number > 0xffffffffULL) return false;
+        size = static_cast<int64_t>(number);
+        return true;
+    }
+    if (value.is_number_integer()) {
+        int64_t number = value.get<int64_t>();
+        if (number < 0 || number > 0xffffffffLL) return false;
+        size = number;
+        return true;
+    }
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        uint64_t number = strtoull(text.c_str(), nullptr, 10);
+        if (number > 0xffffffffULL) return false;
+        size = static_cast<int64_t>(number);
+        return true;
+    }
+    return false;
+}
+
+// The entry's members under the catalog's own keys; false when the entry
+// must be skipped.
+bool rewriteEntry(const nlohmann::json& entry, PList& out) {
+    if (!entry.is_object()) return false;
+    PList::Dict rewritten;
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"asset", "assetName"},         {"assetVersion", "assetVersion"}, {"assetQuality", "assetQuality"},
+        {"assetType", "assetType"},     {"deviceModel", "deviceModel"},   {"fileName", "fileName"},
+        {"language", "assetLocale"},    {"screenSize", "screenSize"},
+    };
+    for (const auto& [member, key] : kTexts) {
+        auto found = entry.find(member);
+        std::string text;
+        if (found != entry.end() && textOf(*found, text)) rewritten[key] = PList::string(text);
+    }
+    static const std::pair<const char*, const char*> kSizes[] = {
+        {"fileSize", "fileSizeCompressed"},
+        {"fileSizeUncompressed", "fileSizeUncompressed"},
+    };
+    for (const auto& [member, key] : kSizes) {
+        auto found = entry.find(member);
+        if (found == entry.end() || found->is_null()) continue;
+        int64_t size = 0;
+        if (!sizeOf(*found, size)) {
+            ServiceLog::log(kLog, "listing entry skipped: \"%s\" is not a size", member);
+            return false;
+        }
+        rewritten[key] = PList::integer(size);
+    }
+    if (rewritten.count("assetName") == 0 || rewritten["assetName"].stringValue().empty()) {
+        ServiceLog::log(kLog, "listing entry skipped: no asset name");
+        return false;
+    }
+    std::string fileName = rewritten.count("fileName") ? rewritten["fileName"].stringValue() : std::string();
+    if (!QXDAssetManager::isPlainFileName(fileName)) {
+        ServiceLog::log(kLog, "listing entry %s skipped: file name \"%s\" is not a plain name",
+                        rewritten["assetName"].stringValue().c_str(), fileName.c_str());
+        return false;
+    }
+    out = PList::dict(std::move(rewritten));
+    return true;
+}
+
+std::string textAt(const PList& entry, const char* key) {
+    const PList* value = entry.find(key);
+    return value ? value->stringValue() : std::string();
+}
+
+}  // namespace
+
+QXDAssetManager::QXDAssetManager(const std::string& homePath, const std::string& appName, const std::string& locale,
+                                 const std::string& quality, const std::string& version)
+    : mDocsDirectory(homePath), mAppName(appName), mLocale(locale), mQuality(quality), mAppVersion(version) {
+    init_internal();
+    deviceStrings_internal();
+}
+
+QXDAssetManager::QXDAssetManager(const std::string& homePath, const std::string& appName, const std::string& locale,
+                                 const std::string& quality, const std::string& version, const std::string& device,
+                                 const std::string& sizeString)
+    : mDocsDirectory(homePath),
+      mAppName(appName),
+      mLocale(locale),
+      mQuality(quality),
+      mAppVersion(version),
+      mDeviceString(device),
+      mSizeString(sizeString) {
+    init_internal();
+}
+
+QXDAssetManager::~QXDAssetManager() {
+    *mListingCancel = true;
+    joinListing_internal();
+    *mAlive = false;
+    mDownloadQueue.cancelAllOperations();
+    mDownloadQueue.waitUntilAllFinished();
+}
+
+void QXDAssetManager::init_internal() {
+    mServerURLPreamble = AssetDeliverySettings::shared().productionRoot;
+    ServiceLog::log(kLog, "downloadQ: max concurrent ops was = %i", mDownloadQueue.maxConcurrentOperationCount());
+    setMaxConcurrentDownloads(2);
+    ServiceLog::log(kLog, "downloadQ: max concurrent ops is now = %i", mDownloadQueue.maxConcurrentOperationCount());
+}
+
+// The shell's settings stand in for the device: its idiom names the class,
+// its screen size in points times its scale gives the pixels.
+void QXDAssetManager::deviceStrings_internal() {
+    const ServiceEnvironment& environment = ServiceEnvironment::shared();
+    if (environment.idiom == "phone") {
+        mDeviceString = "iphone";
+        ServiceLog::log(kLog, " UI Idiom: iPhone");
+    } else if (environment.idiom == "pad") {
+        mDeviceString = "ipad";
+        ServiceLog::log(kLog, " UI Idiom: iPad");
+    } else {
+        ServiceLog::log(kLog, " UI Idiom: Unknown, Error");
+    }
+    float scale = environment.screenScale > 0.0f ? environment.screenScale : 1.0f;
+    ServiceLog::log(kLog, "  Screen Size: %ix%i points", static_cast<int>(environment.screenWidthPoints),
+                    static_cast<int>(environment.screenHeightPoints));
+    ServiceLog::log(kLog, "  Screen Scale: x%f", scale);
+    mScreenWidth = environment.screenWidthPoints * scale;
+    mScreenHeight = environment.screenHeightPoints * scale;
+    char text[32];
+    snprintf(text, sizeof(text), "%04ix%04i", static_cast<int>(mScreenWidth), static_cast<int>(mScreenHeight));
+    mSizeString = text;
+    ServiceLog::log(kLog, "  Screen Resolution: %ix%i pixels", static_cast<int>(mScreenWidth),
+                    static_cast<int>(mScreenHeight));
+}
+
+std::string QXDAssetManager::pathOf_internal(const std::string& fileName) const {
+    return (fs::path(mDocsDirectory) / fileName).string();
+}
+
+// ---- The local catalog and the folder's files ----
+
+QXDAssetRef QXDAssetManager::assetNamed(const std::string& name) const {
+    auto found = mLocalCatalog.find(name);
+    return found == mLocalCatalog.end() ? nullptr : found->second;
+}
+
+void QXDAssetManager::addAssetNamed(const std::string& name, const std::string& fileName, int32_t type,
+                                    bool isArchive, bool isDirectory) {
+    auto asset = std::make_shared<QXDAsset>();
+    asset->mAssetName = name;
+    asset->mAssetFileName = fileName;
+    asset->mDeploymentType = type;
+    asset->mUserAssetType = QXDAsset::kUndefinedType;
+    asset->mAssetLocale = mLocale;
+    asset->mAssetQuality = mQuality;
+    asset->mIsArchive = isArchive;
+    asset->mIsCompoundAsset = isDirectory;
+    asset->mIsInstalled = isAssetFileDownloadedNamed(fileName);
+    mLocalCatalog[name] = asset;
+}
+
+void QXDAssetManager::removeCatalogAssetNamed(const std::string& name, bool removeFile) {
+    QXDAssetRef asset = assetNamed(name);
+    if (removeFile && asset) removeDownloadedAssetFileNamed(asset->mAssetFileName);
+    mLocalCatalog.erase(name);
+}
+
+void QXDAssetManager::removeDownloadedAssetFileNamed(const std::string& fileName) {
+    // A name from a catalog file must not reach outside the folder.
+    if (!isPlainFileName(fileName)) {
+        ServiceLog::log(kLog, "Error removing file %s  err=not a plain file name", fileName.c_str());
+        return;
+    }
+    std::string path = pathOf_internal(fileName);
+    std::error_code ec;
+    if (!fs::remove(path, ec))
+        ServiceLog::log(kLog, "Error removing file %s  err=%s", path.c_str(),
+                        ec ? ec.message().c_str() : "no such file");
+}
+
+void QXDAssetManager::markAssetNamedIsDownloaded(const std::string& name, bool downloaded) {
+    QXDAssetRef asset = assetNamed(name);
+    if (!asset) {
+        ServiceLog::log(kLog, "AssetMgr:MarkAssetDownloaded: Asset %s not found", name.c_str());
+        return;
+    }
+    asset->mIsInstalled = downloaded;
+}
+
+bool QXDAssetManager::isAssetFileDownloadedNamed(const std::string& fileName) const {
+    if (!isPlainFileName(fileName)) return false;
+    std::error_code ec;
+    return fs::exists(pathOf_internal(fileName), ec) && assetFileIsNonZero(fileName);
+}
+
+bool QXDAssetManager::assetFileIsNonZero(const std::string& fileName) const {
+    if (!isPlainFileName(fileName)) return false;
+    struct stat info;
+    return stat(pathOf_internal(fileName).c_str(), &info) == 0 && info.st_size > 0;
+}
+
+bool QXDAssetManager::isAssetFileNamedCorrectSizeForAssetNamed(const std::string& fileName,
+                                                               const std::string& name) {
+    QXDAssetRef asset = assetNamed(name);
+    if (!asset || asset->mFileSizeCompressed == 0 || !isPlainFileName(fileName)) return false;
+    struct stat info;
+    if (stat(pathOf_internal(fileName).c_str(), &info) != 0 || info.st_size <= 0) return false;
+    if (static_cast<uint64_t>(info.st_size) != asset->mFileSizeCompressed) return false;
+    asset->mIsVerified = true;
+    return true;
+}
+
+bool QXDAssetManager::isAssetValidNamed(const std::string& name) {
+    QXDAssetRef asset = assetNamed(name);
+    if (!asset) return false;
+    return isAssetFileNamedCorrectSizeForAssetNamed(asset->mAssetFileName, name) &&
+           assetFileIsNonZero(asset->mAssetFileName);
+}
+
+std::string QXDAssetManager::catalogFileBytes(const Catalog& catalog) {
+    std::vector<std::string> names;
+    for (const auto& entry : catalog) names.push_back(entry.first);
+    std::sort(names.begin(), names.end(), catalogOrder);
+    PList::Array entries;
+    for (const std::string& name : names) {
+        QXDAsset& asset = *catalog.at(name);
+        if (asset.mUserAssetType.empty()) asset.mUserAssetType = QXDAsset::kUndefinedType;
+        entries.push_back(asset.toPList());
+    }
+    return PListXML::write(PList::array(std::move(entries)));
+}
+
+bool QXDAssetManager::saveLocalAssetCatalogStateToFileAtPath(const std::string& path, QXDError* error) {
+    if (AtomicFile::write(path, catalogFileBytes(mLocalCatalog))) return true;
+    ServiceLog::log(kLog, "could not write catalog file %s", path.c_str());
+    if (error) *error = QXDError::cocoa(QXDError::CannotWriteSaveFile, "Unable to write save file");
+    return false;
+}
+
+bool QXDAssetManager::restoreLocalAssetCatalogStateFromFileAtPath(const std::string& path, QXDError* error) {
+    std::string bytes;
+    PList root;
+    if (!AtomicFile::read(path, bytes) || !PList::read(bytes, root) || !root.is(PList::Type::Array)) {
+        if (error) *error = QXDError::cocoa(QXDError::RestoreFailed, "Asset restore from file failed: nil array");
+        return false;
+    }
+    if (root.arrayValue().empty()) {
+        if (error) *error = QXDError::cocoa(QXDError::RestoreFailed, "No assets found in restore file.");
+        return false;
+    }
+    importAssetsFromArray(root.arrayValue());
+    return true;
+}
+
+void QXDAssetManager::importAssetsFromArray(const PList::Array& entries) {
+    for (const PList& entry : entries) {
+        if (!entry.is(PList::Type::Dict)) {
+            ServiceLog::log(kLog, "AssetMgr:Importing skipped an entry that is not a dictionary");
+            continue;
+        }
+        QXDAssetRef asset = QXDAsset::fromPList(entry);
+        ServiceLog::log(kLog, "AssetMgr:Importing Asset %s (filename%s)", asset->mAssetName.c_str(),
+                        asset->mAssetFileName.c_str());
+        if (isAssetFileDownloadedNamed(asset->mAssetFileName)) asset->mIsInstalled = true;
+        mLocalCatalog[asset->mAssetName] = asset;
+    }
+}
+
+void QXDAssetManager::loadAssetCatalogDefaultPlist() {
+    ServiceLog::log(kLog, "no asset_defaults resource; nothing imported");
+}
+
+// ---- The service ----
+
+bool QXDAssetManager::isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool QXDAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool merge,
+                                                                      QXDAssetManagerDelegateProtocol* delegate,
+                                                                      QXDError* /*error*/) {
+    if (mListingInFlight) {
+        ServiceLog::log(kLog, "a listing is still in flight; not starting another");
+        return false;
+    }
+    joinListing_internal();
+    mBuildAfterParsing = merge;
+    mListDelegate = delegate;
+    std::string url = mServerURLPreamble + "/listassets/" + escaped(mAppName) +
+                      "?deviceModel=" + escaped(mDeviceString) +
+                      "&language=" + escaped(mLocale) + "&pageSize=300&screenSize=" +
+                      escaped(mSizeString);
+    mListingInFlight = true;
+    *mListingCancel = false;
+    std::shared_ptr<std::atomic<bool>> cancel = mListingCancel;
+    std::shared_ptr<bool> alive = mAlive;
+    mListingThread = std::thread([this, url, cancel, alive] {
+        HttpRequest request;
+        request.url = url;
+        request.timeoutSeconds = 60.0;
+        request.maxBytes = 16 * 1024 * 1024;
+        std::string body;
+        HttpCallbacks callbacks;
+        // A response starts the reply afresh, as a redirect's body is not the listing.
+        callbacks.onResponse = [&body](const HttpResponse&) { body.clear(); };
+        callbacks.onData = [&body](const char* bytes, size_t size) { body.append(bytes, size); };
+        HttpResult result = HttpClient().perform(request, callbacks, cancel.get());
+        MainQueue::shared().post([this, alive, result, body] {
+            if (!*alive) return;
+            mListingInFlight = false;
+            if (result.error != HttpError::None) {
+                URLError error = URLError::fromHttp(result);
+                listingFailed_internal(QXDError::fromURLError(error));
+                return;
+            }
+            ServiceLog::log(kLog, "Received assetlist server data");
+            processListingReply(body);
+        });
+    });
+    return true;
+}
+
+void QXDAssetManager::joinListing_internal() {
+    if (mListingThread.joinable()) mListingThread.join();
+}
+
+void QXDAssetManager::listingFailed_internal(const QXDError& error) {
+    ServiceLog::log(kLog, "Unable to get assetlist. Error=%s", error.message.c_str());
+    mAssetCatalogDownloaded = false;
+    if (mListDelegate) mListDelegate->assetManagerServerListDidFailWithError(error);
+}
+
+std::vector<PList> QXDAssetManager::listingEntries(const std::string& body) {
+    std::vector<PList> entries;
+    nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    if (reply.is_discarded() || !reply.is_object()) return entries;
+    auto result = reply.find("result");
+    if (result == reply.end() || !result->is_object()) return entries;
+    auto data = result->find("data");
+    if (data == result->end() || !data->is_array()) return entries;
+    for (const nlohmann::json& entry : *data) {
+        PList rewritten;
+        if (rewriteEntry(entry, rewritten)) entries.push_back(std::move(rewritten));
+    }
+    return entries;
+}
+
+QXDAssetRef QXDAssetManager::recordOfEntry_internal(const PList& entry) const {
+    auto asset = std::make_shared<QXDAsset>();
+    asset->mAssetName = textAt(entry, "assetName");
+    asset->mAssetFileName = textAt(entry, "fileName");
+    asset->mAssetVersion = textAt(entry, "assetVersion");
+    asset->mAssetLocale = textAt(entry, "assetLocale");
+    asset->mAssetQuality = textAt(entry, "assetQuality");
+    asset->mDeploymentType = AssetTypeRequired;
+    asset->mUserAssetType = textAt(entry, "assetType");
+    if (asset->mUserAssetType.empty()) asset->mUserAssetType = QXDAsset::kUndefinedType;
+    const PList* compressed = entry.find("fileSizeCompressed");
+    const PList* uncompressed = entry.find("fileSizeUncompressed");
+    asset->mFileSizeCompressed = compressed ? static_cast<uint32_t>(compressed->integerValue()) : 0;
+    asset->mFileSizeUncompressed = uncompressed ? static_cast<uint32_t>(uncompressed->integerValue()) : 0;
+    return asset;
+}
+
+void QXDAssetManager::processListingReply(const std::string& body) {
+    std::vector<PList> entries = listingEntries(body);
+    ServiceLog::log(kLog, "ListedAssets: count = %i", static_cast<int>(entries.size()));
+    for (const PList& entry : entries) {
+        mServerCatalog.push_back(recordOfEntry_internal(entry));
+        std::string name = textAt(entry, "assetName");
+        std::string version = textAt(entry, "assetVersion");
+        bool mergeIt = false;
+        auto known = mVersionCatalog.find(name);
+        if (known == mVersionCatalog.end()) {
+            mVersionCatalog[name] = version;
+            mergeIt = true;
+        } else if (versionValue(known->second) < versionValue(version)) {
+            // The newer version's own text, so version:ofAssetNamed: finds it.
+            known->second = version;
+            ServiceLog::log(kLog, "assetversioncatalog Update for %s: %s", name.c_str(), version.c_str());
+            mergeIt = true;
+        }
+        if (mBuildAfterParsing && mergeIt) mergeEntry_internal(entry);
+    }
+    if (mListDelegate) mListDelegate->assetManagerServerListDidFinishLoading();
+    mAssetCatalogDownloaded = true;
+}
+
+void QXDAssetManager::mergeEntry_internal(const PList& entry) {
+    QXDAssetRef asset = recordOfEntry_internal(entry);
+    if (asset->mFileSizeCompressed > 0 && asset->mFileSizeUncompressed == 0) {
+        asset->mFileSizeUncompressed = asset->mFileSizeCompressed;
+        asset->mIsArchive = false;
+    } else if (asset->mFileSizeCompressed > 0 && asset->mFileSizeUncompressed > 0 &&
+               asset->mFileSizeCompressed != asset->mFileSizeUncompressed) {
+        asset->mIsArchive = true;
+    }
+    if (isAssetFileDownloadedNamed(asset->mAssetFileName)) asset->mIsInstalled = true;
+    mLocalCatalog[asset->mAssetName] = asset;
+    if (isAssetFileNamedCorrectSizeForAssetNamed(asset->mAssetFileName, asset->mAssetName)) asset->mIsVerified = true;
+}
+
+std::string QXDAssetManager::latestVersionForAssetNamed(const std::string& name) const {
+    auto found = mVersionCatalog.find(name);
+    return found == mVersionCatalog.end() ? std::string() : found->second;
+}
+
+bool QXDAssetManager::serverHasNewerVersionForAssetNamed(const std::string& name) const {
+    QXDAssetRef local = assetNamed(name);
+    double localVersion = local ? versionValue(local->mAssetVersion) : 0.0;
+    return versionValue(latestVersionForAssetNamed(name)) > localVersion;
+}
+
+QXDAssetRef QXDAssetManager::versionOfAssetNamed(const std::string& version, const std::string& name) const {
+    for (const QXDAssetRef& asset : mServerCatalog)
+        if (asset->mAssetName == name && asset->mAssetVersion == version) return asset;
+    return nullptr;
+}
+
+bool QXDAssetManager::isSufficientFileSpaceForAssetNamed(const std::string& name) const {
+    struct statvfs info;
+    if (statvfs(mDocsDirectory.c_str(), &info) != 0) {
+        ServiceLog::log(kLog, "Error checking for file space: %s", strerror(errno));
+        return false;
+    }
+    QXDAssetRef asset = assetNamed(name);
+    uint64_t needed = static_cast<uint64_t>(asset ? asset->mFileSizeUncompressed : 0) + mMinFileSpace;
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize > needed;
+}
+
+void QXDAssetManager::useStagingServer(bool staging) {
+    AssetDeliverySettings settings = AssetDeliverySettings::shared();
+    mServerURLPreamble = staging ? settings.stagingRoot : settings.productionRoot;
+    ServiceLog::log(kLog, "useStagingServer - server set to: %s", mServerURLPreamble.c_str());
+}
+
+// ---- Downloads ----
+
+bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive,
+                                         bool isDirectory, const PList& userInfo) {
+    QXDAssetRef asset = assetNamed(name);
+    if (!asset) {
+        ServiceLog::log(kLog, "AssetMgr: no local record of %s; nothing to download into", name.c_str());
+        return false;
+    }
+    if (!isPlainFileName(asset->mAssetFileName)) {
+        ServiceLog::log(kLog, "AssetMgr: %s has no plain file name (\"%s\"); not downloaded", name.c_str(),
+                        asset->mAssetFileName.c_str());
+        return false;
+    }
+    asset->mIsArchive = isArchive;
+    asset->mIsCompoundAsset = isDirectory;
+    std::string url = mServerURLPreamble + "/downloadasset/" + escaped(mAppName) + "/" +
+                      escaped(name) + "?language=" + escaped(mLocale) +
+                      "&deviceModel=" + escaped(mDeviceString) +
+                      "&assetQuality=" + escaped(mQuality) +
+                      "&assetVersion=" + escaped(version) +
+                      "&screenSize=" + escaped(mSizeString);
+    ServiceLog::log(kLog, "AssetMgr: downloadingAsset:%s version:%s", name.c_str(), version.c_str());
+    QXDAssetDownloadItem::Limits limits;
+    limits.expectedBytes = asset->mFileSizeCompressed;
+    if (isArchive) limits.maxUnpackBytes = asset->mFileSizeUncompressed;
+    auto item = std::make_shared<const QXDAssetDownloadItem>(url, pathOf_internal(asset->mAssetFileName), isArchive,
+                                                             isDirectory, userInfo, limits);
+    mDownloadQueue.addOperation(std::make_shared<QXDAssetDownloadOperation>(item, mNetworkReachabilityMode));
+    return true;
+}
+
+bool QXDAssetManager::downloadAssetNamed(const std::string& name, const PList& userInfo) {
+    QXDAssetRef asset = assetNamed(name);
+    if (!asset) {
+        ServiceLog::log(kLog, "AssetMgr: no local record of %s; nothing to download into", name.c_str());
+        return false;
+    }
+    return downloadAssetNamed(name, asset->mAssetVersion, asset->mIsArchive, asset->mIsCompoundAsset, userInfo);
+}
+
+void QXDAssetManager::suspendDownloadQueue() {
+    if (!mDownloadQueue.isSuspended()) mDownloadQueue.setSuspended(true);
+}
+
+void QXDAssetManager::resumeDownloadQueue() {
+    if (mDownloadQueue.isSuspended()) mDownloadQueue.setSuspended(false);
+}
+
+int QXDAssetManager::pendingDownloads() const { return mDownloadQueue.operationCount(); }
+
+void QXDAssetManager::stopAllDownloads() { mDownloadQueue.cancelAllOperations(); }
+
+void QXDAssetManager::setMaxConcurrentDownloads(int count) {
+    mMaxParallelDownloads = count;
+    mDownloadQueue.setMaxConcurrentOperationCount(count);
+}
+
+}  // namespace Tovik

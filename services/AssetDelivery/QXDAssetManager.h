@@ -1,0 +1,175 @@
+#pragma once
+
+#include "AssetDelivery/QXDAsset.h"
+#include "AssetDelivery/QXDAssetManagerDelegateProtocol.h"
+#include "AssetDelivery/QXDError.h"
+#include "Platform/OperationQueue.h"
+#include "Platform/PList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tovik {
+
+// The client of the asset-delivery service for one folder of downloadable
+// content: the local catalog and its file, the service's listing with the
+// newest version seen per asset, and a queue of downloads into the folder.
+//
+// Threads: the catalogs, the listing's callbacks and the merges live on the
+// main thread (the listing's transfer runs on a thread of its own and hands
+// its reply back through the main queue). Downloads run on the manager's own
+// operation queue and read only the item they were given.
+//
+// The device and screen strings come from ServiceEnvironment (the shell fills
+// its idiom and screen size from its settings), the roots and the probe host
+// from AssetDeliverySettings.
+class QXDAssetManager {
+public:
+    typedef std::map<std::string, QXDAssetRef> Catalog;
+
+    static const uint32_t kDefaultMinFileSpace = 10485760;
+
+    // The application's form: device and size strings from ServiceEnvironment.
+    QXDAssetManager(const std::string& homePath, const std::string& appName, const std::string& locale,
+                    const std::string& quality, const std::string& version);
+    // Device and size strings as given ("" for none).
+    QXDAssetManager(const std::string& homePath, const std::string& appName, const std::string& locale,
+                    const std::string& quality, const std::string& version, const std::string& device,
+                    const std::string& sizeString);
+    // Cancels every download and waits for the operations to end, pumping
+    // the main queue meanwhile when called on the main thread; a listing in
+    // flight is stopped and its reply dropped.
+    ~QXDAssetManager();
+    QXDAssetManager(const QXDAssetManager&) = delete;
+    QXDAssetManager& operator=(const QXDAssetManager&) = delete;
+
+    // ---- The local catalog and the folder's files ----
+    Catalog& currentLocalAssetCatalog() { return mLocalCatalog; }
+    void setCurrentLocalAssetCatalog(const Catalog& catalog) { mLocalCatalog = catalog; }
+    QXDAssetRef assetNamed(const std::string& name) const;
+    bool isAssetListedInCatalogNamed(const std::string& name) const { return mLocalCatalog.count(name) > 0; }
+    void addAssetNamed(const std::string& name, const std::string& fileName, int32_t type, bool isArchive,
+                       bool isDirectory);
+    void removeCatalogAssetNamed(const std::string& name, bool removeFile);
+    void removeDownloadedAssetFileNamed(const std::string& fileName);
+    void markAssetNamedIsDownloaded(const std::string& name, bool downloaded);
+    bool isAssetFileDownloadedNamed(const std::string& fileName) const;
+    bool assetFileIsNonZero(const std::string& fileName) const;
+    bool isAssetFileNamedCorrectSizeForAssetNamed(const std::string& fileName, const std::string& name);
+    bool isAssetValidNamed(const std::string& name);
+
+    // 701 "Unable to write save file" when the file cannot be written.
+    bool saveLocalAssetCatalogStateToFileAtPath(const std::string& path, QXDError* error);
+    // 702 with "Asset restore from file failed: nil array" or "No assets found
+    // in restore file." when nothing was read; the catalog is left as it was.
+    // Reads the XML and the binary property-list forms.
+    bool restoreLocalAssetCatalogStateFromFileAtPath(const std::string& path, QXDError* error);
+    void importAssetsFromArray(const PList::Array& entries);
+    // The application ships no "asset_defaults" resource, so this imports nothing.
+    void loadAssetCatalogDefaultPlist();
+
+    // The catalog file's bytes for a catalog: an XML property list whose array
+    // is in case-insensitive name order. Fills in "QXD_undefined" types.
+    static std::string catalogFileBytes(const Catalog& catalog);
+
+    // ---- The service ----
+    // Starts the listing and returns true; false (no delegate call) when it
+    // cannot start, which includes a listing of this manager still in flight.
+    bool downloadAssetCatalogFromServerBuildAssetCatalog(bool merge, QXDAssetManagerDelegateProtocol* delegate,
+                                                         QXDError* error);
+    // "" when the asset was never listed.
+    std::string latestVersionForAssetNamed(const std::string& name) const;
+    bool serverHasNewerVersionForAssetNamed(const std::string& name) const;
+    QXDAssetRef versionOfAssetNamed(const std::string& version, const std::string& name) const;
+    bool isSufficientFileSpaceForAssetNamed(const std::string& name) const;
+    void useStagingServer(bool staging);
+
+    // The listing reply's entries rewritten under the catalog's keys. Entries
+    // that cannot be used are skipped with a log line: no name, a "fileName"
+    // that is not one plain name, or a size that is negative or not a number.
+    static std::vector<PList> listingEntries(const std::string& body);
+    // A single plain file name: not empty, no "/" or "\", not "." or "..".
+    static bool isPlainFileName(const std::string& name);
+
+    // Processes a reply as the listing's end does; public for the tools.
+    void processListingReply(const std::string& body);
+
+    // ---- Downloads ----
+    // False, with a log line, when the asset has no local record or its file
+    // name is not a plain name.
+    bool downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive, bool isDirectory,
+                            const PList& userInfo);
+    bool downloadAssetNamed(const std::string& name, const PList& userInfo);
+    void suspendDownloadQueue();
+    void resumeDownloadQueue();
+    int pendingDownloads() const;
+    void stopAllDownloads();
+    void setMaxConcurrentDownloads(int count);
+
+    // ---- Fields ----
+    const std::string& docsDirectory() const { return mDocsDirectory; }
+    const std::string& appName() const { return mAppName; }
+    const std::string& locale() const { return mLocale; }
+    void setLocale(const std::string& locale) { mLocale = locale; }
+    const std::string& quality() const { return mQuality; }
+    void setQuality(const std::string& quality) { mQuality = quality; }
+    const std::string& appVersion() const { return mAppVersion; }
+    const std::string& deviceString() const { return mDeviceString; }
+    const std::string& sizeString() const { return mSizeString; }
+    float screenWidth() const { return mScreenWidth; }
+    float screenHeight() const { return mScreenHeight; }
+    const std::vector<QXDAssetRef>& serverAssetCatalog() const { return mServerCatalog; }
+    const std::map<std::string, std::string>& serverAssetVersionCatalog() const { return mVersionCatalog; }
+    bool buildAssetCatalogAfterParsing() const { return mBuildAfterParsing; }
+    bool assetCatalogDownloaded() const { return mAssetCatalogDownloaded; }
+    const std::string& serverURLPreamble() const { return mServerURLPreamble; }
+    int maxParallelDownloads() const { return mMaxParallelDownloads; }
+    int networkReachabilityMode() const { return mNetworkReachabilityMode; }
+    void setNetworkReachabilityMode(int mode) { mNetworkReachabilityMode = mode; }
+    uint32_t minFileSpace() const { return mMinFileSpace; }
+    void setMinFileSpace(uint32_t bytes) { mMinFileSpace = bytes; }
+
+private:
+    void init_internal();
+    void deviceStrings_internal();
+    std::string pathOf_internal(const std::string& fileName) const;
+    QXDAssetRef recordOfEntry_internal(const PList& entry) const;
+    void mergeEntry_internal(const PList& entry);
+    void listingFailed_internal(const QXDError& error);
+    void joinListing_internal();
+
+    std::string mDocsDirectory;
+    std::string mAppName;
+    std::string mLocale;
+    std::string mQuality;
+    std::string mAppVersion;
+    std::string mDeviceString;
+    std::string mSizeString;
+    float mScreenWidth = 0.0f;
+    float mScreenHeight = 0.0f;
+    Catalog mLocalCatalog;
+    std::vector<QXDAssetRef> mServerCatalog;
+    std::map<std::string, std::string> mVersionCatalog;
+    bool mBuildAfterParsing = false;
+    QXDAssetManagerDelegateProtocol* mListDelegate = nullptr;
+    bool mAssetCatalogDownloaded = false;
+    std::string mServerURLPreamble;
+    int mMaxParallelDownloads = 2;
+    int mNetworkReachabilityMode = 1;
+    uint32_t mMinFileSpace = kDefaultMinFileSpace;
+
+    OperationQueue mDownloadQueue;
+    // The listing's transfer thread; its reply comes back through the main
+    // queue, guarded by mAlive so a manager that is gone hears nothing.
+    std::thread mListingThread;
+    bool mListingInFlight = false;
+    std::shared_ptr<std::atomic<bool>> mListingCancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace Tovik

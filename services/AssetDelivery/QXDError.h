@@ -1,0 +1,38 @@
+#pragma once
+
+#include "AssetDelivery/URLError.h"
+#include "Platform/PList.h"
+
+#include <string>
+
+namespace Tovik {
+
+// An error of the asset-delivery client as a value: the domain, the code and
+// the readable text. The client's own codes live in "NSCocoaErrorDomain";
+// transfer failures keep the URL loading system's code in "NSURLErrorDomain".
+struct QXDError {
+    static const char* const kCocoaDomain;
+    static const char* const kURLDomain;
+
+    enum Code {
+        NetworkNotReachable = 400,
+        CannotCreateDestination = 666,
+        CannotUnpackArchive = 667,
+        CannotWriteSaveFile = 701,
+        RestoreFailed = 702,
+    };
+
+    std::string domain;
+    int code = 0;
+    std::string message;
+    long httpStatus = 0;
+
+    static QXDError cocoa(int code, const std::string& message);
+    static QXDError fromURLError(const URLError& error);
+
+    // The form a notification carries under "ErrorMsgKey": a dictionary of
+    // "domain", "code", "description" and, for a server's answer, "httpStatus".
+    PList toPList() const;
+};
+
+}  // namespace Tovik

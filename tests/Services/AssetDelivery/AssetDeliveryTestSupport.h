@@ -1,0 +1,117 @@
+#pragma once
+
+// A loopback asset-delivery service for the client tests: it answers
+// listings with a body the test sets and downloads from a table of assets,
+// and remembers every request target it saw, raw, as the client sent it.
+
+#include "../Platform/ServicesTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AssetDeliveryTestSupport {
+
+// Every path below root, relative to it, sorted: what a test expects a folder to hold.
+inline std::vector<std::string> filesBelow(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(std::filesystem::relative(entry.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ServedAsset {
+    std::string body;
+    int status = 200;
+    // Sent in pieces with a pause between them, with no announced length.
+    bool slow = false;
+    // The announced length, when it should differ from the body's.
+    long announcedLength = -1;
+};
+
+class AssetService {
+public:
+    TestSupport::LoopbackServer loopback;
+
+    AssetService() {
+        loopback.server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
+        loopback.start();
+    }
+    ~AssetService() {
+        mStopping = true;
+        loopback.stop();
+    }
+
+    std::string root() const { return loopback.url("/vosk/api/"); }
+
+    void setListing(const std::string& body, int status = 200) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mListing = body;
+        mListingStatus = status;
+    }
+    void serve(const std::string& assetName, const ServedAsset& asset) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mAssets[assetName] = asset;
+    }
+    std::vector<std::string> targets() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mTargets;
+    }
+
+private:
+    void answer(const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTargets.push_back(req.target);
+        if (req.path.find("/listassets/") != std::string::npos) {
+            res.status = mListingStatus;
+            res.set_content(mListing, "application/json");
+            return;
+        }
+        size_t at = req.path.rfind('/');
+        auto found = mAssets.find(httplib::detail::decode_url(req.path.substr(at + 1), false));
+        if (req.path.find("/downloadasset/") == std::string::npos || found == mAssets.end()) {
+            res.status = 404;
+            res.set_content("no such asset", "text/plain");
+            return;
+        }
+        const ServedAsset& asset = found->second;
+        res.status = asset.status;
+        if (asset.slow) {
+            std::string body = asset.body;
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this, body](size_t offset, httplib::DataSink& sink) {
+                                                 if (mStopping || offset >= body.size()) return sink.done(), true;
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                                 size_t size = std::min<size_t>(1000, body.size() - offset);
+                                                 return sink.write(body.data() + offset, size);
+                                             });
+            return;
+        }
+        if (asset.announcedLength >= 0) {
+            std::string body = asset.body;
+            res.set_content_provider(static_cast<size_t>(asset.announcedLength), "application/octet-stream",
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset >= body.size()) return false;
+                                         return sink.write(body.data() + offset, body.size() - offset);
+                                     });
+            return;
+        }
+        res.set_content(asset.body, "application/octet-stream");
+    }
+
+    std::mutex mMutex;
+    std::string mListing = "{}";
+    int mListingStatus = 200;
+    std::map<std::string, ServedAsset> mAssets;
+    std::vector<std::string> mTargets;
+    std::atomic<bool> mStopping{false};
+};
+
+}  // namespace AssetDeliveryTestSupport

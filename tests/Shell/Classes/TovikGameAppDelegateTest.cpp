@@ -1,0 +1,121 @@
+#include "Classes/TovikGameAppDelegate.h"
+
+#include "Messaging/PushCommand.h"
+#include "Platform/UserDefaults.h"
+#include "System/PushRegistry.h"
+#include "Utilities/Callback.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <string>
+#include <vector>
+
+using Tovik::PushRegistry;
+using Tovik::TovikGameAppDelegate;
+
+namespace {
+
+// The shared user defaults settle on their file at first use, once per
+// process: every test here uses the same folder, which lives as long.
+const std::string& defaultsFile() {
+    static TestSupport::TempDir folder;
+    static const std::string path = folder / "UserDefaults.json";
+    Tovik::UserDefaults::setStandardPath(path);
+    return path;
+}
+
+struct CommandCounter {
+    void hit(void*) { ++count; }
+    int count = 0;
+};
+
+struct LaunchCase {
+    const char* name;
+    TovikGameAppDelegate::LaunchOptions options;
+    int commandsRun;
+    std::vector<int> badges;
+};
+
+class LaunchOptionsTest : public ::testing::TestWithParam<LaunchCase> {
+protected:
+    void SetUp() override {
+        defaultsFile();
+        Quendal::PushCommand::Get().resetToDefaults();
+        PushRegistry::shared().reset();
+    }
+    void TearDown() override {
+        Quendal::PushCommand::Get().resetToDefaults();
+        PushRegistry::shared().reset();
+    }
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TovikGameAppDelegate::LaunchNotification withURI(const std::string& uri) {
+    return {true, true, uri};
+}
+
+// The outside services are started by the program's own run (AppProgramTest):
+// the analytics client keeps connections of its own for the life of the process.
+TEST_P(LaunchOptionsTest, OnlyAGameLinkReachesThePushCommandsAndTheBadgeIsReset) {
+    const LaunchCase& c = GetParam();
+    CommandCounter counter;
+    auto callback = Quendal::makeCallback(&counter, &CommandCounter::hit);
+    Quendal::PushCommand::Get().Register(callback.get(), "open", "", "");
+
+    TovikGameAppDelegate delegate(nullptr, {"key", "secret", "tracker", "1234567", "publisher"});
+    delegate.readLaunchOptions(c.options);
+    Quendal::PushCommand::Get().ResumeNotifications();
+
+    EXPECT_EQ(counter.count, c.commandsRun);
+    EXPECT_EQ(PushRegistry::shared().badgeHistory(), c.badges);
+    EXPECT_TRUE(delegate.initialBootup());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, LaunchOptionsTest,
+    ::testing::Values(LaunchCase{"None", {}, 0, {}},
+                      LaunchCase{"RemoteWithoutURI", {{true, false, ""}, {}}, 0, {0}},
+                      LaunchCase{"RemoteGameLink", {withURI("tovikgame://open:5"), {}}, 1, {0}},
+                      LaunchCase{"LocalGameLink", {{}, withURI("tovikgame://open:6")}, 1, {0}},
+                      LaunchCase{"ForeignScheme", {withURI("http://open:5"), {}}, 0, {0}},
+                      LaunchCase{"BothNotifications", {withURI("tovikgame://open:1"), withURI("tovikgame://open:2")},
+                                 2, {0, 0}}),
+    [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+
+TEST(PushURITest, OnlyPrintableGameLinksUpToTheLimitAreAccepted) {
+    const std::string link = "tovikgame://open:1";
+    struct Row {
+        std::string uri;
+        bool accepted;
+    };
+    const std::vector<Row> rows = {
+        {link, true},
+        {link + std::string(TovikGameAppDelegate::kMaxPushURILength - link.size(), 'a'), true},
+        {link + std::string(TovikGameAppDelegate::kMaxPushURILength - link.size() + 1, 'a'), false},
+        {"TOVIKGAME://open:1", false},
+        {"tovikgame:/open", false},
+        {"", false},
+        {link + "\n", false},
+        {link + "\x7f", false},
+        {link + "\xc3\xa9", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(TovikGameAppDelegate::isAcceptablePushURI(row.uri), row.accepted) << row.uri.substr(0, 40);
+    }
+}
+
+TEST(AdvertisingIdTest, TheIdIsAUUIDMadeOnceAndKeptInTheUserDefaults) {
+    const std::string& file = defaultsFile();
+    const std::string first = TovikGameAppDelegate::advertisingIdentifier();
+    EXPECT_EQ(first.size(), 36u);
+    EXPECT_EQ(TovikGameAppDelegate::advertisingIdentifier(), first);
+    EXPECT_EQ(Tovik::UserDefaults(file).stringForKey("TovikAdvertisingIdentifier"), first);
+}
+
+}  // namespace

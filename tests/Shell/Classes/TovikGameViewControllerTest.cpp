@@ -1,0 +1,321 @@
+#include "Classes/TovikGameViewController.h"
+
+#include "Classes/DeviceHelpers.h"
+#include "Classes/EAGLView.h"
+#include "Classes/LocalAdInterstitial.h"
+#include "Classes/TovikGameMessageForwarder.h"
+#include "Data/GameSettings.h"
+#include "Graphics/ScreenCoord.h"
+#include "Messaging/BroadcastManager.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Shell/FixtureGLContext.h"
+#include "System/Clock.h"
+#include "System/DeviceInfo.h"
+#include "Text/TextManager.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PlatformManager.h"
+#include "support/GLTestContext.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Quendal::PlatformManager;
+using Quendal::ScreenCoord;
+using Quendal::Vector2;
+using Tovik::DeviceInfo;
+using Tovik::GameSettings;
+using Tovik::TovikGameViewController;
+
+namespace {
+
+class DeviceScope {
+public:
+    explicit DeviceScope(const DeviceInfo& info) { DeviceInfo::setShared(info); }
+    ~DeviceScope() {
+        DeviceInfo::setShared(DeviceInfo());
+        PlatformManager::getInstancePtr()->resetToDefaults();
+        GameSettings::resetToDefaults();
+    }
+};
+
+DeviceInfo device(const std::string& machine, float scale, bool pad = false) {
+    DeviceInfo info;
+    info.machine = machine;
+    info.scale = scale;
+    info.isPad = pad;
+    info.memoryMB = 4096;
+    return info;
+}
+
+struct MachineCase {
+    const char* name;
+    const char* machine;
+    int memoryClass;
+    int generationClass;
+    int simulator;
+    int frameInterval;
+    int targetFramerate;
+};
+
+void PrintTo(const MachineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlatformConstantsTest : public ::testing::TestWithParam<MachineCase> {};
+
+TEST_P(PlatformConstantsTest, ClassesAndFrameRate) {
+    const MachineCase& c = GetParam();
+    DeviceScope scope(device(c.machine, 1.0f));
+    TovikGameViewController controller(nullptr, nullptr, {});
+    controller.setPlatformConstants();
+    const PlatformManager* platform = PlatformManager::getInstancePtr();
+    EXPECT_EQ(platform->memoryClass, c.memoryClass);
+    EXPECT_EQ(platform->generationClass, c.generationClass);
+    EXPECT_EQ(platform->isSimulator, c.simulator);
+    EXPECT_EQ(platform->platformFlags, c.memoryClass | c.generationClass | PlatformManager::PF_DEVICE_PHONE |
+                                           PlatformManager::PF_RESOLUTION_STANDARD);
+    EXPECT_EQ(controller.animationFrameInterval(), c.frameInterval);
+    EXPECT_EQ(GameSettings::TargetFramerate, c.targetFramerate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, PlatformConstantsTest,
+    ::testing::Values(MachineCase{"Unknown", "desktop", 1024, 32, 0, 1, 1},
+                      MachineCase{"PodTouch2G", "iPod2,1", 128, 4, 0, 2, 0},
+                      MachineCase{"Phone1G", "iPhone1,1", 64, 1, 0, 2, 0},
+                      MachineCase{"Phone3GS", "iPhone2,1", 256, 8, 0, 1, 1},
+                      MachineCase{"Simulator", "x86_64", 1024, 32, 1, 1, 1}),
+    [](const ::testing::TestParamInfo<MachineCase>& info) { return info.param.name; });
+
+TEST(PlatformConstantsScaleTest, ARetinaScreenSetsItsClassAndScaleAndAPadItsDeviceClass) {
+    {
+        DeviceScope scope(device("desktop", 2.0f));
+        TovikGameViewController controller(nullptr, nullptr, {});
+        controller.setPlatformConstants();
+        EXPECT_EQ(PlatformManager::getInstancePtr()->resolutionClass, PlatformManager::PF_RESOLUTION_RETINA);
+        EXPECT_FLOAT_EQ(PlatformManager::getInstancePtr()->screenScale, 2.0f);
+    }
+    {
+        DeviceScope scope(device("desktop", 1.0f, true));
+        TovikGameViewController controller(nullptr, nullptr, {});
+        controller.setPlatformConstants();
+        EXPECT_EQ(PlatformManager::getInstancePtr()->resolutionClass, PlatformManager::PF_RESOLUTION_STANDARD);
+        EXPECT_FLOAT_EQ(PlatformManager::getInstancePtr()->screenScale, 1.0f);
+        EXPECT_EQ(PlatformManager::getInstancePtr()->deviceClass, PlatformManager::PF_DEVICE_TABLET);
+    }
+}
+
+struct LocaleCase {
+    const char* name;
+    const char* language;
+    const char* locale;
+    Quendal::Language expected;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LocalizationTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocalizationTest, PreferredLanguageAndLocaleChooseTheGameLanguage) {
+    const LocaleCase& c = GetParam();
+    DeviceInfo info;
+    info.preferredLanguage = c.language;
+    info.localeIdentifier = c.locale;
+    DeviceScope scope(info);
+    TestSupport::TempDir library;
+    Quendal::TextManager::mCurrentLanguage = Quendal::GERMAN;
+    TovikGameViewController controller(nullptr, nullptr, {"", library.path()});
+    controller.initLocalization();
+    EXPECT_EQ(Quendal::TextManager::mCurrentLanguage, c.expected);
+    Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocalizationTest,
+                         ::testing::Values(LocaleCase{"SpanishInSpain", "es", "es_ES", Quendal::CASTILIANSPANISH},
+                                           LocaleCase{"SpanishInArgentina", "es", "es_AR", Quendal::SPANISH_NTSC},
+                                           LocaleCase{"French", "fr", "fr_FR", Quendal::FRENCH_NTSC},
+                                           LocaleCase{"Unsupported", "sv", "sv_SE", Quendal::Language(0)}),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
+
+TEST(LocalizationScriptTest, EveryTextTableBelowTheDownloadedScriptsIsListedAndNothingElse) {
+    TestSupport::TempDir library;
+    const std::string script = library / "VOSK/Content/Script";
+    std::filesystem::create_directories(script + "/sub");
+    library.write("VOSK/Content/Script/a.txt", "TEXT_ID\tENGLISH_NTSC\n");
+    library.write("VOSK/Content/Script/sub/b.txt", "TEXT_ID\tENGLISH_NTSC\n");
+    library.write("VOSK/Content/Script/c.csv", "x");
+    EXPECT_EQ(TovikGameViewController::additionalScriptPaths(library.path()),
+              (std::vector<std::string>{"/Tovik/Script/a.txt", "/Tovik/Script/sub/b.txt"}));
+    TestSupport::TempDir empty;
+    EXPECT_TRUE(TovikGameViewController::additionalScriptPaths(empty.path()).empty());
+}
+
+TEST(UserFoldersTest, TheGameFoldersAreMadeInTheLibraryAndExistingOnesKept) {
+    TestSupport::TempDir library;
+    std::filesystem::create_directories(library / "Tovik/Levels");
+    library.write("Tovik/Levels/mine.xml", "<Objects/>");
+    TovikGameViewController controller(nullptr, nullptr, {"", library.path()});
+    controller.createUserFolders();
+    for (const char* folder : {"Tovik/Levels", "Tovik/Objects", "Tovik/Music"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(library / folder)) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::exists(library / "Tovik/Levels/mine.xml"));
+    // Parents are not made: a missing Library is printed and the boot goes on.
+    EXPECT_FALSE(TovikGameViewController::createDirectoryHere(library / "missing", "Tovik"));
+    EXPECT_FALSE(std::filesystem::exists(library / "missing"));
+}
+
+// The whole boot on the EGL fixture, with the game's content as the bundle.
+class BootTest : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        TestSupport::GLTest::SetUp();
+        std::filesystem::create_directory_symlink(std::string(TOVIK_SOURCE_DIR) + "/content", bundle / "Content");
+        mSeverity = Quendal::Logger::mMinimalSeverityToLog;
+    }
+    void TearDown() override {
+        Quendal::ScreenManager::_resetForTesting();
+        Quendal::Logger::mMinimalSeverityToLog = mSeverity;
+        DeviceInfo::setShared(DeviceInfo());
+        PlatformManager::getInstancePtr()->resetToDefaults();
+        GameSettings::resetToDefaults();
+        ScreenCoord::sScreenSize = ScreenCoord::sResConvert = ScreenCoord::sRealScreenSize =
+            ScreenCoord::sRealScreenConvert = ScreenCoord::sDesignRes = Vector2();
+    }
+
+    struct Booted {
+        std::shared_ptr<ShellTest::FixtureGLContext> context;
+        std::unique_ptr<Tovik::EAGLView> view;
+        std::unique_ptr<TovikGameViewController> controller;
+    };
+
+    Booted boot(const DeviceInfo& info) {
+        DeviceInfo::setShared(info);
+        Booted b;
+        b.context = std::make_shared<ShellTest::FixtureGLContext>(info.pixelWidth(), info.pixelHeight());
+        b.view = std::make_unique<Tovik::EAGLView>(info.pointsWidth, info.pointsHeight);
+        b.controller = std::make_unique<TovikGameViewController>(b.view.get(), &clock,
+                                                                 TovikGameViewController::Paths{bundle.path(), library.path()});
+        auto context = b.context;
+        b.controller->awakeFromNib([context]() { return context; }, {"pub", "launch", "boot", "story_end"});
+        b.controller->viewDidLoad(nullptr);
+        b.controller->viewWillAppear();
+        return b;
+    }
+
+    TestSupport::TempDir bundle;
+    TestSupport::TempDir library;
+    Tovik::Clock clock{true};
+    int mSeverity = 0;
+};
+
+TEST_F(BootTest, APhoneGetsItsPointsDesignResolutionAndRealSize) {
+    DeviceInfo phone;
+    phone.scale = 2.0f;
+    Booted b = boot(phone);
+    EXPECT_EQ(ScreenCoord::sScreenSize, Vector2(320, 480));
+    EXPECT_EQ(ScreenCoord::sDesignRes, Vector2(320, 480));
+    EXPECT_EQ(ScreenCoord::sResConvert, Vector2(1, 1));
+    EXPECT_EQ(ScreenCoord::sRealScreenSize, Vector2(50.8f, 76.2f));
+    EXPECT_FLOAT_EQ(ScreenCoord::sRealScreenConvert.X, 320.0f / 50.8f);
+    EXPECT_EQ(b.view->framebufferWidth(), 640);
+    EXPECT_EQ(Quendal::Logger::mMinimalSeverityToLog, int(Quendal::Logger::SEV_ERROR));
+    EXPECT_EQ(GameSettings::currentSKU, 2);
+    EXPECT_EQ(GameSettings::ContentBasePath, bundle.path() + "/Content");
+    EXPECT_EQ(GameSettings::UserStoreBasePath, library.path());
+    EXPECT_EQ(Quendal::ScreenManager::mLayerCount, 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(library / "Tovik/Music"));
+    // Drawn once and presented once, inside the boot.
+    EXPECT_EQ(b.context->mPresents, 1);
+}
+
+TEST_F(BootTest, APadGetsItsOwnPointsAndConversions) {
+    DeviceInfo pad;
+    pad.isPad = true;
+    pad.pointsWidth = 768;
+    pad.pointsHeight = 1024;
+    Booted b = boot(pad);
+    EXPECT_EQ(ScreenCoord::sScreenSize, Vector2(768, 1024));
+    EXPECT_FLOAT_EQ(ScreenCoord::sResConvert.X, 2.4f);
+    EXPECT_FLOAT_EQ(ScreenCoord::sResConvert.Y, 1024.0f / 480.0f);
+    EXPECT_EQ(ScreenCoord::sRealScreenSize, Vector2(147.8f, 197.1f));
+    EXPECT_EQ(Tovik::DeviceHelpers::screenDimensionsInMMLandscape(), Vector2(197.1f, 147.8f));
+}
+
+TEST_F(BootTest, ASecondViewWillAppearDoesNotBootAgain) {
+    Booted b = boot(DeviceInfo());
+    EXPECT_FALSE(b.controller->bootingUp());
+    Tovik::TovikGameMessageForwarder* forwarder = b.controller->messageForwarder();
+    GameSettings::currentSKU = 0;
+    b.controller->viewWillAppear();
+    EXPECT_EQ(GameSettings::currentSKU, 0);
+    EXPECT_EQ(b.controller->messageForwarder(), forwarder);
+    EXPECT_EQ(b.context->mPresents, 1);
+}
+
+TEST_F(BootTest, TheFrameLoopRefusesToStartDuringTheBootAndRunsAfterIt) {
+    DeviceInfo::setShared(DeviceInfo());
+    TovikGameViewController early(nullptr, nullptr, {});
+    early.startAnimation();
+    EXPECT_FALSE(early.isAnimating());
+
+    Booted b = boot(DeviceInfo());
+    b.controller->viewDidAppear();
+    EXPECT_TRUE(b.controller->isAnimating());
+    struct StepRecorder {
+        void onUpdate(void* data) { steps.push_back(*static_cast<float*>(data)); }
+        std::vector<float> steps;
+    } recorder;
+    Quendal::ScreenManager::mPreUpdateCallback = Quendal::makeCallback(&recorder, &StepRecorder::onUpdate);
+    b.controller->drawFrame();
+    clock.step();
+    b.controller->drawFrame();
+    EXPECT_EQ(b.context->mPresents, 3);
+    // The first frame has no previous time and is capped; the next runs one refresh.
+    ASSERT_EQ(recorder.steps.size(), 2u);
+    EXPECT_FLOAT_EQ(recorder.steps[0], 1.0f / 15.0f);
+    EXPECT_NEAR(recorder.steps[1], 1.0f / 60.0f, 1e-6f);
+    b.controller->stopAnimation();
+    EXPECT_FALSE(b.controller->isAnimating());
+}
+
+TEST_F(BootTest, TheForwarderIsTheFirstReceiverAndPassesEveryMessageOn) {
+    Booted b = boot(DeviceInfo());
+    struct Later : Quendal::MessageReceiver {
+        Later() : MessageReceiver(Quendal::MC_GENERAL) {}
+        bool messageRx(const Quendal::Message&) override {
+            ++heard;
+            return false;
+        }
+        int heard = 0;
+    } later;
+    Quendal::Message message(Quendal::MC_GENERAL, 1046);
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+    EXPECT_EQ(later.heard, 1);
+}
+
+TEST_F(BootTest, TheThreeInterstitialsHoldTheirZonesAndNeverLoad) {
+    Booted b = boot(DeviceInfo());
+    const auto& ads = b.controller->interstitials();
+    ASSERT_EQ(ads.size(), 3u);
+    EXPECT_EQ(ads[0]->zoneId(), "launch");
+    EXPECT_EQ(ads[1]->zoneId(), "boot");
+    EXPECT_EQ(ads[2]->zoneId(), "story_end");
+    EXPECT_EQ(ads[0]->publisherId(), "pub");
+    EXPECT_FALSE(ads[0]->automaticCaching());
+    ads[1]->cacheAd();
+    ads[1]->showAd();
+    EXPECT_LT(ads[1]->state(), Tovik::AdInterstitial::kStateLoaded);
+    EXPECT_EQ(ads[1]->calls(), (std::vector<std::string>{"cacheAd", "showAd"}));
+}
+
+}  // namespace
