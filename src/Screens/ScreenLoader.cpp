@@ -11,6 +11,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
+#include "Screens/Screen_Hub.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Screens/Screen_ValmoranDemo.h"
@@ -36,6 +37,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_MenuBackground: return new Screen_MenuBackground();
         case ST_GameTransition: return new Screen_GameTransition();
         case ST_LevelSelect: return new Screen_LevelSelect();
+        case ST_Hub: return new Screen_Hub();
         case ST_MainMenu: return new Screen_MainMenu();
         case ST_ZorbDownload: return new Screen_ZorbDownload();
         case ST_ValmoranDemo: return new Screen_ValmoranDemo();

@@ -110,7 +110,8 @@ TEST_F(ShippedDatabaseTest, PacksOfEachStory) {
         EXPECT_EQ(GameSettings::getLevelCountForChapter(s.bonus), 1);
         EXPECT_EQ(GameSettings::getTotalStarCount(s.storyline), 3 * GameSettings::getLevelCountForChapter(s.first));
     }
-    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 1);
+    // The secret cavern and the story hub's two hidden levels.
+    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 3);
 }
 
 // The hub runs these texts as they are: each must be one read-only
@@ -133,6 +134,15 @@ TEST_F(ShippedDatabaseTest, HubCountersAreSingleReadOnlySelects) {
     }
     EXPECT_GT(texts, 0);
     EXPECT_EQ(column("Storyline", "HubInfo", "Storyline IN (1000, 1001, 1002)").size(), 3u);
+}
+
+// The hub takes page i for storyline 1000 + i: the stories come first, in order.
+TEST_F(ShippedDatabaseTest, HubRowsListTheStoriesFirstInStorylineOrder) {
+    DatabaseIterator rows(MAIN_DATABASE_ID, "SELECT Storyline FROM HubInfo ORDER BY rowid LIMIT 3");
+    for (int storyline : {1000, 1001, 1002}) {
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.getIntAtIndex(0), storyline);
+    }
 }
 
 // Updates of missing rows are lost, so every row the game reads or writes ships.

@@ -383,3 +383,42 @@ TEST_F(DatabaseManagerTest, RunningTheSameScriptAgainWhileInProgressJoinsIt) {
 }
 
 }  // namespace
+
+// Counter texts come from rows a downloaded script can change: the read-only
+// form refuses anything but one plain SELECT and leaves the file as it was.
+TEST_F(DatabaseManagerTest, ReadOnlyIteratorRunsOneSelectAndRefusesTheRest) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {.name = "a count", .sql = "SELECT COUNT(*) FROM Scores WHERE Value > 0", .accepted = true},
+        {.name = "a closing semicolon", .sql = "SELECT 42;  ", .accepted = true},
+        {.name = "update", .sql = "UPDATE Scores SET Value = 0", .accepted = false},
+        {.name = "delete", .sql = "DELETE FROM Scores", .accepted = false},
+        {.name = "insert", .sql = "INSERT INTO Scores (Name) VALUES ('x')", .accepted = false},
+        {.name = "attach", .sql = "ATTACH DATABASE '/tmp/tovik-other.db' AS other", .accepted = false},
+        {.name = "pragma", .sql = "PRAGMA user_version = 7", .accepted = false},
+        {.name = "pragma read", .sql = "PRAGMA table_info(Scores)", .accepted = false},
+        {.name = "a second statement", .sql = "SELECT 1; DELETE FROM Scores", .accepted = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DatabaseIterator it(KEY, c.sql, DatabaseIterator::ReadOnly{});
+            ASSERT_EQ(c.accepted, it.next());
+            if (c.accepted) {
+                EXPECT_GT(it.getIntAtIndex(0), 0);
+            }
+        }
+        // Nothing ran: every row is still there with its value, and no
+        // version was written.
+        EXPECT_EQ(DatabaseManager::sumColAsInt(KEY, "SELECT SUM(Value) FROM Scores"), 3 + 4 + 9999 - 1);
+        EXPECT_EQ(DatabaseManager::sumColAsInt(KEY, "SELECT COUNT(*) FROM Scores"), 4);
+        EXPECT_EQ(DatabaseManager::sumColAsInt(KEY, "PRAGMA user_version"), 0);
+        EXPECT_EQ(DatabaseManager::sumColAsInt(KEY, "SELECT COUNT(*) FROM pragma_database_list"), 1);
+    }
+    // The authorizer is lifted again: ordinary statements still write.
+    EXPECT_TRUE(DatabaseManager::queryDatabase(KEY, "UPDATE Scores SET Value = 5 WHERE Name = 'alpha'"));
+}

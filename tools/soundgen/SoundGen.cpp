@@ -687,6 +687,19 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"gift_unwrap", giftUnwrap});
     table.push_back({"menu_play", menuPlay});
     table.push_back({"menu_leaf_rustle", leafRustle});
+    // The story hub: the monitors' static hiss (looped) and the tick of a desk lamp.
+    table.push_back({"hub_static_loop", [] {
+                         Samples s = loopNoise(frames(1.0), 395, 200.0, 6000.0);
+                         normalise(s, 0.5f);
+                         return s;
+                     }});
+    table.push_back({"hub_light_tick", [] {
+                         const int n = frames(0.08);
+                         Samples s = partials(n, [](double) { return 1900.0; }, {{1.0, 1.0}, {2.7, 0.3}});
+                         shape(s, [](int i) { return decay(i, 0.001, 0.012); });
+                         normalise(s, 0.6f);
+                         return s;
+                     }});
     table.push_back({"gnome_up", [] { return gnomeSqueak(500.0, 900.0, 0.18); }});
     table.push_back({"gnome_down", [] { return gnomeSqueak(900.0, 400.0, 0.2); }});
     table.push_back({"gnome_slide_out", [] { return gnomeSqueak(700.0, 500.0, 0.25); }});

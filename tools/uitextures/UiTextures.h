@@ -168,4 +168,23 @@ Image paintFaucet();
 Image paintFaucetSnow();
 Image paintFeskelBanner();
 bool writeTitleImageLists(const std::string& folder);
+// HubTextures.cpp: the story hub's desk, lamps, frames, wheels, noise,
+// counter plate, story tiles and title plates.
+Image paintHubLightOn();
+Image paintHubLightOff();
+Image paintHubDesk();
+Image paintHubConsole();
+Image paintStoryFrameSmallWheel();
+Image paintStoryFrameBigWheel();
+Image paintUiStatic();
+Image paintHubFrame();
+Image paintCounterBlank();
+Image paintSmallMonitorsFrame();
+Image paintHubTovik();
+Image paintHubZorb();
+Image paintHubAgents();
+Image paintLogoFr();
+Image paintLogoZorbEn();
+Image paintLogoAgentsEn();
+
 }  // namespace UiTextures

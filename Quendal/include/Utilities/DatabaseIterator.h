@@ -29,6 +29,13 @@ public:
     DatabaseIterator(int key, const std::string& select, const std::string& from, const std::string& where,
                      const std::string& orderBy, const DatabaseValues& values);
 
+    // Read-only form for SQL text that comes from content a download can
+    // change: exactly one statement, which SQLite must call read-only, prepared
+    // under an authorizer that refuses writes, ATTACH and PRAGMA. A refused
+    // text is logged and behaves as a statement with no row.
+    struct ReadOnly {};
+    DatabaseIterator(int key, const std::string& sql, ReadOnly);
+
     ~DatabaseIterator();
 
     DatabaseIterator(const DatabaseIterator&) = delete;
@@ -38,6 +45,8 @@ public:
     // or bind (logged).
     static sqlite3_stmt* queryDatabase(int key, const std::string& sql);
     static sqlite3_stmt* queryDatabase(int key, const std::string& sql, const DatabaseValues& values);
+    // Null for a key without a connection or a text the read-only form refuses.
+    static sqlite3_stmt* queryDatabaseReadOnly(int key, const std::string& sql);
 
     // True while a row is available.
     bool next();

@@ -13,7 +13,22 @@ void logStatementError(sqlite3* database) {
     Logger::printf("Quendal", Logger::SEV_ERROR, "Database error: %s\n", sqlite3_errmsg(database));
 }
 
+// Everything a plain SELECT needs (reads, functions, the SELECT itself)
+// passes; anything that could change the file or reach another one does not.
+int readOnlyAuthorizer(void* /*userData*/, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE: return SQLITE_OK;
+        default: return SQLITE_DENY;
+    }
+}
+
 }  // namespace
+
+DatabaseIterator::DatabaseIterator(int key, const std::string& sql, ReadOnly)
+    : mStatement(queryDatabaseReadOnly(key, sql)) {}
 
 DatabaseIterator::DatabaseIterator(int key, const std::string& sql) : DatabaseIterator(key, sql, DatabaseValues()) {}
 
@@ -64,6 +79,36 @@ sqlite3_stmt* DatabaseIterator::queryDatabase(int key, const std::string& sql, c
         return nullptr;
     }
     if (!DatabaseValue::bindAll(statement, values)) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+sqlite3_stmt* DatabaseIterator::queryDatabaseReadOnly(int key, const std::string& sql) {
+    sqlite3* database = DatabaseManager::_getDatabase(key);
+    if (database == nullptr) return nullptr;
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    sqlite3_set_authorizer(database, readOnlyAuthorizer, nullptr);
+    const int result = sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &statement, &tail);
+    sqlite3_set_authorizer(database, nullptr, nullptr);
+    if (result != SQLITE_OK || statement == nullptr) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Read-only statement refused (%s): %s\n",
+                       sqlite3_errmsg(database), sql.c_str());
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    // Only blanks and a closing semicolon may follow the one statement.
+    for (const char* c = tail; c != nullptr && *c != '\0'; ++c) {
+        if (*c == ';' || *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') continue;
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Read-only statement refused (more than one): %s\n",
+                       sql.c_str());
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    if (sqlite3_stmt_readonly(statement) == 0) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Read-only statement refused (writes): %s\n", sql.c_str());
         sqlite3_finalize(statement);
         return nullptr;
     }
