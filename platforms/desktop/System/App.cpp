@@ -15,6 +15,8 @@
 #include "TouchInput.h"
 #include "Utilities/Logger.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -32,6 +34,7 @@ App::App(const ShellSettings& settings) : mSettings(settings) {}
 
 App::~App() {
     mTouchInput.reset();
+    mLifecycle.reset();
     mAppDelegate.reset();
     mViewController.reset();
     mView.reset();
@@ -78,6 +81,13 @@ bool App::start() {
         return false;
     }
     mSDLStarted = true;
+    // A machine with an accelerometer tilts the game itself; without one the
+    // arrow keys do. Failing to start the sensors only loses that.
+    if (!mSettings.headless && SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+        for (int i = 0; i < SDL_NumSensors(); ++i) {
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) SDL_SensorOpen(i);
+        }
+    }
 
     int displayWidth = 0, displayHeight = 0;
     SDL_DisplayMode mode;
@@ -137,21 +147,77 @@ bool App::start() {
     mViewController->viewWillAppear();
     mViewController->viewDidAppear();
     mTouchInput = std::make_unique<TouchInput>(*mView, device.scale);
+    mViewController->setSaveImageHosts(mSettings.saveImageHosts);
+    TovikGameAppDelegate* delegate = mAppDelegate.get();
+    mLifecycle = std::make_unique<AppLifecycle>([delegate](AppLifecycle::Call call) {
+        switch (call) {
+            case AppLifecycle::WillResignActive: delegate->applicationWillResignActive(); break;
+            case AppLifecycle::DidEnterBackground: delegate->applicationDidEnterBackground(); break;
+            case AppLifecycle::WillEnterForeground: delegate->applicationWillEnterForeground(); break;
+            case AppLifecycle::DidBecomeActive: delegate->applicationDidBecomeActive(); break;
+            case AppLifecycle::WillTerminate: delegate->applicationWillTerminate(); break;
+        }
+    });
+    // A launched application becomes active once it is on screen.
+    mLifecycle->activate();
+    if (!mSettings.openURL.empty() && !mOpenURLDelivered) {
+        mOpenURLDelivered = true;
+        mAppDelegate->openURL(mSettings.openURL);
+    }
     return true;
+}
+
+void App::tiltForKey(SDL_Keycode key, float& x, float& y, float& z) {
+    // Each press leans the device a tenth of g further, keeping the reading on
+    // the sphere of 1 g so that screens reading the angle see a real tilt.
+    const float step = 0.1f;
+    if (key == SDLK_LEFT) x -= step;
+    else if (key == SDLK_RIGHT) x += step;
+    else if (key == SDLK_UP) z += step;
+    else if (key == SDLK_DOWN) z -= step;
+    else return;
+    x = std::clamp(x, -1.0f, 1.0f);
+    z = std::clamp(z, -1.0f, 1.0f);
+    const float rest = 1.0f - x * x - z * z;
+    y = rest > 0.0f ? -std::sqrt(rest) : 0.0f;
+}
+
+void App::handleDeviceEvent(const SDL_Event& event) {
+    if (mLifecycle && mLifecycle->handleEvent(event)) {
+        if (event.type == SDL_QUIT) mQuit = true;
+        return;
+    }
+    if (event.type == SDL_APP_LOWMEMORY) {
+        mViewController->didReceiveMemoryWarning();
+    } else if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
+            tiltForKey(key, mTiltX, mTiltY, mTiltZ);
+            mViewController->accelerometerDidAccelerate(mTiltX, mTiltY, mTiltZ);
+        }
+    } else if (event.type == SDL_SENSORUPDATE) {
+        SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
+        if (sensor != nullptr && SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL) {
+            // SDL reports m/s^2; the game reads g.
+            const float g = SDL_STANDARD_GRAVITY;
+            mViewController->accelerometerDidAccelerate(event.sensor.data[0] / g, event.sensor.data[1] / g,
+                                                        event.sensor.data[2] / g);
+        }
+    }
 }
 
 bool App::refresh() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        handleDeviceEvent(event);
         if (event.type == SDL_QUIT) mQuit = true;
         mTouchInput->handleEvent(event);
     }
     MainQueue::shared().pump();
     if (mQuit) return false;
 
-    const bool due = mRefreshes % mViewController->animationFrameInterval() == 0;
     ++mRefreshes;
-    if (mViewController->isAnimating() && due) {
+    if (mViewController->frameDueOnNextRefresh()) {
         const bool last = mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames;
         if (last && mLastFrameHook) {
             int width = 0, height = 0;
@@ -159,7 +225,8 @@ bool App::refresh() {
             auto hook = mLastFrameHook;
             mContext->setBeforeNextPresent([hook, width, height]() { hook(width, height); });
         }
-        mViewController->drawFrame();
+    }
+    if (mViewController->onDisplayRefresh()) {
         ++mFramesDrawn;
     } else if (!mSettings.headless) {
         SDL_Delay(16);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLifecycle.h"
 #include "ShellSettings.h"
 
 #include <functional>
@@ -40,6 +41,13 @@ public:
     // The user's Library folder, once start() has made it.
     const std::string& libraryFolder() const { return mLibrary; }
     TovikGameViewController* viewController() const { return mViewController.get(); }
+    TovikGameAppDelegate* appDelegate() const { return mAppDelegate.get(); }
+    AppLifecycle* lifecycle() const { return mLifecycle.get(); }
+    // The events of the window and the device other than touches: lifecycle,
+    // low memory and the arrow keys' tilt.
+    void handleDeviceEvent(const SDL_Event& event);
+    // The reading the arrow keys have tilted to, from lying flat face up.
+    static void tiltForKey(SDL_Keycode key, float& x, float& y, float& z);
     // "stack: [519]" and the like: the screen ids from the bottom.
     static std::string describeStack();
 
@@ -61,6 +69,11 @@ private:
     std::unique_ptr<TovikGameViewController> mViewController;
     std::unique_ptr<TovikGameAppDelegate> mAppDelegate;
     std::unique_ptr<TouchInput> mTouchInput;
+    std::unique_ptr<AppLifecycle> mLifecycle;
+    bool mOpenURLDelivered = false;
+    float mTiltX = 0.0f;
+    float mTiltY = -1.0f;
+    float mTiltZ = 0.0f;
     std::function<void(int, int)> mLastFrameHook;
 };
 
