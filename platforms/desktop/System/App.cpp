@@ -6,17 +6,21 @@
 #include "Classes/TovikGameViewController.h"
 #include "Clock.h"
 #include "DeviceInfo.h"
+#include "Analytics/Network/QXDReachability.h"
+#include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
 #include "Platform/UserDefaults.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "SDLGLContext.h"
+#include "ShellScriptPlayer.h"
 #include "TouchInput.h"
 #include "Utilities/Logger.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,6 +37,7 @@ const char* const kTag = "Shell";
 App::App(const ShellSettings& settings) : mSettings(settings) {}
 
 App::~App() {
+    mScriptPlayer.reset();
     mTouchInput.reset();
     mLifecycle.reset();
     mAppDelegate.reset();
@@ -206,7 +211,71 @@ void App::handleDeviceEvent(const SDL_Event& event) {
     }
 }
 
+void App::dumpNextFrame(const std::string& path) {
+    int width = 0, height = 0;
+    mContext->drawableSize(width, height);
+    auto writer = mFrameWriter;
+    if (!writer) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "no frame writer: %s not written\n", path.c_str());
+        return;
+    }
+    mContext->setBeforeNextPresent([writer, path, width, height]() { writer(path, width, height); });
+}
+
+void App::setScript(const ShellScript& script) {
+    ShellScriptPlayer::Target target;
+    target.event = [this](const SDL_Event& event) {
+        handleDeviceEvent(event);
+        if (mTouchInput) mTouchInput->handleEvent(event);
+    };
+    target.lifecycle = [this](ShellScript::Kind kind) {
+        switch (kind) {
+            case ShellScript::Resign: mLifecycle->resign(); break;
+            case ShellScript::Background: mLifecycle->enterBackground(); break;
+            case ShellScript::Foreground: mLifecycle->enterForeground(); break;
+            case ShellScript::Activate: mLifecycle->activate(); break;
+            case ShellScript::MemoryWarning: mViewController->didReceiveMemoryWarning(); break;
+            case ShellScript::Quit:
+                mLifecycle->terminate();
+                mQuit = true;
+                break;
+            default: break;
+        }
+    };
+    target.openURL = [this](const std::string& url) { mAppDelegate->openURL(url); };
+    target.network = [this](int status) {
+        // The script's network replaces the machine's for the rest of the run.
+        if (!mScriptNetwork) {
+            mScriptNetwork = std::make_shared<FakeReachability>(&MainQueue::shared());
+            ReachabilityProvider::setShared(mScriptNetwork);
+        }
+        mScriptNetwork->setNetworkStatus(status);
+    };
+    target.tilt = [this](float x, float y, float z) { mViewController->accelerometerDidAccelerate(x, y, z); };
+    target.orient = [this](int orientation) {
+        if (mViewController->shouldAutorotateToInterfaceOrientation(orientation)) {
+            mViewController->setInterfaceOrientation(orientation);
+        }
+    };
+    target.dump = [this](const std::string& path) { dumpNextFrame(path); };
+    target.topScreen = []() {
+        const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
+        return top != nullptr ? int(top->mName) : -1;
+    };
+    mScriptPlayer = std::make_unique<ShellScriptPlayer>(script, std::move(target));
+}
+
 bool App::refresh() {
+    if (mScriptPlayer) {
+        const ShellScriptPlayer::Status status = mScriptPlayer->refresh();
+        if (status == ShellScriptPlayer::Failed) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "%s\n", mScriptPlayer->failure().c_str());
+            std::fprintf(stderr, "%s\n", mScriptPlayer->failure().c_str());
+            mExitCode = 1;
+            return false;
+        }
+        if (status == ShellScriptPlayer::Finished) mQuit = true;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handleDeviceEvent(event);
@@ -239,7 +308,7 @@ int App::run() {
     while (refresh()) {
     }
     Logger::printf(kTag, Logger::SEV_INFO, "%d frames drawn\n", mFramesDrawn);
-    return 0;
+    return mExitCode;
 }
 
 }  // namespace Tovik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppLifecycle.h"
+#include "ShellScript.h"
 #include "ShellSettings.h"
 
 #include <functional>
@@ -10,6 +11,8 @@
 namespace Tovik {
 
 class Clock;
+class FakeReachability;
+class ShellScriptPlayer;
 class EAGLView;
 class SDLGLContext;
 class TouchInput;
@@ -33,6 +36,15 @@ public:
     // One display refresh: events, then a frame when one is due. False once
     // the loop should end.
     bool refresh();
+
+    // Plays the script from the first refresh on; the run ends with it, with
+    // exit code 1 when it fails.
+    void setScript(const ShellScript& script);
+    // Writes the frame drawn next as a PNG, through the writer the program gives.
+    void dumpNextFrame(const std::string& path);
+    void setFrameWriter(std::function<void(const std::string& path, int width, int height)> writer) {
+        mFrameWriter = std::move(writer);
+    }
 
     // Called just before the last frame is shown, while its pixels can be read.
     void setLastFrameHook(std::function<void(int width, int height)> hook) { mLastFrameHook = std::move(hook); }
@@ -74,7 +86,11 @@ private:
     float mTiltX = 0.0f;
     float mTiltY = -1.0f;
     float mTiltZ = 0.0f;
+    int mExitCode = 0;
+    std::unique_ptr<ShellScriptPlayer> mScriptPlayer;
+    std::shared_ptr<FakeReachability> mScriptNetwork;
     std::function<void(int, int)> mLastFrameHook;
+    std::function<void(const std::string&, int, int)> mFrameWriter;
 };
 
 }  // namespace Tovik

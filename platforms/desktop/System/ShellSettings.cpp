@@ -54,6 +54,8 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
         s.launchLocalPushURI = value;
     } else if (key == "--open-url") {
         s.openURL = value;
+    } else if (key == "--script") {
+        s.scriptFile = value;
     } else {
         return false;
     }

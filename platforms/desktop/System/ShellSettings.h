@@ -30,6 +30,8 @@ struct ShellSettings {
     std::string launchLocalPushURI;
     // Opened once the application first becomes active.
     std::string openURL;
+    // A play script run on the stepped clock (see ShellScript).
+    std::string scriptFile;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
