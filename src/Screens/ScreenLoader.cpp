@@ -5,6 +5,7 @@
 #include "Flow/Screen_Game_AgentsStory.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/Screen_Game_ZorbStory.h"
+#include "Flow/Screen_Popup.h"
 #include "Flow/Screen_MenuBackground.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -37,6 +38,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
             return new Screen_Game_TovikStory();
+        case ST_Popup: return new Screen_Popup();
         default: return nullptr;
     }
 }
