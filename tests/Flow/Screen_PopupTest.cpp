@@ -500,16 +500,18 @@ TEST_F(PopupTest, ReplayReloadsUnderThePopupAndReturnsOnlyOnceLoaded) {
     EXPECT_TRUE(game->mIsDrawPause);
     mFrames->run(120);
 
-    const int retries = game->mRetryCount;
+    ASSERT_FALSE(game->mIsReplay);
     popup->handleEvent(300, Widget::WidgetActionRet(), popup->_widget(300));
     popup->handleEvent(301, Widget::WidgetActionRet(), popup->_widget(301));  // ignored from now on
     EXPECT_TRUE(popup->mReplayChosen);
     mFrames->run(80);
-    EXPECT_EQ(game->mRetryCount, retries);  // the slide-out is still running
+    EXPECT_FALSE(game->mIsReplay);  // the slide-out is still running
     // The reload is held back: the popup waits.
     game->hold = true;
     mFrames->run(20);
-    EXPECT_EQ(game->mRetryCount, retries + 1);
+    // The replay was asked for (the retry itself is counted and flushed to
+    // the level's row as the level reloads).
+    EXPECT_TRUE(game->mIsReplay);
     EXPECT_TRUE(popup->mReturnToGameScreen);
     EXPECT_TRUE(game->mIsDrawPause);
     game->hold = false;
