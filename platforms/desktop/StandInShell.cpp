@@ -38,6 +38,8 @@ StandInShell::StandInShell(const std::string& userDatabase, const std::string& s
     });
 }
 
-StandInShell::~StandInShell() = default;
+// The player's database it opened is closed with it: the run is over, and an
+// open connection left to the static map's destruction is memory lost at exit.
+StandInShell::~StandInShell() { Quendal::DatabaseManager::closeDatabase(kMainDatabase); }
 
 }  // namespace Tovik
