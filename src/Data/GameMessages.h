@@ -52,6 +52,23 @@ enum GameMessageID : int {
     MID_GameTransitionUnloaded = 1118,
     // No properties: the play screen starts the current level's challenge.
     MID_StartChallenge = 1155,
+    // The results popup and the shell's social services. Login state
+    // ("isLoggedIn"), guided access ("enabled"), the network test
+    // ("IsConnected"), the level's likes ("NumberLikes", "UserLikes"), the
+    // like's outcome ("LikeSuccessful") and each published post.
+    MID_NetworkConnectionTest = 1034,
+    MID_NotifyNetworkConnectionTest = 1035,
+    MID_RequestFacebookLoggedIn = 1074,
+    MID_NotifyFacebookLoggedIn = 1075,
+    MID_FacebookLogin = 1076,
+    MID_RequestLevelLikeState = 1104,
+    MID_NotifyLevelLikeState = 1105,
+    MID_LikeLevel = 1106,
+    MID_NotifyLikeDone = 1107,
+    MID_PublishFacebookAction = 1108,
+    MID_NotifyFacebookActionPublished = 1109,
+    MID_RequestGuidedAccess = 1174,
+    MID_NotifyGuidedAccess = 1175,
 };
 
 }  // namespace Tovik

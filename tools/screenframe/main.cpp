@@ -14,9 +14,11 @@
 //       stack of screen ids after each frame, and writes the last frame.
 //
 //   With --screen, the game state: [--storyline N] [--pack NAME] [--now "YYYY-MM-DD HH:MM:SS"]
+//   [--pack-state N] (the current story's pack state in the database copy)
 //   [--send ID[:key=value[,key=value]]@frame]... run the screen on a copy of the shipped
 //   database with that story, current pack and clock, broadcasting each message on its
 //   frame; level select (517) then prints each tile's number, stars, state and gift.
+//   --records prints every animation record of the results popup (523) after each frame.
 //
 //   screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <file.png>
 //       The game's start as the shell runs it: the title menu with "FirstLoad"
@@ -36,6 +38,8 @@
 #include "Flow/Notification.h"
 #include "Flow/NotificationSetup.h"
 #include "Flow/NotificationSingleton.h"
+#include "Flow/ScreenTypes.h"
+#include "Flow/Screen_Popup.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
@@ -107,6 +111,7 @@ struct Options {
     std::string out;
     ScreenFrameGame::GameOptions game;
     ScreenFrameBoot::BootOptions boot;
+    bool records = false;  // --records: the results popup's animation records each frame
 };
 
 // "x,y" and longer lists of numbers become the engine's text form of a
@@ -147,6 +152,17 @@ bool readTap(const char* text, std::vector<Tap>& taps) {
 }
 
 bool readOptions(int argc, char** argv, Options& o) {
+    // The one option without a value is taken out first; the rest come in pairs.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--records") == 0) {
+            o.records = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    argc = int(rest.size());
+    argv = rest.data();
     if (argc % 2 != 1) return false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const char* key = argv[i];
@@ -213,6 +229,26 @@ int runTransition(const Options& o) {
     return 0;
 }
 
+// Each animated widget of the results popup: id, timer, direction of motion,
+// kinds, place and scale.
+void printPopupRecords(int frame) {
+    auto* popup = dynamic_cast<Tovik::Screen_Popup*>(ScreenManager::getScreenWithName(Tovik::ST_Popup));
+    if (popup == nullptr) return;
+    for (const auto& [widget, info] : popup->mWidgetAnimations) {
+        std::string kinds;
+        for (Tovik::Screen_Popup::AnimationType type : info.types) {
+            kinds += type == Tovik::Screen_Popup::ANIM_SLIDE ? "slide "
+                     : type == Tovik::Screen_Popup::ANIM_POP ? "pop "
+                     : type == Tovik::Screen_Popup::ANIM_COUNT ? "count "
+                                                               : "bob ";
+        }
+        const Vector2 at = widget->getLocalPosition();
+        std::printf("frame %d: record %d timer %.3f %s %sat (%.1f, %.1f) scale %.2f\n", frame,
+                    widget->getWidgetNameAsInt(), info.timer, info.in ? "in" : "out", kinds.c_str(), at.X, at.Y,
+                    widget->getLocalScale().X);
+    }
+}
+
 int runScreen(const Options& o, MessagePrinter& printer) {
     static Tovik::ScreenLoader loader;
     if (!ScreenFrameGame::setUpGame(o.game)) return 1;
@@ -230,6 +266,8 @@ int runScreen(const Options& o, MessagePrinter& printer) {
         ScreenManager::update(kFrameTime);
         drawFrame();
         printStack(frame);
+        if (o.records) printPopupRecords(frame);
+        ScreenFrameGame::printPackState(frame);
     }
     ScreenFrameGame::printLevelSelect();
     return 0;
@@ -276,8 +314,8 @@ int main(int argc, char** argv) {
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
                      "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
                      "--out <png>\n"
-                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] "
-                     "[--send ID[:key=value,...]@frame]...\n"
+                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] [--pack-state N] "
+                     "[--send ID[:key=value,...]@frame]... [--records]\n"
                      "       screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <png>\n"
                      "       screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <png>\n");
         return 2;
