@@ -5,6 +5,7 @@
 #include "Messaging/Message.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/Crypto.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/PList.h"
 #include "Platform/UserDefaults.h"
 #include "System/PushRegistry.h"
@@ -26,6 +27,8 @@ const char* const kAdvertisingIdKey = "TovikAdvertisingIdentifier";
 bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     readLaunchOptions(options);
     startOutsideServices();
+    // The launch notice follows the launch callback; the analytics client reports the run's start on it.
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidFinishLaunchingNotification);
     return true;
 }
 
