@@ -12,8 +12,8 @@
 // At the end it prints the screen stack ("stack: [519]"), so a script can
 // tell where the run ended.
 
+#include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
-#include "Platform/NotificationCenter.h"
 #include "StandInShell.h"
 #include "System/App.h"
 #include "System/ShellScript.h"
@@ -24,11 +24,10 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // The shared queue and notification centre are made before any client that
-    // observes them, so they are destroyed after those clients at exit: the
-    // analytics client leaves the centre from its destructor.
+    // This thread is the main queue's; libcurl is set up here, before any
+    // service thread can start a transfer.
     Tovik::MainQueue::shared().makeCurrentThreadMain();
-    Tovik::NotificationCenter::defaultCenter();
+    Tovik::HttpClient::initialiseLibrary();
     Tovik::ShellSettings settings;
     settings.bundle = TOVIK_DEFAULT_BUNDLE;
     if (!Tovik::ShellSettings::parseArguments(argc, argv, settings)) {

@@ -437,10 +437,12 @@ HttpSettings HttpClient::settings() {
     return gSettings;
 }
 
-HttpClient::HttpClient() {
+void HttpClient::initialiseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+HttpClient::HttpClient() { initialiseLibrary(); }
 
 HttpResult HttpClient::perform(const HttpRequest& request, const HttpCallbacks& callbacks,
                                const std::atomic<bool>* cancel) const {

@@ -94,6 +94,12 @@ public:
 
     HttpClient();
 
+    // libcurl's process-wide set-up, done once. It is not thread-safe, and on
+    // a worker thread it can race the process's exit (OpenSSL already torn
+    // down): callers that queue transfers call it on their own thread first,
+    // the program at its start.
+    static void initialiseLibrary();
+
     // Sent before each request's own headers; a request header of the same
     // name (case ignored) replaces the default in its place.
     void setDefaultHeaders(const HttpHeaders& headers) { mDefaultHeaders = headers; }

@@ -1,12 +1,16 @@
 #include "Analytics/Network/QXDConnectionOperation.h"
 
+#include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
 
 namespace Tovik {
 
 QXDConnectionOperation::QXDConnectionOperation(std::shared_ptr<QXDConnectionDelegate> delegate, const HttpRequest& request,
                                                MainQueue* mainQueue)
-    : mDelegate(std::move(delegate)), mRequest(request), mMainQueue(mainQueue ? *mainQueue : MainQueue::shared()) {}
+    : mDelegate(std::move(delegate)), mRequest(request), mMainQueue(mainQueue ? *mainQueue : MainQueue::shared()) {
+    // The transfer runs on its own thread; the library's set-up must not.
+    HttpClient::initialiseLibrary();
+}
 
 void QXDConnectionOperation::cancel() {
     Operation::cancel();
