@@ -153,4 +153,6 @@ Image paintFaucet();
 Image paintFaucetSnow();
 Image paintFeskelBanner();
 bool writeTitleImageLists(const std::string& folder);
+// WindTextures.cpp: the results popup's wind ribbon streak.
+Image paintWindParticle();
 }  // namespace UiTextures

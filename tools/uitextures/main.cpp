@@ -108,6 +108,7 @@ const Entry kPainters[] = {
     {.file = "ui_faucet.png", .paint = UiTextures::paintFaucet},
     {.file = "ui_faucet_snow.png", .paint = UiTextures::paintFaucetSnow},
     {.file = "ui_banner_feskel_day.png", .paint = UiTextures::paintFeskelBanner},
+    {.file = "particle_ash_wind_particle.webp", .paint = UiTextures::paintWindParticle},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
