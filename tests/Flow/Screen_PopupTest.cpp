@@ -503,16 +503,19 @@ TEST_F(PopupTest, ReplayReloadsUnderThePopupAndReturnsOnlyOnceLoaded) {
     EXPECT_TRUE(game->mIsDrawPause);
     mFrames->run(120);
 
-    const int retries = game->mRetryCount;
+    // The play screen counts the retry and writes it with the level's
+    // statistics when the reload flushes them, so the replay shows as the
+    // reload's replay flag.
+    ASSERT_FALSE(game->mIsReplay);
     popup->handleEvent(300, Widget::WidgetActionRet(), popup->_widget(300));
     popup->handleEvent(301, Widget::WidgetActionRet(), popup->_widget(301));  // ignored from now on
     EXPECT_TRUE(popup->mReplayChosen);
     mFrames->run(80);
-    EXPECT_EQ(game->mRetryCount, retries);  // the slide-out is still running
+    EXPECT_FALSE(game->mIsReplay);  // the slide-out is still running
     // The reload is held back: the popup waits.
     game->hold = true;
     mFrames->run(20);
-    EXPECT_EQ(game->mRetryCount, retries + 1);
+    EXPECT_TRUE(game->mIsReplay);
     EXPECT_TRUE(popup->mReturnToGameScreen);
     EXPECT_TRUE(game->mIsDrawPause);
     game->hold = false;
