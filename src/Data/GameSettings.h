@@ -40,6 +40,9 @@ public:
     // without a row.
     static int getZorbPackStateInDB();
     static int getAgentsPackStateInDB();
+    // Adds the row when it is missing.
+    static void setZorbPackStateInDB(int state);
+    static void setAgentsPackStateInDB(int state);
 
     // Level catalogue (GameSettingsLevels.cpp), asked of database 1000 afresh
     // on every call. Level files are virtual paths without extension, as the

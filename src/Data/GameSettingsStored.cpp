@@ -1,7 +1,8 @@
 // The settings that survive a restart: rows of the Settings (Name, Value)
 // and PlayerData (EventName, EventValue) tables of database 1000. Every row
 // exists in the shipped database; a reader that finds none answers its
-// default, and a write to a missing row changes nothing, as an UPDATE does.
+// default, and a write to a missing row changes nothing, as an UPDATE does,
+// except for the story pack states, whose missing row is added.
 
 #include "Data/GameSettings.h"
 
@@ -47,6 +48,18 @@ void writePlayerValue(const char* name, int value) {
                                  eventName() + " = '" + name + "'", DatabaseValues{DatabaseValue(value)});
 }
 
+// The pack states are written after a download; a row missing from an older
+// database is added, or the install would be forgotten.
+void writeOrAddPlayerValue(const char* name, int value) {
+    if (DatabaseManager::numResults(MAIN_DATABASE_ID, eventName(), TK::PlayerDataColumns[0],
+                                    eventName() + " = '" + name + "'") > 0) {
+        writePlayerValue(name, value);
+        return;
+    }
+    DatabaseManager::insertEntry(MAIN_DATABASE_ID, TK::PlayerDataColumns[0], eventName() + ", " + eventValue(), "?, ?",
+                                 DatabaseValues{DatabaseValue(std::string(name)), DatabaseValue(value)});
+}
+
 }  // namespace
 
 void GameSettings::loadSettings() {}
@@ -66,5 +79,9 @@ void GameSettings::setAllowFacebookPublishing(int allow) { writeSetting("AllowFa
 int GameSettings::getZorbPackStateInDB() { return readPlayerValue("ZorbPackState", 0); }
 
 int GameSettings::getAgentsPackStateInDB() { return readPlayerValue("AgentsPackState", 0); }
+
+void GameSettings::setZorbPackStateInDB(int state) { writeOrAddPlayerValue("ZorbPackState", state); }
+
+void GameSettings::setAgentsPackStateInDB(int state) { writeOrAddPlayerValue("AgentsPackState", state); }
 
 }  // namespace Tovik

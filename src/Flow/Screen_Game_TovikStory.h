@@ -2,18 +2,97 @@
 
 #include "Flow/Screen_Game.h"
 
+#include <string>
+
 namespace Tovik {
 
-// The play screen of one storyline. Until its character is built it plays
-// the level as the base screen does: a loss replays after LOSE_DURATION, a
-// win shows its results after WIN_DURATION.
+class Generator;
+class Pipe;
+
+// The hero storyline's play screen: the character at the goal, its tube
+// entrance on a pack's first level, its talk while voice lines play, its
+// fail and win sequences, and the exit down a tube that ends in the results.
+// The agents' screen is this one with a few facts of its storyline changed
+// through the small virtuals at the end.
 class Screen_Game_TovikStory : public Screen_Game {
 public:
-    Screen_Game_TovikStory() = default;
+    enum AnimateTovikHeadPreference {
+        HEAD_RANDOM = 0,
+        HEAD_UP = 1,
+        HEAD_DOWN = 2,
+    };
 
+    Screen_Game_TovikStory() = default;
+    ~Screen_Game_TovikStory() override;
+
+    void _playTalkAnimation(std::string& name) override;
+    void _stopTalkAnimation(bool force) override;
+    void _loadCharacter() override;
+    Quendal::SkeletonActor* _getCharacter() override { return mCharacter; }
+    void _finalLoadStep() override;
+    void _gameLost() override;
+    void _goGameIntro() override;
+    void _updateCharacter(float dt) override;
     void _updateLostState(float dt) override;
     void _updateWonState(float dt) override;
-    void _goGameIntro() override;
+    void _handleAnimationEvent(Quendal::AnimationCallbackParameters* params) override;
+
+    // Starts the travel down the nearest qualifying tube end, or at a rock.
+    void _animateTovik(bool entering, AnimateTovikHeadPreference head);
+    void _updateAnimatingTovik(float dt);
+
+    // The tube end a travel starts from: the nearest end of a pipe named
+    // "tube" above from (entering) or below it (leaving). False when none
+    // qualifies; a tube of no length never does.
+    static bool chooseTubeEnd(World* world, const Quendal::Vector2& from, bool entering, Pipe*& pipe, bool& atStart);
+    // The sum of the 500 chords along the pipe.
+    static float tubeLength(Pipe* pipe);
+
+    Quendal::SkeletonActor* mCharacter = nullptr;
+    bool mIdleTapPlaying = false;
+    bool mInTube = false;
+    Pipe* mTube = nullptr;
+    bool mTubeForward = true;
+    float mTubeProgress = 0.0f;
+    float mTubeSpeed = 0.0f;
+    bool mTubeEntering = false;
+    bool mAtRock = false;
+    std::string mLandAnimation;
+    std::string mFailAnimation;
+    std::string mIntoRockAnimation;
+    std::string mOutOfRockAnimation;
+    std::string mTalkInAnimation;
+    std::string mTalkLoopAnimation;
+    std::string mTalkOutAnimation;
+
+protected:
+    // What the agents' storyline does differently.
+    virtual int _characterId() const { return 1000; }
+    virtual int& _characterDrawLayer();
+    virtual bool _headUpFor(AnimateTovikHeadPreference head) const;
+    virtual std::string _fallAnimation(bool headUp) const { return headUp ? "TubeFallHeadUp" : "TubeFallHeadDown"; }
+    virtual std::string _landGroup(bool headUp) const { return headUp ? "TubeLandHeadUp" : "TubeLandHeadDown"; }
+    virtual std::string _exitRockAnimation(bool headUp) const {
+        return headUp ? "TubeExitRockHeadUp" : "TubeExitRockHeadDown";
+    }
+    virtual float _tubeScale() const { return 0.75f; }
+    virtual Quendal::Vector2 _landingOffset() const;
+    virtual bool _winCrossFade() const { return true; }
+    virtual void _playFailAnimation(const std::string& name, bool group);
+    // The loss's analytics type and voice location type.
+    virtual std::string _failureType(int reason, Generator* generator) const;
+    virtual int _failVoiceType() const;
+
+    // The armature name of the animation playing now, "" without one.
+    std::string _currentArmatureName() const;
+    // The character, while the manager still holds it under its id.
+    Quendal::SkeletonActor* _heldCharacter() const;
+    void _scaleCharacter(float factor);
+    void _landAtPortal(const Quendal::Vector2& offset);
+    // Pushes the results once; a level finished by a win.
+    void _finishWin();
+
+    bool mWinStarted = false;
 };
 
 }  // namespace Tovik

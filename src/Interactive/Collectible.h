@@ -42,6 +42,7 @@ public:
     void turnToGhost();
     // The item sprite's current frame size times its world scale.
     Quendal::Vector2 getSpriteWorldSize();
+    const std::string& getCollectibleID() const { return mCollectibleID; }
 
     ExposedState mExposedState;
     float mStateTime;  // since mExposedState last changed

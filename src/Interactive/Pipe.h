@@ -56,6 +56,8 @@ public:
     void _trimVisuals(float fraction, bool fromStart);
 
     float getTotalLength() const { return mTotalLength; }
+    // The world point a fraction t along the pipe (t clamped to [0, 1]).
+    Quendal::Vector2 getWorldPointAt(float t) { return transformPoint(_interpPosition(t)); }
 
     std::vector<Quendal::Vector2> mPath;
     std::vector<float> mSegmentLengths;

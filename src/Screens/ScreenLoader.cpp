@@ -13,6 +13,9 @@
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_ValmoranDemo.h"
+#include "Screens/Screen_WorldSelect.h"
+#include "Screens/Screen_ZorbDownload.h"
 
 namespace Tovik {
 
@@ -34,6 +37,9 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_GameTransition: return new Screen_GameTransition();
         case ST_LevelSelect: return new Screen_LevelSelect();
         case ST_MainMenu: return new Screen_MainMenu();
+        case ST_ZorbDownload: return new Screen_ZorbDownload();
+        case ST_ValmoranDemo: return new Screen_ValmoranDemo();
+        case ST_WorldSelect: return new Screen_WorldSelect();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();

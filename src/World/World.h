@@ -253,6 +253,11 @@ public:
     // The level property "LevelTag", "" without it.
     std::string getWorldlocationTag() const;
     bool getJustAddedParticleToGenerator() const { return mJustAddedParticleToGenerator; }
+    // Where the play screens land and focus on the character: the first goal,
+    // (-1, -1) in a level without one.
+    Quendal::Vector2 getPortalPosition();
+    // Every goal's beam goes out, as when the villain's beam has taken over.
+    void hideBeamSprite();
     void setJustAddedParticleToGenerator(bool added) { mJustAddedParticleToGenerator = added; }
 
     // Terrain image.

@@ -100,3 +100,18 @@ void World::_portalDoorAnimCallback(void* parameters) {
 }
 
 }  // namespace Tovik
+
+namespace Tovik {
+
+Quendal::Vector2 World::getPortalPosition() {
+    if (mGoals.empty() || mGoals.front() == nullptr) return Quendal::Vector2(-1.0f, -1.0f);
+    return _objectOf(mGoals.front())->getWorldPosition();
+}
+
+void World::hideBeamSprite() {
+    for (Portal* goal : mGoals) {
+        if (goal != nullptr) goal->hideBeamSprite();
+    }
+}
+
+}  // namespace Tovik

@@ -503,9 +503,6 @@ TEST_F(PopupTest, ReplayReloadsUnderThePopupAndReturnsOnlyOnceLoaded) {
     EXPECT_TRUE(game->mIsDrawPause);
     mFrames->run(120);
 
-    // The play screen counts the retry and writes it with the level's
-    // statistics when the reload flushes them, so the replay shows as the
-    // reload's replay flag.
     ASSERT_FALSE(game->mIsReplay);
     popup->handleEvent(300, Widget::WidgetActionRet(), popup->_widget(300));
     popup->handleEvent(301, Widget::WidgetActionRet(), popup->_widget(301));  // ignored from now on
@@ -515,6 +512,8 @@ TEST_F(PopupTest, ReplayReloadsUnderThePopupAndReturnsOnlyOnceLoaded) {
     // The reload is held back: the popup waits.
     game->hold = true;
     mFrames->run(20);
+    // The replay was asked for (the retry itself is counted and flushed to
+    // the level's row as the level reloads).
     EXPECT_TRUE(game->mIsReplay);
     EXPECT_TRUE(popup->mReturnToGameScreen);
     EXPECT_TRUE(game->mIsDrawPause);

@@ -4,6 +4,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Messaging/BroadcastManager.h"
+#include "Messaging/MessageReceiver.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Text/TextManager.h"
@@ -23,6 +24,22 @@ namespace ScreenFrameGame {
 namespace {
 
 std::string sDatabaseCopy;
+bool sPrintPackState = false;
+
+// The shell's answer to the network test: connected, on Wi-Fi.
+class NetworkShell : public Quendal::MessageReceiver {
+public:
+    NetworkShell() : Quendal::MessageReceiver(Quendal::MC_GENERAL) {}
+    bool messageRx(const Quendal::Message& message) override {
+        if (message.mID != 1034) return false;
+        Quendal::Message reply(Quendal::MC_GENERAL, 1035);
+        reply.mProperties.setValueForKey("IsConnected", 1);
+        reply.mProperties.setValueForKey("IsConnectedToWifi", 1);
+        Quendal::BroadcastManager::getInstancePtr()->messageTx(reply);
+        return true;
+    }
+};
+NetworkShell* sNetworkShell = nullptr;
 
 bool readNow(const char* text, long& now) {
     struct tm date = {};
@@ -91,6 +108,9 @@ bool readGameOption(const char* key, const char* value, GameOptions& options, bo
         ok = readNow(value, options.now);
     } else if (std::strcmp(key, "--send") == 0) {
         ok = readSend(value, options.sends);
+    } else if (std::strcmp(key, "--pack-state") == 0) {
+        options.packState = std::atoi(value);
+        ok = options.packState >= 0 && options.packState <= 2;
     } else {
         return false;
     }
@@ -118,6 +138,15 @@ bool setUpGame(const GameOptions& options) {
     if (options.storyline > 0) Tovik::GameSettings::currentStoryline = options.storyline;
     if (options.packSet) Tovik::GameSettings::currentLevelPackName = options.pack;
     if (options.now >= 0) Quendal::DateTime::_setCurrentTimeForTesting(options.now);
+    if (options.packState >= 0) {
+        if (Tovik::GameSettings::currentStoryline == 1002) {
+            Tovik::GameSettings::setAgentsPackStateInDB(options.packState);
+        } else {
+            Tovik::GameSettings::setZorbPackStateInDB(options.packState);
+        }
+        sPrintPackState = true;
+    }
+    if (sNetworkShell == nullptr) sNetworkShell = new NetworkShell();
     return true;
 }
 
@@ -144,7 +173,15 @@ void printLevelSelect() {
     }
 }
 
+void printPackState(int frame) {
+    if (!sPrintPackState) return;
+    std::printf("frame %d: pack state villain %d agents %d\n", frame, Tovik::GameSettings::getZorbPackStateInDB(),
+                Tovik::GameSettings::getAgentsPackStateInDB());
+}
+
 void tearDownGame() {
+    delete sNetworkShell;
+    sNetworkShell = nullptr;
     Quendal::DateTime::_clearCurrentTimeForTesting();
     Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
     if (!sDatabaseCopy.empty()) {

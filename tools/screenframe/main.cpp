@@ -14,6 +14,7 @@
 //       stack of screen ids after each frame, and writes the last frame.
 //
 //   With --screen, the game state: [--storyline N] [--pack NAME] [--now "YYYY-MM-DD HH:MM:SS"]
+//   [--pack-state N] (the current story's pack state in the database copy)
 //   [--send ID[:key=value[,key=value]]@frame]... run the screen on a copy of the shipped
 //   database with that story, current pack and clock, broadcasting each message on its
 //   frame; level select (517) then prints each tile's number, stars, state and gift.
@@ -266,6 +267,7 @@ int runScreen(const Options& o, MessagePrinter& printer) {
         drawFrame();
         printStack(frame);
         if (o.records) printPopupRecords(frame);
+        ScreenFrameGame::printPackState(frame);
     }
     ScreenFrameGame::printLevelSelect();
     return 0;
@@ -312,7 +314,7 @@ int main(int argc, char** argv) {
                      "usage: screenframe --transition <id> [--duration <s>] [--t <s>] [--prop key=value]... --out <png>\n"
                      "       screenframe --screen <id> [--prop key=value]... [--frames <n>] [--tap x,y@frame]... "
                      "--out <png>\n"
-                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] "
+                     "       (with --screen) [--storyline N] [--pack NAME] [--now \"YYYY-MM-DD HH:MM:SS\"] [--pack-state N] "
                      "[--send ID[:key=value,...]@frame]... [--records]\n"
                      "       screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <png>\n"
                      "       screenframe [--notify <text>] [--subtitle <key>] [--frames <n>] --out <png>\n");

@@ -124,6 +124,21 @@ Image paintGiftParticlePurple1();
 Image paintGiftParticlePurple2();
 Image paintOrbArmTop();
 Image paintOrbArmBottom();
+// PackLogoTextures.cpp: the download pop-ups' logos and spinner.
+Image paintVillainLogoEnglish();
+Image paintVillainLogoFrench();
+Image paintAgentsLogoEnglish();
+Image paintAgentsLogoFrench();
+Image paintDemoLogo();
+Image paintDemoLogoSpanish();
+Image paintDownloadSpinner();
+// The same file: world select's pack tiles (story 0 hero, 1 villain, 2
+// agents; dots count the pack), the locked tile and the frames.
+Image paintPackTile(int story, int dots);
+Image paintPackLocked();
+Image paintPackFrame();
+Image paintZorbPackFrame();
+Image paintAgentsPackFrame();
 // MenuTextures.cpp: seamless backdrop tiles (plain, villain story, hub), the
 // dialogue's panels and veil, the full-screen alert's panel.
 Image paintMenuTile();

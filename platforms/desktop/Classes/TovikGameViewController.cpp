@@ -296,11 +296,6 @@ void TovikGameViewController::drawFrame() {
     if (mView != nullptr) mView->presentFramebuffer();
 }
 
-int TovikGameViewController::messageRx(const Quendal::Message& /*message*/) {
-    // Every message goes on to the later receivers until the bridge answers them.
-    return 0;
-}
-
 void TovikGameViewController::reachabilityStatusChanged(const Notification& notification) {
     const int status = QXDReachability::sharedReachability().internetConnectionStatus();
     if (status == 0 || notification.userInfo.dictValue().empty()) return;

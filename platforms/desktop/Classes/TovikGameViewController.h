@@ -93,7 +93,15 @@ public:
     const std::vector<std::unique_ptr<LocalAdInterstitial>>& interstitials() const { return mInterstitials; }
     EAGLView* view() const { return mView; }
 
+    // Guided access keeps the player inside the app: external links stay shut.
+    bool guidedAccess() const { return mGuidedAccess; }
+    void setGuidedAccess(bool on) { mGuidedAccess = on; }
+
 private:
+    // The engine-message handlers, kept with their dispatch table in their own
+    // source; they work on this controller's fields.
+    struct MessageHandlers;
+
     void setContext_internal();
 
     EAGLView* mView;
@@ -118,6 +126,8 @@ private:
     std::unique_ptr<ScreenLoader> mScreenLoader;
     std::vector<std::unique_ptr<LocalAdInterstitial>> mInterstitials;
     int mReachabilityObserver = 0;
+    bool mGuidedAccess = false;
+    bool mICloudAvailable = false;
 };
 
 }  // namespace Tovik

@@ -288,7 +288,7 @@ TEST_F(BootTest, TheFrameLoopRefusesToStartDuringTheBootAndRunsAfterIt) {
     EXPECT_FALSE(b.controller->isAnimating());
 }
 
-TEST_F(BootTest, TheForwarderIsTheFirstReceiverAndPassesEveryMessageOn) {
+TEST_F(BootTest, TheForwarderIsTheFirstReceiverAndPassesOnWhatTheShellDoesNotAnswer) {
     Booted b = boot(DeviceInfo());
     struct Later : Quendal::MessageReceiver {
         Later() : MessageReceiver(Quendal::MC_GENERAL) {}
@@ -298,8 +298,12 @@ TEST_F(BootTest, TheForwarderIsTheFirstReceiverAndPassesEveryMessageOn) {
         }
         int heard = 0;
     } later;
-    Quendal::Message message(Quendal::MC_GENERAL, 1046);
+    // 1016 has no handler in the shell; 1046 is the shell's own.
+    Quendal::Message message(Quendal::MC_GENERAL, 1016);
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+    EXPECT_EQ(later.heard, 1);
+    Quendal::Message loaded(Quendal::MC_GENERAL, 1046);
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(loaded);
     EXPECT_EQ(later.heard, 1);
 }
 

@@ -1,0 +1,241 @@
+#include "Screens/Screen_ZorbDownload.h"
+
+#include "Data/GameSettings.h"
+#include "Flow/ScreenSettings.h"
+#include "Flow/ScreenTypes.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_ProgressBar.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/Texture.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileManager.h"
+#include "Messaging/BroadcastManager.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Sound/SoundManager.h"
+#include "Text/TextManager.h"
+#include "Utilities/Logger.h"
+
+#include <vector>
+
+namespace Tovik {
+
+using Quendal::Logger;
+using Quendal::PropertyList;
+using Quendal::ScreenManager;
+using Quendal::TextManager;
+using Quendal::Widget;
+
+const Screen_ZorbDownload::PackMessages Screen_ZorbDownload::kZorbMessages = {1130, 1135, 1136, 1137, 1134, 1139};
+const Screen_ZorbDownload::PackMessages Screen_ZorbDownload::kAgentsMessages = {1140, 1145, 1146, 1147, 1144, 1149};
+const float Screen_ZorbDownload::kSpinnerStep = 0.034906585f;
+
+namespace {
+
+const char* const kTag = "Screen_ZorbDownload";
+const int kLogoLabel = 1;
+const int kDescriptionLabel = 2;
+const int kDownloadButton = 4;
+const int kCloseButton = 5;
+const int kProgressBar = 6;
+const int kSpinner = 8;
+const int kDownloadingLabel = 9;
+
+void broadcast(int id) { PopupFlight::broadcast(id); }
+
+int intOf(const PropertyList& props, const char* key) {
+    const Quendal::Property* value = props.getValueForKey(key);
+    return value == nullptr ? 0 : value->asInt();
+}
+
+bool onStack(unsigned id) { return ScreenManager::getScreenWithName(id) != nullptr; }
+
+}  // namespace
+
+Screen_ZorbDownload::Screen_ZorbDownload() : ZQScreen(ST_ZorbDownload), Quendal::MessageReceiver(Quendal::MC_GENERAL) {}
+
+void Screen_ZorbDownload::loadPropertyList(const PropertyList& properties) {
+    if (properties.keyExists("Agents")) mAgents = true;
+}
+
+void Screen_ZorbDownload::enter() {
+    mBuilt = true;
+    const char* layout = mAgents ? "/Tovik/Data/SN_AgentsDownload.xml" : "/Tovik/Data/SN_ZorbDownload.xml";
+    Quendal::WidgetHelper::loadWidgetsXML(layout, mWidgetMgr,
+                                          Quendal::makeCallback(this, &Screen_ZorbDownload::_finishedLoadingWidgets));
+}
+
+void Screen_ZorbDownload::_finishedLoadingWidgets(void* result) {
+    if (result == nullptr || *static_cast<int*>(result) != 1) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "download layout did not load\n");
+        return;
+    }
+    auto* logo = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kLogoLabel));
+    const std::string iso = TextManager::getISOCodeForCurrentLanguage();
+    if (logo != nullptr && logo->mBGTexture && iso != TextManager::getISOCodeForLanguage(Quendal::ENGLISH_NTSC)) {
+        const std::string& present = logo->mBGTexture->getFileName();
+        const size_t dot = present.find_last_of('.');
+        const size_t slash = present.find_last_of('/');
+        const std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                          ? std::string()
+                                          : present.substr(dot);
+        const std::string path =
+            std::string(mAgents ? "/Tovik/Textures/JPW_logo_" : "/Tovik/Textures/QMT_logo_") + iso + extension;
+        PopupFlight::askForLogo(path, Quendal::makeCallback(this, &Screen_ZorbDownload::_fileExistsCallback));
+    }
+    if (auto* description = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kDescriptionLabel))) {
+        ScreenSettings::wrapTextInLabel(description, 1.0f);
+    }
+    _showWidget(kProgressBar, false);
+    _showWidget(kDownloadingLabel, false);
+    _showWidget(kSpinner, false);
+    mFlight.build(mWidgetMgr, Quendal::ScreenCoord::sScreenSize);
+}
+
+void Screen_ZorbDownload::_fileExistsCallback(void* params) { PopupFlight::applyLogo(mWidgetMgr, kLogoLabel, params); }
+
+void Screen_ZorbDownload::_showWidget(int id, bool shown) { PopupFlight::setShown(mWidgetMgr, id, shown); }
+
+void Screen_ZorbDownload::handleEvent(int widgetId, const Widget::WidgetActionRet& /*ret*/, Widget* /*widget*/) {
+    if (widgetId == kDownloadButton) _checkNetworkConnection();
+    if (widgetId == kCloseButton) _closeButtonPressed();
+}
+
+void Screen_ZorbDownload::backKeyPressed() { _closeButtonPressed(); }
+
+void Screen_ZorbDownload::_checkNetworkConnection() {
+    broadcast(1034);  // MID_NetworkConnectionTest
+}
+
+void Screen_ZorbDownload::_downloadButtonPressed() {
+    if (mDownloadStarted) return;
+    mDownloadStarted = true;
+    _showWidget(kDownloadButton, false);
+    _showWidget(kProgressBar, true);
+    _showWidget(kDownloadingLabel, true);
+    _showWidget(kSpinner, true);
+    mSpinning = true;
+    broadcast(_messages().start);
+}
+
+void Screen_ZorbDownload::_closeButtonPressed() {
+    if (mClosing) return;
+    mClosing = true;
+    mCloseRequested = false;
+    broadcast(_messages().cancel);
+    mFlight.flyOut();
+    ScreenManager::popScreen(false);
+    PopupFlight::commitFade();
+    mRemovalQueued = true;
+    if (GameSettings::game2challenge) {
+        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenManager::pushScreen(ST_Challenges);
+        ScreenManager::commitScreenChanges();
+    }
+}
+
+bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
+    Quendal::logMessageRx(kTag, message);
+    const int id = message.mID;
+    const PropertyList& props = message.mProperties;
+    if (id >= 1014 && id <= 1016) {  // MID_DialogueYes, MID_DialogueNo, MID_DialogueThirdButton
+        if (mFailureShown) mCloseRequested = true;
+        return false;
+    }
+    if (id == 1035) {  // MID_NotifyNetworkConnectionTest
+        if (intOf(props, "IsConnected") != 0 && intOf(props, "IsConnectedToWifi") != 0) {
+            _downloadButtonPressed();
+        } else {
+            PopupFlight::pushErrorDialogue(intOf(props, "IsConnected") != 0 ? "WIFI_REQUIRED" : "ERROR_NETWORK");
+        }
+        return true;
+    }
+    const PackMessages& own = _messages();
+    if (id == own.progress) {
+        const Quendal::Property* value = props.getValueForKey("downloadProgress");
+        auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kProgressBar));
+        if (value != nullptr && bar != nullptr) bar->updateValue(value->asFloat());
+        return true;
+    }
+    if (id == own.downloaded) {
+        _finishedDownload();
+        return false;
+    }
+    if (id == own.failed) {
+        _showWidget(kDownloadButton, true);
+        _showWidget(kProgressBar, false);
+        _showWidget(kDownloadingLabel, false);
+        if (auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kProgressBar))) {
+            bar->updateValue(0.0f);
+        }
+        _showWidget(kSpinner, false);
+        mSpinning = false;
+        mDownloadStarted = false;
+        PopupFlight::pushErrorDialogue("MEMORY");
+        mFailureShown = true;
+        return true;
+    }
+    return false;
+}
+
+void Screen_ZorbDownload::_finishedDownload() {
+    if (mAgents) {
+        GameSettings::setAgentsPackStateInDB(2);
+    } else {
+        GameSettings::setZorbPackStateInDB(2);
+    }
+    broadcast(_messages().updateScript);
+    mFlight.flyOut();
+    _navigateAfterInstall();
+    mClosing = true;
+}
+
+void Screen_ZorbDownload::_navigateAfterInstall() {
+    const bool toChallenge = GameSettings::game2challenge;
+    if (onStack(ST_Challenges) && !toChallenge) {
+        ScreenSettings::popToRevealScreen(ST_MenuBackground, PropertyList());
+        ScreenManager::pushScreen(ST_Challenges);
+        ScreenManager::commitScreenChanges();
+        mRemovalQueued = true;
+    } else if (!onStack(ST_Game)) {
+        // Alone on the stack there is nothing to rebuild; the end of the
+        // fly-out closes the pop-up.
+        if (ScreenManager::mScreenStack.size() >= 2) {
+            ScreenSettings::refreshStackAfterPackInstall(PropertyList(), 1);
+            mRemovalQueued = true;
+        }
+    } else if (toChallenge) {
+        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenSettings::goChallenges(0);
+        GameSettings::game2challenge = false;
+        mRemovalQueued = true;
+    } else {
+        ScreenSettings::popToRevealScreen(ST_Game, PropertyList());
+        broadcast(1155);  // MID_StartChallenge
+        mRemovalQueued = true;
+    }
+}
+
+void Screen_ZorbDownload::update(float dt, bool isTop) {
+    if (!isTop) return;
+    mWidgetMgr->update(dt);
+    if (mCloseRequested) _closeButtonPressed();
+    if (mSpinning) {
+        if (Widget* spinner = mWidgetMgr->getWidget(kSpinner)) spinner->applyAngleOffset(kSpinnerStep);
+    }
+    if (mFlight.transitions().empty()) return;
+    const bool ranOut = mFlight.update(dt);
+    if (ranOut && mClosing) {
+        mFlight.clear();
+        PopupFlight::popAtEndOfFlight(this, mRemovalQueued);
+    }
+}
+
+void Screen_ZorbDownload::draw(int layer) {
+    if (layer != 1 || !mBuilt) return;
+    PopupFlight::drawWidgets(mWidgetMgr, mSpriteBatch);
+}
+
+}  // namespace Tovik
