@@ -109,8 +109,11 @@ std::string Screen_Popup::layoutFile() {
 }
 
 void Screen_Popup::enter() {
+    const int story = GameSettings::currentStoryline;
+    mShowWind = story == 1000 || story == 1001 || story == 1002;
     mTime = 0.0f;
     _buildUI();
+    _startAudio();
     _send(MID_RequestFacebookLoggedIn);
     _send(MID_RequestGuidedAccess);
 }
@@ -120,9 +123,47 @@ void Screen_Popup::_buildUI() {
                                           Quendal::makeCallback(this, &Screen_Popup::_finishedLoadingWidgets));
 }
 
-void Screen_Popup::exit() {}
-void Screen_Popup::beingStacked() { ZQScreen::beingStacked(); }
-void Screen_Popup::regainedTop() {}
+int Screen_Popup::resultsMusicGroup(int storyline) {
+    switch (storyline) {
+        case 1001: return 5;
+        case 1002: return 9;
+        default: return 1;
+    }
+}
+
+void Screen_Popup::_startAudio() {
+    Quendal::SoundManager* sounds = Quendal::SoundManager::getInstancePtr();
+    const int group = resultsMusicGroup(GameSettings::currentStoryline);
+    // GameSettings::musicOn mirrors the stored "MusicOn" switch (it is read
+    // back whenever the sound manager starts and written by the options).
+    if (GameSettings::musicOn && sounds->mCurrentMusicGroup != group) {
+        sounds->setMusicVolume(TK::MUSIC_VOL);
+        sounds->playMusicFromGroup(group, false);
+    }
+    if (mShowWind) {
+        sounds->newSoundFromGroup(390, Quendal::makeCallback(this, &Screen_Popup::_gotSE), PropertyList());
+    }
+}
+
+void Screen_Popup::_gotSE(void* parameters) {
+    const auto* created = static_cast<const Quendal::SoundManager::SoundInstanceLoadedParameters*>(parameters);
+    if (created == nullptr || created->group != 390 || !created->instance) return;
+    mWindSound = created->instance;
+    mWindSound->play(1.0f);
+}
+
+void Screen_Popup::exit() {
+    if (mWindSound && mWindSound->getState() == Quendal::SoundEffectInstance::SS_PLAYING) mWindSound->stop();
+}
+
+void Screen_Popup::beingStacked() {
+    ZQScreen::beingStacked();
+    if (mWindSound && mWindSound->getState() == Quendal::SoundEffectInstance::SS_PLAYING) mWindSound->pause();
+}
+
+void Screen_Popup::regainedTop() {
+    if (mWindSound && mWindSound->getState() == Quendal::SoundEffectInstance::SS_PAUSED) mWindSound->resume();
+}
 
 void Screen_Popup::recreateGraphicsContext() {
     Logger::printf(kTag, Logger::SEV_DEBUG, "recreateGraphicsContext\n");

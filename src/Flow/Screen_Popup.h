@@ -5,6 +5,8 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 #include "Messaging/MessageReceiver.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Containers/SharedPtr.h"
 #include "Utilities/PropertyList.h"
 
 #include <map>
@@ -77,6 +79,11 @@ public:
     static std::string fillFormat(const std::string& format, const std::string& value);
 
     void _buildUI();
+    // The storyline's results music (1, 5 or 9) and, with wind, the tube's
+    // wind ambience (sound group 390), which arrives in _gotSE.
+    static int resultsMusicGroup(int storyline);
+    void _startAudio();
+    void _gotSE(void* parameters);
     void _finishedLoadingWidgets(void* parameters);
     void _setupRecords();
     void _setupMessages();
@@ -154,6 +161,8 @@ public:
     bool mReloadCollectibleTexture = false;
 
     bool mEvilAgentMode = false;
+    bool mShowWind = false;
+    Quendal::SharedPtr<Quendal::SoundEffectInstance> mWindSound;
     Quendal::Widget* mTubeWidgets[2] = {nullptr, nullptr};
     Quendal::Vector2 mTubeStart;
     float mTubeTileHeight = 1.0f;

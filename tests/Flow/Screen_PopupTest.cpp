@@ -13,6 +13,9 @@
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Sound/Audio/System.h"
+#include "Sound/SoundEffectInstance.h"
+#include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "support/FakeShell.h"
@@ -824,6 +827,65 @@ TEST_F(PopupTest, GuidedAccessHidesTheLikeAndChallengesIgnoreIt) {
     Screen_Popup& challenge = open(props({{"Stars", 1}}));
     tell(Tovik::MID_NotifyGuidedAccess, props({{"enabled", 0}}));
     EXPECT_FALSE(shown(challenge, 180));
+}
+
+// --- Audio
+
+class PopupAudioTest : public PopupTest {
+protected:
+    void SetUp() override {
+        PopupTest::SetUp();
+        Quendal::SoundManager::teardown();
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_LOOPBACK);
+        ASSERT_TRUE(Quendal::SoundManager::getInstancePtr()->init("/Tovik/Audio/sounds.xml", 16000));
+    }
+    void TearDown() override {
+        PopupTest::TearDown();
+        Quendal::SoundManager::teardown();
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
+    }
+};
+
+TEST_F(PopupAudioTest, EachStoryPlaysItsResultsMusicOnlyWithMusicOn) {
+    START_OR_SKIP();
+    struct Case {
+        int storyline;
+        bool musicOn;
+        int group;  // the music group afterwards
+    };
+    const Case cases[] = {{1000, true, 1}, {1001, true, 5}, {1002, true, 9}, {1001, false, 0}};
+    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storyline);
+        ASSERT_TRUE(sound->playMusicFromGroup(0, true));
+        GameSettings::currentStoryline = c.storyline;
+        GameSettings::musicOn = c.musicOn;
+        open(props({{"Stars", 1}}));
+        EXPECT_EQ(sound->mCurrentMusicGroup, c.group);
+        EXPECT_TRUE(sound->isMusicPlaying());
+    }
+}
+
+TEST_F(PopupAudioTest, TheWindPlaysWhileOnTopAndStopsOnExit) {
+    START_OR_SKIP();
+    Screen_Popup& popup = open(props({{"Stars", 2}}));
+    ASSERT_TRUE(popup.mWindSound);
+    using State = Quendal::SoundEffectInstance::State;
+    EXPECT_EQ(popup.mWindSound->getState(), State::SS_PLAYING);
+    popup.beingStacked();
+    EXPECT_EQ(popup.mWindSound->getState(), State::SS_PAUSED);
+    popup.regainedTop();
+    EXPECT_EQ(popup.mWindSound->getState(), State::SS_PLAYING);
+    popup.exit();
+    EXPECT_EQ(popup.mWindSound->getState(), State::SS_STOPPED);
+
+    // Another sound's arrival is not taken for the wind.
+    Screen_Popup other;
+    Quendal::SoundManager::SoundInstanceLoadedParameters record;
+    record.group = 0;
+    record.instance = popup.mWindSound;
+    other._gotSE(&record);
+    EXPECT_FALSE(other.mWindSound);
 }
 
 }  // namespace

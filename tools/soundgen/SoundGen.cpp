@@ -343,6 +343,16 @@ Samples fanLoop(bool sucking) {
     return s;
 }
 
+// The results tube's wind: a soft, low rush that swells and ebbs twice per
+// loop, whole cycles so the loop never jumps.
+Samples windLoop() {
+    const double seconds = 3.0;
+    Samples s = loopNoise(frames(seconds), 390u, 80.0, 900.0);
+    const double w = loopFrequency(0.66, seconds);
+    shape(s, [&](int i) { return float(0.55 + 0.45 * std::sin(kTwoPi * w * timeOf(i))); });
+    return s;
+}
+
 Samples ambientSuction() {
     Samples s = loopHum(0.6, 55.0, {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.2}}, 1.7, 0.3);
     mix(s, loopNoise(frames(0.6), 181, 80.0, 500.0), 0.3f);
@@ -708,6 +718,17 @@ std::vector<SoundDef> soundTable() {
                          return levelLoop({392.0, 440.0, 493.88, 587.33, 493.88, 440.0, 392.0, 329.63}, 0.3, 0.3);
                      }});
     table.push_back({"Liquids/JAWWDP01", [] { return spoutStart(1); }});
+    // The results music by story: a short rising tune played once.
+    table.push_back({"music_results_tovik", [] {
+                         return musicLoop({392.0, 493.88, 587.33, 783.99, 659.25, 587.33, 783.99, 1046.5}, 0.22);
+                     }});
+    table.push_back({"music_results_zorb", [] {
+                         return musicLoop({220.0, 329.63, 261.63, 392.0, 311.13, 415.3, 392.0, 440.0}, 0.28);
+                     }});
+    table.push_back({"music_results_agents", [] {
+                         return musicLoop({293.66, 349.23, 440.0, 349.23, 523.25, 440.0, 587.33, 698.46}, 0.2);
+                     }});
+    table.push_back({"results_wind_loop", windLoop});
     for (int stars = 1; stars <= 3; ++stars) {
         table.push_back({"win_tovik_" + std::to_string(stars), [stars] { return winJingle(stars, false); }});
         table.push_back({"win_agents_" + std::to_string(stars), [stars] { return winJingle(stars, true); }});

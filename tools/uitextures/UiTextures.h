@@ -187,4 +187,6 @@ Image paintLogoFr();
 Image paintLogoZorbEn();
 Image paintLogoAgentsEn();
 
+// WindTextures.cpp: the results popup's wind ribbon streak.
+Image paintWindParticle();
 }  // namespace UiTextures

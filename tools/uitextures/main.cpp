@@ -156,6 +156,7 @@ const Entry kPainters[] = {
     {.file = "pack_frame.png", .paint = UiTextures::paintPackFrame},
     {.file = "zorb_pack_frame.png", .paint = UiTextures::paintZorbPackFrame},
     {.file = "agents_pack_frame.png", .paint = UiTextures::paintAgentsPackFrame},
+    {.file = "particle_ash_wind_particle.webp", .paint = UiTextures::paintWindParticle},
 };
 
 bool wanted(const char* file, int argc, char** argv) {
