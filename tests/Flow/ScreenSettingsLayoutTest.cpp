@@ -24,7 +24,7 @@ using Tovik::ScreenSettings;
 namespace {
 
 std::string onePixelPng() {
-    TestSupport::PngSpec image;
+    TestSupport::PngPicture image;
     image.width = 1;
     image.height = 1;
     image.samples = {200, 100, 50, 255};

@@ -29,7 +29,7 @@ const char* const kSegmentTextures[] = {
 
 // An 8 x 8 PNG, its left half one colour and its right half another.
 std::string halves(uint16_t left[3], uint16_t right[3]) {
-    TestSupport::PngSpec image;
+    TestSupport::PngPicture image;
     image.width = 8;
     image.height = 8;
     for (int y = 0; y < 8; ++y) {

@@ -17,7 +17,7 @@ namespace TestSupport {
 // top first, each pixel `channels` samples of the colour type (1 grey, 2 grey
 // and alpha, 3 RGB, 4 RGBA; 1 palette index for a palette image), each sample
 // one value of bitDepth bits (16-bit values are written as two bytes).
-struct PngSpec {
+struct PngPicture {
     int width = 0;
     int height = 0;
     int colorType = PNG_COLOR_TYPE_RGBA;
@@ -50,29 +50,29 @@ inline void appendBytes(png_structp png, png_bytep data, size_t length) {
 inline void flushNothing(png_structp) {}
 
 // One row packed at the image's bit depth, most significant bits first.
-inline std::vector<uint8_t> packRow(const PngSpec& spec, int y) {
-    const int channels = pngChannels(spec.colorType);
-    const size_t count = size_t(spec.width) * channels;
-    const uint16_t* samples = spec.samples.data() + size_t(y) * count;
+inline std::vector<uint8_t> packRow(const PngPicture& picture, int y) {
+    const int channels = pngChannels(picture.colorType);
+    const size_t count = size_t(picture.width) * channels;
+    const uint16_t* samples = picture.samples.data() + size_t(y) * count;
     std::vector<uint8_t> row;
-    if (spec.bitDepth == 16) {
+    if (picture.bitDepth == 16) {
         for (size_t i = 0; i < count; ++i) {
             row.push_back(uint8_t(samples[i] >> 8));
             row.push_back(uint8_t(samples[i]));
         }
         return row;
     }
-    row.assign((count * spec.bitDepth + 7) / 8, 0);
+    row.assign((count * picture.bitDepth + 7) / 8, 0);
     for (size_t i = 0; i < count; ++i) {
-        const size_t bit = i * spec.bitDepth;
-        row[bit / 8] |= uint8_t(samples[i] << (8 - spec.bitDepth - bit % 8));
+        const size_t bit = i * picture.bitDepth;
+        row[bit / 8] |= uint8_t(samples[i] << (8 - picture.bitDepth - bit % 8));
     }
     return row;
 }
 
 }  // namespace detail
 
-inline std::vector<uint8_t> writePngFile(const PngSpec& spec) {
+inline std::vector<uint8_t> writePngFile(const PngPicture& picture) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -81,19 +81,19 @@ inline std::vector<uint8_t> writePngFile(const PngSpec& spec) {
         return {};
     }
     png_set_write_fn(png, &out, detail::appendBytes, detail::flushNothing);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), picture.bitDepth, picture.colorType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    } else if (spec.hasTransparentColour) {
-        png_set_tRNS(png, info, nullptr, 0, &spec.transparentColour);
+    if (!picture.palette.empty()) png_set_PLTE(png, info, picture.palette.data(), int(picture.palette.size()));
+    if (!picture.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, picture.paletteAlpha.data(), int(picture.paletteAlpha.size()), nullptr);
+    } else if (picture.hasTransparentColour) {
+        png_set_tRNS(png, info, nullptr, 0, &picture.transparentColour);
     }
     png_write_info(png, info);
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_bytep> pointers;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(detail::packRow(spec, y));
+    for (int y = 0; y < picture.height; ++y) rows.push_back(detail::packRow(picture, y));
     for (auto& row : rows) pointers.push_back(row.data());
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
@@ -103,11 +103,11 @@ inline std::vector<uint8_t> writePngFile(const PngSpec& spec) {
 
 // An 8-bit RGBA image (rows top first) as a PNG file.
 inline bool writeRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.samples.assign(rgba, rgba + size_t(width) * height * 4);
-    const std::vector<uint8_t> bytes = writePngFile(spec);
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.samples.assign(rgba, rgba + size_t(width) * height * 4);
+    const std::vector<uint8_t> bytes = writePngFile(picture);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     const bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -20,7 +20,7 @@ namespace {
 
 const int kFrame = 64;
 
-struct AnimationSpec {
+struct AnimationRow {
     std::string name;
     const char* mode;  // "once" or "loop"
     int fps;
@@ -28,11 +28,11 @@ struct AnimationSpec {
 };
 
 bool writeSpriteFile(const std::string& folder, const std::string& file, const std::string& atlasStem,
-                     const std::string& comment, const std::vector<AnimationSpec>& animations) {
+                     const std::string& comment, const std::vector<AnimationRow>& animations) {
     std::ofstream out(folder + "/" + file);
     if (!out) return false;
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- " << comment << " -->\n<Sprite>\n";
-    for (const AnimationSpec& a : animations) {
+    for (const AnimationRow& a : animations) {
         const bool loop = std::string(a.mode) == "loop";
         out << "  <Animation name=\"" << a.name << "\" playbackMode=\"" << a.mode << "\" fps=\"" << a.fps
             << "\" loopCount=\"" << (loop ? -1 : 0) << "\" textureBasePath=\"/Tovik/Sprites/" << atlasStem

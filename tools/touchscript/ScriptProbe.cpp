@@ -8,11 +8,11 @@ namespace TouchScriptTool {
 
 using Quendal::FingerInfo;
 
-ScriptProbe::ScriptProbe(const ProbeSpec& spec)
-    : Widget(spec.id, Quendal::WT_CLASSIC_CONTROLS, spec.position, spec.size,
-             Quendal::WidgetOrientation(spec.orientation), spec.layer),
-      mSpec(spec) {
-    mVisible = spec.visible;
+ScriptProbe::ScriptProbe(const ProbeSetup& setup)
+    : Widget(setup.id, Quendal::WT_CLASSIC_CONTROLS, setup.position, setup.size,
+             Quendal::WidgetOrientation(setup.orientation), setup.layer),
+      mSetup(setup) {
+    mVisible = setup.visible;
 }
 
 bool ScriptProbe::_take(int fingerId, bool answer) {
@@ -26,23 +26,23 @@ bool ScriptProbe::_letGo(int fingerId, bool keeps) {
 }
 
 bool ScriptProbe::acceptNewFingerDown(int fingerId, FingerInfo*) {
-    return _take(fingerId, mSpec.takesDown);
+    return _take(fingerId, mSetup.takesDown);
 }
 
 bool ScriptProbe::acceptNewFingerEntered(int fingerId, FingerInfo*) {
-    return _take(fingerId, mSpec.takesEntered);
+    return _take(fingerId, mSetup.takesEntered);
 }
 
 bool ScriptProbe::releaseFingerMoved(int fingerId, FingerInfo*) {
-    return _letGo(fingerId, mSpec.keepsMoved);
+    return _letGo(fingerId, mSetup.keepsMoved);
 }
 
 bool ScriptProbe::releaseFingerStayed(int fingerId, FingerInfo*) {
-    return _letGo(fingerId, mSpec.keepsStayed);
+    return _letGo(fingerId, mSetup.keepsStayed);
 }
 
 bool ScriptProbe::releaseFingerLeft(int fingerId, FingerInfo*) {
-    return _letGo(fingerId, mSpec.keepsLeft);
+    return _letGo(fingerId, mSetup.keepsLeft);
 }
 
 void ScriptProbe::releaseFingerUp(int fingerId, FingerInfo*) {
@@ -66,7 +66,7 @@ bool ScriptProbe::update(float, WidgetActionRet& ret) {
 }
 
 void ScriptProbe::draw(Quendal::SpriteBatch* batch) {
-    Quendal::Color color = mSpec.color;
+    Quendal::Color color = mSetup.color;
     if (!mHeld.empty()) {
         color = Quendal::Color(std::min(255, color.r + 90), std::min(255, color.g + 90), std::min(255, color.b + 90),
                                255);

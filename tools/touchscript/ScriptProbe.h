@@ -13,7 +13,7 @@ namespace TouchScriptTool {
 
 class ScriptProbe : public Quendal::Widget {
 public:
-    explicit ScriptProbe(const ProbeSpec& spec);
+    explicit ScriptProbe(const ProbeSetup& setup);
 
     bool acceptNewFingerDown(int fingerId, Quendal::FingerInfo* info) override;
     bool acceptNewFingerEntered(int fingerId, Quendal::FingerInfo* info) override;
@@ -30,7 +30,7 @@ private:
     bool _take(int fingerId, bool answer);
     bool _letGo(int fingerId, bool keeps);
 
-    ProbeSpec mSpec;
+    ProbeSetup mSetup;
     std::set<int> mHeld;
     int mLifted = 0;  // fingers lifted since the last update
 };

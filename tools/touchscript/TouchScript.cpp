@@ -82,14 +82,14 @@ private:
     std::string mError;
 };
 
-bool parseTakes(Words& w, ProbeSpec& probe) {
+bool parseTakes(Words& w, ProbeSetup& probe) {
     const std::string what = w.next();
     if (what == "down" || what == "both") probe.takesDown = true;
     if (what == "enter" || what == "both") probe.takesEntered = true;
     return probe.takesDown || probe.takesEntered || w.fail("takes needs down, enter or both");
 }
 
-bool parseKeeps(Words& w, ProbeSpec& probe) {
+bool parseKeeps(Words& w, ProbeSetup& probe) {
     std::istringstream list(w.next());
     std::string slot;
     bool any = false;
@@ -105,14 +105,14 @@ bool parseKeeps(Words& w, ProbeSpec& probe) {
     return any || w.fail("keeps needs moved, stayed, left or all");
 }
 
-bool parseColor(Words& w, ProbeSpec& probe) {
+bool parseColor(Words& w, ProbeSetup& probe) {
     int r = 0, g = 0, b = 0;
     if (!w.readInt("red", 0, 255, r) || !w.readInt("green", 0, 255, g) || !w.readInt("blue", 0, 255, b)) return false;
     probe.color = Quendal::Color(r, g, b, 255);
     return true;
 }
 
-bool parseWidgetOption(Words& w, ProbeSpec& probe) {
+bool parseWidgetOption(Words& w, ProbeSetup& probe) {
     const std::string option = w.next();
     if (option == "priority") return w.readInt("priority", -1000000, 1000000, probe.priority);
     if (option == "layer") return w.readInt("layer", 0, 1000, probe.layer);
@@ -129,9 +129,9 @@ bool parseWidgetOption(Words& w, ProbeSpec& probe) {
 
 bool parseWidget(Words& w, TouchScript& out) {
     if (int(out.widgets.size()) >= TouchScript::kMaxWidgets) return w.fail("too many widgets");
-    ProbeSpec probe;
+    ProbeSetup probe;
     if (!w.readInt("widget id", 0, 999999, probe.id)) return false;
-    for (const ProbeSpec& other : out.widgets) {
+    for (const ProbeSetup& other : out.widgets) {
         if (other.id == probe.id) return w.fail("widget id " + std::to_string(probe.id) + " is used twice");
     }
     if (w.next() != "at") return w.fail("widget needs 'at <x> <y>' after its id");

@@ -28,7 +28,7 @@
 
 namespace TouchScriptTool {
 
-struct ProbeSpec {
+struct ProbeSetup {
     int id = 0;
     Quendal::Vector2 position;
     Quendal::Vector2 size;
@@ -61,7 +61,7 @@ struct TouchScript {
 
     Quendal::Vector2 screenSize{320, 480};
     bool multiTouch = false;
-    std::vector<ProbeSpec> widgets;
+    std::vector<ProbeSetup> widgets;
     std::vector<Step> steps;
 
     // Parses text into out (which is reset first). On failure returns false and

@@ -27,7 +27,7 @@ std::string pointText(const Quendal::Vector2& p) {
 TouchScriptPlayer::TouchScriptPlayer(const TouchScript& script)
     : mScript(script), mManager(this, script.screenSize) {
     mManager.mMultiTouch = script.multiTouch;
-    for (const ProbeSpec& spec : script.widgets) mManager.addWidget(new ScriptProbe(spec), spec.priority);
+    for (const ProbeSetup& setup : script.widgets) mManager.addWidget(new ScriptProbe(setup), setup.priority);
 }
 
 void TouchScriptPlayer::play() {

@@ -92,13 +92,13 @@ Image faucet(const Rgba& metal, const Rgba& cap) {
     return image;
 }
 
-struct ListSpec {
+struct ListEntry {
     const char* stem;
     Rgba colour;
 };
 
 // The lists the boot loads, plus the two every entry of the menu loads.
-const ListSpec kLists[] = {
+const ListEntry kLists[] = {
     {"collectible_screen", {200, 160, 60, 255}},   {"credits", {120, 120, 200, 255}},
     {"hub_screen_jpg", {80, 150, 90, 255}},        {"gnomes", {200, 50, 50, 255}},
     {"gnomes_evil", {90, 60, 120, 255}},           {"objects", {150, 150, 150, 255}},
@@ -112,12 +112,12 @@ const ListSpec kLists[] = {
     {"ui_atlas", {70, 190, 200, 255}},             {"ui_atlas_ingame", {60, 160, 170, 255}},
 };
 
-bool writeList(const std::string& folder, const ListSpec& spec) {
-    const std::string stem = spec.stem;
+bool writeList(const std::string& folder, const ListEntry& item) {
+    const std::string stem = item.stem;
     Image image(64, 32);
     Image tile(32, 32);
-    paintSlab(tile, Slab{.top = mix(spec.colour, Rgba{255, 255, 255, 255}, 0.3f), .bottom = spec.colour,
-                         .border = mix(spec.colour, Rgba{0, 0, 0, 255}, 0.5f), .radius = 6, .borderWidth = 2});
+    paintSlab(tile, Slab{.top = mix(item.colour, Rgba{255, 255, 255, 255}, 0.3f), .bottom = item.colour,
+                         .border = mix(item.colour, Rgba{0, 0, 0, 255}, 0.5f), .radius = 6, .borderWidth = 2});
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const uint8_t* p = &tile.rgba[(size_t(y) * 32 + size_t(x)) * 4];
@@ -164,7 +164,7 @@ Image paintFeskelBanner() {
 
 bool writeTitleImageLists(const std::string& folder) {
     bool ok = true;
-    for (const ListSpec& spec : kLists) ok &= writeList(folder, spec);
+    for (const ListEntry& item : kLists) ok &= writeList(folder, item);
     return ok;
 }
 

@@ -38,7 +38,7 @@ const float kFrameTime = 1.0f / 60.0f;
 // A reply never waits longer than a line and its gap; this bounds the wait.
 const float kMaxReplyWait = 30.0f;
 
-struct EventSpec {
+struct EventRequest {
     int type = -1;
     std::string location;
     int count = 1;
@@ -48,7 +48,7 @@ struct Options {
     unsigned seed = 1;
     bool generic = false;
     std::string database = TOVIK_BUILT_DATABASE;
-    std::vector<EventSpec> events;
+    std::vector<EventRequest> events;
 };
 
 int typeOf(const std::string& name) {
@@ -59,7 +59,7 @@ int typeOf(const std::string& name) {
 }
 
 // "Type:location" with an optional "x<count>" at the end.
-bool readEvent(const std::string& text, EventSpec& event) {
+bool readEvent(const std::string& text, EventRequest& event) {
     const size_t colon = text.find(':');
     event.type = typeOf(text.substr(0, colon));
     if (event.type < 0) return false;
@@ -91,7 +91,7 @@ bool readOptions(int argc, char** argv, Options& o) {
             size_t start = 0;
             while (start <= value.size()) {
                 const size_t comma = value.find(',', start);
-                EventSpec event;
+                EventRequest event;
                 if (!readEvent(value.substr(start, comma - start), event)) return false;
                 o.events.push_back(event);
                 if (comma == std::string::npos) break;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     std::srand(options.seed);
     Tovik::VoiceController& voice = *Tovik::VoiceController::getInstancePtr();
     int number = 0;
-    for (const EventSpec& event : options.events) {
+    for (const EventRequest& event : options.events) {
         for (int i = 0; i < event.count; ++i) {
             const int before = subtitles.mHeard;
             std::printf("event %d %s at \"%s\": ", ++number, TK::VoiceLocationNames[event.type].c_str(),

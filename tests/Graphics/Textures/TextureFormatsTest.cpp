@@ -349,7 +349,7 @@ namespace {
 // samples spread over the whole range, and the RGBA bytes it must decode to.
 struct PngCase {
     std::string label;
-    TestSupport::PngSpec spec;
+    TestSupport::PngPicture picture;
     std::vector<uint8_t> expected;
 };
 
@@ -362,55 +362,55 @@ PngCase makePngCase(int colorType, int depth, bool interlaced, bool transparency
     PngCase c;
     c.label = "type " + std::to_string(colorType) + " depth " + std::to_string(depth) +
               (interlaced ? " interlaced" : "") + (transparency ? " tRNS" : "");
-    TestSupport::PngSpec& spec = c.spec;
-    spec.width = 13;  // odd sides leave the later interlace passes partly empty
-    spec.height = 7;
-    spec.colorType = colorType;
-    spec.bitDepth = depth;
-    spec.interlaced = interlaced;
+    TestSupport::PngPicture& picture = c.picture;
+    picture.width = 13;  // odd sides leave the later interlace passes partly empty
+    picture.height = 7;
+    picture.colorType = colorType;
+    picture.bitDepth = depth;
+    picture.interlaced = interlaced;
     const int channels = TestSupport::pngChannels(colorType);
     const uint32_t top = (1u << depth) - 1u;
     const int entries = colorType == PNG_COLOR_TYPE_PALETTE ? int(top) + 1 : 0;
     for (int i = 0; i < entries; ++i) {
-        spec.palette.push_back(png_color{uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 101)});
-        if (transparency) spec.paletteAlpha.push_back(uint8_t(i * 53));
+        picture.palette.push_back(png_color{uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 101)});
+        if (transparency) picture.paletteAlpha.push_back(uint8_t(i * 53));
     }
     uint32_t state = 2463534242u;
-    for (int i = 0; i < spec.width * spec.height * channels; ++i) {
+    for (int i = 0; i < picture.width * picture.height * channels; ++i) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        spec.samples.push_back(uint16_t(i < channels ? top * (i % 2) : state % (top + 1)));
+        picture.samples.push_back(uint16_t(i < channels ? top * (i % 2) : state % (top + 1)));
     }
     if (transparency && colorType != PNG_COLOR_TYPE_PALETTE) {
         // The colour of the first pixel is the transparent one.
-        spec.hasTransparentColour = true;
-        spec.transparentColour.gray = spec.samples[0];
-        spec.transparentColour.red = spec.samples[0];
+        picture.hasTransparentColour = true;
+        picture.transparentColour.gray = picture.samples[0];
+        picture.transparentColour.red = picture.samples[0];
         if (channels >= 3) {
-            spec.transparentColour.green = spec.samples[1];
-            spec.transparentColour.blue = spec.samples[2];
+            picture.transparentColour.green = picture.samples[1];
+            picture.transparentColour.blue = picture.samples[2];
         }
     }
-    for (int p = 0; p < spec.width * spec.height; ++p) {
-        const uint16_t* s = spec.samples.data() + size_t(p) * channels;
+    for (int p = 0; p < picture.width * picture.height; ++p) {
+        const uint16_t* s = picture.samples.data() + size_t(p) * channels;
         uint8_t r, g, b, a = 255;
         if (colorType == PNG_COLOR_TYPE_PALETTE) {
-            r = spec.palette[s[0]].red;
-            g = spec.palette[s[0]].green;
-            b = spec.palette[s[0]].blue;
-            if (transparency) a = spec.paletteAlpha[s[0]];
+            r = picture.palette[s[0]].red;
+            g = picture.palette[s[0]].green;
+            b = picture.palette[s[0]].blue;
+            if (transparency) a = picture.paletteAlpha[s[0]];
         } else if (channels <= 2) {
             r = g = b = to8(s[0], depth);
             if (channels == 2) a = to8(s[1], depth);
-            if (transparency && s[0] == spec.transparentColour.gray) a = 0;
+            if (transparency && s[0] == picture.transparentColour.gray) a = 0;
         } else {
             r = to8(s[0], depth);
             g = to8(s[1], depth);
             b = to8(s[2], depth);
             if (channels == 4) a = to8(s[3], depth);
-            if (transparency && s[0] == spec.transparentColour.red && s[1] == spec.transparentColour.green &&
-                s[2] == spec.transparentColour.blue)
+            if (transparency && s[0] == picture.transparentColour.red && s[1] == picture.transparentColour.green &&
+                s[2] == picture.transparentColour.blue)
                 a = 0;
         }
         c.expected.insert(c.expected.end(), {r, g, b, a});
@@ -449,12 +449,12 @@ std::vector<PngCase> everyPngKind() {
 TEST(TextureFormatsTest, PngOfEveryBitDepthAndColourTypeDecodesToItsRGBA) {
     for (const PngCase& c : everyPngKind()) {
         SCOPED_TRACE(c.label);
-        const std::vector<uint8_t> file = TestSupport::writePngFile(c.spec);
+        const std::vector<uint8_t> file = TestSupport::writePngFile(c.picture);
         ASSERT_FALSE(file.empty());
         TextureBuffer tb;
         ASSERT_TRUE(decodeImage(file.data(), unsigned(file.size()), tb)) << lastImageDecodeError();
-        EXPECT_EQ(tb.width, c.spec.width);
-        EXPECT_EQ(tb.height, c.spec.height);
+        EXPECT_EQ(tb.width, c.picture.width);
+        EXPECT_EQ(tb.height, c.picture.height);
         EXPECT_EQ(tb.format, 0);
         const std::vector<uint8_t> got(tb.pixels, tb.pixels + size_t(tb.width) * tb.height * 4);
         EXPECT_EQ(got, c.expected);
@@ -466,11 +466,11 @@ TEST(TextureFormatsTest, PngOfEveryBitDepthAndColourTypeDecodesToItsRGBA) {
 // its chunk's checksum made to match) and a cut-short file are each refused
 // with a reason, never decoded into something.
 TEST(TextureFormatsTest, CorruptPngAndJpegAreRefusedWithAReason) {
-    TestSupport::PngSpec spec;
-    spec.width = 40;
-    spec.height = 30;
-    for (int i = 0; i < 40 * 30 * 4; ++i) spec.samples.push_back(uint16_t((i * 7) % 256));
-    const Bytes png = TestSupport::writePngFile(spec);
+    TestSupport::PngPicture picture;
+    picture.width = 40;
+    picture.height = 30;
+    for (int i = 0; i < 40 * 30 * 4; ++i) picture.samples.push_back(uint16_t((i * 7) % 256));
+    const Bytes png = TestSupport::writePngFile(picture);
     const size_t idat = 33;  // signature 8, IHDR 25
     ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
     const uint32_t idatLength = (uint32_t(png[idat]) << 24) | (uint32_t(png[idat + 1]) << 16) |

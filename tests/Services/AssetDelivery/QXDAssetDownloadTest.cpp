@@ -41,7 +41,7 @@ struct Heard {
 
 
 std::string tinyPng() {
-    TestSupport::PngSpec picture;
+    TestSupport::PngPicture picture;
     picture.width = 2;
     picture.height = 2;
     picture.samples = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
