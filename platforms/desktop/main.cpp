@@ -3,6 +3,11 @@
 //   tovik [--headless] [--frames N] [--dump-frame out.png] [--device phone|pad] [--scale 1|2]
 //         [--machine NAME] [--memory-mb N] [--bundle DIR] [--user-dir DIR] [--lang es_ES]
 //         [--log-level 0..5] [--launch-push-uri URI] [--launch-local-push-uri URI]
+//         [--open-url URL] [--script FILE]
+//
+// A script (see System/ShellScript.h) with a bad line stops the run before
+// the first frame with "script:LINE: reason" and exit code 2; a script that
+// fails while playing ends the run with exit code 1.
 //
 // At the end it prints the screen stack ("stack: [519]"), so a script can
 // tell where the run ended.
@@ -11,6 +16,7 @@
 #include "Platform/NotificationCenter.h"
 #include "StandInShell.h"
 #include "System/App.h"
+#include "System/ShellScript.h"
 #include "System/ShellSettings.h"
 #include "Utilities/Logger.h"
 #include "common/FrameCapture.h"
@@ -28,7 +34,13 @@ int main(int argc, char** argv) {
     if (!Tovik::ShellSettings::parseArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: tovik [--headless] [--frames N] [--dump-frame out.png] [--device phone|pad] "
                              "[--scale S] [--machine NAME] [--memory-mb N] [--bundle DIR] [--user-dir DIR] "
-                             "[--lang LL_CC] [--log-level N] [--launch-push-uri URI] [--launch-local-push-uri URI]\n");
+                             "[--lang LL_CC] [--log-level N] [--launch-push-uri URI] [--launch-local-push-uri URI] [--open-url URL] "
+                             "[--script FILE]\n");
+        return 2;
+    }
+    Tovik::ShellScript script;
+    if (!settings.scriptFile.empty() && !script.load(settings.scriptFile)) {
+        std::fprintf(stderr, "%s\n", script.error().c_str());
         return 2;
     }
     int result = 1;
@@ -42,6 +54,12 @@ int main(int argc, char** argv) {
                 }
             });
         }
+        app.setFrameWriter([](const std::string& path, int width, int height) {
+            if (!ToolImages::writeFramebufferPng(path, width, height)) {
+                Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "could not write %s\n", path.c_str());
+            }
+        });
+        if (!settings.scriptFile.empty()) app.setScript(script);
         if (app.start()) {
             Tovik::StandInShell standIn(app.libraryFolder() + "/tovik.db",
                                         settings.bundle + "/Content/Tovik/Data/tovik.db");

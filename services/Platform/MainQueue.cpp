@@ -14,8 +14,11 @@ double steadySeconds() {
 }  // namespace
 
 MainQueue& MainQueue::shared() {
-    static MainQueue queue;
-    return queue;
+    // Made once and never destroyed: clients held by other statics invalidate
+    // their timers from their destructors at exit, in whatever order those
+    // statics go, so the queue has to outlive them all.
+    static MainQueue* queue = new MainQueue();
+    return *queue;
 }
 
 MainQueue::MainQueue() : mMainThread(std::this_thread::get_id()), mClock(steadySeconds) {}

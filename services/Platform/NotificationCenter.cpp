@@ -7,8 +7,11 @@
 namespace Tovik {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Made once and never destroyed: observers held by other statics leave the
+    // centre from their destructors at exit, and one made before the centre
+    // would otherwise be destroyed after it.
+    static NotificationCenter* center = new NotificationCenter();
+    return *center;
 }
 
 NotificationCenter::NotificationCenter(MainQueue* mainQueue) : mMainQueue(mainQueue ? *mainQueue : MainQueue::shared()) {}

@@ -8,17 +8,30 @@ namespace Tovik {
 namespace {
 
 std::shared_ptr<ReachabilityProvider>& sharedProvider() {
-    static std::shared_ptr<ReachabilityProvider> provider;
-    return provider;
+    static std::shared_ptr<ReachabilityProvider>* provider = new std::shared_ptr<ReachabilityProvider>();
+    return *provider;
 }
 
 }  // namespace
 
 ReachabilityProvider::ReachabilityProvider(MainQueue* mainQueue) : mMainQueue(mainQueue ? *mainQueue : MainQueue::shared()) {}
 
-void ReachabilityProvider::setChangeHandler(std::function<void()> handler) {
+void ReachabilityProvider::setChangeHandler(std::function<void()> handler, const void* owner) {
     std::lock_guard<std::mutex> lock(mHandlerMutex);
     mHandler = std::move(handler);
+    mHandlerOwner = mHandler ? owner : nullptr;
+}
+
+void ReachabilityProvider::clearChangeHandler(const void* owner) {
+    std::lock_guard<std::mutex> lock(mHandlerMutex);
+    if (!owner || owner != mHandlerOwner) return;
+    mHandler = nullptr;
+    mHandlerOwner = nullptr;
+}
+
+bool ReachabilityProvider::hasChangeHandler() {
+    std::lock_guard<std::mutex> lock(mHandlerMutex);
+    return static_cast<bool>(mHandler);
 }
 
 void ReachabilityProvider::announceChange() {
@@ -46,9 +59,11 @@ int ReachabilityProvider::statusOfFlags(uint32_t flags) {
     return (flags & kReachabilityTransientConnection) ? 1 : 2;
 }
 
-ReachabilityProvider& ReachabilityProvider::shared() {
+ReachabilityProvider& ReachabilityProvider::shared() { return *sharedPointer(); }
+
+std::shared_ptr<ReachabilityProvider> ReachabilityProvider::sharedPointer() {
     if (!sharedProvider()) sharedProvider() = std::make_shared<SystemReachability>();
-    return *sharedProvider();
+    return sharedProvider();
 }
 
 void ReachabilityProvider::setShared(std::shared_ptr<ReachabilityProvider> provider) { sharedProvider() = std::move(provider); }

@@ -35,8 +35,12 @@ public:
     virtual bool addressFlags(const std::string& dottedAddress, uint32_t& flags) = 0;
     virtual bool hostFlags(const std::string& hostName, uint32_t& flags) = 0;
 
-    // Called on the main thread once for each change of the answers.
-    void setChangeHandler(std::function<void()> handler);
+    // Called on the main thread once for each change of the answers. owner
+    // names who set it, so that it can leave without removing a later one's.
+    void setChangeHandler(std::function<void()> handler, const void* owner = nullptr);
+    // Removes the handler when owner set the current one.
+    void clearChangeHandler(const void* owner);
+    bool hasChangeHandler();
 
     // Network status of the default route: 0 not reachable, 1 carrier, 2 otherwise.
     int networkStatus();
@@ -46,7 +50,11 @@ public:
     static int statusOfFlags(uint32_t flags);
 
     // The provider the clients ask; a SystemReachability unless one was set.
+    // The shared provider is not destroyed at exit: tasks it posted may still
+    // be run by whatever pumps the main queue last, and its watcher and
+    // resolver threads end with the process rather than holding up its exit.
     static ReachabilityProvider& shared();
+    static std::shared_ptr<ReachabilityProvider> sharedPointer();
     static void setShared(std::shared_ptr<ReachabilityProvider> provider);
 
 protected:
@@ -62,6 +70,7 @@ private:
     MainQueue& mMainQueue;
     std::mutex mHandlerMutex;
     std::function<void()> mHandler;
+    const void* mHandlerOwner = nullptr;
 };
 
 }  // namespace Tovik

@@ -1,11 +1,15 @@
 #include "TovikGameAppDelegate.h"
 
 #include "Analytics/QXDAnalytics.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/Message.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/Crypto.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/PList.h"
 #include "Platform/UserDefaults.h"
 #include "System/PushRegistry.h"
+#include "TovikGameViewController.h"
 #include "Utilities/Logger.h"
 
 using Quendal::Logger;
@@ -23,6 +27,8 @@ const char* const kAdvertisingIdKey = "TovikAdvertisingIdentifier";
 bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     readLaunchOptions(options);
     startOutsideServices();
+    // The launch notice follows the launch callback; the analytics client reports the run's start on it.
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidFinishLaunchingNotification);
     return true;
 }
 
@@ -123,6 +129,60 @@ void TovikGameAppDelegate::startAudienceMeasurement_internal() {
     // all there is, and it touches nothing of the game.
     Logger::printf("Shell", Logger::SEV_DEBUG, "audience measurement started for \"Splorvik\" (customer %s)\n",
                    mKeys.audienceCustomerNumber.empty() ? "missing" : "set");
+}
+
+namespace {
+
+const int kMidAppWillResignActive = 1011;
+const int kMidAppDidBecomeActive = 1012;
+
+void broadcastLifecycle(int id) {
+    Quendal::Message message(Quendal::MC_GENERAL, id);
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+void flushAnalytics() {
+    if (QXDAnalytics* analytics = QXDAnalytics::sharedAnalyticsManager()) analytics->flushAnalyticsQueue();
+}
+
+}  // namespace
+
+// The content, voice-over and story-pack download managers and the cloud copy
+// do not run in this build, so their queue calls are left out below.
+void TovikGameAppDelegate::applicationWillResignActive() {
+    mViewController->suspended();
+    broadcastLifecycle(kMidAppWillResignActive);
+    mViewController->setDeviceWasLocked(true);
+}
+
+void TovikGameAppDelegate::applicationDidEnterBackground() {
+    flushAnalytics();
+}
+
+void TovikGameAppDelegate::applicationWillEnterForeground() {
+    mViewController->backFromSuspension();
+    Quendal::PushCommand::Get().PumpNotifications();
+    PushRegistry::shared().setApplicationIconBadgeNumber(0);
+    flushAnalytics();
+}
+
+void TovikGameAppDelegate::applicationDidBecomeActive() {
+    if (showingInterstitial() && mRemoveInterstitial) {
+        mViewController->startAnimation();
+        mRemoveInterstitial = false;
+    } else {
+        mViewController->startAnimationIfOnTop();
+    }
+    if (mRootViewController == mViewController) mViewController->regainedForeground();
+    broadcastLifecycle(kMidAppDidBecomeActive);
+}
+
+void TovikGameAppDelegate::applicationWillTerminate() {
+    mViewController->stopAnimation();
+}
+
+bool TovikGameAppDelegate::openURL(const std::string& url) {
+    return mViewController->handleURL(url);
 }
 
 }  // namespace Tovik

@@ -46,6 +46,16 @@ public:
     void startOutsideServices();
     void sendDefaultAnalyticsInfo();
 
+    // The application's lifecycle, in the order the system delivers it.
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+    bool openURL(const std::string& url);
+    // No promoter is created, so no interstitial ever shows.
+    bool showingInterstitial() const { return false; }
+
     // Only "tovikgame://" links of printable ASCII, at most 1,024 bytes, may
     // reach the push-command parser: the rest is outside input it was never
     // meant to see.

@@ -265,6 +265,8 @@ std::vector<std::string> TovikGameViewController::additionalScriptPaths(const st
 void TovikGameViewController::startAnimation() {
     if (mAnimating || mBootingUp || GameSettings::dialogOpen) return;
     mAnimating = true;
+    mRefreshCount = 0;
+    ++mDisplayLinksInstalled;
 }
 
 void TovikGameViewController::stopAnimation() {
@@ -281,13 +283,20 @@ void TovikGameViewController::setAnimationFrameInterval(int frameInterval) {
 }
 
 void TovikGameViewController::drawFrame() {
+    if (mSuspended) return;
+    if (!mInitialized) {
+        firstFrame_internal();
+        mInitialized = true;
+    }
     if (mView != nullptr) mView->setFramebuffer();
     const uint64_t now = mClock != nullptr ? mClock->now() : 0;
     const uint64_t elapsed = now - mPrevTime;
     mPrevTime = now;
+    if (GameSettings::musicOn && mGameHasLoaded) SoundManager::getInstancePtr()->updateMusicMuteStatus();
     const double seconds =
         double(elapsed) * (double(Clock::kTimebaseNumerator) * 1e-9 / double(Clock::kTimebaseDenominator));
     const float dt = std::min(float(seconds), kMaxFrameTime);
+    retryVoiceDownload_internal(dt);
     ScreenManager::update(dt);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

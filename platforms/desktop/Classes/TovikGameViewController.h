@@ -73,6 +73,54 @@ public:
     void setAnimationFrameInterval(int frameInterval);
     void drawFrame();
 
+    // Starts the loop only when this controller is the window's root and no
+    // full-screen advertisement covers it.
+    void startAnimationIfOnTop();
+    void viewWillDisappear();
+
+    // Device events.
+    void accelerometerDidAccelerate(float x, float y, float z);
+    bool shouldAutorotate() const;
+    // Orientations: 1 portrait, 2 upside down, 3 landscape right, 4 landscape left.
+    bool shouldAutorotateToInterfaceOrientation(int orientation);
+    unsigned supportedInterfaceOrientations();
+    bool prefersStatusBarHidden() const { return true; }
+    void setInterfaceOrientation(int orientation) { mInterfaceOrientation = orientation; }
+    int interfaceOrientation() const { return mInterfaceOrientation; }
+    void didReceiveMemoryWarning();
+
+    // The application's lifecycle, from the delegate.
+    void suspended();
+    void backFromSuspension();
+    void regainedForeground();
+
+    // An opened URL. Picture links are accepted only as https on one of
+    // these hosts; the accepted addresses are kept, in order.
+    bool handleURL(const std::string& url);
+    void setSaveImageHosts(const std::vector<std::string>& hosts) { mSaveImageHosts = hosts; }
+    const std::vector<std::string>& requestedImageDownloads() const { return mImageDownloads; }
+
+    // A voice-over download failed (set by the voice service) or succeeded.
+    void setRetryVODownload(bool retry) { mRetryVODownload = retry; }
+    bool retryVODownload() const { return mRetryVODownload; }
+    void voiceDownloadSucceeded();
+    int voiceRetriesSent() const { return mVoiceRetriesSent; }
+    static constexpr int kMaxVoiceRetries = 3;
+
+    void setDeviceWasLocked(bool locked) { mDeviceWasLocked = locked; }
+    bool deviceWasLocked() const { return mDeviceWasLocked; }
+    void setShowingFullScreenAd(bool showing) { mShowingFullScreenAd = showing; }
+    void setGameHasLoaded(bool loaded) { mGameHasLoaded = loaded; }
+    bool isSuspended() const { return mSuspended; }
+    uint64_t prevTime() const { return mPrevTime; }
+    // Refreshes the display link counted and frames it drew; the App drives
+    // the link, calling onDisplayRefresh once per refresh.
+    bool onDisplayRefresh();
+    bool frameDueOnNextRefresh() const { return mAnimating && mRefreshCount + 1 >= mAnimationFrameInterval; }
+    int displayLinksInstalled() const { return mDisplayLinksInstalled; }
+    bool hasDisplayLink() const { return mAnimating; }
+    bool isOnTop() const;
+
     // The engine's messages, from the forwarder: non-zero consumes one.
     int messageRx(const Quendal::Message& message);
     void reachabilityStatusChanged(const Notification& notification);
@@ -103,6 +151,8 @@ private:
     struct MessageHandlers;
 
     void setContext_internal();
+    void firstFrame_internal();
+    void retryVoiceDownload_internal(float dt);
 
     EAGLView* mView;
     Clock* mClock;
@@ -128,6 +178,19 @@ private:
     int mReachabilityObserver = 0;
     bool mGuidedAccess = false;
     bool mICloudAvailable = false;
+
+    bool mSuspended = false;
+    bool mRetryVODownload = false;
+    bool mShowingFullScreenAd = false;
+    bool mDeviceWasLocked = false;
+    int mInterfaceOrientation = 1;
+    int mVoiceRetriesSent = 0;
+    float mVoiceRetryWait = 0.0f;
+    float mLastFrameTime = 0.0f;
+    int mRefreshCount = 0;
+    int mDisplayLinksInstalled = 0;
+    std::vector<std::string> mSaveImageHosts;
+    std::vector<std::string> mImageDownloads;
 };
 
 }  // namespace Tovik

@@ -6,15 +6,21 @@
 #include "Classes/TovikGameViewController.h"
 #include "Clock.h"
 #include "DeviceInfo.h"
+#include "Analytics/Network/QXDReachability.h"
+#include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
 #include "Platform/UserDefaults.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "SDLGLContext.h"
+#include "ShellScriptPlayer.h"
 #include "TouchInput.h"
 #include "Utilities/Logger.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -31,7 +37,9 @@ const char* const kTag = "Shell";
 App::App(const ShellSettings& settings) : mSettings(settings) {}
 
 App::~App() {
+    mScriptPlayer.reset();
     mTouchInput.reset();
+    mLifecycle.reset();
     mAppDelegate.reset();
     mViewController.reset();
     mView.reset();
@@ -78,6 +86,13 @@ bool App::start() {
         return false;
     }
     mSDLStarted = true;
+    // A machine with an accelerometer tilts the game itself; without one the
+    // arrow keys do. Failing to start the sensors only loses that.
+    if (!mSettings.headless && SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+        for (int i = 0; i < SDL_NumSensors(); ++i) {
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) SDL_SensorOpen(i);
+        }
+    }
 
     int displayWidth = 0, displayHeight = 0;
     SDL_DisplayMode mode;
@@ -137,21 +152,141 @@ bool App::start() {
     mViewController->viewWillAppear();
     mViewController->viewDidAppear();
     mTouchInput = std::make_unique<TouchInput>(*mView, device.scale);
+    mViewController->setSaveImageHosts(mSettings.saveImageHosts);
+    TovikGameAppDelegate* delegate = mAppDelegate.get();
+    mLifecycle = std::make_unique<AppLifecycle>([delegate](AppLifecycle::Call call) {
+        switch (call) {
+            case AppLifecycle::WillResignActive: delegate->applicationWillResignActive(); break;
+            case AppLifecycle::DidEnterBackground: delegate->applicationDidEnterBackground(); break;
+            case AppLifecycle::WillEnterForeground: delegate->applicationWillEnterForeground(); break;
+            case AppLifecycle::DidBecomeActive: delegate->applicationDidBecomeActive(); break;
+            case AppLifecycle::WillTerminate: delegate->applicationWillTerminate(); break;
+        }
+    });
+    // A launched application becomes active once it is on screen.
+    mLifecycle->activate();
+    if (!mSettings.openURL.empty() && !mOpenURLDelivered) {
+        mOpenURLDelivered = true;
+        mAppDelegate->openURL(mSettings.openURL);
+    }
     return true;
 }
 
+void App::tiltForKey(SDL_Keycode key, float& x, float& y, float& z) {
+    // Each press leans the device a tenth of g further, keeping the reading on
+    // the sphere of 1 g so that screens reading the angle see a real tilt.
+    const float step = 0.1f;
+    if (key == SDLK_LEFT) x -= step;
+    else if (key == SDLK_RIGHT) x += step;
+    else if (key == SDLK_UP) z += step;
+    else if (key == SDLK_DOWN) z -= step;
+    else return;
+    x = std::clamp(x, -1.0f, 1.0f);
+    z = std::clamp(z, -1.0f, 1.0f);
+    const float rest = 1.0f - x * x - z * z;
+    y = rest > 0.0f ? -std::sqrt(rest) : 0.0f;
+}
+
+void App::handleDeviceEvent(const SDL_Event& event) {
+    if (mLifecycle && mLifecycle->handleEvent(event)) {
+        if (event.type == SDL_QUIT) mQuit = true;
+        return;
+    }
+    if (event.type == SDL_APP_LOWMEMORY) {
+        mViewController->didReceiveMemoryWarning();
+    } else if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
+            tiltForKey(key, mTiltX, mTiltY, mTiltZ);
+            mViewController->accelerometerDidAccelerate(mTiltX, mTiltY, mTiltZ);
+        }
+    } else if (event.type == SDL_SENSORUPDATE) {
+        SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
+        if (sensor != nullptr && SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL) {
+            // SDL reports m/s^2; the game reads g.
+            const float g = SDL_STANDARD_GRAVITY;
+            mViewController->accelerometerDidAccelerate(event.sensor.data[0] / g, event.sensor.data[1] / g,
+                                                        event.sensor.data[2] / g);
+        }
+    }
+}
+
+void App::dumpNextFrame(const std::string& path) {
+    int width = 0, height = 0;
+    mContext->drawableSize(width, height);
+    auto writer = mFrameWriter;
+    if (!writer) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "no frame writer: %s not written\n", path.c_str());
+        return;
+    }
+    mContext->setBeforeNextPresent([writer, path, width, height]() { writer(path, width, height); });
+}
+
+void App::setScript(const ShellScript& script) {
+    ShellScriptPlayer::Target target;
+    target.event = [this](const SDL_Event& event) {
+        handleDeviceEvent(event);
+        if (mTouchInput) mTouchInput->handleEvent(event);
+    };
+    target.lifecycle = [this](ShellScript::Kind kind) {
+        switch (kind) {
+            case ShellScript::Resign: mLifecycle->resign(); break;
+            case ShellScript::Background: mLifecycle->enterBackground(); break;
+            case ShellScript::Foreground: mLifecycle->enterForeground(); break;
+            case ShellScript::Activate: mLifecycle->activate(); break;
+            case ShellScript::MemoryWarning: mViewController->didReceiveMemoryWarning(); break;
+            case ShellScript::Quit:
+                mLifecycle->terminate();
+                mQuit = true;
+                break;
+            default: break;
+        }
+    };
+    target.openURL = [this](const std::string& url) { mAppDelegate->openURL(url); };
+    target.network = [this](int status) {
+        // The script's network replaces the machine's for the rest of the run.
+        if (!mScriptNetwork) {
+            mScriptNetwork = std::make_shared<FakeReachability>(&MainQueue::shared());
+            ReachabilityProvider::setShared(mScriptNetwork);
+        }
+        mScriptNetwork->setNetworkStatus(status);
+    };
+    target.tilt = [this](float x, float y, float z) { mViewController->accelerometerDidAccelerate(x, y, z); };
+    target.orient = [this](int orientation) {
+        if (mViewController->shouldAutorotateToInterfaceOrientation(orientation)) {
+            mViewController->setInterfaceOrientation(orientation);
+        }
+    };
+    target.dump = [this](const std::string& path) { dumpNextFrame(path); };
+    target.topScreen = []() {
+        const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
+        return top != nullptr ? int(top->mName) : -1;
+    };
+    mScriptPlayer = std::make_unique<ShellScriptPlayer>(script, std::move(target));
+}
+
 bool App::refresh() {
+    if (mScriptPlayer) {
+        const ShellScriptPlayer::Status status = mScriptPlayer->refresh();
+        if (status == ShellScriptPlayer::Failed) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "%s\n", mScriptPlayer->failure().c_str());
+            std::fprintf(stderr, "%s\n", mScriptPlayer->failure().c_str());
+            mExitCode = 1;
+            return false;
+        }
+        if (status == ShellScriptPlayer::Finished) mQuit = true;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        handleDeviceEvent(event);
         if (event.type == SDL_QUIT) mQuit = true;
         mTouchInput->handleEvent(event);
     }
     MainQueue::shared().pump();
     if (mQuit) return false;
 
-    const bool due = mRefreshes % mViewController->animationFrameInterval() == 0;
     ++mRefreshes;
-    if (mViewController->isAnimating() && due) {
+    if (mViewController->frameDueOnNextRefresh()) {
         const bool last = mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames;
         if (last && mLastFrameHook) {
             int width = 0, height = 0;
@@ -159,7 +294,8 @@ bool App::refresh() {
             auto hook = mLastFrameHook;
             mContext->setBeforeNextPresent([hook, width, height]() { hook(width, height); });
         }
-        mViewController->drawFrame();
+    }
+    if (mViewController->onDisplayRefresh()) {
         ++mFramesDrawn;
     } else if (!mSettings.headless) {
         SDL_Delay(16);
@@ -172,7 +308,7 @@ int App::run() {
     while (refresh()) {
     }
     Logger::printf(kTag, Logger::SEV_INFO, "%d frames drawn\n", mFramesDrawn);
-    return 0;
+    return mExitCode;
 }
 
 }  // namespace Tovik

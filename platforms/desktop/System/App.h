@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppLifecycle.h"
+#include "ShellScript.h"
 #include "ShellSettings.h"
 
 #include <functional>
@@ -9,6 +11,8 @@
 namespace Tovik {
 
 class Clock;
+class FakeReachability;
+class ShellScriptPlayer;
 class EAGLView;
 class SDLGLContext;
 class TouchInput;
@@ -33,6 +37,15 @@ public:
     // the loop should end.
     bool refresh();
 
+    // Plays the script from the first refresh on; the run ends with it, with
+    // exit code 1 when it fails.
+    void setScript(const ShellScript& script);
+    // Writes the frame drawn next as a PNG, through the writer the program gives.
+    void dumpNextFrame(const std::string& path);
+    void setFrameWriter(std::function<void(const std::string& path, int width, int height)> writer) {
+        mFrameWriter = std::move(writer);
+    }
+
     // Called just before the last frame is shown, while its pixels can be read.
     void setLastFrameHook(std::function<void(int width, int height)> hook) { mLastFrameHook = std::move(hook); }
 
@@ -40,6 +53,13 @@ public:
     // The user's Library folder, once start() has made it.
     const std::string& libraryFolder() const { return mLibrary; }
     TovikGameViewController* viewController() const { return mViewController.get(); }
+    TovikGameAppDelegate* appDelegate() const { return mAppDelegate.get(); }
+    AppLifecycle* lifecycle() const { return mLifecycle.get(); }
+    // The events of the window and the device other than touches: lifecycle,
+    // low memory and the arrow keys' tilt.
+    void handleDeviceEvent(const SDL_Event& event);
+    // The reading the arrow keys have tilted to, from lying flat face up.
+    static void tiltForKey(SDL_Keycode key, float& x, float& y, float& z);
     // "stack: [519]" and the like: the screen ids from the bottom.
     static std::string describeStack();
 
@@ -61,7 +81,16 @@ private:
     std::unique_ptr<TovikGameViewController> mViewController;
     std::unique_ptr<TovikGameAppDelegate> mAppDelegate;
     std::unique_ptr<TouchInput> mTouchInput;
+    std::unique_ptr<AppLifecycle> mLifecycle;
+    bool mOpenURLDelivered = false;
+    float mTiltX = 0.0f;
+    float mTiltY = -1.0f;
+    float mTiltZ = 0.0f;
+    int mExitCode = 0;
+    std::unique_ptr<ShellScriptPlayer> mScriptPlayer;
+    std::shared_ptr<FakeReachability> mScriptNetwork;
     std::function<void(int, int)> mLastFrameHook;
+    std::function<void(const std::string&, int, int)> mFrameWriter;
 };
 
 }  // namespace Tovik

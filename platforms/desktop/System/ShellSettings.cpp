@@ -52,6 +52,10 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
     } else if (key == "--launch-local-push-uri") {
         s.launchLocal = true;
         s.launchLocalPushURI = value;
+    } else if (key == "--open-url") {
+        s.openURL = value;
+    } else if (key == "--script") {
+        s.scriptFile = value;
     } else {
         return false;
     }
@@ -106,6 +110,13 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readString(root, "adLaunchZone", adLaunchZone);
     readString(root, "adBootZone", adBootZone);
     readString(root, "adStoryEndZone", adStoryEndZone);
+    auto hosts = root.find("saveImageHosts");
+    if (hosts != root.end() && hosts->is_array()) {
+        saveImageHosts.clear();
+        for (const auto& host : *hosts) {
+            if (host.is_string()) saveImageHosts.push_back(host.get<std::string>());
+        }
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Tovik {
 
@@ -27,6 +28,10 @@ struct ShellSettings {
     std::string launchPushURI;
     bool launchLocal = false;
     std::string launchLocalPushURI;
+    // Opened once the application first becomes active.
+    std::string openURL;
+    // A play script run on the stepped clock (see ShellScript).
+    std::string scriptFile;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -40,6 +45,8 @@ struct ShellSettings {
     std::string adLaunchZone;
     std::string adBootZone;
     std::string adStoryEndZone;
+    // The only hosts a picture link may name, reached over https.
+    std::vector<std::string> saveImageHosts;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);

@@ -35,6 +35,10 @@ QXDReachability::QXDReachability(NotificationCenter* center) : mCenter(center) {
     mPreviousNetworkStatus = internetConnectionStatus();
 }
 
+QXDReachability::~QXDReachability() {
+    if (std::shared_ptr<ReachabilityProvider> provider = mListeningTo.lock()) provider->clearChangeHandler(this);
+}
+
 bool QXDReachability::isReachableWithoutRequiringConnection(uint32_t flags) {
     return (flags & kReachabilityReachable) &&
            (!(flags & kReachabilityConnectionRequired) || (flags & kReachabilityIsWWAN));
@@ -58,10 +62,11 @@ QXDReachabilityQuery& QXDReachability::query_internal(const std::string& target,
 void QXDReachability::schedule_internal(QXDReachabilityQuery& query) {
     if (!mNetworkStatusNotificationsEnabled) return;
     query.scheduleOnRunLoop();
-    ReachabilityProvider& provider = ReachabilityProvider::shared();
-    if (mListeningTo == &provider) return;
-    provider.setChangeHandler([this] { changed_internal(); });
-    mListeningTo = &provider;
+    std::shared_ptr<ReachabilityProvider> provider = ReachabilityProvider::sharedPointer();
+    // One that listened before takes the handler again when whoever took it over has left.
+    if (mListeningTo.lock() == provider && provider->hasChangeHandler()) return;
+    provider->setChangeHandler([this] { changed_internal(); }, this);
+    mListeningTo = provider;
 }
 
 int QXDReachability::statusOf_internal(QXDReachabilityQuery& query, bool directCountsAsNone) {

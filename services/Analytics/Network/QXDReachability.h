@@ -33,6 +33,11 @@ public:
 
     // center: where the notification goes; null for the default centre.
     explicit QXDReachability(NotificationCenter* center = nullptr);
+    // Leaves the provider it listens to: the provider may outlive it and still
+    // have a change on its way.
+    ~QXDReachability();
+    QXDReachability(const QXDReachability&) = delete;
+    QXDReachability& operator=(const QXDReachability&) = delete;
 
     int internetConnectionStatus();
     // Status of hostName, else of address; one of them must be set.
@@ -70,7 +75,7 @@ private:
     int mPreviousNetworkStatus = 0;
     // The provider whose change handler leads here; a new shared provider
     // gets the handler at the next scheduling.
-    ReachabilityProvider* mListeningTo = nullptr;
+    std::weak_ptr<ReachabilityProvider> mListeningTo;
 };
 
 }  // namespace Tovik

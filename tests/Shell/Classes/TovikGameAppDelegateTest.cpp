@@ -1,5 +1,7 @@
 #include "Classes/TovikGameAppDelegate.h"
 
+#include "Analytics/QXDAnalytics.h"
+#include "Analytics/QXDAnalyticsSettings.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/UserDefaults.h"
 #include "System/PushRegistry.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 
 #include <string>
@@ -116,6 +119,29 @@ TEST(AdvertisingIdTest, TheIdIsAUUIDMadeOnceAndKeptInTheUserDefaults) {
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(TovikGameAppDelegate::advertisingIdentifier(), first);
     EXPECT_EQ(Tovik::UserDefaults(file).stringForKey("TovikAdvertisingIdentifier"), first);
+}
+
+// A whole launch in a process of its own, ended as the program ends: the
+// analytics client starts, hears the launch notice (its console says
+// "app_start") and posts to a loopback port that refuses; at exit the shared
+// objects go in whatever order the run made them.
+void launchThenExit() {
+    defaultsFile();
+    static TestSupport::TempDir library;
+    Tovik::QXDAnalyticsSettings settings = Tovik::QXDAnalyticsSettings::shared();
+    settings.endpoint = "http://127.0.0.1:9/bi";
+    Tovik::QXDAnalyticsSettings::setShared(settings);
+    Tovik::QXDAnalytics::Environment environment;
+    environment.libraryFolder = library / "Library";
+    Tovik::QXDAnalytics::setEnvironment(environment);
+    TovikGameAppDelegate delegate(nullptr, {"key", "secret", "tracker", "1234567", "publisher"});
+    delegate.didFinishLaunchingWithOptions({});
+    std::exit(Tovik::QXDAnalytics::sharedAnalyticsManager() != nullptr ? 0 : 3);
+}
+
+TEST(LaunchTest, TheLaunchNoticeReachesTheAnalyticsClientAndTheProcessEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(launchThenExit(), testing::ExitedWithCode(0), "app_start");
 }
 
 }  // namespace

@@ -322,4 +322,65 @@ TEST_F(BootTest, TheThreeInterstitialsHoldTheirZonesAndNeverLoad) {
     EXPECT_EQ(ads[1]->calls(), (std::vector<std::string>{"cacheAd", "showAd"}));
 }
 
+struct StepRecorder {
+    void onUpdate(void* data) { steps.push_back(*static_cast<float*>(data)); }
+    std::vector<float> steps;
+};
+
+TEST_F(BootTest, AFrameWhileSuspendedDrawsNothingAndTheNextIsCapped) {
+    Booted b = boot(DeviceInfo());
+    b.controller->viewDidAppear();
+    StepRecorder recorder;
+    Quendal::ScreenManager::mPreUpdateCallback = Quendal::makeCallback(&recorder, &StepRecorder::onUpdate);
+    b.controller->drawFrame();
+    const uint64_t before = b.controller->prevTime();
+    const int presents = b.context->mPresents;
+
+    b.controller->suspended();
+    EXPECT_FALSE(b.controller->isAnimating());
+    for (int i = 0; i < 600; ++i) clock.step();
+    b.controller->drawFrame();
+    EXPECT_EQ(b.context->mPresents, presents);
+    EXPECT_EQ(b.controller->prevTime(), before);
+    EXPECT_EQ(recorder.steps.size(), 1u);
+
+    b.controller->backFromSuspension();
+    b.controller->drawFrame();
+    ASSERT_EQ(recorder.steps.size(), 2u);
+    EXPECT_FLOAT_EQ(recorder.steps[1], 1.0f / 15.0f);
+    EXPECT_EQ(b.context->mPresents, presents + 1);
+}
+
+TEST_F(BootTest, TheLoopWaitsForTheBootAndAnyDialogueThenInstallsOneLink) {
+    Booted b = boot(DeviceInfo());
+    GameSettings::dialogOpen = true;
+    b.controller->startAnimation();
+    EXPECT_FALSE(b.controller->isAnimating());
+    EXPECT_EQ(b.controller->displayLinksInstalled(), 0);
+    GameSettings::dialogOpen = false;
+    b.controller->startAnimation();
+    b.controller->startAnimation();
+    EXPECT_TRUE(b.controller->isAnimating());
+    EXPECT_EQ(b.controller->displayLinksInstalled(), 1);
+}
+
+TEST_F(BootTest, AFrameIntervalOfTwoDrawsEverySecondRefreshAndRestartsTheLoop) {
+    Booted b = boot(DeviceInfo());
+    b.controller->viewDidAppear();
+    for (int ignored : {0, -1}) {
+        b.controller->setAnimationFrameInterval(ignored);
+        EXPECT_EQ(b.controller->animationFrameInterval(), 1);
+    }
+    EXPECT_EQ(b.controller->displayLinksInstalled(), 1);
+    std::vector<bool> drawn;
+    for (int i = 0; i < 2; ++i) drawn.push_back(b.controller->onDisplayRefresh());
+    b.controller->setAnimationFrameInterval(2);
+    EXPECT_EQ(b.controller->displayLinksInstalled(), 2);
+    for (int i = 0; i < 4; ++i) drawn.push_back(b.controller->onDisplayRefresh());
+    EXPECT_EQ(drawn, (std::vector<bool>{true, true, false, true, false, true}));
+    b.controller->stopAnimation();
+    EXPECT_FALSE(b.controller->onDisplayRefresh());
+}
+
 }  // namespace
+

@@ -22,12 +22,14 @@ struct ProgramRun {
 
 // The run reads its settings from configFolder: the analytics client posts to
 // a closed loopback port, so a test run sends nothing anywhere.
-ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder) {
+// withErrors: the program's error output joins its output, logs and all.
+ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
+                      bool withErrors = false) {
     std::filesystem::create_directories(configFolder / "tovik");
     configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
     ProgramRun run;
     const std::string command = "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
-                                arguments + " 2>/dev/null";
+                                arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[512];
@@ -72,4 +74,31 @@ TEST(AppFoldersTest, TheUserFolderIsMadeWithItsParents) {
     EXPECT_FALSE(Tovik::App::makeFolderWithParents(""));
 }
 
+TEST(AppScriptTest, TheTitleMenuScriptLeavesAndComesBackAndEndsOnTheMenu) {
+    TestSupport::TempDir dir;
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/title_menu.txt --user-dir " + (dir / "user"),
+                                      dir);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::unique_ptr<Quendal::GameScreen> menu(Tovik::ScreenLoader::buildScreen(519));
+    ASSERT_TRUE(menu);
+    EXPECT_NE(run.out.find("stack: [519]"), std::string::npos) << run.out;
+}
+
+TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFailsIt) {
+    TestSupport::TempDir dir;
+    const std::string bad = dir.write("bad.txt", "wait 1\n# fine\ndown 0.5\n");
+    ProgramRun run = runProgram("--headless --script " + bad + " --user-dir " + (dir / "user"), dir, true);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.out.find("script:3: down takes 2 argument(s)"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "user"));
+
+    const std::string late = dir.write("late.txt", "until-top 513 0.5\n");
+    run = runProgram("--headless --script " + late + " --user-dir " + (dir / "user"), dir, true);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("script:1: screen 513 not on top after 0.5"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("on top: 519"), std::string::npos) << run.out;
+}
+
 }  // namespace
+

@@ -115,3 +115,36 @@ TEST_F(QXDReachabilityTest, OneNoticePerChangeOfAnyScheduledTarget) {
     MainQueue::shared().pump();
     EXPECT_EQ(notices.size(), expected);
 }
+
+// A short-lived probe takes the provider's change handler from the long-lived
+// object and is destroyed while the provider lives on: a change already on
+// its way must not reach the probe, and the long-lived object hears changes
+// again from its next question on.
+TEST_F(QXDReachabilityTest, AnObjectGoneBeforeItsProviderIsNeverCalledBack) {
+    NotificationCenter center;
+    QXDReachability lasting(&center);
+    int lastingNotices = 0;
+    int probeNotices = 0;
+    center.addObserver(QXDReachabilityChangedNotification, &lasting, [&](const Notification&) { ++lastingNotices; });
+    center.addObserver(QXDReachabilityChangedNotification, nullptr, [&](const Notification& n) {
+        if (n.object != &lasting) ++probeNotices;
+    });
+    lasting.setNetworkStatusNotificationsEnabled(true);
+    lasting.setHostName("probe.test");
+    lasting.remoteHostStatus();
+
+    auto probe = std::make_unique<QXDReachability>(&center);
+    probe->setNetworkStatusNotificationsEnabled(true);
+    probe->setHostName("other.test");
+    probe->remoteHostStatus();
+    fake->setNetworkStatus(0);
+    probe.reset();
+    MainQueue::shared().pump();
+    EXPECT_EQ(probeNotices, 0);
+
+    lasting.remoteHostStatus();
+    fake->setNetworkStatus(2);
+    MainQueue::shared().pump();
+    EXPECT_EQ(lastingNotices, 1);
+    EXPECT_EQ(probeNotices, 0);
+}

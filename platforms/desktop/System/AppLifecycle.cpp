@@ -1,0 +1,65 @@
+#include "AppLifecycle.h"
+
+namespace Tovik {
+
+void AppLifecycle::deliver_internal(Call call) {
+    if (mDeliver) mDeliver(call);
+}
+
+void AppLifecycle::resign() {
+    if (mTerminated || mState != Active) return;
+    mState = Inactive;
+    deliver_internal(WillResignActive);
+}
+
+void AppLifecycle::enterBackground() {
+    if (mTerminated || mState == Background) return;
+    resign();
+    mState = Background;
+    deliver_internal(DidEnterBackground);
+}
+
+void AppLifecycle::enterForeground() {
+    if (mTerminated || mState != Background) return;
+    mState = Inactive;
+    deliver_internal(WillEnterForeground);
+}
+
+void AppLifecycle::activate() {
+    if (mTerminated || mState == Active) return;
+    enterForeground();
+    mState = Active;
+    deliver_internal(DidBecomeActive);
+}
+
+void AppLifecycle::terminate() {
+    if (mTerminated) return;
+    mTerminated = true;
+    deliver_internal(WillTerminate);
+}
+
+bool AppLifecycle::handleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        terminate();
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT) return false;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            resign();
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            enterBackground();
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            enterForeground();
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            activate();
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace Tovik

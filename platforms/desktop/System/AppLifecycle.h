@@ -1,0 +1,41 @@
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+
+namespace Tovik {
+
+// The application's state as the phone's system keeps it, driven here by the
+// window's events: focus lost resigns, minimising goes to the background,
+// restoring comes back, focus regained activates. Each step is announced once,
+// in the order the system would, and repeats of an event change nothing.
+class AppLifecycle {
+public:
+    enum State { Active = 0, Inactive = 1, Background = 2 };
+    enum Call { WillResignActive, DidEnterBackground, WillEnterForeground, DidBecomeActive, WillTerminate };
+
+    explicit AppLifecycle(std::function<void(Call)> deliver) : mDeliver(std::move(deliver)) {}
+
+    // Launching leaves the application inactive until its first activation.
+    State state() const { return mState; }
+    bool terminated() const { return mTerminated; }
+
+    void resign();
+    void enterBackground();
+    void enterForeground();
+    void activate();
+    void terminate();
+
+    // True when the event was one of the window's lifecycle events.
+    bool handleEvent(const SDL_Event& event);
+
+private:
+    void deliver_internal(Call call);
+
+    std::function<void(Call)> mDeliver;
+    State mState = Inactive;
+    bool mTerminated = false;
+};
+
+}  // namespace Tovik

@@ -1,0 +1,120 @@
+#include "ShellScript.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace Tovik {
+
+namespace {
+
+// What each command takes: how many numbers and the range of each, or one word.
+struct Shape {
+    ShellScript::Kind kind;
+    int count;
+    float low;
+    float high;
+    bool word;
+};
+
+const std::map<std::string, Shape>& shapes() {
+    static const std::map<std::string, Shape> table = {
+        {"wait", {ShellScript::Wait, 1, 0.0f, ShellScript::kMaxSeconds, false}},
+        {"down", {ShellScript::Down, 2, 0.0f, 1.0f, false}},
+        {"move", {ShellScript::Move, 2, 0.0f, 1.0f, false}},
+        {"up", {ShellScript::Up, 2, 0.0f, 1.0f, false}},
+        {"swipe", {ShellScript::Swipe, 5, 0.0f, 1.0f, false}},
+        {"until-top", {ShellScript::UntilTop, 2, 0.0f, ShellScript::kMaxSeconds, false}},
+        {"resign", {ShellScript::Resign, 0, 0.0f, 0.0f, false}},
+        {"background", {ShellScript::Background, 0, 0.0f, 0.0f, false}},
+        {"foreground", {ShellScript::Foreground, 0, 0.0f, 0.0f, false}},
+        {"activate", {ShellScript::Activate, 0, 0.0f, 0.0f, false}},
+        {"memory-warning", {ShellScript::MemoryWarning, 0, 0.0f, 0.0f, false}},
+        {"open-url", {ShellScript::OpenURL, 0, 0.0f, 0.0f, true}},
+        {"network", {ShellScript::Network, 1, 0.0f, 2.0f, false}},
+        {"tilt", {ShellScript::Tilt, 3, -4.0f, 4.0f, false}},
+        {"orient", {ShellScript::Orient, 1, 1.0f, 4.0f, false}},
+        {"dump", {ShellScript::Dump, 0, 0.0f, 0.0f, true}},
+        {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
+    };
+    return table;
+}
+
+bool readNumber(const std::string& word, float& out) {
+    char* end = nullptr;
+    const float value = std::strtof(word.c_str(), &end);
+    if (word.empty() || end == word.c_str() || *end != '\0' || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+bool isWhole(float value) {
+    return value == std::floor(value);
+}
+
+}  // namespace
+
+bool ShellScript::fail_internal(int line, const std::string& reason) {
+    mError = "script:" + std::to_string(line) + ": " + reason;
+    mCommands.clear();
+    return false;
+}
+
+bool ShellScript::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        mError = "script:0: cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+}
+
+bool ShellScript::parse(const std::string& text) {
+    mCommands.clear();
+    mError.clear();
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(lines, raw)) {
+        ++number;
+        const size_t hash = raw.find('#');
+        std::istringstream words(hash == std::string::npos ? raw : raw.substr(0, hash));
+        std::vector<std::string> parts;
+        for (std::string word; words >> word;) parts.push_back(word);
+        if (parts.empty()) continue;
+        const auto found = shapes().find(parts[0]);
+        if (found == shapes().end()) return fail_internal(number, "unknown command \"" + parts[0].substr(0, 40) + "\"");
+        const Shape& shape = found->second;
+        Command command;
+        command.kind = shape.kind;
+        command.line = number;
+        const size_t wanted = size_t(shape.word ? 1 : shape.count);
+        if (parts.size() - 1 != wanted) {
+            return fail_internal(number, parts[0] + " takes " + std::to_string(wanted) + " argument(s)");
+        }
+        if (shape.word) {
+            command.text = parts[1];
+        } else {
+            for (size_t i = 1; i < parts.size(); ++i) {
+                float value = 0.0f;
+                if (!readNumber(parts[i], value)) return fail_internal(number, "not a number: " + parts[i].substr(0, 40));
+                float low = shape.low, high = shape.high;
+                // A swipe's last number and until-top's first are a time and a screen id.
+                if (shape.kind == Swipe && i == 5) low = 0.0f, high = kMaxSeconds;
+                if (shape.kind == UntilTop && i == 1) low = 0.0f, high = 65535.0f;
+                if (value < low || value > high) return fail_internal(number, "out of range: " + parts[i].substr(0, 40));
+                const bool whole = (shape.kind == UntilTop && i == 1) || shape.kind == Network || shape.kind == Orient;
+                if (whole && !isWhole(value)) return fail_internal(number, "not a whole number: " + parts[i]);
+                command.numbers.push_back(value);
+            }
+        }
+        mCommands.push_back(command);
+    }
+    return true;
+}
+
+}  // namespace Tovik

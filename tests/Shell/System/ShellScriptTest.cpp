@@ -1,0 +1,108 @@
+#include "System/ShellScript.h"
+#include "System/ShellScriptPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Tovik::ShellScript;
+using Tovik::ShellScriptPlayer;
+
+namespace {
+
+TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
+    struct Row {
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {"jump 1", "script:1: unknown command \"jump\""},
+        {"wait", "script:1: wait takes 1 argument(s)"},
+        {"# comment\n\nwait 1 2", "script:3: wait takes 1 argument(s)"},
+        {"wait x", "script:1: not a number: x"},
+        {"wait 1e99", "script:1: not a number: 1e99"},
+        {"wait nan", "script:1: not a number: nan"},
+        {"wait -1", "script:1: out of range: -1"},
+        {"down 1.5 0.5", "script:1: out of range: 1.5"},
+        {"swipe 0 0 1 1 -2", "script:1: out of range: -2"},
+        {"until-top 51.5 2", "script:1: not a whole number: 51.5"},
+        {"until-top 519 5000", "script:1: out of range: 5000"},
+        {"network 3", "script:1: out of range: 3"},
+        {"orient 0", "script:1: out of range: 0"},
+        {"open-url", "script:1: open-url takes 1 argument(s)"},
+        {"quit now", "script:1: quit takes 0 argument(s)"},
+    };
+    for (const Row& row : rows) {
+        ShellScript script;
+        EXPECT_FALSE(script.parse(row.text)) << row.text;
+        EXPECT_EQ(script.error(), row.error) << row.text;
+        EXPECT_TRUE(script.commands().empty());
+    }
+}
+
+TEST(ShellScriptTest, CommentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbers) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("# start\n\nwait 0.5  # half a second\n  tilt 0 -1 0\r\nopen-url tovikgame://open:1\n"));
+    ASSERT_EQ(script.commands().size(), 3u);
+    EXPECT_EQ(script.commands()[0].kind, ShellScript::Wait);
+    EXPECT_EQ(script.commands()[0].line, 3);
+    EXPECT_EQ(script.commands()[1].numbers, (std::vector<float>{0.0f, -1.0f, 0.0f}));
+    EXPECT_EQ(script.commands()[2].text, "tovikgame://open:1");
+}
+
+// What the player reaches, written down as text in order.
+struct Recorder {
+    ShellScriptPlayer::Target target() {
+        ShellScriptPlayer::Target t;
+        t.event = [this](const SDL_Event& e) {
+            const char* name = e.type == SDL_FINGERDOWN ? "down" : e.type == SDL_FINGERUP ? "up" : "move";
+            calls.push_back(std::string(name) + " " + std::to_string(e.tfinger.x).substr(0, 4) + " " +
+                            std::to_string(e.tfinger.y).substr(0, 4) + " @" + std::to_string(refresh));
+        };
+        t.lifecycle = [this](ShellScript::Kind kind) { calls.push_back("lifecycle " + std::to_string(int(kind))); };
+        t.topScreen = [this]() { return top; };
+        return t;
+    }
+    std::vector<std::string> calls;
+    int refresh = 0;
+    int top = -1;
+};
+
+TEST(ShellScriptPlayerTest, WaitsAndSwipesRunOnRefreshesOfTheSteppedClock) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("wait 0.05\nswipe 0 0.5 1 0.5 0.05\nresign\n"));
+    Recorder recorder;
+    ShellScriptPlayer player(script, recorder.target());
+    ShellScriptPlayer::Status status = ShellScriptPlayer::Running;
+    for (recorder.refresh = 0; recorder.refresh < 20 && status == ShellScriptPlayer::Running; ++recorder.refresh) {
+        status = player.refresh();
+    }
+    EXPECT_EQ(status, ShellScriptPlayer::Finished);
+    // 0.05 s is three refreshes; the swipe goes down, moves a third of the way
+    // each refresh and lifts at the end.
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"down 0.00 0.50 @3", "move 0.33 0.50 @4", "move 0.66 0.50 @5",
+                                        "move 1.00 0.50 @6", "up 1.00 0.50 @6",
+                                        "lifecycle " + std::to_string(int(ShellScript::Resign)) + ""}));
+}
+
+TEST(ShellScriptPlayerTest, UntilTopWaitsForTheScreenAndOtherwiseFailsNamingBoth) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("until-top 519 1\nuntil-top 513 0.5\n"));
+    Recorder recorder;
+    ShellScriptPlayer player(script, recorder.target());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(player.refresh(), ShellScriptPlayer::Running);
+    recorder.top = 519;
+    int refreshes = 0;
+    ShellScriptPlayer::Status status = ShellScriptPlayer::Running;
+    while (status == ShellScriptPlayer::Running && refreshes < 100) {
+        status = player.refresh();
+        ++refreshes;
+    }
+    EXPECT_EQ(status, ShellScriptPlayer::Failed);
+    EXPECT_EQ(refreshes, 31);
+    EXPECT_EQ(player.failure(), "script:2: screen 513 not on top after 0.500000 s; on top: 519");
+}
+
+}  // namespace
