@@ -9,23 +9,17 @@
 // writes one PNG per stage (the screen it reached) into the folder. The user
 // folder is <dir>/user, emptied first. Non-zero when a stage is not reached.
 
-#include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
-#include "Graphics/ScreenCoord.h"
-#include "Graphics/Textures/TextureManager.h"
-#include "IO/FH_StandardFileSystem.h"
-#include "IO/FileManager.h"
 #include "Messaging/MessageReceiver.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
-#include "Text/TextManager.h"
-#include "Transitions/CustomTransitionLoader.h"
 #include "Utilities/Callback.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
+#include "common/ShellSetUp.h"
 #include "support/ShellDatabaseStandIn.h"
 #include "walkthrough/WalkSteps.h"
 
@@ -128,17 +122,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     MessagePrinter printer;
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-    ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
-    ScreenCoord::sDesignRes = Vector2(320, 480);
-    GraphicsGL::getState();
-    GraphicsGL::setViewport(0, 0, kWidth, kHeight);
-    Tovik::CustomTransitionLoader::init();
-    // As the shell sets them up: texture settings, two layers, fonts, English.
-    TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
-    ScreenManager::mLayerCount = 2;
-    Tovik::GameSettings::reloadGameFonts();
-    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
-    TextManager::mCurrentLanguage = ENGLISH_NTSC;
+    ShellSetUp::setUpGame(kWidth, kHeight);
     return walk(out, printer);
 }
