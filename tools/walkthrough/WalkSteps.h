@@ -35,7 +35,10 @@ inline Stack stackIds() {
 
 inline std::string stackText(const Stack& stack) {
     std::string text = "[";
-    for (size_t i = 0; i < stack.size(); ++i) text += (i == 0 ? "" : " ") + std::to_string(stack[i]);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += std::to_string(stack[i]);
+    }
     return text + "]";
 }
 
