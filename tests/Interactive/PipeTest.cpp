@@ -240,7 +240,9 @@ TEST(PipeTest, DegenerateInputStaysFinite) {
         SCOPED_TRACE(c.name);
         auto pipe = makePipe({{"PipeType", c.type}, {"Smooth_SegmentsPerCurve", c.samples}}, c.path);
         EXPECT_TRUE(allFinite(*pipe));
-        if (c.length > 0.0f) EXPECT_NEAR(c.length, pipe->mTotalLength, 1e-3f);
+        if (c.length > 0.0f) {
+            EXPECT_NEAR(c.length, pipe->mTotalLength, 1e-3f);
+        }
         EXPECT_GE(pipe->mCurveSamples, Pipe::kMinCurveSamples);
         pipe->explode(Vector2(0, 0));
         for (int i = 0; i < 40; ++i) pipe->update(0.05f);

@@ -462,7 +462,9 @@ TEST_F(WorldFloaterTest, FloaterSetsOffBombsPressesMomentarySwitchesAndMeetsVacu
             add(*world, new TestFloater(
                                         {Vector2(0.0f, 0.9f), Vector2(-0.5f, 2.0f), Vector2(0.5f, 2.0f)}));
         world->_resolveFloaterCollisions();
-        if (bomb != nullptr) EXPECT_EQ(c.armed ? Bomb::BS_ARMED : Bomb::BS_IDLE, bomb->mState);
+        if (bomb != nullptr) {
+            EXPECT_EQ(c.armed ? Bomb::BS_ARMED : Bomb::BS_IDLE, bomb->mState);
+        }
         if (pressedSwitch != nullptr) {
             EXPECT_EQ(c.on, pressedSwitch->mOn);
             EXPECT_EQ(c.pressed ? 0.75f : 0.0f, pressedSwitch->mMomentaryTimer);

@@ -58,6 +58,7 @@
 #include "Utilities/PropertyList.h"
 #include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
+#include "common/ShellSetUp.h"
 #include "common/PictureScreens.h"
 #include "screenframe/BootMode.h"
 #include "screenframe/GameStateOptions.h"
@@ -325,18 +326,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     MessagePrinter printer;
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-    ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
-    ScreenCoord::sDesignRes = Vector2(320, 480);
-    GraphicsGL::getState();
-    GraphicsGL::setViewport(0, 0, kWidth, kHeight);
-    Tovik::CustomTransitionLoader::init();
-    // As the shell sets them up: the texture settings, two screen layers
-    // (the world, then the interface), the game's fonts and the English texts.
-    TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
-    ScreenManager::mLayerCount = 2;
-    Tovik::GameSettings::reloadGameFonts();
-    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {ENGLISH_NTSC});
+    ShellSetUp::setUpGame(kWidth, kHeight);
 
     int result = options.transition >= 0 ? runTransition(options)
                  : options.screen >= 0    ? runScreen(options, printer)
