@@ -5,8 +5,10 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableSet.h"
+#include "Graphics/GUI/Widget_Sprite.h"
 #include "Graphics/GUI/Widget_TimedButton.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Sprite.h"
 #include "Graphics/Textures/Texture.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
@@ -174,6 +176,24 @@ TEST_F(HubTest, WithoutAStarOnlyTheHeroStoryIsOpen) {
     frames().run(42);
     EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");
     EXPECT_EQ(frames().stackIds().back(), 513u);
+}
+
+TEST_F(HubTest, TheDeskSpritesHaveTheAnimationsTheHubPlays) {
+    open("");
+    const struct {
+        const char* path;
+        const char* animation;
+    } cases[] = {{"/Tovik/Sprites/story_frame_light.sprite", "blink_cycle1_slow"},
+                 {"/Tovik/Sprites/story_frame_light.sprite", "blink_cycle2_slow"},
+                 {"/Tovik/Sprites/ui_small_monitor_light.sprite", "blink_cycle_slow"},
+                 {"/Tovik/Sprites/ui_small_monitor_wave.sprite", "wave_normal"},
+                 {"/Tovik/Sprites/desk_console_handle.sprite", "up"},
+                 {"/Tovik/Sprites/desk_console_handle.sprite", "down"}};
+    for (const auto& c : cases) {
+        Quendal::Widget_Sprite sprite(1, Quendal::Vector2(0, 0), Quendal::Vector2(10, 0), c.path);
+        ASSERT_NE(sprite.getSprite(), nullptr) << c.path;
+        EXPECT_TRUE(sprite.getSprite()->getAnimation(c.animation).get() != nullptr) << c.path << " " << c.animation;
+    }
 }
 
 TEST_F(HubTest, WithoutAStarTheOtherStoriesDoNothing) {

@@ -45,6 +45,19 @@ public:
     std::vector<std::string> mNames;
 };
 
+// One animation of a .sprite file: its frames are image-list names of the
+// atlas the file points at.
+struct AnimationRow {
+    std::string name;
+    const char* mode;  // "once" or "loop"
+    int fps;
+    std::vector<std::string> frames;
+};
+// Writes <folder>/<file>, a sprite whose animations read the atlas
+// "/Tovik/Sprites/<atlasStem>".
+bool writeSpriteFile(const std::string& folder, const std::string& file, const std::string& atlasStem,
+                     const std::string& comment, const std::vector<AnimationRow>& animations);
+
 // One painter per family, each writing into the content folder ("content/Tovik").
 bool paintSupplyObjects(const std::string& contentFolder);
 bool paintGoalObjects(const std::string& contentFolder);
@@ -52,6 +65,8 @@ bool paintRayObjects(const std::string& contentFolder);
 bool paintStarAndSwitchObjects(const std::string& contentFolder);
 bool paintSoftBodies(const std::string& contentFolder);
 bool paintEvilObjects(const std::string& contentFolder);
+// Not level objects: the story hub's frame lights, monitor light and wave, console handle.
+bool paintHubSprites(const std::string& contentFolder);
 bool paintMenuSprites(const std::string& contentFolder);
 bool paintTitleSprites(const std::string& contentFolder);
 // Not a level object: the shine that menus put over their buttons.

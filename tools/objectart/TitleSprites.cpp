@@ -16,17 +16,6 @@
 
 namespace ObjectArt {
 
-namespace {
-
-const int kFrame = 64;
-
-struct AnimationRow {
-    std::string name;
-    const char* mode;  // "once" or "loop"
-    int fps;
-    std::vector<std::string> frames;
-};
-
 bool writeSpriteFile(const std::string& folder, const std::string& file, const std::string& atlasStem,
                      const std::string& comment, const std::vector<AnimationRow>& animations) {
     std::ofstream out(folder + "/" + file);
@@ -43,6 +32,11 @@ bool writeSpriteFile(const std::string& folder, const std::string& file, const s
     out << "</Sprite>\n";
     return static_cast<bool>(out);
 }
+
+namespace {
+
+const int kFrame = 64;
+
 
 struct GnomeColours {
     Rgba hat, band, face, beard, coat;
