@@ -1,7 +1,7 @@
 #pragma once
 
 // The game's screens as the shell runs them: the frame loop of the test kit,
-// a fake shell registered first, a stub opener (519) before the loader the
+// a fake shell registered first, a stand-in opener (519) before the loader the
 // test registers (ScreenLoader, or its own in the flow library's suite), the
 // content folder of the source tree with the English
 // texts, and layout files a test can put in place of the shipped ones

@@ -598,7 +598,7 @@ Samples levelLoop(const std::vector<double>& notes, double note, double bassShar
 }
 
 // The title menu: a leaf rustle behind the finger, the gnome's squeaks as he
-// pops up, ducks and slides, and a rising slide-whistle when play is tapped.
+// pops up, sinks and slides, and a rising slide-whistle when play is tapped.
 Samples leafRustle() {
     const int n = frames(0.25);
     Samples s = noise(n, 3371);
