@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/ServiceEnvironment.h"
 #include "Platform/ServiceLog.h"
 
@@ -10,8 +11,6 @@
 #include <memory>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace Tovik {
 
@@ -32,16 +31,6 @@ std::string corruptName(const std::string& path) {
     // Two corrupt files within one second keep apart.
     for (int i = 1; std::filesystem::exists(name); ++i) name = path + ".corrupt-" + stamp + "-" + std::to_string(i);
     return name;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -139,15 +128,8 @@ bool UserDefaults::synchronize() {
     std::error_code ec;
     std::filesystem::path target(mPath);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::string temporary = mPath + ".tmp-XXXXXX";
-    int fd = mkstemp(temporary.data());
-    bool ok = fd >= 0 && writeAll(fd, bytes) && fsync(fd) == 0;
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), mPath.c_str()) == 0;
-    if (!ok) {
-        if (fd >= 0) unlink(temporary.c_str());
-        ServiceLog::log("UserDefaults", "could not write %s", mPath.c_str());
-    }
+    const bool ok = AtomicFile::write(mPath, bytes);
+    if (!ok) ServiceLog::log("UserDefaults", "could not write %s", mPath.c_str());
     return ok;
 }
 

@@ -46,7 +46,7 @@ void ZQScreen::touchUp(int touchId, Vector2 position) {
     mWidgetMgr->touchUp(touchId, position);
 }
 
-void ZQScreen::_drawWidgets() {
+void ZQScreen::_setScreenProjection() {
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -54,6 +54,10 @@ void ZQScreen::_drawWidgets() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);
+}
+
+void ZQScreen::_drawWidgets() {
+    _setScreenProjection();
     // Interface textures carry straight alpha.
     Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);

@@ -73,6 +73,10 @@ protected:
     // view 0.11 back so z = 0 lies between them) with straight-alpha
     // blending, every widget, flushed.
     void _drawWidgets();
+    // The screens' own projection alone (screen points, y down, near 0.1 and
+    // far 1.0, the model view 0.11 back), for a screen that draws more than
+    // its widgets.
+    void _setScreenProjection();
 
     // Owned; see the class comment.
     Quendal::WidgetManager* mWidgetMgr = nullptr;

@@ -530,13 +530,7 @@ void Screen_Hub::exit() {
 
 void Screen_Hub::draw(int layer) {
     if (layer == 0) return;
-    const Vector2 screen = ScreenCoord::sScreenSize;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0.0f, screen.X, screen.Y, 0.0f, 0.1f, 1.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -0.11f);
+    _setScreenProjection();
     Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (mSteamEmitter != nullptr) {
         mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);

@@ -1087,15 +1087,10 @@ void Screen_MainMenu::_departureEnd() {
 
 void Screen_MainMenu::draw(int layer) {
     if (layer == 0) return;
-    const Vector2& screen = Quendal::ScreenCoord::sScreenSize;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, screen.X, screen.Y, 0, 0.1f, 1.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -0.11f);
+    // Through the engine's state cache, so the next screen's own blending is
+    // not skipped as already set.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    _setScreenProjection();
     const auto mode = Quendal::SpriteBatch::BM_OPTIMAL_LAYERED;
     mSpriteBatch.start(mode);
     mWidgetMgr->drawLayerRange(mSpriteBatch, -1, 4);
