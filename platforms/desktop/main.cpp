@@ -10,14 +10,15 @@
 // fails while playing ends the run with exit code 1.
 //
 // At the end it prints the screen stack ("stack: [519]"), so a script can
-// tell where the run ended.
+// tell where the run ended, and whether the player's database is open
+// ("database 1000: open").
 
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
-#include "StandInShell.h"
 #include "System/App.h"
 #include "System/ShellScript.h"
 #include "System/ShellSettings.h"
+#include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "common/FrameCapture.h"
 
@@ -60,11 +61,14 @@ int main(int argc, char** argv) {
         });
         if (!settings.scriptFile.empty()) app.setScript(script);
         if (app.start()) {
-            Tovik::StandInShell standIn(app.libraryFolder() + "/tovik.db",
-                                        settings.bundle + "/Content/Tovik/Data/tovik.db");
             result = app.run();
             std::printf("%s\n", Tovik::App::describeStack().c_str());
             std::printf("frames: %d\n", app.framesDrawn());
+            const bool open = Quendal::DatabaseManager::_getDatabase(Quendal::MAIN_DATABASE_ID) != nullptr;
+            std::printf("database %d: %s\n", Quendal::MAIN_DATABASE_ID, open ? "open" : "closed");
+            // The player's database closes with the run; a connection left to
+            // the static map's destruction would be memory lost at exit.
+            Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
         }
     }
     return result;

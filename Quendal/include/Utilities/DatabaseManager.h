@@ -109,6 +109,18 @@ public:
     // read, or a key without a connection, counts as one).
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
 
+    // An update script that comes as content runs between these two, so it
+    // changes the database as a whole or not at all: begin opens a
+    // transaction on key and, until end, refuses any statement that would
+    // end it early (BEGIN, COMMIT, ROLLBACK, SAVEPOINT) or reach another
+    // database file (ATTACH, DETACH); a refused statement fails with
+    // SQLITE_AUTH and counts as a script error. end commits when asked and
+    // rolls back otherwise, or when the commit fails (SQLite may already
+    // have rolled back after an I/O or disk-full error); true only when the
+    // commit held.
+    static bool beginScriptTransaction(int key);
+    static bool endScriptTransaction(int key, bool commit);
+
     // The connection under key, null when none is open.
     static sqlite3* _getDatabase(int key);
 

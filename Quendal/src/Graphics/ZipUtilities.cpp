@@ -8,8 +8,6 @@
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -43,18 +41,6 @@ bool intAttribute(const XMLDocument::Iterator& it, const char* name, int& out) {
     if (!it.getAttribute(name, value)) return false;
     out = value.asInt();
     return true;
-}
-
-// A script from a pack changes the game database and nothing else: it may
-// not end the transaction it runs in, nor reach other database files.
-int refuseEscapes(void*, int action, const char*, const char*, const char*, const char*) {
-    switch (action) {
-        case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
-        case SQLITE_ATTACH:
-        case SQLITE_DETACH: return SQLITE_DENY;
-        default: return SQLITE_OK;
-    }
 }
 
 // The version side file of path: its extension replaced by ".ver", looking
@@ -250,25 +236,17 @@ void ZipUtilities::_handleSQLFile(XMLDocument::Iterator it) {
     }
 }
 
+// A script from a pack changes the game database and nothing else: it may
+// not end the transaction it runs in, nor reach other database files.
 bool ZipUtilities::_beginScript() {
-    sqlite3* database = DatabaseManager::_getDatabase(MAIN_DATABASE_ID);
-    if (database == nullptr || !DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "BEGIN")) {
-        Logger::printf(TAG, Logger::SEV_ERROR, "Update script not run: no transaction on database %d\n",
-                       MAIN_DATABASE_ID);
-        return false;
-    }
-    sqlite3_set_authorizer(database, refuseEscapes, nullptr);
+    if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID)) return false;
     sScriptTransactionOpen = true;
     return true;
 }
 
 void ZipUtilities::_endScript(bool commit) {
     sScriptTransactionOpen = false;
-    sqlite3* database = DatabaseManager::_getDatabase(MAIN_DATABASE_ID);
-    if (database == nullptr) return;
-    sqlite3_set_authorizer(database, nullptr, nullptr);
-    if (commit && DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "COMMIT")) return;
-    DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "ROLLBACK");
+    DatabaseManager::endScriptTransaction(MAIN_DATABASE_ID, commit);
 }
 
 void ZipUtilities::_sqlScriptRead(void* data) {

@@ -57,6 +57,17 @@ const char* endOfStatement(const char* begin, const char* end) {
     return end;
 }
 
+// Installed while an update script's transaction is open.
+int refuseTransactionEscapes(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH: return SQLITE_DENY;
+        default: return SQLITE_OK;
+    }
+}
+
 }  // namespace
 
 bool DatabaseManager::openDatabase(const std::string& path, int key) {
@@ -397,6 +408,25 @@ void DatabaseManager::_finishScript(const std::string& scriptPath, const std::st
     for (const SharedPtr<Callback>& callback : doneCallbacks) {
         if (!callback.isNull()) callback->invoke(&finished);
     }
+}
+
+bool DatabaseManager::beginScriptTransaction(int key) {
+    sqlite3* database = _getDatabase(key);
+    if (database == nullptr || !queryDatabase(key, "BEGIN")) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Update script not run: no transaction on database %d\n", key);
+        return false;
+    }
+    sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
+    return true;
+}
+
+bool DatabaseManager::endScriptTransaction(int key, bool commit) {
+    sqlite3* database = _getDatabase(key);
+    if (database == nullptr) return false;
+    sqlite3_set_authorizer(database, nullptr, nullptr);
+    if (commit && queryDatabase(key, "COMMIT")) return true;
+    if (!sqlite3_get_autocommit(database)) queryDatabase(key, "ROLLBACK");
+    return false;
 }
 
 }  // namespace Quendal

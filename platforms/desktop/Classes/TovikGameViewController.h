@@ -67,6 +67,23 @@ public:
     // the user store's "VOSK/Content/Script", at any depth, in name order.
     static std::vector<std::string> additionalScriptPaths(const std::string& userStore);
 
+    // The player's database ("tovik.db" in the user store) and the shipped
+    // one ("Tovik/Data/tovik.db" in the content folder); false, logged, while
+    // either folder is unknown, so no path is ever made from an empty base.
+    static bool databasePaths(std::string* userDatabase, std::string* shippedDatabase);
+    // Update steps still due between the player's copy and the shipped
+    // database: 1 when either is unreadable (the step copies), 0 or below when
+    // the player's copy is current, 0 while it is busy.
+    int getDatabaseUpdateSteps(const std::string& userDatabase, const std::string& shippedDatabase);
+    // One step: the first copy, one update script in a transaction of its
+    // own (its archive description applied once it committed), or setting
+    // an unreadable copy aside for a fresh one. An unreadable shipped
+    // database or a busy player's copy leaves everything as it is.
+    void updateDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);
+    // Replaces the player's copy by the shipped one and leaves database 1000
+    // open on it.
+    void resetDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);
+
     // Frame loop.
     void startAnimation();
     void stopAnimation();

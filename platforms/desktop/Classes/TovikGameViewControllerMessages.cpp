@@ -205,9 +205,30 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int openDatabase(TovikGameViewController& controller, const Message&) {
+    static int requestDatabaseUpdateSteps(TovikGameViewController& controller, const Message&) {
+        std::string user, shipped;
+        const int steps = databasePaths(&user, &shipped) ? controller.getDatabaseUpdateSteps(user, shipped) : 0;
+        broadcast_internal(1028, intReply_internal("numSteps", steps));
+        return PassedOn;
+    }
+
+    static int updateDatabaseStep(TovikGameViewController& controller, const Message&) {
+        std::string user, shipped;
+        if (databasePaths(&user, &shipped)) controller.updateDatabaseAt(user, shipped);
+        return PassedOn;
+    }
+
+    static int openDatabase(TovikGameViewController&, const Message&) {
+        std::string user, shipped;
+        if (!databasePaths(&user, &shipped)) return PassedOn;
         Quendal::DatabaseManager::closeDatabase(kUserDatabaseKey);
-        Quendal::DatabaseManager::openDatabase(controller.mPaths.library + "/tovik.db", kUserDatabaseKey);
+        Quendal::DatabaseManager::openDatabase(user, kUserDatabaseKey);
+        return PassedOn;
+    }
+
+    static int resetDatabase(TovikGameViewController& controller, const Message&) {
+        std::string user, shipped;
+        if (databasePaths(&user, &shipped)) controller.resetDatabaseAt(user, shipped);
         return PassedOn;
     }
 
@@ -370,11 +391,10 @@ struct TovikGameViewController::MessageHandlers {
         set(1021, requestBuildInfo, C);
         set(1023, authenticateLocalPlayer, C);
         set(1025, nothing, C);
-        // The database handshake (1027, 1029, 1032) is still answered by a later receiver.
-        set(1027, nothing, P);
-        set(1029, nothing, P);
+        set(1027, requestDatabaseUpdateSteps, P);
+        set(1029, updateDatabaseStep, P);
         set(1031, openDatabase, P);
-        set(1032, nothing, P);
+        set(1032, resetDatabase, P);
         set(1033, openURL, C);
         set(1034, networkConnectionTest, C);
         set(1036, showLaunchInterstitial, P);

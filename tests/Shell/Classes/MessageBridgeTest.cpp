@@ -98,7 +98,7 @@ std::map<int, Expected> expectedAnswers() {
                                    1045, 1046, 1047, 1048, 1049, 1050, 1051, 1054, 1076, 1077, 1081, 1082,
                                    1102, 1103, 1106, 1108, 1115, 1128, 1129, 1131, 1134, 1141, 1144};
     for (int id : consumedQuietly) table[id] = {true, {}};
-    const int passedQuietly[] = {1006, 1012, 1027, 1029, 1031, 1032, 1036, 1037, 1071, 1079,
+    const int passedQuietly[] = {1006, 1012, 1029, 1031, 1032, 1036, 1037, 1071, 1079,
                                  1096, 1117, 1139, 1149, 1150, 1170, 1173, 1014, 1015};
     for (int id : passedQuietly) table[id] = {false, {}};
     // 1013, 1128, 1131 and 1141 are the bridge's own: a later receiver never hears them.
@@ -110,6 +110,7 @@ std::map<int, Expected> expectedAnswers() {
     table[1019] = {true, {1020}};
     table[1021] = {true, {1022}};
     table[1023] = {true, {1024}};
+    table[1027] = {false, {1028}};
     table[1034] = {true, {1035}};
     table[1052] = {true, {1053}};
     table[1058] = {true, {1059}};

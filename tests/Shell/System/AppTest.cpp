@@ -48,6 +48,11 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("frames: 240"), std::string::npos) << run.out;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "user/Tovik/Levels"));
+    // The empty user folder got its copy of the shipped database, which the
+    // game then kept open.
+    EXPECT_EQ(std::filesystem::file_size(dir / "user/tovik.db"),
+              std::filesystem::file_size(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db"));
+    EXPECT_NE(run.out.find("database 1000: open"), std::string::npos) << run.out;
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 100u);
 
