@@ -1,0 +1,58 @@
+// One update step of the player's database with the input as its script:
+// a generated copy at version 1, a shipped database at version 2, and the
+// step run as the title menu's 1029 runs it (one transaction, errors
+// reported, the copy left whole either way).
+
+#include "FuzzSupport.h"
+#include "FuzzTarget.h"
+
+#include "Classes/TovikGameViewController.h"
+#include "Data/GameSettings.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void makeDatabase(const std::string& path, int version) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        const std::string sql =
+            "CREATE TABLE Settings (Name TEXT PRIMARY KEY, Value INTEGER);"
+            "CREATE TABLE Progress (Level INTEGER, Stars INTEGER);"
+            "INSERT INTO Progress VALUES (1, 3);"
+            "INSERT INTO Settings VALUES ('DatabaseVersion', " +
+            std::to_string(version) + ");";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TOVIK_FUZZ_TARGET(database_update_step) {
+    Fuzz::setUpContent();
+    static const std::string store = [] {
+        const std::string folder = Fuzz::realPath("/Fuzz/UpdateStep");
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(Fuzz::realPath("/Tovik/Data/UpdateScripts"));
+        makeDatabase(folder + "/shipped.db", 2);
+        return folder;
+    }();
+    Tovik::GameSettings::UserStoreBasePath = store;
+    const std::string user = store + "/tovik.db";
+    makeDatabase(user, 1);
+    // Where the file manager finds the step's script first.
+    const std::string script = Fuzz::realPath("/Tovik/Data/UpdateScripts/update_db_1_2.sql");
+    std::FILE* out = std::fopen(script.c_str(), "wb");
+    if (out == nullptr) return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    Tovik::TovikGameViewController controller(nullptr, nullptr, {"", store});
+    controller.updateDatabaseAt(user, store + "/shipped.db");
+    return 0;
+}
