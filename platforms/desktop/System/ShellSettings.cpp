@@ -67,6 +67,27 @@ void readString(const nlohmann::json& object, const char* key, std::string& out)
     if (found != object.end() && found->is_string()) out = found->get<std::string>();
 }
 
+void readLinks(const nlohmann::json& root, BridgeLinks& links) {
+    auto found = root.find("links");
+    if (found == root.end() || !found->is_object()) return;
+    const nlohmann::json& object = *found;
+    readString(object, "redirectBase", links.redirectBase);
+    readString(object, "socialAppProfile", links.socialAppProfile);
+    readString(object, "socialRussianPage", links.socialRussianPage);
+    readString(object, "siblingStorePage", links.siblingStorePage);
+    readString(object, "affiliateStoreLink", links.affiliateStoreLink);
+    readString(object, "termsOfUse", links.termsOfUse);
+    readString(object, "privacyPolicy", links.privacyPolicy);
+    readString(object, "helpSite", links.helpSite);
+    auto schemes = object.find("siblingSchemes");
+    if (schemes != object.end() && schemes->is_array()) {
+        links.siblingSchemes.clear();
+        for (const auto& scheme : *schemes) {
+            if (scheme.is_string()) links.siblingSchemes.push_back(scheme.get<std::string>());
+        }
+    }
+}
+
 }  // namespace
 
 bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSettings& out) {
@@ -74,6 +95,10 @@ bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSetti
         const std::string key = argv[i];
         if (key == "--headless") {
             out.headless = true;
+            continue;
+        }
+        if (key == "--log-messages") {
+            out.logMessages = true;
             continue;
         }
         if (i + 1 >= argc || !setValue(out, key, argv[i + 1])) {
@@ -110,6 +135,9 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readString(root, "adLaunchZone", adLaunchZone);
     readString(root, "adBootZone", adBootZone);
     readString(root, "adStoryEndZone", adStoryEndZone);
+    auto guided = root.find("guidedAccess");
+    if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
+    readLinks(root, links);
     auto hosts = root.find("saveImageHosts");
     if (hosts != root.end() && hosts->is_array()) {
         saveImageHosts.clear();
