@@ -8,12 +8,12 @@
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "LocalAdInterstitial.h"
-#include "Utilities/PropertyList.h"
 #include "Platform/NotificationCenter.h"
 #include "System/GuidedAccess.h"
 #include "System/PushRegistry.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
+#include "Utilities/PropertyList.h"
 #include "World/GameConstants.h"
 
 #include <cstdio>

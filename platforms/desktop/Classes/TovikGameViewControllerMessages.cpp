@@ -5,14 +5,14 @@
 
 #include "TovikGameViewController.h"
 
+#include "Analytics/QXDAnalytics.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Data/SharedNames.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "LocalAdInterstitial.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
-#include "Analytics/QXDAnalytics.h"
-#include "Data/SharedNames.h"
 #include "Platform/PList.h"
 #include "System/BuildInfo.h"
 #include "System/LinkOpener.h"
@@ -23,8 +23,8 @@
 #include "World/GameConstants.h"
 
 #include <array>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
