@@ -67,6 +67,16 @@ void readString(const nlohmann::json& object, const char* key, std::string& out)
     if (found != object.end() && found->is_string()) out = found->get<std::string>();
 }
 
+// An array replaces the list whole; its entries that are not texts are skipped.
+void readStrings(const nlohmann::json& object, const char* key, std::vector<std::string>& out) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_array()) return;
+    out.clear();
+    for (const auto& entry : *found) {
+        if (entry.is_string()) out.push_back(entry.get<std::string>());
+    }
+}
+
 void readLinks(const nlohmann::json& root, BridgeLinks& links) {
     auto found = root.find("links");
     if (found == root.end() || !found->is_object()) return;
@@ -79,13 +89,7 @@ void readLinks(const nlohmann::json& root, BridgeLinks& links) {
     readString(object, "termsOfUse", links.termsOfUse);
     readString(object, "privacyPolicy", links.privacyPolicy);
     readString(object, "helpSite", links.helpSite);
-    auto schemes = object.find("siblingSchemes");
-    if (schemes != object.end() && schemes->is_array()) {
-        links.siblingSchemes.clear();
-        for (const auto& scheme : *schemes) {
-            if (scheme.is_string()) links.siblingSchemes.push_back(scheme.get<std::string>());
-        }
-    }
+    readStrings(object, "siblingSchemes", links.siblingSchemes);
 }
 
 }  // namespace
@@ -138,13 +142,7 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     auto guided = root.find("guidedAccess");
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
-    auto hosts = root.find("saveImageHosts");
-    if (hosts != root.end() && hosts->is_array()) {
-        saveImageHosts.clear();
-        for (const auto& host : *hosts) {
-            if (host.is_string()) saveImageHosts.push_back(host.get<std::string>());
-        }
-    }
+    readStrings(root, "saveImageHosts", saveImageHosts);
     return true;
 }
 

@@ -16,6 +16,13 @@ struct QueryCase {
     Dictionary expected;
 };
 
+// A text and what one operation makes of it.
+struct TextCase {
+    const char* name;
+    std::string text;
+    std::string expected;
+};
+
 TEST(URIQueryTest, QueriesBecomeDictionariesOfTheirTwoPartPairs) {
     const QueryCase cases[] = {
         {.name = "both separators", .query = "a=1&b=2;c=3", .expected = {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
@@ -47,16 +54,12 @@ TEST(URIQueryTest, AnyDictionarySurvivesTheRoundTripInKeyOrder) {
 }
 
 TEST(URIQueryTest, EscapingKeepsWhatRFC2396AllowsAndNothingElse) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string expected;
-    } cases[] = {
+    const TextCase cases[] = {
         {"legal kept", "a-z_A.Z!~*'()09;/?:@&=+$,", "a-z_A.Z!~*'()09;/?:@&=+$,"},
         {"illegal escaped", "a b\"<>%#{}", "a%20b%22%3C%3E%25%23%7B%7D"},
         {"bytes above ASCII", "\xC3\xA9", "%C3%A9"},
     };
-    for (const Case& c : cases) EXPECT_EQ(encodePercentEscapesPerRFC2396(c.text), c.expected) << c.name;
+    for (const TextCase& c : cases) EXPECT_EQ(encodePercentEscapesPerRFC2396(c.text), c.expected) << c.name;
     EXPECT_EQ(encodePercentEscapesPerRFC2396ButNot("a b&c", " ", "&"), "a b%26c");
     // Strict escaping decodes first, so escapes are not escaped again.
     EXPECT_EQ(encodePercentEscapesStrictlyPerRFC2396("a%20b c"), "a%20b%20c");
@@ -64,11 +67,7 @@ TEST(URIQueryTest, EscapingKeepsWhatRFC2396AllowsAndNothingElse) {
 }
 
 TEST(URIQueryTest, DecodingLeavesWhatIsNotAWholeValidEscape) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string expected;
-    } cases[] = {
+    const TextCase cases[] = {
         {"plain", "a%20b%2fc", "a b/c"},
         {"not hex", "%zz", "%zz"},
         {"cut short", "abc%4", "abc%4"},
@@ -79,21 +78,17 @@ TEST(URIQueryTest, DecodingLeavesWhatIsNotAWholeValidEscape) {
         {"surrogate", "%ED%A0%80", "%ED%A0%80"},
         {"nul byte", "a%00b", std::string("a\0b", 3)},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeAllPercentEscapes(c.text), c.expected) << c.name;
+    for (const TextCase& c : cases) EXPECT_EQ(decodeAllPercentEscapes(c.text), c.expected) << c.name;
 }
 
 TEST(URIQueryTest, EntitiesAreReplacedInOnePass) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string expected;
-    } cases[] = {
+    const TextCase cases[] = {
         {"each entity", "&amp;&apos;&quot;&lt;&gt;", "&'\"<>"},
         {"no double decoding", "&amp;lt;", "&lt;"},
         {"unknown kept", "&nbsp;&amp", "&nbsp;&amp"},
         {"text around", "a &lt;b&gt; c", "a <b> c"},
     };
-    for (const Case& c : cases) EXPECT_EQ(stringByReplacingHTMLEntities(c.text), c.expected) << c.name;
+    for (const TextCase& c : cases) EXPECT_EQ(stringByReplacingHTMLEntities(c.text), c.expected) << c.name;
 }
 
 }  // namespace
