@@ -5,6 +5,7 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Messaging/MessageReceiver.h"
+#include "Platform/PList.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "support/Messages.h"
@@ -124,6 +125,10 @@ protected:
         mFiles.addBasePath(mRoot / "content", 0);
         Quendal::FileManager::getInstancePtr()->addFileHandler(0, &mFiles);
         makeDatabase(shipped(), 5);
+        mController.setAnalyticsSink([this](const std::string& name, const Tovik::PList& context) {
+            const Tovik::PList* where = context.find("context");
+            mAnalytics.push_back(name + " " + (where != nullptr ? where->stringValue() : std::string()));
+        });
     }
 
     void TearDown() override {
@@ -154,6 +159,7 @@ protected:
     Tovik::TovikGameMessageForwarder mForwarder{&mController};
     Quendal::FileManager::FH_StandardFileSystem mFiles;
     std::string mSavedUserStore, mSavedContent;
+    std::vector<std::string> mAnalytics;
 };
 
 TEST_F(UserDatabaseTest, AFirstRunCopiesTheShippedDatabaseAndALaterStartKeepsThePlayersCopy) {
@@ -281,6 +287,7 @@ TEST_F(UserDatabaseTest, AFailingStatementRollsTheWholeStepBackReportsItOnceAndR
     EXPECT_EQ(reports[0]["context"].asString(), "update_script");
     EXPECT_EQ(reports[0]["action"].asString(), "error");
     EXPECT_NE(reports[0]["message"].asString().find("UNIQUE constraint failed"), std::string::npos);
+    EXPECT_EQ(mAnalytics, std::vector<std::string>{"game_action update_script"});
     EXPECT_EQ(DatabaseManager::_getDatabase(kMain), nullptr);
 
     // The next launch finds the step still due and runs it whole.
