@@ -960,7 +960,12 @@ void Fluids::applyParticleConstraints() {
 // only from the first such pair, was tried and was slower on both vector
 // widths: about a third of the pairs are within the distance, so nearly every
 // block of four or eight holds one, and restarting right after each correction
-// made the next block's loads wait for it instead of running ahead.
+// made the next block's loads wait for it instead of running ahead. So was
+// forecasting a block's corrections from one test against A's position at the
+// block's start, correcting the forecast pairs at once and confirming each
+// (and the skipped pairs) beside it from A's moved position: the corrections
+// form one chain through A's position, and the extra tests and the loop over
+// the forecast cost more than the branches they spare.
 void Fluids::_constrainInOrder() {
     Vector2* pos = mStepPos.data();
     const float* mass = mStepMass.data();
