@@ -502,6 +502,9 @@ TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, __m256i self, con
 // that were just stored at odd offsets stalls on every load. Only the first
 // room pairs are stored (the rest would pass the pair cap); spare lanes of
 // the last group write into the padding or slots the next pairs overwrite.
+// (Filling a column's last, partly used group from the start of the next
+// column's run was tried: its extra loads, blends and branches cost more than
+// the groups it saved.)
 // The number of pairs found, stored or not.
 TOVIK_WIDE_FUNCTION int searchPairsWide(const PairScan& s, const int* key, float reach, int self, unsigned p,
                                         unsigned room) {
