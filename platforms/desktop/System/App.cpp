@@ -274,7 +274,16 @@ bool App::refresh() {
             mExitCode = 1;
             return false;
         }
-        if (status == ShellScriptPlayer::Finished) mQuit = true;
+        // A finished script asked for the last frame gets one more frame,
+        // drawn with the hook, and ends after it.
+        if (status == ShellScriptPlayer::Finished) {
+            if (mLastFrameHook && !mScriptLastFrameDrawn) {
+                mScriptLastFrameDrawn = true;
+                mScriptLastFrameDue = true;
+            } else {
+                mQuit = true;
+            }
+        }
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -287,7 +296,8 @@ bool App::refresh() {
 
     ++mRefreshes;
     if (mViewController->frameDueOnNextRefresh()) {
-        const bool last = mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames;
+        const bool last = (mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames) || mScriptLastFrameDue;
+        mScriptLastFrameDue = false;
         if (last && mLastFrameHook) {
             int width = 0, height = 0;
             mContext->drawableSize(width, height);

@@ -73,6 +73,8 @@ private:
     std::string mLibrary;
     bool mSDLStarted = false;
     bool mQuit = false;
+    bool mScriptLastFrameDue = false;    // the next frame is the finished script's last one
+    bool mScriptLastFrameDrawn = false;
     int mFramesDrawn = 0;
     int mRefreshes = 0;
     std::unique_ptr<Clock> mClock;
