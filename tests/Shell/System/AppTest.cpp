@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,102 @@ TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFails
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("script:1: screen 513 not on top after 0.5"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("on top: 519"), std::string::npos) << run.out;
+}
+
+// A user folder holding the shipped database with an adult's age stored, so
+// the menu opens without the age gate.
+std::string userFolderWithShippedDatabase(const TestSupport::TempDir& dir) {
+    const std::string user = dir / "user";
+    std::filesystem::create_directories(user);
+    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
+    sqlite3* db = nullptr;
+    if (sqlite3_open((user + "/tovik.db").c_str(), &db) == SQLITE_OK) {
+        sqlite3_exec(db, "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return user;
+}
+
+std::vector<long long> levelRow(const std::string& database, const std::string& file) {
+    std::vector<long long> row;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT TimesPlayed, TimesFinished, Stars, BestScore, Unlocked FROM LevelInfo WHERE Filename=?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < 5; ++i) row.push_back(sqlite3_column_int64(statement, i));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return row;
+}
+
+// One run of the first-level script, read by every case below.
+class FirstLevelScriptTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sDir = new TestSupport::TempDir;
+        const std::string user = userFolderWithShippedDatabase(*sDir);
+        sRun = new ProgramRun(runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                             "/shell/first_level.txt --user-dir " + user + " --dump-frame " +
+                                             (*sDir / "results.png"),
+                                         *sDir));
+    }
+    static void TearDownTestSuite() {
+        delete sRun;
+        delete sDir;
+        sRun = nullptr;
+        sDir = nullptr;
+    }
+    static std::vector<long long> row(const std::string& file) { return levelRow(*sDir / "user/tovik.db", file); }
+
+    static TestSupport::TempDir* sDir;
+    static ProgramRun* sRun;
+};
+
+TestSupport::TempDir* FirstLevelScriptTest::sDir = nullptr;
+ProgramRun* FirstLevelScriptTest::sRun = nullptr;
+
+TEST_F(FirstLevelScriptTest, TheRunEndsOnTheResultsOverTheLevelAndDrawsThem) {
+    EXPECT_EQ(sRun->exitCode, 0) << sRun->out;
+    EXPECT_NE(sRun->out.find("stack: [513 523]"), std::string::npos) << sRun->out;
+    ASSERT_TRUE(std::filesystem::exists(*sDir / "results.png"));
+    EXPECT_GT(std::filesystem::file_size(*sDir / "results.png"), 1000u);
+}
+
+TEST_F(FirstLevelScriptTest, TheLevelIsPlayedAndFinishedOnceWithAStarAndAScore) {
+    const std::vector<long long> level = row("/Tovik/Levels/goal_basin");
+    ASSERT_EQ(level.size(), 5u);
+    EXPECT_EQ(level[0], 1) << "times played";
+    EXPECT_EQ(level[1], 1) << "times finished";
+    EXPECT_GE(level[2], 1) << "stars";
+    EXPECT_GT(level[3], 0) << "best score";
+}
+
+TEST_F(FirstLevelScriptTest, TheNextLevelIsUnlocked) {
+    const std::vector<long long> next = row("/Tovik/Levels/sandbox");
+    ASSERT_EQ(next.size(), 5u);
+    EXPECT_EQ(next[4], 1);
+}
+
+// Two focus losses in a level and the return: one pause overlay is pushed. The
+// overlay is not among the game's screens yet, so the screen manager logs the
+// push it cannot load; that line counts the pushes.
+TEST(AppScriptTest, ResigningTwiceInALevelPushesOnePause) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/resign_in_level.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string push = "loading screen with name [521]";
+    size_t pushes = 0;
+    for (size_t at = run.out.find(push); at != std::string::npos; at = run.out.find(push, at + 1)) ++pushes;
+    EXPECT_EQ(pushes, 1u) << run.out;
+    EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
 }
 
 }  // namespace
