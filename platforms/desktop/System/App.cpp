@@ -37,6 +37,9 @@ const char* const kTag = "Shell";
 App::App(const ShellSettings& settings) : mSettings(settings) {}
 
 App::~App() {
+    // A transition still running when the run ends is the screen manager's
+    // alone; it goes while GL and the engine's managers are still here.
+    Quendal::ScreenManager::releaseTransitions();
     mScriptPlayer.reset();
     mTouchInput.reset();
     mLifecycle.reset();

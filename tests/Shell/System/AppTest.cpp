@@ -198,5 +198,16 @@ TEST(AppScriptTest, ResigningTwiceInALevelPushesOnePause) {
     EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
 }
 
-}  // namespace
+// Under the sanitizers a run that leaks exits non-zero: the fade still running
+// when the run ends goes with it.
+TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/quit_mid_transition.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+}
 
+}  // namespace
