@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -133,69 +134,66 @@ std::vector<long long> levelRow(const std::string& database, const std::string& 
     return row;
 }
 
-// One run of the first-level script, read by every case below.
-class FirstLevelScriptTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sDir = new TestSupport::TempDir;
-        const std::string user = userFolderWithShippedDatabase(*sDir);
-        sRun = new ProgramRun(runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                             "/shell/first_level.txt --user-dir " + user + " --dump-frame " +
-                                             (*sDir / "results.png"),
-                                         *sDir));
-    }
-    static void TearDownTestSuite() {
-        delete sRun;
-        delete sDir;
-        sRun = nullptr;
-        sDir = nullptr;
-    }
-    static std::vector<long long> row(const std::string& file) { return levelRow(*sDir / "user/tovik.db", file); }
-
-    static TestSupport::TempDir* sDir;
-    static ProgramRun* sRun;
-};
-
-TestSupport::TempDir* FirstLevelScriptTest::sDir = nullptr;
-ProgramRun* FirstLevelScriptTest::sRun = nullptr;
-
-TEST_F(FirstLevelScriptTest, TheRunEndsOnTheResultsOverTheLevelAndDrawsThem) {
-    EXPECT_EQ(sRun->exitCode, 0) << sRun->out;
-    EXPECT_NE(sRun->out.find("stack: [513 523]"), std::string::npos) << sRun->out;
-    ASSERT_TRUE(std::filesystem::exists(*sDir / "results.png"));
-    EXPECT_GT(std::filesystem::file_size(*sDir / "results.png"), 1000u);
+// A run of an int after "name: " in the program's output; -1 when absent.
+int printedNumber(const std::string& out, const std::string& name) {
+    const size_t at = out.find(name + ": ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 2);
 }
 
-TEST_F(FirstLevelScriptTest, TheLevelIsPlayedAndFinishedOnceWithAStarAndAScore) {
-    const std::vector<long long> level = row("/Tovik/Levels/goal_basin");
-    ASSERT_EQ(level.size(), 5u);
-    EXPECT_EQ(level[0], 1) << "times played";
-    EXPECT_EQ(level[1], 1) << "times finished";
-    EXPECT_GE(level[2], 1) << "stars";
-    EXPECT_GT(level[3], 0) << "best score";
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
-TEST_F(FirstLevelScriptTest, TheNextLevelIsUnlocked) {
-    const std::vector<long long> next = row("/Tovik/Levels/sandbox");
-    ASSERT_EQ(next.size(), 5u);
-    EXPECT_EQ(next[4], 1);
-}
-
-// Two focus losses in a level and the return: one pause overlay is pushed. The
-// overlay is not among the game's screens yet, so the screen manager logs the
-// push it cannot load; that line counts the pushes.
-TEST(AppScriptTest, ResigningTwiceInALevelPushesOnePause) {
+// One test, as every test runs in a process of its own and the two runs are
+// the slow part: the first-level script on a new player's user folder, then
+// the resigning script on the same folder, the player now having a star.
+TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnResigning) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                          "/shell/resign_in_level.txt --user-dir " + user,
-                                      dir, true);
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    const std::string push = "loading screen with name [521]";
-    size_t pushes = 0;
-    for (size_t at = run.out.find(push); at != std::string::npos; at = run.out.find(push, at + 1)) ++pushes;
-    EXPECT_EQ(pushes, 1u) << run.out;
-    EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
+    const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
+    const ProgramRun run = runProgram(
+        "--headless --script " + scripts + "first_level.txt --user-dir " + user + " --dump-frame " + (dir / "results.png"),
+        dir);
+    {
+        SCOPED_TRACE("the run ends on the results over the level and draws them");
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("stack: [513 523]"), std::string::npos) << run.out;
+        ASSERT_TRUE(std::filesystem::exists(dir / "results.png"));
+        EXPECT_GT(std::filesystem::file_size(dir / "results.png"), 1000u);
+        EXPECT_EQ(printedNumber(run.out, "refreshes"), printedNumber(run.out, "frames")) << "a frame every refresh";
+    }
+    {
+        SCOPED_TRACE("the level is played and finished once, with a star and a score");
+        const std::vector<long long> level = levelRow(user + "/tovik.db", "/Tovik/Levels/goal_basin");
+        ASSERT_EQ(level.size(), 5u);
+        EXPECT_EQ(level[0], 1) << "times played";
+        EXPECT_EQ(level[1], 1) << "times finished";
+        EXPECT_GE(level[2], 1) << "stars";
+        EXPECT_GT(level[3], 0) << "best score";
+    }
+    {
+        SCOPED_TRACE("the next level is unlocked");
+        const std::vector<long long> next = levelRow(user + "/tovik.db", "/Tovik/Levels/sandbox");
+        ASSERT_EQ(next.size(), 5u);
+        EXPECT_EQ(next[4], 1);
+    }
+
+    // The returning player reaches the next level through world select and
+    // level select. Two focus losses there and the return push one pause
+    // overlay; the overlay is not among the game's screens yet, so the screen
+    // manager logs the push it cannot load, and that line counts the pushes.
+    // The second the game is inactive passes without a frame.
+    const ProgramRun resign =
+        runProgram("--headless --script " + scripts + "resign_in_level.txt --user-dir " + user, dir, true);
+    SCOPED_TRACE("resigning twice in the next level");
+    EXPECT_EQ(resign.exitCode, 0) << resign.out;
+    EXPECT_NE(resign.out.find("stack: [513]"), std::string::npos) << resign.out;
+    EXPECT_EQ(occurrences(resign.out, "loading screen with name [521]"), 1u) << resign.out;
+    const int frames = printedNumber(resign.out, "frames");
+    ASSERT_GT(frames, 0) << resign.out;
+    EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
 }
 
 // Under the sanitizers a run that leaks exits non-zero: the fade still running
