@@ -13,8 +13,9 @@
 // fails while playing ends the run with exit code 1.
 //
 // At the end it prints the screen stack ("stack: [519]"), so a script can
-// tell where the run ended, and whether the player's database is open
-// ("database 1000: open").
+// tell where the run ended, the frames drawn and the display refreshes passed
+// (a refresh draws no frame while the game is inactive), and whether the
+// player's database is open ("database 1000: open").
 
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
             result = app.run();
             std::printf("%s\n", Tovik::App::describeStack().c_str());
             std::printf("frames: %d\n", app.framesDrawn());
+            std::printf("refreshes: %d\n", app.refreshes());
             const bool open = Quendal::DatabaseManager::_getDatabase(Quendal::MAIN_DATABASE_ID) != nullptr;
             std::printf("database %d: %s\n", Quendal::MAIN_DATABASE_ID, open ? "open" : "closed");
             // The player's database closes with the run; a connection left to
