@@ -2,6 +2,7 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/DeepPushHandler.h"
@@ -11,6 +12,7 @@
 #include "Achievements/AchievementManager.h"
 #include "Messaging/PushCommand.h"
 #include "ScreenManagement/Transition.h"
+#include "ScreenManagement/Transition_Iris.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
@@ -968,6 +970,177 @@ TEST_F(PlayRulesTest, ASwipeThroughThePlugWinsTheLevelAndRecordsIt) {
     EXPECT_EQ(levelColumn("BestScore", file),
               r.getValueForKey("ScoreTime")->asInt() + r.getValueForKey("ScoreStars")->asInt() +
                   r.getValueForKey("ScoreOverflow")->asInt());
+}
+
+// The shipped catalogue's two short levels, started as the level select
+// starts them and played with the finger the player would use: one swipe
+// down the middle of the screen, fed as touches through the screen manager.
+class PlayedLevelTest : public PlayRulesTest {
+protected:
+    // goPlayLevel of the level; the play screen once it is on top and playing.
+    WatchedPlayScreen* launch(const std::string& file) {
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &PlayScreenLoader::build), 50);
+        GameSettings::goPlayLevel(file, true, -1);
+        return waitForPlay();
+    }
+    WatchedPlayScreen* waitForPlay() {
+        WatchedPlayScreen* s = nullptr;
+        for (int i = 0; i < 600; ++i) {
+            mFrames->run(1);
+            s = dynamic_cast<WatchedPlayScreen*>(ScreenManager::getScreenWithName(Tovik::ST_Game));
+            if (s != nullptr) s->realOutcome = true;
+            if (s != nullptr && s->finishedLoading() && !ScreenManager::isTransitioning() &&
+                FrameStepper::stackIds().back() == Tovik::ST_Game) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+    // A finger from one point to the other (fractions of the screen) over
+    // eight moves, starting in the next frame.
+    void swipe(Vector2 from, Vector2 to) {
+        const Vector2 screen = mFrames->screenSize();
+        const Vector2 a(from.X * screen.X, from.Y * screen.Y);
+        const Vector2 b(to.X * screen.X, to.Y * screen.Y);
+        const int frame = mFrames->frame() + 1;
+        mFrames->touchDown(frame, 1, a);
+        Vector2 previous = a;
+        for (int i = 1; i <= 8; ++i) {
+            const Vector2 p = a + (b - a) * (float(i) / 8.0f);
+            mFrames->touchMoved(frame + i, 1, p, previous);
+            previous = p;
+        }
+        mFrames->touchUp(frame + 9, 1, b);
+    }
+    // Frames until the condition holds, at most a minute of them; whether it did.
+    template <class Condition>
+    bool runUntil(Condition condition) {
+        for (int i = 0; i < 60 * 60 && !condition(); ++i) mFrames->run(1);
+        return condition();
+    }
+    // The results popup's arrival: whether an iris covered the change.
+    bool runUntilTheResults(size_t count) {
+        bool iris = false;
+        const bool arrived = runUntil([&] {
+            for (Quendal::Transition* t : ScreenManager::mTransitions) {
+                iris = iris || dynamic_cast<Quendal::Transition_Iris*>(t) != nullptr;
+            }
+            return records(523).size() >= count && !ScreenManager::isTransitioning();
+        });
+        return arrived && iris;
+    }
+    static std::vector<std::string> successTypes(const TestSupport::FakeShell& shell) {
+        std::vector<std::string> types;
+        for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+            if (m.properties.getValueForKey("action")->asString() != "success") continue;
+            types.push_back(m.properties.getValueForKey("type")->asString());
+        }
+        return types;
+    }
+    static int total(const PropertyList& r) {
+        return r.getValueForKey("ScoreTime")->asInt() + r.getValueForKey("ScoreStars")->asInt() +
+               r.getValueForKey("ScoreOverflow")->asInt();
+    }
+
+    const Vector2 kPlugTop = Vector2(0.5f, 0.4f);
+    const Vector2 kPlugBottom = Vector2(0.5f, 0.7f);
+};
+
+TEST_F(PlayedLevelTest, DigToGoalIsWonRecordedWithItsFindAndAWorseWinLowersNothing) {
+    START_OR_SKIP();
+    TestSupport::FakeShell shell;
+    const std::string file = "/Tovik/Levels/dig_to_goal";
+    WatchedPlayScreen* s = launch(file);
+    ASSERT_NE(s, nullptr) << "the level did not start";
+    EXPECT_EQ(GameSettings::currentLevelName, "L_DIG_TO_GOAL");
+    mFrames->run(30);
+    swipe(kPlugTop, kPlugBottom);
+    ASSERT_TRUE(runUntilTheResults(1)) << "no results under an iris in a minute";
+    ASSERT_TRUE(s->mHasWon);
+    EXPECT_EQ(FrameStepper::stackIds().back(), 523u);
+    EXPECT_TRUE(s->mSuspended);
+
+    const PropertyList& first = records(523)[0]->properties;
+    const int playTime = levelColumn("PlayTime", file);
+    EXPECT_GT(playTime, 0);
+    // The bonus is taken from the unrounded play time, the time score from whole seconds.
+    const int bonus = first.getValueForKey("BonusTime")->asInt();
+    EXPECT_TRUE(bonus == 30 - playTime || bonus == 29 - playTime) << bonus << " after " << playTime << " s";
+    EXPECT_EQ(first.getValueForKey("ScoreTime")->asInt(), (30 - playTime) * 20);
+    EXPECT_EQ(first.getValueForKey("Stars")->asInt(), s->mStars);
+    EXPECT_EQ(first.getValueForKey("ScoreStars")->asInt(), s->mStars * 500);
+    EXPECT_EQ(first.getValueForKey("ScoreOverflow")->asInt(), s->mWorld->mGameState->getGoalOverflow() * 20);
+    EXPECT_EQ(first.getValueForKey("LocationTag")->asString(), "dig_to_goal");
+    EXPECT_EQ(first.getValueForKey("CollectibleID")->asString(), "COLL_TROWEL");
+    EXPECT_EQ(first.getValueForKey("IsFirstCollectible")->asInt(), 1);
+    EXPECT_EQ(first.getValueForKey("IsHighScore")->asInt(), 1);
+    EXPECT_EQ(first.getValueForKey("IsBonus")->asInt(), 0);
+    EXPECT_EQ(first.getValueForKey("IsSecret")->asInt(), 0);
+    EXPECT_FALSE(first.keyExists("EvilAgentName"));
+    EXPECT_EQ(successTypes(shell), (std::vector<std::string>{"collectible", "score_stars", "score_time", "score_overflow"}));
+    for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+        if (m.properties.getValueForKey("action")->asString() != "success") continue;
+        EXPECT_EQ(m.properties.getValueForKey("context")->asString(), "LP_ONE");
+        EXPECT_EQ(m.properties.getValueForKey("level")->asInt(), GameSettings::currentLevelIndex + 1);
+    }
+    EXPECT_EQ(levelColumn("TimesPlayed", file), 1);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 1);
+    EXPECT_EQ(levelColumn("Stars", file), s->mStars);
+    const int best = total(first);
+    EXPECT_EQ(levelColumn("BestScore", file), best);
+    EXPECT_EQ(cellText("SELECT CollectibleFound FROM LevelInfo WHERE Filename='" + file + "'"), "COLL_TROWEL");
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_TROWEL'"), 1);
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_BUCKET'"), 0);
+
+    // Replayed from the results and dug again, ten seconds later: a lower
+    // score that lowers nothing stored.
+    s->replayLevel(false);
+    Tovik::ScreenSettings::goGame(PropertyList());
+    ASSERT_TRUE(runUntil([&] { return !s->mHasWon && s->finishedLoading() && !ScreenManager::isTransitioning(); }));
+    mFrames->run(600);
+    swipe(kPlugTop, kPlugBottom);
+    ASSERT_TRUE(runUntilTheResults(2)) << "the second win's results did not come";
+    const PropertyList& second = records(523)[1]->properties;
+    EXPECT_LT(total(second), best);
+    EXPECT_EQ(second.getValueForKey("IsHighScore")->asInt(), 0);
+    EXPECT_EQ(second.getValueForKey("IsFirstCollectible")->asInt(), 0);
+    EXPECT_EQ(levelColumn("BestScore", file), best);
+    EXPECT_EQ(levelColumn("Stars", file), s->mStars);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 2);
+    EXPECT_EQ(cellText("SELECT CollectibleFound FROM LevelInfo WHERE Filename='" + file + "'"), "COLL_TROWEL");
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_TROWEL'"), 1);
+}
+
+TEST_F(PlayedLevelTest, DrainAwayIsLostByDrainingAndReplayedAfterItsLoseTime) {
+    START_OR_SKIP();
+    const std::string file = "/Tovik/Levels/drain_away";
+    WatchedPlayScreen* s = launch(file);
+    ASSERT_NE(s, nullptr) << "the level did not start";
+    EXPECT_EQ(GameSettings::currentLevelName, "L_DRAIN_AWAY");
+    mFrames->run(30);
+    swipe(kPlugTop, kPlugBottom);
+    ASSERT_TRUE(runUntil([&] { return s->mHasLost || s->mHasWon; })) << "no outcome in a minute";
+    ASSERT_TRUE(s->mHasLost);
+    EXPECT_EQ(s->mWorld->mGameState->mLoseReason, Tovik::GameState::LR_NO_FLUID);
+    EXPECT_FALSE(s->widgets()->getWidget(210)->mEnabled);
+    EXPECT_FALSE(s->widgets()->getWidget(200)->mEnabled);
+
+    // LOSE_DURATION of frames after the loss the level is replayed, not before.
+    const int lose = int(Screen_Game::LOSE_DURATION * 60.0f);
+    mFrames->run(lose - 3);
+    EXPECT_EQ(s->mRetryCount, 0);
+    mFrames->run(6);
+    EXPECT_EQ(s->mRetryCount, 1);
+    ASSERT_TRUE(runUntil([&] { return !s->mHasLost && s->finishedLoading(); })) << "not reloaded";
+    EXPECT_TRUE(records(523).empty());
+
+    // One TimesPlayed per load and the retry, written when the screen goes.
+    s->exit();
+    EXPECT_EQ(levelColumn("TimesPlayed", file), 2);
+    EXPECT_EQ(levelColumn("TimesRetried", file), 1);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 0);
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_BUCKET'"), 0);
 }
 
 TEST_F(PlayRulesTest, AWorseWinLowersNothing) {
