@@ -1241,6 +1241,30 @@ TEST_F(PlayRulesTest, SevenRetryPressesBeforeAWinReportPersistence) {
     EXPECT_EQ(s->mRetryPressCount, 0);
 }
 
+TEST_F(PlayRulesTest, SevenPressesOfTheRetryButtonCountAcrossTheirReloads) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Widget::WidgetActionRet press;
+    press.valBool = true;
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(i);
+        s->handleEvent(i % 2 == 0 ? 211 : 210, press, nullptr);
+        // The level reloads under the restart fade before the next press.
+        for (int frame = 0; frame < 120 && s->mRestartFade != nullptr; ++frame) mFrames->run(1);
+        ASSERT_EQ(s->mRestartFade, nullptr);
+        mFrames->run(2);
+        EXPECT_EQ(s->mRetryPressCount, i);
+    }
+    // The reloads wrote their plays; only the presses may earn it here.
+    EXPECT_GE(levelColumn("TimesPlayed"), 7);
+    ASSERT_TRUE(mDatabase.run("UPDATE LevelInfo SET TimesPlayed=0 WHERE Filename='/Tovik/Levels/goal_basin'"));
+    EXPECT_EQ(achieved("ACH_PERSISTENCE"), 0.0f);
+    s->_pushLevelResultsScreen();
+    EXPECT_LT(levelColumn("TimesPlayed"), 7);
+    EXPECT_EQ(achieved("ACH_PERSISTENCE"), 100.0f);
+}
+
 TEST_F(PlayRulesTest, EmptyTablesCompleteNothing) {
     START_OR_SKIP();
     ASSERT_TRUE(mDatabase.run("DELETE FROM LevelInfo WHERE PackName IN ('LP_ONE', 'LP_BONUS')"));
@@ -1483,6 +1507,64 @@ TEST_F(PlayRulesTest, CoveringHoldsTheSubtitleAndUncoveringReleasesIt) {
     s->regainedTop();
     EXPECT_FALSE(notices->isSubtitleHeld());
     EXPECT_FALSE(s->mSuspended);
+}
+
+// The shipped sounds on the loopback output, for the rules that act on what
+// plays: the level's music and a voice line.
+class PlaySoundsTest : public PlayRulesTest {
+protected:
+    void SetUp() override {
+        PlayRulesTest::SetUp();
+        Quendal::SoundManager::teardown();
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_LOOPBACK);
+    }
+    void TearDown() override {
+        // The screens and the controller's line go before the manager that made their sounds.
+        Tovik::VoiceController::getInstancePtr()->resetToDefaults();
+        mStandIns.reset();
+        mFrames.reset();
+        PlayRulesTest::TearDown();
+        Quendal::SoundManager::teardown();
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
+    }
+};
+
+TEST_F(PlaySoundsTest, ALineStartsTheTalkAndCoveringPausesMusicAndLineUntilUncovered) {
+    START_OR_SKIP();
+    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
+    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
+    GameSettings::musicOn = true;
+    GameSettings::voiceOn = true;
+    GameSettings::subtitlesOn = true;
+    Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
+    ASSERT_TRUE(voices->init("VoiceInfo"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(sound->isMusicPlaying());
+
+    // A hero line, as the level's intro asks for one; its start starts the talk.
+    s->talk.clear();
+    ASSERT_TRUE(voices->notifyEvent(TK::VL_LevelIntro, "", true, true, 0.0f));
+    // The controller reports a line's state changes from its frame.
+    voices->update(0.05f);
+    for (int i = 0; i < 20 && !voices->voiceIsPlaying(); ++i) voices->update(0.05f);
+    ASSERT_TRUE(voices->voiceIsPlaying());
+    ASSERT_FALSE(s->talk.empty());
+    EXPECT_EQ(s->talk.front().rfind("play", 0), 0u) << s->talk.front();
+
+    // Covered: music and line pause, the subtitle holds.
+    const Quendal::SharedPtr<Quendal::SoundEffectInstance> line = voices->getCurrentInstance();
+    ASSERT_TRUE(line);
+    s->beingStacked();
+    EXPECT_TRUE(sound->isMusicPaused());
+    EXPECT_EQ(line->getState(), Quendal::SoundEffectInstance::SS_PAUSED);
+    EXPECT_TRUE(Tovik::NotificationSingleton::getInstancePtr()->isSubtitleHeld());
+    // Uncovered: both go on where they were.
+    s->regainedTop();
+    EXPECT_TRUE(sound->isMusicPlaying());
+    EXPECT_FALSE(sound->isMusicPaused());
+    EXPECT_EQ(line->getState(), Quendal::SoundEffectInstance::SS_PLAYING);
+    EXPECT_FALSE(Tovik::NotificationSingleton::getInstancePtr()->isSubtitleHeld());
 }
 
 // ---------------------------------------------------------------------------
