@@ -873,6 +873,20 @@ protected:
         return a != nullptr ? a->mPercentComplete : -1.0f;
     }
 
+    // A finger from one point to the other (screen points) over eight moves,
+    // starting in the next frame, fed through the screen manager.
+    void swipePoints(Vector2 a, Vector2 b) {
+        const int frame = mFrames->frame() + 1;
+        mFrames->touchDown(frame, 1, a);
+        Vector2 previous = a;
+        for (int i = 1; i <= 8; ++i) {
+            const Vector2 p = a + (b - a) * (float(i) / 8.0f);
+            mFrames->touchMoved(frame + i, 1, p, previous);
+            previous = p;
+        }
+        mFrames->touchUp(frame + 9, 1, b);
+    }
+
     std::unique_ptr<TestSupport::StubScreenLoader> mStandIns;
 };
 
@@ -938,15 +952,7 @@ TEST_F(PlayRulesTest, ASwipeThroughThePlugWinsTheLevelAndRecordsIt) {
     const Vector2 bottom = s->_worldToScreen(s->mWorld->mGrid->getCellPos(Tovik::GridCell{15, 19}));
     const Vector2 screen = mFrames->screenSize();
     ASSERT_TRUE(top.X > 0 && top.X < screen.X && bottom.Y > 0 && bottom.Y < screen.Y) << "the plug is on screen";
-    int frame = mFrames->frame() + 1;
-    mFrames->touchDown(frame, 1, top);
-    Vector2 previous = top;
-    for (int i = 1; i <= 8; ++i) {
-        const Vector2 p = top + (bottom - top) * (float(i) / 8.0f);
-        mFrames->touchMoved(frame + i, 1, p, previous);
-        previous = p;
-    }
-    mFrames->touchUp(frame + 9, 1, bottom);
+    swipePoints(top, bottom);
 
     int frames = 0;
     while (records(523).empty() && frames < 60 * 60) {
@@ -997,21 +1003,10 @@ protected:
         }
         return nullptr;
     }
-    // A finger from one point to the other (fractions of the screen) over
-    // eight moves, starting in the next frame.
+    // A finger from one point to the other (fractions of the screen).
     void swipe(Vector2 from, Vector2 to) {
         const Vector2 screen = mFrames->screenSize();
-        const Vector2 a(from.X * screen.X, from.Y * screen.Y);
-        const Vector2 b(to.X * screen.X, to.Y * screen.Y);
-        const int frame = mFrames->frame() + 1;
-        mFrames->touchDown(frame, 1, a);
-        Vector2 previous = a;
-        for (int i = 1; i <= 8; ++i) {
-            const Vector2 p = a + (b - a) * (float(i) / 8.0f);
-            mFrames->touchMoved(frame + i, 1, p, previous);
-            previous = p;
-        }
-        mFrames->touchUp(frame + 9, 1, b);
+        swipePoints(Vector2(from.X * screen.X, from.Y * screen.Y), Vector2(to.X * screen.X, to.Y * screen.Y));
     }
     // Frames until the condition holds, at most a minute of them; whether it did.
     template <class Condition>

@@ -38,20 +38,6 @@ protected:
         GameSettings::resetToDefaults();
         WorldGLTest::TearDown();
     }
-    // One finger from cell to cell over eight frames.
-    void swipe(GridCell from, GridCell to) {
-        const Vector2 a = mWorld->mGrid->getCellPos(from);
-        const Vector2 b = mWorld->mGrid->getCellPos(to);
-        mWorld->handleTouchDown(1, a);
-        Vector2 previous = a;
-        for (int i = 1; i <= 8; ++i) {
-            const Vector2 p = a + (b - a) * (float(i) / 8.0f);
-            mWorld->handleTouchMoved(1, p, previous);
-            previous = p;
-            playFrames(*mWorld, 1);
-        }
-        mWorld->handleTouchUp(1, b);
-    }
     // Seconds of play until the level is won or lost, at most a minute.
     int playUntilTheOutcome() {
         int seconds = 0;
@@ -78,7 +64,7 @@ TEST_F(DrainAwayScenarioTest, ADigThroughTheFloorPlugWinsOneLevelAndDrainsTheOth
         playFrames(*mWorld, 120);
         ASSERT_GT(waterCount(), 20) << "the chamber fills";
         // Down through the plug (rows 48 to 53) and the dirt beneath it.
-        swipe(GridCell(40, 46), GridCell(40, 84));
+        swipeCells(*mWorld, GridCell(40, 46), GridCell(40, 84));
         const int seconds = playUntilTheOutcome();
         ASSERT_LT(seconds, 60) << "no outcome in a minute";
         EXPECT_EQ(c.won, mWorld->mGameState->isGameWon());
@@ -104,7 +90,7 @@ TEST_F(DrainAwayScenarioTest, TheDoorInTheChambersWallLeadsToTheGoal) {
     load("drain_away");
     playFrames(*mWorld, 120);
     // From the dirt door (column 29 to 30, rows 40 to 47) down to the basin.
-    swipe(GridCell(32, 44), GridCell(18, 63));
+    swipeCells(*mWorld, GridCell(32, 44), GridCell(18, 63));
     playUntilTheOutcome();
     EXPECT_TRUE(mWorld->mGameState->isGameWon());
     EXPECT_FALSE(mWorld->mGameState->isGameOver());
