@@ -1568,6 +1568,28 @@ TEST_F(PlaySoundsTest, ALineStartsTheTalkAndCoveringPausesMusicAndLineUntilUncov
     EXPECT_FALSE(Tovik::NotificationSingleton::getInstancePtr()->isSubtitleHeld());
 }
 
+TEST_F(PlaySoundsTest, LeavingTheLevelStopsItsLineAndSubtitle) {
+    START_OR_SKIP();
+    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
+    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
+    GameSettings::voiceOn = true;
+    GameSettings::subtitlesOn = true;
+    Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
+    ASSERT_TRUE(voices->init("VoiceInfo"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(voices->notifyEvent(TK::VL_LevelIntro, "", true, true, 0.0f));
+    for (int i = 0; i < 20 && !voices->voiceIsPlaying(); ++i) voices->update(0.05f);
+    ASSERT_TRUE(voices->voiceIsPlaying());
+    // Paused under an overlay, then the level is left from it.
+    s->beingStacked();
+    ASSERT_TRUE(voices->voicesArePaused());
+    s->exit();
+    EXPECT_FALSE(voices->voiceIsPlaying());
+    EXPECT_FALSE(voices->voicesArePaused());
+    EXPECT_TRUE(voices->getCurrentInstance().isNull());
+}
+
 // ---------------------------------------------------------------------------
 // Voice lines and idle remarks
 
