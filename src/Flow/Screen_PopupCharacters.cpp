@@ -306,12 +306,7 @@ void Screen_Popup::_drawBonusCharacters() {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         const Vector2 size = frame->getSize();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0.0f, size.X, size.Y, 0.0f, 0.1f, 1.0f);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(0.0f, 0.0f, -0.11f);
+        _setProjectionOver(size);
         mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
         mZorbPopupActor->draw(&mSpriteBatch, true, true);
         mSpriteBatch.flush();
