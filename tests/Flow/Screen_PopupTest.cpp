@@ -1078,7 +1078,7 @@ TEST_F(PopupTest, TheAgentAndRadioScuffleTwiceAndTheRadioFollowsTheAgent) {
     }
     EXPECT_FALSE(popup.mCharacterTapped);
     EXPECT_FALSE(popup.mFightCloudRepeated);
-    // The fight cloud runs twice in a row, then the pair part.
+    // The fight cloud runs twice in a row, then the pair separate.
     const std::vector<std::string> want{"TubeInteractIn", "TubeInteractFightCloud", "TubeInteractOut",
                                         "TubeInteractIdle"};
     std::vector<std::string> seen;
