@@ -334,7 +334,8 @@ void Screen_Game_TovikStory::_handleAnimationEvent(Quendal::AnimationCallbackPar
     if (!mFailAnimation.empty() && name == mFailAnimation) {
         mFailAnimationDone = true;
     } else if (mCharacter->isCurrentAnimationMemberOfGroup("Win")) {
-        _animateTovik(false, mCharacter->getCurrentAnimationName() == "win_4_dive" ? HEAD_DOWN : HEAD_UP);
+        // The event names the armature: the dive's actor name is the list's own.
+        _animateTovik(false, name == "win_4_dive" ? HEAD_DOWN : HEAD_UP);
         // No exit tube and no rock: the results come now, not never.
         if (!mInTube && !mAtRock) _finishWin();
     } else if (!mLandAnimation.empty() && name == mLandAnimation && !mIntroDone) {
