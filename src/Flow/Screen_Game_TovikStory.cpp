@@ -347,6 +347,9 @@ void Screen_Game_TovikStory::_handleAnimationEvent(Quendal::AnimationCallbackPar
         _finishWin();
     } else if (!mOutOfRockAnimation.empty() && name == mOutOfRockAnimation) {
         mInTube = false;
+        // Out of the top rock he stands at the goal: the win's exit must still
+        // look for the bottom rock, or the results would never come.
+        mAtRock = false;
         _landAtPortal(TK::GRELM_OFFSET);
     }
 }

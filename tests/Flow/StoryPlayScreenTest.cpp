@@ -954,3 +954,60 @@ TEST_F(HeroTubeTest, TheAgentsFirstLevelAnswersTheFirstTouchOfARayOnce) {
         EXPECT_FALSE(screen->mFirstPlayResponseDone);
     }
 }
+
+TEST_F(HeroTubeTest, WithoutTubesHeComesOutOfTheLastTopRockAndLeavesThroughTheLastBottomRockBelowHim) {
+    std::vector<std::string> rows(48, std::string(80, '0'));
+    for (int r = 44; r < 48; ++r) rows[size_t(r)] = std::string(80, '1');
+    auto rock = [](const std::string& name, int column, int row) {
+        return "<Object name=\"" + name + "\"><GridLocation value=\"" + std::to_string(column) + "," +
+               std::to_string(row) +
+               "\"/><Properties><Property name=\"Filename\" value=\"/Tovik/Objects/block.hs\"/></Properties></Object>";
+    };
+    // Rows grow downwards: the goal stands at row 24. The last bottom rock is
+    // above him and so never qualifies for the exit.
+    const std::string level = WorldTest::writeLevel(
+        rows, "<Objects><Object name=\"goal\"><GridLocation value=\"40,24\"/><Properties><Property name=\"Type\" "
+              "value=\"portal\"/><Property name=\"Filename\" value=\"/Tovik/Objects/portal.hs\"/></Properties>"
+              "</Object>" +
+                  rock("tube_top_a", 30, 4) + rock("tube_top_b", 50, 4) + rock("tube_bottom_a", 30, 38) +
+                  rock("tube_bottom_b", 50, 38) + rock("tube_bottom_high", 60, 6) + "</Objects>");
+    HeroScreen* screen = open(level);
+    if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
+    ASSERT_NE(screen, nullptr);
+    SkeletonActor* hero = screen->mCharacter;
+    ASSERT_NE(hero, nullptr);
+    auto positionOf = [&](const char* name) {
+        for (InteractiveObject* o : screen->world()->mObjects) {
+            if (name == std::string(o->getName())) return o->getWorldPosition();
+        }
+        ADD_FAILURE() << name;
+        return Vector2();
+    };
+    auto expectAt = [&](const Vector2& p) {
+        EXPECT_NEAR(hero->getPosition().X, p.X, 1e-3f);
+        EXPECT_NEAR(hero->getPosition().Y, p.Y, 1e-3f);
+    };
+
+    // The entrance: out of the last top rock.
+    EXPECT_FALSE(screen->mInTube);
+    EXPECT_TRUE(screen->mAtRock);
+    expectAt(positionOf("tube_top_b") + TK::TUBE_ENTER_OFFSET);
+    EXPECT_EQ(hero->getCurrentAnimationName(), "TubeEnterRock");
+    EXPECT_EQ(screen->mOutOfRockAnimation, armatureOf(hero));
+    fire(hero, Quendal::AET_FINISHED, screen->mOutOfRockAnimation);
+    expectAt(screen->world()->getPortalPosition() + TK::GRELM_OFFSET);
+    EXPECT_EQ(screen->mLandAnimation, armatureOf(hero));
+
+    // The exit: into the last bottom rock below him, then the results.
+    screen->_gameWon();
+    ASSERT_TRUE(runUntil([&] { return hero->isCurrentAnimationMemberOfGroup("Win"); }, 200));
+    fire(hero, Quendal::AET_FINISHED, armatureOf(hero));
+    EXPECT_TRUE(screen->mAtRock);
+    expectAt(positionOf("tube_bottom_b") + TK::TUBE_EXIT_OFFSET);
+    EXPECT_EQ(hero->getCurrentAnimationName(), screen->mTovikHeadUp ? "TubeExitRockHeadUp" : "TubeExitRockHeadDown");
+    EXPECT_EQ(screen->mIntoRockAnimation, armatureOf(hero));
+    EXPECT_FALSE(screen->resultsPushed());
+    fire(hero, Quendal::AET_FINISHED, screen->mIntoRockAnimation);
+    EXPECT_TRUE(screen->resultsPushed());
+    EXPECT_FALSE(screen->mAtRock);
+}
