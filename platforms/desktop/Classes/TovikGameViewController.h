@@ -20,6 +20,7 @@ class EAGLView;
 class GLContext;
 class LocalAdInterstitial;
 class ScreenLoader;
+class SkeletonCharacterSource;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
 struct Notification;
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<TovikGameMessageForwarder> mMessageForwarder;
     std::unique_ptr<Quendal::FileManager::FH_ZipFileSystem> mQndtexHandler;
     std::unique_ptr<ScreenLoader> mScreenLoader;
+    std::unique_ptr<SkeletonCharacterSource> mCharacterSource;
     std::vector<std::unique_ptr<LocalAdInterstitial>> mInterstitials;
     int mReachabilityObserver = 0;
     bool mGuidedAccess = false;
