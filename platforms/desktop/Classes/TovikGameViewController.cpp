@@ -53,6 +53,7 @@ TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, c
 
 TovikGameViewController::~TovikGameViewController() {
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
+    if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     mMessageForwarder.reset();
     if (WorldCharacterSource::sSource == mCharacterSource.get()) WorldCharacterSource::sSource = nullptr;
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
@@ -143,6 +144,7 @@ void TovikGameViewController::initializeGame() {
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mPaths.library + "/VOSK", 1);
     GameSettings::loadSettings();
     mMessageForwarder = std::make_unique<TovikGameMessageForwarder>(this);
+    observeGuidedAccess();
 
     // 14-19: textures, transitions, tweakables, layers and the screen loader.
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
