@@ -208,6 +208,13 @@ protected:
 
     HeroScreen* open(const std::string& level) { return openAs<HeroScreen>(level); }
 
+    // The hero standing at tube_run's goal: the level played as the third of
+    // its pack, so without the entrance.
+    HeroScreen* standingHero() {
+        GameSettings::currentLevelIndex = 2;
+        return open("/Tovik/Levels/tube_run.png");
+    }
+
     // The screen of the storyline class S on the level; null when it did not load.
     template <typename S>
     S* openAs(const std::string& level) {
@@ -484,8 +491,7 @@ TEST_F(HeroTubeTest, AWinZoomsAtHalfASecondCelebratesAtOneAndItsMarkersOpenTheDo
 }
 
 TEST_F(HeroTubeTest, ABonusLevelShowsItsResultsAfterTheWinDurationWithoutACelebration) {
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     screen->world()->mBonusLevel = true;
@@ -507,8 +513,7 @@ TEST_F(HeroTubeTest, ABonusLevelShowsItsResultsAfterTheWinDurationWithoutACelebr
 
 TEST_F(HeroTubeTest, ALossPlaysTheFailOfItsReasonReportsItsTypeAndRaisesTheFailLine) {
     TestSupport::FakeShell shell;
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     Tovik::Generator* generator = firstGenerator(screen->world());
@@ -606,8 +611,7 @@ TEST_F(HeroTubeTest, AnAgentsLossPlaysItsFailGroupAndReportsTheAgentByName) {
 }
 
 TEST_F(HeroTubeTest, ALostLevelRestartsOnlyOnceTheFailHasEndedAndNoLineIsPlaying) {
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     screen->world()->mGameState->mLoseReason = 4;
@@ -654,8 +658,7 @@ TEST_F(HeroTubeTest, ALostLevelRestartsOnlyOnceTheFailHasEndedAndNoLineIsPlaying
 }
 
 TEST_F(HeroTubeTest, ALineWaitsWhileTheHeroTurnsToItsSpeakerAndHisTalkRunsInLoopAndOut) {
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     SkeletonActor* hero = screen->mCharacter;
@@ -739,8 +742,7 @@ TEST_F(HeroTubeTest, AnAgentTurnsOnlyToANewSpeaker) {
 }
 
 TEST_F(HeroTubeTest, TheCharacterButtonFollowsTheHeroAndAPressPlaysATapOnlyWhenHeIsFree) {
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     SkeletonActor* hero = screen->mCharacter;
@@ -790,8 +792,7 @@ TEST_F(HeroTubeTest, TheCharacterButtonFollowsTheHeroAndAPressPlaysATapOnlyWhenH
 }
 
 TEST_F(HeroTubeTest, TheHeroFlinchesAtAnExplosionAndSometimesAtALostStarSeedButNotWhileTalking) {
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     SkeletonActor* hero = screen->mCharacter;
@@ -841,8 +842,7 @@ TEST_F(HeroTubeTest, TheHeroFlinchesAtAnExplosionAndSometimesAtALostStarSeedButN
 }
 
 TEST_F(HeroTubeTest, IdleRemarksWaitForTheWinTapsAndIdleVariations) {
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     SkeletonActor* hero = screen->mCharacter;
@@ -876,8 +876,7 @@ TEST_F(HeroTubeTest, TheCameraFocusHoldsLongerInATallLevelAndBlocksTapsUntilItIs
     EXPECT_EQ(StoryCharacterControls::focusHold(20.5f, 15.0f), 3.0f);
     EXPECT_EQ(StoryCharacterControls::focusHold(10.0f, 15.0f), 1.5f);
 
-    GameSettings::currentLevelIndex = 2;
-    HeroScreen* screen = open("/Tovik/Levels/tube_run.png");
+    HeroScreen* screen = standingHero();
     if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
     ASSERT_NE(screen, nullptr);
     const Quendal::AABB& bounds = screen->world()->mBounds;
