@@ -3,6 +3,7 @@
 #include "Flow/Screen_Game_TovikStory.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/StoryScreenTestSupport.h"
 #include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Pipe.h"
@@ -27,63 +28,11 @@ using Tovik::World;
 
 namespace {
 
-struct LoadDone {
-    void done(void*) { ++count; }
-    int count = 0;
-};
+using StoryTest::pipe;
 
-std::string pipe(const std::string& name, int column, int row, const std::string& path) {
-    return "<Object name=\"" + name + "\"><GridLocation value=\"" + std::to_string(column) + "," +
-           std::to_string(row) +
-           "\"/><Properties><Property name=\"Type\" value=\"pipe\"/><Property name=\"Filename\" "
-           "value=\"/Tovik/Objects/pipe.hs\"/><Property name=\"PathPoints\" value=\"" +
-           path + "\"/><Property name=\"GenerateCollision\" value=\"0\"/></Properties></Object>";
-}
-
-class StoryTubeChoiceTest : public ::testing::Test {
+class StoryTubeChoiceTest : public StoryTest::StoryLevelTest {
 protected:
-    void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
-        mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
-        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
-        ASSERT_TRUE(mDatabase.openShipped());
-        GameSettings::resetToDefaults();
-    }
-    void TearDown() override {
-        mWorld.reset();
-        mFrames.reset();
-        GameSettings::resetToDefaults();
-        Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
-    }
-
-    // An open cave of 80 x 48 cells holding the objects given.
-    bool load(const std::string& objects) {
-        mFrames = std::make_unique<TestSupport::FrameStepper>();
-        std::vector<std::string> rows(48, std::string(80, '0'));
-        for (int r = 40; r < 48; ++r) rows[size_t(r)] = std::string(80, '1');
-        const std::string png = WorldTest::writeLevel(rows, "<Objects>" + objects + "</Objects>");
-        mWorld = std::make_unique<World>(0.8f, 90);
-        mWorld->loadLevel(png, Quendal::makeCallback(&mDone, &LoadDone::done));
-        return !mWorld->mLevelLoadFailed && mDone.count == 1;
-    }
-
-    Pipe* named(const std::string& name) {
-        for (InteractiveObject* o : mWorld->mObjects) {
-            if (name == o->getName()) return static_cast<Pipe*>(o);
-        }
-        return nullptr;
-    }
-
-    std::unique_ptr<TestSupport::FrameStepper> mFrames;
-    std::unique_ptr<World> mWorld;
-    LoadDone mDone;
-    TestSupport::TestDatabase mDatabase;
-    int mSavedSeverity = 0;
+    Pipe* named(const std::string& name) { return StoryLevelTest::named<Pipe>(name); }
 };
 
 }  // namespace
@@ -188,51 +137,12 @@ public:
     World* world() const { return mWorld; }
 };
 
-class HeroTubeTest : public StoryTubeChoiceTest {
+class HeroTubeTest : public StoryTest::StoryScreenTest<HeroScreen> {
 protected:
     void SetUp() override {
-        StoryTubeChoiceTest::SetUp();
-        mSavedSource = Tovik::WorldCharacterSource::sSource;
-        Tovik::WorldCharacterSource::sSource = &mSource;
+        StoryScreenTest::SetUp();
         GameSettings::currentStoryline = 1000;
-        GameSettings::currentLevelPackIndex = 0;
-        GameSettings::currentLevelIndex = 0;
-        std::srand(3);
     }
-    void TearDown() override {
-        mScreen.reset();
-        Quendal::CharacterManager::getInstancePtr()->flush();
-        Tovik::WorldCharacterSource::sSource = mSavedSource;
-        StoryTubeChoiceTest::TearDown();
-    }
-
-    HeroScreen* open(const std::string& level) {
-        mFrames = std::make_unique<TestSupport::FrameStepper>();
-        if (!mFrames->hasGL()) return nullptr;
-        GameSettings::loadFluidTextures();
-        mScreen = std::make_unique<HeroScreen>();
-        Quendal::PropertyList properties;
-        properties.setValueForKey("Level", Quendal::Property(level));
-        mScreen->loadPropertyList(properties);
-        mScreen->enter();
-        for (int i = 0; i < 20 && !mScreen->loaded(); ++i) mScreen->update(kStep, true);
-        return mScreen->loaded() ? mScreen.get() : nullptr;
-    }
-
-    // Frames until the condition holds; false after limit frames.
-    template <typename Condition>
-    bool runUntil(Condition condition, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (condition()) return true;
-            mScreen->update(kStep, true);
-        }
-        return condition();
-    }
-
-    static constexpr float kStep = 1.0f / 60.0f;
-    Tovik::SkeletonCharacterSource mSource;
-    Tovik::WorldCharacterSource* mSavedSource = nullptr;
-    std::unique_ptr<HeroScreen> mScreen;
 };
 
 }  // namespace
