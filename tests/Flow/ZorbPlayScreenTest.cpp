@@ -256,6 +256,7 @@ TEST_F(ZorbScreenTest, ALossRestartsOnlyOnceTheFailLineHasEnded) {
 
     screen->_gameLost();
     ASSERT_TRUE(screen->mHasLost);
+    EXPECT_TRUE(screen->mFocusHeld) << "the camera goes to him and stays";
     announce(TK::VL_Zorb_LevelFail, "Zorb", "fail_hot");
     ASSERT_TRUE(screen->mTalkStarted);
     watch(180);
@@ -334,4 +335,69 @@ TEST_F(ZorbScreenTest, AScreenOutlivingTheCharacterManagersFlushLeavesTheGoneAct
     Quendal::CharacterManager::getInstancePtr()->flush();
     mScreen.reset();
     SUCCEED();
+}
+
+TEST_F(ZorbScreenTest, TheButtonOverHimFollowsTheCameraAndATapPlaysOnlyWhenHeIsFree) {
+    ZorbScreen* screen = openLab();
+    if (screen == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->mCharacter, nullptr);
+    Quendal::Widget* button = screen->_widget(240);
+    ASSERT_NE(button, nullptr);
+
+    // Centred two units to his right, ten by twenty grid cells.
+    screen->_updateCharacterButtonPlacement();
+    const Quendal::Vector2 centre = screen->_worldToScreen(screen->mCharacter->getPosition() + Quendal::Vector2(2, 0));
+    const Quendal::Vector2 size =
+        screen->_worldSizeToScreenSize(TK::ZORB_PORTAL_TOUCH_SIZE_IN_GRID_CELLS * screen->mWorld->mCellSize);
+    EXPECT_NEAR(button->getWorldPosition().X, centre.X, 0.01f);
+    EXPECT_NEAR(button->getWorldPosition().Y, centre.Y, 0.01f);
+    EXPECT_NEAR(button->getSize().X, size.X, 0.01f);
+    EXPECT_NEAR(button->getSize().Y, size.Y, 0.01f);
+
+    Quendal::Widget::WidgetActionRet press;
+    press.valBool = true;
+    struct Case {
+        const char* what;
+        void (*busy)(ZorbScreen&);
+        bool plays;
+    };
+    const Case cases[] = {
+        {"free", [](ZorbScreen&) {}, true},
+        {"talking", [](ZorbScreen& s) { s.mIsTalking = true; }, false},
+        {"the title showing", [](ZorbScreen& s) { s.mTitleTimer = 1.0f; }, false},
+        {"the camera looking at him", [](ZorbScreen& s) { s.mFocusTimer = 1.0f; }, false},
+        {"a tap already playing", [](ZorbScreen& s) { s.mIdleTapPlaying = true; }, false},
+        {"won", [](ZorbScreen& s) { s.mHasWon = true; }, false},
+        {"lost", [](ZorbScreen& s) { s.mHasLost = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen->mIsTalking = screen->mHasWon = screen->mHasLost = screen->mIdleTapPlaying = false;
+        screen->mTitleTimer = 0.0f;
+        screen->mFocusTimer = -1.0f;
+        screen->mCharacter->playAnimationFromGroup("Idle", Quendal::APM_ONCE, 1, false);
+        c.busy(*screen);
+        screen->handleEvent(240, press, button);
+        EXPECT_EQ(screen->mCharacter->isCurrentAnimationMemberOfGroup("IdleTap"), c.plays);
+        EXPECT_EQ(screen->mIdleTapPlaying, c.plays || std::string(c.what) == "a tap already playing");
+    }
+    screen->mIsTalking = screen->mHasWon = screen->mHasLost = false;
+
+    // His idle remarks: never over a win, and unless forced not over his own idle play.
+    struct Remark {
+        const char* group;
+        bool force;
+        bool allowed;
+    };
+    const Remark remarks[] = {
+        {"Idle", false, true},        {"IdleVariation", false, false}, {"IdleTap", false, false},
+        {"IdleVariation", true, true}, {"IdleTap", true, true},        {"Win", true, false},
+    };
+    for (const Remark& r : remarks) {
+        SCOPED_TRACE(std::string(r.group) + (r.force ? " forced" : ""));
+        screen->mCharacter->playAnimationFromGroup(r.group, Quendal::APM_ONCE, 1, false);
+        EXPECT_EQ(screen->_idleEventAllowed(screen->mCharacter, r.force), r.allowed);
+    }
+    EXPECT_FALSE(screen->_idleEventAllowed(nullptr, true)) << "no character, no remark";
 }
