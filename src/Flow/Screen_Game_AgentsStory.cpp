@@ -4,6 +4,10 @@
 #include "Animation/AnimationTypes.h"
 #include "Animation/SkeletalAnimation/Skeleton.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Data/GameSettings.h"
+#include "Flow/VoiceController.h"
+#include "Interactive/InteractiveObject.h"
+#include "Interactive/TemperatureRay.h"
 #include "World/GameConstants.h"
 #include "World/World.h"
 
@@ -27,6 +31,43 @@ void Screen_Game_AgentsStory::_finalLoadStep() {
     mTurfTouchHandled = false;
     mIsTalking = false;
     Screen_Game_TovikStory::_finalLoadStep();
+}
+
+void Screen_Game_AgentsStory::handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret,
+                                          Quendal::Widget* widget) {
+    Screen_Game_TovikStory::handleEvent(widgetId, ret, widget);
+    _checkFirstTouch();
+}
+
+void Screen_Game_AgentsStory::_checkFirstTouch() {
+    if (mTurfTouchHandled || mWorld == nullptr) return;
+    if (GameSettings::currentLevelPackIndex != 0 || GameSettings::currentLevelIndex != 0) return;
+    bool touched = false;
+    for (InteractiveObject* object : mWorld->mObjects) {
+        if (object != nullptr && object->mObjectType == InteractiveObject::OT_TEMPERATURE_RAY &&
+            static_cast<TemperatureRay*>(object)->hasBeenTouched()) {
+            touched = true;
+            break;
+        }
+    }
+    if (!touched) return;
+    mTurfTouchHandled = true;
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->stopVoices();
+    mFirstPlayResponseDone = true;
+    // Zorb's talk belongs to him, not to the agent: it is left to end itself.
+    if (mLastTalker != "Zorb") _stopTalkAnimation(true);
+    voices->notifyEvent(TK::VL_Agents_LevelIntro, "turfotron_first_touch", true, true, 0.0f);
+}
+
+bool Screen_Game_AgentsStory::_isWinVoiceType(int type) const {
+    return type == TK::VL_Agents_LevelWin || type == TK::VL_Agents_LevelWin_Bonus;
+}
+
+bool Screen_Game_AgentsStory::_talksFor(const std::string& speaker) {
+    if (speaker == mLastTalker) return false;
+    mLastTalker = speaker;
+    return true;
 }
 
 void Screen_Game_AgentsStory::_goGameIntro() {

@@ -13,6 +13,7 @@ class Screen_Game_AgentsStory : public Screen_Game_TovikStory {
 public:
     Screen_Game_AgentsStory() = default;
 
+    void handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
     void _finalLoadStep() override;
     void _goGameIntro() override;
     void _handleAnimationEvent(Quendal::AnimationCallbackParameters* params) override;
@@ -33,6 +34,13 @@ protected:
     void _playFailAnimation(const std::string& name, bool group) override;
     std::string _failureType(int reason, Generator* generator) const override;
     int _failVoiceType() const override;
+    bool _isWinVoiceType(int type) const override;
+    // Only a new speaker turns the agent: a run of lines by one character
+    // keeps its talk going.
+    bool _talksFor(const std::string& speaker) override;
+
+    // The line of the first level the first time the player touches a ray.
+    void _checkFirstTouch();
 };
 
 }  // namespace Tovik

@@ -7,6 +7,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
+#include "Flow/StoryCharacterControls.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Interactive/Collectible.h"
@@ -258,6 +259,64 @@ void Screen_Game_TovikStory::_updateAnimatingTovik(float dt) {
 void Screen_Game_TovikStory::_updateCharacter(float dt) {
     if (mWorld == nullptr) return;
     _updateAnimatingTovik(dt);
+    _reactToLevelEvents();
+}
+
+void Screen_Game_TovikStory::_reactToLevelEvents() {
+    if (!GameSettings::didExplode && !mStarseedDead) return;
+    if (mCharacter == nullptr || mRestartFade != nullptr || mIsPlayable != 1 || mHasWon || mHasLost) return;
+    if (_isBonusLevel()) return;
+    // A line being spoken is not cut short by a flinch.
+    const std::string current = mCharacter->getCurrentAnimationName();
+    for (const std::string& talk : TK::TalkAnimationNames) {
+        if (current == talk) return;
+    }
+    if (GameSettings::didExplode && current != "ExplosionOccurred") {
+        mCharacter->playAnimationFromGroup("Explosion", Quendal::APM_ONCE, 1, false);
+    }
+    if (mStarseedDead && std::rand() % 2 == 1) {
+        mCharacter->playAnimationFromGroup("GnomeKilled", Quendal::APM_ONCE, 1, false);
+    }
+}
+
+void Screen_Game_TovikStory::handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret,
+                                         Quendal::Widget* widget) {
+    if (widgetId == 240 && ret.valBool && StoryCharacterControls::tap(*this, mCharacter, mIdleTapPlaying)) {
+        mIdleTapPlaying = true;
+    }
+    Screen_Game::handleEvent(widgetId, ret, widget);
+}
+
+void Screen_Game_TovikStory::_updateCharacterButtonPlacement() {
+    StoryCharacterControls::placeButton(*this, mCharacter, Vector2(0.0f, 0.0f), TK::PORTAL_TOUCH_SIZE_IN_GRID_CELLS);
+}
+
+void Screen_Game_TovikStory::_focusOnCharacter(bool stay) { StoryCharacterControls::focus(*this, mCharacter, stay); }
+
+void Screen_Game_TovikStory::_goIdleEvent(bool force) {
+    if (StoryCharacterControls::idleEventAllowed(mCharacter, force)) Screen_Game::_goIdleEvent(force);
+}
+
+float Screen_Game_TovikStory::speakerDelay(const std::string& speaker, float delay) {
+    if (speaker == "Kessick" || speaker == "Ferrik") return 0.75f;
+    if (speaker == "Zorb") return 1.2f;
+    return delay;
+}
+
+bool Screen_Game_TovikStory::_isWinVoiceType(int type) const {
+    return type == TK::VL_LevelWin || type == TK::VL_LevelWin_Bonus;
+}
+
+void Screen_Game_TovikStory::_voiceWillPlayCallback(void* params) {
+    auto* line = static_cast<VoiceController::VoiceWillPlayParameters*>(params);
+    if (line == nullptr || mSuspended) return;
+    // The character turns to the speaker before the line starts; a win line
+    // comes at once, over the celebration.
+    if (!_isWinVoiceType(line->locationType)) line->delay = speakerDelay(line->character, line->delay);
+    if (!mIsTalking && _talksFor(line->character)) {
+        std::string speaker = line->character;
+        _playTalkAnimation(speaker);
+    }
 }
 
 void Screen_Game_TovikStory::_handleAnimationEvent(Quendal::AnimationCallbackParameters* params) {

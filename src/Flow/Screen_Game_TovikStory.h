@@ -25,13 +25,18 @@ public:
     Screen_Game_TovikStory() = default;
     ~Screen_Game_TovikStory() override;
 
+    void handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
+    void _voiceWillPlayCallback(void* params) override;
     void _playTalkAnimation(std::string& name) override;
     void _stopTalkAnimation(bool force) override;
     void _loadCharacter() override;
     Quendal::SkeletonActor* _getCharacter() override { return mCharacter; }
     void _finalLoadStep() override;
+    void _updateCharacterButtonPlacement() override;
+    void _focusOnCharacter(bool stay) override;
     void _gameLost() override;
     void _goGameIntro() override;
+    void _goIdleEvent(bool force) override;
     void _updateCharacter(float dt) override;
     void _updateLostState(float dt) override;
     void _updateWonState(float dt) override;
@@ -47,6 +52,10 @@ public:
     static bool chooseTubeEnd(World* world, const Quendal::Vector2& from, bool entering, Pipe*& pipe, bool& atStart);
     // The sum of the 500 chords along the pipe.
     static float tubeLength(Pipe* pipe);
+    // The start delay a voice line waits while the character turns to its
+    // speaker: 0.75 s for Kessick and Ferrik, 1.2 s for Zorb, otherwise the
+    // line's own.
+    static float speakerDelay(const std::string& speaker, float delay);
 
     Quendal::SkeletonActor* mCharacter = nullptr;
     bool mIdleTapPlaying = false;
@@ -82,6 +91,13 @@ protected:
     // The loss's analytics type and voice location type.
     virtual std::string _failureType(int reason, Generator* generator) const;
     virtual int _failVoiceType() const;
+    // Whether a voice line of this location type is one of the storyline's win lines.
+    virtual bool _isWinVoiceType(int type) const;
+    // Whether a line of this speaker starts the talk chain.
+    virtual bool _talksFor(const std::string&) { return true; }
+
+    // The frame's reaction to an explosion or a lost star seed.
+    void _reactToLevelEvents();
 
     // The armature name of the animation playing now, "" without one.
     std::string _currentArmatureName() const;

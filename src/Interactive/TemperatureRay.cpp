@@ -386,6 +386,7 @@ void TemperatureRay::update(float dt) {
 }
 
 void TemperatureRay::handleTouchDown(const Vector2& position) {
+    mTouched = true;
     if (mBeamType != BT_TOUCH) return;
     if (mLastShapeIndex == -1 || mWorldShapes.empty()) {
         _toggle();

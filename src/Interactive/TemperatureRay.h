@@ -88,6 +88,8 @@ public:
     void _setActive(bool on);
     void _fired();
     float getRadius() const { return mRadius; }
+    // Whether a finger has come down on the device since it was loaded.
+    bool hasBeenTouched() const { return mTouched; }
     // The filter handed to World::raycast: lets the beam pass its own device.
     void _raycastFilter(void* data);
 
@@ -130,6 +132,7 @@ public:
     float mFadeTimer;
     float mFadeLength;
     bool mButtonHeld;
+    bool mTouched = false;
     Quendal::SharedPtr<Quendal::Texture> mBeamTextures[TT_COUNT];
     Quendal::SharedPtr<Quendal::Texture> mGlowTexture;
     Quendal::Vector2 mGlowSize;
