@@ -280,20 +280,9 @@ public:
     bool mTalkFiresBeam = false;
     bool mFailTalkPending = false;
 
-    // What every storyline does with its character (Screen_GameCharacter.cpp).
-    // The collectible's heads-up icon of the level, from its first collectible.
+    // The collectible's heads-up icon of the level, from its first
+    // collectible (Screen_GameCharacter.cpp); every storyline shows it.
     void _setupCollectibleHud();
-    // Widget 240 centred on a world point, cells grid cells in size.
-    void _placeCharacterButton(const Quendal::Vector2& worldCentre, const Quendal::Vector2& cells);
-    // A tap on the character: a random "IdleTap" unless he is busy. True when
-    // one started (tapPlaying is then set).
-    bool _tapCharacter(Quendal::SkeletonActor* character, bool& tapPlaying);
-    // The camera on the goal the character stands at: to stay there, or
-    // a look that holds and returns.
-    void _focusOnStoryCharacter(Quendal::SkeletonActor* character, bool stay);
-    // An idle remark is not raised over a win, nor (unless forced) over the
-    // character's own idle play.
-    bool _idleEventAllowed(Quendal::SkeletonActor* character, bool force) const;
 
     // The level's file name without folder and extension, for a level whose
     // catalogue name is "NULL".

@@ -7,6 +7,7 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Flow/NotificationSingleton.h"
+#include "Flow/StoryCharacterControls.h"
 #include "Flow/VoiceController.h"
 #include "Interactive/EvilObject.h"
 #include "Interactive/Generator.h"
@@ -97,17 +98,16 @@ void Screen_Game_ZorbStory::_finalLoadStep() {
 }
 
 void Screen_Game_ZorbStory::_updateCharacterButtonPlacement() {
-    if (!mLoadComplete || mCharacter == nullptr) return;
-    _placeCharacterButton(mCharacter->getPosition() + kButtonOffset, TK::ZORB_PORTAL_TOUCH_SIZE_IN_GRID_CELLS);
+    StoryCharacterControls::placeButton(*this, mCharacter, kButtonOffset, TK::ZORB_PORTAL_TOUCH_SIZE_IN_GRID_CELLS);
 }
 
-void Screen_Game_ZorbStory::_focusOnCharacter(bool stay) { _focusOnStoryCharacter(mCharacter, stay); }
+void Screen_Game_ZorbStory::_focusOnCharacter(bool stay) { StoryCharacterControls::focus(*this, mCharacter, stay); }
 
 void Screen_Game_ZorbStory::handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret,
                                         Quendal::Widget* widget) {
     if (ret.valBool) {
         if (widgetId == 240) {
-            _tapCharacter(mCharacter, mIdleTapPlaying);
+            if (StoryCharacterControls::tap(*this, mCharacter, mIdleTapPlaying)) mIdleTapPlaying = true;
         } else if (widgetId == 200 && mCharacter != nullptr && !mIsTalking) {
             // He stops what he was doing while the game waits.
             _playIdle();
@@ -256,7 +256,7 @@ void Screen_Game_ZorbStory::_goInterruptionEvent(bool force) {
 void Screen_Game_ZorbStory::_goGameIntro() { _goIntroVoice(); }
 
 void Screen_Game_ZorbStory::_goIdleEvent(bool force) {
-    if (_idleEventAllowed(mCharacter, force)) Screen_Game::_goIdleEvent(force);
+    if (StoryCharacterControls::idleEventAllowed(mCharacter, force)) Screen_Game::_goIdleEvent(force);
 }
 
 std::string Screen_Game_ZorbStory::failureType(int reason, bool generatorTakesBlackOoze) {

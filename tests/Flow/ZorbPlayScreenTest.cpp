@@ -10,11 +10,13 @@
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Flow/NotificationSingleton.h"
+#include "Flow/StoryCharacterControls.h"
 #include "Flow/StoryScreenTestSupport.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/Sprite.h"
 #include "Interactive/EvilObject.h"
 #include "Interactive/Portal.h"
+#include "World/Grid.h"
 #include "World/GameConstants.h"
 #include "World/World.h"
 
@@ -348,8 +350,9 @@ TEST_F(ZorbScreenTest, TheButtonOverHimFollowsTheCameraAndATapPlaysOnlyWhenHeIsF
     // Centred two units to his right, ten by twenty grid cells.
     screen->_updateCharacterButtonPlacement();
     const Quendal::Vector2 centre = screen->_worldToScreen(screen->mCharacter->getPosition() + Quendal::Vector2(2, 0));
-    const Quendal::Vector2 size =
-        screen->_worldSizeToScreenSize(TK::ZORB_PORTAL_TOUCH_SIZE_IN_GRID_CELLS * screen->mWorld->mCellSize);
+    ASSERT_NE(screen->mWorld->mGrid, nullptr);
+    const Quendal::Vector2 cell(screen->mWorld->mGrid->mCellWidthAbs, screen->mWorld->mGrid->mCellHeightAbs);
+    const Quendal::Vector2 size = screen->_worldSizeToScreenSize(TK::ZORB_PORTAL_TOUCH_SIZE_IN_GRID_CELLS * cell);
     EXPECT_NEAR(button->getWorldPosition().X, centre.X, 0.01f);
     EXPECT_NEAR(button->getWorldPosition().Y, centre.Y, 0.01f);
     EXPECT_NEAR(button->getSize().X, size.X, 0.01f);
@@ -397,7 +400,7 @@ TEST_F(ZorbScreenTest, TheButtonOverHimFollowsTheCameraAndATapPlaysOnlyWhenHeIsF
     for (const Remark& r : remarks) {
         SCOPED_TRACE(std::string(r.group) + (r.force ? " forced" : ""));
         screen->mCharacter->playAnimationFromGroup(r.group, Quendal::APM_ONCE, 1, false);
-        EXPECT_EQ(screen->_idleEventAllowed(screen->mCharacter, r.force), r.allowed);
+        EXPECT_EQ(Tovik::StoryCharacterControls::idleEventAllowed(screen->mCharacter, r.force), r.allowed);
     }
-    EXPECT_FALSE(screen->_idleEventAllowed(nullptr, true)) << "no character, no remark";
+    EXPECT_FALSE(Tovik::StoryCharacterControls::idleEventAllowed(nullptr, true)) << "no character, no remark";
 }
