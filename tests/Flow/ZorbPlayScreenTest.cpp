@@ -8,6 +8,7 @@
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/StoryCharacterControls.h"
@@ -18,7 +19,9 @@
 #include "Interactive/Portal.h"
 #include "World/Grid.h"
 #include "World/GameConstants.h"
+#include "World/GameState.h"
 #include "World/World.h"
+#include "support/FakeShell.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,11 @@ protected:
         StoryScreenTest::SetUp();
         GameSettings::currentStoryline = 1001;
         GameSettings::currentLevelPackName = "LP_ZORB_ONE";
+    }
+    void TearDown() override {
+        StoryScreenTest::TearDown();
+        // Thresholds set by a test stay out of the next one.
+        VoiceController::getInstancePtr()->resetToDefaults();
     }
 
     ZorbScreen* openLab() { return open("/Tovik/Levels/zorb_beam_lab.png"); }
@@ -87,6 +95,16 @@ protected:
         return goal->mForegroundSprites[size_t(goal->mBeamSpriteIndex)].sprite->mVisible;
     }
 };
+
+// The next unforced events of the type are only counted (the controller has
+// no lines here): the count shows an event was raised with that type.
+void countOnly(int type) {
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->resetToDefaults();
+    voices->setEventThresholdRange(type, 50, 50);
+    voices->notifyEvent(type, "", true, false, 0.0f);
+    voices->stopVoices();
+}
 
 }  // namespace
 
@@ -194,7 +212,8 @@ TEST_F(ZorbScreenTest, HeReactsTwoSecondsAfterTheLastParticleReachesAGeneratorAn
     EXPECT_TRUE(screen->interruptions.empty());
 
     // A steady stream for a second postpones it; it comes once, two seconds
-    // after the last particle.
+    // after the last particle, and is reported to the voice lines.
+    countOnly(TK::VL_Zorb_Interrupted);
     float last = 0.0f;
     for (int i = 0; i < 60; ++i) {
         world->setJustAddedParticleToGenerator(true);
@@ -206,6 +225,7 @@ TEST_F(ZorbScreenTest, HeReactsTwoSecondsAfterTheLastParticleReachesAGeneratorAn
     ASSERT_EQ(screen->interruptions.size(), 1u);
     EXPECT_GE(screen->interruptions.front() - last, TK::INTERRUPTION_TIMEOUT - 2.0f * kStep);
     EXPECT_LE(screen->interruptions.front() - last, TK::INTERRUPTION_TIMEOUT + 2.0f * kStep);
+    EXPECT_EQ(VoiceController::getInstancePtr()->getEventCount(TK::VL_Zorb_Interrupted), 1);
 
     // The reaction plays his "Interrupted"; forced, it plays over his idle
     // play too, and never over a win.
@@ -256,9 +276,20 @@ TEST_F(ZorbScreenTest, ALossRestartsOnlyOnceTheFailLineHasEnded) {
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->mCharacter, nullptr);
 
+    TestSupport::FakeShell shell;
+    countOnly(TK::VL_Zorb_LevelFail);
+    screen->mWorld->mGameState->mLoseReason = 3;
     screen->_gameLost();
     ASSERT_TRUE(screen->mHasLost);
     EXPECT_TRUE(screen->mFocusHeld) << "the camera goes to him and stays";
+    EXPECT_EQ(VoiceController::getInstancePtr()->getEventCount(TK::VL_Zorb_LevelFail), 1);
+    const auto reports = shell.received(Tovik::MID_LogAnalyticsEvent);
+    ASSERT_EQ(reports.size(), 1u);
+    const Quendal::PropertyList& report = reports.front().properties;
+    EXPECT_EQ(report.getValueForKey("action")->asString(), "fail");
+    EXPECT_EQ(report.getValueForKey("type")->asString(), "hot_ooze");
+    EXPECT_EQ(report.getValueForKey("context")->asString(), "LP_ZORB_ONE");
+    EXPECT_EQ(report.getValueForKey("level")->asInt(), GameSettings::currentLevelIndex + 1);
     announce(TK::VL_Zorb_LevelFail, "Zorb", "fail_hot");
     ASSERT_TRUE(screen->mTalkStarted);
     watch(180);
