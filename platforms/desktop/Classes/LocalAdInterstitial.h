@@ -23,6 +23,10 @@ public:
     const std::string& zoneId() const override { return mZone; }
     void setZoneId(const std::string& zone) override { mZone = zone; }
 
+    // What the next request carries for targeting (the delegate's text).
+    void setTargetingParameters(const std::string& parameters) { mTargeting = parameters; }
+    const std::string& targetingParameters() const { return mTargeting; }
+
     const std::string& publisherId() const { return mPublisherId; }
     AdMediationDelegate* delegate() const { return mDelegate; }
     bool automaticCaching() const { return mAutomaticCaching; }
@@ -32,6 +36,7 @@ public:
 private:
     std::string mPublisherId;
     std::string mZone;
+    std::string mTargeting;
     AdMediationDelegate* mDelegate;
     bool mAutomaticCaching;
     int mState = 0;

@@ -52,6 +52,7 @@ TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, c
 
 TovikGameViewController::~TovikGameViewController() {
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
+    if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     mMessageForwarder.reset();
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
     mQndtexHandler.reset();
@@ -141,6 +142,7 @@ void TovikGameViewController::initializeGame() {
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mPaths.library + "/VOSK", 1);
     GameSettings::loadSettings();
     mMessageForwarder = std::make_unique<TovikGameMessageForwarder>(this);
+    observeGuidedAccess();
 
     // 14-19: textures, transitions, tweakables, layers and the screen loader.
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");

@@ -2,6 +2,7 @@
 
 #include "AdMediationDelegate.h"
 #include "IO/FileManager.h"
+#include "System/BridgeLinks.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 
 namespace Quendal {
 struct Message;
+class PropertyList;
 }
 
 namespace Tovik {
@@ -19,6 +21,7 @@ class Clock;
 class EAGLView;
 class GLContext;
 class LocalAdInterstitial;
+class PList;
 class ScreenLoader;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
@@ -145,10 +148,40 @@ public:
     bool guidedAccess() const { return mGuidedAccess; }
     void setGuidedAccess(bool on) { mGuidedAccess = on; }
 
+    // The age gate's consequences (TovikGameViewControllerAge.cpp): push
+    // registration, the social logout and the advertisements' targeting
+    // follow the age each time it is evaluated (message 1173).
+    void handleAgeChange(int oldAge, int newAge);
+    // Starts hearing GuidedAccess's changes, taking its state now; the boot
+    // calls it, and it is harmless twice.
+    void observeGuidedAccess();
+    void guidedAccessToggled(const Notification& notification);
+    bool hasRegisteredForPush() const { return mHasRegisteredForPush; }
+    // The application delegate clears it when a registration failed.
+    void setHasRegisteredForPush(bool registered) { mHasRegisteredForPush = registered; }
+    // "language='en',gate=1": what the interstitials' requests carry.
+    std::string targetingText() override { return mTargetingText; }
+    // The content-download alert's answer: button 1 downloads.
+    void alertViewWillDismissWithButtonIndex(int buttonIndex);
+
+    // Where 1017, 1033 and 1048 go (the settings' links).
+    void setLinks(const BridgeLinks& links) { mLinks = links; }
+    const BridgeLinks& links() const { return mLinks; }
+    // Where 1013's events go; without one, the shared analytics client.
+    typedef std::function<void(const std::string& name, const PList& context)> AnalyticsSink;
+    void setAnalyticsSink(AnalyticsSink sink) { mAnalyticsSink = std::move(sink); }
+    // Prints each message the bridge handles, its replies and its verdict.
+    void setLogMessages(bool on) { mLogMessages = on; }
+
 private:
     // The engine-message handlers, kept with their dispatch table in their own
     // source; they work on this controller's fields.
     struct MessageHandlers;
+
+    // Broadcasts a message of the shell's (category MC_GENERAL) from inside
+    // a handler: every receiver hears it before the handler returns.
+    static void broadcast_internal(int id);
+    static void broadcast_internal(int id, const Quendal::PropertyList& properties);
 
     void setContext_internal();
     void firstFrame_internal();
@@ -178,6 +211,12 @@ private:
     int mReachabilityObserver = 0;
     bool mGuidedAccess = false;
     bool mICloudAvailable = false;
+    int mGuidedAccessObserver = 0;
+    bool mHasRegisteredForPush = false;
+    std::string mTargetingText;
+    BridgeLinks mLinks;
+    AnalyticsSink mAnalyticsSink;
+    bool mLogMessages = false;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;

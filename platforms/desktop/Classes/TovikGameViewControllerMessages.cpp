@@ -5,22 +5,29 @@
 
 #include "TovikGameViewController.h"
 
+#include "Analytics/QXDAnalytics.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Data/SharedNames.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "LocalAdInterstitial.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
+#include "Platform/PList.h"
+#include "System/BuildInfo.h"
+#include "System/LinkOpener.h"
+#include "Text/TextManager.h"
+#include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
+#include "World/GameConstants.h"
 
 #include <array>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
-
-#ifndef TOVIK_VERSION_TEXT
-#define TOVIK_VERSION_TEXT "unknown"
-#endif
 
 namespace Tovik {
 
@@ -39,10 +46,14 @@ constexpr int kUserDatabaseKey = 1000;
 
 enum : int { PassedOn = 0, Consumed = 1 };
 
-void broadcast_internal(int id, const PropertyList& properties = PropertyList()) {
-    Message reply(Quendal::MC_GENERAL, id);
-    reply.mProperties = properties;
-    Quendal::BroadcastManager::getInstancePtr()->messageTx(reply);
+// "{key=value, ...}" in key order, for the printed log of the messages.
+std::string oneLine_internal(const PropertyList& properties) {
+    std::string out = "{";
+    for (const auto& [key, property] : properties) {
+        if (out.size() > 1) out += ", ";
+        out += key + "=" + property.asString();
+    }
+    return out + "}";
 }
 
 PropertyList intReply_internal(const char* key, int value) {
@@ -51,43 +62,37 @@ PropertyList intReply_internal(const char* key, int value) {
     return properties;
 }
 
+// While --log-messages prints a handler, the replies it broadcasts are
+// printed under it, one level deeper for each nested handler.
+int gLogDepth = 0;
+
+template <typename T>
+constexpr Property::PropertyType propertyTypeOf() {
+    if constexpr (std::is_same_v<T, int>) return Property::PT_INT;
+    else if constexpr (std::is_same_v<T, float>) return Property::PT_FLOAT;
+    else return Property::PT_STRING;
+}
+
 // A required property that is missing or of the wrong type would have the
 // handler act on a default value; it is logged and the handler does nothing.
-bool requireInt_internal(const Message& message, const char* key, int* value) {
+template <typename T>
+bool require_internal(const Message& message, const char* key, T* value) {
+    constexpr Property::PropertyType type = propertyTypeOf<T>();
     const Property* property = message.mProperties.getValueForKey(key);
-    if (property == nullptr || property->getType() != Property::PT_INT) {
-        Logger::printf(kBridge, Logger::SEV_ERROR, "message %d: required int \"%s\" %s\n", message.mID, key,
-                       property == nullptr ? "missing" : "mistyped");
+    if (property == nullptr || property->getType() != type) {
+        static const char* const kTypeNames[] = {"text", "int", "float"};
+        Logger::printf(kBridge, Logger::SEV_ERROR, "message %d: required %s \"%s\" %s\n", message.mID,
+                       kTypeNames[type], key, property == nullptr ? "missing" : "mistyped");
         return false;
     }
-    *value = property->asInt();
-    return true;
-}
-
-bool requireText_internal(const Message& message, const char* key, std::string* value) {
-    const Property* property = message.mProperties.getValueForKey(key);
-    if (property == nullptr || property->getType() != Property::PT_STRING) {
-        Logger::printf(kBridge, Logger::SEV_ERROR, "message %d: required text \"%s\" %s\n", message.mID, key,
-                       property == nullptr ? "missing" : "mistyped");
-        return false;
-    }
-    *value = property->asString();
-    return true;
-}
-
-bool requireFloat_internal(const Message& message, const char* key, float* value) {
-    const Property* property = message.mProperties.getValueForKey(key);
-    if (property == nullptr || property->getType() != Property::PT_FLOAT) {
-        Logger::printf(kBridge, Logger::SEV_ERROR, "message %d: required float \"%s\" %s\n", message.mID, key,
-                       property == nullptr ? "missing" : "mistyped");
-        return false;
-    }
-    *value = property->asFloat();
+    if constexpr (type == Property::PT_INT) *value = property->asInt();
+    else if constexpr (type == Property::PT_FLOAT) *value = property->asFloat();
+    else *value = property->asString();
     return true;
 }
 
 bool requireInRange_internal(const Message& message, const char* key, int first, int last, int* value) {
-    if (!requireInt_internal(message, key, value)) return false;
+    if (!require_internal(message, key, value)) return false;
     if (*value < first || *value > last) {
         Logger::printf(kBridge, Logger::SEV_ERROR, "message %d: \"%s\" %d is outside %d..%d\n", message.mID, key,
                        *value, first, last);
@@ -120,8 +125,8 @@ struct TovikGameViewController::MessageHandlers {
     static int achievementUnlocked(TovikGameViewController&, const Message& message) {
         std::string identifier;
         float percent = 0.0f;
-        if (!requireText_internal(message, "ach_identifier", &identifier) ||
-            !requireFloat_internal(message, "ach_percent", &percent))
+        if (!require_internal(message, "ach_identifier", &identifier) ||
+            !require_internal(message, "ach_percent", &percent))
             return Consumed;
         // No achievements service on this platform yet: the report itself goes nowhere.
         PropertyList event;
@@ -142,7 +147,7 @@ struct TovikGameViewController::MessageHandlers {
 
     static int requestDevFileList(TovikGameViewController&, const Message& message) {
         std::string extension, dir;
-        if (!requireText_internal(message, "extension", &extension) || !requireText_internal(message, "dir", &dir))
+        if (!require_internal(message, "extension", &extension) || !require_internal(message, "dir", &dir))
             return Consumed;
         broadcast_internal(1004, intReply_internal("count", 0));
         return Consumed;
@@ -150,8 +155,8 @@ struct TovikGameViewController::MessageHandlers {
 
     static int uploadDevFile(TovikGameViewController&, const Message& message) {
         std::string source, destination;
-        if (!requireText_internal(message, "src", &source)) return Consumed;
-        requireText_internal(message, "dest", &destination);
+        if (!require_internal(message, "src", &source)) return Consumed;
+        require_internal(message, "dest", &destination);
         return Consumed;
     }
 
@@ -167,36 +172,79 @@ struct TovikGameViewController::MessageHandlers {
 
     static int appDidBecomeActive(TovikGameViewController&, const Message&) { return PassedOn; }
 
-    static int logAnalyticsEvent(TovikGameViewController&, const Message& message) {
-        if (message.mProperties.getValueForKey("Event") == nullptr)
-            Logger::printf(kBridge, Logger::SEV_WARN, "analytics event without \"Event\" dropped\n");
+    // The properties become the event's context in key order; at "Event" the
+    // two identities start as "NULL", so a sender's own "player_id" (sorting
+    // after it) wins.
+    static int logAnalyticsEvent(TovikGameViewController& controller, const Message& message) {
+        const Property* event = message.mProperties.getValueForKey("Event");
+        if (event == nullptr) {
+            std::printf("Analytics error, no key 'Event' in message property list!\n");
+            return Consumed;
+        }
+        PList context;
+        PList::Dict& entries = context.mutableDict();
+        for (const auto& [key, property] : message.mProperties) {
+            if (key == "Event") {
+                entries["device_id"] = PList::string("NULL");
+                entries["player_id"] = PList::string("NULL");
+            } else {
+                entries[key] = PList::string(property.asString());
+            }
+        }
+        if (controller.mAnalyticsSink) {
+            controller.mAnalyticsSink(event->asString(), context);
+        } else if (QXDAnalytics* analytics = QXDAnalytics::sharedAnalyticsManager()) {
+            analytics->logAnalyticsEvent(std::optional<std::string>(event->asString()), &context);
+        }
         return Consumed;
     }
 
     static int dialogueAnswer(TovikGameViewController&, const Message& message) {
         int id = 0;
-        if (!requireInt_internal(message, "ID", &id) || id != kCloudSyncDialogue) return PassedOn;
+        if (!require_internal(message, "ID", &id) || id != kCloudSyncDialogue) return PassedOn;
         GameSettings::setCloudSyncSetting(message.mID == MID_DialogueYes);
         return Consumed;
     }
 
-    static int requestOtherGameInstalled(TovikGameViewController&, const Message&) {
-        broadcast_internal(1018, intReply_internal("installed", 0));
+    // The sibling game's schemes in order; the next is asked only when the
+    // one before cannot be opened.
+    static int requestOtherGameInstalled(TovikGameViewController& controller, const Message&) {
+        int installed = 0;
+        for (const std::string& scheme : controller.mLinks.siblingSchemes) {
+            if (LinkOpener::shared().canOpenURL(scheme)) {
+                installed = 1;
+                break;
+            }
+        }
+        broadcast_internal(MID_NotifyOtherGameInstalled, intReply_internal("installed", installed));
         return Consumed;
     }
 
-    static int requestAppVersion(TovikGameViewController&, const Message&) {
+    static bool verbose_internal(const Message& message) {
+        const Property* verbose = message.mProperties.getValueForKey("verbose");
+        return verbose != nullptr && verbose->asInt() == 1;
+    }
+
+    static int requestAppVersion(TovikGameViewController&, const Message& message) {
+        const std::string v = BuildInfo::version(), b = BuildInfo::buildNumber(), d = BuildInfo::buildDate();
+        Logger::printf(kBridge, Logger::SEV_INFO, "Application Version: %s Build No: %s Build Date: %s\n", v.c_str(),
+                       b.c_str(), d.c_str());
         PropertyList reply;
-        reply.setValueForKey("version", Property(std::string(TOVIK_VERSION_TEXT)));
-        broadcast_internal(1020, reply);
+        reply.setValueForKey("version", Property(verbose_internal(message) ? "v" + v + " BUILD " + b + " (" + d + ")" : v));
+        broadcast_internal(MID_NotifyAppVersion, reply);
         return Consumed;
     }
 
-    static int requestBuildInfo(TovikGameViewController&, const Message&) {
+    static int requestBuildInfo(TovikGameViewController&, const Message& message) {
+        const std::string v = BuildInfo::version(), b = BuildInfo::buildNumber(), d = BuildInfo::buildDate();
+        const std::string i = BuildInfo::buildInfo();
+        Logger::printf(kBridge, Logger::SEV_INFO, "Application Version: %s Build No: %s Build Date: %s Build Info: %s\n",
+                       v.c_str(), b.c_str(), d.c_str(), i.c_str());
         PropertyList reply;
-        reply.setValueForKey("buildInfo", Property(std::string(TOVIK_VERSION_TEXT)));
-        reply.setValueForKey("version", Property(std::string(TOVIK_VERSION_TEXT)));
-        broadcast_internal(1022, reply);
+        reply.setValueForKey("buildInfo", Property(i));
+        reply.setValueForKey("version",
+                             Property(verbose_internal(message) ? "Version: " + v + " - PCL: " + b + "\n" + d : v));
+        broadcast_internal(MID_NotifyBuildInfo, reply);
         return Consumed;
     }
 
@@ -212,14 +260,55 @@ struct TovikGameViewController::MessageHandlers {
     }
 
     static int openURL(TovikGameViewController& controller, const Message& message) {
-        int link = 0;
-        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return Consumed;
         if (controller.mGuidedAccess) {
-            Logger::printf(kBridge, Logger::SEV_INFO, "link %d not opened under guided access\n", link);
+            Logger::printf("SVK", Logger::SEV_DEBUG, "Guided access is enabled, ignoring url request!\n");
             return Consumed;
         }
-        Logger::printf(kBridge, Logger::SEV_INFO, "link %d requested\n", link);
+        int link = 0;
+        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return Consumed;
+        const BridgeLinks& links = controller.mLinks;
+        LinkOpener& opener = LinkOpener::shared();
+        switch (link) {
+            case 0:
+                if (Quendal::TextManager::mCurrentLanguage == Quendal::RUSSIAN) {
+                    opener.openURL(links.socialRussianPage);
+                } else if (!opener.canOpenURL(links.socialAppProfile) || !opener.openURL(links.socialAppProfile)) {
+                    // Without the social network's application the web page does.
+                    opener.openURL(links.redirectBase + "/jdq/fb");
+                }
+                break;
+            case 2: opener.openURL(links.redirectBase + "/svk/gift"); break;
+            case 3: opener.openURL(links.siblingStorePage); break;
+            case 4: opener.openURL(links.redirectBase + "/jdq/playmore"); break;
+            case 5: opener.openURL(links.redirectBase + "/svk/rate"); break;
+            case 6: opener.openURL(links.termsOfUse); break;
+            case 7: opener.openURL(links.privacyPolicy); break;
+            case 8: opener.openURL(links.helpSite); break;
+            default: break;
+        }
         return Consumed;
+    }
+
+    static int openAffiliateLink(TovikGameViewController& controller, const Message&) {
+        LinkOpener::shared().openURL(controller.mLinks.affiliateStoreLink);
+        return Consumed;
+    }
+
+    // The stored age against the threshold sets the features, then the age's
+    // consequences follow; the message goes on to the screens.
+    static int ageChanged(TovikGameViewController& controller, const Message&) {
+        const std::string& eventName = TK::PlayerDataColumns[2];
+        Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, TK::PlayerDataColumns[3], TK::PlayerDataColumns[0],
+                                      eventName + "='" + "EDOB" + "'");
+        const int age = row.next() ? row.getIntAtIndex(0) : 0;
+        const bool above = age > TK::LOWER_AGE_RANGE;
+        GameSettings::aboveMinAge = above;
+        const int previous = GameSettings::currentAge;
+        GameSettings::currentAge = age;
+        GameSettings::enabledFeatures[0] = true;
+        for (int i = 1; i < GameSettings::mEnabledFeatureCount; ++i) GameSettings::enabledFeatures[i] = above;
+        controller.handleAgeChange(previous, age);
+        return PassedOn;
     }
 
     static int networkConnectionTest(TovikGameViewController& controller, const Message&) {
@@ -388,7 +477,7 @@ struct TovikGameViewController::MessageHandlers {
         set(1045, nothing, C);
         set(1046, gameLoaded, C);
         set(1047, nothing, C);
-        set(1048, nothing, C);
+        set(1048, openAffiliateLink, C);
         set(1049, nothing, C);
         set(1050, nothing, C);
         set(1051, nothing, C);
@@ -427,7 +516,7 @@ struct TovikGameViewController::MessageHandlers {
         set(1149, nothing, P);
         set(1150, nothing, P);
         set(1170, showBootInterstitial, P);
-        set(1173, nothing, P);
+        set(1173, ageChanged, P);
         set(1174, requestGuidedAccess, C);
         return table;
     }
@@ -438,20 +527,44 @@ struct TovikGameViewController::MessageHandlers {
     }
 };
 
+void TovikGameViewController::broadcast_internal(int id) {
+    broadcast_internal(id, PropertyList());
+}
+
+void TovikGameViewController::broadcast_internal(int id, const PropertyList& properties) {
+    if (gLogDepth > 0) std::printf("%*sreply %d %s\n", gLogDepth * 2, "", id, oneLine_internal(properties).c_str());
+    Message reply(Quendal::MC_GENERAL, id);
+    reply.mProperties = properties;
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(reply);
+}
+
 int TovikGameViewController::messageRx(const Message& message) {
     const int id = message.mID;
-    if (id == 0) return MessageHandlers::achievementUnlocked(*this, message);
-    if (id == 1) return MessageHandlers::showAchievementsUI(*this, message);
-    if (id < kFirstTableId || id > kLastTableId) return PassedOn;
-    const MessageHandlers::Entry& entry = MessageHandlers::table()[static_cast<size_t>(id - kFirstTableId)];
-    if (entry.handler == nullptr) return PassedOn;
-    const int decided = entry.handler(*this, message);
-    switch (entry.verdict) {
-        case MessageHandlers::kConsumed: return Consumed;
-        case MessageHandlers::kPassedOn: return PassedOn;
-        case MessageHandlers::kHandlerDecides: return decided;
+    const MessageHandlers::Entry* entry = nullptr;
+    if (id >= kFirstTableId && id <= kLastTableId) {
+        entry = &MessageHandlers::table()[static_cast<size_t>(id - kFirstTableId)];
     }
-    return PassedOn;
+    MessageHandlers::Handler handler = id == 0   ? MessageHandlers::achievementUnlocked
+                                       : id == 1 ? MessageHandlers::showAchievementsUI
+                                       : entry != nullptr ? entry->handler
+                                                          : nullptr;
+    if (handler == nullptr) return PassedOn;
+    if (mLogMessages) {
+        std::printf("%*smessage %d %s\n", gLogDepth * 2, "", id, oneLine_internal(message.mProperties).c_str());
+        ++gLogDepth;
+    }
+    const int decided = handler(*this, message);
+    int verdict = Consumed;
+    if (entry != nullptr) {
+        verdict = entry->verdict == MessageHandlers::kConsumed   ? Consumed
+                  : entry->verdict == MessageHandlers::kPassedOn ? PassedOn
+                                                                 : decided;
+    }
+    if (mLogMessages) {
+        --gLogDepth;
+        std::printf("%*s%d %s\n", gLogDepth * 2 + 2, "", id, verdict == Consumed ? "consumed" : "passed on");
+    }
+    return verdict;
 }
 
 }  // namespace Tovik

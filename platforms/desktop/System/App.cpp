@@ -6,6 +6,8 @@
 #include "Classes/TovikGameViewController.h"
 #include "Clock.h"
 #include "DeviceInfo.h"
+#include "GuidedAccess.h"
+#include "LinkOpener.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
@@ -135,6 +137,10 @@ bool App::start() {
         mView.get(), mClock.get(), TovikGameViewController::Paths{mSettings.bundle, library});
     mViewController->setLogLevelOverride(mSettings.logLevel);
     mViewController->setReachabilityHost(mSettings.reachabilityHost);
+    mViewController->setLinks(mSettings.links);
+    mViewController->setLogMessages(mSettings.logMessages);
+    LinkOpener::shared().setHeadless(mSettings.headless);
+    GuidedAccess::shared().setEnabled(mSettings.guidedAccess);
     std::shared_ptr<SDLGLContext> context = mContext;
     mViewController->awakeFromNib([context]() { return context; },
                                   {mSettings.adPublisherId, mSettings.adLaunchZone, mSettings.adBootZone,
@@ -199,6 +205,8 @@ void App::handleDeviceEvent(const SDL_Event& event) {
         if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
             tiltForKey(key, mTiltX, mTiltY, mTiltZ);
             mViewController->accelerometerDidAccelerate(mTiltX, mTiltY, mTiltZ);
+        } else if (key == SDLK_g) {
+            GuidedAccess::shared().toggle();
         }
     } else if (event.type == SDL_SENSORUPDATE) {
         SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
@@ -258,6 +266,7 @@ void App::setScript(const ShellScript& script) {
         }
     };
     target.dump = [this](const std::string& path) { dumpNextFrame(path); };
+    target.guidedAccess = [](bool on) { GuidedAccess::shared().setEnabled(on); };
     target.topScreen = []() {
         const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
         return top != nullptr ? int(top->mName) : -1;

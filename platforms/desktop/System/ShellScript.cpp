@@ -38,6 +38,7 @@ const std::map<std::string, Shape>& shapes() {
         {"orient", {ShellScript::Orient, 1, 1.0f, 4.0f, false}},
         {"dump", {ShellScript::Dump, 0, 0.0f, 0.0f, true}},
         {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
+        {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
     };
     return table;
 }
@@ -98,6 +99,9 @@ bool ShellScript::parse(const std::string& text) {
         }
         if (shape.word) {
             command.text = parts[1];
+            if (shape.kind == GuidedAccessSwitch && command.text != "on" && command.text != "off") {
+                return fail_internal(number, "guided-access takes on or off");
+            }
         } else {
             for (size_t i = 1; i < parts.size(); ++i) {
                 float value = 0.0f;

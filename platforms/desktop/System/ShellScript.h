@@ -14,7 +14,7 @@ namespace Tovik {
 //   resign | background | foreground | activate | memory-warning | quit
 //   open-url URL               network 0|1|2
 //   tilt X Y Z                 orient 1..4
-//   dump PNG
+//   dump PNG                   guided-access on|off
 //
 // The file comes from outside: every number is range-checked and a script
 // with any bad line is refused whole, naming the line and the reason.
@@ -22,7 +22,7 @@ class ShellScript {
 public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
-        Network, Tilt, Orient, Dump, Quit
+        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch
     };
     struct Command {
         Kind kind = Wait;

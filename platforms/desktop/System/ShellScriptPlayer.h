@@ -24,6 +24,7 @@ public:
         std::function<void(int)> orient;
         std::function<void(const std::string&)> dump;       // the next frame drawn
         std::function<int()> topScreen;                     // -1 with no screen
+        std::function<void(bool)> guidedAccess;             // on or off
     };
     enum Status { Running, Finished, Failed };
 

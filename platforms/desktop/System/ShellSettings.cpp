@@ -67,6 +67,31 @@ void readString(const nlohmann::json& object, const char* key, std::string& out)
     if (found != object.end() && found->is_string()) out = found->get<std::string>();
 }
 
+// An array replaces the list whole; its entries that are not texts are skipped.
+void readStrings(const nlohmann::json& object, const char* key, std::vector<std::string>& out) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_array()) return;
+    out.clear();
+    for (const auto& entry : *found) {
+        if (entry.is_string()) out.push_back(entry.get<std::string>());
+    }
+}
+
+void readLinks(const nlohmann::json& root, BridgeLinks& links) {
+    auto found = root.find("links");
+    if (found == root.end() || !found->is_object()) return;
+    const nlohmann::json& object = *found;
+    readString(object, "redirectBase", links.redirectBase);
+    readString(object, "socialAppProfile", links.socialAppProfile);
+    readString(object, "socialRussianPage", links.socialRussianPage);
+    readString(object, "siblingStorePage", links.siblingStorePage);
+    readString(object, "affiliateStoreLink", links.affiliateStoreLink);
+    readString(object, "termsOfUse", links.termsOfUse);
+    readString(object, "privacyPolicy", links.privacyPolicy);
+    readString(object, "helpSite", links.helpSite);
+    readStrings(object, "siblingSchemes", links.siblingSchemes);
+}
+
 }  // namespace
 
 bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSettings& out) {
@@ -74,6 +99,10 @@ bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSetti
         const std::string key = argv[i];
         if (key == "--headless") {
             out.headless = true;
+            continue;
+        }
+        if (key == "--log-messages") {
+            out.logMessages = true;
             continue;
         }
         if (i + 1 >= argc || !setValue(out, key, argv[i + 1])) {
@@ -110,13 +139,10 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readString(root, "adLaunchZone", adLaunchZone);
     readString(root, "adBootZone", adBootZone);
     readString(root, "adStoryEndZone", adStoryEndZone);
-    auto hosts = root.find("saveImageHosts");
-    if (hosts != root.end() && hosts->is_array()) {
-        saveImageHosts.clear();
-        for (const auto& host : *hosts) {
-            if (host.is_string()) saveImageHosts.push_back(host.get<std::string>());
-        }
-    }
+    auto guided = root.find("guidedAccess");
+    if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
+    readLinks(root, links);
+    readStrings(root, "saveImageHosts", saveImageHosts);
     return true;
 }
 

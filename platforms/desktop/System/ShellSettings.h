@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BridgeLinks.h"
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct ShellSettings {
     std::string openURL;
     // A play script run on the stepped clock (see ShellScript).
     std::string scriptFile;
+    // Prints each engine message the shell handles, its replies and verdict.
+    bool logMessages = false;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -47,6 +51,10 @@ struct ShellSettings {
     std::string adStoryEndZone;
     // The only hosts a picture link may name, reached over https.
     std::vector<std::string> saveImageHosts;
+    // The outside links ("links": an object of texts, "siblingSchemes" an array).
+    BridgeLinks links;
+    // The device starts in guided access.
+    bool guidedAccess = false;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);

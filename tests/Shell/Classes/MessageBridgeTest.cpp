@@ -1,14 +1,24 @@
+#include "Classes/LocalAdInterstitial.h"
 #include "Classes/TovikGameMessageForwarder.h"
 #include "Classes/TovikGameViewController.h"
+#include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/MessageReceiver.h"
+#include "Platform/PList.h"
+#include "System/BuildInfo.h"
+#include "System/GuidedAccess.h"
+#include "System/LinkOpener.h"
+#include "System/PushRegistry.h"
+#include "Text/TextManager.h"
+#include "Utilities/Logger.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -257,6 +267,287 @@ TEST(MessageBridgeTest, FixedAnswersCarryTheirValues) {
         ASSERT_FALSE(bridge.recorder.properties.empty()) << c.request;
         EXPECT_EQ(bridge.recorder.properties[0][c.key].asInt(), c.value) << c.request;
     }
+}
+
+
+// The analytics events the bridge forwards, as the client would be handed them.
+struct AnalyticsRecord {
+    std::string name;
+    std::map<std::string, std::string> context;
+};
+
+TEST(MessageBridgeTest, AnalyticsEventsGoOutWithTheirContextAndNeverWithoutAName) {
+    Bridge bridge;
+    std::vector<AnalyticsRecord> records;
+    bridge.controller.setAnalyticsSink([&records](const std::string& name, const Tovik::PList& context) {
+        AnalyticsRecord record{name, {}};
+        for (const auto& [key, value] : context.dictValue()) record.context[key] = value.stringValue();
+        records.push_back(record);
+    });
+    typedef std::map<std::string, std::string> Context;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> properties;
+        std::vector<AnalyticsRecord> sent;
+        bool errorLine;
+    } cases[] = {
+        {"own player_id wins",
+         {{"Event", "game_action"}, {"player_id", "p-42"}, {"action", "won"}},
+         {{"game_action", Context{{"action", "won"}, {"device_id", "NULL"}, {"player_id", "p-42"}}}},
+         false},
+        {"page_view alone", {{"Event", "page_view"}}, {{"page_view", Context{{"device_id", "NULL"}, {"player_id", "NULL"}}}}, false},
+        {"no Event", {{"player_id", "p-42"}}, {}, true},
+    };
+    for (const Case& c : cases) {
+        records.clear();
+        bridge.recorder.clear();
+        PropertyList properties;
+        for (const auto& [key, value] : c.properties) properties.setValueForKey(key, Property(value));
+        testing::internal::CaptureStdout();
+        sendWith(Tovik::MID_LogAnalyticsEvent, properties);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(bridge.recorder.heard.empty()) << c.name;
+        ASSERT_EQ(records.size(), c.sent.size()) << c.name;
+        for (size_t k = 0; k < c.sent.size(); ++k) {
+            EXPECT_EQ(records[k].name, c.sent[k].name) << c.name;
+            EXPECT_EQ(records[k].context, c.sent[k].context) << c.name;
+        }
+        EXPECT_EQ(printed.find("Analytics error, no key 'Event' in message property list!") != std::string::npos,
+                  c.errorLine)
+            << c.name;
+    }
+}
+
+TEST(MessageBridgeTest, VersionTextsAreFormattedOnlyForVerboseOne) {
+    Bridge bridge;
+    const std::string v = Tovik::BuildInfo::version(), b = Tovik::BuildInfo::buildNumber();
+    const std::string d = Tovik::BuildInfo::buildDate(), i = Tovik::BuildInfo::buildInfo();
+    for (const std::string& value : {v, b, d, i}) EXPECT_FALSE(value.empty());
+    struct Case {
+        const char* name;
+        PropertyList properties;
+        std::string appVersion;
+        std::string buildVersion;
+    } cases[] = {
+        {"absent", PropertyList(), v, v},
+        {"verbose 1", TestSupport::props({{"verbose", 1}}), "v" + v + " BUILD " + b + " (" + d + ")",
+         "Version: " + v + " - PCL: " + b + "\n" + d},
+        {"verbose 2", TestSupport::props({{"verbose", 2}}), v, v},
+    };
+    for (const Case& c : cases) {
+        bridge.recorder.clear();
+        sendWith(Tovik::MID_RequestAppVersion, c.properties);
+        sendWith(Tovik::MID_RequestBuildInfo, c.properties);
+        ASSERT_EQ(bridge.recorder.heard, (std::vector<int>{1020, 1022})) << c.name;
+        EXPECT_EQ(bridge.recorder.properties[0]["version"].asString(), c.appVersion) << c.name;
+        EXPECT_EQ(bridge.recorder.properties[1]["version"].asString(), c.buildVersion) << c.name;
+        EXPECT_EQ(bridge.recorder.properties[1]["buildInfo"].asString(), i) << c.name;
+    }
+}
+
+// Links are opened through the shared opener, headless: recorded, never shown.
+struct Links {
+    Links() {
+        Tovik::LinkOpener::shared().reset();
+        Tovik::LinkOpener::shared().setHeadless(true);
+    }
+    ~Links() { Tovik::LinkOpener::shared().reset(); }
+    const std::vector<std::string>& opened() const { return Tovik::LinkOpener::shared().opened(); }
+};
+
+TEST(MessageBridgeTest, EachLinkNameOpensItsAddressUnlessGuidedAccessIsOn) {
+    Links links;
+    Bridge bridge;
+    const Tovik::BridgeLinks& to = bridge.controller.links();
+    const std::string fallback = to.redirectBase + "/jdq/fb";
+    struct Case {
+        int link;
+        bool guided;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {0, false, {fallback}},  // the social network's application is not on the desktop
+        {1, false, {}},
+        {2, false, {to.redirectBase + "/svk/gift"}},
+        {3, false, {to.siblingStorePage}},
+        {4, false, {to.redirectBase + "/jdq/playmore"}},
+        {5, false, {to.redirectBase + "/svk/rate"}},
+        {6, false, {to.termsOfUse}},
+        {7, false, {to.privacyPolicy}},
+        {8, false, {to.helpSite}},
+        {9, false, {}},
+        {5, true, {}},
+    };
+    for (const Case& c : cases) {
+        Tovik::LinkOpener::shared().reset();
+        bridge.recorder.clear();
+        bridge.controller.setGuidedAccess(c.guided);
+        sendWith(Tovik::MID_OpenURL, TestSupport::props({{"URLName", c.link}}));
+        EXPECT_TRUE(bridge.recorder.heard.empty()) << "URLName " << c.link;
+        EXPECT_EQ(links.opened(), c.opened) << "URLName " << c.link << (c.guided ? " guided" : "");
+    }
+    bridge.controller.setGuidedAccess(false);
+
+    // With the social application there, its profile link; in Russian, the web page.
+    Tovik::LinkOpener::shared().reset();
+    Tovik::LinkOpener::shared().addOpenableScheme("socialapp");
+    sendWith(Tovik::MID_OpenURL, TestSupport::props({{"URLName", 0}}));
+    EXPECT_EQ(links.opened(), std::vector<std::string>{to.socialAppProfile});
+    const Quendal::Language language = Quendal::TextManager::mCurrentLanguage;
+    Quendal::TextManager::mCurrentLanguage = Quendal::RUSSIAN;
+    sendWith(Tovik::MID_OpenURL, TestSupport::props({{"URLName", 0}}));
+    Quendal::TextManager::mCurrentLanguage = language;
+    EXPECT_EQ(links.opened(), (std::vector<std::string>{to.socialAppProfile, to.socialRussianPage}));
+
+    Tovik::LinkOpener::shared().reset();
+    sendWith(Tovik::MID_OpenAffiliateLink, PropertyList());
+    EXPECT_EQ(links.opened(), std::vector<std::string>{to.affiliateStoreLink});
+}
+
+TEST(MessageBridgeTest, TheSiblingGamesSecondSchemeIsAskedOnlyWhenTheFirstFails) {
+    Links links;
+    Bridge bridge;
+    const std::vector<std::string> schemes = bridge.controller.links().siblingSchemes;
+    ASSERT_EQ(schemes.size(), 2u);
+    struct Case {
+        const char* name;
+        std::vector<std::string> openable;
+        std::vector<std::string> asked;
+        int installed;
+    } cases[] = {
+        {"neither", {}, schemes, 0},
+        {"full game", {"tremblix3"}, {schemes[0]}, 1},
+        {"lite game", {"tremblix3lite"}, schemes, 1},
+    };
+    for (const Case& c : cases) {
+        Tovik::LinkOpener::shared().reset();
+        for (const std::string& scheme : c.openable) Tovik::LinkOpener::shared().addOpenableScheme(scheme);
+        bridge.recorder.clear();
+        sendWith(Tovik::MID_RequestOtherGameInstalled, PropertyList());
+        EXPECT_EQ(Tovik::LinkOpener::shared().asked(), c.asked) << c.name;
+        ASSERT_EQ(bridge.recorder.heard, std::vector<int>{1018}) << c.name;
+        EXPECT_EQ(bridge.recorder.properties[0]["installed"].asInt(), c.installed) << c.name;
+    }
+}
+
+TEST(MessageBridgeTest, LoggedMessagesShowTheirRepliesAndVerdicts) {
+    Bridge bridge;
+    bridge.controller.setLogMessages(true);
+    testing::internal::CaptureStdout();
+    sendWith(Tovik::MID_CheckLocalizedVoice, PropertyList());
+    sendWith(Tovik::MID_RequestGuidedAccess, PropertyList());
+    sendWith(1016, PropertyList());  // not the bridge's: nothing printed
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed,
+              "message 1127 {}\n"
+              "  reply 1128 {}\n"
+              "  message 1128 {}\n"
+              "    1128 consumed\n"
+              "  1127 consumed\n"
+              "message 1174 {}\n"
+              "  reply 1175 {enabled=0}\n"
+              "  1174 consumed\n");
+}
+
+TEST(MessageBridgeTest, OnlyTheDownloadButtonOfTheAlertAnnouncesTheDownload) {
+    Bridge bridge;
+    for (int button : {0, 1, 2}) {
+        bridge.recorder.clear();
+        bridge.controller.alertViewWillDismissWithButtonIndex(button);
+        EXPECT_EQ(bridge.recorder.heard, button == 1 ? std::vector<int>{1055} : std::vector<int>{}) << button;
+    }
+}
+
+// The age gate. Each step stores an age (or leaves the stored one), sends 1173
+// and checks what followed; steps run in order on one run of the game, a boot
+// putting currentAge back to -1 as a restart does.
+TEST(MessageBridgeTest, TheStoredAgeDecidesTheFeaturesPushAndTheSocialLogout) {
+    TestSupport::TestDatabase db;
+    ASSERT_TRUE(db.openShipped());
+    Tovik::GameSettings::resetToDefaults();
+    Tovik::PushRegistry::shared().reset();
+    Recorder ahead;
+    Bridge bridge;
+    bridge.controller.awakeFromNib({}, {"publisher", "launch", "boot", "story"});
+    const std::string language = Quendal::TextManager::getISOCodeForCurrentLanguage();
+    typedef std::vector<std::string> Calls;
+    struct Step {
+        const char* name;
+        int storedAge;  // -1: no row at all
+        bool boot;
+        Calls push;
+        bool logout;
+        bool adult;
+    } steps[] = {
+        {"first boot, no age", -1, true, {"unregister"}, true, false},
+        {"adult at the next boot", 30, true, {}, false, true},
+        {"adult to child", 8, false, {"unregister", "unregister"}, true, false},
+        {"child to adult", 30, false, {"register 6"}, false, true},
+        {"adult again", 40, false, {}, false, true},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(db.run(step.storedAge < 0 ? "DELETE FROM PlayerData WHERE EventName = 'EDOB';"
+                                               : "DELETE FROM PlayerData WHERE EventName = 'EDOB';"
+                                                 "INSERT INTO PlayerData (EventName, EventValue) VALUES ('EDOB', " +
+                                                     std::to_string(step.storedAge) + ");"));
+        if (step.boot) Tovik::GameSettings::currentAge = -1;
+        Tovik::GameSettings::setAllowFacebookPublishing(1);
+        Tovik::PushRegistry::shared().reset();
+        ahead.clear();
+        bridge.recorder.clear();
+        sendWith(Tovik::MID_AgeChanged, PropertyList());
+
+        EXPECT_EQ(Tovik::PushRegistry::shared().registrationHistory(), step.push) << step.name;
+        const std::vector<int> heard = step.logout ? std::vector<int>{1173, 1077} : std::vector<int>{1173};
+        EXPECT_EQ(ahead.heard, heard) << step.name;
+        EXPECT_EQ(bridge.recorder.heard, std::vector<int>{1173}) << step.name << ": 1173 goes on";
+        EXPECT_EQ(Tovik::GameSettings::getAllowFacebookPublishing(), step.logout ? -1 : 1) << step.name;
+        EXPECT_EQ(Tovik::GameSettings::currentAge, std::max(step.storedAge, 0)) << step.name;
+        EXPECT_EQ(Tovik::GameSettings::aboveMinAge, step.adult) << step.name;
+        EXPECT_TRUE(Tovik::GameSettings::enabledFeatures[0]) << step.name;
+        for (int i = 1; i < Tovik::GameSettings::mEnabledFeatureCount; ++i) {
+            EXPECT_EQ(Tovik::GameSettings::enabledFeatures[i], step.adult) << step.name << ", feature " << i;
+        }
+        const std::string targeting = "language='" + language + "',gate=" + (step.adult ? "1" : "0");
+        // The adult's own change of age leaves the targeting as it was.
+        EXPECT_EQ(bridge.controller.targetingText(), targeting) << step.name;
+        for (const auto& ad : bridge.controller.interstitials()) {
+            EXPECT_EQ(ad->targetingParameters(), targeting) << step.name;
+        }
+    }
+    Tovik::GameSettings::resetToDefaults();
+}
+
+TEST(MessageBridgeTest, GuidedAccessTakesSharingAwayAndTheAgeGivesItBack) {
+    TestSupport::TestDatabase db;
+    ASSERT_TRUE(db.openShipped("UPDATE PlayerData SET EventValue = 30 WHERE EventName = 'EDOB';"));
+    Tovik::GameSettings::resetToDefaults();
+    Bridge bridge;
+    bridge.controller.observeGuidedAccess();
+    sendWith(Tovik::MID_AgeChanged, PropertyList());
+    ASSERT_TRUE(Tovik::GameSettings::aboveMinAge);
+    struct Step {
+        bool on;
+        std::vector<int> heard;
+        bool sharing;
+    } steps[] = {
+        {true, {1175}, false},
+        {true, {}, false},  // no change, no notice
+        {false, {1173, 1175}, true},
+    };
+    for (const Step& step : steps) {
+        bridge.recorder.clear();
+        Tovik::GuidedAccess::shared().setEnabled(step.on);
+        EXPECT_EQ(bridge.controller.guidedAccess(), step.on);
+        EXPECT_EQ(bridge.recorder.heard, step.heard) << (step.on ? "on" : "off");
+        if (!step.heard.empty()) {
+            EXPECT_EQ(bridge.recorder.properties.back()["enabled"].asInt(), step.on ? 1 : 0);
+        }
+        EXPECT_TRUE(Tovik::GameSettings::enabledFeatures[0]);
+        for (int i = 1; i < Tovik::GameSettings::mEnabledFeatureCount; ++i) {
+            EXPECT_EQ(Tovik::GameSettings::enabledFeatures[i], step.sharing) << "feature " << i;
+        }
+    }
+    Tovik::GameSettings::resetToDefaults();
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"orient 0", "script:1: out of range: 0"},
         {"open-url", "script:1: open-url takes 1 argument(s)"},
         {"quit now", "script:1: quit takes 0 argument(s)"},
+        {"guided-access maybe", "script:1: guided-access takes on or off"},
+        {"guided-access", "script:1: guided-access takes 1 argument(s)"},
     };
     for (const Row& row : rows) {
         ShellScript script;
@@ -49,6 +51,17 @@ TEST(ShellScriptTest, CommentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbers) {
     EXPECT_EQ(script.commands()[0].line, 3);
     EXPECT_EQ(script.commands()[1].numbers, (std::vector<float>{0.0f, -1.0f, 0.0f}));
     EXPECT_EQ(script.commands()[2].text, "tovikgame://open:1");
+}
+
+TEST(ShellScriptPlayerTest, GuidedAccessIsSwitchedOnAndOffInOrder) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("guided-access on\nguided-access off\n"));
+    std::vector<bool> switched;
+    ShellScriptPlayer::Target target;
+    target.guidedAccess = [&switched](bool on) { switched.push_back(on); };
+    ShellScriptPlayer player(script, target);
+    EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
+    EXPECT_EQ(switched, (std::vector<bool>{true, false}));
 }
 
 // What the player reaches, written down as text in order.

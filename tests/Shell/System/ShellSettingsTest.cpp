@@ -22,10 +22,11 @@ bool parse(std::vector<const char*> args, ShellSettings& out) {
 
 TEST(ShellSettingsTest, ArgumentsAreReadAndBadOnesRefused) {
     ShellSettings s;
-    ASSERT_TRUE(parse({"--headless", "--frames", "240", "--device", "pad", "--scale", "1", "--machine", "iPod2,1",
+    ASSERT_TRUE(parse({"--headless", "--log-messages", "--frames", "240", "--device", "pad", "--scale", "1", "--machine", "iPod2,1",
                        "--memory-mb", "128", "--lang", "es_ES", "--log-level", "1", "--launch-push-uri", ""},
                       s));
     EXPECT_TRUE(s.headless);
+    EXPECT_TRUE(s.logMessages);
     EXPECT_EQ(s.frames, 240);
     EXPECT_EQ(s.device, "pad");
     EXPECT_EQ(s.scale, 1.0f);
@@ -65,6 +66,22 @@ TEST(ShellSettingsTest, TheShippedSettingsFileHoldsEveryServiceKey) {
     EXPECT_FALSE(s.trackerAppId.empty());
     EXPECT_EQ(s.audiencePublisherSecret.size(), 32u);
     EXPECT_FALSE(s.reachabilityHost.empty());
+    EXPECT_FALSE(s.guidedAccess);
+    EXPECT_EQ(s.links.siblingSchemes,
+              (std::vector<std::string>{"tremblix3://areyouthere", "tremblix3lite://areyouthere"}));
+}
+
+TEST(ShellSettingsTest, LinksAndGuidedAccessComeFromTheFileAndKeepTheirDefaultsOtherwise) {
+    TestSupport::TempDir dir;
+    ShellSettings s;
+    const Tovik::BridgeLinks defaults;
+    ASSERT_TRUE(s.loadFile(dir.write("links.json", R"({"guidedAccess": true, "links": {"helpSite": "https://h.example",
+        "termsOfUse": 7, "siblingSchemes": ["one://x", 2]}})")));
+    EXPECT_TRUE(s.guidedAccess);
+    EXPECT_EQ(s.links.helpSite, "https://h.example");
+    EXPECT_EQ(s.links.termsOfUse, defaults.termsOfUse);
+    EXPECT_EQ(s.links.redirectBase, defaults.redirectBase);
+    EXPECT_EQ(s.links.siblingSchemes, std::vector<std::string>{"one://x"});
 }
 
 struct LocaleCase {
