@@ -4,8 +4,8 @@
 // two constraint passes, each with the terrain pass (plain walls here).
 //
 // Two boxes: the full box packs the fluids so tightly that most steps stop at
-// the pair cap, so it also measures what the cap does; the wide box spreads
-// the same fluids out below the cap. Each runs on the widest vector path the
+// the pair cap, so it also measures what the cap does; the wide box holds the
+// same three fluids in shallower pools, below the cap. Each runs on the widest vector path the
 // processor has and on the 128-bit one.
 
 #include "World/Fluids.h"
@@ -32,7 +32,7 @@ namespace {
 
 const Vector2 kBoxMin(0, 0);
 const Vector2 kFullBoxMax(60, 45);
-const Vector2 kWideBoxMax(600, 45);
+const Vector2 kWideBoxMax(300, 45);
 const int kStepsTimed = 900;
 
 void clampToBox(Fluids& fluids) {
@@ -68,16 +68,25 @@ void runSteps(Fluids& fluids, int steps, float& accumulator, double& pairs) {
     }
 }
 
+// The measured steps, apart from the settling ones, so that a run under an
+// instruction-counting tool can count these alone (where the machine has no
+// hardware counter): valgrind --tool=callgrind --toggle-collect='*timedSteps*'.
+__attribute__((noinline)) void timedSteps(Fluids& fluids, float& accumulator, double& pairs) {
+    runSteps(fluids, kStepsTimed, accumulator, pairs);
+}
+
 std::unique_ptr<Fluids> makeSettledBox(const Vector2& boxMax) {
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
     std::unique_ptr<Fluids> fluids(new Fluids(TK::NUM_PARTICLES, AABB(kBoxMin, boxMax)));
-    // Water and ooze side by side on the floor, steam above them, spread
-    // over the box's width.
-    const float spread = boxMax.X / kFullBoxMax.X;
+    // Water and ooze side by side on the floor, steam above them, in rows as
+    // long as the box is wide (20 particles to the full box's width), so the
+    // pools keep their spacing and only get shallower in a wider box: spread
+    // further apart, the ooze would lie alone and fade away.
+    const int perRow = static_cast<int>(20.0f * boxMax.X / kFullBoxMax.X);
     for (int i = 0; i < TK::NUM_PARTICLES; ++i) {
-        const float x = static_cast<float>(i % 20) * spread, y = static_cast<float>(i / 20);
+        const float x = static_cast<float>(i % perRow), y = static_cast<float>(i / perRow);
         fluids->addParticle(TK::FT_Water, 1.0f, Vector2(1.0f + x * 1.4f, 1.0f + y * 1.4f), 0.0f);
         fluids->addParticle(TK::FT_BlackOoze, 10.0f, Vector2(boxMax.X * 0.5f + 1.0f + x * 1.4f, 1.0f + y * 1.4f),
                             0.0f);
@@ -108,7 +117,7 @@ void BM_FluidsBox(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t startInstructions = counter.read();
         const auto start = std::chrono::steady_clock::now();
-        runSteps(*fluids, kStepsTimed, accumulator, pairs);
+        timedSteps(*fluids, accumulator, pairs);
         microseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         instructions += static_cast<double>(counter.read() - startInstructions);
         steps += kStepsTimed;

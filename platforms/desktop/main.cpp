@@ -13,7 +13,8 @@
 // fails while playing ends the run with exit code 1.
 //
 // At the end it prints the screen stack ("stack: [519]"), so a script can
-// tell where the run ended.
+// tell where the run ended, the frames drawn and the display refreshes passed
+// (a refresh draws no frame while the game is inactive).
 
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
             result = app.run();
             std::printf("%s\n", Tovik::App::describeStack().c_str());
             std::printf("frames: %d\n", app.framesDrawn());
+            std::printf("refreshes: %d\n", app.refreshes());
         }
     }
     return result;

@@ -265,8 +265,6 @@ void Fluids::_initStepArrays() {
     mOccupied.reserve(n);
     mOccupiedKey.reserve(n);
     mHits.assign(n + kLanes, 0);
-    mHitDx.assign(n + kLanes, 0.0f);
-    mHitDy.assign(n + kLanes, 0.0f);
     mRunSelf.assign(n, 0);
     mRunStart.assign(n + 1, 0);
     for (int f = 0; f < TK::NumFluidTypes; ++f) {

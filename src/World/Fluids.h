@@ -322,11 +322,9 @@ private:
     std::vector<int> mCellCount;      // zero except during a step
     std::vector<int> mOccupied;       // row-major index of each occupied cell
     std::vector<int> mOccupiedKey;    // and its column-major index
-    // The current particle's candidates in reach: layout indices (128-bit
-    // search), or offsets and step ids packed by the 256-bit search.
+    // The current particle's candidates in reach, as layout indices (the
+    // 128-bit search; the 256-bit one keeps them in registers).
     std::vector<int> mHits;
-    std::vector<float> mHitDx;
-    std::vector<float> mHitDy;
     // Runs of pairs sharing their first particle, in pair order: run k is
     // pairs mRunStart[k] to mRunStart[k + 1] - 1, all with first end mRunSelf[k].
     std::vector<int> mRunSelf;

@@ -295,8 +295,6 @@ struct PairScan {
     float* pairQ;
     Vector2* pairDirection;
     int* hits;
-    float* hitDx;
-    float* hitDy;
     float h;
 };
 
@@ -422,12 +420,12 @@ inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
 }
 
 #if defined(TOVIK_FLUIDS_WIDE)
-// For each 8-bit lane mask: the numbers of the set lanes packed to the front,
-// the permutation that packs the accepted candidates of a group (the 128-bit
-// tail of a column uses the first 16, whose first four entries suffice).
+// Lane permutations for the 256-bit search, eight lane numbers each.
 struct alignas(32) LaneOrder {
     int32_t lane[8];
 };
+
+// For each 8-bit lane mask: the numbers of the set lanes packed to the front.
 constexpr std::array<LaneOrder, 256> packedLaneOrders() {
     std::array<LaneOrder, 256> table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
@@ -439,112 +437,120 @@ constexpr std::array<LaneOrder, 256> packedLaneOrders() {
 }
 alignas(32) constexpr std::array<LaneOrder, 256> kPackedOrder = packedLaneOrders();
 
+// For each shift k: lane i takes lane (i - k) mod 8, moving packed lanes up
+// behind the k already waiting.
+constexpr std::array<LaneOrder, 8> laneRotations() {
+    std::array<LaneOrder, 8> table{};
+    for (int k = 0; k < 8; ++k)
+        for (int lane = 0; lane < 8; ++lane) table[k].lane[lane] = (lane - k) & 7;
+    return table;
+}
+alignas(32) constexpr std::array<LaneOrder, 8> kRotation = laneRotations();
+
+// For each count k: all bits set in lanes below k.
+constexpr std::array<LaneOrder, 8> lowLanes() {
+    std::array<LaneOrder, 8> table{};
+    for (int k = 0; k < 8; ++k)
+        for (int lane = 0; lane < 8; ++lane) table[k].lane[lane] = lane < k ? -1 : 0;
+    return table;
+}
+alignas(32) constexpr std::array<LaneOrder, 8> kLowLanes = lowLanes();
+
+TOVIK_WIDE_FUNCTION inline __m256i loadLanes(const LaneOrder& order) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(order.lane));
+}
+
 TOVIK_WIDE_FUNCTION inline __m256 fastSqrt8(__m256 d2) {
     const __m256i one = _mm256_set1_epi32(0x3F800000);
     const __m256i bits = _mm256_castps_si256(d2);
     return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_srai_epi32(_mm256_sub_epi32(bits, one), 1), one));
 }
 
-// What one particle's wide search tests its candidates against.
-struct WideSearch {
-    __m256 x;
-    __m256 y;
-    __m256 reach;
-    __m256i self;
+// Accepted candidates of the particle being searched that wait in registers
+// for a group of eight: offsets from it and step ids, lanes below count.
+struct WidePending {
+    __m256 dx;
+    __m256 dy;
+    __m256i id;
+    int count;
 };
 
-// Tests the eight candidates at layout index e (lanes from limit on masked
-// off) and packs the accepted ones' offsets and ids at count; the new count.
-TOVIK_WIDE_FUNCTION inline int searchGroup8(const PairScan& s, const int* key, const WideSearch& w, int e, __m256i inRun,
-                                            int count) {
-    const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), w.x);
-    const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), w.y);
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-    const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, w.reach, _CMP_LT_OQ));
-    const __m256i later = _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), w.self);
-    const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
-    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPackedOrder[mask].lane));
-    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e));
-    _mm256_storeu_ps(s.hitDx + count, _mm256_permutevar8x32_ps(dx, order));
-    _mm256_storeu_ps(s.hitDy + count, _mm256_permutevar8x32_ps(dy, order));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hits + count), _mm256_permutevar8x32_epi32(id, order));
-    return count + _mm_popcnt_u32(mask);
+// Stores eight pairs of self from their offsets and other ends' ids at p on.
+TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, __m256i self, const WidePending& w, unsigned p) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 r = fastSqrt8(_mm256_add_ps(_mm256_mul_ps(w.dx, w.dx), _mm256_mul_ps(w.dy, w.dy)));
+    const __m256 inverse = _mm256_div_ps(one, r);
+    const __m256 far = _mm256_cmp_ps(r, _mm256_set1_ps(1e-8f), _CMP_GT_OQ);
+    const __m256 nx = _mm256_blendv_ps(w.dx, _mm256_mul_ps(w.dx, inverse), far);
+    const __m256 ny = _mm256_blendv_ps(w.dy, _mm256_mul_ps(w.dy, inverse), far);
+    _mm256_storeu_ps(s.pairDistance + p, r);
+    _mm256_storeu_ps(s.pairQ + p, _mm256_sub_ps(one, _mm256_div_ps(r, _mm256_set1_ps(s.h))));
+    // Unpacking interleaves within each 128-bit half: pairs 0 1 4 5 and 2 3 6 7.
+    float* direction = reinterpret_cast<float*>(s.pairDirection + p);
+    const __m256 low = _mm256_unpacklo_ps(nx, ny), high = _mm256_unpackhi_ps(nx, ny);
+    _mm256_storeu_ps(direction, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(direction + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairA + p), self);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairB + p), w.id);
 }
 
-// searchGroup8 for the last one to four candidates of a column, in 128 bits.
-TOVIK_WIDE_FUNCTION inline int searchGroup4(const PairScan& s, const int* key, const WideSearch& w, int e, int left,
-                                            int count) {
-    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), _mm256_castps256_ps128(w.x));
-    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), _mm256_castps256_ps128(w.y));
-    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, _mm256_castps256_ps128(w.reach)));
-    const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)),
-                                          _mm256_castsi256_si128(w.self));
-    const __m128i inRun = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3));
-    const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
-    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackedOrder[mask].lane));
-    const __m128 id = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidId + e)));
-    _mm_storeu_ps(s.hitDx + count, _mm_permutevar_ps(dx, order));
-    _mm_storeu_ps(s.hitDy + count, _mm_permutevar_ps(dy, order));
-    _mm_storeu_ps(reinterpret_cast<float*>(s.hits + count), _mm_permutevar_ps(id, order));
-    return count + _mm_popcnt_u32(mask);
-}
-
-// findCandidates eight at a time, keeping what the pairs need instead of
-// where to find it: the accepted candidates' offsets from self (into s.hitDx,
-// s.hitDy) and step ids (into s.hits), packed to the front of each group by a
-// lane permutation, so storing the pairs reads them in a row. A column's last
-// group of four or fewer runs at half width, which tests no dead lanes past
-// the run's end; the arrays are padded for the spare lanes of a group.
-TOVIK_WIDE_FUNCTION int findCandidatesWide(const PairScan& s, const int* key, float reach, int self) {
+// The search of particle self eight candidates at a time, in the same order
+// as findCandidates, storing the pairs as it goes: the accepted candidates of
+// a group are packed (a lane permutation) behind those already waiting in
+// registers, and every full eight become pairs at once. Nothing goes through
+// memory between the test and the pair arrays: reading back packed groups
+// that were just stored at odd offsets stalls on every load. Only the first
+// room pairs are stored (the rest would pass the pair cap); spare lanes of
+// the last group write into the padding or slots the next pairs overwrite.
+// (Filling a column's last, partly used group from the start of the next
+// column's run was tried: its extra loads, blends and branches cost more than
+// the groups it saved.)
+// The number of pairs found, stored or not.
+TOVIK_WIDE_FUNCTION int searchPairsWide(const PairScan& s, const int* key, float reach, int self, unsigned p,
+                                        unsigned room) {
     const BlockColumns block = blockColumns(s, self);
-    const WideSearch w = {_mm256_set1_ps(s.pos[self].X), _mm256_set1_ps(s.pos[self].Y), _mm256_set1_ps(reach),
-                          _mm256_set1_epi32(self)};
-    const __m256i all = _mm256_set1_epi32(-1);
-    int count = 0;
+    const __m256 ax = _mm256_set1_ps(s.pos[self].X), ay = _mm256_set1_ps(s.pos[self].Y);
+    const __m256 vReach = _mm256_set1_ps(reach);
+    const __m256i vSelf = _mm256_set1_epi32(self);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    WidePending w = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_si256(), 0};
+    unsigned stored = 0;
     for (int c = 0; c < block.count; ++c) {
         const int end = block.end[c];
-        int e = block.begin[c];
-        for (; end - e >= 8; e += 8) count = searchGroup8(s, key, w, e, all, count);
-        const int left = end - e;
-        if (left > 4)
-            count = searchGroup8(s, key, w, e,
-                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-                                 count);
-        else if (left > 0)
-            count = searchGroup4(s, key, w, e, left, count);
+        for (int e = block.begin[c]; e < end; e += 8) {
+            // The arrays are padded, so a last group may read past the run;
+            // its lanes past the run are masked off.
+            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), ax);
+            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), ay);
+            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, vReach, _CMP_LT_OQ));
+            const __m256i later =
+                _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), vSelf);
+            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - e), lanes);
+            const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
+            const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+            // Accepted lanes to the front, then up behind the waiting ones;
+            // the lanes that do not fit wrap round to the bottom.
+            const __m256i order = _mm256_permutevar8x32_epi32(loadLanes(kPackedOrder[mask]), loadLanes(kRotation[w.count]));
+            const __m256 movedX = _mm256_permutevar8x32_ps(dx, order);
+            const __m256 movedY = _mm256_permutevar8x32_ps(dy, order);
+            const __m256i movedId = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e)), order);
+            const __m256i waiting = loadLanes(kLowLanes[w.count]);
+            w.dx = _mm256_blendv_ps(movedX, w.dx, _mm256_castsi256_ps(waiting));
+            w.dy = _mm256_blendv_ps(movedY, w.dy, _mm256_castsi256_ps(waiting));
+            w.id = _mm256_blendv_epi8(movedId, w.id, waiting);
+            w.count += _mm_popcnt_u32(mask);
+            if (w.count >= 8) {
+                if (stored < room) storePairs8(s, vSelf, w, p + stored);
+                stored += 8;
+                w.count -= 8;
+                w = WidePending{movedX, movedY, movedId, w.count};
+            }
+        }
     }
-    return count;
-}
-
-// storeGeometry for candidates packed by findCandidatesWide, eight pairs at a
-// time from the packed offsets; spare lanes write into the padding or slots
-// the next pairs overwrite.
-TOVIK_WIDE_FUNCTION void storeGeometryWide(const PairScan& s, int self, int count, unsigned p) {
-    const __m256 vh = _mm256_set1_ps(s.h);
-    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-8f);
-    const __m256i vSelf = _mm256_set1_epi32(self);
-    float* direction = reinterpret_cast<float*>(s.pairDirection + p);
-    for (int k = 0; k < count; k += 8) {
-        const __m256 dx = _mm256_loadu_ps(s.hitDx + k);
-        const __m256 dy = _mm256_loadu_ps(s.hitDy + k);
-        const __m256 r = fastSqrt8(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
-        const __m256 inverse = _mm256_div_ps(one, r);
-        const __m256 far = _mm256_cmp_ps(r, tiny, _CMP_GT_OQ);
-        const __m256 nx = _mm256_blendv_ps(dx, _mm256_mul_ps(dx, inverse), far);
-        const __m256 ny = _mm256_blendv_ps(dy, _mm256_mul_ps(dy, inverse), far);
-        _mm256_storeu_ps(s.pairDistance + p + k, r);
-        _mm256_storeu_ps(s.pairQ + p + k, _mm256_sub_ps(one, _mm256_div_ps(r, vh)));
-        // Unpacking interleaves within each 128-bit half: pairs 0 1 4 5 and 2 3 6 7.
-        const __m256 low = _mm256_unpacklo_ps(nx, ny), high = _mm256_unpackhi_ps(nx, ny);
-        _mm256_storeu_ps(direction + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
-        _mm256_storeu_ps(direction + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairA + p + k), vSelf);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairB + p + k),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hits + k)));
-    }
+    if (w.count > 0 && stored < room) storePairs8(s, vSelf, w, p + stored);
+    return static_cast<int>(stored) + w.count;
 }
 #endif
 
@@ -597,7 +603,7 @@ void Fluids::_visitParticles() {
                            mGrid->mRows,         mGrid->mColumns,     mStepPos.data(),    mStepColumn.data(),
                            mStepRow.data(),      mStepDensity.data(), mStepNearDensity.data(), mPairA.get(),
                            mPairB.get(),         mPairDistance.get(), mPairQ.get(),       mPairDirection.get(),
-                           mHits.data(),         mHitDx.data(),       mHitDy.data(),      mH};
+                           mHits.data(),         mH};
 #if defined(TOVIK_FLUIDS_WIDE)
     const bool wide = FluidsVectorWidth::wide();
 #endif
@@ -631,8 +637,11 @@ void Fluids::_visitParticles() {
                 const int self = base + j;
                 force[self].X -= gravityX * mass[self] * gravityScale;
                 force[self].Y -= gravityY * mass[self] * gravityScale;
+                // The wide search stores the pairs as it finds them (up to
+                // the cap); the narrow one lists the candidates first.
 #if defined(TOVIK_FLUIDS_WIDE)
-                int count = wide ? findCandidatesWide(scan, key, reach, self) : findCandidates(scan, key, reach, self);
+                int count = wide ? searchPairsWide(scan, key, reach, self, pairs, kMaxPairs - pairs)
+                                 : findCandidates(scan, key, reach, self);
 #else
                 int count = findCandidates(scan, key, reach, self);
 #endif
@@ -644,10 +653,7 @@ void Fluids::_visitParticles() {
                 if (full) count = static_cast<int>(kMaxPairs - pairs);
                 if (count > 0) {
 #if defined(TOVIK_FLUIDS_WIDE)
-                    if (wide)
-                        storeGeometryWide(scan, self, count, pairs);
-                    else
-                        storeGeometry(scan, self, count, pairs);
+                    if (!wide) storeGeometry(scan, self, count, pairs);
 #else
                     storeGeometry(scan, self, count, pairs);
 #endif
@@ -957,7 +963,12 @@ void Fluids::applyParticleConstraints() {
 // only from the first such pair, was tried and was slower on both vector
 // widths: about a third of the pairs are within the distance, so nearly every
 // block of four or eight holds one, and restarting right after each correction
-// made the next block's loads wait for it instead of running ahead.
+// made the next block's loads wait for it instead of running ahead. So was
+// forecasting a block's corrections from one test against A's position at the
+// block's start, correcting the forecast pairs at once and confirming each
+// (and the skipped pairs) beside it from A's moved position: the corrections
+// form one chain through A's position, and the extra tests and the loop over
+// the forecast cost more than the branches they spare.
 void Fluids::_constrainInOrder() {
     Vector2* pos = mStepPos.data();
     const float* mass = mStepMass.data();

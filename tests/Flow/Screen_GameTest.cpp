@@ -186,6 +186,7 @@ protected:
 
 const std::string kTallLevel = "/Tovik/Levels/test.png";    // 80 x 132 cells: taller than a screen
 const std::string kShortLevel = "/Tovik/Levels/goal_basin.png";  // 80 x 48 cells
+const std::string kVillainLevel = "/Tovik/Levels/zorb_drop_shaft.png";  // the villain's first level
 
 // A level of plain dirt under an open top, columns x rows cells; its object
 // file carries the level properties given.
@@ -994,10 +995,15 @@ TEST_F(PlayRulesTest, TheAnalyticsOfAWinFollowTheStorylineAndTheCollectible) {
         int storyline;
         const char* collected;
         std::vector<std::string> types;
+        std::string level = kShortLevel;  // a level with goals sets the storyline of its own story
     };
     const Case cases[] = {
         {.name = "hero", .storyline = 1000, .collected = "", .types = {"score_stars", "score_time", "score_overflow"}},
-        {.name = "villain", .storyline = 1001, .collected = "", .types = {"score_stars", "score_time"}},
+        {.name = "villain",
+         .storyline = 1001,
+         .collected = "",
+         .types = {"score_stars", "score_time"},
+         .level = kVillainLevel},
         {.name = "hero with a find",
          .storyline = 1000,
          .collected = "COLL_COMPASS",
@@ -1008,7 +1014,7 @@ TEST_F(PlayRulesTest, TheAnalyticsOfAWinFollowTheStorylineAndTheCollectible) {
         START_OR_SKIP();
         GameSettings::currentStoryline = c.storyline;
         TestSupport::FakeShell shell;
-        WatchedPlayScreen* s = play();
+        WatchedPlayScreen* s = play(c.level);
         ASSERT_NE(s, nullptr);
         s->mCollectedName = c.collected;
         s->_pushLevelResultsScreen();
@@ -1402,7 +1408,7 @@ TEST_F(PlayRulesTest, VillainNoInputRemarksFireOneTimeInTwo) {
     START_OR_SKIP();
     GameSettings::currentStoryline = 1001;
     GameSettings::currentLevelPackIndex = 1;
-    WatchedPlayScreen* s = play();
+    WatchedPlayScreen* s = play(kVillainLevel);
     ASSERT_NE(s, nullptr);
     s->mPlayTime = 20.0f;
     int fired = 0;

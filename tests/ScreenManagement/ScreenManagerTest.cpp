@@ -2,6 +2,7 @@
 
 #include "Graphics/ScreenCoord.h"
 #include "ScreenManagement/GameScreen.h"
+#include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Utilities/Logger.h"
 
@@ -349,6 +350,43 @@ TEST_F(ScreenManagerTest, HooksRunAroundTheScreensAndOnlyForTheirDrawBits) {
     ScreenManager::draw(DM_POST_DRAW);
     EXPECT_EQ((std::vector<std::string>{"preUpdate", "postUpdate", "preDraw", "postDraw", "postDraw"}), log.calls);
     EXPECT_EQ(0.25f, log.lastDt);
+}
+
+// A transition that counts the ones alive, made by its own factory under id 900.
+class CountedTransition : public Transition {
+public:
+    CountedTransition() { ++sAlive; }
+    ~CountedTransition() override { --sAlive; }
+    unsigned update(float) override { return 1; }  // covering for ever
+    void draw() override {}
+    static int sAlive;
+};
+int CountedTransition::sAlive = 0;
+
+void makeCountedTransition(void* data) {
+    auto* parameters = static_cast<TransitionLoaderParameters*>(data);
+    if (parameters->id == 900) parameters->transition = new CountedTransition;
+}
+
+TEST_F(ScreenManagerTest, ReleasingTransitionsDeletesTheRunningOnesAndKeepsTheirChangesQueued) {
+    ScreenManager::addScreenLoader(makeCallback(&loadQuietScreen), 50);
+    TransitionLoader::mTransitionFunctions.push_back(makeCallback(&makeCountedTransition));
+    ScreenManager::releaseTransitions();  // none running: nothing to do
+    ScreenManager::pushScreen(1);
+    ScreenManager::update(0.1f);
+    ScreenManager::pushScreen(2);
+    ScreenManager::commitScreenChanges(std::vector<unsigned>{900, 900}, 1.0f);
+    ScreenManager::update(0.1f);
+    ASSERT_EQ(CountedTransition::sAlive, 2);
+    ASSERT_TRUE(ScreenManager::isTransitioning());
+    EXPECT_EQ(ScreenManager::mScreenStack.size(), 1u) << "still covering";
+
+    ScreenManager::releaseTransitions();
+    EXPECT_EQ(CountedTransition::sAlive, 0);
+    EXPECT_FALSE(ScreenManager::isTransitioning());
+    ScreenManager::update(0.1f);
+    ASSERT_EQ(ScreenManager::mScreenStack.size(), 2u) << "the covered push is made without the transition";
+    EXPECT_EQ(ScreenManager::peekTop()->mName, 2u);
 }
 
 TEST_F(ScreenManagerTest, ResetRestoresEveryInitialValue) {

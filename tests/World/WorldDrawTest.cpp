@@ -408,6 +408,9 @@ TEST_F(WorldDrawTest, CharactersAreDrawnOnlyWithAGoalAndTheVillainOnlyInsideIt) 
     SquareCharacter villain(centre, 40.0f, Color(255, 0, 0, 255));
     w.mHeroActor = &hero;
     w.mVillainActor = &villain;
+    // The level's own goal is set aside: the marker stands in for it.
+    const std::vector<Portal*> levelGoals = w.mGoals;
+    w.mGoals.clear();
 
     const int allParts = World::DP_TERRAIN | World::DP_FLUID | World::DP_OBJECTS;
     render(w, allParts);
@@ -428,6 +431,7 @@ TEST_F(WorldDrawTest, CharactersAreDrawnOnlyWithAGoalAndTheVillainOnlyInsideIt) 
     EXPECT_LT(sample(pixels, outside).r, 200) << "and nowhere outside it";
     w.mHeroActor = nullptr;
     w.mVillainActor = nullptr;
+    w.mGoals = levelGoals;
 }
 
 // Texture numbers 72 to 79 lie past the particle list and still draw; a

@@ -190,7 +190,7 @@ TEST_P(WorldOriginalLevelTest, TerrainImageBecomesGridMaterialsAndParticles) {
 INSTANTIATE_TEST_SUITE_P(Levels, WorldOriginalLevelTest,
                          ::testing::Values(OriginalLevel{"sandbox", true, false, false, false, 1},
                                            OriginalLevel{"fluids_and_ice", true, true, true, true, 0},
-                                           OriginalLevel{"goal_basin", false, false, false, false, 2}),
+                                           OriginalLevel{"goal_basin", false, false, false, false, 8}),
                          [](const ::testing::TestParamInfo<OriginalLevel>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

@@ -128,6 +128,12 @@ public:
     static GameScreen* getScreenWithName(unsigned name);
     static bool isTransitioning();
 
+    // Deletes the running transitions without finishing them, for a program
+    // that ends while one runs: the statics holding them do not outlive the
+    // process's exit, so nothing else ever would. Changes a transition was
+    // covering stay queued and are made at the next update.
+    static void releaseTransitions();
+
     // For tests and tools: deletes the stacked screens (without exit) and the
     // running transitions, empties the queue, drops the loaders and hooks and
     // puts every static back to its initial value.

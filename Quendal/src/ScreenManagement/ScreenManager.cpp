@@ -179,6 +179,12 @@ void ScreenManager::_notifyPhase(unsigned phase) {
     }
 }
 
+void ScreenManager::releaseTransitions() {
+    if (mTransitions.empty()) return;
+    _deleteTransitions();
+    mFlushMethod = SCM_FLUSH_AT_NEXT_UPDATE;
+}
+
 void ScreenManager::_deleteTransitions() {
     while (!mTransitions.empty()) {
         Transition* last = mTransitions.back();

@@ -39,6 +39,9 @@ const char* const kTag = "Shell";
 App::App(const ShellSettings& settings) : mSettings(settings) {}
 
 App::~App() {
+    // A transition still running when the run ends is the screen manager's
+    // alone; it goes while GL and the engine's managers are still here.
+    Quendal::ScreenManager::releaseTransitions();
     mScriptPlayer.reset();
     mTouchInput.reset();
     mLifecycle.reset();
@@ -283,7 +286,16 @@ bool App::refresh() {
             mExitCode = 1;
             return false;
         }
-        if (status == ShellScriptPlayer::Finished) mQuit = true;
+        // A finished script asked for the last frame gets one more frame,
+        // drawn with the hook, and ends after it.
+        if (status == ShellScriptPlayer::Finished) {
+            if (mLastFrameHook && !mScriptLastFrameDrawn) {
+                mScriptLastFrameDrawn = true;
+                mScriptLastFrameDue = true;
+            } else {
+                mQuit = true;
+            }
+        }
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -296,7 +308,8 @@ bool App::refresh() {
 
     ++mRefreshes;
     if (mViewController->frameDueOnNextRefresh()) {
-        const bool last = mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames;
+        const bool last = (mSettings.frames > 0 && mFramesDrawn + 1 == mSettings.frames) || mScriptLastFrameDue;
+        mScriptLastFrameDue = false;
         if (last && mLastFrameHook) {
             int width = 0, height = 0;
             mContext->drawableSize(width, height);

@@ -50,6 +50,8 @@ public:
     void setLastFrameHook(std::function<void(int width, int height)> hook) { mLastFrameHook = std::move(hook); }
 
     int framesDrawn() const { return mFramesDrawn; }
+    // Display refreshes the run went through, with or without a frame.
+    int refreshes() const { return mRefreshes; }
     // The user's Library folder, once start() has made it.
     const std::string& libraryFolder() const { return mLibrary; }
     TovikGameViewController* viewController() const { return mViewController.get(); }
@@ -73,6 +75,8 @@ private:
     std::string mLibrary;
     bool mSDLStarted = false;
     bool mQuit = false;
+    bool mScriptLastFrameDue = false;    // the next frame is the finished script's last one
+    bool mScriptLastFrameDrawn = false;
     int mFramesDrawn = 0;
     int mRefreshes = 0;
     std::unique_ptr<Clock> mClock;

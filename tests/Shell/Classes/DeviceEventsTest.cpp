@@ -3,6 +3,7 @@
 
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Flow/Screen_Game.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/MessageReceiver.h"
 #include "Messaging/PushCommand.h"
@@ -11,6 +12,7 @@
 #include "System/AppLifecycle.h"
 #include "System/Clock.h"
 #include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +92,27 @@ struct PauseCase {
     std::vector<unsigned> stack;
     bool ignorePauseMenu;
     bool pauseExpected;
+    bool resultsPushed = false;  // the play screen is the game's own, past its win
 };
+
+// The game's play screen after its win: the results popup is on its way. It
+// does nothing else, so no level is needed.
+class WonPlayScreen : public Tovik::Screen_Game {
+public:
+    WonPlayScreen() { mResultsPushed = true; }
+    void enter() override {}
+    void exit() override {}
+    void update(float, bool) override {}
+    void draw(int) override {}
+    void loadPropertyList(const Quendal::PropertyList&) override {}
+    void _updateLostState(float) override {}
+    void _updateWonState(float) override {}
+};
+
+void loadWonPlayScreen(void* data) {
+    auto* parameters = static_cast<Quendal::ScreenLoaderParameters*>(data);
+    if (parameters->name == Tovik::ST_Game) parameters->screen = new WonPlayScreen;
+}
 
 void PrintTo(const PauseCase& c, std::ostream* os) {
     *os << c.name;
@@ -100,6 +122,7 @@ class PauseOnResignTest : public ScreensTest, public ::testing::WithParamInterfa
 
 TEST_P(PauseOnResignTest, DeactivatingTwicePushesAtMostOnePauseOverlay) {
     const PauseCase& c = GetParam();
+    if (c.resultsPushed) ScreenManager::addScreenLoader(Quendal::makeCallback(&loadWonPlayScreen), 5);
     stack(c.stack);
     GameSettings::ignorePauseMenu = c.ignorePauseMenu;
     GameSettings::currentLevelIsBonus = true;
@@ -124,9 +147,58 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, PauseOnResignTest,
     ::testing::Values(PauseCase{"InALevel", {Tovik::ST_Game}, false, true},
                       PauseCase{"PauseMenuIgnored", {Tovik::ST_Game}, true, false},
+                      PauseCase{"ResultsOnTheirWay", {Tovik::ST_Game}, false, false, true},
                       PauseCase{"OnTheMainMenu", {Tovik::ST_MainMenu}, false, false},
                       PauseCase{"NoScreenYet", {}, false, false}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.name; });
+
+struct MemoryCase {
+    const char* name;
+    unsigned top;
+    bool platformHandling;  // the handling the main menu skips
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MemoryWarningTest : public ScreensTest, public ::testing::WithParamInterface<MemoryCase> {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        mSeverity = Quendal::Logger::mMinimalSeverityToLog;
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_DEBUG;
+    }
+    void TearDown() override {
+        Quendal::Logger::mMinimalSeverityToLog = mSeverity;
+        ScreensTest::TearDown();
+    }
+    int mSeverity = 0;
+};
+
+// Textures and sounds are freed whatever the screen; the screens stay, and
+// only off the main menu does the platform's own handling run (here it has
+// nothing to free and says so in the log).
+TEST_P(MemoryWarningTest, FreesTexturesAndSoundsAndLeavesTheScreens) {
+    const MemoryCase& c = GetParam();
+    stack({Tovik::ST_MenuBackground, c.top});
+    TovikGameViewController controller(nullptr, nullptr, {});
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    controller.didReceiveMemoryWarning();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(out.find("Memory Warning (1)"), std::string::npos) << out;
+    EXPECT_EQ(log.find("Memory warning on screen") != std::string::npos, c.platformHandling) << log;
+    ScreenManager::update(0.0f);
+    EXPECT_EQ(names(), (std::vector<unsigned>{Tovik::ST_MenuBackground, c.top}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MemoryWarningTest,
+                         ::testing::Values(MemoryCase{"OnTheMainMenu", Tovik::ST_MainMenu, false},
+                                           MemoryCase{"InALevel", Tovik::ST_Game, true}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
 
 TEST_F(ScreensTest, UpsideDownTheTiltAcrossIsMirroredAndTheRestPassesUnchanged) {
     stack({Tovik::ST_Game});

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,5 +103,109 @@ TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFails
     EXPECT_NE(run.out.find("on top: 519"), std::string::npos) << run.out;
 }
 
-}  // namespace
+// A user folder holding the shipped database with an adult's age stored, so
+// the menu opens without the age gate.
+std::string userFolderWithShippedDatabase(const TestSupport::TempDir& dir) {
+    const std::string user = dir / "user";
+    std::filesystem::create_directories(user);
+    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
+    sqlite3* db = nullptr;
+    if (sqlite3_open((user + "/tovik.db").c_str(), &db) == SQLITE_OK) {
+        sqlite3_exec(db, "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return user;
+}
 
+std::vector<long long> levelRow(const std::string& database, const std::string& file) {
+    std::vector<long long> row;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT TimesPlayed, TimesFinished, Stars, BestScore, Unlocked FROM LevelInfo WHERE Filename=?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < 5; ++i) row.push_back(sqlite3_column_int64(statement, i));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return row;
+}
+
+// A run of an int after "name: " in the program's output; -1 when absent.
+int printedNumber(const std::string& out, const std::string& name) {
+    const size_t at = out.find(name + ": ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 2);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// One test, as every test runs in a process of its own and the two runs are
+// the slow part: the first-level script on a new player's user folder, then
+// the resigning script on the same folder, the player now having a star.
+TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnResigning) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
+    const ProgramRun run = runProgram(
+        "--headless --script " + scripts + "first_level.txt --user-dir " + user + " --dump-frame " + (dir / "results.png"),
+        dir);
+    {
+        SCOPED_TRACE("the run ends on the results over the level and draws them");
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("stack: [513 523]"), std::string::npos) << run.out;
+        ASSERT_TRUE(std::filesystem::exists(dir / "results.png"));
+        EXPECT_GT(std::filesystem::file_size(dir / "results.png"), 1000u);
+        EXPECT_EQ(printedNumber(run.out, "refreshes"), printedNumber(run.out, "frames")) << "a frame every refresh";
+    }
+    {
+        SCOPED_TRACE("the level is played and finished once, with a star and a score");
+        const std::vector<long long> level = levelRow(user + "/tovik.db", "/Tovik/Levels/goal_basin");
+        ASSERT_EQ(level.size(), 5u);
+        EXPECT_EQ(level[0], 1) << "times played";
+        EXPECT_EQ(level[1], 1) << "times finished";
+        EXPECT_GE(level[2], 1) << "stars";
+        EXPECT_GT(level[3], 0) << "best score";
+    }
+    {
+        SCOPED_TRACE("the next level is unlocked");
+        const std::vector<long long> next = levelRow(user + "/tovik.db", "/Tovik/Levels/sandbox");
+        ASSERT_EQ(next.size(), 5u);
+        EXPECT_EQ(next[4], 1);
+    }
+
+    // The returning player reaches the next level through world select and
+    // level select. Two focus losses there and the return push one pause
+    // overlay; the overlay is not among the game's screens yet, so the screen
+    // manager logs the push it cannot load, and that line counts the pushes.
+    // The second the game is inactive passes without a frame.
+    const ProgramRun resign =
+        runProgram("--headless --script " + scripts + "resign_in_level.txt --user-dir " + user, dir, true);
+    SCOPED_TRACE("resigning twice in the next level");
+    EXPECT_EQ(resign.exitCode, 0) << resign.out;
+    EXPECT_NE(resign.out.find("stack: [513]"), std::string::npos) << resign.out;
+    EXPECT_EQ(occurrences(resign.out, "loading screen with name [521]"), 1u) << resign.out;
+    const int frames = printedNumber(resign.out, "frames");
+    ASSERT_GT(frames, 0) << resign.out;
+    EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
+}
+
+// Under the sanitizers a run that leaks exits non-zero: the fade still running
+// when the run ends goes with it.
+TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/quit_mid_transition.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+}
+
+}  // namespace
