@@ -251,6 +251,11 @@ void Screen_Game::_buildUI() {
 void Screen_Game::exit() {
     Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
     if (sound->isMusicPlaying()) sound->stopMusic();
+    // A line still talking, or paused under an overlay, would otherwise carry
+    // its subtitle and sound into the next screen.
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->stopVoices();
+    voices->cleanupSounds();
     if (GameSettings::musicOn) sound->setMusicVolume(TK::MUSIC_VOL);
     if (GameSettings::currentLevelIsChallenge) {
         _updateDatabaseChallengeInfo();

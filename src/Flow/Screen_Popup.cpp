@@ -3,6 +3,8 @@
 #include "Achievements/Achievement.h"
 #include "Achievements/AchievementManager.h"
 #include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Animation/SkeletalAnimation/Skeleton.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
@@ -14,8 +16,11 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GraphicsGL.h"
+#include "Graphics/Particles/RibbonParticleSet.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/RenderTexture2D.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Interactive/SeaweedStrand.h"
 #include "IO/FileManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
@@ -72,6 +77,7 @@ Screen_Popup::Screen_Popup() : ZQScreen(ST_Popup), Quendal::MessageReceiver(Quen
 
 Screen_Popup::~Screen_Popup() {
     Quendal::ValueTweaker::removeMappingsForOwner(this);
+    _removeCharacterCallbacks();
     // The evil agent of the results is built for this popup alone.
     Quendal::CharacterManager::getInstancePtr()->removeSkeletonActorWithID(1003);
 }
@@ -111,8 +117,11 @@ std::string Screen_Popup::layoutFile() {
 void Screen_Popup::enter() {
     const int story = GameSettings::currentStoryline;
     mShowWind = story == 1000 || story == 1001 || story == 1002;
+    mEvilAgentMode = story == 1001 && !mIsBonus;
+    _buildCharacters();
     mTime = 0.0f;
     _buildUI();
+    _createWind();
     _startAudio();
     _send(MID_RequestFacebookLoggedIn);
     _send(MID_RequestGuidedAccess);
@@ -167,6 +176,7 @@ void Screen_Popup::regainedTop() {
 
 void Screen_Popup::recreateGraphicsContext() {
     Logger::printf(kTag, Logger::SEV_DEBUG, "recreateGraphicsContext\n");
+    if (mIsBonus) _createBonusBuffer();
     if (!mIsBonus && !mCollectibleID.empty()) {
         Logger::printf(kTag, Logger::SEV_DEBUG, "Re-initializing collectible texture\n");
         mReloadCollectibleTexture = true;
@@ -189,6 +199,7 @@ void Screen_Popup::_finishedLoadingWidgets(void* parameters) {
     const int result = parameters != nullptr ? *static_cast<int*>(parameters) : 0;
     if (result == Quendal::FileManager::RC_SUCCESS) {
         mLayoutLoaded = true;
+        if (mEvilAgentMode) _setupTileSlots();
         const Widget* starSize = _widget(120);
         for (int i = 0; i < 3; ++i) {
             Widget* star = _widget(130 + i);
@@ -211,8 +222,12 @@ void Screen_Popup::_finishedLoadingWidgets(void* parameters) {
                 sludge->setText(Quendal::TextManager::getString("BONUS_MISC_SLUDGE"));
             }
         }
+        _adjustForLanguage();
+        _setupBonusCharacters();
         _setupTube();
+        _raiseWinVoice();
         mOutroTimer = OUTRO_DURATION;
+        _placeCharacters();
         _setupCollectibleAndChallenge();
         _setupRecords();
         _setupMessages();
@@ -399,7 +414,10 @@ void Screen_Popup::update(float dt, bool) {
     mWidgetMgr->update(dt);
     _updateWidgetAnimations(dt);
     _updateTube();
+    _updateTileSlots();
+    _updateWind(dt);
     _updateMessages(dt);
+    _updateCharacters(dt);
 
     mOutroTimer -= dt;
     Screen_Game* game = dynamic_cast<Screen_Game*>(Quendal::ScreenManager::getScreenWithName(ST_Game));
@@ -529,15 +547,37 @@ void Screen_Popup::_animateWidgetsOut(const Vector2& direction) {
         info.in = false;
         if (widget == anchor) info.direction = direction;
     }
+    if (Quendal::SkeletonActor* hero = _heldActor(1000, mTovikActor)) {
+        hero->getSkeleton()->getAnimationManager().removeCallback(reinterpret_cast<unsigned long>(this));
+    }
 }
 
 void Screen_Popup::draw(int layer) {
     if (layer == 0 || !mDrawEnabled) return;
-    Quendal::SpriteBatch::setDefaultProjectionMatrix();
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    _setScreenProjection();
     Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    mWidgetMgr->drawAll(mSpriteBatch);
+    // The batch sorts by layer within one flush, so each group below is
+    // flushed before the next to keep the characters between the panel's
+    // layers.
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 4);
     mSpriteBatch.flush();
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    _drawTileSlots();
+    mSpriteBatch.flush();
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    _drawCharacters();
+    mSpriteBatch.flush();
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    if (mDriftWidget != nullptr) mDriftWidget->draw(&mSpriteBatch);
+    if (mWindParticles != nullptr && mWindTexture) {
+        mWindParticles->drawParticles(mSpriteBatch, mWindTexture, Quendal::Color::White, 0);
+    }
+    mSpriteBatch.flush();
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 5, std::max(5, mWidgetMgr->getLayerCount()));
+    mSpriteBatch.flush();
+    _drawBonusCharacters();
 }
 
 void Screen_Popup::handleFocus(Widget* widget, Quendal::FocusEvent event) {
@@ -548,11 +588,15 @@ void Screen_Popup::handleFocus(Widget* widget, Quendal::FocusEvent event) {
 void Screen_Popup::handleEvent(int widgetId, const Widget::WidgetActionRet&, Widget*) {
     if (mReturnToGameScreen) return;
     switch (widgetId) {
+        case 30:
+        case 35:
+        case 36: _tapCharacter(widgetId); break;
         case 300:
             mReturnToGameScreen = true;
             mReplayChosen = true;
             _animateWidgetsOut(Vector2(0.0f, -2.0f));
             if (mLikedThisSession) _send(MID_RequestLevelLikeState, _levelIds());
+            if (mAgentActor != nullptr) mAgentActor->playAnimationFromGroup("TubeExitReplay", Quendal::APM_ONCE, 1, true);
             break;
         case 301:
             if (GameSettings::nextLevelUnlockable()) {
@@ -563,6 +607,7 @@ void Screen_Popup::handleEvent(int widgetId, const Widget::WidgetActionRet&, Wid
             } else {
                 ScreenSettings::goChapterSelect(false, PropertyList());
             }
+            if (mAgentActor != nullptr) mAgentActor->playAnimationFromGroup("TubeExit", Quendal::APM_ONCE, 1, true);
             _animateWidgetsOut(Vector2(0.0f, 2.0f));
             break;
         case 302: {

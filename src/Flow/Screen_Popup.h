@@ -10,10 +10,22 @@
 #include "Utilities/PropertyList.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace Quendal {
+class Bone;
+class RenderTexture2D;
+class SkeletonActor;
+class Texture;
+template <int N>
+class RibbonParticleSet;
+}  // namespace Quendal
+
 namespace Tovik {
+
+class SeaweedStrand;
 
 // The results of a won level (523), pushed over the play screen. It shows the
 // stars, three score counters and a message line with a staged presentation,
@@ -79,6 +91,42 @@ public:
     static std::string fillFormat(const std::string& format, const std::string& value);
 
     void _buildUI();
+    // The storyline's results characters (enter) and their placement once the
+    // layout has loaded; see Screen_PopupCharacters.cpp.
+    void _buildCharacters();
+    void _setupBonusCharacters();
+    void _placeCharacters();
+    void _updateCharacters(float dt);
+    void _drawCharacters();
+    void _drawBonusCharacters();
+    void _setupRenderBuffer(int width, int height);
+    // The villain's buffer at the size of widget 190 in pixels.
+    void _createBonusBuffer();
+    // The actor the character manager still holds under id, when it is mine;
+    // the hub and the game transition may have flushed it meanwhile.
+    Quendal::SkeletonActor* _heldActor(int id, Quendal::SkeletonActor* mine) const;
+    void _removeCharacterCallbacks();
+    bool _tapCharacter(int widgetId);
+    void _animationEventCallback(void* parameters);
+    void _animationEventCallbackEvilAgent(void* parameters);
+    void _animationEventCallbackBird(void* parameters);
+    void _animationEventCallbackTovikresults(void* parameters);
+    void _animationEventCallbackAgent(void* parameters);
+    void _animationEventCallbackEvilObject(void* parameters);
+    void _animationEventCallbackZorb(void* parameters);
+    void _animationEventCallbackPuffney(void* parameters);
+    std::string _getCurrentInteractAnimationName() const;
+    // Scenery: the villain story's tube tiles and drift, the wind ribbons,
+    // the win voice line and the layout changes of some languages; see
+    // Screen_PopupScenery.cpp.
+    void _setupTileSlots();
+    void _updateTileSlots();
+    void _drawTileSlots();
+    void _createWind();
+    void _addWindParticles();
+    void _updateWind(float dt);
+    void _raiseWinVoice();
+    void _adjustForLanguage();
     // The storyline's results music (1, 5 or 9) and, with wind, the tube's
     // wind ambience (sound group 390), which arrives in _gotSE.
     static int resultsMusicGroup(int storyline);
@@ -169,6 +217,37 @@ public:
 
     bool mDrawEnabled = true;
     bool mUpdateEnabled = true;
+
+    // Characters. The first six belong to the character manager; the bonus
+    // villain, the balloon and its string are the popup's own.
+    Quendal::SkeletonActor* mTovikActor = nullptr;
+    Quendal::SkeletonActor* mEvilAgentActor = nullptr;
+    Quendal::SkeletonActor* mBirdActor = nullptr;
+    Quendal::SkeletonActor* mResultsActor = nullptr;
+    Quendal::SkeletonActor* mAgentActor = nullptr;
+    Quendal::SkeletonActor* mRadioActor = nullptr;
+    std::unique_ptr<Quendal::SkeletonActor> mZorbPopupActor;
+    std::unique_ptr<Quendal::SkeletonActor> mPuffneyActor;
+    std::unique_ptr<SeaweedStrand> mBalloonString;
+    Quendal::Bone* mBalloonStringBone = nullptr;
+    float mBalloonIdleTimer = 0.0f;
+    bool mBalloonIdleDone = false;
+    bool mFightCloudRepeated = false;
+    Quendal::SharedPtr<Quendal::RenderTexture2D> mRenderBuffer;
+
+    // Scenery.
+    struct TileSlot {
+        Quendal::Vector2 position;
+        int kind = 1;
+    };
+    static constexpr int kTileSlotCount = 12;
+    TileSlot mTileSlots[kTileSlotCount];
+    Quendal::Widget* mTileWidgets[2] = {nullptr, nullptr};
+    Quendal::Widget* mDriftWidget = nullptr;
+    static constexpr int kWindRibbons = 50;
+    std::unique_ptr<Quendal::RibbonParticleSet<10>> mWindParticles;
+    Quendal::SharedPtr<Quendal::Texture> mWindTexture;
+    float mPreviousFrameTime = 0.0f;
 };
 
 }  // namespace Tovik

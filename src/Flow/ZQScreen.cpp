@@ -46,11 +46,12 @@ void ZQScreen::touchUp(int touchId, Vector2 position) {
     mWidgetMgr->touchUp(touchId, position);
 }
 
-void ZQScreen::_setScreenProjection() {
-    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+void ZQScreen::_setScreenProjection() { _setProjectionOver(Quendal::ScreenCoord::sScreenSize); }
+
+void ZQScreen::_setProjectionOver(const Vector2& size) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrthof(0.0f, screen.X, screen.Y, 0.0f, 0.1f, 1.0f);
+    glOrthof(0.0f, size.X, size.Y, 0.0f, 0.1f, 1.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);

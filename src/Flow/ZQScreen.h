@@ -77,6 +77,8 @@ protected:
     // far 1.0, the model view 0.11 back), for a screen that draws more than
     // its widgets.
     void _setScreenProjection();
+    // The same over an area of size points, for drawing into a render texture.
+    static void _setProjectionOver(const Quendal::Vector2& size);
 
     // Owned; see the class comment.
     Quendal::WidgetManager* mWidgetMgr = nullptr;

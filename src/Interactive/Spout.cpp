@@ -318,6 +318,10 @@ void Spout::_pour(float dt) {
         if (mInfiniteParticles) continue;
         if (mParticleQueue.front().fluidType == TK::FT_Water) mRemainingParticles -= 1;
         mParticleQueue.pop_front();
+        // A touch spout that has given its last drop no longer offers its
+        // fluid at will; the world's flags would otherwise keep the level
+        // from ever running out of it.
+        if (mParticleQueue.empty() && mSpoutType == ST_TOUCH_SPOUT) _refreshFluidFlags(mBlocked);
     }
 }
 

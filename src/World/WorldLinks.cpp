@@ -77,12 +77,16 @@ void World::_installObjectCallbacks(InteractiveObject& object) {
     }
 }
 
-// A touch spout offers its fluid at will; an open spout that pours a queued
-// fluid is a source of that fluid while its mouth is open.
+// A touch spout offers its fluid at will; an endless open spout is a source
+// of its fluid while its mouth is open. An open spout with a measured supply
+// sets no flag: the flag is never cleared while that spout pours, so an
+// emptied one would keep the level from ever running out of fluid. It counts
+// through its queue instead (hasSpoutFluidType) for as long as the queue lasts.
 void World::_noteSpoutSupply(Spout& spout) {
     const int t = spout.getTouchSpoutFluidType();
     if (t == -1) {
         if (spout.mSpoutType != Spout::ST_OPEN_SPOUT || spout.mParticlesPerSecond <= 0) return;
+        if (!spout.mInfiniteParticles) return;
         if (spout.mParticleQueue.empty() || spout.mBlocked) return;
         const int f = spout.mParticleQueue.front().fluidType;
         if (f >= 0 && f < kNumFluidTypes) mFluidSpoutType[f] = 1;

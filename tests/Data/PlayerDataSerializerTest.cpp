@@ -208,7 +208,8 @@ TEST_F(PlayerDataSerializerTest, LocalTablesBecomeRecordsInKeyOrderAndResetEmpti
     EXPECT_EQ(0u, texts[ACHIEVEMENTS].find("ACH_ALL_BONUSES:0;ACH_ALL_FILES:0;ACH_CONFIDENCE:127;"
                                            "ACH_EFFICIENT_CUT:255;"))
         << texts[ACHIEVEMENTS];
-    EXPECT_EQ("COLL_ANCHOR:uv;COLL_BELL:uv;COLL_COMPASS:uv;COLL_CUP:uv;COLL_KETTLE:uv;COLL_LANTERN:uv;COLL_MAP:uv;COLL_SPYGLASS:uv;",
+    EXPECT_EQ("COLL_ANCHOR:uv;COLL_BELL:uv;COLL_BUCKET:uv;COLL_COMPASS:uv;COLL_CUP:uv;COLL_KETTLE:uv;COLL_LANTERN:uv;COLL_MAP:uv;"
+              "COLL_SPYGLASS:uv;COLL_TROWEL:uv;",
               texts[COLLECTIBLES]);
     EXPECT_EQ("1:c;2:c;3:C;", texts[CHALLENGES]);
     EXPECT_EQ("Bellows:uv;Clock:uv;Kettle:uv;Lamp:uV;RADIO:Uv;Toaster:uv;", texts[EVIL_OBJECTS]);

@@ -2,6 +2,7 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/DeepPushHandler.h"
@@ -11,6 +12,7 @@
 #include "Achievements/AchievementManager.h"
 #include "Messaging/PushCommand.h"
 #include "ScreenManagement/Transition.h"
+#include "ScreenManagement/Transition_Iris.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Graphics/Camera.h"
 #include "Graphics/CameraController.h"
@@ -872,6 +874,20 @@ protected:
         return a != nullptr ? a->mPercentComplete : -1.0f;
     }
 
+    // A finger from one point to the other (screen points) over eight moves,
+    // starting in the next frame, fed through the screen manager.
+    void swipePoints(Vector2 a, Vector2 b) {
+        const int frame = mFrames->frame() + 1;
+        mFrames->touchDown(frame, 1, a);
+        Vector2 previous = a;
+        for (int i = 1; i <= 8; ++i) {
+            const Vector2 p = a + (b - a) * (float(i) / 8.0f);
+            mFrames->touchMoved(frame + i, 1, p, previous);
+            previous = p;
+        }
+        mFrames->touchUp(frame + 9, 1, b);
+    }
+
     std::unique_ptr<TestSupport::StubScreenLoader> mStandIns;
 };
 
@@ -937,15 +953,7 @@ TEST_F(PlayRulesTest, ASwipeThroughThePlugWinsTheLevelAndRecordsIt) {
     const Vector2 bottom = s->_worldToScreen(s->mWorld->mGrid->getCellPos(Tovik::GridCell{15, 19}));
     const Vector2 screen = mFrames->screenSize();
     ASSERT_TRUE(top.X > 0 && top.X < screen.X && bottom.Y > 0 && bottom.Y < screen.Y) << "the plug is on screen";
-    int frame = mFrames->frame() + 1;
-    mFrames->touchDown(frame, 1, top);
-    Vector2 previous = top;
-    for (int i = 1; i <= 8; ++i) {
-        const Vector2 p = top + (bottom - top) * (float(i) / 8.0f);
-        mFrames->touchMoved(frame + i, 1, p, previous);
-        previous = p;
-    }
-    mFrames->touchUp(frame + 9, 1, bottom);
+    swipePoints(top, bottom);
 
     int frames = 0;
     while (records(523).empty() && frames < 60 * 60) {
@@ -969,6 +977,166 @@ TEST_F(PlayRulesTest, ASwipeThroughThePlugWinsTheLevelAndRecordsIt) {
     EXPECT_EQ(levelColumn("BestScore", file),
               r.getValueForKey("ScoreTime")->asInt() + r.getValueForKey("ScoreStars")->asInt() +
                   r.getValueForKey("ScoreOverflow")->asInt());
+}
+
+// The shipped catalogue's two short levels, started as the level select
+// starts them and played with the finger the player would use: one swipe
+// down the middle of the screen, fed as touches through the screen manager.
+class PlayedLevelTest : public PlayRulesTest {
+protected:
+    // goPlayLevel of the level; the play screen once it is on top and playing.
+    WatchedPlayScreen* launch(const std::string& file) {
+        mStandIns = std::make_unique<TestSupport::StubScreenLoader>(std::set<unsigned>(kOverlays.begin(), kOverlays.end()));
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &PlayScreenLoader::build), 50);
+        GameSettings::goPlayLevel(file, true, -1);
+        return waitForPlay();
+    }
+    WatchedPlayScreen* waitForPlay() {
+        WatchedPlayScreen* s = nullptr;
+        for (int i = 0; i < 600; ++i) {
+            mFrames->run(1);
+            s = dynamic_cast<WatchedPlayScreen*>(ScreenManager::getScreenWithName(Tovik::ST_Game));
+            if (s != nullptr) s->realOutcome = true;
+            if (s != nullptr && s->finishedLoading() && !ScreenManager::isTransitioning() &&
+                FrameStepper::stackIds().back() == Tovik::ST_Game) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+    // A finger from one point to the other (fractions of the screen).
+    void swipe(Vector2 from, Vector2 to) {
+        const Vector2 screen = mFrames->screenSize();
+        swipePoints(Vector2(from.X * screen.X, from.Y * screen.Y), Vector2(to.X * screen.X, to.Y * screen.Y));
+    }
+    // Frames until the condition holds, at most a minute of them; whether it did.
+    template <class Condition>
+    bool runUntil(Condition condition) {
+        for (int i = 0; i < 60 * 60 && !condition(); ++i) mFrames->run(1);
+        return condition();
+    }
+    // The results popup's arrival: whether an iris covered the change.
+    bool runUntilTheResults(size_t count) {
+        bool iris = false;
+        const bool arrived = runUntil([&] {
+            for (Quendal::Transition* t : ScreenManager::mTransitions) {
+                iris = iris || dynamic_cast<Quendal::Transition_Iris*>(t) != nullptr;
+            }
+            return records(523).size() >= count && !ScreenManager::isTransitioning();
+        });
+        return arrived && iris;
+    }
+    static std::vector<std::string> successTypes(const TestSupport::FakeShell& shell) {
+        std::vector<std::string> types;
+        for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+            if (m.properties.getValueForKey("action")->asString() != "success") continue;
+            types.push_back(m.properties.getValueForKey("type")->asString());
+        }
+        return types;
+    }
+    static int total(const PropertyList& r) {
+        return r.getValueForKey("ScoreTime")->asInt() + r.getValueForKey("ScoreStars")->asInt() +
+               r.getValueForKey("ScoreOverflow")->asInt();
+    }
+
+    const Vector2 kPlugTop = Vector2(0.5f, 0.4f);
+    const Vector2 kPlugBottom = Vector2(0.5f, 0.7f);
+};
+
+TEST_F(PlayedLevelTest, DigToGoalIsWonRecordedWithItsFindAndAWorseWinLowersNothing) {
+    START_OR_SKIP();
+    TestSupport::FakeShell shell;
+    const std::string file = "/Tovik/Levels/dig_to_goal";
+    WatchedPlayScreen* s = launch(file);
+    ASSERT_NE(s, nullptr) << "the level did not start";
+    EXPECT_EQ(GameSettings::currentLevelName, "L_DIG_TO_GOAL");
+    mFrames->run(30);
+    swipe(kPlugTop, kPlugBottom);
+    ASSERT_TRUE(runUntilTheResults(1)) << "no results under an iris in a minute";
+    ASSERT_TRUE(s->mHasWon);
+    EXPECT_EQ(FrameStepper::stackIds().back(), 523u);
+    EXPECT_TRUE(s->mSuspended);
+
+    const PropertyList& first = records(523)[0]->properties;
+    const int playTime = levelColumn("PlayTime", file);
+    EXPECT_GT(playTime, 0);
+    // The bonus is taken from the unrounded play time, the time score from whole seconds.
+    const int bonus = first.getValueForKey("BonusTime")->asInt();
+    EXPECT_TRUE(bonus == 30 - playTime || bonus == 29 - playTime) << bonus << " after " << playTime << " s";
+    EXPECT_EQ(first.getValueForKey("ScoreTime")->asInt(), (30 - playTime) * 20);
+    EXPECT_EQ(first.getValueForKey("Stars")->asInt(), s->mStars);
+    EXPECT_EQ(first.getValueForKey("ScoreStars")->asInt(), s->mStars * 500);
+    EXPECT_EQ(first.getValueForKey("ScoreOverflow")->asInt(), s->mWorld->mGameState->getGoalOverflow() * 20);
+    EXPECT_EQ(first.getValueForKey("LocationTag")->asString(), "dig_to_goal");
+    EXPECT_EQ(first.getValueForKey("CollectibleID")->asString(), "COLL_TROWEL");
+    EXPECT_EQ(first.getValueForKey("IsFirstCollectible")->asInt(), 1);
+    EXPECT_EQ(first.getValueForKey("IsHighScore")->asInt(), 1);
+    EXPECT_EQ(first.getValueForKey("IsBonus")->asInt(), 0);
+    EXPECT_EQ(first.getValueForKey("IsSecret")->asInt(), 0);
+    EXPECT_FALSE(first.keyExists("EvilAgentName"));
+    EXPECT_EQ(successTypes(shell), (std::vector<std::string>{"collectible", "score_stars", "score_time", "score_overflow"}));
+    for (const auto& m : shell.received(Tovik::MID_LogAnalyticsEvent)) {
+        if (m.properties.getValueForKey("action")->asString() != "success") continue;
+        EXPECT_EQ(m.properties.getValueForKey("context")->asString(), "LP_ONE");
+        EXPECT_EQ(m.properties.getValueForKey("level")->asInt(), GameSettings::currentLevelIndex + 1);
+    }
+    EXPECT_EQ(levelColumn("TimesPlayed", file), 1);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 1);
+    EXPECT_EQ(levelColumn("Stars", file), s->mStars);
+    const int best = total(first);
+    EXPECT_EQ(levelColumn("BestScore", file), best);
+    EXPECT_EQ(cellText("SELECT CollectibleFound FROM LevelInfo WHERE Filename='" + file + "'"), "COLL_TROWEL");
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_TROWEL'"), 1);
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_BUCKET'"), 0);
+
+    // Replayed from the results and dug again, ten seconds later: a lower
+    // score that lowers nothing stored.
+    s->replayLevel(false);
+    Tovik::ScreenSettings::goGame(PropertyList());
+    ASSERT_TRUE(runUntil([&] { return !s->mHasWon && s->finishedLoading() && !ScreenManager::isTransitioning(); }));
+    mFrames->run(600);
+    swipe(kPlugTop, kPlugBottom);
+    ASSERT_TRUE(runUntilTheResults(2)) << "the second win's results did not come";
+    const PropertyList& second = records(523)[1]->properties;
+    EXPECT_LT(total(second), best);
+    EXPECT_EQ(second.getValueForKey("IsHighScore")->asInt(), 0);
+    EXPECT_EQ(second.getValueForKey("IsFirstCollectible")->asInt(), 0);
+    EXPECT_EQ(levelColumn("BestScore", file), best);
+    EXPECT_EQ(levelColumn("Stars", file), s->mStars);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 2);
+    EXPECT_EQ(cellText("SELECT CollectibleFound FROM LevelInfo WHERE Filename='" + file + "'"), "COLL_TROWEL");
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_TROWEL'"), 1);
+}
+
+TEST_F(PlayedLevelTest, DrainAwayIsLostByDrainingAndReplayedAfterItsLoseTime) {
+    START_OR_SKIP();
+    const std::string file = "/Tovik/Levels/drain_away";
+    WatchedPlayScreen* s = launch(file);
+    ASSERT_NE(s, nullptr) << "the level did not start";
+    EXPECT_EQ(GameSettings::currentLevelName, "L_DRAIN_AWAY");
+    mFrames->run(30);
+    swipe(kPlugTop, kPlugBottom);
+    ASSERT_TRUE(runUntil([&] { return s->mHasLost || s->mHasWon; })) << "no outcome in a minute";
+    ASSERT_TRUE(s->mHasLost);
+    EXPECT_EQ(s->mWorld->mGameState->mLoseReason, Tovik::GameState::LR_NO_FLUID);
+    EXPECT_FALSE(s->widgets()->getWidget(210)->mEnabled);
+    EXPECT_FALSE(s->widgets()->getWidget(200)->mEnabled);
+
+    // LOSE_DURATION of frames after the loss the level is replayed, not before.
+    const int lose = int(Screen_Game::LOSE_DURATION * 60.0f);
+    mFrames->run(lose - 3);
+    EXPECT_EQ(s->mRetryCount, 0);
+    mFrames->run(6);
+    EXPECT_EQ(s->mRetryCount, 1);
+    ASSERT_TRUE(runUntil([&] { return !s->mHasLost && s->finishedLoading(); })) << "not reloaded";
+    EXPECT_TRUE(records(523).empty());
+
+    // One TimesPlayed per load and the retry, written when the screen goes.
+    s->exit();
+    EXPECT_EQ(levelColumn("TimesPlayed", file), 2);
+    EXPECT_EQ(levelColumn("TimesRetried", file), 1);
+    EXPECT_EQ(levelColumn("TimesFinished", file), 0);
+    EXPECT_EQ(cellInt("SELECT Unlocked FROM CollectibleInfo WHERE BaseName='COLL_BUCKET'"), 0);
 }
 
 TEST_F(PlayRulesTest, AWorseWinLowersNothing) {
@@ -1072,6 +1240,30 @@ TEST_F(PlayRulesTest, SevenRetryPressesBeforeAWinReportPersistence) {
     s->_pushLevelResultsScreen();
     EXPECT_EQ(achieved("ACH_PERSISTENCE"), 100.0f);
     EXPECT_EQ(s->mRetryPressCount, 0);
+}
+
+TEST_F(PlayRulesTest, SevenPressesOfTheRetryButtonCountAcrossTheirReloads) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    Widget::WidgetActionRet press;
+    press.valBool = true;
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(i);
+        s->handleEvent(i % 2 == 0 ? 211 : 210, press, nullptr);
+        // The level reloads under the restart fade before the next press.
+        for (int frame = 0; frame < 120 && s->mRestartFade != nullptr; ++frame) mFrames->run(1);
+        ASSERT_EQ(s->mRestartFade, nullptr);
+        mFrames->run(2);
+        EXPECT_EQ(s->mRetryPressCount, i);
+    }
+    // The reloads wrote their plays; only the presses may earn it here.
+    EXPECT_GE(levelColumn("TimesPlayed"), 7);
+    ASSERT_TRUE(mDatabase.run("UPDATE LevelInfo SET TimesPlayed=0 WHERE Filename='/Tovik/Levels/goal_basin'"));
+    EXPECT_EQ(achieved("ACH_PERSISTENCE"), 0.0f);
+    s->_pushLevelResultsScreen();
+    EXPECT_LT(levelColumn("TimesPlayed"), 7);
+    EXPECT_EQ(achieved("ACH_PERSISTENCE"), 100.0f);
 }
 
 TEST_F(PlayRulesTest, EmptyTablesCompleteNothing) {
@@ -1316,6 +1508,86 @@ TEST_F(PlayRulesTest, CoveringHoldsTheSubtitleAndUncoveringReleasesIt) {
     s->regainedTop();
     EXPECT_FALSE(notices->isSubtitleHeld());
     EXPECT_FALSE(s->mSuspended);
+}
+
+// The shipped sounds on the loopback output, for the rules that act on what
+// plays: the level's music and a voice line.
+class PlaySoundsTest : public PlayRulesTest {
+protected:
+    void SetUp() override {
+        PlayRulesTest::SetUp();
+        Quendal::SoundManager::teardown();
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_LOOPBACK);
+    }
+    void TearDown() override {
+        // The screens and the controller's line go before the manager that made their sounds.
+        Tovik::VoiceController::getInstancePtr()->resetToDefaults();
+        mStandIns.reset();
+        mFrames.reset();
+        PlayRulesTest::TearDown();
+        Quendal::SoundManager::teardown();
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
+    }
+};
+
+TEST_F(PlaySoundsTest, ALineStartsTheTalkAndCoveringPausesMusicAndLineUntilUncovered) {
+    START_OR_SKIP();
+    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
+    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
+    GameSettings::musicOn = true;
+    GameSettings::voiceOn = true;
+    GameSettings::subtitlesOn = true;
+    Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
+    ASSERT_TRUE(voices->init("VoiceInfo"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(sound->isMusicPlaying());
+
+    // A hero line, as the level's intro asks for one; its start starts the talk.
+    s->talk.clear();
+    ASSERT_TRUE(voices->notifyEvent(TK::VL_LevelIntro, "", true, true, 0.0f));
+    // The controller reports a line's state changes from its frame.
+    voices->update(0.05f);
+    for (int i = 0; i < 20 && !voices->voiceIsPlaying(); ++i) voices->update(0.05f);
+    ASSERT_TRUE(voices->voiceIsPlaying());
+    ASSERT_FALSE(s->talk.empty());
+    EXPECT_EQ(s->talk.front().rfind("play", 0), 0u) << s->talk.front();
+
+    // Covered: music and line pause, the subtitle holds.
+    const Quendal::SharedPtr<Quendal::SoundEffectInstance> line = voices->getCurrentInstance();
+    ASSERT_TRUE(line);
+    s->beingStacked();
+    EXPECT_TRUE(sound->isMusicPaused());
+    EXPECT_EQ(line->getState(), Quendal::SoundEffectInstance::SS_PAUSED);
+    EXPECT_TRUE(Tovik::NotificationSingleton::getInstancePtr()->isSubtitleHeld());
+    // Uncovered: both go on where they were.
+    s->regainedTop();
+    EXPECT_TRUE(sound->isMusicPlaying());
+    EXPECT_FALSE(sound->isMusicPaused());
+    EXPECT_EQ(line->getState(), Quendal::SoundEffectInstance::SS_PLAYING);
+    EXPECT_FALSE(Tovik::NotificationSingleton::getInstancePtr()->isSubtitleHeld());
+}
+
+TEST_F(PlaySoundsTest, LeavingTheLevelStopsItsLineAndSubtitle) {
+    START_OR_SKIP();
+    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
+    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
+    GameSettings::voiceOn = true;
+    GameSettings::subtitlesOn = true;
+    Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
+    ASSERT_TRUE(voices->init("VoiceInfo"));
+    WatchedPlayScreen* s = play();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(voices->notifyEvent(TK::VL_LevelIntro, "", true, true, 0.0f));
+    for (int i = 0; i < 20 && !voices->voiceIsPlaying(); ++i) voices->update(0.05f);
+    ASSERT_TRUE(voices->voiceIsPlaying());
+    // Paused under an overlay, then the level is left from it.
+    s->beingStacked();
+    ASSERT_TRUE(voices->voicesArePaused());
+    s->exit();
+    EXPECT_FALSE(voices->voiceIsPlaying());
+    EXPECT_FALSE(voices->voicesArePaused());
+    EXPECT_TRUE(voices->getCurrentInstance().isNull());
 }
 
 // ---------------------------------------------------------------------------

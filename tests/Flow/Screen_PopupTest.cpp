@@ -1,25 +1,35 @@
 #include "Flow/Screen_Popup.h"
 
+#include "Animation/Animation.h"
 #include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Animation/SkeletalAnimation/Skeleton.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
+#include "Flow/VoiceController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/Particles/RibbonParticleSet.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/RenderTexture2D.h"
 #include "IO/FileManager.h"
+#include "Interactive/SeaweedStrand.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/Audio/System.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
+#include "Text/Language.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
+#include "World/GameConstants.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/SeededRand.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -166,6 +176,8 @@ protected:
         GameSettings::resetToDefaults();
         Quendal::ScreenCoord::sScreenSize = Vector2(320, 480);
         Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
+        // The characters the popups made stay with the manager otherwise.
+        Quendal::CharacterManager::getInstancePtr()->flush();
     }
 
     bool start() {
@@ -886,6 +898,393 @@ TEST_F(PopupAudioTest, TheWindPlaysWhileOnTopAndStopsOnExit) {
     record.instance = popup.mWindSound;
     other._gotSE(&record);
     EXPECT_FALSE(other.mWindSound);
+}
+
+// --- Characters
+
+using Quendal::SkeletonActor;
+
+// The running animation's actor name, or empty.
+std::string playing(const SkeletonActor* actor) {
+    return actor != nullptr ? actor->getCurrentAnimationName() : std::string("<none>");
+}
+
+TEST_F(PopupTest, EachStoryShowsItsCharactersAtTheirAnchors) {
+    START_OR_SKIP();
+    struct Case {
+        const char* name;
+        int story;
+        bool bonus;
+        std::vector<int> ids;  // held by the character manager
+        bool own;              // the villain and his balloon, the popup's own
+    };
+    const Case cases[] = {
+        {"hero", 1000, false, {1000}, false},
+        {"villain", 1001, false, {1003, 1004, 1006}, false},
+        {"agents", 1002, false, {1002, 1008}, false},
+        {"hero bonus", 1000, true, {}, true},
+        {"agents bonus", 1002, true, {}, true},
+        {"villain bonus", 1001, true, {}, true},
+    };
+    Quendal::CharacterManager* characters = Quendal::CharacterManager::getInstancePtr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        characters->flush();
+        GameSettings::currentStoryline = c.story;
+        GameSettings::currentLevelIsBonus = c.bonus;
+        Screen_Popup& popup =
+            open(props({{"Stars", 1}, {"IsBonus", c.bonus ? 1 : 0}, {"EvilAgentName", "radio"}}));
+        for (int id : {1000, 1002, 1003, 1004, 1006, 1008}) {
+            const bool wanted = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+            SkeletonActor* held = characters->getSkeletonActorWithID(id);
+            EXPECT_EQ(held != nullptr, wanted) << id;
+            if (held != nullptr) {
+                EXPECT_TRUE(held->isLoaded()) << id;
+            }
+        }
+        EXPECT_EQ(popup.mZorbPopupActor != nullptr, c.own);
+        EXPECT_EQ(popup.mPuffneyActor != nullptr, c.own);
+        EXPECT_EQ(popup.mBalloonString != nullptr, c.own);
+        EXPECT_EQ(bool(popup.mRenderBuffer), c.own);
+        EXPECT_EQ(popup.mEvilAgentMode, c.story == 1001 && !c.bonus);
+        advance(popup, 0.5f);
+        // The characters that hang on an anchor follow it as it slides in.
+        const std::pair<SkeletonActor*, int> anchored[] = {
+            {popup.mTovikActor, 30}, {popup.mEvilAgentActor, 30}, {popup.mAgentActor, 35}, {popup.mRadioActor, 36}};
+        for (const auto& [actor, anchor] : anchored) {
+            if (actor == nullptr) continue;
+            EXPECT_EQ(actor->getPosition(), popup._widget(anchor)->getLocalPosition()) << anchor;
+            EXPECT_TRUE(actor->getScreenSpace());
+        }
+    }
+    GameSettings::currentStoryline = 1000;
+    GameSettings::currentLevelIsBonus = false;
+    Screen_Popup& hero = open(props({{"Stars", 1}, {"TovikHeadUp", 1}}));
+    EXPECT_EQ(playing(hero.mTovikActor), "TubeFallHeadUp");
+    EXPECT_EQ(hero.mTovikActor, characters->getSkeletonActorWithID(1000));  // reused, not made again
+}
+
+TEST_F(PopupTest, AResultsAgentNameThatLeavesTheCharactersIsRefused) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1001;
+    for (const char* name : {"../../Data/tovik", "", "no_such_agent"}) {
+        SCOPED_TRACE(name);
+        Quendal::CharacterManager::getInstancePtr()->flush();
+        Screen_Popup& popup = open(props({{"Stars", 1}, {"EvilAgentName", name}}));
+        if (popup.mEvilAgentActor != nullptr) {
+            EXPECT_FALSE(popup.mEvilAgentActor->isLoaded());
+        }
+        EXPECT_NE(popup.mBirdActor, nullptr);  // the rest of the scene stays
+        advance(popup, 0.2f);
+    }
+}
+
+TEST_F(PopupTest, CallbacksLeaveWithThePopupAndFlushedActorsAreNotTouched) {
+    START_OR_SKIP();
+    Quendal::CharacterManager* characters = Quendal::CharacterManager::getInstancePtr();
+    for (int story : {1000, 1002}) {
+        SCOPED_TRACE(story);
+        GameSettings::currentStoryline = story;
+        open(props({{"Stars", 1}}));
+        const int id = story == 1000 ? 1000 : 1002;
+        SkeletonActor* actor = characters->getSkeletonActorWithID(id);
+        ASSERT_NE(actor, nullptr);
+        mPopup.reset();
+        // A callback left behind would run on the freed popup (the sanitizer
+        // stops the test there).
+        Quendal::AnimationManager& animations = actor->getSkeleton()->getAnimationManager();
+        ASSERT_FALSE(animations.getAnimations().empty());
+        animations._fireCallback(animations.getAnimations().begin()->second, Quendal::AET_FINISHED, -1);
+
+        // The hub flushed the characters before the popup went.
+        open(props({{"Stars", 1}}));
+        characters->flush();
+        mPopup.reset();
+    }
+}
+
+TEST_F(PopupTest, ATapOnTheHeroFlipsHimOnceAndTapsDuringItAreIgnored) {
+    START_OR_SKIP();
+    Screen_Popup& popup = open(props({{"Stars", 1}, {"TovikHeadUp", 1}}));
+    advance(popup, 0.2f);
+    popup.handleEvent(30, Widget::WidgetActionRet(), popup._widget(30));
+    EXPECT_TRUE(popup.mCharacterTapped);
+    EXPECT_EQ(playing(popup.mTovikActor), "TapTubeFlipOver");
+    advance(popup, 0.05f);
+    EXPECT_FALSE(popup.mTovikHeadUp);  // the flip has started
+    popup.handleEvent(30, Widget::WidgetActionRet(), popup._widget(30));
+    EXPECT_EQ(playing(popup.mTovikActor), "TapTubeFlipOver");  // ignored
+    for (int i = 0; i < 200 && popup.mCharacterTapped; ++i) popup.update(kStep, true);
+    EXPECT_FALSE(popup.mCharacterTapped);
+    EXPECT_EQ(playing(popup.mTovikActor), "TubeFallHeadDown");
+    // Head down, the next tap flips him back.
+    popup.handleEvent(30, Widget::WidgetActionRet(), popup._widget(30));
+    EXPECT_EQ(playing(popup.mTovikActor), "TapTubeFlipBack");
+    for (int i = 0; i < 200 && popup.mCharacterTapped; ++i) popup.update(kStep, true);
+    EXPECT_TRUE(popup.mTovikHeadUp);
+    EXPECT_EQ(playing(popup.mTovikActor), "TubeFallHeadUp");
+    // Once the popup is on its way back to the level, taps do nothing.
+    popup.mReturnToGameScreen = true;
+    popup.handleEvent(30, Widget::WidgetActionRet(), popup._widget(30));
+    EXPECT_FALSE(popup.mCharacterTapped);
+}
+
+TEST_F(PopupTest, TheOtherCharactersReactToTheirTaps) {
+    START_OR_SKIP();
+    struct Case {
+        const char* name;
+        int story;
+        bool bonus;
+        int widget;
+        const char* animation;  // what the tapped character plays
+    };
+    const Case cases[] = {
+        {"balloon", 1000, true, 30, "Tap"},
+        {"results agent", 1001, false, 30, "Tap"},
+        {"agent by its own anchor", 1002, false, 35, "TubeInteractIn"},
+        {"agent by the radio's anchor", 1002, false, 36, "TubeInteractIn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quendal::CharacterManager::getInstancePtr()->flush();
+        GameSettings::currentStoryline = c.story;
+        Screen_Popup& popup = open(props({{"Stars", 1}, {"IsBonus", c.bonus ? 1 : 0}, {"EvilAgentName", "radio"}}));
+        advance(popup, 0.2f);
+        popup.handleEvent(c.widget, Widget::WidgetActionRet(), popup._widget(c.widget));
+        EXPECT_TRUE(popup.mCharacterTapped);
+        SkeletonActor* tapped = c.bonus ? popup.mPuffneyActor.get()
+                                : c.story == 1001 ? popup.mEvilAgentActor
+                                                  : popup.mAgentActor;
+        EXPECT_EQ(playing(tapped), c.animation);
+        for (int i = 0; i < 400 && popup.mCharacterTapped; ++i) popup.update(kStep, true);
+        EXPECT_FALSE(popup.mCharacterTapped);  // free for the next tap once it is over
+    }
+}
+
+TEST_F(PopupTest, TheAgentAndRadioScuffleTwiceAndTheRadioFollowsTheAgent) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1002;
+    Screen_Popup& popup = open(props({{"Stars", 1}}));
+    EXPECT_EQ(popup._getCurrentInteractAnimationName(), "TubeInteractSnibbRadio");
+    advance(popup, 0.2f);
+    popup.handleEvent(35, Widget::WidgetActionRet(), popup._widget(35));
+    std::vector<std::string> agent{playing(popup.mAgentActor)};
+    bool radioFollowed = true;
+    for (int i = 0; i < 600 && popup.mCharacterTapped; ++i) {
+        popup.update(kStep, true);
+        const std::string now = playing(popup.mAgentActor);
+        if (now != agent.back()) agent.push_back(now);
+        radioFollowed = radioFollowed && playing(popup.mRadioActor) == now;
+    }
+    EXPECT_FALSE(popup.mCharacterTapped);
+    EXPECT_FALSE(popup.mFightCloudRepeated);
+    // The fight cloud runs twice in a row, then the pair separate.
+    const std::vector<std::string> want{"TubeInteractIn", "TubeInteractFightCloud", "TubeInteractOut",
+                                        "TubeInteractIdle"};
+    std::vector<std::string> seen;
+    for (const std::string& name : agent) {
+        if (seen.empty() || seen.back() != name) seen.push_back(name);
+    }
+    EXPECT_EQ(seen, want);
+    EXPECT_TRUE(radioFollowed);
+}
+
+TEST_F(PopupTest, TheAgentLeavesTheTubeByTheButtonChosen) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1002;
+    GameSettings::currentLevelPackName = "NO_SUCH_PACK";
+    const std::pair<int, const char*> cases[] = {{300, "TubeExitReplay"}, {301, "TubeExit"}};
+    for (const auto& [button, animation] : cases) {
+        SCOPED_TRACE(button);
+        Screen_Popup& popup = open(props({{"Stars", 1}}));
+        advance(popup, 0.2f);
+        popup.handleEvent(button, Widget::WidgetActionRet(), popup._widget(button));
+        EXPECT_EQ(playing(popup.mAgentActor), animation);
+    }
+}
+
+TEST_F(PopupTest, TheBonusVillainPicksOneBalloonTrickAndTheStringHangsFromTheBalloon) {
+    START_OR_SKIP();
+    TestSupport::SeededRand seeded(11);
+    Screen_Popup& popup = open(props({{"Stars", 1}, {"IsBonus", 1}}));
+    ASSERT_NE(popup.mZorbPopupActor, nullptr);
+    ASSERT_TRUE(popup.mRenderBuffer);
+    // The buffer holds widget 190 in pixels.
+    EXPECT_EQ(popup.mRenderBuffer->getFileName(), Quendal::RenderTexture2D::FILE_NAME);
+    EXPECT_EQ(popup.mRenderBuffer->getSize(), Vector2(160, 120));
+    EXPECT_EQ(playing(popup.mZorbPopupActor.get()), "BALLOON_IDLE");
+    EXPECT_EQ(playing(popup.mPuffneyActor.get()), "puffney_idle");
+    advance(popup, 1.2f);
+    EXPECT_EQ(playing(popup.mZorbPopupActor.get()), "BALLOON_IDLE");
+    advance(popup, 0.1f);
+    const std::string trick = playing(popup.mZorbPopupActor.get());
+    ASSERT_EQ(trick.rfind("BALLOON_", 0), 0u);
+    const int number = std::atoi(trick.c_str() + 8);
+    EXPECT_GE(number, 1);
+    EXPECT_LE(number, 10);
+    // Back to idling once it is over, and no second trick.
+    for (int i = 0; i < 400 && playing(popup.mZorbPopupActor.get()) == trick; ++i) popup.update(kStep, true);
+    EXPECT_EQ(playing(popup.mZorbPopupActor.get()), "BALLOON_IDLE");
+    advance(popup, 3.0f);
+    EXPECT_EQ(playing(popup.mZorbPopupActor.get()), "BALLOON_IDLE");
+
+    // The balloon hangs at the hero's anchor with its string at its bone.
+    EXPECT_EQ(popup.mPuffneyActor->getPosition(), popup._widget(30)->getLocalPosition());
+    ASSERT_NE(popup.mBalloonStringBone, nullptr);
+    const Vector2 bone = popup.mBalloonStringBone->getWorldPosition();
+    const Quendal::ParticleSet& string = popup.mBalloonString->getParticles();
+    EXPECT_EQ(popup.mBalloonString->getSegmentCount(), 20);
+    EXPECT_NEAR(string.mParticles[0].mPos.X, bone.X, 0.01f);
+    EXPECT_NEAR(string.mParticles[0].mPos.Y, bone.Y, 0.01f);
+}
+
+// --- Scenery
+
+TEST_F(PopupTest, TheVillainStoryTilesScrollUpAndComeRoundAgain) {
+    START_OR_SKIP();
+    GameSettings::currentStoryline = 1001;
+    Screen_Popup& popup = open(props({{"Stars", 1}, {"EvilAgentName", "radio"}}));
+    ASSERT_TRUE(popup.mEvilAgentMode);
+    Widget* tile = popup._widget(27);
+    ASSERT_NE(tile, nullptr);
+    const float height = tile->getSize().Y;
+    for (int i = 0; i < Screen_Popup::kTileSlotCount; ++i) {
+        EXPECT_EQ(popup.mTileSlots[i].kind, i % 4 == 0 ? 1 : 2) << i;
+        EXPECT_FLOAT_EQ(popup.mTileSlots[i].position.Y, float(i) * height) << i;
+    }
+    const float step = 480.0f * 0.0075f / popup.mTubeTileHeight;
+    const Vector2 bird = popup.mBirdActor->getPosition();
+    popup.update(0.001f, true);  // a fixed step, whatever the frame's length
+    EXPECT_FLOAT_EQ(popup.mTileSlots[1].position.Y, height - step);
+    EXPECT_FLOAT_EQ(popup.mBirdActor->getPosition().Y, bird.Y - step);
+    // The first slot leaves at the top and joins at the bottom.
+    const int frames = int(std::ceil(height / step)) + 1;
+    for (int i = 0; i < frames; ++i) popup.update(kStep, true);
+    const float y = popup.mTileSlots[0].position.Y;
+    EXPECT_GT(y, 10.0f * height);
+    EXPECT_LT(y, 12.0f * height);
+    // The bird comes round below once it has drifted past the top.
+    for (int i = 0; i < 2000 && popup.mBirdActor->getPosition().Y >= bird.Y - step; ++i) popup.update(kStep, true);
+    EXPECT_GT(popup.mBirdActor->getPosition().Y, -240.0f);
+}
+
+TEST_F(PopupTest, WindRibbonsRiseWithTheirTrailsAndNeverPassFifty) {
+    START_OR_SKIP();
+    struct Case {
+        int story;
+        const char* texture;
+    };
+    const Case cases[] = {{1000, "/Tovik/Textures/particle_wind_ribbon_4.webp"},
+                          {1001, "/Tovik/Textures/particle_ash_wind_particle.webp"},
+                          {1002, "/Tovik/Textures/particle_wind_ribbon_4.webp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        GameSettings::currentStoryline = c.story;
+        Screen_Popup& popup = open(props({{"Stars", 1}, {"EvilAgentName", "radio"}}));
+        ASSERT_TRUE(popup.mWindTexture);
+        EXPECT_EQ(popup.mWindTexture->getFileName(), c.texture);
+    }
+    GameSettings::currentStoryline = 1000;
+    TestSupport::SeededRand seeded(5);
+    Screen_Popup& popup = open(props({{"Stars", 1}}));
+    Quendal::RibbonParticleSet<10>& wind = *popup.mWindParticles;
+    // Without a previous frame time no ribbon could live: none is added.
+    for (int i = 0; i < 100; ++i) popup._addWindParticles();
+    EXPECT_EQ(wind.mCount, 0);
+    popup.update(1.0f / 60.0f, true);
+    for (int i = 0; i < 120 && wind.mCount == 0; ++i) popup.update(1.0f / 60.0f, true);
+    ASSERT_GT(wind.mCount, 0);
+    for (int i = 0; i <= wind.mHighestIndex; ++i) {
+        const Quendal::RibbonParticle<10>& ribbon = wind.mParticles[size_t(i)];
+        if (!ribbon.mAlive) continue;
+        EXPECT_EQ(ribbon.mTrail[0], ribbon.mPos);
+        EXPECT_LT(ribbon.mPos.Y - ribbon.mOldPos.Y, 0.0f);  // rising
+        EXPECT_GT(ribbon.mLife, 0.0f);
+    }
+    // Long frames keep every ribbon alive: the set fills and stops at 50.
+    popup.mPreviousFrameTime = 100.0f;
+    for (int i = 0; i < 2000; ++i) popup._addWindParticles();
+    EXPECT_EQ(wind.mCount, Screen_Popup::kWindRibbons);
+    popup.update(1.0f / 60.0f, true);
+    EXPECT_LE(wind.mCount, Screen_Popup::kWindRibbons);
+}
+
+TEST_F(PopupTest, AWinRaisesTheStorysVoiceEventButNotTheVillainsBonusOnes) {
+    START_OR_SKIP();
+    struct Case {
+        int story;
+        bool bonus;
+        int type;
+        bool raised;
+    };
+    const Case cases[] = {
+        {1000, false, TK::VL_LevelWin, true},        {1000, true, TK::VL_LevelWin_Bonus, false},
+        {1001, false, TK::VL_Zorb_LevelWin, true},   {1001, true, TK::VL_Zorb_LevelWin_Bonus, false},
+        {1002, false, TK::VL_Agents_LevelWin, true}, {1002, true, TK::VL_Agents_LevelWin_Bonus, true},
+    };
+    Tovik::VoiceController* voice = Tovik::VoiceController::getInstancePtr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        voice->resetToDefaults();
+        for (int type = 0; type < Tovik::VoiceController::kLocationTypeCount; ++type) {
+            voice->setEventThresholdRange(type, 100, 100);
+        }
+        GameSettings::currentStoryline = c.story;
+        open(props({{"Stars", 1}, {"IsBonus", c.bonus ? 1 : 0}, {"LocationTag", "cave"}}));
+        // A raised event that reaches its threshold draws the next one.
+        EXPECT_EQ(voice->getThreshold(c.type) == 100, c.raised);
+    }
+    voice->resetToDefaults();
+}
+
+TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
+    START_OR_SKIP();
+    struct Case {
+        const char* name;
+        Quendal::Language language;
+        bool bonus;
+        float counterHeight;   // share of widget 150's height
+        Vector2 likeScale;     // widget 180
+        Vector2 labelScale;    // widget 181
+        bool movedBesidePanel;  // 180 and 181 left and right of the panel's centre
+    };
+    const Case cases[] = {
+        {"English", Quendal::ENGLISH_NTSC, false, 1.0f, {1, 1}, {1, 1}, false},
+        {"German", Quendal::GERMAN, false, 1.0f, {1.8f, 1}, {1.8f, 1}, true},
+        {"Japanese", Quendal::JAPANESE, false, 0.675f, {1.8f, 1}, {1.1f, 0.8f}, true},
+        {"Korean", Quendal::KOREAN, false, 0.675f, {1, 1}, {1, 1}, false},
+        {"Chinese", Quendal::CHINESE_TRADITIONAL, false, 0.675f, {1, 1}, {1.1f, 0.8f}, false},
+        {"Dutch bonus", Quendal::DUTCH, true, 1.0f, {1.8f, 1}, {1.8f, 1}, false},
+    };
+    const Quendal::Language saved = TextManager::mCurrentLanguage;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+        Screen_Popup& plain = open(props({{"Stars", 1}, {"IsBonus", c.bonus ? 1 : 0}}));
+        const float counter = plain._widget(150)->mBaseSize.Y;
+        const Vector2 like = plain._widget(180)->getLocalPosition();
+        const Vector2 label = plain._widget(181)->getLocalPosition();
+        TextManager::mCurrentLanguage = c.language;
+        Screen_Popup& popup = open(props({{"Stars", 1}, {"IsBonus", c.bonus ? 1 : 0}}));
+        EXPECT_FLOAT_EQ(popup._widget(150)->mBaseSize.Y, counter * c.counterHeight);
+        EXPECT_EQ(popup._widget(180)->getLocalScale(), c.likeScale);
+        EXPECT_EQ(popup._widget(181)->getLocalScale(), c.labelScale);
+        const Widget* panel = popup._widget(100);
+        const float centre = panel->getLocalPosition().X;
+        if (c.movedBesidePanel) {
+            const float width = popup._widget(100)->getSize().X;
+            EXPECT_FLOAT_EQ(popup.mWidgetAnimations[popup._widget(180)].basePosition.X, centre - 0.2f * width);
+            EXPECT_FLOAT_EQ(popup.mWidgetAnimations[popup._widget(181)].basePosition.X, centre + 0.225f * width);
+        } else if (c.bonus) {
+            // The count moves between the two, raised by its own height.
+            const Vector2 at = popup.mWidgetAnimations[popup._widget(181)].basePosition;
+            EXPECT_FLOAT_EQ(at.X, (like.X + label.X) * 0.5f);
+            EXPECT_FLOAT_EQ(at.Y, (like.Y + label.Y) * 0.5f - popup._widget(181)->getSize().Y);
+        } else {
+            EXPECT_EQ(popup.mWidgetAnimations[popup._widget(180)].basePosition.X, like.X);
+        }
+    }
+    TextManager::mCurrentLanguage = saved;
 }
 
 }  // namespace

@@ -68,20 +68,7 @@ protected:
     InteractiveObject* named(const std::string& name) { return objectNamed(*mWorld, name); }
     void frames(int n) { playFrames(*mWorld, n); }
     // A finger down through the plug, from the chamber into the shaft.
-    void digThePlug() {
-        const Vector2 top = mWorld->mGrid->getCellPos(GridCell(15, 12));
-        const Vector2 bottom = mWorld->mGrid->getCellPos(GridCell(15, 19));
-        mWorld->handleTouchDown(1, top);
-        Vector2 previous = top;
-        for (int i = 1; i <= 8; ++i) {
-            const Vector2 p = top + (bottom - top) * (float(i) / 8.0f);
-            mWorld->handleTouchMoved(1, p, previous);
-            previous = p;
-            frames(1);
-        }
-        mWorld->handleTouchUp(1, bottom);
-        frames(1);
-    }
+    void digThePlug() { swipeCells(*mWorld, GridCell(15, 12), GridCell(15, 19)); }
 
     std::unique_ptr<World> mWorld;
     Portal* mGoal = nullptr;

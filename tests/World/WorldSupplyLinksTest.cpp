@@ -176,3 +176,32 @@ TEST_F(WorldSupplyLinksTest, ObjectsNamingEachOtherAsParentsStayUnparented) {
 }
 
 }  // namespace
+
+// A spout with a measured supply is a source only while it has some left: a
+// level whose water has all been poured (and then lost) must be able to run
+// out of it. An endless spout stays a source.
+TEST_F(WorldSupplyLinksTest, AMeasuredSpoutStopsCountingOnceItHasPouredItsLast) {
+    const struct Case {
+        const char* name;
+        const char* file;
+        const char* number;
+        bool producesAfter;
+    } cases[] = {
+        {.name = "open, three drops", .file = "/Tovik/Objects/open_spout.hs", .number = "3", .producesAfter = false},
+        {.name = "touch, three drops", .file = "/Tovik/Objects/touch_spout.hs", .number = "3", .producesAfter = false},
+        {.name = "open, endless", .file = "/Tovik/Objects/open_spout.hs", .number = "-1", .producesAfter = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(object("s", "15,5",
+                    {{"Type", "spout"}, {"Filename", c.file}, {"FluidType", "water"}, {"NumberParticles", c.number}}));
+        Spout* s = spout("s");
+        ASSERT_NE(nullptr, s);
+        EXPECT_TRUE(mWorld->canProduce(TK::FT_Water)) << "water still to come";
+        s->mActive = true;  // a touch spout pours while held
+        for (int i = 0; i < 120 && (c.producesAfter || !s->mParticleQueue.empty()); ++i) s->update(1.0f / 60.0f);
+        ASSERT_EQ(c.producesAfter, !s->mParticleQueue.empty());
+        EXPECT_EQ(c.producesAfter, mWorld->canProduce(TK::FT_Water));
+        EXPECT_EQ(c.producesAfter, mWorld->canProduce(-1));
+    }
+}

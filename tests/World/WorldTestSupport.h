@@ -151,6 +151,23 @@ inline void playFrames(Tovik::World& world, int n) {
     }
 }
 
+// One finger from the centre of one cell to another's in eight moves, a frame
+// after each and one after the lift, as a player's swipe reaches the world.
+inline void swipeCells(Tovik::World& world, Tovik::GridCell from, Tovik::GridCell to) {
+    const Quendal::Vector2 a = world.mGrid->getCellPos(from);
+    const Quendal::Vector2 b = world.mGrid->getCellPos(to);
+    world.handleTouchDown(1, a);
+    Quendal::Vector2 previous = a;
+    for (int i = 1; i <= 8; ++i) {
+        const Quendal::Vector2 p = a + (b - a) * (float(i) / 8.0f);
+        world.handleTouchMoved(1, p, previous);
+        previous = p;
+        playFrames(world, 1);
+    }
+    world.handleTouchUp(1, b);
+    playFrames(world, 1);
+}
+
 // Counts the calls of a loadLevel done callback.
 struct DoneCounter {
     int calls = 0;

@@ -4,7 +4,7 @@
 // The last frame, display included, is written as a PNG.
 //
 //   playlevel --level /Tovik/Levels/goal_basin.png --storyline 1000 --frames 300 --out play.png
-//   playlevel --level /Tovik/Levels/dig_to_goal.png --swipe 0.194,0.10:0.194,0.17@30 --frames 600
+//   playlevel --level /Tovik/Levels/dig_to_goal.png --swipe 0.5,0.4:0.5,0.7@30 --frames 600
 //
 // Frames are 1/60 s. The level's catalogue row (names, pack and level number)
 // is read from the database the build makes. --swipe drags one finger from

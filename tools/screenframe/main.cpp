@@ -18,7 +18,7 @@
 //   [--send ID[:key=value[,key=value]]@frame]... run the screen on a copy of the shipped
 //   database with that story, current pack and clock, broadcasting each message on its
 //   frame; level select (517) then prints each tile's number, stars, state and gift.
-//   --records prints every animation record of the results popup (523) after each frame.
+//   --records prints every animation record and character of the results popup (523) after each frame.
 //
 //   screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <file.png>
 //       The game's start as the shell runs it: the title menu with "FirstLoad"
@@ -34,6 +34,7 @@
 //
 // Content ("/Tovik/...") is read from the source tree's content folder.
 
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Flow/Notification.h"
 #include "Flow/NotificationSetup.h"
@@ -247,6 +248,18 @@ void printPopupRecords(int frame) {
         std::printf("frame %d: record %d timer %.3f %s %sat (%.1f, %.1f) scale %.2f\n", frame,
                     widget->getWidgetNameAsInt(), info.timer, info.in ? "in" : "out", kinds.c_str(), at.X, at.Y,
                     widget->getLocalScale().X);
+    }
+    // Then each character the popup shows: where it is and what it plays.
+    const std::pair<const char*, const Quendal::SkeletonActor*> characters[] = {
+        {"hero", popup->mTovikActor},       {"results agent", popup->mEvilAgentActor},
+        {"bird", popup->mBirdActor},        {"results hero", popup->mResultsActor},
+        {"agent", popup->mAgentActor},      {"radio", popup->mRadioActor},
+        {"villain", popup->mZorbPopupActor.get()}, {"balloon", popup->mPuffneyActor.get()}};
+    for (const auto& [name, actor] : characters) {
+        if (actor == nullptr) continue;
+        const Vector2 at = actor->getPosition();
+        std::printf("frame %d: character %s at (%.1f, %.1f) playing %s\n", frame, name, at.X, at.Y,
+                    actor->getCurrentAnimationName().c_str());
     }
 }
 

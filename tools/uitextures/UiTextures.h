@@ -189,4 +189,6 @@ Image paintLogoAgentsEn();
 
 // WindTextures.cpp: the results popup's wind ribbon streak.
 Image paintWindParticle();
+// The villain story's results tube rows: 1 with riveted bands, 2 plain.
+Image paintResultsTubeTile(int kind);
 }  // namespace UiTextures

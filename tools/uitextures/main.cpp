@@ -157,6 +157,8 @@ const Entry kPainters[] = {
     {.file = "zorb_pack_frame.png", .paint = UiTextures::paintZorbPackFrame},
     {.file = "agents_pack_frame.png", .paint = UiTextures::paintAgentsPackFrame},
     {.file = "particle_ash_wind_particle.webp", .paint = UiTextures::paintWindParticle},
+    {.file = "UI/results_tube_ring.png", .paint = [] { return UiTextures::paintResultsTubeTile(1); }},
+    {.file = "UI/results_tube_tile.png", .paint = [] { return UiTextures::paintResultsTubeTile(2); }},
 };
 
 bool wanted(const char* file, int argc, char** argv) {

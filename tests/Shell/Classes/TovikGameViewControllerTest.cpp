@@ -7,6 +7,9 @@
 #include "Data/GameSettings.h"
 #include "Graphics/ScreenCoord.h"
 #include "Messaging/BroadcastManager.h"
+#include "Analytics/Network/QXDReachability.h"
+#include "Platform/FakeReachability.h"
+#include "Platform/NotificationCenter.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Shell/FixtureGLContext.h"
 #include "System/Clock.h"
@@ -384,3 +387,29 @@ TEST_F(BootTest, AFrameIntervalOfTwoDrawsEverySecondRefreshAndRestartsTheLoop) {
 
 }  // namespace
 
+
+// Reports of no connection, or without their status details, are not news:
+// the last real status stays.
+TEST_F(BootTest, AReachabilityReportOfNoConnectionOrWithoutDetailsIsIgnored) {
+    const std::shared_ptr<Tovik::ReachabilityProvider> machine = Tovik::ReachabilityProvider::sharedPointer();
+    auto network = std::make_shared<Tovik::FakeReachability>();
+    Tovik::ReachabilityProvider::setShared(network);
+    DeviceInfo phone;
+    Booted b = boot(phone);
+
+    Tovik::PList details = Tovik::PList::dict();
+    details.mutableDict()[Tovik::QXDReachabilityCurrentStatusKey] = Tovik::PList::integer(0);
+    auto report = [&](int status, const Tovik::PList& info) {
+        network->setNetworkStatus(status);
+        Tovik::NotificationCenter::defaultCenter().post(Tovik::QXDReachabilityChangedNotification, nullptr, info);
+        return b.controller->reachabilityStatus();
+    };
+    EXPECT_EQ(report(0, details), 0);
+    EXPECT_EQ(report(2, details), 2);
+    EXPECT_EQ(report(0, details), 2);
+    EXPECT_EQ(report(1, Tovik::PList::dict()), 2);
+    EXPECT_EQ(report(1, details), 1);
+
+    b.controller.reset();
+    Tovik::ReachabilityProvider::setShared(machine);
+}
