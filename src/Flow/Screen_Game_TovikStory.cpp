@@ -334,7 +334,8 @@ void Screen_Game_TovikStory::_handleAnimationEvent(Quendal::AnimationCallbackPar
     if (!mFailAnimation.empty() && name == mFailAnimation) {
         mFailAnimationDone = true;
     } else if (mCharacter->isCurrentAnimationMemberOfGroup("Win")) {
-        _animateTovik(false, mCharacter->getCurrentAnimationName() == "win_4_dive" ? HEAD_DOWN : HEAD_UP);
+        // The event names the armature: the dive's actor name is the list's own.
+        _animateTovik(false, name == "win_4_dive" ? HEAD_DOWN : HEAD_UP);
         // No exit tube and no rock: the results come now, not never.
         if (!mInTube && !mAtRock) _finishWin();
     } else if (!mLandAnimation.empty() && name == mLandAnimation && !mIntroDone) {
@@ -346,6 +347,9 @@ void Screen_Game_TovikStory::_handleAnimationEvent(Quendal::AnimationCallbackPar
         _finishWin();
     } else if (!mOutOfRockAnimation.empty() && name == mOutOfRockAnimation) {
         mInTube = false;
+        // Out of the top rock he stands at the goal: the win's exit must still
+        // look for the bottom rock, or the results would never come.
+        mAtRock = false;
         _landAtPortal(TK::GRELM_OFFSET);
     }
 }

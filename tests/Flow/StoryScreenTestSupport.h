@@ -1,18 +1,14 @@
 #pragma once
 
-// What the storyline play screens' tests stand on: a painted cave or a
-// shipped level loaded into a World with the shipped database, and a story
-// screen opened on a level with the world's real characters, driven frame by
-// frame.
+// What a storyline play screen's test stands on: the shipped content and
+// database, and the story screen opened on a shipped level with the world's
+// real characters, driven frame by frame.
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Data/GameSettings.h"
 #include "IO/FileManager.h"
-#include "Interactive/InteractiveObject.h"
 #include "Utilities/Logger.h"
 #include "World/SkeletonCharacters.h"
-#include "World/World.h"
-#include "World/WorldTestSupport.h"
 #include "support/FrameStepper.h"
 #include "support/TestDatabase.h"
 
@@ -21,23 +17,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace StoryTest {
-
-struct LoadDone {
-    void done(void*) { ++count; }
-    int count = 0;
-};
-
-// A level object of kind pipe: its grid cell and its path points.
-inline std::string pipe(const std::string& name, int column, int row, const std::string& path) {
-    return "<Object name=\"" + name + "\"><GridLocation value=\"" + std::to_string(column) + "," +
-           std::to_string(row) +
-           "\"/><Properties><Property name=\"Type\" value=\"pipe\"/><Property name=\"Filename\" "
-           "value=\"/Tovik/Objects/pipe.hs\"/><Property name=\"PathPoints\" value=\"" +
-           path + "\"/><Property name=\"GenerateCollision\" value=\"0\"/></Properties></Object>";
-}
 
 class StoryLevelTest : public ::testing::Test {
 protected:
@@ -54,34 +35,12 @@ protected:
         Tovik::GameSettings::resetToDefaults();
     }
     void TearDown() override {
-        mWorld.reset();
         mFrames.reset();
         Tovik::GameSettings::resetToDefaults();
         Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
 
-    // An open cave of 80 x 48 cells holding the objects given.
-    bool load(const std::string& objects) {
-        mFrames = std::make_unique<TestSupport::FrameStepper>();
-        std::vector<std::string> rows(48, std::string(80, '0'));
-        for (int r = 40; r < 48; ++r) rows[size_t(r)] = std::string(80, '1');
-        const std::string png = WorldTest::writeLevel(rows, "<Objects>" + objects + "</Objects>");
-        mWorld = std::make_unique<Tovik::World>(0.8f, 90);
-        mWorld->loadLevel(png, Quendal::makeCallback(&mDone, &LoadDone::done));
-        return !mWorld->mLevelLoadFailed && mDone.count == 1;
-    }
-
-    template <typename Kind = Tovik::InteractiveObject>
-    Kind* named(const std::string& name) {
-        for (Tovik::InteractiveObject* o : mWorld->mObjects) {
-            if (name == o->getName()) return static_cast<Kind*>(o);
-        }
-        return nullptr;
-    }
-
     std::unique_ptr<TestSupport::FrameStepper> mFrames;
-    std::unique_ptr<Tovik::World> mWorld;
-    LoadDone mDone;
     TestSupport::TestDatabase mDatabase;
     int mSavedSeverity = 0;
 };

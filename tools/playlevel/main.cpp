@@ -12,9 +12,19 @@
 // over) over nine frames from the frame given. The outcome, the properties
 // the results popup is pushed with and the level's row before and after the
 // play are printed; the row is written on a scratch copy of the database.
+//
+//   playlevel --level /Tovik/Levels/tube_run.png --index 0 --win 420 --frames 900 --trace tube_run
+//
+// --win and --lose force the outcome on the frame given (--lose frame:reason
+// sets the world's lose reason first). --index plays the level as that level
+// of its pack (0: a pack's first level, entered down its tube). --trace
+// prints each frame's events of the storyline's character, its tube travel and
+// the frame that pushes the results, and writes <prefix>-landing.png and
+// <prefix>-win.png.
 
 #include "common/FrameCapture.h"
 #include "common/PlaySession.h"
+#include "StoryTrace.h"
 
 #include "Data/GameSettings.h"
 #include "Graphics/Camera.h"
@@ -27,6 +37,7 @@
 #include "Utilities/StringHelper.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
+#include "World/SkeletonCharacters.h"
 #include "World/World.h"
 
 #include <cstdio>
@@ -35,6 +46,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -48,6 +60,11 @@ struct Options {
     Quendal::Vector2 swipeFrom;
     Quendal::Vector2 swipeTo;
     int swipeFrame = 0;
+    int winFrame = 0;
+    int loseFrame = 0;
+    int loseReason = -1;
+    int levelIndex = -1;
+    std::string trace;
 };
 
 // "x1,y1:x2,y2@frame".
@@ -128,6 +145,17 @@ bool parse(int argc, char** argv, Options& options) {
             options.out = value;
         } else if (key == "--swipe") {
             if (!parseSwipe(value, options)) return false;
+        } else if (key == "--win") {
+            options.winFrame = std::atoi(value);
+            if (options.winFrame < 1) return false;
+        } else if (key == "--lose") {
+            if (std::sscanf(value, "%d:%d", &options.loseFrame, &options.loseReason) < 1 || options.loseFrame < 1)
+                return false;
+        } else if (key == "--index") {
+            options.levelIndex = std::atoi(value);
+            if (options.levelIndex < 0) return false;
+        } else if (key == "--trace") {
+            options.trace = value;
         } else {
             return false;
         }
@@ -162,6 +190,22 @@ void printFrame(int frame, const Tovik::Screen_Game& screen) {
                 state == nullptr ? "" : state->mWon ? "won" : state->mLost ? "lost" : "playing");
 }
 
+// The outcome --win or --lose asks for, on its frame.
+void forceOutcome(const Options& options, int frame, Tovik::Screen_Game* screen) {
+    if (screen == nullptr || screen->mWorld == nullptr) return;
+    if (frame == options.winFrame) {
+        std::printf("frame %4d  forcing the win\n", frame);
+        screen->_gameWon();
+    }
+    if (frame == options.loseFrame) {
+        if (options.loseReason >= 0 && screen->mWorld->mGameState != nullptr)
+            screen->mWorld->mGameState->mLoseReason = options.loseReason;
+        std::printf("frame %4d  forcing the loss (reason %d)\n", frame,
+                    screen->mWorld->mGameState != nullptr ? screen->mWorld->mGameState->mLoseReason : -1);
+        screen->_gameLost();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +213,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: playlevel [--level <image>] [--storyline 1000|1001|1002] [--frames N] [--out <png>]\n"
-                     "                 [--swipe x1,y1:x2,y2@frame]\n");
+                     "                 [--swipe x1,y1:x2,y2@frame]\n"
+                     "                 [--win frame] [--lose frame[:reason]] [--index N] [--trace <png prefix>]\n");
         return 2;
     }
     // The play writes the level's row: it goes to a scratch copy.
@@ -185,8 +230,14 @@ int main(int argc, char** argv) {
     }
     Tovik::GameSettings::currentStoryline = options.storyline;
     selectLevel(options.level);
+    if (options.levelIndex >= 0) Tovik::GameSettings::currentLevelIndex = options.levelIndex;
+    std::unique_ptr<StoryTrace> trace;
+    if (!options.trace.empty()) trace = std::make_unique<StoryTrace>(options.trace);
     printRow("before", options.level);
     static Tovik::ScreenLoader loader;
+    // The story characters, as the game's shell provides them.
+    static Tovik::SkeletonCharacterSource characters;
+    Tovik::WorldCharacterSource::sSource = &characters;
     static ResultsLoader results;
     if (!PlaySession::start(options.level, options.storyline,
                             Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName))) {
@@ -209,8 +260,11 @@ int main(int argc, char** argv) {
     bool won = false, lost = false;
     for (int frame = 1; frame <= options.frames; ++frame) {
         swipeTouches(options, frame);
+        if (trace) trace->beginFrame(frame);
+        forceOutcome(options, frame, PlaySession::screen());
         if (frame > 1) PlaySession::frame(1.0f / 60.0f);
         screen = PlaySession::screen();
+        if (trace) trace->endFrame(frame, screen);
         if (screen == nullptr) break;
         if (screen->mHasWon && !won) std::printf("frame %4d  outcome: won with %d stars\n", frame, screen->mStars);
         if (screen->mHasLost && !lost) std::printf("frame %4d  outcome: lost\n", frame);
@@ -230,6 +284,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "playlevel: cannot write %s\n", options.out.c_str());
             status = 1;
         }
+    }
+    if (trace) {
+        trace->finish();
+        trace->detach();
     }
     // Leaving the screen writes what is left of its counters.
     if (Tovik::Screen_Game* last = PlaySession::screen()) last->exit();

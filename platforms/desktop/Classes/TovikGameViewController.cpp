@@ -27,6 +27,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/ValueTweaker.h"
+#include "World/SkeletonCharacters.h"
 
 #include <GLES/gl.h>
 #include <sys/stat.h>
@@ -54,6 +55,7 @@ TovikGameViewController::~TovikGameViewController() {
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     mMessageForwarder.reset();
+    if (WorldCharacterSource::sSource == mCharacterSource.get()) WorldCharacterSource::sSource = nullptr;
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
     mQndtexHandler.reset();
     if (mView != nullptr && mView->context() == mContext) mView->setContext(nullptr);
@@ -151,6 +153,9 @@ void TovikGameViewController::initializeGame() {
     ScreenManager::mLayerCount = 2;
     mScreenLoader = std::make_unique<ScreenLoader>();
     ScreenManager::addScreenLoader(makeCallback(mScreenLoader.get(), &ScreenLoader::screenFromName), 50);
+    // The levels' story characters are the character manager's skeleton actors.
+    mCharacterSource = std::make_unique<SkeletonCharacterSource>();
+    WorldCharacterSource::sSource = mCharacterSource.get();
 
     // 20: the main menu's first load, committed, updated and drawn once.
     ScreenSettings::goMainMenu(true, PropertyList());

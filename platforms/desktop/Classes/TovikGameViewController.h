@@ -23,6 +23,7 @@ class GLContext;
 class LocalAdInterstitial;
 class PList;
 class ScreenLoader;
+class SkeletonCharacterSource;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
 struct Notification;
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<TovikGameMessageForwarder> mMessageForwarder;
     std::unique_ptr<Quendal::FileManager::FH_ZipFileSystem> mQndtexHandler;
     std::unique_ptr<ScreenLoader> mScreenLoader;
+    std::unique_ptr<SkeletonCharacterSource> mCharacterSource;
     std::vector<std::unique_ptr<LocalAdInterstitial>> mInterstitials;
     int mReachabilityObserver = 0;
     bool mGuidedAccess = false;
