@@ -263,6 +263,27 @@ public:
     // Steps run by the last frame's update (shown by the play tool).
     int mLastSteps = 0;
 
+    // One kind of voice line and the talk it sets off: the chain's "in"
+    // parts, its "out" parts (-1: none) and whether it fires the beam.
+    struct talkAnimParams {
+        std::string name;
+        float voiceDelay = 0.0f;
+        int inParts = 0;
+        int outParts = -1;
+        bool firesBeam = false;
+    };
+    // The talk of the line coming or playing (the villain's screen).
+    std::string mTalkAnimationKey;
+    talkAnimParams mTalkParams;
+    int mTalkInRemaining = 0;
+    int mTalkOutRemaining = 0;
+    bool mTalkFiresBeam = false;
+    bool mFailTalkPending = false;
+
+    // The collectible's heads-up icon of the level, from its first
+    // collectible (Screen_GameCharacter.cpp); every storyline shows it.
+    void _setupCollectibleHud();
+
     // The level's file name without folder and extension, for a level whose
     // catalogue name is "NULL".
     std::string _levelFileTitle() const;
