@@ -9,8 +9,6 @@
 #include "Data/SharedNames.h"
 #include "Flow/StoryCharacterControls.h"
 #include "Flow/VoiceController.h"
-#include "Graphics/GUI/Widget_Label.h"
-#include "Interactive/Collectible.h"
 #include "Interactive/Door.h"
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
@@ -106,34 +104,7 @@ void Screen_Game_TovikStory::_finishWin() {
 // first level entered fresh.
 void Screen_Game_TovikStory::_finalLoadStep() {
     Screen_Game::_finalLoadStep();
-    mCollectedName.clear();
-    mCollectibleTimer = 0.0f;
-    std::string collectible;
-    if (mWorld != nullptr) {
-        for (InteractiveObject* object : mWorld->mObjects) {
-            if (object != nullptr && object->mObjectType == InteractiveObject::OT_COLLECTIBLE) {
-                collectible = static_cast<Collectible*>(object)->getCollectibleID();
-                break;
-            }
-        }
-    }
-    auto* icon = dynamic_cast<Quendal::Widget_Label*>(_widget(105));
-    auto* label = dynamic_cast<Quendal::Widget_Label*>(_widget(106));
-    if (!collectible.empty()) {
-        if (icon != nullptr) {
-            icon->mVisible = true;
-            icon->mBGBlendColor = Quendal::Color(255, 255, 255, 255);
-        }
-        if (label != nullptr) {
-            auto* source =
-                dynamic_cast<Quendal::Widget_Label*>(_widget(300 + GameSettings::getCollectibleTextureIndex(collectible)));
-            if (source != nullptr) label->mBGTexture = source->mBGTexture;
-            label->mVisible = false;
-        }
-    } else {
-        if (icon != nullptr) icon->mVisible = false;
-        if (label != nullptr) label->mVisible = false;
-    }
+    _setupCollectibleHud();
     mInTube = false;
     mTube = nullptr;
     GameSettings::ignorePauseMenu = false;
