@@ -69,6 +69,8 @@ public:
     virtual void _stopTalkAnimation(bool) {}
     virtual void _loadCharacter() {}
     virtual Quendal::SkeletonActor* _getCharacter() { return nullptr; }
+    // The storyline's speaker as a voice location; empty outside the agents' levels.
+    std::string _characterLocation();
     // The world's load callback.
     virtual void _loadLevelPart2(void* parameters);
     virtual void _finalLoadStep();

@@ -2,6 +2,8 @@
 // a level starts and when the player idles, and how it follows the lines the
 // controller plays (talk animations, the agents' first-play response).
 
+#include "Animation/SkeletalAnimation/Skeleton.h"
+#include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "Flow/Screen_Game.h"
@@ -85,7 +87,18 @@ std::vector<std::string> Screen_Game::_introVoiceLocations(bool& force) {
             force = true;
         }
     }
+    const std::string speaker = _characterLocation();
+    if (!speaker.empty()) locations.push_back(speaker);
     return locations;
+}
+
+// The agents' lines can be written for one agent: the location is the name
+// the agent's skeleton was loaded under.
+std::string Screen_Game::_characterLocation() {
+    if (GameSettings::currentStoryline != 1002) return std::string();
+    Quendal::SkeletonActor* character = _getCharacter();
+    if (character == nullptr || character->getSkeleton() == nullptr) return std::string();
+    return StringHelper::toLower(character->getSkeleton()->getName());
 }
 
 void Screen_Game::_goIntroVoice() {
@@ -128,6 +141,8 @@ void Screen_Game::_goIdleEvent(bool force) {
     std::vector<std::string> locations{_levelKey()};
     const std::string tag = mWorld != nullptr ? StringHelper::toLower(mWorld->getWorldlocationTag()) : std::string();
     if (!tag.empty()) locations.push_back(tag);
+    const std::string speaker = _characterLocation();
+    if (!speaker.empty()) locations.push_back(speaker);
     VoiceController::getInstancePtr()->notifyEvent(_idleVoiceType(GameSettings::currentStoryline, _isBonusLevel()),
                                                    locations, force, true, 0.0f);
 }

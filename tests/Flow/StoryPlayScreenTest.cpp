@@ -1010,3 +1010,26 @@ TEST_F(HeroTubeTest, WithoutTubesHeComesOutOfTheLastTopRockAndLeavesThroughTheLa
     EXPECT_TRUE(screen->resultsPushed());
     EXPECT_FALSE(screen->mAtRock);
 }
+
+// An agent's lines may be written for that agent alone: the intro and idle
+// remarks also ask for the agent's own name, and only in the agents' story.
+TEST_F(HeroTubeTest, TheAgentsLinesAlsoAskForTheAgentsOwnName) {
+    GameSettings::currentStoryline = 1002;
+    AgentsScreen* agents = openAs<AgentsScreen>("/Tovik/Levels/agents_tube_run.png");
+    if (agents == nullptr && !mFrames->hasGL()) GTEST_SKIP() << "no GL context";
+    ASSERT_NE(agents, nullptr);
+    ASSERT_NE(agents->mCharacter, nullptr);
+    std::string name = agents->mCharacter->getSkeleton()->getName();
+    ASSERT_FALSE(name.empty());
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    bool force = false;
+    const std::vector<std::string> locations = agents->_introVoiceLocations(force);
+    ASSERT_FALSE(locations.empty());
+    EXPECT_EQ(locations.back(), name);
+
+    GameSettings::currentStoryline = 1000;
+    HeroScreen* hero = openAs<HeroScreen>("/Tovik/Levels/tube_run.png");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->mCharacter, nullptr);
+    EXPECT_EQ(hero->_characterLocation(), "");
+}
