@@ -9,6 +9,7 @@
 #include "Utilities/Logger.h"
 #include "World/World.h"
 #include "World/WorldTestSupport.h"
+#include "Flow/StoryScreenTestSupport.h"
 #include "support/FrameStepper.h"
 #include "support/TestDatabase.h"
 
@@ -40,25 +41,11 @@ std::string pipe(const std::string& name, int column, int row, const std::string
            path + "\"/><Property name=\"GenerateCollision\" value=\"0\"/></Properties></Object>";
 }
 
-class StoryTubeChoiceTest : public ::testing::Test {
+class StoryTubeChoiceTest : public StoryTest::StoryLevelTest {
 protected:
-    void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
-        mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
-        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
-        ASSERT_TRUE(mDatabase.openShipped());
-        GameSettings::resetToDefaults();
-    }
     void TearDown() override {
         mWorld.reset();
-        mFrames.reset();
-        GameSettings::resetToDefaults();
-        Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
+        StoryTest::StoryLevelTest::TearDown();
     }
 
     // An open cave of 80 x 48 cells holding the objects given.
@@ -79,11 +66,8 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<TestSupport::FrameStepper> mFrames;
     std::unique_ptr<World> mWorld;
     LoadDone mDone;
-    TestSupport::TestDatabase mDatabase;
-    int mSavedSeverity = 0;
 };
 
 }  // namespace
@@ -188,22 +172,11 @@ public:
     World* world() const { return mWorld; }
 };
 
-class HeroTubeTest : public StoryTubeChoiceTest {
+class HeroTubeTest : public StoryTest::StoryScreenTest<Screen_Game_TovikStory> {
 protected:
     void SetUp() override {
-        StoryTubeChoiceTest::SetUp();
-        mSavedSource = Tovik::WorldCharacterSource::sSource;
-        Tovik::WorldCharacterSource::sSource = &mSource;
+        StoryTest::StoryScreenTest<Screen_Game_TovikStory>::SetUp();
         GameSettings::currentStoryline = 1000;
-        GameSettings::currentLevelPackIndex = 0;
-        GameSettings::currentLevelIndex = 0;
-        std::srand(3);
-    }
-    void TearDown() override {
-        mScreen.reset();
-        Quendal::CharacterManager::getInstancePtr()->flush();
-        Tovik::WorldCharacterSource::sSource = mSavedSource;
-        StoryTubeChoiceTest::TearDown();
     }
 
     HeroScreen* open(const std::string& level) { return openAs<HeroScreen>(level); }
@@ -214,45 +187,6 @@ protected:
         GameSettings::currentLevelIndex = 2;
         return open("/Tovik/Levels/tube_run.png");
     }
-
-    // The screen of the storyline class S on the level; null when it did not load.
-    template <typename S>
-    S* openAs(const std::string& level) {
-        close();
-        mFrames = std::make_unique<TestSupport::FrameStepper>();
-        if (!mFrames->hasGL()) return nullptr;
-        GameSettings::loadFluidTextures();
-        auto screen = std::make_unique<S>();
-        S* raw = screen.get();
-        mScreen = std::move(screen);
-        Quendal::PropertyList properties;
-        properties.setValueForKey("Level", Quendal::Property(level));
-        mScreen->loadPropertyList(properties);
-        mScreen->enter();
-        for (int i = 0; i < 20 && !mScreen->mLoadComplete; ++i) mScreen->update(kStep, true);
-        return mScreen->mLoadComplete ? raw : nullptr;
-    }
-
-    // The screen and the characters it used go, as when the hub flushes them.
-    void close() {
-        mScreen.reset();
-        Quendal::CharacterManager::getInstancePtr()->flush();
-    }
-
-    // Frames until the condition holds; false after limit frames.
-    template <typename Condition>
-    bool runUntil(Condition condition, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (condition()) return true;
-            mScreen->update(kStep, true);
-        }
-        return condition();
-    }
-
-    static constexpr float kStep = 1.0f / 60.0f;
-    Tovik::SkeletonCharacterSource mSource;
-    Tovik::WorldCharacterSource* mSavedSource = nullptr;
-    std::unique_ptr<Screen_Game_TovikStory> mScreen;
 };
 
 }  // namespace

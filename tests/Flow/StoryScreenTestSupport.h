@@ -67,17 +67,31 @@ protected:
     }
 
     // Null without GL or when the level does not load in 20 frames.
-    Screen* open(const std::string& level) {
+    Screen* open(const std::string& level) { return openAs<Screen>(level); }
+
+    // The same with S, a subclass of Screen that opens more of its members.
+    // The screen before it and the characters it used go first.
+    template <typename S>
+    S* openAs(const std::string& level) {
+        close();
         mFrames = std::make_unique<TestSupport::FrameStepper>();
         if (!mFrames->hasGL()) return nullptr;
         Tovik::GameSettings::loadFluidTextures();
-        mScreen = std::make_unique<Screen>();
+        auto screen = std::make_unique<S>();
+        S* raw = screen.get();
+        mScreen = std::move(screen);
         Quendal::PropertyList properties;
         properties.setValueForKey("Level", Quendal::Property(level));
         mScreen->loadPropertyList(properties);
         mScreen->enter();
         for (int i = 0; i < 20 && !mScreen->mLoadComplete; ++i) mScreen->update(kStep, true);
-        return mScreen->mLoadComplete ? mScreen.get() : nullptr;
+        return mScreen->mLoadComplete ? raw : nullptr;
+    }
+
+    // The screen and the characters it used go, as when the hub flushes them.
+    void close() {
+        mScreen.reset();
+        Quendal::CharacterManager::getInstancePtr()->flush();
     }
 
     // Frames until the condition holds; false after limit frames.
