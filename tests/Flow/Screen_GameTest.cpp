@@ -1528,17 +1528,22 @@ protected:
         Quendal::SoundManager::teardown();
         Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
     }
+
+    // The shipped sounds and voice lines, music, voice and subtitles on.
+    bool startSounds() {
+        GameSettings::musicOn = true;
+        GameSettings::voiceOn = true;
+        GameSettings::subtitlesOn = true;
+        return Quendal::SoundManager::getInstancePtr()->init("/Tovik/Audio/sounds.xml", 16000) &&
+               Tovik::VoiceController::getInstancePtr()->init("VoiceInfo");
+    }
 };
 
 TEST_F(PlaySoundsTest, ALineStartsTheTalkAndCoveringPausesMusicAndLineUntilUncovered) {
     START_OR_SKIP();
+    ASSERT_TRUE(startSounds());
     Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
-    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
-    GameSettings::musicOn = true;
-    GameSettings::voiceOn = true;
-    GameSettings::subtitlesOn = true;
     Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
-    ASSERT_TRUE(voices->init("VoiceInfo"));
     WatchedPlayScreen* s = play();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(sound->isMusicPlaying());
@@ -1570,12 +1575,8 @@ TEST_F(PlaySoundsTest, ALineStartsTheTalkAndCoveringPausesMusicAndLineUntilUncov
 
 TEST_F(PlaySoundsTest, LeavingTheLevelStopsItsLineAndSubtitle) {
     START_OR_SKIP();
-    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
-    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
-    GameSettings::voiceOn = true;
-    GameSettings::subtitlesOn = true;
+    ASSERT_TRUE(startSounds());
     Tovik::VoiceController* voices = Tovik::VoiceController::getInstancePtr();
-    ASSERT_TRUE(voices->init("VoiceInfo"));
     WatchedPlayScreen* s = play();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(voices->notifyEvent(TK::VL_LevelIntro, "", true, true, 0.0f));
