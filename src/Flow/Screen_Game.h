@@ -297,6 +297,9 @@ public:
     void _startMusic();
     void _updateWorldTopEdge();
     void _updateMusicFadeIn(float dt);
+    // While a storyline's win plays the music falls towards half its volume;
+    // the level's fade-in brings it back.
+    void _fadeMusicDuringWin();
     void _updateBanner(float dt);
     void _updateHint(float dt);
     void _slideSlider(float dt);

@@ -205,6 +205,13 @@ void Screen_Game::_updateMusicFadeIn(float dt) {
     if (f >= 1.0f) mMusicFadeIn = false;
 }
 
+void Screen_Game::_fadeMusicDuringWin() {
+    if (!GameSettings::musicOn) return;
+    Quendal::SoundManager::getInstancePtr()->setMusicVolume(TK::MUSIC_VOL * (1.0f - 0.5f * mOutcomeTime / WIN_ZOOM_DELAY));
+    mMusicFadeIn = true;
+    mMusicFadeTime = 0.0f;
+}
+
 void Screen_Game::_retryMusic() {
     int group = 0;
     int track = 0;

@@ -14,7 +14,6 @@
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Pipe.h"
 #include "Interactive/Portal.h"
-#include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
@@ -449,12 +448,7 @@ void Screen_Game_TovikStory::_updateWonState(float) {
             }
         }
     }
-    if (GameSettings::musicOn) {
-        Quendal::SoundManager::getInstancePtr()->setMusicVolume(TK::MUSIC_VOL *
-                                                                (1.0f - 0.5f * mOutcomeTime / WIN_ZOOM_DELAY));
-        mMusicFadeIn = true;
-        mMusicFadeTime = 0.0f;
-    }
+    _fadeMusicDuringWin();
 }
 
 }  // namespace Tovik

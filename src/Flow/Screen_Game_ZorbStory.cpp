@@ -316,12 +316,7 @@ void Screen_Game_ZorbStory::_updateWonState(float) {
         mSliderShown = false;
         _focusOnCharacter(true);
     }
-    if (GameSettings::musicOn) {
-        Quendal::SoundManager::getInstancePtr()->setMusicVolume(TK::MUSIC_VOL *
-                                                                (1.0f - 0.5f * mOutcomeTime / WIN_ZOOM_DELAY));
-        mMusicFadeIn = true;
-        mMusicFadeTime = 0.0f;
-    }
+    _fadeMusicDuringWin();
 }
 
 }  // namespace Tovik

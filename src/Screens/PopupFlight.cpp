@@ -178,6 +178,14 @@ void PopupFlight::commitFade() {
     Quendal::ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
 }
 
+void PopupFlight::step(float dt, bool closing, Quendal::GameScreen* screen, bool& removalQueued) {
+    if (mTransitions.empty()) return;
+    if (update(dt) && closing) {
+        clear();
+        popAtEndOfFlight(screen, removalQueued);
+    }
+}
+
 void PopupFlight::popAtEndOfFlight(Quendal::GameScreen* screen, bool& removalQueued) {
     if (removalQueued || Quendal::ScreenManager::peekTop() != screen) return;
     removalQueued = true;

@@ -47,6 +47,9 @@ public:
     // more (also true when there are none).
     bool update(float dt);
     void clear() { mTransitions.clear(); }
+    // A frame of a running flight; at the end of a closing fly-out the pop-up
+    // pops itself as popAtEndOfFlight says. Nothing without a flight.
+    void step(float dt, bool closing, Quendal::GameScreen* screen, bool& removalQueued);
 
     const std::map<Quendal::Widget*, TransitionInfo>& transitions() const { return mTransitions; }
 

@@ -176,11 +176,7 @@ void Screen_ValmoranDemo::update(float dt, bool isTop) {
     if (downloading) {
         if (Widget* spinner = mWidgetMgr->getWidget(kSpinner)) spinner->applyAngleOffset(kSpinnerStep);
     }
-    if (mFlight.transitions().empty()) return;
-    if (mFlight.update(dt) && mClosing) {
-        mFlight.clear();
-        PopupFlight::popAtEndOfFlight(this, mRemovalQueued);
-    }
+    mFlight.step(dt, mClosing, this, mRemovalQueued);
 }
 
 void Screen_ValmoranDemo::draw(int layer) {

@@ -225,12 +225,7 @@ void Screen_ZorbDownload::update(float dt, bool isTop) {
     if (mSpinning) {
         if (Widget* spinner = mWidgetMgr->getWidget(kSpinner)) spinner->applyAngleOffset(kSpinnerStep);
     }
-    if (mFlight.transitions().empty()) return;
-    const bool ranOut = mFlight.update(dt);
-    if (ranOut && mClosing) {
-        mFlight.clear();
-        PopupFlight::popAtEndOfFlight(this, mRemovalQueued);
-    }
+    mFlight.step(dt, mClosing, this, mRemovalQueued);
 }
 
 void Screen_ZorbDownload::draw(int layer) {

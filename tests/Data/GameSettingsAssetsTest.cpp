@@ -12,6 +12,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,7 @@ class GameSettingsAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TestSupport::openBuiltDatabaseCopy(mDir / "tovik.db", ""));
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        TestSupport::addShippedContent(1);
         SoundManager::teardown();
         Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_LOOPBACK);
     }

@@ -6,6 +6,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
+#include "support/ShippedContent.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -194,12 +195,7 @@ TEST_F(ShippedDatabaseTest, VoiceLinesUseTheGamesLineTypes) {
 
 // Every text key the catalogue names has its English and French text.
 TEST_F(ShippedDatabaseTest, TextsOfPacksAndChallenges) {
-    static bool registered = false;
-    if (!registered) {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-            std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-        registered = true;
-    }
+    TestSupport::addShippedContent(1);
     Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
     std::vector<std::string> keys = {"DASH", "BONUS_LEVEL_ABR", "LEVEL"};
     for (const char* text : {"TitleText", "SubtitleText", "LockedText"}) {

@@ -5,6 +5,7 @@
 #include "IO/FileManager.h"
 #include "Text/TextManager.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ class GameSettingsFontsTest : public TestSupport::GLTest {
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        TestSupport::addShippedContent(1);
         FontManager::getInstancePtr()->removeAllFonts();
     }
     void TearDown() override {

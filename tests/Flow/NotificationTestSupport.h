@@ -20,6 +20,7 @@
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "support/FrameStepper.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,7 @@ class NoticeBench : public ::testing::Test {
 protected:
     void SetUp() override {
         mFrames = std::make_unique<TestSupport::FrameStepper>();
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(1);
         Quendal::FileManager::getInstancePtr()->addFileHandler(0, &mFiles);
         if (mFrames->hasGL()) {
             Quendal::FontManager* fonts = Quendal::FontManager::getInstancePtr();

@@ -38,6 +38,7 @@
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -114,12 +115,7 @@ struct PlayScreenLoader {
 class PlayScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        TestSupport::addShippedContent(1);
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         ASSERT_TRUE(mDatabase.openShipped());

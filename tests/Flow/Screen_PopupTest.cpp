@@ -30,6 +30,7 @@
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -147,12 +148,7 @@ const float kStep = 0.05f;
 class PopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        TestSupport::addShippedContent(1);
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         ASSERT_TRUE(mDatabase.openShipped(

@@ -10,6 +10,7 @@
 #include "Utilities/Logger.h"
 #include "World/SkeletonCharacters.h"
 #include "support/FrameStepper.h"
+#include "support/ShippedContent.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,7 @@ namespace StoryTest {
 class StoryLevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        TestSupport::addShippedContent(1);
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         ASSERT_TRUE(mDatabase.openShipped());

@@ -9,6 +9,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManagerFixture.h"
 #include "support/FrameStepper.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestClock.h"
 #include "support/TestDatabase.h"
@@ -150,11 +151,7 @@ TEST_F(ZQScreenClickTest, AFingerHeldWhenAScreenIsPushedIsClearedAndSilentOnLift
 
 // The shipped sound list: the two clicks are short ticks, the lift higher than the press.
 TEST_F(ZQScreenClickTest, TheGamesClicksAreTwoTicksOfDifferentPitch) {
-    static bool contentAdded = false;
-    if (!contentAdded) {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-        contentAdded = true;
-    }
+    TestSupport::addShippedContent(0);
     Quendal::SoundManager::teardown();
     ASSERT_TRUE(manager()->init("/Tovik/Audio/sounds.xml", kMixRate));
     double pitch[2] = {0, 0};

@@ -12,6 +12,7 @@
 #include "World/GameConstants.h"
 #include "World/WorldTestSupport.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -222,12 +223,7 @@ class FloaterFileTest : public TestSupport::GLTest {
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool added = false;
-        if (!added) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            added = true;
-        }
+        TestSupport::addShippedContent(0);
     }
 public:
     void onLoaded(void*) { ++mLoads; }

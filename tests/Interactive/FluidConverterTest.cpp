@@ -7,6 +7,7 @@
 #include "IO/FileManager.h"
 #include "World/GameConstants.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,7 @@ public:
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool added = false;
-        if (!added) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            added = true;
-        }
+        TestSupport::addShippedContent(1);
     }
 
 

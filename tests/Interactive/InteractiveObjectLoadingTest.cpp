@@ -28,6 +28,7 @@
 #include "IO/FileManager.h"
 
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +98,7 @@ class InteractiveObjectFileTest : public TestSupport::GLTest {
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         std::string pattern = (std::filesystem::temp_directory_path() / "tovik-objects-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');

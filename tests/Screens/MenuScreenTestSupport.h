@@ -18,6 +18,7 @@
 #include "Utilities/Logger.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ const unsigned kOpener = 519;
 class Fixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(1);
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;

@@ -23,6 +23,7 @@
 #include "support/FrameStepper.h"
 #include "support/PresentFiles.h"
 #include "support/SeededRand.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -89,12 +90,7 @@ struct Visit {
 class HubTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         GameSettings::currentStoryline = 1000;
         GameSettings::musicOn = true;
         for (bool& feature : GameSettings::enabledFeatures) feature = true;

@@ -20,6 +20,7 @@
 #include "support/Messages.h"
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestClock.h"
 #include "support/TestDatabase.h"
@@ -80,12 +81,7 @@ struct Visit {
 class LevelSelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         GameSettings::currentStoryline = 1000;
         GameSettings::currentLevelPackName = "T_PACK";
         GameSettings::isTakingScreenShot = false;

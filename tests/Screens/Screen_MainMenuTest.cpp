@@ -23,6 +23,7 @@
 #include "support/Messages.h"
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestClock.h"
 #include "support/TestDatabase.h"
@@ -78,12 +79,7 @@ struct Boot {
 class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         resetProcess();
     }
     void TearDown() override {

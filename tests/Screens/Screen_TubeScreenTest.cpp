@@ -6,6 +6,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "support/FrameStepper.h"
+#include "support/ShippedContent.h"
 #include "support/TestClock.h"
 #include "support/TestDatabase.h"
 #include "Graphics/ScreenCoord.h"
@@ -26,14 +27,6 @@ using Quendal::Widget;
 using Quendal::Widget_Label;
 
 namespace {
-
-void addContentFolder() {
-    static bool added = false;
-    if (added) return;
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
-                                                                             0);
-    added = true;
-}
 
 // A tube with the layout built by hand, which counts the calls of _nextScreen.
 class TestTube : public Tovik::Screen_TubeScreen {
@@ -67,7 +60,7 @@ public:
 class TubeScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        addContentFolder();
+        TestSupport::addShippedContent(0);
         Quendal::ScreenCoord::sScreenSize = Vector2(320, 480);
         Tovik::GameSettings::currentStoryline = 1000;
     }

@@ -10,6 +10,7 @@
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
 #include "support/Messages.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ PropertyList progress(float value) {
 class ValmoranDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         frames.setDrawing(false);
         ScreenManager::addScreenLoader(Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
         shell.answer(1034, 1035, TestSupport::props({{"IsConnected", 1}}));

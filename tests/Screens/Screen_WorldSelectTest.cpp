@@ -15,6 +15,7 @@
 #include "Utilities/DatabaseManager.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -64,12 +65,7 @@ PropertyList textProps(std::initializer_list<std::pair<const char*, const char*>
 class WorldSelectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         frames.setDrawing(false);
         ScreenManager::addScreenLoader(Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
         auto& english = Quendal::TextManager::mDictionary[Quendal::ENGLISH_NTSC];

@@ -15,6 +15,7 @@
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
 #include "support/Messages.h"
+#include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
@@ -75,12 +76,7 @@ struct Visit {
 class ZorbDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 0);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(0);
         auto& english = Quendal::TextManager::mDictionary[Quendal::ENGLISH_NTSC];
         english["WHOOPS"] = "Whoops";
         english["WIFI_REQUIRED"] = "Use Wi-Fi";

@@ -20,6 +20,7 @@
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
 #include "support/ShellDatabaseStandIn.h"
+#include "support/ShippedContent.h"
 #include "support/TempDir.h"
 #include "walkthrough/WalkSteps.h"
 
@@ -42,12 +43,7 @@ int levelStars(int id) {
 class WalkthroughTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool contentAdded = false;
-        if (!contentAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            contentAdded = true;
-        }
+        TestSupport::addShippedContent(1);
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;

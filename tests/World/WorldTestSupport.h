@@ -12,6 +12,7 @@
 #include "World/IndexGrid.h"
 #include "World/World.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -179,12 +180,7 @@ class WorldGLTest : public TestSupport::GLTest {
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(
-                std::string(TOVIK_SOURCE_DIR) + "/content", 1);
-            registered = true;
-        }
+        TestSupport::addShippedContent(1);
         std::srand(1234);
     }
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+// The game's own content folder as a base path of the engine's default file
+// handler, so tests read the shipped layouts, levels, sounds and textures.
+
+#include "IO/FileManager.h"
+
+#include <set>
+#include <string>
+
+namespace TestSupport {
+
+// Added once per test program and priority: the handler keeps every path it
+// is given, and suites share one handler.
+inline void addShippedContent(int priority) {
+    static std::set<int> added;
+    if (!added.insert(priority).second) return;
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
+                                                                             priority);
+}
+
+}  // namespace TestSupport
