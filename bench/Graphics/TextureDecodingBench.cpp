@@ -32,8 +32,8 @@ TestImages::Image artwork(int width, int height) {
 }
 
 const TestImages::Bytes& pngFile(int side) {
-    static TestImages::Bytes pot = TestImages::png(artwork(1024, 1024), true, true);
-    static TestImages::Bytes npot = TestImages::png(artwork(1000, 1000), true, true);
+    static TestImages::Bytes pot = TestImages::craftedPng(artwork(1024, 1024), true, true);
+    static TestImages::Bytes npot = TestImages::craftedPng(artwork(1000, 1000), true, true);
     return side == 1024 ? pot : npot;
 }
 

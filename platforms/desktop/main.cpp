@@ -17,6 +17,7 @@
 // (a refresh draws no frame while the game is inactive), and whether the
 // player's database is open ("database 1000: open").
 
+#include "Graphics/FrameCapture.h"
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
 #include "System/App.h"
@@ -24,7 +25,6 @@
 #include "System/ShellSettings.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
-#include "common/FrameCapture.h"
 
 #include <cstdio>
 
@@ -53,13 +53,13 @@ int main(int argc, char** argv) {
         if (!settings.dumpFrame.empty()) {
             const std::string path = settings.dumpFrame;
             app.setLastFrameHook([path](int width, int height) {
-                if (!ToolImages::writeFramebufferPng(path, width, height)) {
+                if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height)) {
                     Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "could not write %s\n", path.c_str());
                 }
             });
         }
         app.setFrameWriter([](const std::string& path, int width, int height) {
-            if (!ToolImages::writeFramebufferPng(path, width, height)) {
+            if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height)) {
                 Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "could not write %s\n", path.c_str());
             }
         });

@@ -4,10 +4,10 @@
 #include "Graphics/GUI/LayoutTestSupport.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/Textures/PngWriter.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Text/TextManager.h"
-#include "support/PngFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,13 @@ using Tovik::ScreenSettings;
 namespace {
 
 std::string onePixelPng() {
-    TestSupport::PngPicture image;
+    const uint8_t pixel[4] = {200, 100, 50, 255};
+    Quendal::PngWriter::Picture image;
+    image.pixels = pixel;
     image.width = 1;
     image.height = 1;
-    image.samples = {200, 100, 50, 255};
-    const std::vector<uint8_t> bytes = TestSupport::writePngFile(image);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Quendal::PngWriter::writeMemory(image, bytes));
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -1,12 +1,12 @@
 #include "Transitions/Transition_Gadget.h"
 
 #include "Graphics/GUI/LayoutTestSupport.h"
+#include "Graphics/Textures/PngWriter.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "ScreenManagement/Transition_Fade.h"
 #include "Transitions/CustomTransitionLoader.h"
-#include "support/PngFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,19 @@ const char* const kSegmentTextures[] = {
 
 // An 8 x 8 PNG, its left half one colour and its right half another.
 std::string halves(uint16_t left[3], uint16_t right[3]) {
-    TestSupport::PngPicture image;
-    image.width = 8;
-    image.height = 8;
+    std::vector<uint8_t> pixels;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const uint16_t* c = x < 4 ? left : right;
-            image.samples.insert(image.samples.end(), {c[0], c[1], c[2], 255});
+            pixels.insert(pixels.end(), {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), 255});
         }
     }
-    const std::vector<uint8_t> bytes = TestSupport::writePngFile(image);
+    Quendal::PngWriter::Picture image;
+    image.pixels = pixels.data();
+    image.width = 8;
+    image.height = 8;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Quendal::PngWriter::writeMemory(image, bytes));
     return std::string(bytes.begin(), bytes.end());
 }
 

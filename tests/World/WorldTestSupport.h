@@ -4,6 +4,7 @@
 // level files, a PNG writer for level images painted in the test, and a
 // GL fixture (the terrain image goes through the texture manager).
 
+#include "Graphics/Textures/PngWriter.h"
 #include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
 #include "Utilities/Callback.h"
@@ -15,7 +16,6 @@
 #include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -54,42 +54,12 @@ inline void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-inline void putBE32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-inline void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    putBE32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putBE32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
-
 // An RGBA PNG of width x height colours, row by row from the top.
 inline void writePng(const std::string& path, int width, int height, const std::vector<Quendal::Color>& pixels) {
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < width; ++x) {
-            const Quendal::Color& c = pixels[size_t(y) * width + x];
-            raw.insert(raw.end(), {c.r, c.g, c.b, c.a});
-        }
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
-    packed.resize(size);
-    std::vector<uint8_t> header;
-    putBE32(header, uint32_t(width));
-    putBE32(header, uint32_t(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    putChunk(file, "IHDR", header);
-    putChunk(file, "IDAT", packed);
-    putChunk(file, "IEND", {});
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::vector<uint8_t> rgba;
+    rgba.reserve(pixels.size() * 4);
+    for (const Quendal::Color& c : pixels) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    ASSERT_TRUE(Quendal::PngWriter::writeRGBA(path, rgba.data(), width, height)) << path;
 }
 
 // A level image from terrain codes (indices into the level palette), one

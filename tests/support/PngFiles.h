@@ -1,8 +1,9 @@
 #pragma once
 
-// PNG files read and written with libpng itself, so tests check the engine's
-// decoder and the content on disk against the reference library: every bit
-// depth and colour type the format has, interlaced or not.
+// PNG files read and written with libpng's full interface, so tests check the
+// engine's decoder and the content on disk against the reference library:
+// every bit depth and colour type the format has, interlaced or not, which the
+// engine's own writer (8-bit grey, grey and alpha, RGB, RGBA) never makes.
 
 #include <png.h>
 
@@ -99,19 +100,6 @@ inline std::vector<uint8_t> writePngFile(const PngPicture& picture) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
-}
-
-// An 8-bit RGBA image (rows top first) as a PNG file.
-inline bool writeRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height) {
-    PngPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.samples.assign(rgba, rgba + size_t(width) * height * 4);
-    const std::vector<uint8_t> bytes = writePngFile(picture);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 // Any PNG file as 8-bit RGBA, through libpng's own conversions; false when

@@ -2,11 +2,11 @@
 
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
-#include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 
 #include <GLES/gl.h>
@@ -67,7 +67,7 @@ bool writePosePicture(const PoseRequest& request) {
         batch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
         actor->draw(&batch, true, true);
         batch.flush();
-        ok = ToolImages::writeFramebufferPng(request.out, request.size, request.size);
+        ok = Quendal::FrameCapture::writeFramebufferPng(request.out, request.size, request.size);
         if (!ok) std::fprintf(stderr, "charactergen: cannot write %s\n", request.out.c_str());
     }
     characters->removeSkeletonActorWithID(kPoseActorId);

@@ -1,7 +1,8 @@
 #include "FontWriter.h"
 
+#include "Graphics/Textures/PngWriter.h"
+
 #include <libxml/tree.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdint>
@@ -9,18 +10,6 @@
 namespace FontBake {
 
 namespace {
-
-void put32(std::vector<unsigned char>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void putChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
-    put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
 
 void setInt(xmlNodePtr node, const char* name, long value) {
     char text[32];
@@ -51,31 +40,12 @@ std::string FontWriter::_pageFileName(const std::string& fontPath, int page) {
 // mostly one colour, and every PNG reader expands it to RGBA.
 bool FontWriter::_writePng(const std::string& path, const std::vector<unsigned char>& greyAlpha, int width,
                            int height) {
-    std::vector<unsigned char> raw;
-    raw.reserve(size_t(height) * (size_t(width) * 2 + 1));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const unsigned char* row = greyAlpha.data() + size_t(y) * size_t(width) * 2;
-        raw.insert(raw.end(), row, row + size_t(width) * 2);
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return false;
-    packed.resize(packedSize);
-
-    std::vector<unsigned char> header;
-    put32(header, uint32_t(width));
-    put32(header, uint32_t(height));
-    header.insert(header.end(), {8, 4, 0, 0, 0});  // 8 bits, grey + alpha, deflate, no filter, no interlace
-    std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    putChunk(file, "IHDR", header);
-    putChunk(file, "IDAT", packed);
-    putChunk(file, "IEND", {});
-
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written;
+    Quendal::PngWriter::Picture picture;
+    picture.pixels = greyAlpha.data();
+    picture.width = width;
+    picture.height = height;
+    picture.layout = Quendal::PngWriter::PWL_GREY_ALPHA;
+    return Quendal::PngWriter::writeFile(path, picture);
 }
 
 bool FontWriter::_writePage(const std::string& path, const FontDescription& description,

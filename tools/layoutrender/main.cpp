@@ -6,10 +6,10 @@
 // With a widget id, a finger is held down on that widget first, so a button
 // shows its pressed look.
 
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
-#include "common/FrameCapture.h"
 #include "common/LayoutContent.h"
 
 #include <cstdio>
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     batch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
     manager.drawAll(batch);
     batch.flush();
-    if (!ToolImages::writeFramebufferPng(argv[2], width, height)) {
+    if (!Quendal::FrameCapture::writeFramebufferPng(argv[2], width, height)) {
         std::fprintf(stderr, "layoutrender: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -27,6 +27,7 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ZQScreen.h"
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GraphicsGL.h"
@@ -45,7 +46,6 @@
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
-#include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 
 #include <cstdio>
@@ -215,7 +215,7 @@ void settle(const std::string& png, int& frameNumber) {
         drawFrame();
         ++frameNumber;
         if (frame == middle && !png.empty()) {
-            if (ToolImages::writeFramebufferPng(png, kWidth, kHeight)) std::printf("  wrote %s\n", png.c_str());
+            if (Quendal::FrameCapture::writeFramebufferPng(png, kWidth, kHeight)) std::printf("  wrote %s\n", png.c_str());
         }
     }
 }

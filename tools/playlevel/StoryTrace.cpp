@@ -1,6 +1,6 @@
 #include "StoryTrace.h"
 
-#include "common/FrameCapture.h"
+#include "Graphics/FrameCapture.h"
 #include "common/PlaySession.h"
 
 #include "Animation/Animation.h"
@@ -70,7 +70,7 @@ void StoryTrace::_write(const char* what, int frame, bool& written) {
     if (written) return;
     written = true;
     const std::string path = mPrefix + "-" + what + ".png";
-    if (ToolImages::writeFramebufferPng(path, PlaySession::kWidth, PlaySession::kHeight)) {
+    if (Quendal::FrameCapture::writeFramebufferPng(path, PlaySession::kWidth, PlaySession::kHeight)) {
         std::printf("frame %4d  wrote the %s as %s\n", frame, what, path.c_str());
     } else {
         std::fprintf(stderr, "playlevel: cannot write %s\n", path.c_str());

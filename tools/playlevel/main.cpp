@@ -22,7 +22,7 @@
 // the frame that pushes the results, and writes <prefix>-landing.png and
 // <prefix>-win.png.
 
-#include "common/FrameCapture.h"
+#include "Graphics/FrameCapture.h"
 #include "common/PlaySession.h"
 #include "StoryTrace.h"
 
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     int status = 0;
     if (!options.out.empty()) {
-        if (ToolImages::writeFramebufferPng(options.out, PlaySession::kWidth, PlaySession::kHeight)) {
+        if (Quendal::FrameCapture::writeFramebufferPng(options.out, PlaySession::kWidth, PlaySession::kHeight)) {
             std::printf("wrote %s\n", options.out.c_str());
         } else {
             std::fprintf(stderr, "playlevel: cannot write %s\n", options.out.c_str());

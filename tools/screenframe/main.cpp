@@ -41,6 +41,7 @@
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Popup.h"
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
@@ -57,10 +58,9 @@
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
-#include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
-#include "common/ShellSetUp.h"
 #include "common/PictureScreens.h"
+#include "common/ShellSetUp.h"
 #include "screenframe/BootMode.h"
 #include "screenframe/GameStateOptions.h"
 
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
                  : options.screen >= 0    ? runScreen(options, printer)
                  : options.boot.boot      ? ScreenFrameBoot::runBoot(options.boot, options.frames, &printer.mFrame)
                                           : runNotices(options);
-    if (result == 0 && !ToolImages::writeFramebufferPng(options.out, kWidth, kHeight)) {
+    if (result == 0 && !Quendal::FrameCapture::writeFramebufferPng(options.out, kWidth, kHeight)) {
         std::fprintf(stderr, "screenframe: cannot write %s\n", options.out.c_str());
         result = 1;
     }

@@ -6,6 +6,7 @@
 //   touchscript <script.txt> <out.png>
 
 #include "Containers/SharedPtr.h"
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
@@ -13,7 +14,6 @@
 #include "TouchScript.h"
 #include "TouchScriptPlayer.h"
 #include "Utilities/Logger.h"
-#include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ bool writeFrame(TouchScriptPlayer& player, const Vector2& screen, const std::str
     batch.flush();
 
     manager.mFingerTexture = SharedPtr<Texture>();
-    if (!ToolImages::writeFramebufferPng(path, width, height)) {
+    if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height)) {
         std::fprintf(stderr, "touchscript: cannot write %s\n", path.c_str());
         return false;
     }

@@ -10,6 +10,7 @@
 // folder is <dir>/user, emptied first. Non-zero when a stage is not reached.
 
 #include "Flow/ScreenSettings.h"
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Messaging/MessageReceiver.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -17,7 +18,6 @@
 #include "Utilities/Callback.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
-#include "common/FrameCapture.h"
 #include "common/HeadlessGL.h"
 #include "common/ShellSetUp.h"
 #include "support/ShellDatabaseStandIn.h"
@@ -92,7 +92,7 @@ int walk(const std::string& out, MessagePrinter& printer) {
             break;
         }
         const std::string png = (std::filesystem::path(out) / fileName(int(i), stage.name)).string();
-        const bool written = ToolImages::writeFramebufferPng(png, kWidth, kHeight);
+        const bool written = Quendal::FrameCapture::writeFramebufferPng(png, kWidth, kHeight);
         std::printf("stage %zu %s: stack %s after %d frames%s%s\n", i + 1, stage.name.c_str(), stack.c_str(), frames,
                     written ? ", wrote " : ", cannot write ", png.c_str());
         if (!written) result = 1;

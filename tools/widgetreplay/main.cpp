@@ -11,10 +11,10 @@
 
 #include "DemoScreen.h"
 
+#include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/SpriteBatch.h"
 #include "Utilities/Logger.h"
-#include "common/FrameCapture.h"
 #include "common/LayoutContent.h"
 
 #include <cstdio>
@@ -82,7 +82,7 @@ bool drawFrame(WidgetReplay::DemoScreen& screen, const std::string& path) {
     batch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
     screen.mManager.drawAll(batch);
     batch.flush();
-    if (!ToolImages::writeFramebufferPng(path, kWidth, kHeight)) {
+    if (!Quendal::FrameCapture::writeFramebufferPng(path, kWidth, kHeight)) {
         std::fprintf(stderr, "widgetreplay: cannot write %s\n", path.c_str());
         return false;
     }

@@ -1,9 +1,13 @@
 #pragma once
 
 // Writers of image files for texture tests and benchmarks, so no binary
-// fixtures are needed: PNG (stored or fixed-Huffman deflate), baseline JPEG (one flat colour per 8x8
-// block), lossless WebP (libwebp's encoder), and the engine's raw and PVR
+// fixtures are needed: PNG through the engine's writer, PNG laid out by hand
+// for the tests that break a given byte or need a deflate stream libpng never
+// writes (stored or fixed-Huffman blocks), baseline JPEG (one flat colour per
+// 8x8 block), lossless WebP (libwebp's encoder), and the engine's raw and PVR
 // layouts.
+
+#include "Graphics/Textures/PngWriter.h"
 
 #include <webp/encode.h>
 
@@ -128,10 +132,29 @@ inline void deflateFixed(const Bytes& raw, int distance, Bytes& out) {
     w.flush();
 }
 
-// alpha false writes an RGB file (colour type 2). compressed uses the "Sub"
-// row filter and fixed-Huffman deflate, as real files do; otherwise rows are
+// A PNG as the game's own tools write one. alpha false writes an RGB file.
+inline Bytes png(const Image& image, bool alpha = true) {
+    Bytes samples;
+    for (const RGBA& p : image.pixels) {
+        samples.insert(samples.end(), {p.r, p.g, p.b});
+        if (alpha) samples.push_back(p.a);
+    }
+    Quendal::PngWriter::Picture picture;
+    picture.pixels = samples.data();
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.layout = alpha ? Quendal::PngWriter::PWL_RGBA : Quendal::PngWriter::PWL_RGB;
+    Bytes out;
+    Quendal::PngWriter::writeMemory(picture, out);
+    return out;
+}
+
+// A PNG laid out by hand: the signature, the header chunk (its checksum at
+// byte 29), one IDAT chunk from byte 33, the end chunk; tests break bytes at
+// those places. alpha false writes an RGB file (colour type 2). compressed
+// uses the "Sub" row filter and fixed-Huffman deflate; otherwise rows are
 // stored unfiltered and uncompressed.
-inline Bytes png(const Image& image, bool alpha = true, bool compressed = false) {
+inline Bytes craftedPng(const Image& image, bool alpha = true, bool compressed = false) {
     const int bpp = alpha ? 4 : 3;
     Bytes raw;
     for (int y = 0; y < image.height; ++y) {

@@ -173,7 +173,7 @@ TEST_F(Texture2DTest, MissingAndBrokenFilesDrawAsTheErrorTexture) {
     setDevice(true);  // a retina phone asks for no half-scale variant
     const SharedPtr<Texture>& error = TextureManager::getManager()->getErrorTexture();
     Image good(4, 4, {1, 2, 3, 255});
-    Bytes png = TestImages::png(good);
+    Bytes png = TestImages::craftedPng(good);
     Bytes webp = TestImages::webpLossless(good);
     Bytes pvr = TestImages::pvr(16, 16, 25, 0, 128);
     Bytes badCrc = png;

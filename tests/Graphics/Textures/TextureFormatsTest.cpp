@@ -247,8 +247,8 @@ TEST(TextureFormatsTest, DecodersGiveRGBABytes) {
     const Case cases[] = {
         {"png rgba", TestImages::png(image), false, 40},
         {"png rgb", TestImages::png(image, false), false, 255},
-        {"png deflated", TestImages::png(image, true, true), false, 40},
-        {"png rgb deflated", TestImages::png(image, false, true), false, 255},
+        {"png deflated", TestImages::craftedPng(image, true, true), false, 40},
+        {"png rgb deflated", TestImages::craftedPng(image, false, true), false, 255},
         {"webp", TestImages::webpLossless(image), true, 40},
     };
     for (const Case& c : cases) {
@@ -269,7 +269,7 @@ TEST(TextureFormatsTest, DeflatedAndStoredPNGsDecodeAlike) {
     TestImages::Image image(300, 40, {90, 90, 90, 255});
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 150; ++x) image.at(x, y) = {uint8_t(x), uint8_t(y * 5), uint8_t(x ^ y), uint8_t(255 - x)};
-    const Bytes stored = TestImages::png(image), deflated = TestImages::png(image, true, true);
+    const Bytes stored = TestImages::craftedPng(image), deflated = TestImages::craftedPng(image, true, true);
     EXPECT_LT(deflated.size(), stored.size() / 2);
     TextureBuffer a, b;
     ASSERT_TRUE(decodeImage(stored.data(), unsigned(stored.size()), a));
@@ -305,7 +305,7 @@ TEST(TextureFormatsTest, WebPClaimingAHugeSizeIsRefusedBeforeDecoding) {
 
 TEST(TextureFormatsTest, CorruptImagesAreRefused) {
     TestImages::Image image(4, 4, {1, 2, 3, 255});
-    Bytes png = TestImages::png(image);
+    Bytes png = TestImages::craftedPng(image);
     Bytes webp = TestImages::webpLossless(image);
     Bytes truncatedPng(png.begin(), png.begin() + 40);
     Bytes truncatedWebp(webp.begin(), webp.begin() + long(webp.size() / 2));
@@ -313,7 +313,7 @@ TEST(TextureFormatsTest, CorruptImagesAreRefused) {
     // Lengths and sizes inside a file are checked before the decoder trusts them.
     Bytes longChunk = png;
     longChunk[33 + 3] = 0xFF;  // the IDAT length, now past the end of the file
-    Bytes hugePng = TestImages::png(TestImages::Image(1, 1, {1, 1, 1, 255}));
+    Bytes hugePng = TestImages::craftedPng(TestImages::Image(1, 1, {1, 1, 1, 255}));
     hugePng[16] = 0x01;  // IHDR width 16777217
     Bytes jpeg = TestImages::jpeg(image);
     Bytes hugeJpeg = jpeg;

@@ -10,8 +10,8 @@
 #include "Platform/ServiceEnvironment.h"
 
 #include "AssetDeliveryTestSupport.h"
+#include "Graphics/Textures/PngWriter.h"
 #include "IO/IOTestSupport.h"
-#include "support/PngFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +41,13 @@ struct Heard {
 
 
 std::string tinyPng() {
-    TestSupport::PngPicture picture;
+    const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    Quendal::PngWriter::Picture picture;
+    picture.pixels = pixels;
     picture.width = 2;
     picture.height = 2;
-    picture.samples = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-    std::vector<uint8_t> bytes = TestSupport::writePngFile(picture);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Quendal::PngWriter::writeMemory(picture, bytes));
     return std::string(bytes.begin(), bytes.end());
 }
 
