@@ -247,6 +247,12 @@ void App::setScript(const ShellScript& script) {
             case ShellScript::Activate: mLifecycle->activate(); break;
             case ShellScript::MemoryWarning: mViewController->didReceiveMemoryWarning(); break;
             case ShellScript::Quit:
+                // A last frame asked for is still drawn, as for a script that
+                // runs out; the game terminates after it.
+                if (mLastFrameHook && !mScriptLastFrameDrawn) {
+                    mScriptTerminatePending = true;
+                    break;
+                }
                 mLifecycle->terminate();
                 mQuit = true;
                 break;
@@ -293,6 +299,10 @@ bool App::refresh() {
                 mScriptLastFrameDrawn = true;
                 mScriptLastFrameDue = true;
             } else {
+                if (mScriptTerminatePending) {
+                    mScriptTerminatePending = false;
+                    mLifecycle->terminate();
+                }
                 mQuit = true;
             }
         }

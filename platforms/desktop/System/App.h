@@ -77,6 +77,7 @@ private:
     bool mQuit = false;
     bool mScriptLastFrameDue = false;    // the next frame is the finished script's last one
     bool mScriptLastFrameDrawn = false;
+    bool mScriptTerminatePending = false;  // a script's quit waits for its last frame
     int mFramesDrawn = 0;
     int mRefreshes = 0;
     std::unique_ptr<Clock> mClock;

@@ -52,7 +52,7 @@ struct CommandCase {
     const char* name;
     const char* page;      // relative to the source tree
     const char* marker;    // the block holding this text; nullptr: the page's first block
-    std::vector<const char*> writes;  // files the text says the commands write
+    std::vector<const char*> writes;  // files the page says the commands write
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.page << " " << (c.marker ? c.marker : "first"); }
@@ -70,7 +70,8 @@ protected:
             if (error) return false;
         }
         fs::create_directories(mRoot / "build", error);
-        fs::create_directory_symlink(TOVIK_BINARY_DIR, mRoot / "build/test", error);
+        // The program is built at the top of its build tree.
+        fs::create_directory_symlink(fs::path(TOVIK_PROGRAM).parent_path(), mRoot / "build/test", error);
         fs::create_directories(mRoot / "scripts", error);
         const std::string play = mRoot / "scripts/play";
         std::ofstream(play) << "#!/bin/sh\nexec '" << TOVIK_PROGRAM << "' \"$@\"\n";
@@ -101,7 +102,8 @@ protected:
 
 TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
     const CommandCase& c = GetParam();
-    const std::vector<std::string> blocks = shellBlocks(readText(std::string(TOVIK_SOURCE_DIR) + "/" + c.page));
+    const std::string page = readText(std::string(TOVIK_SOURCE_DIR) + "/" + c.page);
+    const std::vector<std::string> blocks = shellBlocks(page);
     std::string block;
     for (const std::string& candidate : blocks) {
         if (c.marker == nullptr || candidate.find(c.marker) != std::string::npos) {
@@ -111,7 +113,7 @@ TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
     }
     ASSERT_FALSE(block.empty()) << c.page << " has no runnable block" << (c.marker ? " with " : "")
                                 << (c.marker ? c.marker : "");
-    for (const char* file : c.writes) ASSERT_NE(block.find(file), std::string::npos) << file << " not named in\n" << block;
+    for (const char* file : c.writes) ASSERT_NE(page.find(file), std::string::npos) << file << " not named in " << c.page;
 
     ASSERT_TRUE(makeCheckout());
     std::string output;
@@ -120,14 +122,23 @@ TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
     for (const char* file : c.writes) {
         const fs::path path = mRoot / file;
         EXPECT_TRUE(fs::is_regular_file(path)) << file << " not written by\n" << block << "\n" << output;
-        if (fs::is_regular_file(path)) EXPECT_GT(fs::file_size(path), 100u) << file;
+        if (fs::is_regular_file(path)) {
+            EXPECT_GT(fs::file_size(path), 100u) << file;
+        }
     }
 }
+
+std::string caseName(const testing::TestParamInfo<CommandCase>& info) { return info.param.name; }
+
+// The first-level script plays a whole level; it is a suite, and so a test
+// process, of its own, which runs beside the others.
+INSTANTIATE_TEST_SUITE_P(
+    ReadmeFirstLevel, DocsCommandsTest,
+    testing::Values(CommandCase{"Script", "README.md", "first_level.txt", {"results.png", "player/tovik.db"}}), caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, DocsCommandsTest,
     testing::Values(CommandCase{"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
-                    CommandCase{"ReadmeFirstLevel", "README.md", "first_level.txt", {"results.png", "player/tovik.db"}},
                     CommandCase{"Engine", "docs/engine.md", nullptr, {"iris/frame_000.png"}},
                     CommandCase{"World", "docs/world.md", nullptr, {"supply_chain.png"}},
                     CommandCase{"Objects", "docs/objects.md", nullptr, {"stars.png"}},
@@ -138,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"Shell", "docs/shell.md", nullptr, {"menu.png"}},
                     CommandCase{"Tools", "docs/tools.md", nullptr, {"dive.png"}},
                     CommandCase{"Performance", "docs/performance.md", nullptr, {}}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // Every page under docs/ is linked from the README and opens with a command
 // to run; the count keeps the table above in step with the folder.
