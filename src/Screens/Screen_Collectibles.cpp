@@ -524,7 +524,7 @@ void Screen_Collectibles::_tapItem(int widgetId) {
 
 bool Screen_Collectibles::messageRx(const Quendal::Message& message) {
     Quendal::logMessageRx(kTag, message);
-    if (message.mId == MID_DialogueThirdButtonPressed && mSelectedButton != -1 &&
+    if (message.mID == MID_DialogueThirdButtonPressed && mSelectedButton != -1 &&
         GameSettings::currentStoryline == kStoryZorb) {
         mEvilLookPending = true;
         mEvilLookDelay = kEvilLookDelay;
@@ -552,11 +552,13 @@ void Screen_Collectibles::update(float dt, bool isTop) {
     if (mTransformDelay > 0.0f) mTransformDelay -= dt;
 
     // The minions shrink from 1.0 through a bounce at 1.3 to nothing, turn
-    // evil at the bottom, and grow back the same way, a step a frame.
+    // evil at the bottom, and grow back the same way, a step a frame. The
+    // delay only counts down while above zero, so one that lands on zero
+    // exactly must start the steps too.
     if (mTransformButtons.empty()) {
         mTransformStep = mTransformPrevStep = 10.0f;
         mTransformDelay = -1.0f;
-    } else if (mTransformDelay < 0.0f) {
+    } else if (mTransformDelay <= 0.0f) {
         if (mTransformStep == mTransformPrevStep && mTransformStep == -10.0f) {
             mTransformButtons.clear();
         } else if ((mTransformStep == mTransformPrevStep && mTransformStep != 13.0f) || mTransformStep == -13.0f) {

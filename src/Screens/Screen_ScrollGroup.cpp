@@ -13,6 +13,7 @@
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/Texture.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
 #include "SceneGraph/PCSNode.h"
