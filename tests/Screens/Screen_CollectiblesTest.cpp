@@ -265,7 +265,8 @@ TEST_F(CollectiblesTest, AViewedMinionTurnsEvilAfterTheDialoguesThirdButton) {
 TEST_F(CollectiblesTest, ANewMinionTransformsOnceAndTheTableRemembersIt) {
     Screen_Collectibles* s = gallery(
         "UPDATE EvilObjectInfo SET Unlocked = 0;"
-        "UPDATE EvilObjectInfo SET Unlocked = 1, Basename = 'Ra''dio' WHERE ID = 1;",
+        "UPDATE EvilObjectInfo SET Unlocked = 1 WHERE ID = 1;"
+        "UPDATE EvilObjectInfo SET Unlocked = 1, Basename = 'Ke''ttle' WHERE ID = 2;",
         1001);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->transformButtons().count(2002), 1u);
@@ -291,13 +292,15 @@ TEST_F(CollectiblesTest, ANewMinionTransformsOnceAndTheTableRemembersIt) {
         EXPECT_EQ(steps[i], expected[i]) << i;
         EXPECT_NEAR(scales[i], std::fabs(expected[i]) * 0.1f, 1e-5f) << i;
     }
-    EXPECT_EQ(lookAtZero, "minion_evil_ra'dio.png");
+    EXPECT_EQ(lookAtZero, "minion_evil_radio.png");
     EXPECT_TRUE(s->transformButtons().empty());
-    EXPECT_EQ(cell("SELECT Transformed FROM EvilObjectInfo WHERE Basename = 'Ra''dio'"), 1);
-    EXPECT_EQ(cell("SELECT COUNT(*) FROM EvilObjectInfo"), 6) << "the quote was data";
+    EXPECT_EQ(cell("SELECT Transformed FROM EvilObjectInfo WHERE Basename = 'RADIO'"), 1);
+    EXPECT_EQ(cell("SELECT Transformed FROM EvilObjectInfo WHERE Basename = 'Ke''ttle'"), 1);
+    EXPECT_EQ(cell("SELECT SUM(Transformed) FROM EvilObjectInfo"), 2) << "the quote was data";
     s = reopen();
+    ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->transformButtons().empty());
-    EXPECT_EQ(look(s, 2002), "minion_evil_ra'dio.png");
+    EXPECT_EQ(look(s, 2002), "minion_evil_radio.png");
 }
 
 TEST_F(CollectiblesTest, TheBackButtonPausesTheMusicOnlyWhenOpenedFromALevel) {

@@ -383,7 +383,9 @@ TEST_F(ScrollGroupTest, TheFadeInRestoresEveryRecordedColour) {
             ++checked;
         } else if (auto* label = dynamic_cast<Quendal::Widget_Label*>(w)) {
             EXPECT_EQ(label->mTextColor, colors.second) << id;
-            if (!label->mBGTexture.isNull()) EXPECT_EQ(label->mBGBlendColor, colors.first) << id;
+            if (!label->mBGTexture.isNull()) {
+                EXPECT_EQ(label->mBGBlendColor, colors.first) << id;
+            }
             ++checked;
         }
     }
