@@ -14,13 +14,12 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
-#include "Math/Curve.h"
-#include "Math/CurveManager.h"
 #include "SceneGraph/PCSNode.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenJiggle.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
+#include "World/GameConstants.h"
 
 #include <GLES/gl.h>
 
@@ -140,8 +139,7 @@ void Screen_ScrollGroup::loadPropertyList(const PropertyList& properties) {
 }
 
 void Screen_ScrollGroup::enter() {
-    Quendal::CurveManager::getManager()->getCurve(&mJiggleCurve, ScreenJiggle::kCurvePath,
-                                                  Quendal::makeCallback(this, &Screen_ScrollGroup::_curveLoadCallback));
+    mJiggle.requestCurve();
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
     mLowerOrigin = mUpperOrigin = screen * 0.5f;
     mLowerTarget = Vector2(0.5f * screen.X, 0.975f * screen.Y);
@@ -162,11 +160,6 @@ void Screen_ScrollGroup::enter() {
 
 void Screen_ScrollGroup::exit() {
     if (mPressedWidget != nullptr) mPressedWidget->mVisible = true;
-}
-
-void Screen_ScrollGroup::_curveLoadCallback(void* params) {
-    const auto* loaded = static_cast<const Quendal::CurveLoadedParameters*>(params);
-    if (loaded != nullptr && loaded->name == ScreenJiggle::kCurvePath) mCurveLoaded = true;
 }
 
 void Screen_ScrollGroup::_buildUI() {
@@ -498,14 +491,15 @@ void Screen_ScrollGroup::update(float dt, bool /*isTop*/) {
     _stepTransition(dt);
 }
 
+// A list sets a button's seconds to TK::JIGGLE_DURATION when it is tapped;
+// the full time is the sign to start its bounce.
 void Screen_ScrollGroup::_updateJiggles(float dt) {
     for (auto& [id, t] : mJiggleTimers) {
         if (t <= 0.0f) continue;
+        if (t >= TK::JIGGLE_DURATION) mJiggle.start(mWidgetMgr->getWidget(id));
         t = std::max(0.0f, t - dt);
-        Widget* w = mWidgetMgr->getWidget(id);
-        if (w == nullptr || !mCurveLoaded || mJiggleCurve.isNull()) continue;
-        ScreenJiggle::apply(w, ScreenJiggle::offset(mJiggleCurve.get(), t));
     }
+    mJiggle.update(dt);
 }
 
 void Screen_ScrollGroup::_updateArrows() {

@@ -4,6 +4,7 @@
 #include "Flow/ZQScreen.h"
 #include "Math/Color.h"
 #include "Math/Vector2.h"
+#include "Screens/ScreenJiggle.h"
 
 #include <map>
 #include <string>
@@ -11,7 +12,6 @@
 #include <vector>
 
 namespace Quendal {
-class Curve;
 class PropertyList;
 class Widget;
 }  // namespace Quendal
@@ -121,7 +121,6 @@ protected:
 private:
     void _buildUI();
     void _finishedLoadingWidgets(void* result);
-    void _curveLoadCallback(void* params);
 
     void _placePiecesOnPressedWidget();
     void _tileStrips();
@@ -148,8 +147,8 @@ private:
     std::vector<Quendal::Widget*> mOverlayWidgets;
     Quendal::Widget* mPressedWidget = nullptr;
     Quendal::Color mArrowColor = Quendal::Color::White;
-    bool mCurveLoaded = false;
-    Quendal::SharedPtr<Quendal::Curve> mJiggleCurve;
+    // Scales the jiggled buttons; mJiggleTimers says which and for how long.
+    ScreenJiggle mJiggle;
     float mElapsed = 0.0f;
     bool mIsChallengeScreen = false;
     // A closing list queues its pop once; it may be updated again before the
