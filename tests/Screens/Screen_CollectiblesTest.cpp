@@ -7,6 +7,7 @@
 #include "Graphics/Textures/Texture.h"
 #include "Messaging/BroadcastManager.h"
 #include "Screens/ScreenLoader.h"
+#include "Sound/Audio/System.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
@@ -207,7 +208,8 @@ TEST_F(CollectiblesTest, TheFirstVisitAfterALineIsCompleteUnlocksItsBonusLevelOn
 }
 
 TEST_F(CollectiblesTest, TappingANewItemMarksItViewedEachTimeAndMovesItsBadgeAway) {
-    Screen_Collectibles* s = gallery(std::string(kClearTables) + item(7, 1, 0, 0, "G") + item(8, 1, 1, 1, "H"));
+    Screen_Collectibles* s =
+        gallery(std::string(kClearTables) + item(7, 1, 0, 0, "COLL_COMPASS") + item(8, 1, 1, 1, "H"));
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->widget(7 + 6001), nullptr);
     EXPECT_TRUE(s->widget(752)->mVisible == false) << "tab 1 holds nothing new";
@@ -219,7 +221,8 @@ TEST_F(CollectiblesTest, TappingANewItemMarksItViewedEachTimeAndMovesItsBadgeAwa
     ASSERT_EQ(mLater.records(Tovik::ST_Dialogue).size(), 1u);
     const Quendal::PropertyList& shown = mLater.records(Tovik::ST_Dialogue)[0]->properties;
     EXPECT_EQ(shown.getValueForKey("DialogueType")->asInt(), 0);
-    EXPECT_EQ(shown.getValueForKey("Header")->asString(), "NAME_G");
+    EXPECT_EQ(shown.getValueForKey("Header")->asString(), "Compass");
+    EXPECT_EQ(shown.getValueForKey("Body")->asString(), "Always points at the next puddle.");
     EXPECT_EQ(shown.getValueForKey("Image")->asString(), "/Tovik/Textures/coll_compass_full.png");
     EXPECT_EQ(shown.getValueForKey("ChangeTexture"), nullptr);
     EXPECT_EQ(mShell.count(1013), 2) << "the page view and the viewed item";
@@ -304,20 +307,25 @@ TEST_F(CollectiblesTest, ANewMinionTransformsOnceAndTheTableRemembersIt) {
 }
 
 TEST_F(CollectiblesTest, TheBackButtonPausesTheMusicOnlyWhenOpenedFromALevel) {
+    Quendal::SoundManager::teardown();
+    Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_LOOPBACK);
+    Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
+    ASSERT_TRUE(sound->init("/Tovik/Audio/sounds.xml", 16000));
     for (bool fromLevel : {false, true}) {
         SCOPED_TRACE(fromLevel);
         Screen_Collectibles* s = gallery(std::string(kClearTables) + item(1, 1, 1, 0, "A"));
         ASSERT_NE(s, nullptr);
-        Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
-        sound->resumeMusic();
-        const bool pausedBefore = sound->isMusicPaused();
+        ASSERT_TRUE(sound->playMusicFromGroup(0, true));
         GameSettings::game2collectible = fromLevel;
         tap(s, 150);
         EXPECT_FALSE(GameSettings::game2collectible);
-        EXPECT_EQ(sound->isMusicPaused(), fromLevel ? true : pausedBefore);
+        EXPECT_EQ(sound->isMusicPaused(), fromLevel);
         EXPECT_TRUE(s->isClosing());
+        EXPECT_TRUE(s->inputLocked());
         mDatabase.close();
     }
+    Quendal::SoundManager::teardown();
+    Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
 }
 
 }  // namespace

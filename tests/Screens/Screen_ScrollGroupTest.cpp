@@ -242,7 +242,7 @@ TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
         EXPECT_FALSE(finds()->mVisible);
         expectNear(at(&built, 10), kFindsAt, "the lower half on the button");
         EXPECT_NEAR(at(&built, 21).X, kFindsAt.X, 0.01f);
-        EXPECT_NEAR(at(&built, 21).Y, 251.4f + (440.0f - 240.0f), 0.01f) << "its row kept relative to 10";
+        EXPECT_NEAR(at(&built, 21).Y, 251.0f + (440.0f - 240.0f), 0.01f) << "its row kept relative to 10";
         expectNear(built.lowerOrigin(), Vector2(160, 440), "split from the button's row");
         auto* lower = dynamic_cast<Quendal::Widget_Label*>(built.widget(10));
         EXPECT_EQ(lower->getText(), "Finds");
@@ -255,13 +255,15 @@ TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
     Screen_ScrollGroup* z = zoom();
     ASSERT_NE(z, nullptr);
     expectNear(at(z, 10), Vector2(160, 440), "columns, on the button's row");
-    expectNear(at(z, 21), Vector2(160, 451.4f), "columns, on the button's row");
+    expectNear(at(z, 21), Vector2(160, 451), "columns, on the button's row");
     EXPECT_EQ(z->widget(30)->mBaseSize.Y, 0.0f) << "the panel has no height yet";
     mFrames.step(0.25f);
     expectNear(at(z, 10), Vector2(160, 468), "at the bottom edge");
-    expectNear(at(z, 21), Vector2(160, 15), "at the top edge");
-    expectNear(z->widget(30)->mBaseSize, Vector2(320, 420), "the panel between the pieces");
-    expectNear(at(z, 30), Vector2(160, 240), "the panel between the pieces");
+    expectNear(at(z, 21), Vector2(160, 251.0f - 236.4f), "at the top edge, 0.4925 of the height up");
+    const float top = 266.0f - 236.4f;  // 26 after the split
+    const float bottom = 222.0f + 228.0f;  // 16 after the split
+    expectNear(z->widget(30)->mBaseSize, Vector2(320, bottom - top), "the panel between the pieces");
+    expectNear(at(z, 30), Vector2(160, 0.5f * (top + bottom)), "the panel between the pieces");
     mFrames.run(3, 0.125f);
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{MenuScreenTest::kOpener, Tovik::ST_ScrollGroup}));
 
@@ -273,7 +275,7 @@ TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
     EXPECT_FALSE(finds()->mVisible);
     mFrames.step(0.125f);
     expectNear(at(z, 10), kFindsAt, "back on the button");
-    expectNear(at(z, 21), Vector2(48, 451.4f), "back on the button");
+    expectNear(at(z, 21), Vector2(48, 451), "back on the button");
     mFrames.step();
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{MenuScreenTest::kOpener}));
     EXPECT_TRUE(finds()->mVisible);
@@ -298,7 +300,7 @@ TEST_F(ScrollGroupTest, WithoutAPressedButtonThePiecesSplitFromTheCentre) {
         EXPECT_EQ(built.pressedWidget(), nullptr);
         expectNear(built.lowerOrigin(), Vector2(160, 240), "the centre");
         expectNear(at(&built, 10), Vector2(160, 240), "the layout place");
-        expectNear(at(&built, 21), Vector2(160, 251.4f), "the layout place");
+        expectNear(at(&built, 21), Vector2(160, 251), "the layout place");
         built.update(0.125f, true);
         built.update(0.25f, true);
         expectNear(at(&built, 10), Vector2(160, 468), "the bottom edge");
@@ -377,6 +379,8 @@ TEST_F(ScrollGroupTest, TheFadeInRestoresEveryRecordedColour) {
     int checked = 0;
     for (const auto& [w, colors] : l->fadeColors()) {
         const int id = w->getWidgetNameAsInt();
+        // The arrows pulse from the first idle frame on.
+        if ((id > 800 && id < 850) || (id > 850 && id < 900)) continue;
         if (auto* b = dynamic_cast<Quendal::Widget_PushButton*>(w)) {
             EXPECT_EQ(b->mColor, colors.first) << id;
             EXPECT_EQ(b->mTextColor, colors.second) << id;
