@@ -196,6 +196,12 @@ TEST_F(CollectiblesTest, TheFirstVisitAfterALineIsCompleteUnlocksItsBonusLevelOn
     EXPECT_EQ(look(s, 5003), "list_bonus_open.png");
     EXPECT_FALSE(s->buttonInfos().at(5006).unlocked) << "tab 1's line misses an item";
     EXPECT_EQ(look(s, 5006), "list_bonus_locked.png");
+    tap(s, 5006);
+    mFrames.run(2);
+    ASSERT_EQ(mLater.records(Tovik::ST_Dialogue).size(), 1u) << "a locked bonus says why";
+    EXPECT_EQ(mLater.records(Tovik::ST_Dialogue)[0]->properties.getValueForKey("Header")->asString(),
+              "This level is locked");
+    EXPECT_EQ(s->jiggleTimers().count(5006), 1u);
 
     ASSERT_TRUE(mDatabase.run("UPDATE Achievements SET PercentComplete = 0;"));
     Quendal::AchievementManager::getInstancePtr()->loadAchievements(1000, "Achievements");
