@@ -151,30 +151,33 @@ TEST_F(CollectiblesTest, WithoutTheAgentsPackOnlyTheFirstTwoOfEachTabOpen) {
 }
 
 // The villain's gallery on the shipped rows: one tab, a shadow for every
-// minion from the sixth on without the pack, and for the bellows, whose
-// atlas is missing, a shadow with no badge whose tap only jiggles.
+// minion from the sixth on without the pack, and for the clock, whose atlas
+// is missing, a shadow with no badge whose tap only jiggles.
 TEST_F(CollectiblesTest, VillainMinionsShowShadowsWithoutThePackOrTheirAtlas) {
     Screen_Collectibles* s = gallery(packState("ZorbPackState", 1) +
                                          "UPDATE EvilObjectInfo SET Unlocked = 1, HasViewed = 1;"
-                                         "UPDATE EvilObjectInfo SET HasViewed = 0 WHERE ID IN (2, 6);",
+                                         "UPDATE EvilObjectInfo SET HasViewed = 0 WHERE ID IN (2, 3);",
                                      1001);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->tabCount(), 1);
     EXPECT_EQ(look(s, 2002), "minion_evil_radio.png") << "viewed: its evil look";
     EXPECT_EQ(look(s, 3003), "minion_normal_kettle.png") << "new";
     EXPECT_NE(s->widget(2 + 6001), nullptr) << "the kettle's badge";
+    EXPECT_TRUE(s->buttonInfos().at(4004).unlocked);
+    EXPECT_EQ(look(s, 4004), "minion_shadow_clock.png") << "no atlas";
+    EXPECT_EQ(s->widget(3 + 6001), nullptr) << "no badge without the atlas";
     EXPECT_FALSE(s->buttonInfos().at(4007).unlocked) << "the sixth needs the pack";
     EXPECT_EQ(look(s, 4007), "minion_shadow_bellows.png");
-    EXPECT_EQ(s->widget(6 + 6001), nullptr) << "no badge without the atlas";
     EXPECT_FALSE(s->widget(30007)->mVisible) << "no name plate while locked";
     EXPECT_TRUE(s->widget(10002)->mVisible);
 
     tap(s, 701);  // the single tab: nothing
     EXPECT_EQ(s->currentTab(), 0);
-    tap(s, 4007);
+    tap(s, 4004);
     mFrames.run(2);
-    EXPECT_EQ(s->jiggleTimers().count(4007), 1u);
+    EXPECT_EQ(s->jiggleTimers().count(4004), 1u);
     EXPECT_TRUE(mLater.records(Tovik::ST_Dialogue).empty());
+    EXPECT_EQ(cell("SELECT HasViewed FROM EvilObjectInfo WHERE ID = 3"), 0);
 }
 
 // A line's three items found: the first visit opens its bonus level in the

@@ -1,9 +1,9 @@
 // The villain story's minions in the gallery: for each evil object its
 // normal look, its evil look and its shadow (the locked look), 64-pixel
 // PNGs under /Tovik/Textures, and the atlas the game loads at start
-// ("zorb_minion_<name>.imagelist" with its sheet). The bellows get no
-// atlas, so a minion without one shows in the gallery as it would after a
-// partial download.
+// ("zorb_minion_<name>.imagelist" with its sheet). The clock gets no atlas,
+// so a minion without one shows in the gallery as it would after a partial
+// download.
 
 #include "objectart/ObjectArt.h"
 
@@ -24,10 +24,10 @@ struct Minion {
 const Minion kMinions[] = {
     {.name = "radio", .body = {168, 120, 72, 255}, .shape = 0, .atlas = true},
     {.name = "kettle", .body = {170, 170, 180, 255}, .shape = 1, .atlas = true},
-    {.name = "clock", .body = {200, 160, 90, 255}, .shape = 2, .atlas = true},
+    {.name = "clock", .body = {200, 160, 90, 255}, .shape = 2, .atlas = false},
     {.name = "toaster", .body = {190, 200, 205, 255}, .shape = 0, .atlas = true},
     {.name = "lamp", .body = {230, 200, 110, 255}, .shape = 3, .atlas = true},
-    {.name = "bellows", .body = {150, 100, 60, 255}, .shape = 1, .atlas = false},
+    {.name = "bellows", .body = {150, 100, 60, 255}, .shape = 1, .atlas = true},
 };
 
 const Rgba kEvilBody{110, 36, 140, 255};
