@@ -144,6 +144,9 @@ public:
 
     // The engine's messages, from the forwarder: non-zero consumes one.
     int messageRx(const Quendal::Message& message);
+    // Starts hearing the network status's changes and asks about the probe
+    // host once, which starts watching it; the boot calls it, and it is harmless twice.
+    void observeReachability();
     void reachabilityStatusChanged(const Notification& notification);
 
     // Set when the shell ran with a --log-level; the boot then keeps it.

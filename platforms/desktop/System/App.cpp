@@ -233,6 +233,16 @@ void App::dumpNextFrame(const std::string& path) {
     mContext->setBeforeNextPresent([writer, path, width, height]() { writer(path, width, height); });
 }
 
+void App::setScriptNetworkStatus(std::shared_ptr<FakeReachability>& scriptNetwork, int status) {
+    if (!scriptNetwork) {
+        scriptNetwork = std::make_shared<FakeReachability>(&MainQueue::shared());
+        scriptNetwork->setNetworkStatus(status);
+        ReachabilityProvider::setShared(scriptNetwork);
+        return;
+    }
+    scriptNetwork->setNetworkStatus(status);
+}
+
 void App::setScript(const ShellScript& script) {
     ShellScriptPlayer::Target target;
     target.event = [this](const SDL_Event& event) {
@@ -254,14 +264,7 @@ void App::setScript(const ShellScript& script) {
         }
     };
     target.openURL = [this](const std::string& url) { mAppDelegate->openURL(url); };
-    target.network = [this](int status) {
-        // The script's network replaces the machine's for the rest of the run.
-        if (!mScriptNetwork) {
-            mScriptNetwork = std::make_shared<FakeReachability>(&MainQueue::shared());
-            ReachabilityProvider::setShared(mScriptNetwork);
-        }
-        mScriptNetwork->setNetworkStatus(status);
-    };
+    target.network = [this](int status) { setScriptNetworkStatus(mScriptNetwork, status); };
     target.tilt = [this](float x, float y, float z) { mViewController->accelerometerDidAccelerate(x, y, z); };
     target.orient = [this](int orientation) {
         if (mViewController->shouldAutorotateToInterfaceOrientation(orientation)) {
