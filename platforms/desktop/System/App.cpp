@@ -320,11 +320,11 @@ bool App::refresh() {
             mContext->setBeforeNextPresent([hook, width, height]() { hook(width, height); });
         }
     }
-    if (mViewController->onDisplayRefresh()) {
-        ++mFramesDrawn;
-    } else if (!mSettings.headless) {
-        SDL_Delay(16);
-    }
+    const bool drawn = mViewController->onDisplayRefresh();
+    if (drawn) ++mFramesDrawn;
+    // A swap synced to the display paces a drawn frame; anything else would
+    // spin at full speed, so the loop waits for the next 1/60 s itself.
+    if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
 }
