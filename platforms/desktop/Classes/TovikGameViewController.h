@@ -115,6 +115,10 @@ public:
     void backFromSuspension();
     void regainedForeground();
 
+    // A notification that arrived while the game is on screen; the game
+    // shows nothing for it.
+    void didReceiveRemoteNotificationInGame(const std::string&) {}
+
     // An opened URL. Picture links are accepted only as https on one of
     // these hosts; the accepted addresses are kept, in order.
     bool handleURL(const std::string& url);

@@ -273,6 +273,13 @@ void App::setScript(const ShellScript& script) {
     };
     target.dump = [this](const std::string& path) { dumpNextFrame(path); };
     target.guidedAccess = [](bool on) { GuidedAccess::shared().setEnabled(on); };
+    target.notify = [this](const std::string& uri) {
+        TovikGameAppDelegate::ReceivedNotification notification;
+        notification.hasURI = true;
+        notification.uri = uri;
+        mAppDelegate->didReceiveRemoteNotification(
+            notification, TovikGameAppDelegate::ApplicationState(int(mLifecycle->state())));
+    };
     target.topScreen = []() {
         const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
         return top != nullptr ? int(top->mName) : -1;
