@@ -22,7 +22,9 @@ TOVIK_FUZZ_TARGET(backend_reply) {
     response.setReply(reply);
     const int64_t code = response.statusCode();
     if (response.ok() != (code == 1)) abort();
-    if (code > 2147483647LL && !reply.find("status")->find("code")->is(PList::Type::String)) abort();
+    const PList* status = reply.find("status");
+    const PList* element = status ? status->find("code") : nullptr;
+    if (element && element->is(PList::Type::Real) && (code > 2147483647LL || code < -2147483647LL)) abort();
     (void)response.statusText();
     const PList* content = response.content();
     if (content && content->is(PList::Type::String) && content->stringValue().empty()) abort();
