@@ -225,7 +225,9 @@ TEST(QXDBacklogManagerTest, TheLimitDropsTheOldestRequestsWithOneLine) {
         for (size_t i = 0; i < c.files.size(); ++i)
             EXPECT_EQ(countIn(fixture.dir / ("Library/analytics/" + c.files[i])), c.sizes[i]) << c.limit;
         EXPECT_EQ(logs.find("over the backlog limit") == std::string::npos, c.line == nullptr) << logs;
-        if (c.line) EXPECT_NE(logs.find(c.line), std::string::npos) << logs;
+        if (c.line) {
+            EXPECT_NE(logs.find(c.line), std::string::npos) << logs;
+        }
         // What is left comes back oldest first, with each request's tries.
         std::vector<PList::Dict> restored;
         std::vector<int> runs;
