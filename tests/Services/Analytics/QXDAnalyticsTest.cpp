@@ -80,8 +80,9 @@ struct AnalyticsFixture {
     std::vector<std::string> backlogFiles() const {
         std::vector<std::string> names;
         if (!fs::exists(dir / "Library/analytics")) return names;
+        // The tries kept beside a backlog file are not requests of their own.
         for (const auto& entry : fs::recursive_directory_iterator(dir / "Library/analytics"))
-            if (entry.is_regular_file()) names.push_back(entry.path().string());
+            if (entry.is_regular_file() && entry.path().extension() == ".backlog") names.push_back(entry.path().string());
         return names;
     }
 };
@@ -425,7 +426,6 @@ TEST(QXDAnalyticsTest, ADeadEndpointsBacklogStaysBounded) {
             logs += testing::internal::GetCapturedStderr();
             size_t count = 0;
             for (const std::string& path : fixture.backlogFiles()) {
-                if (path.size() < 8 || path.compare(path.size() - 8, 8, ".backlog") != 0) continue;
                 std::ifstream in(path, std::ios::binary);
                 std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 PList root;

@@ -228,10 +228,11 @@ TEST(QXDBacklogManagerTest, TheLimitDropsTheOldestRequestsWithOneLine) {
         if (c.line) {
             EXPECT_NE(logs.find(c.line), std::string::npos) << logs;
         }
-        // What is left comes back oldest first, with each request's tries.
+        // What is left comes back to the next run oldest first, with each request's tries.
+        QXDBacklogManager nextRun(fixture.dir / "Library");
         std::vector<PList::Dict> restored;
         std::vector<int> runs;
-        ASSERT_TRUE(fixture.manager.restoreQueueFromBacklog(restored, runs));
+        ASSERT_TRUE(nextRun.restoreQueueFromBacklog(restored, runs)) << c.limit;
         ASSERT_FALSE(restored.empty());
         EXPECT_EQ(restored.front().at("n").integerValue(), c.firstKept) << c.limit;
         EXPECT_EQ(runs, c.firstRuns) << c.limit;
