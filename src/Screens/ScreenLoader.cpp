@@ -14,6 +14,10 @@
 #include "Screens/Screen_Hub.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsBackground.h"
+#include "Screens/Screen_SettingsProfile.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Screens/Screen_ValmoranDemo.h"
 #include "Screens/Screen_WorldSelect.h"
 #include "Screens/Screen_ZorbDownload.h"
@@ -47,6 +51,10 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
             return new Screen_Game_TovikStory();
         case ST_Popup: return new Screen_Popup();
+        case ST_Settings: return new Screen_Settings();
+        case ST_SettingsBackground: return new Screen_SettingsBackground();
+        case ST_SettingsProfile: return new Screen_SettingsProfile();
+        case ST_SettingsReset: return new Screen_SettingsReset();
         default: return nullptr;
     }
 }
