@@ -10,6 +10,7 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"

@@ -63,7 +63,7 @@ const AudioSwitch kSwitches[] = {
 };
 
 template <class T>
-T* widgetOfType(Quendal::WidgetManager* widgets, int id, int type) {
+T* widgetOfType(Quendal::WidgetManager* widgets, int id, Quendal::WidgetType type) {
     Widget* widget = widgets != nullptr ? widgets->getWidget(id) : nullptr;
     return widget != nullptr && widget->mWidgetType == type ? static_cast<T*>(widget) : nullptr;
 }

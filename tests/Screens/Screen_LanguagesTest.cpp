@@ -2,7 +2,9 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
+#include "Graphics/Fonts/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -42,6 +44,10 @@ protected:
         ScreenManager::commitScreenChanges();
         mFrames.step();
         GameSettings::resetToDefaults();
+        // A switch reloads the fonts into the notification layer, which
+        // outlives the test: it lets go of them before they go.
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        Tovik::NotificationSingleton::getInstancePtr()->reloadFont();
         Fixture::TearDown();
     }
 

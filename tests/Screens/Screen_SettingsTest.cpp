@@ -1,5 +1,6 @@
 #include "Screens/Screen_Settings.h"
 
+#include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -10,6 +11,7 @@
 #include "Screens/ScreenLoader.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseManager.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +135,9 @@ TEST_F(SettingsTest, EachSwitchFlipsItsStaticVolumeRowEventAndLabel) {
             flip(screen, c.id);
             EXPECT_FALSE(*c.on);
             EXPECT_EQ(storedSetting(c.row), 0);
-            if (c.volume != nullptr) EXPECT_EQ((SoundManager::getInstancePtr()->*c.volume)(), 0.0f);
+            if (c.volume != nullptr) {
+                EXPECT_EQ((SoundManager::getInstancePtr()->*c.volume)(), 0.0f);
+            }
             EXPECT_FALSE(toggle->isOn());
             EXPECT_EQ(label->getText(), TextManager::getString("OFF"));
             EXPECT_EQ(label->mHAlign, Quendal::Widget_Label::HA_LEFT);
@@ -141,7 +145,9 @@ TEST_F(SettingsTest, EachSwitchFlipsItsStaticVolumeRowEventAndLabel) {
             flip(screen, c.id);
             EXPECT_TRUE(*c.on);
             EXPECT_EQ(storedSetting(c.row), 1);
-            if (c.volume != nullptr) EXPECT_EQ((SoundManager::getInstancePtr()->*c.volume)(), c.volumeOn);
+            if (c.volume != nullptr) {
+                EXPECT_EQ((SoundManager::getInstancePtr()->*c.volume)(), c.volumeOn);
+            }
             EXPECT_TRUE(toggle->isOn());
             EXPECT_EQ(label->getText(), TextManager::getString("ON"));
             EXPECT_EQ(label->mHAlign, Quendal::Widget_Label::HA_RIGHT);
