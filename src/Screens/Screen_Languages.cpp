@@ -149,7 +149,11 @@ void Screen_Languages::_setUpLanguages() {
         label->mVAlign = Widget_Label::VA_TOP;
         label->_setTextTopLeft();
         button->setLayer(0);
-        label->setLayer(0);
+        // Above the buttons: a layer sorts its sprites by texture, so on the
+        // buttons' own layer a picture could fall under its button. The
+        // pictures are transparent black outside the letters and blend the
+        // same either way.
+        label->setLayer(1);
         mWidgetMgr->addWidget(button, 0);
         mWidgetMgr->addWidget(label, 0);
         ++mButtonCount;
@@ -233,6 +237,9 @@ void Screen_Languages::update(float dt, bool) {
 void Screen_Languages::draw(int layer) {
     if (layer == 0) return;
     _setScreenProjection();
+    // Set here rather than inherited: the last pass of the frame before left
+    // additive blending, under which straight-alpha glyphs show as blocks.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
     mSpriteBatch.flush();
