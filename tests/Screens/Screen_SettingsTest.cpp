@@ -2,6 +2,7 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -53,6 +54,9 @@ class SettingsTest : public MenuScreenTest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        // The fixture dropped the fonts; the subtitle the switch shows must
+        // not keep one an earlier test loaded.
+        Tovik::NotificationSingleton::getInstancePtr()->reloadFont();
         mFrames.setDrawing(false);
         ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
         GameSettings::soundOn = GameSettings::musicOn = GameSettings::voiceOn = GameSettings::subtitlesOn = true;
