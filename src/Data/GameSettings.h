@@ -43,6 +43,10 @@ public:
     // Adds the row when it is missing.
     static void setZorbPackStateInDB(int state);
     static void setAgentsPackStateInDB(int state);
+    // The value of a PlayerData (EventName, EventValue) or Settings (Name,
+    // Value) row, the row added when it is missing; both bound.
+    static void writeOrAddPlayerValue(const char* name, int value);
+    static void writeOrAddSetting(const char* name, int value);
 
     // Level catalogue (GameSettingsLevels.cpp), asked of database 1000 afresh
     // on every call. Level files are virtual paths without extension, as the

@@ -2,7 +2,7 @@
 // and PlayerData (EventName, EventValue) tables of database 1000. Every row
 // exists in the shipped database; a reader that finds none answers its
 // default, and a write to a missing row changes nothing, as an UPDATE does,
-// except for the story pack states, whose missing row is added.
+// except through the two writeOrAdd calls, which add the row.
 
 #include "Data/GameSettings.h"
 
@@ -48,19 +48,32 @@ void writePlayerValue(const char* name, int value) {
                                  eventName() + " = '" + name + "'", DatabaseValues{DatabaseValue(value)});
 }
 
-// The pack states are written after a download; a row missing from an older
-// database is added, or the install would be forgotten.
-void writeOrAddPlayerValue(const char* name, int value) {
-    if (DatabaseManager::numResults(MAIN_DATABASE_ID, eventName(), TK::PlayerDataColumns[0],
-                                    eventName() + " = '" + name + "'") > 0) {
-        writePlayerValue(name, value);
+}  // namespace
+
+// An older user database may lack a row the game writes now: an UPDATE
+// alone would write nothing while the screen shows the change as done.
+void GameSettings::writeOrAddPlayerValue(const char* name, int value) {
+    if (DatabaseManager::numResults(MAIN_DATABASE_ID, eventName(), TK::PlayerDataColumns[0], eventName() + " = ?",
+                                    DatabaseValues{DatabaseValue(std::string(name))}) > 0) {
+        DatabaseManager::updateEntry(MAIN_DATABASE_ID, TK::PlayerDataColumns[0], eventValue() + " = ?",
+                                     eventName() + " = ?",
+                                     DatabaseValues{DatabaseValue(value), DatabaseValue(std::string(name))});
         return;
     }
     DatabaseManager::insertEntry(MAIN_DATABASE_ID, TK::PlayerDataColumns[0], eventName() + ", " + eventValue(), "?, ?",
                                  DatabaseValues{DatabaseValue(std::string(name)), DatabaseValue(value)});
 }
 
-}  // namespace
+void GameSettings::writeOrAddSetting(const char* name, int value) {
+    if (DatabaseManager::numResults(MAIN_DATABASE_ID, settingName(), "Settings", settingName() + " = ?",
+                                    DatabaseValues{DatabaseValue(std::string(name))}) > 0) {
+        DatabaseManager::updateEntry(MAIN_DATABASE_ID, "Settings", settingValue() + " = ?", settingName() + " = ?",
+                                     DatabaseValues{DatabaseValue(value), DatabaseValue(std::string(name))});
+        return;
+    }
+    DatabaseManager::insertEntry(MAIN_DATABASE_ID, "Settings", settingName() + ", " + settingValue(), "?, ?",
+                                 DatabaseValues{DatabaseValue(std::string(name)), DatabaseValue(value)});
+}
 
 void GameSettings::loadSettings() {}
 

@@ -511,6 +511,8 @@ void NotificationSingleton::adjustVONotificationTextSize() {
 void NotificationSingleton::reloadFont() {
     for (auto& entry : mKinds) entry.second->reloadFonts();
     mVOWidgets->reloadFonts();
+    // The subtitle too: a language switch frees the fonts it was drawn with.
+    if (mSubtitleWidgets) mSubtitleWidgets->reloadFonts();
 }
 
 void NotificationSingleton::reloadWidgets() {

@@ -1,6 +1,7 @@
 #include "Screens/ScreenLoader.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/Screen_Credits.h"
 #include "Flow/Screen_GameTransition.h"
 #include "Flow/Screen_Game_AgentsStory.h"
 #include "Flow/Screen_Game_TovikStory.h"
@@ -13,8 +14,13 @@
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_Hub.h"
+#include "Screens/Screen_Languages.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_Settings.h"
+#include "Screens/Screen_SettingsBackground.h"
+#include "Screens/Screen_SettingsProfile.h"
+#include "Screens/Screen_SettingsReset.h"
 #include "Screens/Screen_ScrollGroup.h"
 #include "Screens/Screen_ValmoranDemo.h"
 #include "Screens/Screen_WorldSelect.h"
@@ -34,6 +40,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
     if (screenId - ST_First > ST_Last - ST_First) return nullptr;
     switch (screenId) {
         // Each screen's case comes with its class.
+        case ST_Credits: return new Screen_Credits();
         case ST_Dialogue: return new Screen_Dialogue();
         case ST_FullScreenAlert: return new Screen_FullScreenAlert();
         case ST_MenuBackground: return new Screen_MenuBackground();
@@ -51,6 +58,11 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
             return new Screen_Game_TovikStory();
         case ST_Popup: return new Screen_Popup();
+        case ST_Languages: return new Screen_Languages();
+        case ST_Settings: return new Screen_Settings();
+        case ST_SettingsBackground: return new Screen_SettingsBackground();
+        case ST_SettingsProfile: return new Screen_SettingsProfile();
+        case ST_SettingsReset: return new Screen_SettingsReset();
         default: return nullptr;
     }
 }

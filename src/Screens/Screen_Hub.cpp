@@ -869,14 +869,7 @@ void Screen_Hub::_networkError() {
 void Screen_Hub::_setPlayerValue(const char* name, int value) {
     // An old save may lack the row: an update alone would write nothing and
     // the prompt would come back on every connection.
-    if (Quendal::DatabaseManager::numResults(kDb, "EventName", "PlayerData", "EventName=?",
-                                             {DatabaseValue(name)}) > 0) {
-        Quendal::DatabaseManager::updateEntry(kDb, "PlayerData", "EventValue=?", "EventName=?",
-                                              {DatabaseValue(value), DatabaseValue(name)});
-    } else {
-        Quendal::DatabaseManager::insertEntry(kDb, "PlayerData", "EventName, EventValue", "?, ?",
-                                              {DatabaseValue(name), DatabaseValue(value)});
-    }
+    GameSettings::writeOrAddPlayerValue(name, value);
 }
 
 bool Screen_Hub::_downloadScreenOpen() const {

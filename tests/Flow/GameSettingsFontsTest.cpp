@@ -82,10 +82,12 @@ TEST_F(GameSettingsFontsTest, EachLanguageGetsItsFacesWrappingAndGlyphs) {
         EXPECT_EQ(c.f, normal->getGlyphForCode(0x272E).offset.Y);
         EXPECT_EQ(c.f, outlined->getGlyphForCode(0x272E).offset.Y);
         EXPECT_EQ(-8.0f, normal->getGlyphForCode(0x272F).offset.X);
-        // The globe is the outlined font's only, the currencies but the yen the normal font's.
+        // The globe picture is the outlined font's only, the currencies but the
+        // yen the normal font's; the western normal faces have the airplane of
+        // the language button baked in.
         EXPECT_TRUE(outlined->hasGlyph(0x2708));
         EXPECT_TRUE(outlined->hasGlyph(0xA5));
-        EXPECT_FALSE(normal->hasGlyph(0x2708));
+        EXPECT_EQ(!c.byCharacter, normal->hasGlyph(0x2708));
         EXPECT_EQ(c.small ? 17.0f : 19.0f, normal->getGlyphForCode(0x20AC).xAdvance);
         EXPECT_EQ(c.small ? -2.0f : 0.0f, outlined->getGlyphForCode(0x2708).offset.Y);
         EXPECT_EQ(c.small ? -5.0f : 0.0f, normal->getGlyphForCode(0x2606).offset.Y);

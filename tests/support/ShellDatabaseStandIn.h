@@ -17,8 +17,9 @@ namespace TestSupport {
 // runs that need the real database in a user folder: asked for the update
 // steps (1027) it answers 1028 with one step when the user folder has no
 // database yet and none otherwise; the step (1029) copies the built database
-// into the folder; 1031 opens the folder's copy as database 1000. Each of the
-// three is consumed. Construct it before the menu, so it hears them first.
+// into the folder; 1031 opens the folder's copy as database 1000; the reset
+// (1032) closes it, puts a fresh copy of the built database in its place and
+// opens that. Each of the four is consumed. Construct it before the menu, so it hears them first.
 //
 //   TestSupport::ShellDatabaseStandIn shell(userFolder, TOVIK_BUILT_DATABASE);
 //   ... push 519 with "FirstLoad", run frames ...
@@ -52,23 +53,41 @@ public:
                 return true;
             }
             case 1031:  // MID_OpenDatabase
-                mOpened = Quendal::DatabaseManager::openDatabase(databasePath(), 1000);
-                if (!mOpened) {
-                    Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "cannot open %s\n",
-                                            databasePath().c_str());
-                }
+                _open();
                 return true;
+            case 1032: {  // MID_ResetDatabase
+                Quendal::DatabaseManager::closeDatabase(1000);
+                std::error_code error;
+                std::filesystem::copy_file(mBuiltDatabase, databasePath(),
+                                           std::filesystem::copy_options::overwrite_existing, error);
+                if (error) {
+                    Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "cannot reset %s: %s\n",
+                                            databasePath().c_str(), error.message().c_str());
+                }
+                _open();
+                ++mResets;
+                return true;
+            }
             default:
                 return false;
         }
     }
 
     bool opened() const { return mOpened; }
+    int resets() const { return mResets; }
 
 private:
+    void _open() {
+        mOpened = Quendal::DatabaseManager::openDatabase(databasePath(), 1000);
+        if (!mOpened) {
+            Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "cannot open %s\n", databasePath().c_str());
+        }
+    }
+
     std::string mUserFolder;
     std::string mBuiltDatabase;
     bool mOpened = false;
+    int mResets = 0;
 };
 
 }  // namespace TestSupport

@@ -9,8 +9,9 @@ src=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 out=content/Tovik/Fonts
 mkdir -p "$out"
 
-# Western European languages: ASCII, Latin-1 and typographic punctuation.
-latin="32-126,0xA0-0xFF,0x2013-0x2014,0x2018-0x2019,0x201C-0x201D,0x2026,0x20AC,0x2122"
+# Western European languages: ASCII, Latin-1 and typographic punctuation;
+# the airplane (0x2708) that starts the language button in every language.
+latin="32-126,0xA0-0xFF,0x2013-0x2014,0x2018-0x2019,0x201C-0x201D,0x2026,0x20AC,0x2122,0x2708"
 # Russian, Czech and Polish: the same plus Latin Extended-A and basic Cyrillic.
 wide="$latin,0x100-0x17F,0x401,0x410-0x44F,0x451"
 
@@ -24,8 +25,8 @@ wide="$latin,0x100-0x17F,0x401,0x410-0x44F,0x451"
 cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 texts=content/Tovik/Script/ZQ.txt
 bake_cjk() {  # <file name without .fnt> <face>
-  "$bake" "$cjk" 26 "$out/$1.fnt" --chars 32-126 --text "$texts" --page 256x256 --face "$2"
-  "$bake" "$cjk" 26 "$out/$1-outline.fnt" --chars 32-126 --text "$texts" --page 256x256 --outline 2 --face "$2"
+  "$bake" "$cjk" 26 "$out/$1.fnt" --chars 32-126,0x2708 --text "$texts" --page 256x256 --face "$2"
+  "$bake" "$cjk" 26 "$out/$1-outline.fnt" --chars 32-126,0x2708 --text "$texts" --page 256x256 --outline 2 --face "$2"
 }
 bake_cjk HeiSeiGothic-26 "DFHSGothic-W7"
 bake_cjk KoreanFont "KoreanFont"

@@ -717,6 +717,17 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"music_menu_snow", [] {
                          return levelLoop({392.0, 440.0, 493.88, 587.33, 493.88, 440.0, 392.0, 329.63}, 0.3, 0.3);
                      }});
+    // A low double buzz: a wrong tap on a lock pad.
+    table.push_back({"ui_error_buzz", [] {
+                         const int n = frames(0.3);
+                         Samples s = partials(n, [](double) { return 140.0; }, {{1.0, 1.0}, {3.0, 0.5}, {5.0, 0.25}});
+                         shape(s, [n](int i) {
+                             const int half = n / 2;
+                             return i < half ? envelope(i, half, 0.01, 0.05) : envelope(i - half, n - half, 0.01, 0.05);
+                         });
+                         normalise(s, 0.6f);
+                         return s;
+                     }});
     table.push_back({"Liquids/JAWWDP01", [] { return spoutStart(1); }});
     // The results music by story: a short rising tune played once.
     table.push_back({"music_results_tovik", [] {

@@ -245,6 +245,26 @@ Image paintLogoFr();
 Image paintLogoZorbEn();
 Image paintLogoAgentsEn();
 
+// LanguageTextures.cpp: the language picker's buttons and name pictures.
+Image paintLanguageButton();
+Image paintLanguageButtonChosen();
+Image paintLanguageEnglish();
+Image paintLanguageFrench();
+Image paintLanguageItalian();
+Image paintLanguageGerman();
+Image paintLanguageSpanish();
+Image paintLanguageCastilian();
+Image paintLanguageJapanese();
+Image paintLanguageKorean();
+Image paintLanguageChineseSimple();
+Image paintLanguageChineseTraditional();
+Image paintLanguageRussian();
+Image paintLanguageDutch();
+Image paintLanguageCzech();
+Image paintLanguagePolish();
+Image paintLanguagePortuguese();
+Image paintLanguageFallback();
+
 // WindTextures.cpp: the results popup's wind ribbon streak.
 Image paintWindParticle();
 // The villain story's results tube rows: 1 with riveted bands, 2 plain.

@@ -149,8 +149,12 @@ public:
     void setVoiceVolume(float volume);
     void setMusicVolume(float volume);
     float getMusicVolume() const { return mMusicVolume; }
+    float getSoundVolume() const { return mSoundVolume; }
+    float getVoiceVolume() const { return mVoiceVolume; }
     void setAllPaused(bool paused);
     void setSoundsPaused(bool paused);
+    // The sound-effect group's pause flag; false before init.
+    bool areSoundsPaused() const;
     void setVoicesPaused(bool paused);
     void setMusicPaused(bool paused);
     void stopVoices();

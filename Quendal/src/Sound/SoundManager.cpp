@@ -855,6 +855,12 @@ void SoundManager::setSoundsPaused(bool paused) {
     if (mSFXGroup != nullptr) mSFXGroup->setPaused(paused);
 }
 
+bool SoundManager::areSoundsPaused() const {
+    bool paused = false;
+    if (mSFXGroup != nullptr) mSFXGroup->getPaused(&paused);
+    return paused;
+}
+
 void SoundManager::setVoicesPaused(bool paused) {
     if (mVoiceGroup != nullptr) mVoiceGroup->setPaused(paused);
 }

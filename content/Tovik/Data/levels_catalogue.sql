@@ -56,7 +56,9 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
     (954, 'L_ROLLERCOASTER', '/Tovik/Levels/s2_rollercoaster_the_level', 'LP_SECRET', 1, 60, 0),
     -- The story hub's two hidden levels (its logo, and its lever under five lit lights).
     (952, 'L_MAKING_AN_ENTRANCE', '/Tovik/Levels/s5_making_an_entrance', 'LP_SECRET', 1, 60, 0),
-    (953, 'L_ALCHEMISTS_WORKSHOP', '/Tovik/Levels/s4_alchemists_workshop', 'LP_SECRET', 1, 60, 0);
+    (953, 'L_ALCHEMISTS_WORKSHOP', '/Tovik/Levels/s4_alchemists_workshop', 'LP_SECRET', 1, 60, 0),
+    -- The credits' level, open from the start.
+    (955, 'L_WATER_LEVEL', '/Tovik/Levels/s1_water_level', 'LP_SECRET', 1, 60, 0);
 
 -- The showcase levels that place every kind of level object, at the end of
 -- the hero story's first pack.
