@@ -113,9 +113,13 @@ void BM_SpriteBatchCollect(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
+// Immediate mode collects grouped sprites, as in the flush benchmark: the
+// untimed flush of interleaved ones would draw each quad alone (seconds per
+// iteration, for a collection measured in microseconds, so the run would take
+// many minutes to gather its timing).
 BENCHMARK(BM_SpriteBatchCollect)
     ->Args({SpriteBatch::BM_OPTIMAL_LAYERED, 1})
-    ->Args({SpriteBatch::BM_IMMEDIATE_LAYERED, 1})
+    ->Args({SpriteBatch::BM_IMMEDIATE_LAYERED, 250})
     ->ArgNames({"mode", "run"})
     ->Unit(benchmark::kMicrosecond);
 
