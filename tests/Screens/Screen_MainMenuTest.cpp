@@ -3,6 +3,7 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
+#include "Flow/Notification.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -211,11 +212,19 @@ TEST_F(MainMenuTest, AtlasesTakeOneFramePerEntryAndOneMoreAndTheOutroNine) {
     EXPECT_EQ(menu()->loadProgress(), 21);
     frames().run(6);
     EXPECT_EQ(menu()->currentStep(), 8) << "steps 2 to 7 take a frame each";
+    // A mark on the notice kind the notices' own step made: a fresh set of
+    // kinds would not carry it.
+    Tovik::Notification* standard = Tovik::NotificationSingleton::getInstancePtr()->getKind("standard");
+    ASSERT_NE(standard, nullptr);
+    standard->mClockSpeed = 7.0f;
     frames().run(8);
     EXPECT_FALSE(menu()->loadingDone()) << "the outro is not done before its ninth call";
     EXPECT_EQ(Screen_MainMenu::mLoadingAlpha, 0);
     frames().step();
     EXPECT_TRUE(menu()->loadingDone());
+    standard = Tovik::NotificationSingleton::getInstancePtr()->getKind("standard");
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(standard->mClockSpeed, 7.0f) << "the outro sets up the voice lines alone, not the notices again";
     EXPECT_EQ(shell().count(1115), 1);
     EXPECT_EQ(shell().count(1046), 1);
 }
