@@ -8,20 +8,19 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Run {
+struct SimRun {
     int exitCode = -1;
     std::string out;
 };
 
-Run levelsim(const std::string& arguments) {
-    Run run;
+SimRun levelsim(const std::string& arguments) {
+    SimRun run;
     const std::string command = std::string(TOVIK_LEVELSIM) + " " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -48,12 +47,15 @@ std::vector<std::pair<std::string, std::string>> levelObjects(const std::string&
     text << in.rdbuf();
     const std::string xml = text.str();
     std::vector<std::pair<std::string, std::string>> objects;
-    const std::regex object(R"(<Object name="([^"]+)">([\s\S]*?)</Object>)");
-    const std::regex type(R"(name="Type" value="([a-z]+)")");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), object); it != std::sregex_iterator(); ++it) {
-        const std::string body = (*it)[2];
-        std::smatch kind;
-        objects.emplace_back((*it)[1], std::regex_search(body, kind, type) ? std::string(kind[1]) : "plain");
+    const std::string open = "<Object name=\"", typeKey = "name=\"Type\" value=\"";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+        const size_t nameStart = at + open.size();
+        const std::string name = xml.substr(nameStart, xml.find('"', nameStart) - nameStart);
+        const std::string body = xml.substr(nameStart, xml.find("</Object>", nameStart) - nameStart);
+        const size_t type = body.find(typeKey);
+        const size_t typeStart = type + typeKey.size();
+        objects.emplace_back(name, type == std::string::npos ? "plain"
+                                                             : body.substr(typeStart, body.find('"', typeStart) - typeStart));
     }
     return objects;
 }
@@ -61,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> levelObjects(const std::string&
 // Every object of the machines level has its column in the first second's
 // line, each kind showing a state of its own.
 TEST(LevelSimTest, EveryObjectItStepsHasAColumn) {
-    const Run run = levelsim("objects_machines 600");
+    const SimRun run = levelsim("objects_machines 600");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const std::string first = lineStarting(run.out, "t=1s ");
     ASSERT_FALSE(first.empty()) << run.out;
@@ -101,7 +103,7 @@ TEST(LevelSimTest, AnObjectThatFailsToLoadFailsTheRun) {
         "<Property name=\"Filename\" value=\"/Tovik/Objects/no_such_object.hs\"/></Properties></Object>";
     const std::vector<std::string> open(16, std::string(40, '0'));
     const std::string broken = WorldTest::writeLevel(open, "<Objects>" + tap + ghost + "</Objects>");
-    const Run failing = levelsim(broken + " 60");
+    const SimRun failing = levelsim(broken + " 60");
     EXPECT_EQ(failing.exitCode, 1) << failing.out;
     EXPECT_NE(lineStarting(failing.out, "t=1s ").find(" | tap ("), std::string::npos) << failing.out;
 
