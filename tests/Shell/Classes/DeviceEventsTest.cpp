@@ -162,6 +162,8 @@ public:
     void update(float, bool) override {}
     void draw(int) override {}
     void loadPropertyList(const Quendal::PropertyList&) override {}
+    void _updateLostState(float) override {}
+    void _updateWonState(float) override {}
 };
 
 void loadIdlePlayScreen(void* data) {
