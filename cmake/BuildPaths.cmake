@@ -22,6 +22,10 @@ function(tovik_write_build_paths)
   if(TARGET tovik)
     set(program "$<TARGET_FILE:tovik>")
   endif()
+  set(levelsim "")
+  if(TARGET levelsim)
+    set(levelsim "$<TARGET_FILE:levelsim>")
+  endif()
   set(out ${CMAKE_BINARY_DIR}/generated/paths/BuildPaths.cpp)
   file(GENERATE OUTPUT ${out} CONTENT
 "// Written by cmake/BuildPaths.cmake for this build tree.
@@ -32,6 +36,7 @@ const char tovik_path_content_dir[] = \"${CMAKE_SOURCE_DIR}/content\";
 const char tovik_path_built_database[] = \"${database}\";
 const char tovik_path_database_builder[] = \"${builder}\";
 const char tovik_path_program[] = \"${program}\";
+const char tovik_path_levelsim[] = \"${levelsim}\";
 const char tovik_path_bundle[] = \"${TOVIK_BUNDLE}\";
 ")
   add_library(tovik_build_paths STATIC ${out})

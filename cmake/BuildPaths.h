@@ -14,5 +14,6 @@ extern const char tovik_path_content_dir[];
 extern const char tovik_path_built_database[];
 extern const char tovik_path_database_builder[];
 extern const char tovik_path_program[];
+extern const char tovik_path_levelsim[];
 extern const char tovik_path_bundle[];
 }

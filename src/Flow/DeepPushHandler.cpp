@@ -87,14 +87,12 @@ void DeepPushHandler::OnPushCommand(void* data) {
     Quendal::GameScreen* top = ScreenManager::peekTop();
     if (top != nullptr && top->mName == ST_Game) {
         // The level pauses first; the command comes back once held commands
-        // are released, with the pause overlay on top.
+        // are released, with the pause overlay on top. Storyline and pack
+        // stay the level's own until then: the level may still be won, and
+        // its win unlocks the next level of its own pack.
         Quendal::PushCommand& push = Quendal::PushCommand::Get();
         push.HoldNotifications();
         push.Parse("tovikgame://" + command->command + ":" + command->id);
-        if (!packNeedsDownload(story->storyline)) {
-            GameSettings::currentStoryline = story->storyline;
-            choosePack(*story);
-        }
         static_cast<Screen_Game*>(top)->pauseGameForDeepPush();
         return;
     }

@@ -75,6 +75,10 @@ void setUpNotificationsAndVoice() {
     configure(*hd);
     layer->addNotification("hd_assets", hd);
 
+    setUpVoice();
+}
+
+void setUpVoice() {
     VoiceController* voice = VoiceController::getInstancePtr();
     voice->init("VoiceInfo");
     for (const ThresholdRange& range : kBootThresholds) voice->setEventThresholdRange(range.type, range.min, range.max);

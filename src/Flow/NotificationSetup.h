@@ -11,4 +11,9 @@ namespace Tovik {
 // thresholds. Safe to call again: it replaces what an earlier call set.
 void setUpNotificationsAndVoice();
 
+// Only its last part: the voice controller on "VoiceInfo" with the boot's
+// event thresholds. The boot's last step runs it on each of its calls; the
+// notices and their hooks stay as the earlier step set them.
+void setUpVoice();
+
 }  // namespace Tovik

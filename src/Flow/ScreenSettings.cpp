@@ -67,6 +67,16 @@ void clearAgentsShowTextures() {
     textures->raiseClearanceForBlacklistEntry("/Tovik/Textures/kessick2", 1);
 }
 
+// A rule that pops down to the backdrop and then pushes a screen no loader
+// can build would leave the player on the bare backdrop with no way out: such
+// a rule changes nothing.
+bool canShow(ScreenTypes id) {
+    if (ScreenManager::canLoadScreen(id)) return true;
+    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+                            "screen %d cannot be built; the screens stay as they are\n", int(id));
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -135,6 +145,7 @@ void ScreenSettings::_setSlideDirectionProperties(PropertyList& props, bool forw
 }
 
 void ScreenSettings::_goMenuScreen(ScreenTypes id, bool forward, PropertyList props) {
+    if (!canShow(id)) return;
     const Quendal::Property* deepPushValue = props.getValueForKey("deepPush");
     const bool deepPush = deepPushValue != nullptr && deepPushValue->asInt() != 0;
     const Vector2 direction(0.0f, forward ? -1.0f : 1.0f);
@@ -180,6 +191,7 @@ void ScreenSettings::_goMenuScreen(ScreenTypes id, bool forward, PropertyList pr
 }
 
 void ScreenSettings::_goSettingsScreen(ScreenTypes id, bool forward, PropertyList props) {
+    if (!canShow(id)) return;
     const Vector2 direction(0.0f, forward ? -1.0f : 1.0f);
     const bool revealed = _popToRevealScreen(ST_MenuBackground, PropertyList());
     ScreenManager::pushScreen(id, props);

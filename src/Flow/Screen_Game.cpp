@@ -163,7 +163,10 @@ void Screen_Game::loadLevel(const std::string& levelPath, const std::string& met
     } else {
         _updateDatabase(false);
     }
+    // A retry reloads without counting a new start; the load after it (the
+    // next level, or another retry's own) is judged afresh.
     if (!mIsReplay) GameSettings::levelStarted();
+    mIsReplay = false;
 
     mLevelPath = levelPath;
     mHasLost = mHasWon = false;
@@ -218,6 +221,11 @@ void Screen_Game::loadLevel(const std::string& levelPath, const std::string& met
 
 void Screen_Game::enter() {
     Quendal::PushCommand::Get().HoldNotifications();
+    // A line of the screen before (a menu's remark, a show's last words)
+    // does not talk over the level.
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->stopVoices();
+    voices->cleanupSounds();
 
     Quendal::CurveManager* curves = Quendal::CurveManager::getManager();
     curves->getCurve(&mBounceCurve, kBounceCurvePath, Quendal::makeCallback(this, &Screen_Game::_curveLoadCallback));

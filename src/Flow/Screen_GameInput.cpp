@@ -18,17 +18,21 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
+#include "Utilities/Logger.h"
 #include "World/World.h"
 
 #include <vector>
 
 namespace Tovik {
 
+using Quendal::Logger;
 using Quendal::PropertyList;
 using Quendal::Vector2;
 using Quendal::Widget;
 
 namespace {
+
+const char* const kTag = "SVK";
 
 // The dialogue ids of the challenge offer: play it now, or get its pack first.
 const int kOfferPlay = 11;
@@ -129,6 +133,13 @@ void Screen_Game::_requestPause(bool deepPush) {
     if (mCameFromEditor) {
         Quendal::ScreenManager::popScreen(false);
         Quendal::ScreenManager::commitScreenChanges();
+        return;
+    }
+    // The latch is lifted when the overlay goes and this screen has the top
+    // again; an overlay that cannot be built never goes, so it is not set.
+    if (!Quendal::ScreenManager::canLoadScreen(ST_MenuOverlay)) {
+        mPausePending = false;
+        Logger::printf(kTag, Logger::SEV_ERROR, "the pause overlay cannot be built; the level plays on\n");
         return;
     }
     PropertyList props;

@@ -8,6 +8,7 @@
 #include "Data/SharedNames.h"
 #include "Flow/Screen_Game.h"
 #include "Flow/VoiceController.h"
+#include "Math/Random.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
@@ -33,7 +34,7 @@ const int kLineStopped = 2;
 // The very first level of a story speaks up sooner during its first seconds.
 const float kFirstLevelWindow = 10.0f;
 
-// rand() % 10001 x 0.0001 below this forces an intro line at a tagged place.
+// A unit draw below this forces an intro line at a tagged place.
 const float kTagForceChance = 0.75f;
 
 const char* const kFirstPlayResponse = "intro_pack_0-firstPlayResponse";
@@ -83,7 +84,7 @@ std::vector<std::string> Screen_Game::_introVoiceLocations(bool& force) {
         locations.push_back(tag);
         if (tag.find(TK::storyLineToStr(TK::StorylineType(storyline))) != std::string::npos) {
             force = true;
-        } else if (float(std::rand() % 10001) * 0.0001f < kTagForceChance) {
+        } else if (Quendal::randomUnit() < kTagForceChance) {
             force = true;
         }
     }

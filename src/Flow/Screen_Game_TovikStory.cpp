@@ -100,14 +100,14 @@ void Screen_Game_TovikStory::_finishWin() {
 }
 
 // Final load step: the collectible's HUD, then the entrance of a pack's
-// first level entered fresh.
+// first level entered fresh (not on a retry).
 void Screen_Game_TovikStory::_finalLoadStep() {
     Screen_Game::_finalLoadStep();
     _setupCollectibleHud();
     mInTube = false;
     mTube = nullptr;
     GameSettings::ignorePauseMenu = false;
-    if (GameSettings::currentLevelIndex == 0 && !_isBonusLevel() && !mIsReplay) {
+    if (GameSettings::currentLevelIndex == 0 && !_isBonusLevel() && mFirstAttempt) {
         if (Door* door = firstPortalDoor(mWorld)) {
             door->flashAllLights(kDoorFlashOn, kDoorFlashOff, TK::NUM_FLASHES_ON_FIRST_LEVEL, false);
         }

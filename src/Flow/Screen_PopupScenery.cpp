@@ -13,6 +13,7 @@
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Math/Random.h"
 #include "Text/TextManager.h"
 #include "World/GameConstants.h"
 
@@ -101,19 +102,21 @@ void Screen_Popup::_createWind() {
 
 void Screen_Popup::_addWindParticles() {
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
-    int r[6];
-    for (int& value : r) value = std::rand() % 10001;
-    const float a = float(r[0]) * 0.0001f;
-    const float b = float(r[1]) * 0.000002f - 0.01f;
-    const float c = float(r[2]) * 0.00002f - 0.1f;
+    // Six draws in this order whether or not a ribbon is added.
+    const float a = Quendal::randomUnit();
+    const float b = Quendal::randomRange(-0.01f, 0.01f);
+    const float c = Quendal::randomRange(-0.1f, 0.1f);
+    const float strength = Quendal::randomRange(6.0f, 9.0f);
+    const float widthFactor = Quendal::randomRange(0.0075f, 0.0225f);
+    const float fadeFactor = Quendal::randomRange(0.5f, 0.6f);
     const Vector2 start(a * screen.X, screen.Y);
     const Vector2 target(a * screen.X + b * screen.X, c * screen.Y);
     const Vector2 d = start - target;
-    const float u = std::min(1.0f, (6.0f + float(r[3]) * 0.0003f) * 0.0101f);
+    const float u = std::min(1.0f, strength * 0.0101f);
     const float k1 = mEvilAgentMode ? 0.06f : 0.12f;
     const float k2 = mEvilAgentMode ? 0.025f : 0.05f;
     const float speed = k2 + (k1 - k2) * u;
-    const float width = screen.X * (0.0075f + float(r[4]) * 0.0000015f);
+    const float width = screen.X * widthFactor;
     if (std::rand() % 10 != 0 || mWindParticles == nullptr) return;
     const float remaining = 1.85f * mPreviousFrameTime / speed;
     // A ribbon without time left would be taken for one that never dies (the
@@ -124,7 +127,7 @@ void Screen_Popup::_addWindParticles() {
                                      Vector2(), remaining, 0.0f, 0, index)) {
         return;
     }
-    mWindParticles->mParticles[size_t(index)].mFadeOutTime = remaining * (0.5f + float(r[5]) * 0.00001f);
+    mWindParticles->mParticles[size_t(index)].mFadeOutTime = remaining * fadeFactor;
 }
 
 void Screen_Popup::_updateWind(float dt) {

@@ -20,7 +20,8 @@ Bomb::Bomb(const Vector2& position, float angle, const Vector2& scale)
       mAbsorbedCount(0),
       mAbsorbTimer(0.0f),
       mBlastRadius(15.0f),
-      mBlastPower(4000.0f) {
+      mBlastPower(4000.0f),
+      mFuseAnimated(true) {
     mObjectType = OT_BOMB;
 }
 
@@ -60,7 +61,7 @@ void Bomb::setToExplode(bool immediately) {
     mAbsorbedCount = 0;
     mState = BS_ARMED;
     mAbsorbTimer = 0.0f;
-    _play(immediately ? "BOMB_EXPLODE" : "BOMB_FLASH");
+    mFuseAnimated = _play(immediately ? "BOMB_EXPLODE" : "BOMB_FLASH");
     SoundManager::getInstancePtr()->playSoundFromGroup(immediately ? kExplodeSoundGroup : kFlashSoundGroup, 1.0f,
                                                        1.0f);
     _report(BS_ARMED);
@@ -71,7 +72,7 @@ void Bomb::_explosionAnimationFinished(void* parameters) {
     if (event.event != SpriteAnimation::EVENT_STOPPED || !event.animation) return;
     const std::string& name = event.animation->getName();
     if (name == "BOMB_FLASH") {
-        _play("BOMB_EXPLODE");
+        mFuseAnimated = _play("BOMB_EXPLODE");
         SoundManager::getInstancePtr()->playSoundFromGroup(kExplodeSoundGroup, 1.0f, 1.0f);
     } else if (name == "BOMB_EXPLODE") {
         mState = BS_EXPLODED;
@@ -82,6 +83,13 @@ void Bomb::_explosionAnimationFinished(void* parameters) {
 void Bomb::update(float dt) {
     InteractiveObject::update(dt);
     mAbsorbTimer += dt;
+    // Reported from the step, not from the arming: a blast arms bombs while
+    // the World is still working through that blast.
+    if (mState == BS_ARMED && !mFuseAnimated) {
+        mState = BS_EXPLODED;
+        _report(BS_EXPLODED);
+        return;
+    }
     if (mState != BS_EXPLODED) return;
     mState = BS_FINISHED;
     _report(BS_FINISHED);
@@ -94,11 +102,11 @@ void Bomb::_report(int state) {
     mStateCallback->invoke(&record);
 }
 
-void Bomb::_play(const char* animation) {
-    if (mForegroundSprites.empty()) return;
+bool Bomb::_play(const char* animation) {
+    if (mForegroundSprites.empty()) return false;
     Sprite* sprite = mForegroundSprites[0].sprite;
     if (sprite->getCurrentAnimation()) sprite->getCurrentAnimation()->stop();
-    sprite->playAnimation(animation);
+    return !sprite->playAnimation(animation).isNull();
 }
 
 }  // namespace Tovik

@@ -38,10 +38,15 @@ public:
     float mBlastPower;
     // Receives a World::BombStateChange; installed by the level loader.
     Quendal::SharedPtr<Quendal::Callback> mStateCallback;
+    // False while armed with no animation whose end would set it off (no
+    // foreground sprite, or one without the fuse animations): the next step
+    // explodes it instead.
+    bool mFuseAnimated;
 
 private:
     void _report(int state);
-    void _play(const char* animation);
+    // False when no sprite played it.
+    bool _play(const char* animation);
 };
 
 }  // namespace Tovik

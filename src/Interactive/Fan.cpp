@@ -70,6 +70,10 @@ void Fan::setProperties(const PropertyList& properties) {
     if ((p = properties.getValueForKey("Fans")) != nullptr) appendIndices(p->asString(), mBladeIndices);
     if ((p = properties.getValueForKey("FanType")) != nullptr)
         mFanType = StringHelper::toLower(p->asString()) == "vacuum" ? FT_VACUUM : FT_BLOWER;
+    // A vacuum that starts on was told to the world by the base as it read
+    // "VacuumOn"; the fan takes that report as its own, so its first switch
+    // off balances it instead of leaving the blowing sound counted for good.
+    mOn = mVacuumOn && mVacuumSwitchedCallback;
 }
 
 void Fan::_initFinished() {
@@ -88,7 +92,21 @@ void Fan::_initFinished() {
     mStateTime = TK::FAN_ACTIVATE_LENGTH;
 }
 
-void Fan::connectDrain(Spout* drain) { mConnectedDrain = drain; }
+// From here on the fan speaks for the drain: what the world was told of the
+// fan's own vacuum is taken back, and the drain's own "VacuumOn" report at
+// load stands for the fan's state.
+void Fan::connectDrain(Spout* drain) {
+    if (drain == nullptr) {
+        mConnectedDrain = nullptr;
+        return;
+    }
+    if (mOn && mStateCallback) {
+        World::FanStateChange change = {source(), _mode(), false};
+        mStateCallback->invoke(&change);
+    }
+    mConnectedDrain = drain;
+    mOn = drain->mVacuumOn && drain->mVacuumSwitchedCallback;
+}
 
 InteractiveObject* Fan::source() {
     return mConnectedDrain != nullptr ? static_cast<InteractiveObject*>(mConnectedDrain) : static_cast<InteractiveObject*>(this);

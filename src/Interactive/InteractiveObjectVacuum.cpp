@@ -64,6 +64,7 @@ void InteractiveObject::_readVacuumProperties(const PropertyList& properties) {
     if ((p = properties.getValueForKey("VacuumMaxForce")) != nullptr) mVacuumMaxForce = p->asFloat();
     if ((p = properties.getValueForKey("VacuumBaseAngle")) != nullptr) mVacuumBaseAngle = p->asFloat();
     const Property* on = properties.getValueForKey("VacuumOn");
+    const bool wasOn = mVacuumOn;
     if (on != nullptr) mVacuumOn = on->asInt() == 1;
     if ((p = properties.getValueForKey("VacuumBlows")) != nullptr) mVacuumBlows = p->asInt() == 1;
     if ((p = properties.getValueForKey("VacuumCenterOffsetA")) != nullptr) {
@@ -73,9 +74,12 @@ void InteractiveObject::_readVacuumProperties(const PropertyList& properties) {
     if ((p = properties.getValueForKey("VacuumCenterOffsetB")) != nullptr) mVacuumCenterB = p->asVector2();
     if ((p = properties.getValueForKey("VacuumFriction")) != nullptr) mVacuumFriction = p->asFloat();
     if ((p = properties.getValueForKey("VacuumRaycastOffset")) != nullptr) mVacuumRaycastOffset = p->asFloat();
-    // Told once every key is in, so the record names the right sound.
-    if (on != nullptr && mVacuumOn && mVacuumSwitchedCallback) {
-        World::FanStateChange record = {this, vacuumMode(mVacuumBlows), true};
+    // Told once every key is in, so the record names the right sound. The
+    // object file's defaults and the level both may say "VacuumOn": the world
+    // counts running vacuums, so only a change is told, an "on" as well as an
+    // "off" that takes one back.
+    if (on != nullptr && mVacuumOn != wasOn && mVacuumSwitchedCallback) {
+        World::FanStateChange record = {this, vacuumMode(mVacuumBlows), mVacuumOn};
         mVacuumSwitchedCallback->invoke(&record);
     }
     if (mVacuumShapeIndex == -1) mVacuumShapeIndex = kVacuumPending;

@@ -26,12 +26,25 @@
 #include "Screens/Screen_WorldSelect.h"
 #include "Screens/Screen_ZorbDownload.h"
 
+#include <memory>
+
 namespace Tovik {
 
 void ScreenLoader::screenFromName(void* parameters) {
     auto* request = static_cast<Quendal::ScreenLoaderParameters*>(parameters);
     request->screen = nullptr;
+    if (request->probe) {
+        request->known = canBuildScreen(request->name);
+        return;
+    }
     request->screen = buildScreen(request->name);
+}
+
+bool ScreenLoader::canBuildScreen(unsigned screenId) {
+    // Built and thrown away unentered: the switch below stays the one list of
+    // the ids that build.
+    std::unique_ptr<Quendal::GameScreen> screen(buildScreen(screenId));
+    return screen != nullptr;
 }
 
 Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {

@@ -33,6 +33,8 @@ public:
 
     // The screen of an id, new, or null.
     static Quendal::GameScreen* buildScreen(unsigned screenId);
+    // Whether buildScreen makes a screen of that id; answers a loader probe.
+    static bool canBuildScreen(unsigned screenId);
 };
 
 }  // namespace Tovik

@@ -20,6 +20,7 @@
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
+#include "Math/Random.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundEffectInstance.h"
@@ -668,7 +669,7 @@ void Screen_Hub::_updateMonitorStatic(float /*dt*/) {
         const float s = (page >= lo && page <= hi) ? 0.0f : std::min(std::fabs(page - lo), std::fabs(page - hi));
         const float factor = std::min(s, 0.6f);
         noise->mBGBlendColor.a = static_cast<unsigned char>(factor * 255.0f);
-        noise->setTileOffset(Vector2(float(rand() % 10001) * 0.0001f, float(rand() % 10001) * 0.0001f));
+        noise->setTileOffset(Vector2(Quendal::randomUnit(), Quendal::randomUnit()));
     }
     if (!GameSettings::musicOn) return;
     // Over-scrolling left of the first page gives negative indexes: the
@@ -688,7 +689,7 @@ void Screen_Hub::_updateSmallMonitorSlideSwitches(float /*dt*/) {
     for (int i = 0; i < 3; ++i) {
         if (rand() % (mSwitchChance + 1) == 0) {
             mSwitchTargets[i] =
-                mSwitchBaseY + float(rand() % 10001) * 0.0001f * mSwitchRange - 0.5f * mSwitchRange;
+                mSwitchBaseY + Quendal::randomUnit() * mSwitchRange - 0.5f * mSwitchRange;
         }
         Widget* sw = mWidgetMgr->getWidget(700 + i);
         if (sw == nullptr) continue;

@@ -15,6 +15,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
+#include "Math/Random.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
@@ -244,7 +245,7 @@ void Screen_LevelSelect::_loadLevelList() {
         if (calendar && !unlocked && now < start) {
             Sprite* gift = _makeGift(n, tile);
             mWaitingGifts.push_back(gift);
-            mWaitingGiftDelay[gift] = float(std::rand() % 10001) * 0.0002f;
+            mWaitingGiftDelay[gift] = Quendal::randomRange(0.0f, 2.0f);
             mWaitingGiftTile[gift] = tile;
             mTileGift[tile] = gift;
             playable = false;

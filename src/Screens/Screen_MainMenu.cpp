@@ -588,8 +588,10 @@ void Screen_MainMenu::_loadOutro(void* params) {
     mLoadingAlpha = std::max(0, alpha - 32);
     step->done = alpha == 0;
     // The voice controller and its thresholds, set again on every call as the
-    // boot always did; the values do not change between calls.
-    setUpNotificationsAndVoice();
+    // boot always did; the values do not change between calls. The notices
+    // were set up by their own step and are left alone: a notice already
+    // showing keeps its kind.
+    setUpVoice();
 }
 
 // ---------------------------------------------------------------------------

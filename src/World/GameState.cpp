@@ -5,6 +5,7 @@
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
+#include "Interactive/StarSeed.h"
 #include "Interactive/WaterBalloon.h"
 #include "Utilities/StringHelper.h"
 #include "World/Fluids.h"
@@ -126,14 +127,16 @@ void GameState::init(StatePreset preset, const std::vector<Portal*>& goals, cons
     if (preset == SP_ZORB) GameSettings::currentStoryline = TK::SL_Zorb;
     if (preset == SP_AGENTS) GameSettings::currentStoryline = TK::SL_Agents;
     if (mLevelFluids == nullptr && mWorld != nullptr) mLevelFluids = mWorld->mFluids;
-    // A seed's star type is read from its kind, which this build does not have yet.
     for (Portal* portal : goals) {
         mGoals.push_back(Goal{portal});
         if (portal == nullptr) continue;
         const std::set<TK::FluidType> accepted = portal->getAcceptableFluids();
         mAcceptableFluids.insert(accepted.begin(), accepted.end());
     }
-    for (StarSeed* seed : seeds) mSecondaryGoals.push_back(SecondaryGoal{seed, 0, 0, 0});
+    for (StarSeed* seed : seeds) {
+        const int type = seed != nullptr ? int(seed->mStarType) : int(StarSeed::STAR_PLAIN);
+        mSecondaryGoals.push_back(SecondaryGoal{seed, 0, 0, type});
+    }
 }
 
 void GameState::init(WaterBalloon* balloon) {

@@ -138,6 +138,62 @@ TEST_F(ShippedDatabaseTest, HubCountersAreSingleReadOnlySelects) {
     EXPECT_EQ(column("Storyline", "HubInfo", "Storyline IN (1000, 1001, 1002)").size(), 3u);
 }
 
+// The cloud copy finds a level by its name: no two levels share one, and the
+// table refuses a second.
+TEST_F(ShippedDatabaseTest, LevelNamesAreUnique) {
+    const std::vector<std::string> names = column("Name", "LevelInfo");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    sqlite3* database = DatabaseManager::_getDatabase(MAIN_DATABASE_ID);
+    ASSERT_NE(database, nullptr);
+    const int rc = sqlite3_exec(database, "INSERT INTO LevelInfo (ID, Name, PackName) VALUES (9999, 'L_GOAL_BASIN', 'LP_ONE')",
+                                nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_CONSTRAINT) << "a second level named L_GOAL_BASIN";
+}
+
+// Each story's hub page counts its stars from its own texts: numbers that
+// agree with the story's star count and total, also once stars are won.
+TEST_F(ShippedDatabaseTest, HubStarCountersReadTheStorysStars) {
+    auto firstInt = [](const std::string& sql) {
+        DatabaseIterator rows(MAIN_DATABASE_ID, sql, DatabaseIterator::ReadOnly{});
+        return rows.next() ? rows.getIntAtIndex(0) : -1;
+    };
+    ASSERT_TRUE(DatabaseManager::updateEntry(MAIN_DATABASE_ID, "LevelInfo", "Stars = 2", "ID = 1"));
+    for (int storyline : {1000, 1001, 1002}) {
+        SCOPED_TRACE(storyline);
+        const std::string story = std::to_string(storyline);
+        const std::vector<std::string> won = column("StarSQL1", "HubInfo", "Storyline = " + story);
+        const std::vector<std::string> total = column("StarSQL2", "HubInfo", "Storyline = " + story);
+        ASSERT_EQ(won.size(), 1u);
+        ASSERT_EQ(total.size(), 1u);
+        ASSERT_FALSE(won[0].empty());
+        ASSERT_FALSE(total[0].empty());
+        EXPECT_EQ(firstInt(won[0]), GameSettings::getStarCount(storyline));
+        EXPECT_EQ(firstInt(total[0]), GameSettings::getTotalStarCount(storyline));
+        EXPECT_GT(firstInt(total[0]), 0);
+    }
+    EXPECT_EQ(firstInt(column("StarSQL1", "HubInfo", "Storyline = 1000")[0]), 2);
+}
+
+// World select shows each story's packs that are not hidden: every one of
+// them holds levels, and every pack that holds levels is shown.
+TEST_F(ShippedDatabaseTest, NoListedPackIsEmpty) {
+    for (int storyline : {1000, 1001, 1002}) {
+        SCOPED_TRACE(storyline);
+        const std::string story = std::to_string(storyline);
+        const std::vector<std::string> shown =
+            column("PackName", "LevelPackInfo", "Hidden = 0 AND ID >= 0 AND Storyline = " + story);
+        EXPECT_FALSE(shown.empty());
+        for (const std::string& pack : shown) {
+            EXPECT_GE(column("ID", "LevelInfo", "PackName = ?", pack).size(), 1u) << pack;
+        }
+        for (const std::string& pack : column("PackName", "LevelPackInfo",
+                                              "IsLevelPack = 1 AND ID >= 0 AND Storyline = " + story)) {
+            if (column("ID", "LevelInfo", "PackName = ?", pack).empty()) continue;
+            EXPECT_EQ(column("Hidden", "LevelPackInfo", "PackName = ?", pack), std::vector<std::string>{"0"}) << pack;
+        }
+    }
+}
+
 // The hub takes page i for storyline 1000 + i: the stories come first, in order.
 TEST_F(ShippedDatabaseTest, HubRowsListTheStoriesFirstInStorylineOrder) {
     DatabaseIterator rows(MAIN_DATABASE_ID, "SELECT Storyline FROM HubInfo ORDER BY rowid LIMIT 3");

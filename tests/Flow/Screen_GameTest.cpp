@@ -194,10 +194,11 @@ std::string paintedLevel(int columns, int rows, const std::string& properties = 
     return WorldTest::writeLevel(picture, "<Objects><Properties>" + properties + "</Properties>" + objects + "</Objects>");
 }
 
-std::string object(const std::string& name, const std::string& type, const std::string& file, int column, int row) {
+std::string object(const std::string& name, const std::string& type, const std::string& file, int column, int row,
+                   const std::string& moreProperties = "") {
     return "<Object name=\"" + name + "\"><GridLocation value=\"" + std::to_string(column) + "," + std::to_string(row) +
            "\"/><Properties><Property name=\"Type\" value=\"" + type + "\"/><Property name=\"Filename\" value=\"" +
-           file + "\"/></Properties></Object>";
+           file + "\"/>" + moreProperties + "</Properties></Object>";
 }
 
 // ---------------------------------------------------------------------------
@@ -549,6 +550,29 @@ TEST_F(PlayScreenTest, GoalIconsShowTheSecondaryGoalsAndFillAsTheyAreMet) {
         s._updateStarCounter();
         EXPECT_EQ(s.mFailedGoals, 1);
         EXPECT_EQ(label(s, 102)->mBGTexture.get(), s.mFailedGoalTextures[1].get());
+    }
+}
+
+// A plain, a mega and a baby seed: one goal of each kind, and each icon
+// shows its own kind's empty head (the baby's is the third set's).
+TEST_F(PlayScreenTest, GoalIconsFollowEachSeedsKind) {
+    START_OR_SKIP();
+    auto seed = [](const char* name, int column, const char* kind) {
+        return object(name, "star", "/Tovik/Objects/star.hs", column, 10,
+                      std::string("<Property name=\"StarType\" value=\"") + kind + "\"/>");
+    };
+    const std::string level =
+        paintedLevel(80, 130, "",
+                     object("goal", "portal", "/Tovik/Objects/portal.hs", 40, 110) + seed("plain", 15, "plain") +
+                         seed("mega", 40, "mega") + seed("baby", 65, "baby"));
+    WatchedPlayScreen& s = open(props({{"Level", level}}));
+    Tovik::GameState* state = s.mWorld->mGameState;
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->mSecondaryGoals.size(), 3u);
+    for (int type = 0; type < 3; ++type) EXPECT_EQ(state->getNumSecondaryGoalsOfType(type), 1) << type;
+    ASSERT_NE(s.mEmptyGoalTextures[2].get(), s.mEmptyGoalTextures[0].get());
+    for (int type = 0; type < 3; ++type) {
+        EXPECT_EQ(label(s, 100 + type)->mBGTexture.get(), s.mEmptyGoalTextures[size_t(type)].get()) << type;
     }
 }
 

@@ -24,17 +24,25 @@ const float kExplodeHz = 900.0f;  // group 61
 
 class BombTest : public ObjectSoundTest::GroupTonesTest {
 protected:
+    static constexpr const char* kAllAnimations = "all";
+
     void SetUp() override {
         GroupTonesTest::SetUp();
         useGroups({{Bomb::kFlashSoundGroup, kFlashHz}, {Bomb::kExplodeSoundGroup, kExplodeHz}});
         mFluids.reset(new Fluids(8, Quendal::AABB(Vector2(-20, -20), Vector2(20, 20))));
         freshBomb();
     }
-    void freshBomb() {
+    // kAllAnimations, one animation of that name, or (null) no foreground
+    // sprite at all.
+    void freshBomb(const char* onlyAnimation = kAllAnimations) {
         mReports.clear();
         mBomb.reset(new Bomb(Vector2(0, 0), 0.0f, Vector2(1, 1)));
         mBomb->addShape({Vector2(-1, -1), Vector2(-1, 1), Vector2(1, 1), Vector2(1, -1)});
-        addForeground(*mBomb, Vector2(), {"BOMB_IDLE_0", "BOMB_IDLE_1", "BOMB_FLASH", "BOMB_EXPLODE"});
+        if (onlyAnimation == kAllAnimations) {
+            addForeground(*mBomb, Vector2(), {"BOMB_IDLE_0", "BOMB_IDLE_1", "BOMB_FLASH", "BOMB_EXPLODE"});
+        } else if (onlyAnimation != nullptr) {
+            addForeground(*mBomb, Vector2(), {onlyAnimation});
+        }
         mBomb->_initFinished();
         mBomb->mStateCallback = Quendal::makeCallback(this, &BombTest::report);
     }
@@ -114,6 +122,39 @@ TEST_F(BombTest, ArmsFlashesExplodesAndDies) {
         }
         EXPECT_EQ(mReports, std::vector<int>{Bomb::BS_ARMED});
         finishAnimation();
+        EXPECT_EQ(mReports, (std::vector<int>{Bomb::BS_ARMED, Bomb::BS_EXPLODED}));
+        EXPECT_FALSE(mBomb->mDead);
+        mBomb->update(1.0f / 60.0f);
+        EXPECT_EQ(mReports, (std::vector<int>{Bomb::BS_ARMED, Bomb::BS_EXPLODED, Bomb::BS_FINISHED}));
+        EXPECT_TRUE(mBomb->mDead);
+    }
+}
+
+// A bomb with nothing to animate its fuse still goes off: armed, it explodes
+// in the next step and is gone in the one after, as an animated bomb does
+// once its animations end.
+TEST_F(BombTest, ABombWithoutItsFuseAnimationsStillExplodes) {
+    struct Case {
+        const char* name;
+        const char* onlyAnimation;
+        bool flashEnds;  // the flash plays and must end first
+    };
+    const Case cases[] = {
+        {.name = "no foreground sprite", .onlyAnimation = nullptr, .flashEnds = false},
+        {.name = "a sprite without the fuse animations", .onlyAnimation = "BOMB_IDLE_0", .flashEnds = false},
+        {.name = "a flash but no explosion", .onlyAnimation = "BOMB_FLASH", .flashEnds = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshBomb(c.onlyAnimation);
+        mBomb->setToExplode(false);
+        EXPECT_EQ(mReports, std::vector<int>{Bomb::BS_ARMED});
+        if (c.flashEnds) {
+            mBomb->update(1.0f / 60.0f);
+            EXPECT_EQ(mReports, std::vector<int>{Bomb::BS_ARMED}) << "the flash still plays";
+            finishAnimation();
+        }
+        mBomb->update(1.0f / 60.0f);
         EXPECT_EQ(mReports, (std::vector<int>{Bomb::BS_ARMED, Bomb::BS_EXPLODED}));
         EXPECT_FALSE(mBomb->mDead);
         mBomb->update(1.0f / 60.0f);

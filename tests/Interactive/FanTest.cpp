@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Tovik;
@@ -136,6 +137,54 @@ TEST(FanTest, FanFollowsItsDrain) {
     fan->update(kStep);
     EXPECT_TRUE(fan->mOn);
     EXPECT_EQ(fan.get(), reports.states.back().object);
+}
+
+// The world counts running vacuums from the reports of the base (as it reads
+// "VacuumOn", once for the object file's defaults and once for the level) and
+// of the fan (as it follows its vacuum): together they tell each switch once,
+// so a fan switched off leaves its count where it started.
+TEST(FanTest, EachSwitchIsToldOnceBetweenTheBaseAndTheFan) {
+    struct Case {
+        const char* name;
+        const char* defaults;  // "VacuumOn" of the object file, "" for none
+        const char* level;     // and of the level
+        int runningAfterLoad;
+    };
+    const Case cases[] = {
+        {.name = "on in both", .defaults = "1", .level = "1", .runningAfterLoad = 1},
+        {.name = "on by the level", .defaults = "", .level = "1", .runningAfterLoad = 1},
+        {.name = "on by default, off by the level", .defaults = "1", .level = "0", .runningAfterLoad = 0},
+        {.name = "never on", .defaults = "", .level = "", .runningAfterLoad = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Fan> fan(new Fan(Vector2(0, 0), 0.0f, Vector2(1, 1)));
+        addForeground(*fan, Vector2(0, 0));
+        addBackground(*fan, {"On"});
+        Reports reports;
+        reports.install(*fan);
+        fan->mVacuumSwitchedCallback = Quendal::makeCallback(&reports, &Reports::state);
+        auto vacuum = [](const char* on) {
+            return std::string(on).empty() ? props({{"VacuumMaxD", "5"}}) : props({{"VacuumMaxD", "5"}, {"VacuumOn", on}});
+        };
+        fan->setProperties(vacuum(c.defaults));
+        fan->setProperties(vacuum(c.level));
+        fan->_initFinished();
+        auto running = [&reports] {
+            int count = 0;
+            for (const World::FanStateChange& change : reports.states) count += change.on ? 1 : -1;
+            return count;
+        };
+        fan->update(kStep);
+        fan->update(kStep);
+        EXPECT_EQ(running(), c.runningAfterLoad);
+        fan->mVacuumOn = false;
+        fan->update(kStep);
+        EXPECT_EQ(running(), 0) << "off balances every on";
+        fan->mVacuumOn = true;
+        fan->update(kStep);
+        EXPECT_EQ(running(), 1);
+    }
 }
 
 // A sucking fan's housing shakes about where its sprites stand; its gears

@@ -3,11 +3,13 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
+#include "Flow/Notification.h"
 #include "Flow/NotificationSingleton.h"
 #include "Flow/VoiceController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/Particles/ParticleEmitter.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Sprite.h"
@@ -211,13 +213,42 @@ TEST_F(MainMenuTest, AtlasesTakeOneFramePerEntryAndOneMoreAndTheOutroNine) {
     EXPECT_EQ(menu()->loadProgress(), 21);
     frames().run(6);
     EXPECT_EQ(menu()->currentStep(), 8) << "steps 2 to 7 take a frame each";
+    // A mark on the notice kind the notices' own step made: a fresh set of
+    // kinds would not carry it.
+    Tovik::Notification* standard = Tovik::NotificationSingleton::getInstancePtr()->getKind("standard");
+    ASSERT_NE(standard, nullptr);
+    standard->mClockSpeed = 7.0f;
     frames().run(8);
     EXPECT_FALSE(menu()->loadingDone()) << "the outro is not done before its ninth call";
     EXPECT_EQ(Screen_MainMenu::mLoadingAlpha, 0);
     frames().step();
     EXPECT_TRUE(menu()->loadingDone());
+    standard = Tovik::NotificationSingleton::getInstancePtr()->getKind("standard");
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(standard->mClockSpeed, 7.0f) << "the outro sets up the voice lines alone, not the notices again";
     EXPECT_EQ(shell().count(1115), 1);
     EXPECT_EQ(shell().count(1046), 1);
+}
+
+// Once the boot is over the play and more buttons can draw their words: the
+// fonts come after the layout, and the menu's font reload must leave each
+// button with the normal font and its caption fitted to it.
+TEST_F(MainMenuTest, TheTitleButtonsShowTheirWords) {
+    bootToMenu();
+    const struct {
+        int id;
+        const char* caption;
+    } buttons[] = {{200, "Play"}, {203, "More"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        auto* button = dynamic_cast<Quendal::Widget_PushButton*>(menu()->widgets()->getWidget(b.id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->mVisible);
+        EXPECT_EQ(button->mCaption, b.caption);
+        EXPECT_NE(button->mFont, nullptr) << "no font, no words";
+        EXPECT_GT(button->mTextScale, 0.0f);
+        EXPECT_EQ(button->mTextColor, Quendal::Color(255, 255, 255, 255));
+    }
 }
 
 TEST_F(MainMenuTest, TheAgeDecidesBetweenTheAgeGateAndTheLaunchInterstitial) {

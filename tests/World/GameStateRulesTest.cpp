@@ -5,8 +5,13 @@
 #include "World/GameState.h"
 
 #include "Data/GameSettings.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
+#include "Interactive/Spout.h"
+#include "Interactive/StarSeed.h"
+#include "Interactive/Switch.h"
+#include "Interactive/TemperatureRay.h"
 #include "Interactive/WaterBalloon.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
@@ -25,64 +30,67 @@ using Quendal::Vector2;
 
 namespace {
 
-std::unique_ptr<InteractiveObject> plainObject(const std::string& name) {
-    std::unique_ptr<InteractiveObject> object(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false));
+// Every object the game state is told about is of its real kind, named as
+// the requirement strings name it.
+template <typename Kind, typename... Extra>
+std::unique_ptr<Kind> named(const std::string& name, Extra... extra) {
+    std::unique_ptr<Kind> object(new Kind(Vector2(), 0.0f, Vector2(1, 1), extra...));
     object->setName(name);
     return object;
 }
 
-std::unique_ptr<InteractiveObject> balloonObject(const std::string& name) {
-    std::unique_ptr<InteractiveObject> object(new WaterBalloon(Vector2(), 0.0f, Vector2(1, 1)));
-    object->setName(name);
-    return object;
-}
-
-// A goal without doors, whose completion the tests set.
-std::unique_ptr<Portal> goalPortal() {
-    std::unique_ptr<Portal> portal(new Portal(Vector2(), 0.0f, Vector2(1, 1)));
-    portal->setName("goal");
-    return portal;
-}
-
-// The other kinds are known to the game state only by name; a plain object stands
-// in for each (their base is all the game state reads of them).
-template <typename Kind>
-Kind* as(const std::unique_ptr<InteractiveObject>& object) {
-    return reinterpret_cast<Kind*>(object.get());
+std::unique_ptr<StarSeed> seedOfType(const std::string& name, const char* starType) {
+    std::unique_ptr<StarSeed> seed = named<StarSeed>(name);
+    Quendal::PropertyList properties;
+    properties.setValueForKey("StarType", std::string(starType));
+    seed->setProperties(properties);
+    return seed;
 }
 
 // A world without terrain whose fluids the test fills, with one goal portal
-// that accepts water, two star seeds and a balloon named "B".
+// that accepts water, two star seeds, a balloon named "B", and a spout, a
+// switch and a ray all named "tap".
 struct Scene {
     World world{0.8f, 90};
     GameState& state = *world.mGameState;
-    std::unique_ptr<Portal> portal = goalPortal();
-    std::unique_ptr<InteractiveObject> seedA = plainObject("seedA");
-    std::unique_ptr<InteractiveObject> seedB = plainObject("seedB");
-    std::unique_ptr<InteractiveObject> balloon = balloonObject("B");
-    std::unique_ptr<InteractiveObject> spout = plainObject("tap");
+    std::unique_ptr<Portal> portal = named<Portal>("goal");
+    std::unique_ptr<StarSeed> seedA = named<StarSeed>("seedA");
+    std::unique_ptr<StarSeed> seedB = named<StarSeed>("seedB");
+    std::unique_ptr<WaterBalloon> balloon = named<WaterBalloon>("B");
+    std::unique_ptr<WaterBalloon> otherBalloon = named<WaterBalloon>("C");
+    std::unique_ptr<Bomb> bomb = named<Bomb>("bomb");
+    std::unique_ptr<Switch> lever = named<Switch>("tap");
+    std::unique_ptr<Spout> spout;
+    std::unique_ptr<TemperatureRay> ray;
     int water = -1;
 
     explicit Scene(const std::string& requirements) {
         world.mFluids = new Fluids(64, AABB(Vector2(-20, -20), Vector2(20, 20)));
-        state.init("Tovik", {portal.get()}, {as<StarSeed>(seedA), as<StarSeed>(seedB)});
+        spout = named<Spout>("tap", world.mFluids);
+        ray = named<TemperatureRay>("tap", world.mFluids);
+        state.init("Tovik", {portal.get()}, {seedA.get(), seedB.get()});
         state.mAcceptableFluids = {TK::FT_Water};
         water = world.mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0, 0), 0.0f);
         std::string copy = requirements;
         if (!copy.empty()) state.setAdditionalRequirements(copy);
     }
-    ~Scene() { GameSettings::resetToDefaults(); }
+    ~Scene() {
+        // The objects go before the world that owns the fluids they were given.
+        spout.reset();
+        ray.reset();
+        GameSettings::resetToDefaults();
+    }
 
     void removeWater() { world.mFluids->removeParticle(ParticleDescription(TK::FT_Water, water)); }
     void steps(int n) {
         for (int i = 0; i < n; ++i) state.update(TK::PhysicsUpdateRate);
     }
-    void seedReport(std::unique_ptr<InteractiveObject>& seed, bool success, bool failure) {
-        GameState::StarSeedGoalChange record = {as<StarSeed>(seed), uint8_t(success), uint8_t(failure)};
+    void seedReport(std::unique_ptr<StarSeed>& seed, bool success, bool failure) {
+        GameState::StarSeedGoalChange record = {seed.get(), uint8_t(success), uint8_t(failure)};
         state._starChangeCallback(&record);
     }
     void pop(int reason) {
-        World::WaterBalloonCallbackParameters record = {as<WaterBalloon>(balloon), reason, {1, 1}};
+        World::WaterBalloonCallbackParameters record = {balloon.get(), reason, {1, 1}};
         state._notifyBalloonCallback(&record);
     }
 };
@@ -171,11 +179,11 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
         {"ignoremixing: a fluid reaction's blast does not count", "explosions:1 onlybombs ignoremixing",
          [](Scene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, false, 0},
         {"explosions:1 waitforwin:0 is won by one bomb", "explosions:1 waitforwin:0",
-         [](Scene& s) { s.state._notifyExplosion(Vector2(), s.spout.get()); }, true, false, 0},
+         [](Scene& s) { s.state._notifyExplosion(Vector2(), s.bomb.get()); }, true, false, 0},
         {"explosions:1: two blasts are one too many", "explosions:1 waitforwin:0",
          [](Scene& s) {
-             s.state._notifyExplosion(Vector2(), s.spout.get());
-             s.state._notifyExplosion(Vector2(), s.spout.get());
+             s.state._notifyExplosion(Vector2(), s.bomb.get());
+             s.state._notifyExplosion(Vector2(), s.bomb.get());
          },
          false, true, GameState::LR_REQUIREMENT},
         {"winwait:10: not won after 10 s of complete goals", "winwait:10",
@@ -213,20 +221,20 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
         {"nopop:B fails on any pop", "nopop:B touches:9 waitforwin:0", [](Scene& s) { s.pop(6); }, false, true,
          GameState::LR_REQUIREMENT},
         {"nospout:tap fails once the spout pours", "nospout:tap",
-         [](Scene& s) { s.state._notifySpoutActivity(as<Spout>(s.spout)); }, false, true,
+         [](Scene& s) { s.state._notifySpoutActivity(s.spout.get()); }, false, true,
          GameState::LR_REQUIREMENT},
         {"noswitch:tap fails once the switch moves", "noswitch:tap",
          [](Scene& s) {
-             World::SwitchStateChange record = {as<Switch>(s.spout), 0};
+             World::SwitchStateChange record = {s.lever.get(), 0};
              s.state._switchChangeCallback(&record);
          },
          false, true, GameState::LR_REQUIREMENT},
         {"noray:tap fails once the ray is switched off", "noray:tap",
          [](Scene& s) {
-             World::TemperatureRayStateChange on = {as<TemperatureRay>(s.spout), 0, true};
+             World::TemperatureRayStateChange on = {s.ray.get(), 0, true};
              s.state._temperatureRayChangeCallback(&on);
              EXPECT_FALSE(s.state.isGameOver()) << "switching it on is allowed";
-             World::TemperatureRayStateChange off = {as<TemperatureRay>(s.spout), 0, false};
+             World::TemperatureRayStateChange off = {s.ray.get(), 0, false};
              s.state._temperatureRayChangeCallback(&off);
          },
          false, true, GameState::LR_REQUIREMENT},
@@ -261,7 +269,7 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
 TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
     {
         Scene scene("");
-        scene.state.init(as<WaterBalloon>(scene.balloon));
+        scene.state.init(scene.balloon.get());
         scene.pop(8);
         scene.steps(1);
         EXPECT_TRUE(scene.state.isGameOver());
@@ -269,24 +277,24 @@ TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
     }
     {
         Scene scene("");
-        scene.state.init(as<WaterBalloon>(scene.balloon));
-        scene.state._notifyPuffkinScreenStatus(as<WaterBalloon>(scene.spout), false);
+        scene.state.init(scene.balloon.get());
+        scene.state._notifyPuffkinScreenStatus(scene.otherBalloon.get(), false);
         scene.steps(200);
         EXPECT_FALSE(scene.state.isGameOver()) << "another balloon's screen status does not count";
-        scene.state._notifyPuffkinScreenStatus(as<WaterBalloon>(scene.balloon), false);
+        scene.state._notifyPuffkinScreenStatus(scene.balloon.get(), false);
         scene.steps(121);
         EXPECT_TRUE(scene.state.isGameOver());
         EXPECT_EQ(scene.state.mLoseReason, GameState::LR_BALLOON_OFFSCREEN);
     }
     {
         Scene scene("");
-        scene.state.init(as<WaterBalloon>(scene.balloon));
+        scene.state.init(scene.balloon.get());
         scene.state._notifyBalloonVacuumImpact(nullptr, scene.spout.get());
         EXPECT_FALSE(scene.state.isGameWon());
         scene.state._notifyBalloonVacuumImpact(nullptr, scene.balloon.get());
         EXPECT_TRUE(scene.state.isGameWon());
-        EXPECT_TRUE(as<WaterBalloon>(scene.balloon)->mShrinking) << "the balloon starts shrinking as it wins";
-        EXPECT_FLOAT_EQ(as<WaterBalloon>(scene.balloon)->mShrinkFactor, 0.2f);
+        EXPECT_TRUE(scene.balloon->mShrinking) << "the balloon starts shrinking as it wins";
+        EXPECT_FLOAT_EQ(scene.balloon->mShrinkFactor, 0.2f);
     }
 }
 
@@ -340,11 +348,11 @@ TEST(GameStateRulesTest, InitSetsTheStoryAndTheSecondaryGoals) {
     }
 
     Scene scene("");
-    std::vector<std::unique_ptr<InteractiveObject>> seeds;
+    std::vector<std::unique_ptr<StarSeed>> seeds;
     std::vector<StarSeed*> pointers;
     for (int i = 0; i < 5; ++i) {
-        seeds.push_back(plainObject("s" + std::to_string(i)));
-        pointers.push_back(as<StarSeed>(seeds.back()));
+        seeds.push_back(named<StarSeed>("s" + std::to_string(i)));
+        pointers.push_back(seeds.back().get());
     }
     scene.state.init(GameState::SP_ZORB, {scene.portal.get()}, pointers);
     EXPECT_EQ(scene.state.mLevelFluids, scene.world.mFluids);
@@ -357,6 +365,39 @@ TEST(GameStateRulesTest, InitSetsTheStoryAndTheSecondaryGoals) {
     EXPECT_EQ(scene.state.getNumSecondaryGoalFailures(-1), 1);
     EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(1), 0);
     EXPECT_EQ(scene.state.mGnomeCount, 0) << "successes count toward gnomes only with the requirement";
+}
+
+// Each secondary goal keeps its seed's star type, so the counts per type are
+// those of the level's plain, mega and baby seeds.
+TEST(GameStateRulesTest, SecondaryGoalsCountBySeedType) {
+    const struct {
+        const char* what;
+        std::vector<const char*> seedTypes;
+        int plain, mega, baby, any;
+    } levels[] = {
+        {.what = "one of each", .seedTypes = {"plain", "mega", "baby"}, .plain = 1, .mega = 1, .baby = 1, .any = 3},
+        {.what = "two babies and a mega", .seedTypes = {"baby", "Mega", "baby"}, .plain = 0, .mega = 1, .baby = 2, .any = 3},
+        {.what = "four megas", .seedTypes = {"mega", "mega", "mega", "mega"}, .plain = 0, .mega = 3, .baby = 0, .any = 3},
+        {.what = "an unknown type is plain", .seedTypes = {"giant"}, .plain = 1, .mega = 0, .baby = 0, .any = 1},
+    };
+    for (const auto& level : levels) {
+        Scene scene("");
+        std::vector<std::unique_ptr<StarSeed>> seeds;
+        std::vector<StarSeed*> pointers;
+        for (const char* type : level.seedTypes) {
+            seeds.push_back(seedOfType(type, type));
+            pointers.push_back(seeds.back().get());
+        }
+        scene.state.init("Tovik", {scene.portal.get()}, pointers);
+        EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(StarSeed::STAR_PLAIN), level.plain) << level.what;
+        EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(StarSeed::STAR_MEGA), level.mega) << level.what;
+        EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(StarSeed::STAR_BABY), level.baby) << level.what;
+        EXPECT_EQ(scene.state.getNumSecondaryGoalsOfType(-1), level.any) << level.what;
+        // A success is counted under its own seed's type.
+        GameState::StarSeedGoalChange record = {pointers.back(), 1, 0};
+        scene.state._starChangeCallback(&record);
+        EXPECT_EQ(scene.state.getNumSecondaryGoalSuccesses(int(pointers.back()->mStarType)), 1) << level.what;
+    }
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include "Flow/Screen_Game.h"
 #include "Graphics/Particles/ParticleSet.h"
 #include "Graphics/Particles/RibbonParticleSet.h"
+#include "Interactive/Bomb.h"
 #include "Interactive/Collectible.h"
+#include "Interactive/Fan.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
+#include "Interactive/StarSeed.h"
 #include "Interactive/Switch.h"
+#include "Interactive/TemperatureRay.h"
 #include "Interactive/WaterBalloon.h"
 #include "Sound/SoundManagerFixture.h"
 #include "Utilities/DatabaseIterator.h"
@@ -43,17 +48,12 @@ std::unique_ptr<InteractiveObject> plainObject(const std::string& name, const Ve
     return object;
 }
 
-// The balloon's handler releases through the balloon, so a real one.
-std::unique_ptr<InteractiveObject> balloonObject(const std::string& name, const Vector2& position = Vector2()) {
-    std::unique_ptr<InteractiveObject> object(new Tovik::WaterBalloon(position, 0.0f, Vector2(1, 1)));
+// The handlers are handed objects of their real kinds, as the level gives them.
+template <typename Kind, typename... Extra>
+std::unique_ptr<Kind> named(const std::string& name, const Vector2& position = Vector2(), Extra... extra) {
+    std::unique_ptr<Kind> object(new Kind(position, 0.0f, Vector2(1, 1), extra...));
     object->setName(name);
     return object;
-}
-
-// The kinds are declared by name only; a plain object stands in for each.
-template <typename Kind>
-Kind* as(const std::unique_ptr<InteractiveObject>& object) {
-    return reinterpret_cast<Kind*>(object.get());
 }
 
 // Amplitude of the tone at hz in the first frames of a rendered buffer.
@@ -148,8 +148,8 @@ const double kSilent = 0.01;
 // emission sprays, holds the start sound off for 0.3 s and tells the game
 // state; a muted spout only sprays.
 TEST_F(WorldEventsTest, SpoutEmissionsSprayHoldTheSoundAndReport) {
-    auto tap = plainObject("tap");
-    World::SpoutStateChange record = {as<Spout>(tap), 1, Vector2(1, 2), TK::FT_Water, 0.0f, false, nullptr, false};
+    auto tap = named<Spout>("tap", Vector2(), static_cast<Fluids*>(nullptr));
+    World::SpoutStateChange record = {tap.get(), 1, Vector2(1, 2), TK::FT_Water, 0.0f, false, nullptr, false};
     mWorld->mPendingObjects = 1;
     mWorld->_spoutStateChangeCallback(&record);
     EXPECT_EQ(mWorld->mEffectParticles->mCount, 0);
@@ -215,10 +215,10 @@ TEST_F(WorldEventsTest, StarSeedReportsPlayAndShow) {
         {5, 1, 2, 6, 1800, false},  {1, 0, 0, 3, 2200, true},
     };
     for (const auto& c : cases) {
-        auto seed = plainObject("seed");
+        auto seed = named<StarSeed>("seed");
         freshEffects();
-        mWorld->mStarSeedsFull = {as<StarSeed>(seed)};
-        World::StarSeedStateChange record = {as<StarSeed>(seed), c.state, Vector2(3, 4), true, 0.0f, 0.0f, false,
+        mWorld->mStarSeedsFull = {seed.get()};
+        World::StarSeedStateChange record = {seed.get(), c.state, Vector2(3, 4), true, 0.0f, 0.0f, false,
                                              Vector2(), c.allowedFluid, c.gnomeType};
         mWorld->_starSeedStateChangeCallback(&record);
         EXPECT_EQ(mWorld->mEffectParticles->mCount, c.particles) << c.state << "/" << c.allowedFluid;
@@ -242,8 +242,8 @@ TEST_F(WorldEventsTest, StarSeedReportsPlayAndShow) {
 }
 
 TEST_F(WorldEventsTest, ADeadSeedLeavesItsGnomeAndFivePuffs) {
-    auto seed = plainObject("seed");
-    World::StarSeedStateChange record = {as<StarSeed>(seed), 5, Vector2(3, 4), true, 0.0f, 0.0f, false,
+    auto seed = named<StarSeed>("seed");
+    World::StarSeedStateChange record = {seed.get(), 5, Vector2(3, 4), true, 0.0f, 0.0f, false,
                                          Vector2(), 0, 2};
     mWorld->_starSeedStateChangeCallback(&record);
     ASSERT_EQ(mWorld->mEffectParticles->mCount, 6);
@@ -274,10 +274,10 @@ TEST_F(WorldEventsTest, BalloonPopsSoundBurstAndReport) {
         {30, 5, 700, 900, 1.0f},
     };
     for (const auto& c : cases) {
-        auto balloon = balloonObject("B", Vector2(-2, 5));
+        auto balloon = named<WaterBalloon>("B", Vector2(-2, 5));
         freshEffects();
-        mWorld->mWaterBalloon = as<WaterBalloon>(balloon);
-        World::WaterBalloonCallbackParameters record = {as<WaterBalloon>(balloon), 0, {}};
+        mWorld->mWaterBalloon = balloon.get();
+        World::WaterBalloonCallbackParameters record = {balloon.get(), 0, {}};
         record.fluidTypes.assign(size_t(c.particles - c.steam), TK::FT_Water);
         record.fluidTypes.insert(record.fluidTypes.end(), size_t(c.steam), TK::FT_Steam);
         mWorld->_waterBalloonCallback(&record);
@@ -311,19 +311,19 @@ TEST_F(WorldEventsTest, BalloonPopsSoundBurstAndReport) {
     }
 
     // A balloon filling at its spout is no pop: nothing is told, the world keeps it.
-    auto balloon = balloonObject("C");
-    mWorld->mWaterBalloon = as<WaterBalloon>(balloon);
-    World::WaterBalloonCallbackParameters filling = {as<WaterBalloon>(balloon), 4, {1}};
+    auto balloon = named<WaterBalloon>("C");
+    mWorld->mWaterBalloon = balloon.get();
+    World::WaterBalloonCallbackParameters filling = {balloon.get(), 4, {1}};
     mWorld->_waterBalloonCallback(&filling);
     EXPECT_EQ(mWorld->mGameState->mBalloonReasons.count("C"), 0u);
-    EXPECT_EQ(mWorld->mWaterBalloon, as<WaterBalloon>(balloon));
+    EXPECT_EQ(mWorld->mWaterBalloon, balloon.get());
 }
 
 // Two objects on one fan sound: the sound fades in on the first, the fade
 // out starts once both are off; an index out of range is refused.
 TEST_F(WorldEventsTest, FanSwitchesCountPerSoundIndex) {
     ASSERT_FALSE(mWorld->mFanSounds[0].isNull());
-    auto fan = plainObject("fan");
+    auto fan = named<Fan>("fan");
     World::FanStateChange on = {fan.get(), 0, true};
     World::FanStateChange off = {fan.get(), 0, false};
     mWorld->_fanCallback(&on);
@@ -433,12 +433,12 @@ TEST_F(WorldEventsTest, SwitchesKeepTheSwitchSoundWhileOn) {
 
 // Bombs, icy-hots, collectibles, rays and the balloon vacuum.
 TEST_F(WorldEventsTest, OtherReportsReachTheirLists) {
-    auto bomb = plainObject("bomb");
-    World::BombStateChange fuse = {as<Bomb>(bomb), 2, Vector2(), 5.0f, 1.0f};
+    auto bomb = named<Bomb>("bomb");
+    World::BombStateChange fuse = {bomb.get(), 2, Vector2(), 5.0f, 1.0f};
     mWorld->_bombStateChangeCallback(&fuse);
-    World::BombStateChange other = {as<Bomb>(bomb), 1, Vector2(), 5.0f, 1.0f};
+    World::BombStateChange other = {bomb.get(), 1, Vector2(), 5.0f, 1.0f};
     mWorld->_bombStateChangeCallback(&other);
-    EXPECT_EQ(mWorld->mBombs, std::vector<Bomb*>{as<Bomb>(bomb)});
+    EXPECT_EQ(mWorld->mBombs, std::vector<Bomb*>{bomb.get()});
 
     World::IcyHotStateChange idle = {0, Vector2(1, 1)};
     mWorld->_icyHotStateChangeCallback(&idle);
@@ -476,9 +476,9 @@ TEST_F(WorldEventsTest, OtherReportsReachTheirLists) {
     EXPECT_EQ(seen.position, Vector2(7, -3));
     EXPECT_EQ(seen.color, Collectible::GHOST_COLOR);
 
-    auto ray = plainObject("ray");
-    World::TemperatureRayStateChange rayOn = {as<TemperatureRay>(ray), 2, true};
-    World::TemperatureRayStateChange rayOff = {as<TemperatureRay>(ray), 2, false};
+    auto ray = named<TemperatureRay>("ray", Vector2(), static_cast<Fluids*>(nullptr));
+    World::TemperatureRayStateChange rayOn = {ray.get(), 2, true};
+    World::TemperatureRayStateChange rayOff = {ray.get(), 2, false};
     mWorld->_temperatureRayStateChangeCallback(&rayOn);
     mWorld->_temperatureRayStateChangeCallback(&rayOn);
     mWorld->_temperatureRayStateChangeCallback(&rayOff);
@@ -488,12 +488,12 @@ TEST_F(WorldEventsTest, OtherReportsReachTheirLists) {
     EXPECT_EQ(mWorld->mLaserSoundStates[2], 0);
     EXPECT_EQ(mWorld->mGameState->mUsedRays, std::set<std::string>{"ray"});
 
-    auto balloon = balloonObject("B");
-    mWorld->mGameState->init(as<WaterBalloon>(balloon));
+    auto balloon = named<WaterBalloon>("B");
+    mWorld->mGameState->init(balloon.get());
     World::PuffkinVacuumImpact arrived = {nullptr, balloon.get()};
     mWorld->_puffkinVacuumCallback(&arrived);
     EXPECT_TRUE(mWorld->mGameState->mWon);
-    EXPECT_TRUE(as<WaterBalloon>(balloon)->mShrinking);
+    EXPECT_TRUE(balloon->mShrinking);
 }
 
 // Fluid sources the game state asks about.

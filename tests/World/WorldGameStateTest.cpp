@@ -1,5 +1,6 @@
 #include "World/GameState.h"
 
+#include "Interactive/WaterBalloon.h"
 #include "World/GameConstants.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ TEST(WorldGameStateTest, ResetClearsTheOutcomeButKeepsTheRules) {
 TEST(WorldGameStateTest, BalloonOffScreenTooLongLoses) {
     GameState state(nullptr);
     state.mPreset = GameState::SP_BALLOON;
-    int balloon = 0;
-    state.mBalloon = reinterpret_cast<WaterBalloon*>(&balloon);
+    WaterBalloon balloon(Quendal::Vector2(), 0.0f, Quendal::Vector2(1, 1));
+    state.mBalloon = &balloon;
     state.mBalloonOnScreen = false;
     for (int i = 0; i < 8; ++i) state.update(0.25f);
     EXPECT_FALSE(state.mLost);  // 2.0 s is not yet too long

@@ -3,6 +3,8 @@
 // and fans fade; and the game's own sound list, checked against every group
 // the world and the level objects ask for.
 
+#include "Interactive/Fan.h"
+#include "Interactive/Switch.h"
 #include "Sound/Audio/System.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Sound/SoundManager.h"
@@ -11,6 +13,7 @@
 #include "World/World.h"
 #include "World/WorldTestSupport.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -207,6 +210,45 @@ TEST_F(WorldSoundsTest, WithoutSoundsTheTimersStillRun) {
     EXPECT_LE(mWorld->mSpoutSoundVolumes[1], 0.0f);
     EXPECT_LE(mWorld->mAmbientSoundTimer, 0.0f);
     EXPECT_EQ(-1.0f, mWorld->mFanTimers[0]);
+}
+
+// A fan whose object file starts it blowing, loaded by the level loader and
+// switched off by a switch: its one "on" is balanced by the one "off", so the
+// blowing sound fades out and its timer returns to idle.
+TEST_F(WorldSoundsTest, AFanSwitchedOffFadesItsSoundOutToIdle) {
+    TestSupport::addShippedContent(1);
+    makeWorld(allGroups());
+    const std::string objects =
+        "<Objects>"
+        "<Object name=\"fan\"><GridLocation value=\"20,12\"/><Properties>"
+        "<Property name=\"Type\" value=\"fan\"/><Property name=\"Filename\" value=\"/Tovik/Objects/fan.hs\"/>"
+        "<Property name=\"VacuumOn\" value=\"1\"/><Property name=\"NoCutHole\" value=\"1\"/></Properties></Object>"
+        "<Object name=\"switch\"><GridLocation value=\"6,12\"/><Properties>"
+        "<Property name=\"Type\" value=\"switch\"/><Property name=\"Filename\" value=\"/Tovik/Objects/switch_flip.hs\"/>"
+        "<Property name=\"ConnectedObject0\" value=\"fan\"/><Property name=\"NoCutHole\" value=\"1\"/></Properties></Object>"
+        "</Objects>";
+    WorldTest::DoneCounter done;
+    mWorld->loadLevel(WorldTest::writeLevel(std::vector<std::string>(16, std::string(40, '0')), objects),
+                      done.callback());
+    ASSERT_EQ(1, done.calls);
+    auto* lever = dynamic_cast<Tovik::Switch*>(WorldTest::objectNamed(*mWorld, "switch"));
+    auto* fan = dynamic_cast<Tovik::Fan*>(WorldTest::objectNamed(*mWorld, "fan"));
+    ASSERT_TRUE(lever != nullptr && fan != nullptr);
+    const size_t blowing = 0;
+
+    WorldTest::playFrames(*mWorld, 150);
+    EXPECT_EQ(1, mWorld->mFanSoundStates[blowing]) << "one fan runs";
+    EXPECT_EQ(-1.0f, mWorld->mFanTimers[1]) << "nothing sucks";
+    EXPECT_EQ(SoundEffectInstance::SS_PLAYING, mWorld->mFanSounds[blowing]->getState());
+
+    lever->_setState(true);
+    lever->_setState(false);
+    ASSERT_FALSE(fan->mVacuumOn);
+    WorldTest::playFrames(*mWorld, 2);
+    EXPECT_EQ(0, mWorld->mFanSoundStates[blowing]);
+    WorldTest::playFrames(*mWorld, int(TK::FAN_ACTIVATE_LENGTH * 60.0f) + 10);
+    EXPECT_EQ(-1.0f, mWorld->mFanTimers[blowing]) << "the fade out ran to its end";
+    EXPECT_EQ(SoundEffectInstance::SS_PAUSED, mWorld->mFanSounds[blowing]->getState());
 }
 
 // The game's sound list: every group the world and the level objects ask for

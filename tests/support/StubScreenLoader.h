@@ -133,6 +133,10 @@ private:
     void _load(void* data) {
         auto* parameters = static_cast<Quendal::ScreenLoaderParameters*>(data);
         if (mIds.count(parameters->name) == 0) return;
+        if (parameters->probe) {
+            parameters->known = true;
+            return;
+        }
         auto record = std::make_shared<Record>();
         record->id = parameters->name;
         mRecords.push_back(record);

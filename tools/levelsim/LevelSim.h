@@ -4,8 +4,8 @@
 // once per simulated second, what its objects did. Each family of objects
 // writes its own columns in its own source file (SupplyColumns.cpp for
 // spouts, drains and connectors, GoalColumns.cpp for doors, generators and
-// portals, StarColumns.cpp for star seeds, switches, bombs and collectibles);
-// main lists the writers.
+// portals, StarColumns.cpp for star seeds, switches, bombs and collectibles,
+// MachineColumns.cpp for every other kind); main lists the writers.
 
 #include "Math/Vector2.h"
 
@@ -50,5 +50,7 @@ void watchGoalObjects(Tovik::World& world, Tally& tally);
 bool goalColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
 void watchStarObjects(Tovik::World& world, Tally& tally);
 bool starColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
+// Takes any object: the kinds of no other family, and a position for the rest.
+bool machineColumns(Tovik::InteractiveObject& object, Tally& tally, std::string& line);
 
 }  // namespace LevelSim

@@ -15,6 +15,11 @@
 // --png writes the last frame as World::draw renders it, the whole level in
 // view; --door-png the first goal's first door close up. After the objects'
 // columns each line tells whether the level is won or lost.
+//
+// The objects write to a copy of the built game database, as they write to
+// the player's in the game (a gnome lost counts there). The run exits with 1
+// when the level, an object of it or the database cannot be loaded, and with
+// 2 on a bad command line.
 
 #include "common/ImageFiles.h"
 #include "levelsim/LevelSim.h"
@@ -27,6 +32,7 @@
 #include "IO/FileManager.h"
 #include "Sound/Audio/System.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/DatabaseManager.h"
 #include "Interactive/Door.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Portal.h"
@@ -39,12 +45,14 @@
 #include "World/World.h"
 
 #include <GLES/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +67,9 @@ const int kPictureSize = 640;
 // Each family's hook and columns.
 const LevelSim::Watcher kWatchers[] = {LevelSim::watchSupplyObjects, LevelSim::watchGoalObjects,
                                        LevelSim::watchStarObjects};
-const LevelSim::ColumnWriter kWriters[] = {LevelSim::supplyColumns, LevelSim::goalColumns, LevelSim::starColumns};
+// The machines' writer takes every kind the others leave, so it comes last.
+const LevelSim::ColumnWriter kWriters[] = {LevelSim::supplyColumns, LevelSim::goalColumns, LevelSim::starColumns,
+                                           LevelSim::machineColumns};
 
 struct LoadDone {
     int calls = 0;
@@ -270,6 +280,29 @@ int writePictures(Tovik::World& world, const Options& options) {
     return 0;
 }
 
+// The built game database, copied so that the run's writes go nowhere:
+// the copy is opened as the game's main database and removed at the end.
+class DatabaseCopy {
+public:
+    bool open() {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) return false;
+        mPath = (folder / ("levelsim-" + std::to_string(long(getpid())) + ".db")).string();
+        std::filesystem::copy_file(TOVIK_BUILT_DATABASE, mPath, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        return !error && Quendal::DatabaseManager::openDatabase(mPath, Quendal::MAIN_DATABASE_ID);
+    }
+    ~DatabaseCopy() {
+        Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
+        std::error_code error;
+        if (!mPath.empty()) std::filesystem::remove(mPath, error);
+    }
+
+private:
+    std::string mPath;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +327,11 @@ int main(int argc, char** argv) {
     }
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    DatabaseCopy database;
+    if (!database.open()) {
+        std::fprintf(stderr, "levelsim: the game database %s could not be opened\n", TOVIK_BUILT_DATABASE);
+        return 1;
+    }
     setUpPlatform();
     std::srand(unsigned(options.seed));
     std::unique_ptr<Tovik::World> world(new Tovik::World(0.8f, 90));
@@ -306,8 +344,10 @@ int main(int argc, char** argv) {
         Quendal::SoundManager::teardown();
         return 1;
     }
-    if (world->mFailedObjectLoads > 0)
-        std::fprintf(stderr, "levelsim: %d objects of '%s' failed to load\n", world->mFailedObjectLoads, level.c_str());
+    // The run goes on so its columns show what did load; the exit code tells.
+    const int failedObjects = world->mFailedObjectLoads;
+    if (failedObjects > 0)
+        std::fprintf(stderr, "levelsim: %d objects of '%s' failed to load\n", failedObjects, level.c_str());
     size_t nextTouch = 0;
     Quendal::Vector2 previous;
     LevelSim::Tally tally;
@@ -324,7 +364,8 @@ int main(int argc, char** argv) {
         if (step % kStepsPerSecond == 0) printSecond(*world, tally, step / kStepsPerSecond);
     }
     printSummary(*world);
-    const int result = writePictures(*world, options);
+    int result = writePictures(*world, options);
+    if (failedObjects > 0) result = 1;
     world.reset();
     Quendal::SoundManager::teardown();
     return result;

@@ -65,17 +65,37 @@ Image splash(const Rgba& skyTop, const Rgba& skyLow, const Rgba& hill, const Rgb
     return image;
 }
 
-// The title lettering as chunky blocks in a rounded plate.
+// The game's name in chunky letters of our own, each a 5 x 7 grid of cells.
+const char* const kTitleGlyphs[5][7] = {
+    {"#####", "#####", "..#..", "..#..", "..#..", "..#..", "..#.."},  // T
+    {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."},  // o
+    {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."},  // v
+    {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."},  // i
+    {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#."},  // k
+};
+
+// The title lettering on a rounded plate, each letter with a soft shadow
+// below and right so it reads on the plate's light top and dark bottom.
 Image logo(const Rgba& plate, const Rgba& letters) {
     Image image(128, 64);
     paintSlab(image, Slab{.top = mix(plate, Rgba{255, 255, 255, 255}, 0.25f), .bottom = plate,
                           .border = mix(plate, Rgba{0, 0, 0, 255}, 0.5f), .radius = 16, .borderWidth = 3});
-    // Five letter blocks of varying heights, like a word in a playful face.
-    const float heights[] = {30, 24, 30, 22, 28};
-    for (int i = 0; i < 5; ++i) {
-        const float x0 = 14 + float(i) * 21, h = heights[i];
-        fillBox(image, x0, 32 - h / 2, x0 + 15, 32 + h / 2, letters);
-        fillBox(image, x0 + 4, 32 - h / 2 + 4, x0 + 11, 32 - h / 2 + 8, mix(letters, plate, 0.5f));
+    const float cell = 4.0f, gap = 3.0f;
+    const float width = 5.0f * (5.0f * cell) + 4.0f * gap;
+    const float left = (128.0f - width) / 2.0f, top = (64.0f - 7.0f * cell) / 2.0f;
+    const Rgba shadow = mix(plate, Rgba{0, 0, 0, 255}, 0.55f);
+    for (const Rgba* colour : {&shadow, &letters}) {
+        const float offset = colour == &shadow ? 1.5f : 0.0f;
+        for (int g = 0; g < 5; ++g) {
+            const float x0 = left + float(g) * (5.0f * cell + gap) + offset;
+            for (int row = 0; row < 7; ++row) {
+                for (int column = 0; column < 5; ++column) {
+                    if (kTitleGlyphs[g][row][column] != '#') continue;
+                    const float x = x0 + float(column) * cell, y = top + float(row) * cell + offset;
+                    fillBox(image, x, y, x + cell, y + cell, *colour);
+                }
+            }
+        }
     }
     return image;
 }

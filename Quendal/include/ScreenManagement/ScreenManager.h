@@ -32,10 +32,14 @@ struct ScreenOperationDetails {
 
 // What a screen loader receives as its callback's pointer. A loader that
 // knows the name creates the screen with new and stores it; otherwise it
-// leaves null.
+// leaves null. When probe is set the caller only asks whether the name can be
+// built: a loader that knows it sets known and builds nothing (one that
+// builds anyway has its screen deleted unentered).
 struct ScreenLoaderParameters {
     unsigned name = 0;
     GameScreen* screen = nullptr;
+    bool probe = false;
+    bool known = false;
 };
 
 // What the touch first-responder hook receives. Setting consumed keeps the
@@ -91,6 +95,10 @@ public:
     // operations still queued are not counted.
     static void popAllScreens();
     static bool isScreenInQueue(unsigned name);
+    // Whether some registered loader can build that name now. A rule that
+    // pops screens to make way for a push asks first: a push that fails at
+    // the flush would leave the stack with the pops alone.
+    static bool canLoadScreen(unsigned name);
 
     // Committing.
     static void beginScreenChanges(ScreenChangeMethod method);

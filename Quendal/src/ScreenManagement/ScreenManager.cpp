@@ -249,6 +249,20 @@ void ScreenManager::_goFlush() {
     }
 }
 
+bool ScreenManager::canLoadScreen(unsigned name) {
+    for (const auto& entry : mLoaderFunctions) {
+        ScreenLoaderParameters parameters;
+        parameters.name = name;
+        parameters.probe = true;
+        SharedPtr<Callback> loader = entry.second;
+        if (loader) loader->invoke(&parameters);
+        // A loader that does not know probes builds; that screen was never entered.
+        delete parameters.screen;
+        if (parameters.known || parameters.screen != nullptr) return true;
+    }
+    return false;
+}
+
 GameScreen* ScreenManager::_loadScreen(unsigned name) {
     for (const auto& entry : mLoaderFunctions) {
         ScreenLoaderParameters parameters;

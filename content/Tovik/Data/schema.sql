@@ -8,7 +8,7 @@
 -- table keyed by ID is ID order.
 CREATE TABLE LevelInfo (
     ID INTEGER PRIMARY KEY,
-    Name TEXT NOT NULL DEFAULT '',
+    Name TEXT NOT NULL DEFAULT '' UNIQUE,
     Filename TEXT NOT NULL DEFAULT '',
     PackName TEXT NOT NULL DEFAULT '',
     Stars INTEGER NOT NULL DEFAULT 0,

@@ -196,12 +196,23 @@ void App::tiltForKey(SDL_Keycode key, float& x, float& y, float& z) {
     y = rest > 0.0f ? -std::sqrt(rest) : 0.0f;
 }
 
+bool App::isBackKey(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        return event.key.repeat == 0 && (key == SDLK_ESCAPE || key == SDLK_AC_BACK);
+    }
+    return event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_X1;
+}
+
 void App::handleDeviceEvent(const SDL_Event& event) {
     if (mLifecycle && mLifecycle->handleEvent(event)) {
         if (event.type == SDL_QUIT) mQuit = true;
         return;
     }
-    if (event.type == SDL_APP_LOWMEMORY) {
+    if (isBackKey(event)) {
+        // The phone's back key: the top screen hears of it at the next update.
+        Quendal::ScreenManager::mBackKeyPressed = true;
+    } else if (event.type == SDL_APP_LOWMEMORY) {
         mViewController->didReceiveMemoryWarning();
     } else if (event.type == SDL_KEYDOWN) {
         const SDL_Keycode key = event.key.keysym.sym;

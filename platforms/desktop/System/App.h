@@ -58,8 +58,11 @@ public:
     TovikGameAppDelegate* appDelegate() const { return mAppDelegate.get(); }
     AppLifecycle* lifecycle() const { return mLifecycle.get(); }
     // The events of the window and the device other than touches: lifecycle,
-    // low memory and the arrow keys' tilt.
+    // low memory, the back key and the arrow keys' tilt.
     void handleDeviceEvent(const SDL_Event& event);
+    // Escape, the keyboard's back key and the mouse's back button stand for
+    // the phone's back key (held keys repeat nothing).
+    static bool isBackKey(const SDL_Event& event);
     // The reading the arrow keys have tilted to, from lying flat face up.
     static void tiltForKey(SDL_Keycode key, float& x, float& y, float& z);
     // "stack: [519]" and the like: the screen ids from the bottom.

@@ -9,7 +9,9 @@
 #include "Messaging/PushCommand.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "System/App.h"
 #include "System/AppLifecycle.h"
+#include "System/ShellSettings.h"
 #include "System/Clock.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
@@ -151,6 +153,69 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"OnTheMainMenu", {Tovik::ST_MainMenu}, false, false},
                       PauseCase{"NoScreenYet", {}, false, false}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.name; });
+
+// A play screen with no level, the top of the stack.
+class IdlePlayScreen : public Tovik::Screen_Game {
+public:
+    void enter() override {}
+    void exit() override {}
+    void update(float, bool) override {}
+    void draw(int) override {}
+    void loadPropertyList(const Quendal::PropertyList&) override {}
+    void _updateLostState(float) override {}
+    void _updateWonState(float) override {}
+};
+
+void loadIdlePlayScreen(void* data) {
+    auto* parameters = static_cast<Quendal::ScreenLoaderParameters*>(data);
+    if (parameters->name == Tovik::ST_Game) parameters->screen = new IdlePlayScreen;
+}
+
+// The desktop has no back key of its own: Escape, the keyboard's back key and
+// the mouse's back button stand for it, so the play screen opens its pause
+// overlay; a held Escape, other keys and other buttons do not.
+TEST_F(ScreensTest, EscapeAndTheBackButtonsAreTheBackKey) {
+    auto key = [](SDL_Keycode code, int repeat) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = code;
+        event.key.repeat = Uint8(repeat);
+        return event;
+    };
+    auto button = [](Uint8 which) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = which;
+        return event;
+    };
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        bool back;
+    };
+    const Case cases[] = {
+        {.name = "Escape", .event = key(SDLK_ESCAPE, 0), .back = true},
+        {.name = "the keyboard's back key", .event = key(SDLK_AC_BACK, 0), .back = true},
+        {.name = "the mouse's back button", .event = button(SDL_BUTTON_X1), .back = true},
+        {.name = "a held Escape repeating", .event = key(SDLK_ESCAPE, 1), .back = false},
+        {.name = "another key", .event = key(SDLK_q, 0), .back = false},
+        {.name = "the left button", .event = button(SDL_BUTTON_LEFT), .back = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenManager::_resetForTesting();
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&loadRecordingScreen), 10);
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&loadIdlePlayScreen), 5);
+        stack({Tovik::ST_Game});
+        Tovik::App app{Tovik::ShellSettings()};
+        app.handleDeviceEvent(c.event);
+        ScreenManager::update(0.0f);
+        ScreenManager::update(0.0f);
+        std::vector<unsigned> expected = {Tovik::ST_Game};
+        if (c.back) expected.push_back(Tovik::ST_MenuOverlay);
+        EXPECT_EQ(names(), expected);
+    }
+}
 
 struct MemoryCase {
     const char* name;

@@ -21,7 +21,9 @@ const Color kDisabledTextColor(0, 0, 0, 96);
 
 Widget_Label::Widget_Label(int id, const Vector2& position, const Vector2& size)
     : Widget(id, WT_LABEL, position, size, WO_PORTRAIT, 1) {
-    mFont = FontManager::getInstancePtr()->getFont("normal");
+    // Named as well, so a later reloadFont finds it again.
+    mFontName = "normal";
+    mFont = FontManager::getInstancePtr()->getFont(mFontName);
 }
 
 Widget_Label::Widget_Label(int id, const Vector2& position, const Vector2& size, SharedPtr<Texture> background)

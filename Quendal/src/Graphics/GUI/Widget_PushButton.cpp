@@ -14,7 +14,10 @@ namespace Quendal {
 
 Widget_PushButton::Widget_PushButton(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_PUSH_BUTTON, position, size, WO_PORTRAIT, 1) {
-    mFont = FontManager::getInstancePtr()->getFont("normal");
+    // Named as well, so a later reloadFont finds it again (fonts may come
+    // after the layout, as they do while the title menu boots).
+    mFontName = "normal";
+    mFont = FontManager::getInstancePtr()->getFont(mFontName);
 }
 
 Widget_PushButton::Widget_PushButton(int id, Vector2 position, Vector2 size, SharedPtr<Texture> normal,
