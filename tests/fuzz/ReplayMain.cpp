@@ -1,9 +1,12 @@
 // Replays files through one fuzz target without libFuzzer, so the normal
 // sanitizer build checks every seed and every kept reproducer:
-//   tovik_fuzz_replay <target> <file or folder>...
+//   tovik_fuzz_replay <target> [-dict=<file>] <file or folder>...
+// A dictionary given is checked as libFuzzer would read it; one that does
+// not parse fails the replay.
 // A folder is replayed file by file (sorted, so runs repeat); a missing
 // folder counts as empty, as a target may have no reproducers yet.
 
+#include "FuzzDictionary.h"
 #include "FuzzTarget.h"
 
 #include <algorithm>
@@ -46,6 +49,15 @@ int main(int argc, char** argv) {
     }
     int replayed = 0;
     for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("-dict=", 0) == 0) {
+            std::string error;
+            if (!Fuzz::dictionaryParses(argument.substr(6), error)) {
+                std::fprintf(stderr, "%s: dictionary does not parse: %s\n", target->name, error.c_str());
+                return 1;
+            }
+            continue;
+        }
         for (const std::string& path : filesUnder(argv[i])) {
             std::ifstream in(path, std::ios::binary);
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
