@@ -458,7 +458,7 @@ TEST_F(CurveManagerTest, ToolWritesCollectionsThatLoadInBothVersions) {
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(length, 0);
     std::string tool = std::string(self).substr(0, std::string(self).rfind('/')) + "/../tools/curvepack";
-    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "curvepack not built";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "curvepack is built with the tests: " << tool;
     std::string fixtures = std::string(TOVIK_TEST_FIXTURES) + "/Curves/";
     for (const char* options : {"-v 1", "-v 2", "-v 2 -f 6"}) {
         _reset();

@@ -15,5 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return found;
     }();
-    return target->run(data, size);
+    // A target answers non-zero when the input broke an invariant it checks;
+    // libFuzzer reports only crashes, so that becomes one.
+    if (target->run(data, size) != 0) {
+        std::fprintf(stderr, "%s: invariant broken\n", TOVIK_FUZZ_TARGET_NAME);
+        std::abort();
+    }
+    return 0;
 }

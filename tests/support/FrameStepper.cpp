@@ -10,7 +10,11 @@
 
 #include <GLES/gl.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 using Quendal::ScreenManager;
 using Quendal::Vector2;
@@ -29,6 +33,13 @@ FrameStepper::FrameStepper(Vector2 screenSize) : mScreenSize(screenSize) {
     Quendal::ScreenCoord::sDesignRes = Vector2(320, 480);
     GLTestContext& gl = GLTestContext::get();
     mHasGL = gl.isValid() && gl.makeCurrent();
+    // The test command sets TOVIK_REQUIRE_GL=1: there a test that would skip
+    // for want of a context fails instead, so a machine without EGL cannot
+    // pass the drawing tests without running them.
+    const char* require = std::getenv("TOVIK_REQUIRE_GL");
+    if (!mHasGL && require != nullptr && std::strcmp(require, "1") == 0) {
+        ADD_FAILURE() << "no headless OpenGL ES 1.1 context, and TOVIK_REQUIRE_GL=1 asks for one";
+    }
     if (mHasGL) {
         // The engine's state cache, put in step with the shared context that
         // earlier tests may have left in any state.

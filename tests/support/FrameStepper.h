@@ -35,7 +35,8 @@ public:
     FrameStepper& operator=(const FrameStepper&) = delete;
 
     // False when no GL context could be made; run then only updates. Tests that
-    // look at pixels skip when it is false.
+    // look at pixels skip when it is false, except under TOVIK_REQUIRE_GL=1
+    // (the test command), where the stepper's construction fails the test.
     bool hasGL() const { return mHasGL; }
     // Drawing is on by default when there is a context.
     void setDrawing(bool draw) { mDraw = draw && mHasGL; }

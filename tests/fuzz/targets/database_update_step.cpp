@@ -32,6 +32,28 @@ void makeDatabase(const std::string& path, int version) {
     sqlite3_close(db);
 }
 
+std::string firstText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string text = "(none)";
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* value = sqlite3_column_text(statement, 0);
+        text = value != nullptr ? reinterpret_cast<const char*>(value) : "(null)";
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
+// Whatever the script, the player's copy opens as a sound database afterwards
+// (a step either commits or rolls back as one transaction).
+bool copyIsWhole(const std::string& path) {
+    sqlite3* db = nullptr;
+    const bool whole = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                       firstText(db, "PRAGMA integrity_check") == "ok";
+    sqlite3_close(db);
+    if (!whole) std::fprintf(stderr, "database_update_step: the copy %s is not whole\n", path.c_str());
+    return whole;
+}
+
 }  // namespace
 
 TOVIK_FUZZ_TARGET(database_update_step) {
@@ -54,5 +76,5 @@ TOVIK_FUZZ_TARGET(database_update_step) {
     std::fclose(out);
     Tovik::TovikGameViewController controller(nullptr, nullptr, {"", store});
     controller.updateDatabaseAt(user, store + "/shipped.db");
-    return 0;
+    return copyIsWhole(user) ? 0 : 1;
 }
