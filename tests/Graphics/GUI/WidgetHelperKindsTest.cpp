@@ -409,7 +409,7 @@ TEST_F(WidgetHelperKindsTest, HugeAndNonFiniteNumbersKeepTheDefaultsThroughTheFi
          .type = "WT_SLIDER", .logged = false, .check = slider(-10.0f, -2.0f, 0.5f)},
         {.name = "size 1e37", .entry = "size=\"1e37 0 0 0\"", .type = "WT_SCROLLABLE_SET", .logged = true,
          .check = spacing(0.0f)},
-        {.name = "size -1e30", .entry = "size=\"0 0 -1e30 60\"", .type = "WT_SCROLLABLE_SET", .logged = true,
+        {.name = "size -2e9 points", .entry = "size=\"0 0 -2000000000 60\"", .type = "WT_SCROLLABLE_SET", .logged = true,
          .check = spacing(0.0f)},
         {.name = "size nan", .entry = "size=\"nan 0 0 0\"", .type = "WT_SCROLLABLE_SET", .logged = true,
          .check = spacing(0.0f)},
