@@ -104,6 +104,7 @@ QXDAnalytics* QXDAnalytics::initWithURL(const std::string& url, const std::strin
     client->mDebugLogging = false;
     client->mBackend = QXDBackendConnection::initWithURL(url, appKey, secret, state.environment.device);
     client->mBacklog = std::make_unique<QXDBacklogManager>(state.environment.libraryFolder);
+    client->mBacklog->setMaxRequests(QXDAnalyticsSettings::shared().backlogLimit);
     if (!client->mBackend) ServiceLog::log("QXDAnalytics", "ERROR: No backend connection.");
     if (client->mBackend) {
         QXDPersistentAnalyticsConnection::Setup setup;

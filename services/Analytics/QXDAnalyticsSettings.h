@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Tovik {
@@ -20,6 +21,8 @@ struct QXDAnalyticsSettings {
     std::string credentialSecret = "5D0E7B19F4A6C2830E9D1B74A5F0C36E82D9B1470FA3E6C5";
     // The device-token upload; sent only when it is https.
     std::string deviceTokenEndpoint = "https://apps.tovik-studio.example/misc/notifications/save_notification";
+    // The most requests the backlog files may hold together; the oldest go first.
+    size_t backlogLimit = 10000;
 
     static QXDAnalyticsSettings shared();
     static void setShared(const QXDAnalyticsSettings& settings);

@@ -91,6 +91,65 @@ bool readRegularFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// "<stem>.backlog" -> "<stem>.runs": the tries of each request of that file.
+std::string runsPathFor(const std::string& backlogPath) {
+    return backlogPath.substr(0, backlogPath.size() - strlen(".backlog")) + ".runs";
+}
+
+// Written beside the file and renamed over it, so a crash or a full disk
+// never leaves half a file, and a failed write leaves the old one as it was.
+bool writeAtomically(const std::string& path, const std::string& bytes) {
+    std::string temporary = path + ".tmp";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        ok = wrote > 0;
+        if (ok) done += static_cast<size_t>(wrote);
+    }
+    if (fd >= 0) {
+        ok = fsync(fd) == 0 && ok;
+        ok = close(fd) == 0 && ok;
+    }
+    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok && fd >= 0) unlink(temporary.c_str());
+    return ok;
+}
+
+// The tries of count requests; 1 for each when the file is missing or does not match.
+std::vector<int> readRuns(const std::string& path, size_t count) {
+    std::vector<int> runs(count, 1);
+    std::string bytes;
+    PList root;
+    if (!readRegularFile(path, bytes) || !PList::read(bytes, root) || !root.is(PList::Type::Array) ||
+        root.arrayValue().size() != count)
+        return runs;
+    for (size_t i = 0; i < count; ++i) {
+        int64_t n = root.arrayValue()[i].integerValue(1);
+        runs[i] = static_cast<int>(std::clamp<int64_t>(n, 1, 1000));
+    }
+    return runs;
+}
+
+// Every backlog file below the analytics folder, oldest day first and, within
+// a day, in name order (the earliest save first).
+std::vector<std::string> listBacklogFiles(const std::string& root) {
+    std::vector<std::string> paths;
+    for (const std::string& year : listEntries(root, true, 4))
+        for (const std::string& month : listEntries(root + "/" + year, true, 2))
+            for (const std::string& day : listEntries(root + "/" + year + "/" + month, true, 2)) {
+                std::string folder = root + "/" + year + "/" + month + "/" + day;
+                for (const std::string& name : listEntries(folder, false, 0)) paths.push_back(folder + "/" + name);
+            }
+    return paths;
+}
+
 }  // namespace
 
 QXDBacklogManager& QXDBacklogManager::sharedBacklogManager() {
@@ -114,15 +173,23 @@ bool QXDBacklogManager::saveQueueToBacklog(const std::vector<std::shared_ptr<QXD
     return saveParametersToBacklog(parameters);
 }
 
-void QXDBacklogManager::removeSessionFiles_internal() {
-    for (const std::string& path : mSessionFiles)
-        if (unlink(path.c_str()) == 0) removeEmptyFolders_internal(path);
-    mSessionFiles.clear();
+void QXDBacklogManager::removeFile_internal(const std::string& path) {
+    unlink(runsPathFor(path).c_str());
+    mCounts.erase(path);
+    if (unlink(path.c_str()) == 0) removeEmptyFolders_internal(path);
 }
 
 bool QXDBacklogManager::saveParametersToBacklog(const std::vector<PList::Dict>& queue) {
-    removeSessionFiles_internal();
-    if (queue.empty()) return true;
+    return saveParametersToBacklog(queue, std::vector<int>());
+}
+
+bool QXDBacklogManager::saveParametersToBacklog(const std::vector<PList::Dict>& queue, const std::vector<int>& runs) {
+    const std::vector<std::string> previous = mSessionFiles;
+    if (queue.empty()) {
+        for (const std::string& path : previous) removeFile_internal(path);
+        mSessionFiles.clear();
+        return true;
+    }
     double date = now();
     time_t seconds = static_cast<time_t>(std::floor(date));
     struct tm parts;
@@ -144,14 +211,42 @@ bool QXDBacklogManager::saveParametersToBacklog(const std::vector<PList::Dict>& 
     }
     char epoch[32];
     snprintf(epoch, sizeof(epoch), "%.0f", date);
-    if (queue.size() <= kChunkSize) return saveQueue(queue, folder + "/" + epoch + ".backlog");
-    for (size_t start = 0; start < queue.size(); start += kChunkSize) {
-        std::vector<PList::Dict> chunk(queue.begin() + static_cast<long>(start),
-                                       queue.begin() + static_cast<long>(std::min(queue.size(), start + kChunkSize)));
-        saveQueue(chunk, folder + "/" + epoch + "_" + std::to_string(sCycleCount) + ".backlog");
-        ++sCycleCount;
+    const std::vector<int> noRuns;
+    const std::vector<int>& counted = runs.size() == queue.size() ? runs : noRuns;
+    std::vector<std::string> written;
+    bool ok = true;
+    if (queue.size() <= kChunkSize) {
+        std::string path = folder + "/" + epoch + ".backlog";
+        ok = writeChunk_internal(queue, counted, path);
+        if (ok) written.push_back(path);
+    } else {
+        for (size_t start = 0; ok && start < queue.size(); start += kChunkSize) {
+            size_t stop = std::min(queue.size(), start + kChunkSize);
+            std::vector<PList::Dict> chunk(queue.begin() + static_cast<long>(start), queue.begin() + static_cast<long>(stop));
+            std::vector<int> chunkRuns;
+            if (!counted.empty())
+                chunkRuns.assign(counted.begin() + static_cast<long>(start), counted.begin() + static_cast<long>(stop));
+            std::string path = folder + "/" + epoch + "_" + std::to_string(sCycleCount) + ".backlog";
+            ok = writeChunk_internal(chunk, chunkRuns, path);
+            if (ok) written.push_back(path);
+            ++sCycleCount;
+        }
+        sCycleCount = 1;
     }
-    sCycleCount = 1;
+    auto among = [](const std::vector<std::string>& list, const std::string& path) {
+        return std::find(list.begin(), list.end(), path) != list.end();
+    };
+    // Half a save is worse than the last whole one: the new files go and the
+    // previous save stays where it is.
+    if (!ok) {
+        for (const std::string& path : written)
+            if (!among(previous, path)) removeFile_internal(path);
+        return false;
+    }
+    for (const std::string& path : previous)
+        if (!among(written, path)) removeFile_internal(path);
+    mSessionFiles = written;
+    enforceLimit_internal();
     return true;
 }
 
@@ -159,41 +254,75 @@ bool QXDBacklogManager::saveQueue(const std::vector<PList::Dict>& queue, const s
     PList::Array items;
     items.reserve(queue.size());
     for (const PList::Dict& parameters : queue) items.push_back(PList::dict(parameters));
-    std::string bytes = PListBinary::write(PList::array(std::move(items)));
-    // Written beside the file and renamed over it, so a crash never leaves half a file.
-    std::string temporary = path + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = wrote > 0;
-        if (ok) done += static_cast<size_t>(wrote);
-    }
-    if (fd >= 0) {
-        ok = fsync(fd) == 0 && ok;
-        ok = close(fd) == 0 && ok;
-    }
-    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
+    if (!writeAtomically(path, PListBinary::write(PList::array(std::move(items))))) {
         ServiceLog::log("QXDBacklogManager", "Could not create backlog file at path: %s", path.c_str());
         return false;
     }
-    mSessionFiles.push_back(path);
+    mCounts[path] = queue.size();
     return true;
+}
+
+bool QXDBacklogManager::writeChunk_internal(const std::vector<PList::Dict>& queue, const std::vector<int>& runs,
+                                            const std::string& path) {
+    if (!saveQueue(queue, path)) return false;
+    const std::string runsPath = runsPathFor(path);
+    // Requests tried by this run alone need no count: a missing file means once.
+    if (std::none_of(runs.begin(), runs.end(), [](int n) { return n > 1; })) {
+        unlink(runsPath.c_str());
+        return true;
+    }
+    PList::Array counts;
+    counts.reserve(runs.size());
+    for (int n : runs) counts.push_back(PList::integer(n));
+    // The counts only shorten how long a request is kept; losing them loses no request.
+    if (!writeAtomically(runsPath, PListBinary::write(PList::array(std::move(counts)))))
+        ServiceLog::log("QXDBacklogManager", "Could not write the tries beside %s", path.c_str());
+    return true;
+}
+
+size_t QXDBacklogManager::countIn_internal(const std::string& path) {
+    auto known = mCounts.find(path);
+    if (known != mCounts.end()) return known->second;
+    std::string bytes;
+    std::vector<PList::Dict> queue;
+    size_t count = readRegularFile(path, bytes) && parseBacklog(bytes, queue) ? queue.size() : 0;
+    mCounts[path] = count;
+    return count;
+}
+
+void QXDBacklogManager::enforceLimit_internal() {
+    const std::vector<std::string> files = listBacklogFiles(analyticsFolder());
+    size_t total = 0;
+    for (const std::string& path : files) total += countIn_internal(path);
+    if (total <= mMaxRequests) return;
+    size_t dropped = 0;
+    for (const std::string& path : files) {
+        if (total <= mMaxRequests) break;
+        size_t count = countIn_internal(path);
+        size_t excess = total - mMaxRequests;
+        std::string bytes;
+        std::vector<PList::Dict> queue;
+        if (count > excess && readRegularFile(path, bytes) && parseBacklog(bytes, queue) && queue.size() == count) {
+            std::vector<int> runs = readRuns(runsPathFor(path), count);
+            std::vector<PList::Dict> kept(queue.begin() + static_cast<long>(excess), queue.end());
+            std::vector<int> keptRuns(runs.begin() + static_cast<long>(excess), runs.end());
+            if (writeChunk_internal(kept, keptRuns, path)) {
+                total -= excess;
+                dropped += excess;
+                continue;
+            }
+        }
+        removeFile_internal(path);
+        total -= count;
+        dropped += count;
+    }
+    ServiceLog::log("QXDBacklogManager", "dropped the %zu oldest analytics requests over the backlog limit of %zu",
+                    dropped, mMaxRequests);
 }
 
 void QXDBacklogManager::walk_internal() {
     mBacklogFilePathsIdx = 0;
-    mBacklogFilePaths.clear();
-    std::string root = analyticsFolder();
-    for (const std::string& year : listEntries(root, true, 4))
-        for (const std::string& month : listEntries(root + "/" + year, true, 2))
-            for (const std::string& day : listEntries(root + "/" + year + "/" + month, true, 2)) {
-                std::string folder = root + "/" + year + "/" + month + "/" + day;
-                for (const std::string& name : listEntries(folder, false, 0)) mBacklogFilePaths.push_back(folder + "/" + name);
-            }
+    mBacklogFilePaths = listBacklogFiles(analyticsFolder());
 }
 
 void QXDBacklogManager::removeEmptyFolders_internal(const std::string& filePath) {
@@ -221,22 +350,32 @@ bool QXDBacklogManager::parseBacklog(const std::string& bytes, std::vector<PList
 }
 
 bool QXDBacklogManager::restoreQueueFromBacklog(std::vector<PList::Dict>& queue) {
+    std::vector<int> runs;
+    return restoreQueueFromBacklog(queue, runs);
+}
+
+bool QXDBacklogManager::restoreQueueFromBacklog(std::vector<PList::Dict>& queue, std::vector<int>& runs) {
     queue.clear();
-    if (mBacklogFilePaths.empty() || mBacklogFilePathsIdx >= mBacklogFilePaths.size()) walk_internal();
-    if (mBacklogFilePaths.empty()) return false;
+    runs.clear();
+    // Files the backlog limit dropped since the walk are passed over.
+    for (int walk = 0; walk < 2; ++walk) {
+        if (mBacklogFilePaths.empty() || mBacklogFilePathsIdx >= mBacklogFilePaths.size()) walk_internal();
+        while (mBacklogFilePathsIdx < mBacklogFilePaths.size() && !isRegularFile(mBacklogFilePaths[mBacklogFilePathsIdx]))
+            ++mBacklogFilePathsIdx;
+        if (mBacklogFilePathsIdx < mBacklogFilePaths.size()) break;
+    }
+    if (mBacklogFilePathsIdx >= mBacklogFilePaths.size()) return false;
     std::string path = mBacklogFilePaths[mBacklogFilePathsIdx++];
     // This run's own save is in the list when it was written before the walk;
     // restoring it would send requests still queued.
     if (std::find(mSessionFiles.begin(), mSessionFiles.end(), path) != mSessionFiles.end()) return false;
     std::string bytes;
     bool read = readRegularFile(path, bytes);
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        unlink(path.c_str());
-        removeEmptyFolders_internal(path);
-    }
+    bool parsed = read && parseBacklog(bytes, queue);
+    if (parsed) runs = readRuns(runsPathFor(path), queue.size());
+    if (isRegularFile(path)) removeFile_internal(path);
     if (!read) return false;
-    if (!parseBacklog(bytes, queue)) {
+    if (!parsed) {
         ServiceLog::log("QXDBacklogManager", "deleted a backlog file that is not a list of requests");
         return false;
     }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdlib>
 
 namespace Tovik {
 
@@ -40,6 +42,17 @@ void removeFrom(std::vector<std::shared_ptr<QXDBackendResponse>>& list, const st
     auto found = std::find(list.begin(), list.end(), item);
     removed = found != list.end();
     if (removed) list.erase(found);
+}
+
+// Seconds since 1970 of a request's "timestamp"; NaN when it holds no number,
+// so a request of unknown age is kept by its runs alone.
+double sentAt(const PList* stamp) {
+    if (!stamp) return NAN;
+    if (stamp->is(PList::Type::Integer) || stamp->is(PList::Type::Real)) return stamp->realValue(stamp->integerValue());
+    const std::string& text = stamp->stringValue();
+    char* end = nullptr;
+    double seconds = strtod(text.c_str(), &end);
+    return end != text.c_str() ? seconds : NAN;
 }
 
 }  // namespace
@@ -157,6 +170,7 @@ void QXDPersistentAnalyticsConnection::handleReturnResponse_internal(const std::
         {
             std::lock_guard<std::recursive_mutex> lock(mBacklogLock);
             removeFrom(mBacklogOutboundQueue, request, removedFromBacklog);
+            if (removedFromBacklog) mRestoredRuns.erase(request.get());
             backlogEmptied = removedFromBacklog && mBacklogOutboundQueue.empty();
         }
         // This run's saved file must not hold a request the backend has now
@@ -182,17 +196,39 @@ void QXDPersistentAnalyticsConnection::flushQueue() {
 void QXDPersistentAnalyticsConnection::saveQueue() {
     mDefaults->setString(kSessionIdentifierKey, mSessionID);
     mDefaults->synchronize();
-    // Restored requests not yet accepted are kept too: their file is gone.
-    std::vector<std::shared_ptr<QXDBackendResponse>> unsent;
+    // Restored requests not yet accepted are kept too (their file is gone),
+    // as long as they are young enough and have not been tried too often.
+    std::vector<PList::Dict> unsent;
+    std::vector<int> runs;
+    size_t dropped = 0;
+    const double now = QXDBackendConnection::now();
     {
         std::lock_guard<std::recursive_mutex> lock(mBacklogLock);
-        unsent = mBacklogOutboundQueue;
+        for (const auto& request : mBacklogOutboundQueue) {
+            auto before = mRestoredRuns.find(request.get());
+            int tried = (before == mRestoredRuns.end() ? 1 : before->second) + 1;
+            double sent = sentAt(field(request, "timestamp"));
+            bool old = std::isfinite(sent) && now - sent >= kBacklogMaxAgeSeconds;
+            if (tried >= kBacklogMaxRuns || old) {
+                ++dropped;
+                continue;
+            }
+            unsent.push_back(request->params());
+            runs.push_back(tried);
+        }
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mOutboundLock);
-        unsent.insert(unsent.end(), mOutboundQueue.begin(), mOutboundQueue.end());
+        for (const auto& request : mOutboundQueue) {
+            unsent.push_back(request->params());
+            runs.push_back(1);
+        }
     }
-    mBacklog->saveQueueToBacklog(unsent);
+    if (dropped)
+        ServiceLog::log("QXDPersistentAnalyticsConnection",
+                        "not keeping %zu analytics requests tried in %d runs or older than %.0f days", dropped,
+                        kBacklogMaxRuns, kBacklogMaxAgeSeconds / 86400.0);
+    mBacklog->saveParametersToBacklog(unsent, runs);
     checkForBackgroundTask();
 }
 
@@ -207,13 +243,16 @@ void QXDPersistentAnalyticsConnection::restoreBacklogQueue() {
     }
     if (!mCanPost) return;
     std::vector<PList::Dict> stored;
-    mBacklog->restoreQueueFromBacklog(stored);
+    std::vector<int> runs;
+    mBacklog->restoreQueueFromBacklog(stored, runs);
     std::vector<std::shared_ptr<QXDBackendResponse>> toStart;
     {
         std::lock_guard<std::recursive_mutex> lock(mBacklogLock);
-        for (const PList::Dict& parameters : stored)
-            if (auto request = QXDBackendConnection::callAnalyticsRemoteMethodWithPOSTData(parameters))
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (auto request = QXDBackendConnection::callAnalyticsRemoteMethodWithPOSTData(stored[i])) {
                 mBacklogOutboundQueue.push_back(request);
+                mRestoredRuns[request.get()] = i < runs.size() ? runs[i] : 1;
+            }
         for (const auto& request : mBacklogOutboundQueue)
             if (!request->inFlight()) toStart.push_back(request);
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/PList.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,11 @@ class UserDefaults;
 // application is in the background with posting off. The next run sends
 // the backlog once, unchanged.
 //
+// A restored request the backend still does not take is saved again only
+// while it is younger than kBacklogMaxAgeSeconds (by its "timestamp") and has
+// been tried in fewer than kBacklogMaxRuns runs; an endpoint that never
+// answers would otherwise carry every request from run to run for ever.
+//
 // Main thread only; each list has its own recursive lock, because saving
 // may run while the outbound list is held.
 class QXDPersistentAnalyticsConnection : public std::enable_shared_from_this<QXDPersistentAnalyticsConnection> {
@@ -30,6 +36,8 @@ public:
     static const char* const kFirstTimeUserKey;  // "QXDFirstTimeUser"
     static const char* const kSessionIdentifierKey;  // "SessionIdentifer"
     static const unsigned kInvalidBackgroundTask = 0;
+    static constexpr int kBacklogMaxRuns = 5;
+    static constexpr double kBacklogMaxAgeSeconds = 7 * 24 * 3600.0;
 
     struct Setup {
         UserDefaults* defaults = nullptr;  // null: the standard defaults
@@ -83,6 +91,8 @@ private:
 
     std::vector<std::shared_ptr<QXDBackendResponse>> mOutboundQueue;
     std::vector<std::shared_ptr<QXDBackendResponse>> mBacklogOutboundQueue;
+    // Runs that tried each restored request before this one.
+    std::map<const QXDBackendResponse*, int> mRestoredRuns;
     mutable std::recursive_mutex mOutboundLock;
     mutable std::recursive_mutex mBacklogLock;
     std::string mSessionID;

@@ -178,7 +178,11 @@ bool EasyCache::entryTime_internal(const CachedURLResponse& response, double& se
         seconds = stored->dateValue() + kReferenceDateOffset;
         return true;
     }
-    std::string date = response.response.headerValue("Date");
+    return responseDate(response.response, seconds);
+}
+
+bool EasyCache::responseDate(const EasyHTTPURLResponse& response, double& seconds) {
+    std::string date = response.headerValue("Date");
     return !date.empty() && DateFormatterUtil::sharedFormatter().dateFromString(date, kDateFormat, seconds);
 }
 

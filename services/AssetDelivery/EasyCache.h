@@ -96,6 +96,10 @@ public:
     // binary property list dictionary with the fields of an entry.
     static bool encodeResponse(const CachedURLResponse& response, std::string& data);
     static bool decodeResponse(const std::string& data, CachedURLResponse& response);
+    // When the server sent the response, from its "Date" header in the HTTP
+    // form ("Sun, 06 Nov 1994 08:49:37 GMT"); false when there is none or it
+    // does not read. Seconds since 1970.
+    static bool responseDate(const EasyHTTPURLResponse& response, double& seconds);
 
 private:
     bool responseFromMemoryCacheForKey_internal(const std::string& key, CachedURLResponse& out);

@@ -1,5 +1,6 @@
 #include "AssetDelivery/EasyURLOperation.h"
 
+#include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/CachedURLResponse.h"
 #include "AssetDelivery/EasyURLQueue.h"
 #include "Platform/MainQueue.h"
@@ -24,6 +25,8 @@ void EasyURLOperation::main() {
     setup.storagePolicy = CachedURLResponse::Allowed;
     setup.userAgent = mDownloader.userAgent();
     setup.applicationName = mDownloader.applicationName();
+    // The body is held in memory: the settings' bound holds whatever the server announces.
+    setup.maxBytes = AssetDeliverySettings::shared().maxDownloadBytes;
     mTransfer.run(setup);
     mFinished = true;
 }

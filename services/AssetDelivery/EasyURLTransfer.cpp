@@ -76,6 +76,12 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
         bool encoded = !mResponseToCache.headerValue("Content-Encoding").empty();
         mBound = response.expectedLength >= 0 && !encoded ? response.expectedLength : maxBytes;
         if (setup.maxBytes >= 0 && (mBound < 0 || setup.maxBytes < mBound)) mBound = setup.maxBytes;
+        // Announcing more than the caller takes is refused before a byte is kept.
+        if (setup.maxBytes >= 0 && !encoded && response.expectedLength > setup.maxBytes) {
+            mTooLarge = true;
+            mStop = true;
+            return;
+        }
         if (mCancelled) return;
         mMainQueue.performAndWait([&] { recipient->notifyResponse(mResponseToCache); });
     };

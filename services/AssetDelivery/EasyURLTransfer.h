@@ -22,7 +22,8 @@ struct EasyURLTransferSetup {
     std::string userAgent;
     std::string applicationName;
     // The caller's own bound on the body: a longer one is refused like a body
-    // longer than announced. -1: only the announced length or the settings' bound.
+    // longer than announced, and a larger announced length is refused as the
+    // response arrives. -1: only the announced length or the settings' bound.
     int64_t maxBytes = -1;
 };
 

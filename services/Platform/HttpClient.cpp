@@ -250,7 +250,11 @@ struct CurlEasyFree {
 class Transfer {
 public:
     Transfer(const HttpRequest& request, const HttpCallbacks& callbacks, const std::atomic<bool>* cancel)
-        : mRequest(request), mCallbacks(callbacks), mCancel(cancel), mStart(std::chrono::steady_clock::now()) {}
+        : mRequest(request),
+          mCallbacks(callbacks),
+          mCancel(cancel),
+          mStart(std::chrono::steady_clock::now()),
+          mCAFile(HttpClient::settings().caFile) {}
 
     HttpResult run(const HttpHeaders& defaultHeaders);
 
@@ -265,6 +269,8 @@ private:
     const HttpCallbacks& mCallbacks;
     const std::atomic<bool>* mCancel;
     std::chrono::steady_clock::time_point mStart;
+    // Read once: the transfer keeps one trust for all its redirects.
+    std::string mCAFile;
     int mRedirects = 0;
     int mCredentialTries = 0;
 };
@@ -320,6 +326,7 @@ void Transfer::configure_internal(CURL* easy, const Attempt& attempt, curl_slist
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!mCAFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, mCAFile.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (attempt.method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);

@@ -76,6 +76,10 @@ struct HttpSettings {
     // Query and form fields whose values the trace hides, beside the
     // Authorization, Proxy-Authorization and Cookie headers.
     std::vector<std::string> secretFields;
+    // A PEM file of certificate authorities trusted in place of the system's
+    // (a test's own authority, a build's pinned one); empty: the system's.
+    // Peers are verified against it just the same.
+    std::string caFile;
 };
 
 // One blocking transfer per perform() call, on libcurl with an easy handle of

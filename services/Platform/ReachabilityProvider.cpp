@@ -3,6 +3,8 @@
 #include "Platform/MainQueue.h"
 #include "Platform/SystemReachability.h"
 
+#include <vector>
+
 namespace Tovik {
 
 namespace {
@@ -10,6 +12,18 @@ namespace {
 std::shared_ptr<ReachabilityProvider>& sharedProvider() {
     static std::shared_ptr<ReachabilityProvider>* provider = new std::shared_ptr<ReachabilityProvider>();
     return *provider;
+}
+
+struct SharedObservers {
+    std::mutex mutex;
+    std::map<int, ReachabilityProvider::SharedObserver> observers;
+    int nextId = 1;
+};
+
+// Kept for the process, like the provider, for observers that go at exit.
+SharedObservers& sharedObservers() {
+    static SharedObservers* observers = new SharedObservers();
+    return *observers;
 }
 
 }  // namespace
@@ -66,6 +80,27 @@ std::shared_ptr<ReachabilityProvider> ReachabilityProvider::sharedPointer() {
     return sharedProvider();
 }
 
-void ReachabilityProvider::setShared(std::shared_ptr<ReachabilityProvider> provider) { sharedProvider() = std::move(provider); }
+void ReachabilityProvider::setShared(std::shared_ptr<ReachabilityProvider> provider) {
+    sharedProvider() = std::move(provider);
+    std::vector<SharedObserver> observers;
+    {
+        std::lock_guard<std::mutex> lock(sharedObservers().mutex);
+        for (const auto& [id, observer] : sharedObservers().observers) observers.push_back(observer);
+    }
+    std::shared_ptr<ReachabilityProvider> installed = sharedProvider();
+    for (const SharedObserver& observer : observers) observer(installed);
+}
+
+int ReachabilityProvider::addSharedObserver(SharedObserver observer) {
+    std::lock_guard<std::mutex> lock(sharedObservers().mutex);
+    int id = sharedObservers().nextId++;
+    sharedObservers().observers[id] = std::move(observer);
+    return id;
+}
+
+void ReachabilityProvider::removeSharedObserver(int id) {
+    std::lock_guard<std::mutex> lock(sharedObservers().mutex);
+    sharedObservers().observers.erase(id);
+}
 
 }  // namespace Tovik

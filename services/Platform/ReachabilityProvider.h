@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,12 @@ public:
     static ReachabilityProvider& shared();
     static std::shared_ptr<ReachabilityProvider> sharedPointer();
     static void setShared(std::shared_ptr<ReachabilityProvider> provider);
+    // Told, on the thread that called setShared, of each provider it installs
+    // (null when it only forgot the last), so that a listener moves over at
+    // once instead of at its next query. Answers an id for removing it.
+    typedef std::function<void(const std::shared_ptr<ReachabilityProvider>&)> SharedObserver;
+    static int addSharedObserver(SharedObserver observer);
+    static void removeSharedObserver(int id);
 
 protected:
     explicit ReachabilityProvider(MainQueue* mainQueue);

@@ -117,6 +117,9 @@ void SystemReachability::refresh() {
     std::vector<Route> routes = readRoutes_internal();
     if (routes == mRoutes) return;
     mRoutes = std::move(routes);
+    // A new route may reach a name that did not resolve before, or another address of it.
+    for (auto& [hostName, answer] : mHosts)
+        if (!answer.resolving) resolve_internal(hostName);
     announceChange();
 }
 
@@ -149,39 +152,51 @@ bool SystemReachability::hostFlags(const std::string& hostName, uint32_t& flags)
         resolve_internal(hostName);
         return false;
     }
-    if (!it->second.resolved) return false;
+    HostAnswer& answer = it->second;
+    if (answer.resolved && !answer.resolving && mainQueue().now() - answer.answeredAt >= kAnswerLifetime)
+        resolve_internal(hostName);
+    if (!answer.resolved) return false;
     flags = 0;
-    for (const std::string& text : it->second.ipv4) {
+    for (const std::string& text : answer.addresses.ipv4) {
         uint32_t one = 0;
         if (addressFlags(text, one) && (one & kReachabilityReachable)) flags = one;
     }
     bool v6Default = std::any_of(mRoutes.begin(), mRoutes.end(), [](const Route& r) { return r.ipv6 && r.prefixLength == 0; });
-    if (!flags && it->second.ipv6 && v6Default) flags = kReachabilityReachable;
+    if (!flags && answer.addresses.ipv6 && v6Default) flags = kReachabilityReachable;
+    return true;
+}
+
+bool SystemReachability::systemResolve(const std::string& hostName, HostAddresses& addresses) {
+    addrinfo hints = {};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0) return false;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        char text[INET6_ADDRSTRLEN];
+        if (a->ai_family == AF_INET &&
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof(text)))
+            addresses.ipv4.push_back(text);
+        if (a->ai_family == AF_INET6) addresses.ipv6 = true;
+    }
+    freeaddrinfo(found);
     return true;
 }
 
 void SystemReachability::resolve_internal(const std::string& hostName) {
+    mHosts[hostName].resolving = true;
     std::weak_ptr<bool> alive = mAlive;
     MainQueue* main = &mainQueue();
-    mResolver->addBlock([this, alive, main, hostName](Operation&) {
-        HostAnswer answer;
-        answer.resolved = true;
-        addrinfo hints = {};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) == 0) {
-            for (addrinfo* a = found; a; a = a->ai_next) {
-                char text[INET6_ADDRSTRLEN];
-                if (a->ai_family == AF_INET &&
-                    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof(text)))
-                    answer.ipv4.push_back(text);
-                if (a->ai_family == AF_INET6) answer.ipv6 = true;
-            }
-            freeaddrinfo(found);
-        }
-        main->post([this, alive, hostName, answer] {
+    Resolver resolve = mResolve;
+    mResolver->addBlock([this, alive, main, hostName, resolve](Operation&) {
+        HostAddresses addresses;
+        if (!resolve(hostName, addresses)) addresses = HostAddresses();
+        main->post([this, alive, main, hostName, addresses] {
             if (alive.expired()) return;
-            mHosts[hostName] = answer;
+            HostAnswer& answer = mHosts[hostName];
+            answer.resolved = true;
+            answer.resolving = false;
+            answer.answeredAt = main->now();
+            answer.addresses = addresses;
             announceChange();
         });
     });

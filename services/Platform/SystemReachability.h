@@ -3,6 +3,7 @@
 #include "Platform/ReachabilityProvider.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <map>
 #include <string>
@@ -23,9 +24,22 @@ class OperationQueue;
 // Linux does not say whether a route runs over WiFi or a carrier, so a
 // default route is a plain reachable one (status 2). Host names resolve on a
 // worker thread; until a name's first answer hostFlags() is false, and the
-// answer is announced as a change.
+// answer is announced as a change. An answer is not kept for the run: a query
+// more than kAnswerLifetime seconds (main queue clock) after it resolves the
+// name again, and a change of route resolves every known name again at once,
+// so a player who started offline gets the network back. The old answer
+// stands until the new one arrives.
 class SystemReachability : public ReachabilityProvider {
 public:
+    static constexpr double kAnswerLifetime = 30.0;
+
+    struct HostAddresses {
+        std::vector<std::string> ipv4;  // dotted
+        bool ipv6 = false;
+    };
+    // Looks a name up, on a worker thread; false when it does not resolve.
+    typedef std::function<bool(const std::string& hostName, HostAddresses& addresses)> Resolver;
+
     // procNet: where the two route tables are read from (tests point it at a
     // folder of their own); watch: start the netlink watcher.
     explicit SystemReachability(const std::string& procNet = "/proc/net", bool watch = true, MainQueue* mainQueue = nullptr);
@@ -38,6 +52,10 @@ public:
     // Re-reads the tables and announces a change when they differ. The
     // watcher calls it through the main queue; main thread only.
     void refresh();
+
+    // The system's resolver unless a test gives its own. Main thread, before queries.
+    void setResolver(Resolver resolver) { mResolve = std::move(resolver); }
+    static bool systemResolve(const std::string& hostName, HostAddresses& addresses);
 
     struct Route {
         bool ipv6;
@@ -52,8 +70,9 @@ public:
 private:
     struct HostAnswer {
         bool resolved = false;
-        std::vector<std::string> ipv4;
-        bool ipv6 = false;
+        bool resolving = false;
+        double answeredAt = 0.0;
+        HostAddresses addresses;
     };
 
     std::vector<Route> readRoutes_internal() const;
@@ -64,6 +83,7 @@ private:
     std::string mProcNet;
     std::vector<Route> mRoutes;
     std::map<std::string, HostAnswer> mHosts;
+    Resolver mResolve = &SystemReachability::systemResolve;
     std::unique_ptr<OperationQueue> mResolver;
     std::thread mWatcher;
     int mStopFd = -1;

@@ -9,11 +9,13 @@
 #include "Flow/Screen_MenuBackground.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_Hub.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_ScrollGroup.h"
 #include "Screens/Screen_ValmoranDemo.h"
 #include "Screens/Screen_WorldSelect.h"
 #include "Screens/Screen_ZorbDownload.h"
@@ -42,6 +44,8 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_ZorbDownload: return new Screen_ZorbDownload();
         case ST_ValmoranDemo: return new Screen_ValmoranDemo();
         case ST_WorldSelect: return new Screen_WorldSelect();
+        case ST_ScrollGroup: return new Screen_ScrollGroup(ST_ScrollGroup);
+        case ST_Collectibles: return new Screen_Collectibles();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();

@@ -111,8 +111,9 @@ TEST_F(ShippedDatabaseTest, PacksOfEachStory) {
         EXPECT_EQ(GameSettings::getLevelCountForChapter(s.bonus), 1);
         EXPECT_EQ(GameSettings::getTotalStarCount(s.storyline), 3 * GameSettings::getLevelCountForChapter(s.first));
     }
-    // The secret cavern and the story hub's two hidden levels.
-    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 3);
+    // The secret cavern, the story hub's two hidden levels and the
+    // gallery's special level.
+    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 4);
 }
 
 // The hub runs these texts as they are: each must be one read-only

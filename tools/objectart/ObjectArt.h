@@ -65,6 +65,8 @@ bool paintRayObjects(const std::string& contentFolder);
 bool paintStarAndSwitchObjects(const std::string& contentFolder);
 bool paintSoftBodies(const std::string& contentFolder);
 bool paintEvilObjects(const std::string& contentFolder);
+// Not level objects: the gallery's minion looks and atlases.
+bool paintMinions(const std::string& contentFolder);
 // Not level objects: the story hub's frame lights, monitor light and wave, console handle.
 bool paintHubSprites(const std::string& contentFolder);
 bool paintMenuSprites(const std::string& contentFolder);

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     ok &= ObjectArt::paintStarAndSwitchObjects(folder);
     ok &= ObjectArt::paintSoftBodies(folder);
     ok &= ObjectArt::paintEvilObjects(folder);
+    ok &= ObjectArt::paintMinions(folder);
     ok &= ObjectArt::paintHubSprites(folder);
     ok &= ObjectArt::paintMenuSprites(folder);
     ok &= ObjectArt::paintTitleSprites(folder);

@@ -1,17 +1,18 @@
 -- Collectibles of the hero and agents stories and the villain story's evil
 -- objects. Items of one Type form a line of three in the gallery, in ID
 -- order; an item's gallery texture follows from its Type and its place in
--- the line. LevelFile names the catalogued level the item lies in; the
+-- the line. The last item of every line lies in the bonus level its line
+-- opens in the gallery. LevelFile names the catalogued level the item lies in; the
 -- kettle lies in the showcase level "stars_and_switches", the third day of
 -- the winter calendar pack (calendar_pack.sql).
 
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'coll_compass_icon.png', 'coll_compass_full.png', 'COLL_COMPASS', '/Tovik/Levels/goal_basin'),
     (2, 0, 'coll_lantern_icon.png', 'coll_lantern_full.png', 'COLL_LANTERN', '/Tovik/Levels/sandbox'),
-    (3, 0, 'coll_spyglass_icon.png', 'coll_spyglass_full.png', 'COLL_SPYGLASS', '/Tovik/Levels/fluids_and_ice'),
+    (3, 0, 'coll_spyglass_icon.png', 'coll_spyglass_full.png', 'COLL_SPYGLASS', '/Tovik/Levels/bonus_tunnel'),
     (4, 1, 'coll_map_icon.png', 'coll_map_full.png', 'COLL_MAP', '/Tovik/Levels/goal_basin'),
     (5, 1, 'coll_anchor_icon.png', 'coll_anchor_full.png', 'COLL_ANCHOR', '/Tovik/Levels/bonus_tunnel'),
-    (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/secret_cavern'),
+    (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/bonus_tunnel'),
     (7, 2, 'coll_kettle_icon.png', 'coll_kettle_full.png', 'COLL_KETTLE', '');
 
 INSERT INTO AgentsCollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES

@@ -52,6 +52,8 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
     (902, 'L_ZORB_BONUS_FUNNEL', '/Tovik/Levels/zorb_bonus_funnel', 'LP_BONUS_ZORB', 0, 40, 1),
     (903, 'L_AGENTS_BONUS_SLOPE', '/Tovik/Levels/agents_bonus_slope', 'LP_AGENTS_BONUS', 0, 40, 1),
     (951, 'L_SECRET_CAVERN', '/Tovik/Levels/secret_cavern', 'LP_SECRET', 0, 60, 0),
+    -- The gallery's special level, open from the start.
+    (954, 'L_ROLLERCOASTER', '/Tovik/Levels/s2_rollercoaster_the_level', 'LP_SECRET', 1, 60, 0),
     -- The story hub's two hidden levels (its logo, and its lever under five lit lights).
     (952, 'L_MAKING_AN_ENTRANCE', '/Tovik/Levels/s5_making_an_entrance', 'LP_SECRET', 1, 60, 0),
     (953, 'L_ALCHEMISTS_WORKSHOP', '/Tovik/Levels/s4_alchemists_workshop', 'LP_SECRET', 1, 60, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdBannerView.h"
+#include "System/RecentHistory.h"
 
 #include <string>
 #include <vector>
@@ -9,16 +10,16 @@ namespace Tovik {
 
 class AdMediationDelegate;
 
-// The desktop's banner: never holds an advertisement, records every call.
+// The desktop's banner: never holds an advertisement, records its latest 256 calls.
 class LocalAdBannerView : public AdBannerView {
 public:
     LocalAdBannerView(const std::string& publisherId, const std::string& zone, AdMediationDelegate* delegate)
         : mPublisherId(publisherId), mZone(zone), mDelegate(delegate) {}
 
-    void cacheAd() override { mCalls.push_back("cacheAd"); }
-    void showAd() override { mCalls.push_back("showAd"); }
-    void pauseAd() override { mCalls.push_back("pauseAd"); }
-    void hideAd() override { mCalls.push_back("hideAd"); }
+    void cacheAd() override { keepRecent(mCalls, std::string("cacheAd")); }
+    void showAd() override { keepRecent(mCalls, std::string("showAd")); }
+    void pauseAd() override { keepRecent(mCalls, std::string("pauseAd")); }
+    void hideAd() override { keepRecent(mCalls, std::string("hideAd")); }
     Quendal::Vector2 adSize() const override { return Quendal::Vector2(); }
 
     const std::vector<std::string>& calls() const { return mCalls; }

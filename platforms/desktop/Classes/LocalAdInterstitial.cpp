@@ -1,5 +1,6 @@
 #include "LocalAdInterstitial.h"
 
+#include "System/RecentHistory.h"
 #include "Utilities/Logger.h"
 
 namespace Tovik {
@@ -9,12 +10,12 @@ LocalAdInterstitial::LocalAdInterstitial(const std::string& publisherId, const s
     : mPublisherId(publisherId), mZone(zone), mDelegate(delegate), mAutomaticCaching(automaticCaching) {}
 
 void LocalAdInterstitial::cacheAd() {
-    mCalls.push_back("cacheAd");
+    keepRecent(mCalls, std::string("cacheAd"));
     Quendal::Logger::printf("Ads", Quendal::Logger::SEV_DEBUG, "no advertisement for zone %s\n", mZone.c_str());
 }
 
 void LocalAdInterstitial::showAd() {
-    mCalls.push_back("showAd");
+    keepRecent(mCalls, std::string("showAd"));
 }
 
 }  // namespace Tovik

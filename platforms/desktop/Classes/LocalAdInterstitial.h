@@ -30,7 +30,7 @@ public:
     const std::string& publisherId() const { return mPublisherId; }
     AdMediationDelegate* delegate() const { return mDelegate; }
     bool automaticCaching() const { return mAutomaticCaching; }
-    // "cacheAd" and "showAd" in the order they were called.
+    // "cacheAd" and "showAd" in the order they were called, the latest 256.
     const std::vector<std::string>& calls() const { return mCalls; }
 
 private:

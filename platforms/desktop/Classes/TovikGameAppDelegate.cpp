@@ -185,4 +185,49 @@ bool TovikGameAppDelegate::openURL(const std::string& url) {
     return mViewController->handleURL(url);
 }
 
+namespace {
+
+// The user information as the log shows it: a text that is no game link may
+// hold anything, control bytes included, and is not echoed.
+std::string describeNotification(const TovikGameAppDelegate::ReceivedNotification& notification) {
+    if (!notification.hasURI) return "{}";
+    if (!TovikGameAppDelegate::isAcceptablePushURI(notification.uri)) return "{PushCommandURI = (refused)}";
+    return "{PushCommandURI = " + notification.uri + "}";
+}
+
+}  // namespace
+
+void TovikGameAppDelegate::parsePushURI_internal(const ReceivedNotification& notification) {
+    if (!notification.hasURI) return;
+    if (!isAcceptablePushURI(notification.uri)) {
+        Logger::printf(kDeepPush, Logger::SEV_ERROR,
+                       "[DeepPush]TovikGameAppDelegate - dropped a notification URI that is not a tovikgame:// "
+                       "link of printable ASCII (%zu bytes)\n",
+                       notification.uri.size());
+        return;
+    }
+    Quendal::PushCommand::Get().Parse(notification.uri);
+}
+
+void TovikGameAppDelegate::didReceiveRemoteNotification(const ReceivedNotification& notification,
+                                                        ApplicationState state) {
+    const std::string description = describeNotification(notification);
+    Logger::printf(kDeepPush, Logger::SEV_DEBUG, "%s\n", description.c_str());
+    if (state == StateActive && mViewController != nullptr) mViewController->didReceiveRemoteNotificationInGame(description);
+    parsePushURI_internal(notification);
+}
+
+void TovikGameAppDelegate::didReceiveLocalNotification(const ReceivedNotification& notification,
+                                                       ApplicationState state) {
+    if (mViewController != nullptr) mViewController->didReceiveRemoteNotificationInGame(describeNotification(notification));
+    if (state != StateInactive && state != StateBackground) return;
+    parsePushURI_internal(notification);
+    PushRegistry::shared().setApplicationIconBadgeNumber(0);
+}
+
+void TovikGameAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const std::string& error) {
+    Logger::printf("Shell", Logger::SEV_ERROR, "Error in registration. Error: %s\n", error.c_str());
+    if (mViewController != nullptr) mViewController->setHasRegisteredForPush(false);
+}
+
 }  // namespace Tovik

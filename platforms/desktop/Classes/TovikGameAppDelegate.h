@@ -24,6 +24,14 @@ public:
         LaunchNotification remote;
         LaunchNotification local;
     };
+    // A notification received while the application runs; uri is its
+    // "PushCommandURI", absent when hasURI is false.
+    struct ReceivedNotification {
+        bool hasURI = false;
+        std::string uri;
+    };
+    // The application's state when a notification arrives, as the system reports it.
+    enum ApplicationState { StateActive = 0, StateInactive = 1, StateBackground = 2 };
     // The outside services' keys, from the shell's settings file.
     struct ServiceKeys {
         std::string analyticsAppKey;
@@ -53,6 +61,18 @@ public:
     void applicationDidBecomeActive();
     void applicationWillTerminate();
     bool openURL(const std::string& url);
+
+    // Notifications while the application runs. A remote one's command is
+    // carried out in every state (the in-game hook hears it first when the
+    // application is active); a local one reaches the hook and is carried out
+    // only when it woke an inactive or background application.
+    void didReceiveRemoteNotification(const ReceivedNotification& notification, ApplicationState state);
+    void didReceiveLocalNotification(const ReceivedNotification& notification, ApplicationState state);
+    // The desktop has no push service to hand a token to.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string&) {}
+    // Clears the view controller's registration, so that a later age change registers again.
+    void didFailToRegisterForRemoteNotificationsWithError(const std::string& error);
+
     // No promoter is created, so no interstitial ever shows.
     bool showingInterstitial() const { return false; }
 
@@ -71,6 +91,8 @@ public:
 
 private:
     void readLaunchNotification_internal(const LaunchNotification& notification, bool local);
+    // The notification's command to the push-command parser, when it is a game link.
+    void parsePushURI_internal(const ReceivedNotification& notification);
     void startInstallTracker_internal();
     void startAudienceMeasurement_internal();
 

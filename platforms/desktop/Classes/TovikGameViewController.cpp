@@ -165,15 +165,7 @@ void TovikGameViewController::initializeGame() {
 
     // 21: network status changes, then the first question that starts the probe.
     mInitialReachabilityChecked = false;
-    if (mReachabilityObserver == 0) {
-        mReachabilityObserver = NotificationCenter::defaultCenter().addObserver(
-            QXDReachabilityChangedNotification, nullptr,
-            [this](const Notification& notification) { reachabilityStatusChanged(notification); });
-    }
-    QXDReachability& reachability = QXDReachability::sharedReachability();
-    reachability.setNetworkStatusNotificationsEnabled(true);
-    if (!mReachabilityHost.empty()) reachability.setHostName(mReachabilityHost);
-    if (!reachability.hostName().empty()) reachability.remoteHostStatus();
+    observeReachability();
 
     // 22: no database is open yet, so held push commands stay in memory.
     PushCommand::Get().SetDataBaseKey(DatabaseManager::firstEntryInMap());
@@ -310,6 +302,18 @@ void TovikGameViewController::drawFrame() {
     ScreenManager::draw(DM_ALL);
     SoundManager::getInstancePtr()->update(dt);
     if (mView != nullptr) mView->presentFramebuffer();
+}
+
+void TovikGameViewController::observeReachability() {
+    if (mReachabilityObserver == 0) {
+        mReachabilityObserver = NotificationCenter::defaultCenter().addObserver(
+            QXDReachabilityChangedNotification, nullptr,
+            [this](const Notification& notification) { reachabilityStatusChanged(notification); });
+    }
+    QXDReachability& reachability = QXDReachability::sharedReachability();
+    reachability.setNetworkStatusNotificationsEnabled(true);
+    if (!mReachabilityHost.empty()) reachability.setHostName(mReachabilityHost);
+    if (!reachability.hostName().empty()) reachability.remoteHostStatus();
 }
 
 void TovikGameViewController::reachabilityStatusChanged(const Notification& notification) {

@@ -115,6 +115,10 @@ public:
     void backFromSuspension();
     void regainedForeground();
 
+    // A notification that arrived while the game is on screen; the game
+    // shows nothing for it.
+    void didReceiveRemoteNotificationInGame(const std::string&) {}
+
     // An opened URL. Picture links are accepted only as https on one of
     // these hosts; the accepted addresses are kept, in order.
     bool handleURL(const std::string& url);
@@ -144,6 +148,9 @@ public:
 
     // The engine's messages, from the forwarder: non-zero consumes one.
     int messageRx(const Quendal::Message& message);
+    // Starts hearing the network status's changes and asks about the probe
+    // host once, which starts watching it; the boot calls it, and it is harmless twice.
+    void observeReachability();
     void reachabilityStatusChanged(const Notification& notification);
 
     // Set when the shell ran with a --log-level; the boot then keeps it.

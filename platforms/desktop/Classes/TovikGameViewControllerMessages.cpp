@@ -5,6 +5,7 @@
 
 #include "TovikGameViewController.h"
 
+#include "Analytics/Network/QXDReachability.h"
 #include "Analytics/QXDAnalytics.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
@@ -170,7 +171,10 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int appDidBecomeActive(TovikGameViewController&, const Message&) { return PassedOn; }
+    static int appDidBecomeActive(TovikGameViewController& controller, const Message&) {
+        controller.mSuspended = false;
+        return PassedOn;
+    }
 
     // The properties become the event's context in key order; at "Event" the
     // two identities start as "NULL", so a sender's own "player_id" (sorting
@@ -332,10 +336,15 @@ struct TovikGameViewController::MessageHandlers {
         return PassedOn;
     }
 
-    static int networkConnectionTest(TovikGameViewController& controller, const Message&) {
+    // Asked of the network as it is now: the status the controller keeps never
+    // records a loss of the network, so it would answer "connected" after one.
+    static int networkConnectionTest(TovikGameViewController&, const Message&) {
+        QXDReachability& reachability = QXDReachability::sharedReachability();
+        const int connected = reachability.internetConnectionStatus();
+        const int wifi = reachability.internetConnectionStatus();
         PropertyList reply;
-        reply.setValueForKey("IsConnected", Property(controller.mReachabilityStatus != 0 ? 1 : 0));
-        reply.setValueForKey("IsConnectedToWifi", Property(controller.mReachabilityStatus == 2 ? 1 : 0));
+        reply.setValueForKey("IsConnected", Property(connected != 0 ? 1 : 0));
+        reply.setValueForKey("IsConnectedToWifi", Property(wifi == 2 ? 1 : 0));
         broadcast_internal(1035, reply);
         return Consumed;
     }

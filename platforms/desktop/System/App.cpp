@@ -233,6 +233,16 @@ void App::dumpNextFrame(const std::string& path) {
     mContext->setBeforeNextPresent([writer, path, width, height]() { writer(path, width, height); });
 }
 
+void App::setScriptNetworkStatus(std::shared_ptr<FakeReachability>& scriptNetwork, int status) {
+    if (!scriptNetwork) {
+        scriptNetwork = std::make_shared<FakeReachability>(&MainQueue::shared());
+        scriptNetwork->setNetworkStatus(status);
+        ReachabilityProvider::setShared(scriptNetwork);
+        return;
+    }
+    scriptNetwork->setNetworkStatus(status);
+}
+
 void App::setScript(const ShellScript& script) {
     ShellScriptPlayer::Target target;
     target.event = [this](const SDL_Event& event) {
@@ -254,14 +264,7 @@ void App::setScript(const ShellScript& script) {
         }
     };
     target.openURL = [this](const std::string& url) { mAppDelegate->openURL(url); };
-    target.network = [this](int status) {
-        // The script's network replaces the machine's for the rest of the run.
-        if (!mScriptNetwork) {
-            mScriptNetwork = std::make_shared<FakeReachability>(&MainQueue::shared());
-            ReachabilityProvider::setShared(mScriptNetwork);
-        }
-        mScriptNetwork->setNetworkStatus(status);
-    };
+    target.network = [this](int status) { setScriptNetworkStatus(mScriptNetwork, status); };
     target.tilt = [this](float x, float y, float z) { mViewController->accelerometerDidAccelerate(x, y, z); };
     target.orient = [this](int orientation) {
         if (mViewController->shouldAutorotateToInterfaceOrientation(orientation)) {
@@ -270,6 +273,13 @@ void App::setScript(const ShellScript& script) {
     };
     target.dump = [this](const std::string& path) { dumpNextFrame(path); };
     target.guidedAccess = [](bool on) { GuidedAccess::shared().setEnabled(on); };
+    target.notify = [this](const std::string& uri) {
+        TovikGameAppDelegate::ReceivedNotification notification;
+        notification.hasURI = true;
+        notification.uri = uri;
+        mAppDelegate->didReceiveRemoteNotification(
+            notification, TovikGameAppDelegate::ApplicationState(int(mLifecycle->state())));
+    };
     target.topScreen = []() {
         const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
         return top != nullptr ? int(top->mName) : -1;
@@ -317,11 +327,11 @@ bool App::refresh() {
             mContext->setBeforeNextPresent([hook, width, height]() { hook(width, height); });
         }
     }
-    if (mViewController->onDisplayRefresh()) {
-        ++mFramesDrawn;
-    } else if (!mSettings.headless) {
-        SDL_Delay(16);
-    }
+    const bool drawn = mViewController->onDisplayRefresh();
+    if (drawn) ++mFramesDrawn;
+    // A swap synced to the display paces a drawn frame; anything else would
+    // spin at full speed, so the loop waits for the next 1/60 s itself.
+    if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
 }

@@ -65,6 +65,10 @@ public:
     // "stack: [519]" and the like: the screen ids from the bottom.
     static std::string describeStack();
 
+    // The play script's "network" line: its first use installs a provider of
+    // the script's own in place of the machine's, for the rest of the run.
+    static void setScriptNetworkStatus(std::shared_ptr<FakeReachability>& scriptNetwork, int status);
+
     // $XDG_DATA_HOME/tovik, else ~/.local/share/tovik; empty when neither is set.
     static std::string defaultUserDir();
     // Makes the folder and its parents; false, logged, when it cannot.

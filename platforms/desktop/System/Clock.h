@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace Tovik {
 
@@ -21,8 +22,23 @@ public:
     void step();
     bool isStepped() const { return mStepped; }
 
+    // Keeps a window's loop to one refresh every 1/60 s where nothing else
+    // does (the driver refused the swap interval, or no frame is drawn):
+    // sleeps until one step after the previous refresh, or returns at once
+    // when that time has already passed, without catching up on a slow frame.
+    // A stepped clock never waits.
+    void waitForNextRefresh();
+
+    // Where the real clock reads its time and how it sleeps; tests give their own.
+    typedef std::function<uint64_t()> TimeSource;
+    typedef std::function<void(uint64_t ticks)> Sleeper;
+    void setSource(TimeSource now, Sleeper sleep);
+
 private:
     bool mStepped;
+    TimeSource mSource;
+    Sleeper mSleep;
+    uint64_t mLastRefresh = 0;  // 0 before the first wait
     // Starts a second in, as a device's clock is long past zero when the game
     // starts: the first frame's interval from a previous time of 0 is then
     // capped, as it is on the device.

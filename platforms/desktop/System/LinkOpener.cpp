@@ -1,5 +1,7 @@
 #include "LinkOpener.h"
 
+#include "RecentHistory.h"
+
 #include "Utilities/Logger.h"
 
 #include <SDL2/SDL.h>
@@ -36,7 +38,7 @@ bool LinkOpener::openable_internal(const std::string& url) const {
 }
 
 bool LinkOpener::canOpenURL(const std::string& url) {
-    mAsked.push_back(url);
+    keepRecent(mAsked, url);
     return openable_internal(url);
 }
 
@@ -49,7 +51,7 @@ bool LinkOpener::openURL(const std::string& url) {
         Logger::printf(kTag, Logger::SEV_WARN, "the desktop did not open %s: %s\n", url.c_str(), SDL_GetError());
         return false;
     }
-    mOpened.push_back(url);
+    keepRecent(mOpened, url);
     return true;
 }
 

@@ -24,7 +24,7 @@ public:
     // desktop refused.
     bool openURL(const std::string& url);
 
-    // Every link asked about and every link opened, in order.
+    // The links asked about and the links opened, in order, the latest 256 of each.
     const std::vector<std::string>& asked() const { return mAsked; }
     const std::vector<std::string>& opened() const { return mOpened; }
     // Forgets the records and the marked schemes.

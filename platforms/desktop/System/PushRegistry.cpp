@@ -1,5 +1,7 @@
 #include "PushRegistry.h"
 
+#include "RecentHistory.h"
+
 namespace Tovik {
 
 PushRegistry& PushRegistry::shared() {
@@ -9,17 +11,17 @@ PushRegistry& PushRegistry::shared() {
 
 void PushRegistry::setApplicationIconBadgeNumber(int number) {
     mBadge = number;
-    mHistory.push_back(number);
+    keepRecent(mHistory, number);
 }
 
 void PushRegistry::registerForRemoteNotificationTypes(int mask) {
     mTypes = mask;
-    mRegistrations.push_back("register " + std::to_string(mask));
+    keepRecent(mRegistrations, "register " + std::to_string(mask));
 }
 
 void PushRegistry::unregisterForRemoteNotifications() {
     mTypes = 0;
-    mRegistrations.push_back("unregister");
+    keepRecent(mRegistrations, std::string("unregister"));
 }
 
 void PushRegistry::reset() {

@@ -6,9 +6,9 @@
 namespace Tovik {
 
 // The application icon's badge number, which the desktop has no place to
-// show: every value set is kept, in order, for whoever asks. The same for the
-// remote-notification registration: the desktop has no push service, so a
-// registration is only remembered ("register 6", "unregister").
+// show: the values set are kept, in order, for whoever asks (the latest 256).
+// The same for the remote-notification registration: the desktop has no push
+// service, so a registration is only remembered ("register 6", "unregister").
 class PushRegistry {
 public:
     // Remote-notification types, as the mask of registerForRemoteNotificationTypes.

@@ -63,8 +63,13 @@ std::unique_ptr<SDLGLContext> SDLGLContext::create(int pixelWidth, int pixelHeig
         return nullptr;
     }
     pinGLDriverLibraries();
-    if (!headless) SDL_GL_SetSwapInterval(1);
-    return std::unique_ptr<SDLGLContext>(new SDLGLContext(window, context));
+    std::unique_ptr<SDLGLContext> made(new SDLGLContext(window, context));
+    if (!headless && SDL_GL_SetSwapInterval(1) != 0) {
+        made->mSwapIntervalRefused = true;
+        Logger::printf("Shell", Logger::SEV_INFO, "no vsync (%s); the loop keeps to 60 refreshes a second itself\n",
+                       SDL_GetError());
+    }
+    return made;
 }
 
 SDLGLContext::~SDLGLContext() {

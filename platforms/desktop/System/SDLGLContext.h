@@ -25,6 +25,10 @@ public:
     // Runs once, just before the next present, while the frame can still be read.
     void setBeforeNextPresent(std::function<void()> hook) { mBeforeNextPresent = std::move(hook); }
 
+    // The driver would not sync buffer swaps to the display: nothing paces
+    // the window's loop but the loop itself.
+    bool swapIntervalRefused() const { return mSwapIntervalRefused; }
+
     SDL_Window* window() const { return mWindow; }
     Uint32 windowId() const { return SDL_GetWindowID(mWindow); }
 
@@ -34,6 +38,7 @@ private:
     SDL_Window* mWindow;
     SDL_GLContext mContext;
     std::function<void()> mBeforeNextPresent;
+    bool mSwapIntervalRefused = false;
 };
 
 }  // namespace Tovik

@@ -39,6 +39,7 @@ const std::map<std::string, Shape>& shapes() {
         {"dump", {ShellScript::Dump, 0, 0.0f, 0.0f, true}},
         {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
         {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
+        {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},
     };
     return table;
 }

@@ -15,6 +15,7 @@ namespace Tovik {
 //   open-url URL               network 0|1|2
 //   tilt X Y Z                 orient 1..4
 //   dump PNG                   guided-access on|off
+//   notify URI                 (a remote notification carrying URI as its command)
 //
 // The file comes from outside: every number is range-checked and a script
 // with any bad line is refused whole, naming the line and the reason.
@@ -22,7 +23,7 @@ class ShellScript {
 public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
-        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch
+        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify
     };
     struct Command {
         Kind kind = Wait;

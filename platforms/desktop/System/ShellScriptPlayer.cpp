@@ -84,6 +84,9 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Dump:
             if (mTarget.dump) mTarget.dump(command.text);
             return true;
+        case ShellScript::Notify:
+            if (mTarget.notify) mTarget.notify(command.text);
+            return true;
         case ShellScript::GuidedAccessSwitch:
             if (mTarget.guidedAccess) mTarget.guidedAccess(command.text == "on");
             return true;

@@ -25,6 +25,7 @@ public:
         std::function<void(const std::string&)> dump;       // the next frame drawn
         std::function<int()> topScreen;                     // -1 with no screen
         std::function<void(bool)> guidedAccess;             // on or off
+        std::function<void(const std::string&)> notify;     // a remote notification's command
     };
     enum Status { Running, Finished, Failed };
 

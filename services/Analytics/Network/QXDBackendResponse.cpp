@@ -7,6 +7,9 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/ServiceLog.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
@@ -17,6 +20,8 @@ const char* const QXDBackendResponse::kBoundary = "GOGO-87dae883c6039b244c0d341f
 namespace {
 
 const int64_t kMaxReplyBytes = 1 << 20;
+// Well beyond any status the backend gives, and exact in a double.
+const double kLargestStatusCode = 2147483647.0;
 
 // The process-wide count of background fetches, under the lock the client
 // has always called "mutex".
@@ -183,8 +188,20 @@ int64_t QXDBackendResponse::statusCode() {
     const PList* status = reply ? reply->find("status") : nullptr;
     const PList* code = status ? status->find("code") : nullptr;
     if (!code) return 0;
-    if (code->is(PList::Type::String)) return atoll(code->stringValue().c_str());
-    return code->integerValue(static_cast<int64_t>(code->realValue(0.0)));
+    // The reply comes from outside: a code that is no whole number in the
+    // range of a status (1e300, nan, 200.5) is a failed reply, never a cast
+    // with an undefined result.
+    if (code->is(PList::Type::String)) {
+        errno = 0;
+        long long value = strtoll(code->stringValue().c_str(), nullptr, 10);
+        return errno == ERANGE ? 0 : value;
+    }
+    if (code->is(PList::Type::Real)) {
+        double value = code->realValue();
+        if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) > kLargestStatusCode) return 0;
+        return static_cast<int64_t>(value);
+    }
+    return code->integerValue(0);
 }
 
 std::string QXDBackendResponse::statusText() {

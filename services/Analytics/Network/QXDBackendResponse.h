@@ -55,6 +55,9 @@ public:
     std::string statusText();
     // Null when absent or empty text.
     const PList* content();
+    // Keeps a reply as a delivery does, without a transfer: for a reply read
+    // elsewhere (the fuzz target of the reply reader).
+    void setReply(const PList& reply) { mResponse = reply; }
 
     // Stops the transfer and suppresses the delivery.
     void cancel();

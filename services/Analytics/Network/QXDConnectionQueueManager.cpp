@@ -1,5 +1,7 @@
 #include "Analytics/Network/QXDConnectionQueueManager.h"
 
+#include "Analytics/Network/QXDNetworkSettings.h"
+
 namespace Tovik {
 
 QXDConnectionQueueManager& QXDConnectionQueueManager::sharedConnectionQueueManager() {
@@ -9,7 +11,10 @@ QXDConnectionQueueManager& QXDConnectionQueueManager::sharedConnectionQueueManag
     return *shared;
 }
 
-QXDConnectionQueueManager::QXDConnectionQueueManager(MainQueue* mainQueue) : mMainQueue(mainQueue), mQueue(mainQueue) {}
+QXDConnectionQueueManager::QXDConnectionQueueManager(MainQueue* mainQueue) : mMainQueue(mainQueue), mQueue(mainQueue) {
+    int most = QXDNetworkSettings::shared().maxConnections;
+    mQueue.setMaxConcurrentOperationCount(most > 0 ? most : 1);
+}
 
 std::shared_ptr<QXDConnectionOperation> QXDConnectionQueueManager::addRequestToQueue(
     const HttpRequest& request, std::shared_ptr<QXDConnectionDelegate> delegate) {

@@ -7,8 +7,8 @@
 
 namespace Tovik {
 
-// The one queue every backend transfer runs on, with the platform's default
-// concurrency (no limit: each transfer has its own thread anyway).
+// The one queue every backend transfer runs on, at most the network
+// settings' maxConnections at once (read when the manager is made).
 class QXDConnectionQueueManager {
 public:
     static QXDConnectionQueueManager& sharedConnectionQueueManager();

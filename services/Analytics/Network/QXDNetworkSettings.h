@@ -18,6 +18,10 @@ struct QXDNetworkSettings {
     // release build's settings carry its own.
     std::string obscuringTable = "TovikDummyObscure20!";
     uint32_t obscuringMask = 0x20421;
+    // The most backend transfers that run at once; the rest wait their turn
+    // in order. A flush or a restored backlog may start hundreds together, and
+    // each running transfer holds a thread and a connection.
+    int maxConnections = 4;
 
     static QXDNetworkSettings shared();
     static void setShared(const QXDNetworkSettings& settings);

@@ -33,9 +33,12 @@ QXDReachability& QXDReachability::sharedReachability() {
 
 QXDReachability::QXDReachability(NotificationCenter* center) : mCenter(center) {
     mPreviousNetworkStatus = internetConnectionStatus();
+    mSharedObserver = ReachabilityProvider::addSharedObserver(
+        [this](const std::shared_ptr<ReachabilityProvider>& provider) { sharedProviderChanged_internal(provider); });
 }
 
 QXDReachability::~QXDReachability() {
+    ReachabilityProvider::removeSharedObserver(mSharedObserver);
     if (std::shared_ptr<ReachabilityProvider> provider = mListeningTo.lock()) provider->clearChangeHandler(this);
 }
 
@@ -115,6 +118,21 @@ bool QXDReachability::isHostReachable(const std::string& host) {
 
 void QXDReachability::stopListeningForReachabilityChanges() {
     for (auto& [target, query] : mReachabilityQueries) query->unschedule();
+}
+
+// A provider installed while targets are watched (the play script's
+// "network" line, say) is listened to at once, and what it answers counts as a
+// change: until now nobody would have heard from it before the next query.
+void QXDReachability::sharedProviderChanged_internal(const std::shared_ptr<ReachabilityProvider>& provider) {
+    if (!provider || !mNetworkStatusNotificationsEnabled) return;
+    bool anyScheduled = false;
+    for (auto& [target, query] : mReachabilityQueries) anyScheduled = anyScheduled || query->isScheduledOnRunLoop();
+    if (!anyScheduled) return;
+    std::shared_ptr<ReachabilityProvider> previous = mListeningTo.lock();
+    if (previous && previous != provider) previous->clearChangeHandler(this);
+    provider->setChangeHandler([this] { changed_internal(); }, this);
+    mListeningTo = provider;
+    changed_internal();
 }
 
 // Whichever target changed, the notice carries the default route's status

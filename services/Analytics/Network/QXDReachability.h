@@ -66,6 +66,7 @@ private:
     void schedule_internal(QXDReachabilityQuery& query);
     int statusOf_internal(QXDReachabilityQuery& query, bool directCountsAsNone);
     void changed_internal();
+    void sharedProviderChanged_internal(const std::shared_ptr<ReachabilityProvider>& provider);
 
     NotificationCenter* mCenter;
     bool mNetworkStatusNotificationsEnabled = false;
@@ -73,9 +74,10 @@ private:
     std::string mAddress;
     std::map<std::string, std::unique_ptr<QXDReachabilityQuery>> mReachabilityQueries;
     int mPreviousNetworkStatus = 0;
-    // The provider whose change handler leads here; a new shared provider
-    // gets the handler at the next scheduling.
+    // The provider whose change handler leads here; a newly shared one takes
+    // the handler over as it is installed.
     std::weak_ptr<ReachabilityProvider> mListeningTo;
+    int mSharedObserver = 0;
 };
 
 }  // namespace Tovik

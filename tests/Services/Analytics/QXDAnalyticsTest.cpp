@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Tovik;
 using TestSupport::AnalyticsLoopbackBackend;
@@ -79,8 +80,9 @@ struct AnalyticsFixture {
     std::vector<std::string> backlogFiles() const {
         std::vector<std::string> names;
         if (!fs::exists(dir / "Library/analytics")) return names;
+        // The tries kept beside a backlog file are not requests of their own.
         for (const auto& entry : fs::recursive_directory_iterator(dir / "Library/analytics"))
-            if (entry.is_regular_file()) names.push_back(entry.path().string());
+            if (entry.is_regular_file() && entry.path().extension() == ".backlog") names.push_back(entry.path().string());
         return names;
     }
 };
@@ -383,5 +385,63 @@ TEST(QXDAnalyticsTest, LogsHoldNoSecret) {
     for (const std::string& secret : secrets) {
         ASSERT_FALSE(secret.empty());
         EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+    }
+}
+
+// Each run launches, logs one event and quits against an endpoint that never
+// answers; what the backlog holds after each run shows the bounds at work.
+TEST(QXDAnalyticsTest, ADeadEndpointsBacklogStaysBounded) {
+    struct Case {
+        const char* name;
+        double secondsBetweenRuns;
+        size_t limit;
+        std::vector<size_t> storedAfterRun;
+        size_t agedOrTriedLines;
+        size_t limitLines;
+    };
+    const Case cases[] = {
+        // A request is tried in its own run and four more, then let go.
+        {.name = "hourly runs", .secondsBetweenRuns = 3600.0, .limit = 10000,
+         .storedAfterRun = {3, 6, 9, 12, 12, 12}, .agedOrTriedLines = 2, .limitLines = 0},
+        // Runs three days apart: a request is let go once it is a week old.
+        {.name = "runs days apart", .secondsBetweenRuns = 3 * 86400.0, .limit = 10000,
+         .storedAfterRun = {3, 6, 9, 9, 9, 9}, .agedOrTriedLines = 3, .limitLines = 0},
+        {.name = "a small limit", .secondsBetweenRuns = 3600.0, .limit = 7,
+         .storedAfterRun = {3, 6, 7, 7, 7, 7}, .agedOrTriedLines = 0, .limitLines = 4},
+    };
+    for (const Case& c : cases) {
+        AnalyticsFixture fixture;
+        QXDAnalyticsSettings settings = QXDAnalyticsSettings::shared();
+        settings.backlogLimit = c.limit;
+        QXDAnalyticsSettings::setShared(settings);
+        fixture.backend.stop();
+        std::vector<size_t> stored;
+        std::string logs;
+        for (size_t run = 0; run < c.storedAfterRun.size(); ++run) {
+            testing::internal::CaptureStderr();
+            QXDAnalytics& client = fixture.run();
+            client.logAnalyticsEvent("level_end");
+            fixture.post(QXDAnalytics::UIApplicationWillTerminateNotification);
+            MainQueue::shared().runUntil([] { return QXDBackendResponse::fetchesInFlight() == 0; }, 10.0);
+            logs += testing::internal::GetCapturedStderr();
+            size_t count = 0;
+            for (const std::string& path : fixture.backlogFiles()) {
+                std::ifstream in(path, std::ios::binary);
+                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                PList root;
+                ASSERT_TRUE(PList::read(bytes, root)) << c.name << " " << path;
+                count += root.arrayValue().size();
+            }
+            stored.push_back(count);
+            fixture.now += c.secondsBetweenRuns;
+        }
+        EXPECT_EQ(stored, c.storedAfterRun) << c.name;
+        auto lines = [&](const char* text) {
+            size_t n = 0;
+            for (size_t at = logs.find(text); at != std::string::npos; at = logs.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(lines("not keeping 3 analytics requests"), c.agedOrTriedLines) << c.name << logs;
+        EXPECT_EQ(lines("over the backlog limit of 7"), c.limitLines) << c.name << logs;
     }
 }

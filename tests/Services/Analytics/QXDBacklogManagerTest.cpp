@@ -155,3 +155,86 @@ TEST(QXDBacklogManagerTest, AFolderThatCannotBeMadeFailsTheSave) {
     EXPECT_FALSE(fixture.manager.saveParametersToBacklog(requests(1)));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not create backlog directories"), std::string::npos);
 }
+
+// The second save cannot write one of its files (a folder stands where its
+// temporary file goes): the first save's file must still be there, whole.
+TEST(QXDBacklogManagerTest, AFailedSaveKeepsThePreviousOne) {
+    struct Case {
+        const char* name;
+        size_t count;
+        const char* blocked;
+    };
+    const Case cases[] = {
+        {.name = "single file", .count = 2, .blocked = "1360933500.backlog.tmp"},
+        {.name = "second chunk", .count = 700, .blocked = "1360933500_2.backlog.tmp"},
+    };
+    for (const Case& c : cases) {
+        BacklogFixture fixture;
+        ASSERT_TRUE(fixture.manager.saveParametersToBacklog(requests(3)));
+        fixture.setTime(1360933500.0);
+        fs::create_directories(fixture.day() + "/" + c.blocked);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fixture.manager.saveParametersToBacklog(requests(c.count))) << c.name;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not create backlog file"), std::string::npos);
+        EXPECT_EQ(fixture.files(), std::vector<std::string>{"2013/02/15/1360933390.backlog"}) << c.name;
+        EXPECT_EQ(countIn(fixture.day() + "/1360933390.backlog"), 3) << c.name;
+        // The next save that works replaces it as before.
+        fs::remove(fixture.day() + "/" + c.blocked);
+        ASSERT_TRUE(fixture.manager.saveParametersToBacklog(requests(1)));
+        EXPECT_EQ(fixture.files(), std::vector<std::string>{"2013/02/15/1360933500.backlog"}) << c.name;
+    }
+}
+
+// Three saves of three runs on three days (2, 2 and 3 requests); the last
+// one's limit decides what is left, the oldest going first.
+TEST(QXDBacklogManagerTest, TheLimitDropsTheOldestRequestsWithOneLine) {
+    struct Case {
+        size_t limit;
+        std::vector<std::string> files;
+        std::vector<int64_t> sizes;
+        int64_t firstKept;       // "n" of the oldest request left
+        std::vector<int> firstRuns;  // the tries of the oldest file left
+        const char* line;
+    };
+    const Case cases[] = {
+        {7, {"2013/02/15/1360933390.backlog", "2013/02/16/1361019790.backlog", "2013/02/17/1361106190.backlog"},
+         {2, 2, 3}, 0, {1, 3}, nullptr},
+        {5, {"2013/02/16/1361019790.backlog", "2013/02/17/1361106190.backlog"}, {2, 3}, 0, {1, 3},
+         "dropped the 2 oldest analytics requests over the backlog limit of 5"},
+        {4, {"2013/02/16/1361019790.backlog", "2013/02/17/1361106190.backlog"}, {1, 3}, 1, {3},
+         "dropped the 3 oldest analytics requests over the backlog limit of 4"},
+        {2, {"2013/02/17/1361106190.backlog"}, {2}, 1, {1, 1},
+         "dropped the 5 oldest analytics requests over the backlog limit of 2"},
+    };
+    for (const Case& c : cases) {
+        BacklogFixture fixture;
+        for (double day : {0.0, 1.0}) {
+            QXDBacklogManager earlierRun(fixture.dir / "Library");
+            fixture.setTime(1360933389.6 + day * 86400.0);
+            ASSERT_TRUE(earlierRun.saveParametersToBacklog(requests(2), {1, 3}));
+        }
+        fixture.setTime(1360933389.6 + 2 * 86400.0);
+        fixture.manager.setMaxRequests(c.limit);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(fixture.manager.saveParametersToBacklog(requests(3)));
+        std::string logs = testing::internal::GetCapturedStderr();
+        std::vector<std::string> backlogs;
+        for (const std::string& name : fixture.files())
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".backlog") == 0) backlogs.push_back(name);
+        ASSERT_EQ(backlogs, c.files) << c.limit;
+        for (size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(countIn(fixture.dir / ("Library/analytics/" + c.files[i])), c.sizes[i]) << c.limit;
+        EXPECT_EQ(logs.find("over the backlog limit") == std::string::npos, c.line == nullptr) << logs;
+        if (c.line) {
+            EXPECT_NE(logs.find(c.line), std::string::npos) << logs;
+        }
+        // What is left comes back to the next run oldest first, with each request's tries.
+        QXDBacklogManager nextRun(fixture.dir / "Library");
+        std::vector<PList::Dict> restored;
+        std::vector<int> runs;
+        ASSERT_TRUE(nextRun.restoreQueueFromBacklog(restored, runs)) << c.limit;
+        ASSERT_FALSE(restored.empty());
+        EXPECT_EQ(restored.front().at("n").integerValue(), c.firstKept) << c.limit;
+        EXPECT_EQ(runs, c.firstRuns) << c.limit;
+    }
+}

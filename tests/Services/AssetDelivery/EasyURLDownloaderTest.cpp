@@ -1,3 +1,4 @@
+#include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/EasyCache.h"
 #include "AssetDelivery/EasyURLDownloader.h"
 #include "Platform/FakeReachability.h"
@@ -9,6 +10,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Tovik;
 using TestSupport::LoopbackServer;
@@ -22,13 +25,21 @@ struct Recorder : EasyURLDownloaderNotifyProtocol {
     EasyURLDownloaderNotifyProtocol::Object object;
     int failures = 0;
     int ended = 0;
+    int started = 0;
+    int progressReports = 0;
+    URLError error;
 
     bool implementsCompleteWithObject() const override { return implementsComplete; }
     void downloadForURLCompleteWithObject(const std::string&, const Object& o, int) override {
         ++completions;
         object = o;
     }
-    void downloadForURLFailedWithError(const std::string&, const URLError&, int) override { ++failures; }
+    void downloadForURLFailedWithError(const std::string&, const URLError& e, int) override {
+        ++failures;
+        error = e;
+    }
+    void downloadForURLStartedWithResponse(const std::string&, const EasyHTTPURLResponse&, int) override { ++started; }
+    void downloadForURLHasCompletedPercent(const std::string&, float, int) override { ++progressReports; }
 };
 
 }  // namespace
@@ -108,5 +119,70 @@ TEST(EasyURLDownloaderTest, DeliversByContentType) {
 
     server.stop();
     ICache::setShared(nullptr);
+    ReachabilityProvider::setShared(nullptr);
+}
+
+// The body is held in memory, so the settings' bound holds even against a
+// server that announces more: that download fails as its response arrives,
+// before a byte is kept or reported.
+TEST(EasyURLDownloaderTest, TheBoundHoldsWhateverTheServerAnnounces) {
+    const AssetDeliverySettings saved = AssetDeliverySettings::shared();
+    TempDir caches;
+    ServiceEnvironment environment = ServiceEnvironment::shared();
+    environment.cachesFolder = caches.path();
+    ServiceEnvironment::setShared(environment);
+    EasyURLDownloader& downloader = EasyURLDownloader::sharedDownloader();
+    ICache::setShared(nullptr);
+    ReachabilityProvider::setShared(std::make_shared<FakeReachability>());
+    const std::string body = TestSupport::patternBody(1000);
+    LoopbackServer server;
+    server.server.Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    server.server.Get("/unannounced", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset < body.size()) sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
+            else sink.done();
+            return true;
+        });
+    });
+    server.start();
+
+    struct Case {
+        const char* name;
+        const char* path;
+        int64_t bound;
+        int completions;
+        int started;
+        bool anyProgress;
+    };
+    const Case cases[] = {
+        {.name = "announced above the bound", .path = "/announced", .bound = 999, .completions = 0, .started = 0,
+         .anyProgress = false},
+        {.name = "announced at the bound", .path = "/announced", .bound = 1000, .completions = 1, .started = 1,
+         .anyProgress = true},
+        {.name = "unannounced above the bound", .path = "/unannounced", .bound = 999, .completions = 0, .started = 1,
+         .anyProgress = false},
+    };
+    for (const Case& c : cases) {
+        AssetDeliverySettings settings = saved;
+        settings.maxDownloadBytes = c.bound;
+        AssetDeliverySettings::setShared(settings);
+        auto recorder = std::make_shared<Recorder>();
+        downloader.startDownloading(server.url(c.path), recorder, {}, "DATA", true, false, 3);
+        MainQueue::shared().runUntil([&] { return downloader.queue().currentlyDownloading() == 0; }, 10.0);
+        MainQueue::shared().pump();
+        EXPECT_EQ(recorder->completions, c.completions) << c.name;
+        EXPECT_EQ(recorder->failures, 1 - c.completions) << c.name;
+        EXPECT_EQ(recorder->started, c.started) << c.name;
+        EXPECT_EQ(recorder->progressReports > 0, c.anyProgress) << c.name;
+        if (c.completions) {
+            EXPECT_EQ(recorder->object.data, body) << c.name;
+        } else {
+            EXPECT_EQ(recorder->error.code, URLError::DataLengthExceedsMaximum) << c.name;
+        }
+    }
+    server.stop();
+    AssetDeliverySettings::setShared(saved);
     ReachabilityProvider::setShared(nullptr);
 }

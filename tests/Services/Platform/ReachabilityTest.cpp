@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using Tovik::FakeReachability;
 using Tovik::MainQueue;
 using Tovik::ReachabilityProvider;
@@ -138,4 +140,58 @@ TEST(ReachabilityTest, HostNamesResolveOnAWorkerAndAnnounceTheAnswer) {
     ASSERT_TRUE(queue.runUntil([&] { return notices == 1; }, 10.0));
     ASSERT_TRUE(system.hostFlags("localhost", flags));
     EXPECT_TRUE(flags & kReachabilityReachable);
+}
+
+// A player who starts with no name service gets the network back: the failed
+// answer is asked again 30 s later on the main queue's clock, and at once
+// when the routes change.
+TEST(ReachabilityTest, AHostThatFailedToResolveIsAskedAgainLater) {
+    TestSupport::TempDir proc;
+    proc.write("route", std::string(kRouteHeader) + kDefaultRoute);
+    proc.write("ipv6_route", "");
+    MainQueue queue;
+    double now = 100.0;
+    queue.setClock([&] { return now; });
+    SystemReachability system(proc.path(), false, &queue);
+    std::atomic<int> lookups{0};
+    std::atomic<bool> resolves{false};
+    system.setResolver([&](const std::string&, SystemReachability::HostAddresses& addresses) {
+        ++lookups;
+        if (!resolves) return false;
+        addresses.ipv4 = {"203.0.113.9"};
+        return true;
+    });
+    int notices = 0;
+    system.setChangeHandler([&] { ++notices; });
+    uint32_t flags = 0;
+    EXPECT_FALSE(system.hostFlags("probe.example", flags));
+    ASSERT_TRUE(queue.runUntil([&] { return notices == 1; }, 10.0));
+
+    resolves = true;
+    struct Step {
+        double after;  // seconds since the last answer
+        int lookups;   // lookups made once the step has settled
+        bool reachable;
+    };
+    const Step steps[] = {
+        {.after = 0.0, .lookups = 1, .reachable = false},
+        {.after = 29.9, .lookups = 1, .reachable = false},
+        {.after = 30.0, .lookups = 2, .reachable = false},  // asked again; the old answer stands meanwhile
+    };
+    for (const Step& step : steps) {
+        now = 100.0 + step.after;
+        ASSERT_TRUE(system.hostFlags("probe.example", flags)) << step.after;
+        EXPECT_EQ((flags & kReachabilityReachable) != 0, step.reachable) << step.after;
+        queue.runUntil([&] { return lookups == step.lookups && notices == step.lookups; }, 10.0);
+        EXPECT_EQ(lookups, step.lookups) << step.after;
+    }
+    ASSERT_TRUE(system.hostFlags("probe.example", flags));
+    EXPECT_TRUE(flags & kReachabilityReachable);
+
+    // The default route goes: the name is looked up again without waiting.
+    proc.write("route", std::string(kRouteHeader) + localNet(0));
+    system.refresh();
+    ASSERT_TRUE(queue.runUntil([&] { return lookups == 3 && notices >= 4; }, 10.0));
+    ASSERT_TRUE(system.hostFlags("probe.example", flags));
+    EXPECT_FALSE(flags & kReachabilityReachable);
 }

@@ -5,7 +5,12 @@
 #include "Data/GameSettings.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/MessageReceiver.h"
+#include "Platform/FakeReachability.h"
+#include "Platform/MainQueue.h"
 #include "Platform/PList.h"
+#include "System/App.h"
+#include "System/ShellScript.h"
+#include "System/ShellScriptPlayer.h"
 #include "System/BuildInfo.h"
 #include "System/GuidedAccess.h"
 #include "System/LinkOpener.h"
@@ -552,3 +557,61 @@ TEST(MessageBridgeTest, GuidedAccessTakesSharingAwayAndTheAgeGivesItBack) {
 }
 
 }  // namespace
+
+// Each "network" line of a play script, played as the window's loop plays it
+// (the script's refresh, then the main queue), changes the shell's status and
+// the network test's answer before the next refresh. A loss of the network
+// leaves the shell's last status as it was, but the test answers from the
+// network as it is.
+TEST(MessageBridgeTest, TheScriptsNetworkLinesReachTheStatusAndTheConnectionTestAtOnce) {
+    const std::shared_ptr<Tovik::ReachabilityProvider> machine = Tovik::ReachabilityProvider::sharedPointer();
+    {
+        auto offline = std::make_shared<Tovik::FakeReachability>();
+        offline->setNetworkStatus(0);
+        Tovik::ReachabilityProvider::setShared(offline);
+        Bridge bridge;
+        bridge.controller.setReachabilityHost("probe.example");
+        bridge.controller.observeReachability();
+        Tovik::MainQueue::shared().pump();
+        std::shared_ptr<Tovik::FakeReachability> scriptNetwork;
+        struct Step {
+            const char* line;
+            int status;
+            int connected;
+            int wifi;
+        };
+        const Step steps[] = {
+            {.line = "network 2", .status = 2, .connected = 1, .wifi = 1},
+            {.line = "network 1", .status = 1, .connected = 1, .wifi = 0},
+            {.line = "network 0", .status = 1, .connected = 0, .wifi = 0},
+            {.line = "network 2", .status = 2, .connected = 1, .wifi = 1},
+        };
+        for (const Step& step : steps) {
+            Tovik::ShellScript script;
+            ASSERT_TRUE(script.parse(step.line)) << script.error();
+            Tovik::ShellScriptPlayer::Target target;
+            target.network = [&](int status) { Tovik::App::setScriptNetworkStatus(scriptNetwork, status); };
+            Tovik::ShellScriptPlayer player(script, target);
+            EXPECT_EQ(player.refresh(), Tovik::ShellScriptPlayer::Finished);
+            Tovik::MainQueue::shared().pump();
+            EXPECT_EQ(bridge.controller.reachabilityStatus(), step.status) << step.line;
+            bridge.recorder.clear();
+            sendWith(1034, PropertyList());
+            ASSERT_EQ(bridge.recorder.heard, std::vector<int>{1035}) << step.line;
+            EXPECT_EQ(bridge.recorder.properties[0]["IsConnected"].asInt(), step.connected) << step.line;
+            EXPECT_EQ(bridge.recorder.properties[0]["IsConnectedToWifi"].asInt(), step.wifi) << step.line;
+        }
+    }
+    Tovik::ReachabilityProvider::setShared(machine);
+}
+
+// The activation message wakes the frame loop's suspension flag before the
+// screens hear it.
+TEST(MessageBridgeTest, BecomingActiveClearsTheSuspension) {
+    Bridge bridge;
+    bridge.controller.suspended();
+    ASSERT_TRUE(bridge.controller.isSuspended());
+    sendWith(1012, PropertyList());
+    EXPECT_FALSE(bridge.controller.isSuspended());
+    EXPECT_EQ(bridge.recorder.heard, std::vector<int>{1012});
+}

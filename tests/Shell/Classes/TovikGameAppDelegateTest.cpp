@@ -1,4 +1,5 @@
 #include "Classes/TovikGameAppDelegate.h"
+#include "Classes/TovikGameViewController.h"
 
 #include "Analytics/QXDAnalytics.h"
 #include "Analytics/QXDAnalyticsSettings.h"
@@ -90,6 +91,65 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"BothNotifications", {withURI("tovikgame://open:1"), withURI("tovikgame://open:2")},
                                  2, {0, 0}}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return info.param.name; });
+
+struct ReceivedCase {
+    const char* name;
+    bool remote;
+    TovikGameAppDelegate::ApplicationState state;
+    TovikGameAppDelegate::ReceivedNotification notification;
+    int commandsRun;
+    std::vector<int> badges;
+};
+
+class ReceivedNotificationTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Quendal::PushCommand::Get().resetToDefaults();
+        PushRegistry::shared().reset();
+    }
+};
+
+// While running, a remote notification's game link is carried out in every
+// state; a local one only when it woke the application, which also clears
+// the badge.
+TEST_F(ReceivedNotificationTest, RemoteCommandsRunInEveryStateLocalOnesOnlyWhenTheyWokeTheApplication) {
+    using State = TovikGameAppDelegate::ApplicationState;
+    const TovikGameAppDelegate::ReceivedNotification link{true, "tovikgame://open:7"};
+    const ReceivedCase cases[] = {
+        {"remote, active", true, State::StateActive, link, 1, {}},
+        {"remote, background", true, State::StateBackground, link, 1, {}},
+        {"remote, foreign scheme", true, State::StateActive, {true, "http://open:7"}, 0, {}},
+        {"remote, no command", true, State::StateInactive, {}, 0, {}},
+        {"local, active", false, State::StateActive, link, 0, {}},
+        {"local, inactive", false, State::StateInactive, link, 1, {0}},
+        {"local, background", false, State::StateBackground, link, 1, {0}},
+        {"local, background, no command", false, State::StateBackground, {}, 0, {0}},
+    };
+    for (const ReceivedCase& c : cases) {
+        PushRegistry::shared().reset();
+        Quendal::PushCommand::Get().resetToDefaults();
+        CommandCounter counter;
+        auto callback = Quendal::makeCallback(&counter, &CommandCounter::hit);
+        Quendal::PushCommand::Get().Register(callback.get(), "open", "", "");
+        Quendal::PushCommand::Get().ResumeNotifications();
+        Tovik::TovikGameViewController controller(nullptr, nullptr, {});
+        TovikGameAppDelegate delegate(&controller, {"key", "secret", "tracker", "1234567", "publisher"});
+        if (c.remote) delegate.didReceiveRemoteNotification(c.notification, c.state);
+        else delegate.didReceiveLocalNotification(c.notification, c.state);
+        EXPECT_EQ(counter.count, c.commandsRun) << c.name;
+        EXPECT_EQ(PushRegistry::shared().badgeHistory(), c.badges) << c.name;
+    }
+}
+
+TEST(PushRegistrationTest, AFailedRegistrationClearsTheFlagSoALaterAgeChangeRegistersAgain) {
+    Tovik::TovikGameViewController controller(nullptr, nullptr, {});
+    TovikGameAppDelegate delegate(&controller, {"key", "secret", "tracker", "1234567", "publisher"});
+    controller.setHasRegisteredForPush(true);
+    delegate.didRegisterForRemoteNotificationsWithDeviceToken("token");
+    EXPECT_TRUE(controller.hasRegisteredForPush());
+    delegate.didFailToRegisterForRemoteNotificationsWithError("no push service");
+    EXPECT_FALSE(controller.hasRegisteredForPush());
+}
 
 TEST(PushURITest, OnlyPrintableGameLinksUpToTheLimitAreAccepted) {
     const std::string link = "tovikgame://open:1";

@@ -214,3 +214,25 @@ TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
 }
 
 }  // namespace
+
+// A notification that arrives while the game runs carries its link to the
+// push commands. The menu holds commands while it is up, so the link waits
+// for the next return to the foreground, which follows it to the world select.
+TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string script = dir.write("notify.txt",
+                                         "until-top 519 10\n"
+                                         "wait 3.5\n"
+                                         "notify tovikgame://screen:ST_WorldSelect\n"
+                                         "wait 0.5\n"
+                                         "until-top 519 1\n"
+                                         "resign\n"
+                                         "background\n"
+                                         "foreground\n"
+                                         "activate\n"
+                                         "until-top 532 3\n"
+                                         "quit\n");
+    const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+}

@@ -34,6 +34,7 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"quit now", "script:1: quit takes 0 argument(s)"},
         {"guided-access maybe", "script:1: guided-access takes on or off"},
         {"guided-access", "script:1: guided-access takes 1 argument(s)"},
+        {"notify", "script:1: notify takes 1 argument(s)"},
     };
     for (const Row& row : rows) {
         ShellScript script;

@@ -79,6 +79,13 @@ struct Gate {
     }
 };
 
+// A reply whose status code is the given property-list element.
+std::string replyWithCode(const std::string& element) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>status</key><dict>"
+           "<key>code</key>" +
+           element + "<key>reason</key><string>OK</string></dict></dict></plist>";
+}
+
 }  // namespace
 
 TEST(QXDBackendTransportTest, RepliesAsTheyAreRead) {
@@ -99,6 +106,14 @@ TEST(QXDBackendTransportTest, RepliesAsTheyAreRead) {
         {"empty body", 200, "", false, 0, false, 1},
         {"HTTP 500", 500, "Internal Server Error", false, 0, false, 1},
         {"HTTP 500 with a plist", 500, TestSupport::readFixture("analytics/reply_ok.plist"), true, 1, false, 1},
+        // Codes no status can be: a failed reply, not a cast beyond range.
+        {"code 1e300", 200, replyWithCode("<real>1e300</real>"), false, 0, false, 0},
+        {"code -1e300", 200, replyWithCode("<real>-1e300</real>"), false, 0, false, 0},
+        {"code nan", 200, replyWithCode("<real>nan</real>"), false, 0, false, 0},
+        {"code inf", 200, replyWithCode("<real>inf</real>"), false, 0, false, 0},
+        {"code 200.5", 200, replyWithCode("<real>200.5</real>"), false, 0, false, 0},
+        {"code 1 as a real", 200, replyWithCode("<real>1.0</real>"), true, 1, false, 0},
+        {"code text past 64 bits", 200, replyWithCode("<string>99999999999999999999</string>"), false, 0, false, 0},
     };
     TransportFixture fixture;
     for (const Case& c : cases) {

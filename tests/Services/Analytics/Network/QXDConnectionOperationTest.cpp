@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace Tovik;
@@ -79,4 +82,49 @@ TEST(QXDConnectionOperationTest, FailedTransferIsFinishedAndLeavesTheQueue) {
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"fail"}));
     EXPECT_TRUE(operation->isFinished());
     EXPECT_EQ(manager.queue().operationCount(), 0);
+}
+
+// Fifty transfers queued at once against a server that holds every request
+// until told: only four may be under way, the rest wait and then all finish.
+TEST(QXDConnectionOperationTest, AtMostFourTransfersRunAtOnce) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inFlight = 0;
+    int peak = 0;
+    bool release = false;
+    LoopbackServer server;
+    server.server.Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock<std::mutex> lock(mutex);
+        peak = std::max(peak, ++inFlight);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        --inFlight;
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    QXDConnectionQueueManager manager;
+    std::vector<std::shared_ptr<Delegate>> delegates;
+    HttpRequest request;
+    request.url = server.url("/held");
+    for (int i = 0; i < 50; ++i) {
+        delegates.push_back(std::make_shared<Delegate>());
+        manager.addRequestToQueue(request, delegates.back());
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 4; }));
+    }
+    auto operations = manager.queue().operations();
+    EXPECT_EQ(operations.size(), 50u);
+    EXPECT_EQ(std::count_if(operations.begin(), operations.end(), [](const auto& o) { return o->isExecuting(); }), 4);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return manager.queue().operationCount() == 0; }, 20.0));
+    MainQueue::shared().pump();
+    for (const auto& delegate : delegates)
+        EXPECT_EQ(delegate->calls, (std::vector<std::string>{"response", "data", "finish"}));
+    EXPECT_EQ(peak, 4);
 }

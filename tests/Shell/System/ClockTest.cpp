@@ -1,0 +1,52 @@
+#include "System/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Tovik::Clock;
+
+// A window whose driver refused the swap interval: each refresh waits for the
+// next 1/60 s of the clock. The clock here is a counter the test moves; the
+// sleeps it is asked for are recorded and move it on.
+TEST(ClockTest, ALoopNobodyPacesWaitsForTheNextSixtiethOfASecond) {
+    struct Step {
+        const char* name;
+        uint64_t workTicks;   // time spent since the previous refresh returned
+        uint64_t sleptTicks;  // the wait asked for
+    };
+    const uint64_t step = Clock::kStepTicks;
+    const Step steps[] = {
+        {.name = "first refresh", .workTicks = 0, .sleptTicks = 0},
+        {.name = "a quick frame", .workTicks = 5000000, .sleptTicks = step - 5000000},
+        {.name = "no work at all", .workTicks = 0, .sleptTicks = step},
+        {.name = "a slow frame is not caught up", .workTicks = 40000000, .sleptTicks = 0},
+        {.name = "back to the rhythm", .workTicks = 1000000, .sleptTicks = step - 1000000},
+        {.name = "exactly one step", .workTicks = step, .sleptTicks = 0},
+    };
+    uint64_t now = 5000000000ull;
+    uint64_t slept = 0;
+    Clock clock(false);
+    clock.setSource([&] { return now; }, [&](uint64_t ticks) {
+        slept += ticks;
+        now += ticks;
+    });
+    for (const Step& s : steps) {
+        now += s.workTicks;
+        slept = 0;
+        clock.waitForNextRefresh();
+        EXPECT_EQ(slept, s.sleptTicks) << s.name;
+    }
+
+    // A stepped clock (headless runs) never waits; its frames are counted, not timed.
+    Clock stepped(true);
+    stepped.setSource([&] { return now; }, [&](uint64_t ticks) { slept += ticks; });
+    slept = 0;
+    for (int i = 0; i < 3; ++i) stepped.waitForNextRefresh();
+    EXPECT_EQ(slept, 0u);
+}
+
+}  // namespace
