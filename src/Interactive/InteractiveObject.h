@@ -450,9 +450,9 @@ protected:
     void _setupPumps(const Quendal::PropertyList& properties);
     void _readVacuumProperties(const Quendal::PropertyList& properties);
     void _dropVacuum();
-    // The zone's world polygon when the last shape really is the zone as
-    // built (its point count matches the rim); null otherwise, and nothing
-    // that reads rim points may go on.
+    // The zone's world polygon when the last shape is the zone and holds its
+    // mouth and rim points; null otherwise, and nothing that reads rim points
+    // may go on.
     std::vector<Quendal::Vector2>* _vacuumZone();
     void _castVacuumRays();
     void _drawVacuum(Quendal::SpriteBatch* batch);

@@ -90,11 +90,12 @@ void InteractiveObject::_dropVacuum() {
 }
 
 std::vector<Vector2>* InteractiveObject::_vacuumZone() {
-    if (!hasVacuum() || mVacuumRimCount < 1) return nullptr;
+    if (!hasVacuum() || mVacuumRimStart < 1 || mVacuumRimCount < 0) return nullptr;
     const size_t index = static_cast<size_t>(mVacuumShapeIndex);
     if (index + 1 != mLocalShapes.size() || mWorldShapes.size() != mLocalShapes.size()) return nullptr;
+    // Every reader stays below the mouth and rim points.
     const size_t points = static_cast<size_t>(mVacuumRimStart + mVacuumRimCount);
-    if (mLocalShapes[index].size() != points || mWorldShapes[index].size() != points) return nullptr;
+    if (mLocalShapes[index].size() < points || mWorldShapes[index].size() < points) return nullptr;
     return &mWorldShapes[index];
 }
 
