@@ -57,6 +57,15 @@ PList PList::date(double seconds) {
     return p;
 }
 
+bool PList::dateFitsTime(double secondsSince2001) {
+    return unixTimeFits(secondsSince2001 + 978307200.0);
+}
+
+bool PList::unixTimeFits(double secondsSince1970) {
+    // time_t is 64 bits here: [-2^63, 2^63), written so that NaN fails.
+    return secondsSince1970 >= -9223372036854775808.0 && secondsSince1970 < 9223372036854775808.0;
+}
+
 PList PList::array(Array items) {
     PList p;
     p.mType = Type::Array;

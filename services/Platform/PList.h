@@ -27,6 +27,12 @@ public:
     static PList data(const std::string& bytes);
     // Seconds since 2001-01-01 00:00:00 UTC, the reference date of both file forms.
     static PList date(double seconds);
+    // Dates are written through time_t: a date whose seconds since 1970 are
+    // not finite or do not fit there is refused by the readers (logged, the
+    // file not read) and never converted by a writer.
+    static bool dateFitsTime(double secondsSince2001);
+    // The same test for seconds since 1970.
+    static bool unixTimeFits(double secondsSince1970);
     static PList array(Array items = Array());
     static PList dict(Dict entries = Dict());
 

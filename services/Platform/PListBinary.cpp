@@ -207,6 +207,7 @@ private:
         size_t size = marker == 0x22 ? 4 : 8;
         if (!fits_internal(offset + 1, size, 1)) return false;
         double value = readDouble(mBytes, offset + 1, size);
+        if (isDate && !PList::dateFitsTime(value)) return fail_internal("date out of range");
         out = isDate ? PList::date(value) : PList::real(value);
         return true;
     }

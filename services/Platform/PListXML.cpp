@@ -214,9 +214,16 @@ std::string PListXML::write(const PList& value) {
 }
 
 std::string PListXML::dateText(double secondsSince2001) {
-    time_t unixTime = static_cast<time_t>(std::floor(secondsSince2001 + kReferenceDate));
+    // A date that cannot be written is written as the reference date, so the
+    // file stays readable with every other value in it.
     struct tm parts;
-    gmtime_r(&unixTime, &parts);
+    time_t unixTime = static_cast<time_t>(kReferenceDate);
+    if (PList::dateFitsTime(secondsSince2001)) unixTime = static_cast<time_t>(std::floor(secondsSince2001 + kReferenceDate));
+    if (gmtime_r(&unixTime, &parts) == nullptr || parts.tm_year + 1900 > 9999 || parts.tm_year + 1900 < 0) {
+        ServiceLog::log("PList", "date %f cannot be written; the reference date is written", secondsSince2001);
+        unixTime = static_cast<time_t>(kReferenceDate);
+        gmtime_r(&unixTime, &parts);
+    }
     char text[32];
     strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;

@@ -51,8 +51,15 @@ void UserDefaults::load_internal() {
     if (mPath.empty() || !in) return;
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
+    // The parser itself keeps its own stack; only the depth it saw is noted.
+    int deepest = 0;
+    const nlohmann::json::parser_callback_t depth = [&deepest](int level, nlohmann::json::parse_event_t,
+                                                               nlohmann::json&) {
+        if (level > deepest) deepest = level;
+        return true;
+    };
+    nlohmann::json parsed = nlohmann::json::parse(text.str(), depth, false);
+    if (!parsed.is_discarded() && parsed.is_object() && deepest <= kMaxDepth) {
         mValues = std::move(parsed);
         return;
     }

@@ -12,10 +12,14 @@ namespace Tovik {
 // synchronize() writes the whole store to a temporary file and renames it
 // over the old one, so a crash leaves either the old or the new file.
 //
-// A file that is not a JSON object is set aside as "<name>.corrupt-<time>"
-// with a log line, and the store starts empty rather than losing the next save.
+// A file that is not a JSON object, or one nested deeper than kMaxDepth
+// levels (the writer recurses once per level, so a deep file would overflow
+// the stack at the next save), is set aside as "<name>.corrupt-<time>" with
+// a log line, and the store starts empty rather than losing the next save.
 class UserDefaults {
 public:
+    static const int kMaxDepth = 64;
+
     // The shared store; setStandardPath names its file before first use,
     // else it is "UserDefaults.json" in the environment's Library folder.
     static UserDefaults& standard();

@@ -214,7 +214,29 @@ public:
     void init(const std::string& objectFile, const Quendal::PropertyList& levelProperties,
               Quendal::SharedPtr<Quendal::Callback> loaded);
     void _initFileLoaded(void* parameters);
+    // Numbers in level and object files have no use beyond this size, and
+    // past it (or not finite) they overflow the conversions to grid cells,
+    // counts and angles that the objects make from them.
+    static constexpr float kLargestNumber = 1.0e6f;
+    // Removes, with a logged error naming where, every key whose value is a
+    // list of numbers holding one that is not finite or is larger than
+    // kLargestNumber, so the reader of that key keeps its default.
+    static void dropUnsafeNumbers(Quendal::PropertyList& properties, const std::string& where);
+    // A position or number that may be used: finite and within kLargestNumber.
+    static bool isSafeNumber(float value);
+    static bool isSafePosition(const Quendal::Vector2& position);
     void addShape(const std::vector<Quendal::Vector2>& points);
+    // A kind changes its own shapes only through these three, which keep the
+    // vacuum zone the last shape: a body cleared, cut back or grown at run
+    // time never leaves the zone's index on another polygon or past the end.
+    // _addBodyShape puts the polygon before the zone and leaves its world copy
+    // to the next _updateGlobalShape; _keepBodyShapes keeps the first count
+    // body shapes and the zone; _clearShapes removes all, the zone included,
+    // and with it the vacuum.
+    void _addBodyShape(const std::vector<Quendal::Vector2>& points);
+    void _keepBodyShapes(size_t count);
+    void _clearShapes();
+    size_t _bodyShapeCount() const;
     void addSprite(Quendal::Sprite* sprite, const Quendal::Vector2& offset, float angle, const Quendal::Vector2& size,
                    bool foreground, DrawLayer layer);
     void _spriteLoaded(void* parameters);
@@ -428,6 +450,10 @@ protected:
     void _setupPumps(const Quendal::PropertyList& properties);
     void _readVacuumProperties(const Quendal::PropertyList& properties);
     void _dropVacuum();
+    // The zone's world polygon when the last shape is the zone and holds its
+    // mouth and rim points; null otherwise, and nothing that reads rim points
+    // may go on.
+    std::vector<Quendal::Vector2>* _vacuumZone();
     void _castVacuumRays();
     void _drawVacuum(Quendal::SpriteBatch* batch);
     void _vacuumForce(const Quendal::Vector2& x, Quendal::Vector2& previous, Quendal::Vector2& force, float mass);

@@ -75,12 +75,17 @@ void InteractiveObject::_initFileLoaded(void* parameters) {
                 } else if (XML::isElement(child, "DefaultProperties")) {
                     PropertyList defaults;
                     XML::parsePropertyList(child, defaults);
+                    dropUnsafeNumbers(defaults, mObjectFile);
                     setProperties(defaults);
                 }
             }
             _initFromXML(document, root);
             xmlFreeDoc(document);
-            if (read->userData != nullptr) setProperties(*read->userData);
+            if (read->userData != nullptr) {
+                PropertyList level = *read->userData;
+                dropUnsafeNumbers(level, mObjectFile);
+                setProperties(level);
+            }
         }
     } else {
         Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: object file '%s' not loaded (%d)\n",
@@ -135,8 +140,7 @@ void InteractiveObject::_readSpriteElement(xmlNodePtr element) {
 }
 
 void InteractiveObject::addShape(const std::vector<Vector2>& points) {
-    mLocalShapes.push_back(points);
-    mWorldShapes.push_back(points);
+    _addBodyShape(points);
     // The new polygon needs its world copy even if the object has not moved.
     mShapesBuilt = false;
     _updateGlobalShape(false);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 using namespace Quendal;
@@ -44,7 +45,57 @@ std::vector<int> readIntList(const std::string& text, const char* key) {
     return values;
 }
 
+// True when text is one or more numbers, separated by spaces or commas.
+bool isNumberList(const std::string& text, std::vector<float>& numbers) {
+    numbers.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == ',' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '\t' && text[end] != '\n' &&
+               text[end] != '\r') {
+            ++end;
+        }
+        const std::string word = text.substr(i, end - i);
+        char* rest = nullptr;
+        const float value = std::strtof(word.c_str(), &rest);
+        if (rest == word.c_str() || *rest != '\0') return false;
+        numbers.push_back(value);
+        i = end;
+    }
+    return !numbers.empty();
+}
+
 }  // namespace
+
+bool InteractiveObject::isSafeNumber(float value) {
+    return std::isfinite(value) && std::fabs(value) <= kLargestNumber;
+}
+
+bool InteractiveObject::isSafePosition(const Vector2& position) {
+    return isSafeNumber(position.X) && isSafeNumber(position.Y);
+}
+
+void InteractiveObject::dropUnsafeNumbers(PropertyList& properties, const std::string& where) {
+    std::vector<std::string> refused;
+    std::vector<float> numbers;
+    for (PropertyList::const_iterator it = properties.begin(); it != properties.end(); ++it) {
+        if (!isNumberList(it->second.asString(), numbers)) continue;
+        for (float value : numbers) {
+            if (isSafeNumber(value)) continue;
+            refused.push_back(it->first);
+            break;
+        }
+    }
+    for (const std::string& key : refused) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: '%s' %s '%s' is out of range; its default is kept\n",
+                       where.c_str(), key.c_str(), properties.getValueForKey(key)->asString().c_str());
+        properties.removeValueForKey(key);
+    }
+}
 
 void InteractiveObject::setProperties(const PropertyList& properties) {
     for (PropertyList::const_iterator it = properties.begin(); it != properties.end(); ++it) {

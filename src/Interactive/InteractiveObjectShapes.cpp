@@ -66,6 +66,41 @@ void InteractiveObject::_updateGlobalShape(bool force) {
     }
 }
 
+size_t InteractiveObject::_bodyShapeCount() const {
+    const size_t count = mLocalShapes.size();
+    return hasVacuum() && count > 0 ? count - 1 : count;
+}
+
+void InteractiveObject::_addBodyShape(const std::vector<Vector2>& points) {
+    const size_t at = _bodyShapeCount();
+    mLocalShapes.insert(mLocalShapes.begin() + static_cast<std::ptrdiff_t>(at), points);
+    if (mWorldShapes.size() >= at) {
+        mWorldShapes.insert(mWorldShapes.begin() + static_cast<std::ptrdiff_t>(at), points);
+    } else {
+        mWorldShapes.resize(mLocalShapes.size());
+    }
+    if (hasVacuum()) mVacuumShapeIndex = static_cast<int>(at) + 1;
+}
+
+void InteractiveObject::_keepBodyShapes(size_t count) {
+    const size_t body = _bodyShapeCount();
+    if (count >= body) return;
+    mLocalShapes.erase(mLocalShapes.begin() + static_cast<std::ptrdiff_t>(count),
+                       mLocalShapes.begin() + static_cast<std::ptrdiff_t>(body));
+    if (mWorldShapes.size() >= body) {
+        mWorldShapes.erase(mWorldShapes.begin() + static_cast<std::ptrdiff_t>(count),
+                           mWorldShapes.begin() + static_cast<std::ptrdiff_t>(body));
+    }
+    mWorldShapes.resize(mLocalShapes.size());
+    if (hasVacuum()) mVacuumShapeIndex = static_cast<int>(count);
+}
+
+void InteractiveObject::_clearShapes() {
+    mLocalShapes.clear();
+    mWorldShapes.clear();
+    if (mVacuumShapeIndex >= 0) mVacuumShapeIndex = -1;
+}
+
 void InteractiveObject::updateShapes() {
     mWorldShapes.clear();
     for (const std::vector<Vector2>& shape : mLocalShapes) mWorldShapes.push_back(std::vector<Vector2>(shape.size()));

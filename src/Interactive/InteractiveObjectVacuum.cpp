@@ -88,9 +88,19 @@ void InteractiveObject::_readVacuumProperties(const PropertyList& properties) {
 void InteractiveObject::_dropVacuum() {
     if (hasVacuum() && !mLocalShapes.empty()) {
         mLocalShapes.pop_back();
-        mWorldShapes.pop_back();
+        if (mWorldShapes.size() > mLocalShapes.size()) mWorldShapes.resize(mLocalShapes.size());
     }
     mVacuumShapeIndex = -1;
+}
+
+std::vector<Vector2>* InteractiveObject::_vacuumZone() {
+    if (!hasVacuum() || mVacuumRimStart < 1 || mVacuumRimCount < 0) return nullptr;
+    const size_t index = static_cast<size_t>(mVacuumShapeIndex);
+    if (index + 1 != mLocalShapes.size() || mWorldShapes.size() != mLocalShapes.size()) return nullptr;
+    // Every reader stays below the mouth and rim points.
+    const size_t points = static_cast<size_t>(mVacuumRimStart + mVacuumRimCount);
+    if (mLocalShapes[index].size() < points || mWorldShapes[index].size() < points) return nullptr;
+    return &mWorldShapes[index];
 }
 
 void InteractiveObject::_buildVaccuum() {
@@ -158,8 +168,9 @@ void InteractiveObject::_updateVacuum() {
 // Each rim point is pulled in to the first wall or occluding object between
 // the mouth and it, so the zone never reaches through terrain.
 void InteractiveObject::_castVacuumRays() {
-    if (mWorld == nullptr) return;
-    std::vector<Vector2>& zone = mWorldShapes[mVacuumShapeIndex];
+    std::vector<Vector2>* zonePolygon = _vacuumZone();
+    if (mWorld == nullptr || zonePolygon == nullptr) return;
+    std::vector<Vector2>& zone = *zonePolygon;
     if (!mVacuumRayFilter) mVacuumRayFilter = makeCallback(this, &InteractiveObject::vacuumRaycastFilterCallback);
     // Fresh rim points to cut from: the zone as the object now stands.
     _transformVertices(mLocalShapes[mVacuumShapeIndex], getWorldPosition(), getWorldAngle(), getWorldScale(), zone);
@@ -204,8 +215,9 @@ void InteractiveObject::applyVacuumForce(Particle& point) {
 // Pull grows as 1/r^2 - 1 of the reach fraction r, so it is zero at the rim
 // and capped near the mouth.
 void InteractiveObject::_vacuumForce(const Vector2& x, Vector2& previous, Vector2& force, float mass) {
-    if (!hasVacuum()) return;
-    const std::vector<Vector2>& zone = mWorldShapes[mVacuumShapeIndex];
+    const std::vector<Vector2>* zonePolygon = _vacuumZone();
+    if (zonePolygon == nullptr) return;
+    const std::vector<Vector2>& zone = *zonePolygon;
     Vector2 c = zone[0];
     if (mVacuumRimStart == 2) {
         float t = 0.0f;
@@ -229,9 +241,11 @@ void InteractiveObject::_vacuumForce(const Vector2& x, Vector2& previous, Vector
 // A strip from the mouth to the rim, grey at the mouth and clear at the rim,
 // its texture scrolling towards the mouth (away when blowing).
 void InteractiveObject::_drawVacuum(SpriteBatch* batch) {
-    if (!hasVacuum() || mVacuumRimCount < 2 || !(mVacuumOn || mStateTime < 1.0f)) return;
+    const std::vector<Vector2>* zonePolygon = _vacuumZone();
+    if (zonePolygon == nullptr || mVacuumRimCount < 2 || !(mVacuumOn || mStateTime < 1.0f)) return;
+    if (mVacuumPositions.size() < 2 * static_cast<size_t>(mVacuumRimCount)) return;
     SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(kWindTexture);
-    const std::vector<Vector2>& zone = mWorldShapes[mVacuumShapeIndex];
+    const std::vector<Vector2>& zone = *zonePolygon;
     const Vector2 p0 = zone[0];
     const Vector2 q = mVacuumRimStart == 2 ? zone[1] : p0;
     const int m = mVacuumRimCount;

@@ -71,7 +71,16 @@ void Pipe::setProperties(const PropertyList& properties) {
         if (type == "smooth") mPipeType = PT_SMOOTH;
         if (type == "segmented") mPipeType = PT_SEGMENTED;
     }
-    if ((p = find(properties, "PipeWidth")) != nullptr) mPipeWidth = p->asFloat();
+    if ((p = find(properties, "PipeWidth")) != nullptr) {
+        const float width = p->asFloat();
+        // Outlines, blasts and the explosion count all scale with the width.
+        if (std::isfinite(width) && width > 0.0f) {
+            mPipeWidth = width;
+        } else {
+            Logger::printf(kTag, Logger::SEV_ERROR, "Pipe '%s': PipeWidth '%s' refused; keeping %f\n",
+                           mObjectFile.c_str(), p->asString().c_str(), double(mPipeWidth));
+        }
+    }
     if ((p = find(properties, "SegmentedSprite_StraightName")) != nullptr &&
         _acceptTextureName("SegmentedSprite_StraightName", p->asString())) {
         mStraightTexture = p->asString();
@@ -84,6 +93,11 @@ void Pipe::setProperties(const PropertyList& properties) {
             Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d raised to %d\n",
                            mObjectFile.c_str(), mCurveSamples, kMinCurveSamples);
             mCurveSamples = kMinCurveSamples;
+        }
+        if (mCurveSamples > kMaxCurveSamples) {
+            Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d lowered to %d\n",
+                           mObjectFile.c_str(), mCurveSamples, kMaxCurveSamples);
+            mCurveSamples = kMaxCurveSamples;
         }
     }
     if ((p = find(properties, "Smooth_Texture")) != nullptr && _acceptTextureName("Smooth_Texture", p->asString()))
@@ -143,11 +157,7 @@ void Pipe::_readCorners(const std::string& text) {
 }
 
 void Pipe::_initFinished() {
-    if (!mGenerateCollision) {
-        mLocalShapes.clear();
-        mWorldShapes.clear();
-        if (mVacuumShapeIndex >= 0) mVacuumShapeIndex = -1;
-    }
+    if (!mGenerateCollision) _clearShapes();
     _recalcLength();
 }
 
@@ -162,7 +172,7 @@ Vector2 Pipe::_interpPosition(float t) const {
 void Pipe::updateCollisionByPath(const std::vector<Vector2>& path) {
     // A pipe that lets everything through must stay that way after a trim.
     if (!mGenerateCollision) {
-        mLocalShapes.clear();
+        _clearShapes();
         updateShapes();
         return;
     }
@@ -183,10 +193,10 @@ void Pipe::updateVisualsByPath(const std::vector<Vector2>& path) {
 
 // A definition file without shapes still gets the outline as shape 0.
 void Pipe::_ensureOutlineShape() {
-    if (!mLocalShapes.empty()) return;
+    if (_bodyShapeCount() > 0) return;
     Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': the definition has no shape; the outline is added\n",
                    mObjectFile.c_str());
-    mLocalShapes.push_back(std::vector<Vector2>());
+    _addBodyShape(std::vector<Vector2>());
 }
 
 void Pipe::_updateCollisionByPath_Segmented(const std::vector<Vector2>& path) {
@@ -251,9 +261,16 @@ void Pipe::explode(const Vector2& blast) {
     if (mExploding) return;
     const Vector2 start = mPath.empty() ? Vector2() : transformPoint(mPath.front());
     const Vector2 end = mPath.empty() ? Vector2() : transformPoint(mPath.back());
-    int count = int(mTotalLength / (getWorldScale().X * mPipeWidth * 4.0f));
-    // A pipe shorter than four widths still blasts at both ends.
-    if (count < 1) count = 1;
+    // One blast every four widths; a pipe shorter than that still blasts at
+    // both ends, and a long thin one no more than the cap (written so that a
+    // NaN length takes the single blast).
+    const float blasts = mTotalLength / (getWorldScale().X * mPipeWidth * 4.0f);
+    int count = 1;
+    if (blasts >= float(kMaxExplosionPoints)) {
+        count = kMaxExplosionPoints;
+    } else if (blasts >= 1.0f) {
+        count = int(blasts);
+    }
     mExplosionPoints.clear();
     const bool fromStart = (start - blast).lengthSquared() < (end - blast).lengthSquared();
     for (int k = 0; k <= count; ++k) {

@@ -33,6 +33,8 @@ public:
     static constexpr float kExplosionInterval = 0.1f;  // seconds between blasts
     static constexpr float kTubeTextureLength = 6.0f;  // path length per texture repeat
     static constexpr int kMinCurveSamples = 2;            // the samples divide by (count - 1)
+    static constexpr int kMaxCurveSamples = 64;           // per curve, per outline and tube rebuild
+    static constexpr int kMaxExplosionPoints = 64;        // blasts along one exploding pipe
 
     Pipe(const Quendal::Vector2& position, float angle, const Quendal::Vector2& scale);
 

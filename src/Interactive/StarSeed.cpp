@@ -276,8 +276,8 @@ void StarSeed::_becomeFull(bool removeShapes) {
         gnome->playAnimation("FULL");
     }
     if (!removeShapes) return;
-    mLocalShapes.clear();
-    mWorldShapes.clear();
+    // A full seed takes no more particles: its body and its zone both go.
+    _clearShapes();
 }
 
 void StarSeed::killMe() {

@@ -69,21 +69,19 @@ void TemperatureRay::_drawBeam(SpriteBatch* batch) {
 
 void TemperatureRay::_rebuildMatterShapes() {
     if (mTemperatureType != TT_MATTER || mLocalShapes.empty()) return;
-    const bool hadBeam = mLocalShapes.size() > 1;
-    mLocalShapes.resize(1);
-    mWorldShapes.resize(1);
+    const bool hadBeam = _bodyShapeCount() > 1;
+    _keepBodyShapes(1);
     if (mActive && mPath.size() >= 2) {
         const float h = BeamGeometry::fadeWidth(mRadius, mFadeTimer, mFadeLength) * mShapeWidthFactor;
         for (size_t i = 0; i + 1 < mPath.size(); ++i) {
             std::vector<Vector2> polygon = BeamGeometry::matterSegmentShape(mPath, i, mReflected, h);
             if (polygon.empty()) continue;
             for (Vector2& point : polygon) point = inverseTransformPoint(point);
-            mLocalShapes.push_back(polygon);
-            mWorldShapes.push_back(polygon);
-            mLastShapeIndex = int(mLocalShapes.size()) - 1;
+            _addBodyShape(polygon);
+            mLastShapeIndex = int(_bodyShapeCount()) - 1;
         }
     }
-    if (hadBeam || mLocalShapes.size() > 1) _updateGlobalShape(true);
+    if (hadBeam || _bodyShapeCount() > 1) _updateGlobalShape(true);
 }
 
 void TemperatureRay::particleHasCollided(Fluids* fluids, const ParticleDescription& particle, int shapeIndex,

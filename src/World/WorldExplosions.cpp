@@ -12,6 +12,7 @@
 #include "Interactive/StarSeed.h"
 #include "Interactive/WaterBalloon.h"
 #include "Math/Random.h"
+#include "Utilities/Logger.h"
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
@@ -19,21 +20,55 @@
 #include "World/IndexGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Tovik {
 
+using Quendal::Logger;
 using Quendal::randomRange;
 using Quendal::FluidParticleSet;
 using Quendal::Vector2;
 
 namespace {
 
+const char* const kTag = "JDQ";
+
 // Objects are held in the kind lists as pointers of their own classes, which
 // this file knows only by name. Every object class derives from
 // InteractiveObject alone, so an object has one address whatever class it is
 // seen as, and the address identifies it.
 bool sameObject(const void* held, const InteractiveObject* object) { return held == static_cast<const void*>(object); }
+
+bool finitePoint(const Vector2& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+// Cuts the segment p..q to the box lo..hi, moving an end only when it lies
+// outside (an end inside is kept bit for bit); false when the segment misses
+// the box or the cut is not a finite segment.
+bool clipSegment(Vector2& p, Vector2& q, const Vector2& lo, const Vector2& hi) {
+    const Vector2 d = q - p;
+    const float along[4] = {-d.X, d.X, -d.Y, d.Y};
+    const float room[4] = {p.X - lo.X, hi.X - p.X, p.Y - lo.Y, hi.Y - p.Y};
+    float t0 = 0.0f;
+    float t1 = 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (along[i] == 0.0f) {
+            if (room[i] < 0.0f) return false;
+            continue;
+        }
+        const float t = room[i] / along[i];
+        if (along[i] < 0.0f) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    if (!(t0 <= t1)) return false;
+    const Vector2 start = p;
+    if (t0 > 0.0f) p = start + d * t0;
+    if (t1 < 1.0f) q = start + d * t1;
+    return finitePoint(p) && finitePoint(q);
+}
 
 const int kBlastParticles = 5;
 // The reason a water balloon hears when a blast pops it.
@@ -48,6 +83,12 @@ bool World::raycast(const Vector2& from, const Vector2& to, float radius, Quenda
     results.object = nullptr;
     results.material = TK::MT_Empty;
     results.point = to;
+    if (!finitePoint(from) || !finitePoint(to)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "World::raycast: refused a ray from (%f, %f) to (%f, %f)\n",
+                       double(from.X), double(from.Y), double(to.X), double(to.Y));
+        results.distance = 0.0f;
+        return false;
+    }
     float best = (to - from).length() + 0.01f;
     results.distance = best;
     bool objectHit = false;
@@ -85,8 +126,18 @@ bool World::raycast(const Vector2& from, const Vector2& to, float radius, Quenda
     if (mGrid != nullptr && mMaterialGrid != nullptr) {
         // March the cells from the start up to (not including) the cell of the
         // nearest object crossing or the end.
-        const GridCell a = mGrid->getCellForPosNoClip(from);
-        const GridCell b = mGrid->getCellForPosNoClip(results.point);
+        // Only the part of the ray over the grid (and a cell around it) is
+        // marched, so a far end neither overflows a cell index nor makes the
+        // march longer than the grid.
+        Vector2 first((from.X - mGrid->mOrigin.X) / mGrid->mCellWidth, (from.Y - mGrid->mOrigin.Y) / mGrid->mCellHeight);
+        Vector2 last((results.point.X - mGrid->mOrigin.X) / mGrid->mCellWidth,
+                     (results.point.Y - mGrid->mOrigin.Y) / mGrid->mCellHeight);
+        if (!clipSegment(first, last, Vector2(-1.0f, -1.0f), Vector2(float(mGrid->mColumns), float(mGrid->mRows)))) {
+            if (objectHit) results.distance = best;
+            return objectHit;
+        }
+        const GridCell a(static_cast<int>(first.X), static_cast<int>(first.Y));
+        const GridCell b(static_cast<int>(last.X), static_cast<int>(last.Y));
         const int dx = b.X - a.X;
         const int dy = b.Y - a.Y;
         const int steps = std::max(std::abs(dx), std::abs(dy));

@@ -253,15 +253,25 @@ void World::_readObject(xmlNodePtr node) {
     Vector2 position;
     PropertyList properties;
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        Vector2 location = position;
+        bool readable = true;
         if (Quendal::XML::isElement(child, "GridLocation")) {
             GridCell cell;
-            if (parseCell(attribute(child, "value"), cell)) position = mGrid->getCellPos(cell);
+            if (parseCell(attribute(child, "value"), cell)) location = mGrid->getCellPos(cell);
         } else if (Quendal::XML::isElement(child, "AbsoluteLocation")) {
-            Quendal::XML::readVector2(child, "value", position);
+            // "nan" and "inf" do not parse as numbers here.
+            readable = Quendal::XML::readVector2(child, "value", location) != Quendal::XML::Read::Malformed;
         } else if (Quendal::XML::isElement(child, "Properties")) {
             Quendal::XML::parsePropertyList(child, properties);
         }
+        if (readable && InteractiveObject::isSafePosition(location)) {
+            position = location;
+        } else {
+            Logger::printf(kLoadTag, Logger::SEV_ERROR, "level '%s': object '%s' location '%s' is out of range; ignored\n",
+                           mLevelXmlName.c_str(), name.c_str(), attribute(child, "value").c_str());
+        }
     }
+    InteractiveObject::dropUnsafeNumbers(properties, mLevelXmlName + " object " + name);
     const std::string typeName = stringProperty(properties, "Type");
     const int kind = InteractiveObject::objectTypeForName(typeName);
     // Collectibles belong to the story levels; a challenge replays a level without them.

@@ -253,6 +253,43 @@ TEST(PipeTest, DegenerateInputStaysFinite) {
     expectNear(Vector2(3.5f, 0), repeated->_interpPosition(0.5f));
 }
 
+// A width that is not finite or not above 0 is refused (the default 1.8
+// stays); a width so thin that a blast every four widths would mean millions
+// of them blasts at most at the cap; samples per curve are kept to 64.
+TEST(PipeTest, WidthsAndSamplesOutOfRangeAreRefusedOrCapped) {
+    const struct {
+        const char* name;
+        const char* width;
+        const char* samples;
+        float keptWidth;
+        int keptSamples;
+        size_t blasts;
+    } cases[] = {
+        {.name = "zero width", .width = "0", .samples = "10", .keptWidth = 1.8f, .keptSamples = 10, .blasts = 3},
+        {.name = "negative width", .width = "-2", .samples = "10", .keptWidth = 1.8f, .keptSamples = 10, .blasts = 3},
+        {.name = "nan width", .width = "nan", .samples = "10", .keptWidth = 1.8f, .keptSamples = 10, .blasts = 3},
+        {.name = "infinite width", .width = "inf", .samples = "10", .keptWidth = 1.8f, .keptSamples = 10, .blasts = 3},
+        {.name = "hair-thin width", .width = "1e-30", .samples = "10", .keptWidth = 1e-30f, .keptSamples = 10,
+         .blasts = size_t(Pipe::kMaxExplosionPoints) + 1},
+        {.name = "a million samples", .width = "1.8", .samples = "1000000", .keptWidth = 1.8f,
+         .keptSamples = Pipe::kMaxCurveSamples, .blasts = 3},
+        {.name = "samples beyond int", .width = "1.8", .samples = "2000000000", .keptWidth = 1.8f,
+         .keptSamples = Pipe::kMaxCurveSamples, .blasts = 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pipe = makePipe({{"PipeType", "smooth"}, {"PipeWidth", c.width}, {"Smooth_SegmentsPerCurve", c.samples}},
+                             "0 0,0 4,6 4,6 0,14.4 0");
+        EXPECT_EQ(c.keptWidth, pipe->mPipeWidth);
+        EXPECT_EQ(c.keptSamples, pipe->mCurveSamples);
+        EXPECT_TRUE(allFinite(*pipe));
+        // A straight pipe of 14.4 blasts every four widths: 3 points at 1.8.
+        auto straight = makePipe({{"PipeWidth", c.width}}, "0 0,14.4 0");
+        straight->explode(Vector2(0, 0));
+        EXPECT_EQ(c.blasts, straight->mExplosionPoints.size());
+    }
+}
+
 TEST(PipeTest, MalformedEntriesAndClimbingNamesAreSkipped) {
     auto pipe = makePipe({{"SegmentedCorners", "90:/Tovik/Textures/pipe_elbow_90,junk,1:2:3,x:/a/b,45:/Tovik/../x"},
                           {"SegmentedSprite_StraightName", "../../etc/passwd"},

@@ -4,6 +4,9 @@
 #include "Interactive/InteractiveObject.h"
 
 #include "Graphics/Particles/Particle.h"
+#include "Interactive/StarSeed.h"
+#include "World/Fluids.h"
+#include "World/ParticleDescription.h"
 #include "Graphics/SpriteBatch.h"
 #include "World/World.h"
 #include "World/WorldTestSupport.h"
@@ -258,6 +261,65 @@ TEST_F(VacuumZoneTest, ZoneFadesInAndOutOverHalfASecond) {
         }
     }
     batch.flush();
+}
+
+// Kinds that clear or rebuild their own shapes while playing: a matter beam
+// re-adds its solid every step, a full star seed drops its body. A zone they
+// carry must stay the last shape (or go with the body), never left on a
+// polygon that is gone.
+TEST_F(VacuumZoneTest, ZoneOutlivesTheShapeChangesOfMatterBeamsAndFullSeeds) {
+    const std::string vacuumKeys =
+        "<Property name=\"VacuumMaxD\" value=\"5\"/><Property name=\"VacuumOn\" value=\"1\"/>";
+    const std::string objects =
+        "<Objects>"
+        "<Object name=\"beam\"><GridLocation value=\"8,18\"/><Properties>"
+        "<Property name=\"Type\" value=\"temperatureray\"/>"
+        "<Property name=\"Filename\" value=\"/Tovik/Objects/temperature_ray.hs\"/>"
+        "<Property name=\"TemperatureType\" value=\"matter\"/><Property name=\"StartActive\" value=\"1\"/>" +
+        vacuumKeys +
+        "</Properties></Object>"
+        "<Object name=\"seed\"><GridLocation value=\"30,10\"/><Properties>"
+        "<Property name=\"Type\" value=\"star\"/><Property name=\"Filename\" value=\"/Tovik/Objects/star.hs\"/>" +
+        vacuumKeys + "</Properties></Object></Objects>";
+    std::unique_ptr<World> world(new World(0.8f, 90));
+    DoneCounter done;
+    world->loadLevel(writeLevel(std::vector<std::string>(20, std::string(40, '0')), objects), done.callback());
+    ASSERT_EQ(1, done.calls);
+    InteractiveObject* beam = objectNamed(*world, "beam");
+    auto* seed = dynamic_cast<Tovik::StarSeed*>(objectNamed(*world, "seed"));
+    ASSERT_NE(nullptr, beam);
+    ASSERT_NE(nullptr, seed);
+    auto zoneIsLast = [](InteractiveObject& object) {
+        const size_t last = object.mLocalShapes.size() - 1;
+        return object.hasVacuum() && object.mVacuumShapeIndex == int(last) &&
+               object.mWorldShapes.size() == object.mLocalShapes.size() &&
+               object.mWorldShapes[last].size() == size_t(object.mVacuumRimStart + object.mVacuumRimCount);
+    };
+    ASSERT_TRUE(zoneIsLast(*beam));
+    ASSERT_TRUE(zoneIsLast(*seed));
+
+    // The beam's solid goes in on the first step, before the zone's rays.
+    playFrames(*world, 16);
+    EXPECT_GT(beam->mLocalShapes.size(), 2u) << "device, beam solid and zone";
+    EXPECT_TRUE(zoneIsLast(*beam));
+
+    for (int i = 0; i < 5; ++i) {
+        playFrames(*world, 12);
+        const Vector2 at = seed->getWorldPosition();
+        const Tovik::ParticleDescription water(
+            TK::FT_Water, world->mFluids->addParticle(TK::FT_Water, 1.0f, at, at, 0.0f));
+        bool absorbed = false;
+        seed->particleHasCollided(world->mFluids, water, 0, absorbed);
+        if (!absorbed) world->mFluids->removeParticle(water);
+    }
+    ASSERT_EQ(Tovik::StarSeed::SS_FULL, seed->mState);
+    EXPECT_TRUE(seed->mLocalShapes.empty());
+    EXPECT_FALSE(seed->hasVacuum()) << "the zone went with the body";
+    // Still there for a quarter second: its vacuum steps must find nothing.
+    playFrames(*world, 10);
+    EXPECT_EQ(seed, objectNamed(*world, "seed"));
+    playFrames(*world, 16);
+    EXPECT_TRUE(zoneIsLast(*beam));
 }
 
 }  // namespace

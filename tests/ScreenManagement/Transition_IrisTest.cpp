@@ -62,6 +62,32 @@ TEST_F(Transition_IrisTest, FourBladesHangOnTheCircleOfHalfTheDiagonal) {
     }
 }
 
+// Blade counts outside 1 to 1,024 would make a ring as long as the number
+// written: they are refused and the ring keeps its blades.
+TEST_F(Transition_IrisTest, BladeCountsOutsideTheRangeKeepTheRing) {
+    const struct {
+        const char* name;
+        Property count;
+        size_t blades;
+    } cases[] = {
+        {.name = "two billion", .count = Property(2000000000), .blades = 8},
+        {.name = "1,025", .count = Property(1025), .blades = 8},
+        {.name = "negative", .count = Property(-3), .blades = 8},
+        {.name = "zero", .count = Property(0), .blades = 8},
+        {.name = "not a number", .count = Property(std::string("nan")), .blades = 8},
+        {.name = "one", .count = Property(1), .blades = 1},
+        {.name = "1,024", .count = Property(1024), .blades = 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transition_Iris iris;
+        iris.setup(0.5f, keys({{"irisBladeCount", c.count}}));
+        EXPECT_EQ(c.blades, iris.mBlades.size());
+        EXPECT_EQ(int(c.blades), iris.mBladeCount);
+        iris.update(0.1f);
+    }
+}
+
 TEST_F(Transition_IrisTest, APauseKeepsTheBladesShutWhileReportingUncovering) {
     Transition_Iris iris;
     iris.setup(0.2f, keys({{"pauseLength", Property(0.5f)}, {"irisMaxAngle", Property(60.0f)}}));

@@ -198,4 +198,55 @@ TEST_F(Transition_Widget_SlideTest, WithoutAWidgetManagerThePhasesStillRun) {
     EXPECT_EQ(2u, ScreenManager::mScreenStack.size());
 }
 
+// Behind another transition, whose covered report has the screens
+// exchanged, the slide must neither touch the old screen's widgets once that
+// screen is deleted nor take the old screen for the new one: it reports
+// covered only after the exchange, and the new widgets end at rest even when
+// the first transition's end cuts the slide short.
+TEST_F(Transition_Widget_SlideTest, BehindAnotherTransitionItWaitsForTheExchangeAndLeavesTheNewWidgetsAtRest) {
+    struct Case {
+        const char* name;
+        unsigned first;
+        float frame;
+        int framesBeforeTheSlide;
+    };
+    const Case cases[] = {
+        {.name = "committed four frames into a fade", .first = TT_FADE, .frame = kFrame, .framesBeforeTheSlide = 4},
+        {.name = "with an iris at 15 frames a second", .first = TT_IRIS, .frame = 1.0f / 15.0f,
+         .framesBeforeTheSlide = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenManager::_resetForTesting();
+        ScreenManager::addScreenLoader(makeCallback(&loadWidgetScreen), 50);
+        ScreenManager::pushScreen(1);
+        ScreenManager::update(0.0f);
+        ScreenManager::popScreen(true);
+        ScreenManager::pushScreen(2);
+        ScreenManager::commitScreenChanges(c.first, 1.0f);
+        for (int i = 0; i < c.framesBeforeTheSlide; ++i) ScreenManager::update(c.frame);
+        ScreenManager::commitScreenChanges(TT_WIDGET_SLIDE, 1.0f,
+                                           keys({{"slideDirection", Property(Vector2(0, 1))},
+                                                 {"numScreensInStack", Property(1)},
+                                                 {"highestWidgetIndex", Property(5)}}));
+        ASSERT_EQ(2u, ScreenManager::mTransitions.size());
+        const Transition_Widget_Slide* slide =
+            static_cast<Transition_Widget_Slide*>(ScreenManager::mTransitions.back());
+        bool coveredBeforeTheExchange = false;
+        for (int frame = 0; ScreenManager::isTransitioning(); ++frame) {
+            ASSERT_LT(frame, 200) << "the transitions do not end";
+            ScreenManager::update(c.frame);
+            if (!ScreenManager::isTransitioning()) break;
+            const bool exchanged = ScreenManager::peekTop() != nullptr && ScreenManager::peekTop()->mName == 2;
+            if (!slide->mSlidingIn && !exchanged) coveredBeforeTheExchange = true;
+        }
+        EXPECT_FALSE(coveredBeforeTheExchange);
+        ASSERT_EQ(1u, ScreenManager::mScreenStack.size());
+        WidgetScreen* fresh = screen(0);
+        expectNear(Vector2(160, 50), fresh->at(0));
+        expectNear(Vector2(250, 300), fresh->at(1));
+        expectNear(Vector2(30, 450), fresh->at(2));
+    }
+}
+
 }  // namespace

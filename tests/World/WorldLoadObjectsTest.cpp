@@ -196,6 +196,59 @@ TEST_F(WorldLoadObjectsTest, ObjectsGetNamesPlacesAndConnections) {
     }
 }
 
+// Numbers that are not finite, or too large to mean anything in a level,
+// are refused where the level or object file gives them: the key's default
+// stays, an error is logged, and the level plays (rays and vacuums cast their
+// rays from the object's place on the first steps).
+TEST_F(WorldLoadObjectsTest, OutOfRangeNumbersKeepTheDefaultsAndTheLevelPlays) {
+    struct Kind {
+        const char* name;
+        std::map<std::string, std::string> keys;
+    };
+    const Kind kinds[] = {
+        {.name = "ray",
+         .keys = {{"Filename", "/Tovik/Objects/temperature_ray.hs"},
+                  {"Type", "temperatureray"},
+                  {"TemperatureType", "hot"},
+                  {"StartActive", "1"}}},
+        {.name = "vacuum", .keys = {{"Filename", "/Tovik/Objects/square.hs"}, {"VacuumMaxD", "5"}, {"VacuumOn", "1"}}},
+        {.name = "plain", .keys = {{"Filename", "/Tovik/Objects/square.hs"}}},
+    };
+    const char* const values[] = {"nan", "inf", "1e30", "-1e30", "1e12"};
+    const char* const keys[] = {"Angle", "AbsoluteLocation", "GravityScale"};
+    for (const Kind& kind : kinds) {
+        for (const char* key : keys) {
+            for (const char* value : values) {
+                SCOPED_TRACE(std::string(kind.name) + " " + key + " " + value);
+                std::map<std::string, std::string> entries = kind.keys;
+                std::string location = "<GridLocation value=\"10,5\"/>";
+                if (std::string(key) == "AbsoluteLocation") {
+                    location += "<AbsoluteLocation value=\"" + std::string(value) + " " + value + "\"/>";
+                } else {
+                    entries[key] = value;
+                }
+                const std::string objects = "<Objects>" + object(" name=\"it\"", location + properties(entries)) +
+                                            "</Objects>";
+                World world(0.8f, 90);
+                DoneCounter done;
+                testing::internal::CaptureStderr();
+                world.loadLevel(writeLevel(std::vector<std::string>(12, std::string(24, '0')), objects),
+                                done.callback());
+                const std::string log = testing::internal::GetCapturedStderr();
+                ASSERT_EQ(done.calls, 1);
+                EXPECT_NE(log.find("out of range"), std::string::npos);
+                InteractiveObject* it = named(world, "it");
+                ASSERT_NE(it, nullptr);
+                EXPECT_EQ(it->getLocalAngle(), 0.0f);
+                EXPECT_EQ(it->getLocalPosition(), world.mGrid->getCellPos(GridCell(10, 5)));
+                EXPECT_EQ(it->mGravityScale, 0.0f);
+                EXPECT_FALSE(it->mProperties.keyExists(key));
+                playFrames(world, 16);
+            }
+        }
+    }
+}
+
 // A goal's doors are numbered on from the previous goal's last number.
 TEST(WorldGoalDoorsTest, DoorsAreNumberedAcrossGoals) {
     using Names = std::vector<std::vector<std::string>>;

@@ -156,6 +156,10 @@ public:
     static std::vector<Transition*> mTransitions;
     // The phase last reported by the first transition; 5 until any reported.
     static unsigned mCurrentTransitionPhase;
+    // Changes whenever a screen joins or leaves the stack: whoever holds
+    // pointers into a screen (a transition moving its widgets) learns by it
+    // that they may be gone.
+    static unsigned mStackChanges;
     static unsigned mLayerCount;
     // A pending back-key request, delivered to the top screen at the next update.
     static bool mBackKeyPressed;

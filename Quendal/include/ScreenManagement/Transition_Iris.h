@@ -27,6 +27,9 @@ public:
     unsigned update(float dt) override;
     void draw() override;
 
+    // "irisBladeCount" is kept to this many, like a block transition's cells.
+    static const int MIN_BLADES = 1;
+    static const int MAX_BLADES = 1024;
     int mBladeCount = 8;
     float mCurrentAngle = 0.0f;  // degrees
     float mMaxAngle = 90.0f;     // degrees, "irisMaxAngle"

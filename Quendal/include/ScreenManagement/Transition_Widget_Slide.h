@@ -18,11 +18,17 @@ class Widget;
 // widgets on the side the sweep comes from move first.
 //
 // The widgets always come from the top screen (whatever "numScreensInStack"
-// says), and are held without being owned: the map is used only while their
-// screen is on top, and is collected again from the new top screen before
-// anything moves after the exchange.
+// says), and are held without being owned: the map is used only while the
+// stack is as it was when they were collected (any screen joining or leaving
+// empties it first, so a widget of a deleted screen is never touched), and
+// is collected again from the new top screen once the screens were really
+// exchanged. Committed behind another transition, whose covered report makes
+// the exchange, the slide holds its own covered report until that exchange
+// has happened; ended early with the first transition, it puts the new
+// widgets it was bringing in at rest.
 class Transition_Widget_Slide : public Transition {
 public:
+    ~Transition_Widget_Slide() override;
     void setup(float duration) override;
     void setup(float duration, const PropertyList& properties) override;
     unsigned update(float dt) override;
@@ -47,6 +53,11 @@ public:
     bool mStagger = true;
     // Per collected widget the slide time left; -1 until the sweep reaches it.
     std::map<Widget*, float> mWidgetTimes;
+    // The screen manager's stack-change count when mWidgetTimes was collected.
+    unsigned mCollectedAt = 0;
+    // Whether this slide was the first transition (the one whose phases the
+    // screen manager follows) at its last update.
+    bool mDrivesPhase = true;
 
 private:
     // The time one widget's slide takes: a quarter of the duration staggered,
@@ -61,6 +72,12 @@ private:
     unsigned _updateCovering(float dt);
     unsigned _updateUncovering(float dt);
     void _placeNewWidgets();
+    // Empties the map when the stack changed since it was collected.
+    void _forgetWidgetsOfGoneScreens();
+    // True when the screens under cover were exchanged: by this slide's own
+    // covered report when it drives the phase, else by the first transition's
+    // report, after which the flush has run.
+    bool _screensExchanged() const;
 };
 
 }  // namespace Quendal

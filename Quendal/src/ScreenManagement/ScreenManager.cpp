@@ -16,6 +16,7 @@ ScreenChangeMethod ScreenManager::mFlushMethod = SCM_FLUSH_AT_NEXT_UPDATE;
 std::multimap<unsigned, SharedPtr<Callback>> ScreenManager::mLoaderFunctions;
 std::vector<Transition*> ScreenManager::mTransitions;
 unsigned ScreenManager::mCurrentTransitionPhase = 5;
+unsigned ScreenManager::mStackChanges = 0;
 unsigned ScreenManager::mLayerCount = 1;
 bool ScreenManager::mBackKeyPressed = false;
 SharedPtr<Callback> ScreenManager::mPreUpdateCallback;
@@ -280,6 +281,7 @@ void ScreenManager::_pushScreen(GameScreen* screen) {
     screen->enter();
     if (!mScreenStack.empty()) mScreenStack.back()->beingStacked();
     mScreenStack.push_back(screen);
+    ++mStackChanges;
 }
 
 void ScreenManager::_popScreen(bool force) {
@@ -305,11 +307,13 @@ void ScreenManager::_swapScreen(GameScreen* screen) {
     }
     if (!mScreenStack.empty()) mScreenStack.back()->beingStacked();
     mScreenStack.push_back(screen);
+    ++mStackChanges;
 }
 
 void ScreenManager::_deleteTop() {
     GameScreen* top = mScreenStack.back();
     mScreenStack.pop_back();
+    ++mStackChanges;
     delete top;
     // Only after a screen is gone, never per frame. With no texture manager
     // yet there is nothing to release, and making one here would need a GL
@@ -406,6 +410,7 @@ void ScreenManager::_resetForTesting() {
     while (!mScreenStack.empty()) {
         GameScreen* top = mScreenStack.back();
         mScreenStack.pop_back();
+        ++mStackChanges;
         delete top;
     }
     _deleteTransitions();

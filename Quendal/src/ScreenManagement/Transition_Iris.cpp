@@ -2,6 +2,7 @@
 
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
 
 #include <algorithm>
@@ -39,8 +40,15 @@ void Transition_Iris::setup(float duration, const PropertyList& properties) {
     Transition::setup(duration, properties);
     if (const Property* pause = properties.getValueForKey(tk_pauseLength)) mPauseLength = pause->asFloat();
     if (const Property* count = properties.getValueForKey(tk_irisBladeCount)) {
-        mBladeCount = count->asInt();
-        _placeBlades();
+        const int blades = count->asInt();
+        if (blades < MIN_BLADES || blades > MAX_BLADES) {
+            Logger::printf("Quendal", Logger::SEV_ERROR,
+                           "Transition_Iris: irisBladeCount '%s' needs %d to %d blades; keeping %d\n",
+                           count->asString().c_str(), MIN_BLADES, MAX_BLADES, mBladeCount);
+        } else {
+            mBladeCount = blades;
+            _placeBlades();
+        }
     }
     if (const Property* name = properties.getValueForKey(tk_irisTextureName)) {
         mTexture = TextureManager::getManager()->getTexture(name->asString());

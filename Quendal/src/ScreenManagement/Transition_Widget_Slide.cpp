@@ -21,6 +21,18 @@ float ease(float f) {
 
 }  // namespace
 
+Transition_Widget_Slide::~Transition_Widget_Slide() {
+    // Ended with another transition that drove the phase, the slide may be
+    // cut short: the widgets it brought in take their places rather than
+    // staying where their slide had got to. Its own end keeps them as they are.
+    if (mDrivesPhase || !mNewWidgetsPlaced) return;
+    _forgetWidgetsOfGoneScreens();
+    for (auto& entry : mWidgetTimes) {
+        const float f = entry.second < 0.0f ? 1.0f : entry.second / _slideTime();
+        entry.first->applyPositionOffset(_path(0.0f) - _path(f));
+    }
+}
+
 void Transition_Widget_Slide::setup(float duration) {
     Transition::setup(duration);
     mSlidingIn = true;
@@ -33,6 +45,7 @@ void Transition_Widget_Slide::setup(float duration) {
     mNumScreensInStack = -1;
     mStagger = true;
     mWidgetTimes.clear();
+    mCollectedAt = ScreenManager::mStackChanges;
     mElapsed = 0.0f;
     mPauseLength = 0.0f;
     mDuration = duration;
@@ -62,6 +75,7 @@ float Transition_Widget_Slide::_slideTime() const {
 
 void Transition_Widget_Slide::_populateWidgetManagerMap() {
     mWidgetTimes.clear();
+    mCollectedAt = ScreenManager::mStackChanges;
     AABB box;
     GameScreen* top = ScreenManager::peekTop();
     WidgetManager* manager = top != nullptr ? top->mWidgetManager : nullptr;
@@ -129,8 +143,20 @@ void Transition_Widget_Slide::_updateWidgetManagers(float dt) {
     }
 }
 
+void Transition_Widget_Slide::_forgetWidgetsOfGoneScreens() {
+    if (mCollectedAt != ScreenManager::mStackChanges) mWidgetTimes.clear();
+}
+
+bool Transition_Widget_Slide::_screensExchanged() const {
+    if (mDrivesPhase) return true;
+    const unsigned phase = ScreenManager::mCurrentTransitionPhase;
+    return phase == 2 || phase == 3;
+}
+
 unsigned Transition_Widget_Slide::update(float dt) {
+    mDrivesPhase = ScreenManager::mTransitions.empty() || ScreenManager::mTransitions[0] == this;
     mElapsed += dt;
+    _forgetWidgetsOfGoneScreens();
     if (!mCoveredReported) {
         if (mElapsed < mDuration / 2.0f) return _updateCovering(dt);
         // With the in flag clear the old screen's widgets stay where they are
@@ -144,6 +170,9 @@ unsigned Transition_Widget_Slide::update(float dt) {
             mCoverShown = true;
             return 1;
         }
+        // Behind another transition the new widgets may only be collected
+        // once its report has had the screens exchanged.
+        if (!_screensExchanged()) return 1;
         mSlidingIn = false;
         mCoveredReported = true;
         return 2;

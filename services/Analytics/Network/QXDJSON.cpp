@@ -47,6 +47,7 @@ std::string numberText(double value) {
 
 std::string dateText(double secondsSince2001) {
     double since1970 = secondsSince2001 + kReferenceDateOffset;
+    if (!PList::unixTimeFits(since1970)) return "\"\"";
     time_t seconds = static_cast<time_t>(std::floor(since1970));
     struct tm parts;
     if (!gmtime_r(&seconds, &parts)) return "\"\"";

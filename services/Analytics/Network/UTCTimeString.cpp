@@ -1,6 +1,7 @@
 #include "Analytics/Network/UTCTimeString.h"
 
 #include "Analytics/Network/QXDBackendConnection.h"
+#include "Platform/PList.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 namespace Tovik {
 
 std::string UTCTimeString(double secondsSince1970) {
+    if (!PList::unixTimeFits(secondsSince1970)) return std::string();
     time_t seconds = static_cast<time_t>(std::floor(secondsSince1970));
     struct tm parts;
     if (!localtime_r(&seconds, &parts)) return std::string();

@@ -9,6 +9,7 @@
 #include "Graphics/GUI/Widget_MovingTextBox.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GUI/Widget_ScoreCounter.h"
+#include "Graphics/GUI/Widget_ScrollableSet.h"
 #include "Graphics/GUI/Widget_SlideWheel.h"
 #include "Graphics/GUI/Widget_Slider.h"
 #include "Graphics/GUI/Widget_Spinner.h"
@@ -350,6 +351,88 @@ TEST_F(WidgetHelperKindsTest, OutlandishValuesAreSurvived) {
     mManager->touchUp(1, Vector2(160, 240));
     mManager->update(1.0f / 60.0f);
     EXPECT_EQ(list->_iconFromPos(Vector2(0, 0)), -1);
+}
+
+// Numbers that reach a conversion to int, a page index or a step count are
+// refused when huge or not finite (logged, the default kept), so the first
+// touch and update of the widget stay defined; sensible negative and zero
+// values keep their meaning.
+TEST_F(WidgetHelperKindsTest, HugeAndNonFiniteNumbersKeepTheDefaultsThroughTheFirstTouch) {
+    struct Case {
+        const char* name;
+        std::string entry;  // attributes of widget 1, placed at (160, 240) and 100 x 60
+        const char* type;
+        bool logged;
+        std::function<void(Widget*)> check;
+    };
+    auto speed = [](float expected) {
+        return [expected](Widget* w) { EXPECT_EQ(static_cast<Widget_MovingTextBox*>(w)->mSpeed, expected); };
+    };
+    auto slider = [](float min, float max, float step) {
+        return [min, max, step](Widget* w) {
+            auto* s = static_cast<Widget_Slider*>(w);
+            EXPECT_EQ(s->mMinValue, min);
+            EXPECT_EQ(s->mMaxValue, max);
+            EXPECT_EQ(s->mStep, step);
+            EXPECT_TRUE(std::isfinite(s->getValue()));
+        };
+    };
+    auto spacing = [](float expected) {
+        return [expected](Widget* w) {
+            auto* set = static_cast<Widget_ScrollableSet*>(w);
+            EXPECT_EQ(set->getDistanceBetween(), expected);
+            EXPECT_LE(set->getIndex(), 0);
+        };
+    };
+    const Case cases[] = {
+        {.name = "speed 1e30", .entry = "speed=\"1e30\"", .type = "WT_MOVING_TEXT_BOX", .logged = true,
+         .check = speed(0.0f)},
+        {.name = "speed -1e30", .entry = "speed=\"-1e30\"", .type = "WT_MOVING_TEXT_BOX", .logged = true,
+         .check = speed(0.0f)},
+        {.name = "speed nan", .entry = "speed=\"nan\"", .type = "WT_MOVING_TEXT_BOX", .logged = true,
+         .check = speed(0.0f)},
+        {.name = "speed -40", .entry = "speed=\"-40\"", .type = "WT_MOVING_TEXT_BOX", .logged = false,
+         .check = speed(-40.0f)},
+        {.name = "speed 0", .entry = "speed=\"0\"", .type = "WT_MOVING_TEXT_BOX", .logged = false,
+         .check = speed(0.0f)},
+        {.name = "minSlideVal -1e30", .entry = "minSlideVal=\"-1e30\"", .type = "WT_SLIDER", .logged = true,
+         .check = slider(0.0f, 1.0f, 0.001f)},
+        {.name = "maxSlideVal inf", .entry = "maxSlideVal=\"inf\"", .type = "WT_SLIDER", .logged = true,
+         .check = slider(0.0f, 1.0f, 0.001f)},
+        {.name = "a range of 1e30 steps", .entry = "minSlideVal=\"-1000\" maxSlideVal=\"1000\" slideStep=\"1e-27\"",
+         .type = "WT_SLIDER", .logged = true, .check = slider(-1000.0f, 1000.0f, 0.001f)},
+        {.name = "slideStep 0", .entry = "slideStep=\"0\"", .type = "WT_SLIDER", .logged = true,
+         .check = slider(0.0f, 1.0f, 0.001f)},
+        {.name = "slideStep nan", .entry = "slideStep=\"nan\"", .type = "WT_SLIDER", .logged = true,
+         .check = slider(0.0f, 1.0f, 0.001f)},
+        {.name = "a negative range", .entry = "minSlideVal=\"-10\" maxSlideVal=\"-2\" slideStep=\"0.5\"",
+         .type = "WT_SLIDER", .logged = false, .check = slider(-10.0f, -2.0f, 0.5f)},
+        {.name = "size 1e37", .entry = "size=\"1e37 0 0 0\"", .type = "WT_SCROLLABLE_SET", .logged = true,
+         .check = spacing(0.0f)},
+        {.name = "size -2e9 points", .entry = "size=\"0 0 -2000000000 60\"", .type = "WT_SCROLLABLE_SET", .logged = true,
+         .check = spacing(0.0f)},
+        {.name = "size nan", .entry = "size=\"nan 0 0 0\"", .type = "WT_SCROLLABLE_SET", .logged = true,
+         .check = spacing(0.0f)},
+    };
+    Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        testing::internal::CaptureStderr();
+        const bool sized = row.entry.find("size=") != std::string::npos;
+        loadOne("<Widget type=\"" + std::string(row.type) + "\" id=\"1\" pos=\"0 0 160 240\" " +
+                (sized ? "" : "size=\"0 0 100 60\" ") + row.entry + "/>");
+        Widget* widget = mManager->getWidget(1);
+        ASSERT_NE(widget, nullptr);
+        mManager->touchDown(1, Vector2(160, 240));
+        mManager->update(1.0f / 60.0f);
+        mManager->touchMoved(1, Vector2(180, 250), Vector2(160, 240));
+        mManager->update(1.0f / 60.0f);
+        mManager->touchUp(1, Vector2(180, 250));
+        mManager->update(1.0f / 60.0f);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("ERROR") != std::string::npos, row.logged) << log;
+        row.check(widget);
+    }
 }
 
 TEST_F(WidgetHelperKindsTest, KindsWithoutAttributesCopyTheirPrototype) {

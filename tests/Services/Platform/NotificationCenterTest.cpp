@@ -65,9 +65,17 @@ TEST(UserDefaultsTest, ValuesSurviveSynchronizeAndReload) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "prefs"), std::filesystem::directory_iterator()), 1);
 }
 
+// An object nested too deeply to be written back (the writer recurses once
+// per level) counts as corrupt too.
+std::string nestedDefaults(int arrays) {
+    return "{\"QXDFirstTimeUser\": true, \"deep\": " + std::string(size_t(arrays), '[') + std::string(size_t(arrays), ']') +
+           "}";
+}
+
 TEST(UserDefaultsTest, CorruptFileIsSetAsideAndTheStoreStartsEmpty) {
     TestSupport::TempDir dir;
-    for (const char* bad : {"{\"QXDFirstTimeUser\": tru", "[1, 2]"}) {
+    const std::string deep = nestedDefaults(10000);
+    for (const char* bad : {"{\"QXDFirstTimeUser\": tru", "[1, 2]", deep.c_str()}) {
         const std::string path = dir.write("defaults.json", std::string(bad));
         UserDefaults defaults(path);
         EXPECT_FALSE(defaults.hasKey("QXDFirstTimeUser")) << bad;
@@ -82,5 +90,10 @@ TEST(UserDefaultsTest, CorruptFileIsSetAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(entry.path().filename().string().rfind("defaults.json.corrupt-", 0), 0u) << entry.path();
         ++setAside;
     }
-    EXPECT_EQ(setAside, 2);
+    EXPECT_EQ(setAside, 3);
+    // As deep as the writer is allowed to go is kept and saved.
+    const std::string path = dir.write("kept.json", nestedDefaults(UserDefaults::kMaxDepth));
+    UserDefaults kept(path);
+    EXPECT_TRUE(kept.boolForKey("QXDFirstTimeUser"));
+    EXPECT_TRUE(kept.synchronize());
 }

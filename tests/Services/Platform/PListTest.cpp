@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -195,6 +196,34 @@ TEST(PListTest, BrokenXmlIsRefused) {
         EXPECT_FALSE(PListXML::read(c.text, value)) << c.name;
         EXPECT_EQ(value, PList::string("untouched")) << c.name;
     }
+}
+
+// Dates go through time_t when written: a binary date whose seconds do not
+// fit there is refused when read, and a writer handed one writes the
+// reference date rather than converting it.
+TEST(PListTest, DatesBeyondTimeAreRefusedWhenReadAndNotConvertedWhenWritten) {
+    const struct {
+        const char* name;
+        double seconds;
+    } cases[] = {
+        {.name = "1e300", .seconds = 1e300},
+        {.name = "-1e300", .seconds = -1e300},
+        {.name = "NaN", .seconds = std::nan("")},
+        {.name = "infinity", .seconds = HUGE_VAL},
+        {.name = "just past 2^63 seconds since 1970", .seconds = 9223372036854775808.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = PListBinary::write(PList::dict({{"when", PList::date(c.seconds)}}));
+        PList value = PList::string("untouched");
+        EXPECT_FALSE(PListBinary::read(file, value));
+        EXPECT_EQ(value, PList::string("untouched"));
+        EXPECT_EQ(PListXML::dateText(c.seconds), "2001-01-01T00:00:00Z");
+    }
+    // The far ends that do fit are still read.
+    PList far;
+    ASSERT_TRUE(PListBinary::read(PListBinary::write(PList::date(-1e18)), far));
+    EXPECT_EQ(far, PList::date(-1e18));
 }
 
 TEST(PListTest, XmlDatesAreUtcText) {

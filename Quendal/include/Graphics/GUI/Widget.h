@@ -160,6 +160,11 @@ public:
     int getWidgetNameAsInt() const;
     // True and out set when name is a layout name; out untouched otherwise.
     static bool getWidgetTypeFromString(const std::string& name, WidgetType& out);
+    // value, or 0 when it is not finite. Dragged kinds keep their offsets and
+    // velocities through it: a finger's movement over a tiny dt must not
+    // leave an infinite (or, over a dt of 0, NaN) value that stays for good.
+    static float _finiteOrZero(float value);
+    static Vector2 _finiteOrZero(const Vector2& value);
 
     // The touch priority lives in the node type; smaller numbers are offered
     // fingers first. Set by WidgetManager::addWidget.

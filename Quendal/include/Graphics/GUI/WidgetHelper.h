@@ -54,6 +54,13 @@ public:
     static const int kMaxChainFiles = 16;
     // Layers above this are refused (logged; the default 1 is used).
     static const int kMaxLayer = 1 << 16;
+    // Positions, sizes (points), speeds and slider values larger than this,
+    // or not finite, are refused (logged; the default is used): a layout has
+    // no use for them, and past them the conversions to int and the page and
+    // step arithmetic made from them overflow.
+    static constexpr float kLargestNumber = 1.0e6f;
+    // A slider's values over its step make an int: at most this many steps.
+    static constexpr float kMaxSlideSteps = 1.0e9f;
 
     // path is the plain path (no device tag). done (may be null) gets an int*:
     // FileManager's RC_SUCCESS, RC_FILE_NOT_FOUND or RC_XML_ERROR, for the
@@ -87,6 +94,10 @@ public:
     static void _updateWidgetCanvas(xmlNodePtr node, Widget_Canvas* canvas);
     static void _updateWidgetToggle(xmlNodePtr node, Widget_Toggle* toggle);
     static void _updateWidgetSlider(xmlNodePtr node, Widget_Slider* slider);
+    // "minSlideVal", "maxSlideVal" (each within kLargestNumber) and then
+    // "slideStep" (above 0, at most kMaxSlideSteps steps from 0 to either
+    // end); a value refused is logged and the slider keeps its own.
+    static void _readSlideValues(xmlNodePtr node, Widget_Slider* slider);
     static void _updateWidgetProgressBar(xmlNodePtr node, Widget_ProgressBar* bar);
     static void _updateWidgetColorPicker(xmlNodePtr node, Widget_ColorPicker* picker);
     // The list's position is worked out again from its icon size, so it needs
@@ -118,8 +129,13 @@ public:
     static Vector2 _parsePair(xmlNodePtr node, const char* name);
     // "r g b" (alpha 255) when rgba is false, "r g b a" otherwise.
     static Color _parseColor(xmlNodePtr node, const char* name, bool rgba, const Color& fallback);
+    // Both give (0, 0), as for an absent value, when a result is out of range.
     static Vector2 _parseRealWorldToScreen(xmlNodePtr node, const char* name);
     static Vector2 _parseScreenCoordToScreen(xmlNodePtr node, const char* name);
+    // Finite and within kLargestNumber either way.
+    static bool _inLayoutRange(float value);
+    static bool _inLayoutRange(const Vector2& value);
+    static void _logOutOfRange(xmlNodePtr node, const char* name);
     // A size given in millimetres (mm), or when that is (0, 0) as a screen
     // coordinate (coord) whose height follows its width by the aspect when
     // that attribute is present.

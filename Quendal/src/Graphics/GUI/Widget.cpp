@@ -6,6 +6,7 @@
 #include "Utilities/StringHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Quendal {
@@ -213,6 +214,14 @@ int Widget::getWidgetNameAsInt() const {
     int id = 0;
     if (std::sscanf(getName(), "%i", &id) != 1) return 0;
     return id;
+}
+
+float Widget::_finiteOrZero(float value) {
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+Vector2 Widget::_finiteOrZero(const Vector2& value) {
+    return Vector2(_finiteOrZero(value.X), _finiteOrZero(value.Y));
 }
 
 bool Widget::getWidgetTypeFromString(const std::string& name, WidgetType& out) {

@@ -22,6 +22,8 @@
 #include "Graphics/Textures/Texture.h"
 #include "Utilities/StringHelper.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -129,11 +131,33 @@ void WidgetHelper::_updateWidgetToggle(xmlNodePtr node, Widget_Toggle* toggle) {
     if (_hasAttribute(node, "startOn")) toggle->setOn(_parseBool(node, "startOn"));
 }
 
+void WidgetHelper::_readSlideValues(xmlNodePtr node, Widget_Slider* slider) {
+    const char* const ends[] = {"minSlideVal", "maxSlideVal"};
+    for (const char* name : ends) {
+        if (!_hasAttribute(node, name)) continue;
+        const float value = _parseFloat(node, name, name == ends[0] ? slider->mMinValue : slider->mMaxValue);
+        if (!_inLayoutRange(value)) {
+            _logOutOfRange(node, name);
+        } else if (name == ends[0]) {
+            slider->setMinValue(value);
+        } else {
+            slider->setMaxValue(value);
+        }
+    }
+    if (!_hasAttribute(node, "slideStep")) return;
+    const float step = _parseFloat(node, "slideStep", slider->mStep);
+    const float widest = std::max(std::fabs(slider->mMinValue), std::fabs(slider->mMaxValue));
+    // Written so that NaN is refused too; a step of 0 or less the slider refuses itself.
+    if (step > 0.0f && !(widest / step <= kMaxSlideSteps)) {
+        _logOutOfRange(node, "slideStep");
+        return;
+    }
+    slider->setStep(step);
+}
+
 void WidgetHelper::_updateWidgetSlider(xmlNodePtr node, Widget_Slider* slider) {
     readSliderTextures(node, slider);
-    if (_hasAttribute(node, "minSlideVal")) slider->setMinValue(_parseFloat(node, "minSlideVal"));
-    if (_hasAttribute(node, "maxSlideVal")) slider->setMaxValue(_parseFloat(node, "maxSlideVal"));
-    if (_hasAttribute(node, "slideStep")) slider->setStep(_parseFloat(node, "slideStep"));
+    _readSlideValues(node, slider);
     if (_hasAttribute(node, "handleSizeMM") || _hasAttribute(node, "handleSize")) {
         slider->setHandleSize(_parseSizeWithAspect(node, "handleSizeMM", "handleSize", "forceHandleAspect"));
     }
@@ -242,7 +266,12 @@ void WidgetHelper::_updateWidgetMovingTextBox(xmlNodePtr node, Widget_MovingText
     _parseSidePaddings(node, "textPadding", padding);
     box->setPadding(padding[0], padding[1], padding[2], padding[3]);
     const float speed = _parseFloat(node, "speed");
-    if (int(speed) != 0) box->mSpeed = speed;
+    if (!_inLayoutRange(speed)) {
+        _logOutOfRange(node, "speed");
+    } else if (std::fabs(speed) >= 1.0f) {
+        // Below one point a second the text would not move: the default stays.
+        box->mSpeed = speed;
+    }
     box->mTextColor = _parseColor(node, "textColorRGB", false, Color(0, 0, 0, 255));
     box->mBGBlendColor = _parseColor(node, "bgBlendColorRGB", false, box->mBGBlendColor);
     const float textScale = _parseFloat(node, "textScale");

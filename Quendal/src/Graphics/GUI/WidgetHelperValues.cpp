@@ -69,15 +69,36 @@ Color WidgetHelper::_parseColor(xmlNodePtr node, const char* name, bool rgba, co
     return value;
 }
 
+bool WidgetHelper::_inLayoutRange(float value) {
+    return std::isfinite(value) && std::fabs(value) <= kLargestNumber;
+}
+
+bool WidgetHelper::_inLayoutRange(const Vector2& value) {
+    return _inLayoutRange(value.X) && _inLayoutRange(value.Y);
+}
+
+void WidgetHelper::_logOutOfRange(xmlNodePtr node, const char* name) {
+    std::string value;
+    XML::readString(node, name, value);
+    Logger::printf(kTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" is out of range; its default is used\n", name,
+                   value.c_str());
+}
+
 Vector2 WidgetHelper::_parseRealWorldToScreen(xmlNodePtr node, const char* name) {
-    return _parsePair(node, name) * ScreenCoord::sRealScreenConvert;
+    const Vector2 value = _parsePair(node, name) * ScreenCoord::sRealScreenConvert;
+    if (_inLayoutRange(value)) return value;
+    _logOutOfRange(node, name);
+    return Vector2();
 }
 
 Vector2 WidgetHelper::_parseScreenCoordToScreen(xmlNodePtr node, const char* name) {
     Vector2 relative;
     Vector2 absolute;
     if (XML::readScreenCoord(node, name, relative, absolute) == XML::Read::Malformed) logMalformed(node, name);
-    return ScreenCoord(relative, absolute).toScreen();
+    const Vector2 value = ScreenCoord(relative, absolute).toScreen();
+    if (_inLayoutRange(value)) return value;
+    _logOutOfRange(node, name);
+    return Vector2();
 }
 
 float WidgetHelper::_parseAspect(xmlNodePtr node, const char* name) {

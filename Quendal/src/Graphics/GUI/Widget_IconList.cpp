@@ -102,9 +102,11 @@ void Widget_IconList::reset() {
 }
 
 bool Widget_IconList::update(float dt, WidgetActionRet& ret) {
-    if (mFinger != nullptr) {
-        mVelocity = mLastDelta / dt;
-    } else {
+    // A step of no time moves nothing.
+    const bool moves = dt > 0.0f;
+    if (moves && mFinger != nullptr) {
+        mVelocity = _finiteOrZero(mLastDelta / dt);
+    } else if (moves) {
         mScrollOffset += mVelocity * dt;
         mVelocity *= mFriction;
         float limit = mScrollOffset;
@@ -117,6 +119,7 @@ bool Widget_IconList::update(float dt, WidgetActionRet& ret) {
         } else {
             mScrollOffset = limit;
         }
+        mScrollOffset = _finiteOrZero(mScrollOffset);
     }
     if (!mFirePending) return false;
     mFirePending = false;

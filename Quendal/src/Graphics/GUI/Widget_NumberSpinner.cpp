@@ -73,10 +73,12 @@ void Widget_NumberSpinner::reset() {
 
 bool Widget_NumberSpinner::update(float dt, WidgetActionRet& ret) {
     const int before = mSelectedIndex;
-    if (mFinger != nullptr) {
+    // A step of no time (the shell's first update) moves nothing.
+    const bool moves = dt > 0.0f;
+    if (moves && mFinger != nullptr) {
         mVelocity += (mFingerDelta / dt - mVelocity) * 0.8f;
         if (std::fabs(mVelocity) > mMaxSpeed) mVelocity = std::copysign(mMaxSpeed, mVelocity);
-    } else {
+    } else if (moves) {
         mVelocity *= mFriction;
         mOffset += mVelocity * dt;
         if (std::fabs(mVelocity) < mMinSpeed) {
@@ -84,6 +86,8 @@ bool Widget_NumberSpinner::update(float dt, WidgetActionRet& ret) {
             mOffset *= 0.8f;
         }
     }
+    mVelocity = _finiteOrZero(mVelocity);
+    mOffset = _finiteOrZero(mOffset);
     const float cell = _getCellSize().Y;
     const int count = int(mEntries.size());
     // A cell of no height would never bring the offset back within half a cell.

@@ -63,7 +63,7 @@ bool Widget_ScrollableCamera::update(float dt, WidgetActionRet&) {
     // Every position below is read from the anchors.
     if (mPageNodes.empty()) return false;
     if (mState == 1) {
-        if (dt > 0.0f) mVelocity = mLastDelta / dt;
+        if (dt > 0.0f) mVelocity = _finiteOrZero(mLastDelta / dt);
     } else if (mState == 2) {
         _settle(dt);
     }

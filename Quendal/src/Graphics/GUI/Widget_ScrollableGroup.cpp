@@ -90,7 +90,7 @@ bool Widget_ScrollableGroup::update(float dt, WidgetActionRet&) {
     // The group shows the offset of the previous frame.
     mGroup->setLocalPosition(mHomePosition + mOffset);
     if (mFinger != nullptr) {
-        if (dt > 0.0f) mVelocity = mLastDelta / dt;
+        if (dt > 0.0f) mVelocity = _finiteOrZero(mLastDelta / dt);
         return false;
     }
     mVelocity *= mFriction;

@@ -17,6 +17,8 @@ const float kPi = 3.14159265f;
 Widget_ScrollableSet::Widget_ScrollableSet(int id, Vector2 position, Vector2 size)
     : Widget(id, WT_SCROLLABLE_SET, position, size, WO_PORTRAIT, 1) {
     mDistanceBetween = 0.7f * getSize().X;
+    // A set of no finite width has no page spacing.
+    if (!std::isfinite(mDistanceBetween)) mDistanceBetween = 0.0f;
 }
 
 void Widget_ScrollableSet::draw(SpriteBatch*) {}
@@ -59,7 +61,7 @@ void Widget_ScrollableSet::dollyFromTo(int from, int to, float duration) {
 
 bool Widget_ScrollableSet::setDistanceBetween(float distance) {
     // Every page index is the offset divided by the spacing.
-    if (distance == 0.0f || std::isnan(distance)) {
+    if (distance == 0.0f || !std::isfinite(distance)) {
         Logger::printf(kTag, Logger::SEV_ERROR, "Widget_ScrollableSet %d: page distance %f refused, keeping %f\n",
                        getWidgetNameAsInt(), distance, mDistanceBetween);
         return false;
@@ -107,7 +109,7 @@ bool Widget_ScrollableSet::update(float dt, WidgetActionRet&) {
     }
     if (mDollyTarget != -1) return _runDolly();
     if (mFinger != nullptr) {
-        if (mLastDelta != 0.0f && dt > 0.0f) mVelocity = mLastDelta / dt;
+        if (mLastDelta != 0.0f && dt > 0.0f) mVelocity = _finiteOrZero(mLastDelta / dt);
         _updateSlider();
         return false;
     }
@@ -190,8 +192,14 @@ void Widget_ScrollableSet::_updateFinger(bool isDown) {
     else mOffSet = next;
     // A zero spacing (a zero-width set) has no page to point at.
     if (mDistanceBetween == 0.0f) return;
-    mIndex = int((mDistanceBetween * 0.5f + std::fabs(std::trunc(mOffSet))) / mDistanceBetween);
-    if (mIndex >= mPageCount) mIndex = mPageCount - 1;
+    // Compared as a float first: a page past the last (or a NaN from an
+    // infinite spacing) is the last page, never an undefined conversion.
+    const float page = (mDistanceBetween * 0.5f + std::fabs(std::trunc(mOffSet))) / mDistanceBetween;
+    if (!(page < float(mPageCount))) {
+        mIndex = mPageCount - 1;
+    } else {
+        mIndex = page > 0.0f ? int(page) : 0;
+    }
 }
 
 bool Widget_ScrollableSet::acceptNewFingerDown(int fingerId, FingerInfo*) {

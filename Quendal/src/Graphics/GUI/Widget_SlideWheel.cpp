@@ -66,14 +66,16 @@ void Widget_SlideWheel::reset() {
 }
 
 bool Widget_SlideWheel::update(float dt, WidgetActionRet& ret) {
+    // A step of no time moves nothing.
     if (mFinger != nullptr) {
-        mSpeed += (mLastDelta / dt - mSpeed) * 0.8f;
+        if (dt > 0.0f) mSpeed = _finiteOrZero(mSpeed + (mLastDelta / dt - mSpeed) * 0.8f);
         ret.valFloat1 = mPosition;
         ret.valFloat2 = mSpeed;
         return true;
     }
+    if (!(dt > 0.0f)) return false;
     mSpeed *= mFriction;
-    mPosition += mSpeed * dt;
+    mPosition = _finiteOrZero(mPosition + mSpeed * dt);
     return false;
 }
 

@@ -14,6 +14,16 @@ namespace {
 const char* kTag = "Quendal";
 const float kPi = 3.14159265f;
 const Color kDisabledColor(96, 96, 96, 96);
+
+// The whole steps in q, cut towards zero; NaN gives none and values beyond
+// int stop at its ends, so a range far wider than its step stays defined.
+float wholeSteps(float q) {
+    const float limit = 2147483520.0f;  // the largest float below 2^31
+    if (!(q == q)) return 0.0f;
+    if (q >= limit) return limit;
+    if (q <= -limit) return -limit;
+    return float(int(q));
+}
 }  // namespace
 
 Widget_Slider::Widget_Slider(int id, Vector2 position, Vector2 size)
@@ -75,13 +85,13 @@ void Widget_Slider::setStepSize(Vector2 size) {
 float Widget_Slider::getValue() const {
     const float value = mMinValue + mValue * (mMaxValue - mMinValue);
     if (!(mStep > 0.0f)) return value;
-    return mStep * float(int(value / mStep));
+    return mStep * wholeSteps(value / mStep);
 }
 
 void Widget_Slider::setValue(float value) {
     const float range = mMaxValue - mMinValue;
     if (range == 0.0f || !(mStep > 0.0f)) return;
-    mValue = (mStep * float(int(value / mStep)) - mMinValue) / range;
+    mValue = (mStep * wholeSteps(value / mStep) - mMinValue) / range;
 }
 
 Vector2 Widget_Slider::_getHandleCentre() {

@@ -43,14 +43,16 @@ void Widget_Spinner::reset() {
 }
 
 bool Widget_Spinner::update(float dt, WidgetActionRet& ret) {
+    // A step of no time moves nothing.
     if (mFinger != nullptr) {
-        mSpeed = mLastDelta / dt;
+        if (dt > 0.0f) mSpeed = _finiteOrZero(mLastDelta / dt);
         ret.valFloat1 = mPosition;
         ret.valFloat2 = mSpeed;
         return true;
     }
+    if (!(dt > 0.0f)) return false;
     mSpeed *= mFriction;
-    mPosition += mSpeed * dt;
+    mPosition = _finiteOrZero(mPosition + mSpeed * dt);
     return false;
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -211,6 +213,15 @@ TEST(QXDJSONTest, TextsInKeyOrderWithTheirSpacing) {
     }
     EXPECT_EQ(QXDJSON::JSONStringFromDictionary(nullptr), "");
     EXPECT_EQ(QXDJSON::JSONStringFromArray(nullptr), "");
+}
+
+// A date too far for time_t is written as an empty text, never converted.
+TEST(QXDJSONTest, DatesBeyondTimeAreWrittenEmpty) {
+    for (double seconds : {1e300, -1e300, std::nan(""), HUGE_VAL}) {
+        const PList value = PList::dict({{"d", PList::date(seconds)}});
+        EXPECT_EQ(QXDJSON::JSONStringFromDictionary(&value), "{ \"d\" : \"\"  }") << seconds;
+        EXPECT_EQ(UTCTimeString(seconds), "") << seconds;
+    }
 }
 
 TEST(QXDJSONTest, QuotesBackslashesAndControlsSurviveAParser) {
