@@ -18,7 +18,9 @@ set(TOVIK_LONG_SUITES
   "tovik_world_tests.WorldGLTest=28"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
-  "tovik_shell_tests.AppScriptTest=22")
+  "tovik_shell_tests.AppScriptTest=22"
+  "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
+  "tovik_shell_tests.Pages/DocsCommandsTest=65")
 
 function(tovik_add_test_suites target)
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
