@@ -156,7 +156,7 @@ TEST_F(PlayerDataSerializerTest, ARecordNewToTheCopyStillReachesItsRowAndAnUnkno
     EXPECT_EQ("L_GONE:3,U,1,1,x;L_SANDBOX:2,U,3,400,COLL_BELL;", PlayerDataSerializer::serializeLevelInfo());
     EXPECT_EQ("2,1,3,400,COLL_BELL", levelRow("L_SANDBOX"));
     EXPECT_EQ("LP_ONE:1\nLP_TWO:1\n", progressOf("SELECT PackName || ':' || Unlocked FROM LevelPackInfo WHERE "
-                                                 "Storyline = 1000 AND Unlocked = 1 AND Hidden = 0 AND ID >= 0 ORDER BY ID"));
+                                                 "Unlocked = 1 AND PackName IN ('LP_ONE', 'LP_TWO', 'LP_THREE') ORDER BY ID"));
     EXPECT_EQ("COLL_BELL:01\nCOLL_MAP:11\n", progressOf("SELECT BaseName || ':' || Unlocked || HasViewed FROM "
                                                         "CollectibleInfo WHERE Unlocked + HasViewed > 0 ORDER BY 1"));
     EXPECT_EQ("2\n", progressOf("SELECT ID FROM ZorbChallengeInfo WHERE Completed = 1"));

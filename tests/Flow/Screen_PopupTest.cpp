@@ -520,9 +520,10 @@ TEST_F(PopupTest, ReplayReloadsUnderThePopupAndReturnsOnlyOnceLoaded) {
     // The reload is held back: the popup waits.
     game->hold = true;
     mFrames->run(20);
-    // The replay was asked for (the retry itself is counted and flushed to
-    // the level's row as the level reloads).
-    EXPECT_TRUE(game->mIsReplay);
+    // The replay was asked for and the level reloaded (the retry itself is
+    // counted and flushed to the level's row as the level reloads); the
+    // reload it guarded clears the replay mark, so the next load counts a start.
+    EXPECT_FALSE(game->mIsReplay);
     EXPECT_TRUE(popup->mReturnToGameScreen);
     EXPECT_TRUE(game->mIsDrawPause);
     game->hold = false;

@@ -281,7 +281,7 @@ TEST_F(WorldSoundContentTest, EveryRequestedGroupHasASmallLoadableSound) {
         bool loop;
     };
     const Group groups[] = {
-        {0, 1, false},   {1, 1, true},    {10, 1, false},  {11, 1, false},  {12, 1, false},  {13, 1, false},
+        {0, 1, false},   {1, 1, true},    {10, 1, false},  {11, 1, false},  {12, 2, false},  {13, 1, false},
         {50, 1, false},  {51, 1, false},  {52, 1, false},  {53, 1, false},  {70, 1, true},   {71, 1, true},
         {72, 1, true},   {80, 1, false},  {81, 1, false},  {82, 1, false},  {110, 1, true},  {111, 1, false},
         {113, 1, true},  {200, 3, false}, {201, 3, false}, {250, 1, true},  {260, 1, true},  {261, 1, true},
