@@ -97,11 +97,9 @@ struct PauseCase {
     bool resultsPushed = false;  // the play screen is the game's own, past its win
 };
 
-// The game's play screen after its win: the results popup is on its way. It
-// does nothing else, so no level is needed.
-class WonPlayScreen : public Tovik::Screen_Game {
+// A play screen with no level, the top of the stack.
+class IdlePlayScreen : public Tovik::Screen_Game {
 public:
-    WonPlayScreen() { mResultsPushed = true; }
     void enter() override {}
     void exit() override {}
     void update(float, bool) override {}
@@ -109,6 +107,12 @@ public:
     void loadPropertyList(const Quendal::PropertyList&) override {}
     void _updateLostState(float) override {}
     void _updateWonState(float) override {}
+};
+
+// The same after its win: the results popup is on its way.
+class WonPlayScreen : public IdlePlayScreen {
+public:
+    WonPlayScreen() { mResultsPushed = true; }
 };
 
 void loadWonPlayScreen(void* data) {
@@ -154,17 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"NoScreenYet", {}, false, false}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.name; });
 
-// A play screen with no level, the top of the stack.
-class IdlePlayScreen : public Tovik::Screen_Game {
-public:
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
-    void draw(int) override {}
-    void loadPropertyList(const Quendal::PropertyList&) override {}
-    void _updateLostState(float) override {}
-    void _updateWonState(float) override {}
-};
 
 void loadIdlePlayScreen(void* data) {
     auto* parameters = static_cast<Quendal::ScreenLoaderParameters*>(data);
