@@ -2,10 +2,12 @@
 
 #include "AdMediationDelegate.h"
 #include "IO/FileManager.h"
+#include "Math/Rect.h"
 #include "System/BridgeLinks.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +19,15 @@ class PropertyList;
 
 namespace Tovik {
 
+class AdClientFactory;
+class AdInterstitial;
 class Clock;
+class CloudKeyValueStore;
 class EAGLView;
+class GameCenterManager;
+class GameServices;
 class GLContext;
-class LocalAdInterstitial;
+class OfferWallComponent;
 class PList;
 class ScreenLoader;
 class SkeletonCharacterSource;
@@ -43,13 +50,26 @@ public:
         std::string library;
     };
 
-    // Zones and publisher of the three interstitials made in awakeFromNib.
+    // Zones and publisher of the three interstitials made in awakeFromNib,
+    // the end-of-story interstitial's zone for each storyline that has one
+    // (1000, 1001, 1002) and the offer wall's seven zones.
     struct AdSettings {
         std::string publisherId;
         std::string launchZone;
         std::string bootZone;
         std::string storyEndZone;
+        std::map<int, std::string> levelZones;
+        std::vector<std::string> offerWallZones;
     };
+
+    // The advertisement container's state: there are no views on the
+    // desktop, so this is what would be drawn.
+    struct AdContainer {
+        Quendal::Rect frame;
+        bool hidden = true;
+        bool closeButtonHidden = true;
+    };
+    static constexpr double kAdContainerSeconds = 0.33;
 
     TovikGameViewController(EAGLView* view, Clock* clock, const Paths& paths);
     ~TovikGameViewController() override;
@@ -166,7 +186,7 @@ public:
     bool hasContext() const { return mContext != nullptr; }
     TovikGameMessageForwarder* messageForwarder() const { return mMessageForwarder.get(); }
     TovikGameAppDelegate* appDelegate() const { return mAppDelegate; }
-    const std::vector<std::unique_ptr<LocalAdInterstitial>>& interstitials() const { return mInterstitials; }
+    const std::vector<std::unique_ptr<AdInterstitial>>& interstitials() const { return mInterstitials; }
     EAGLView* view() const { return mView; }
 
     // Guided access keeps the player inside the app: external links stay shut.
@@ -198,6 +218,70 @@ public:
     // Prints each message the bridge handles, its replies and its verdict.
     void setLogMessages(bool on) { mLogMessages = on; }
 
+    // The cloud copy of progress (TovikGameViewControllerCloud.cpp). The
+    // store is given before the boot; none means the platform has no store.
+    static const char* const kCloudKeys[6];
+    static constexpr int kMaxCloudSendsPerCall = 3;
+    void setCloudStore(std::shared_ptr<CloudKeyValueStore> store) { mCloudStore = std::move(store); }
+    CloudKeyValueStore* cloudStore() const { return mCloudStore.get(); }
+    bool iCloudAvailable() const { return mICloudAvailable; }
+    bool gameHasLoaded() const { return mGameHasLoaded; }
+    void initiCloudAvailability();
+    void registeriCloudNotifications();
+    void unregisteriCloudNotifications();
+    void remotePlayerDataChanged(const Notification& notification);
+    void initLocalPlayerData() {}
+    void getRemotePlayerData();
+    void updateLocalPlayerDataAndSendToCloud();
+    void sendPlayerDataToCloud();
+    void clearCloudData();
+    // Sends to the store since the outermost cloud call began.
+    int cloudSendsThisCall() const { return mCloudSends; }
+
+    // Achievements: the service is given before the boot, which makes the manager.
+    void setGameServices(std::shared_ptr<GameServices> services) { mGameServices = std::move(services); }
+    GameCenterManager* gameCenterManager() const { return mGameCenterManager.get(); }
+    // The achievements view: an alert listing what the player has.
+    void showAchievementsView();
+    void achievementViewControllerDidFinish();
+    bool achievementsViewShown() const { return mAchievementsViewShown; }
+
+    // Advertisements (TovikGameViewControllerAds.cpp). The factory is given
+    // before awakeFromNib; without one the desktop's local client is made.
+    void setAdClientFactory(std::shared_ptr<AdClientFactory> factory) { mAdFactory = std::move(factory); }
+    // False when the current storyline has no level zone.
+    bool getLevelInterstitialZoneId(std::string* zone) const;
+    void showAds(int screenId);
+    void showAds() {}
+    void hideAds();
+    void checkTileStatus();
+    void setUpOfferwall();
+    void showAdContainer();
+    void hideAdContainer();
+    void presentAdContainer() {}
+    void stopAdTimer() {}
+    void hideAdTimer() { hideAdContainer(); }
+    void actionCloseInterstitial() { hideAdContainer(); }
+    void buyFullVersion() { actionCloseInterstitial(); }
+    void logAnalyticsBuyFullVersion();
+    void setAdViewsDirty(bool dirty) { mAdViewsDirty = dirty; }
+    bool adViewsDirty() const { return mAdViewsDirty; }
+    OfferWallComponent* offerwall() const { return mOfferwall.get(); }
+    int offerwallsBuilt() const { return mOfferwallsBuilt; }
+    const AdContainer& adContainer() const { return mAdContainer; }
+    bool hasBurstlyResultInterstital() const { return mHasBurstlyResultInterstital; }
+    bool showingFullScreenAd() const { return mShowingFullScreenAd; }
+
+    std::string publisherId() override { return mAdSettings.publisherId; }
+    Quendal::Vector2 anchorPoint() override;
+    TovikGameViewController* viewControllerForModalPresentation() override { return this; }
+    void interstitialWillTakeOverFullScreen(AdInterstitial* ad) override;
+    void interstitialWillDismissFullScreen(AdInterstitial* ad) override;
+    void interstitialDidCache(AdInterstitial* ad) override;
+    void bannerWillTakeOverFullScreen(AdBannerView*) override { showAdContainer(); }
+    void bannerWillDismissFullScreen(AdBannerView*) override { hideAdContainer(); }
+    void bannerFailed(AdBannerView*, const std::string&) override { hideAdContainer(); }
+
 private:
     // The engine-message handlers, kept with their dispatch table in their own
     // source; they work on this controller's fields.
@@ -211,6 +295,13 @@ private:
     void setContext_internal();
     void firstFrame_internal();
     void retryVoiceDownload_internal(float dt);
+    // Keeps the fetch, merge and send cycle to a few sends: the outermost of
+    // the three cloud operations resets the count.
+    struct CloudCall;
+    // Moves the container's frame to target over kAdContainerSeconds on the
+    // main queue's timers, then runs done.
+    void animateAdContainer_internal(const Quendal::Rect& target, std::function<void()> done);
+    Quendal::Rect viewFrame_internal() const;
 
     EAGLView* mView;
     Clock* mClock;
@@ -233,7 +324,7 @@ private:
     std::unique_ptr<Quendal::FileManager::FH_ZipFileSystem> mQndtexHandler;
     std::unique_ptr<ScreenLoader> mScreenLoader;
     std::unique_ptr<SkeletonCharacterSource> mCharacterSource;
-    std::vector<std::unique_ptr<LocalAdInterstitial>> mInterstitials;
+    std::vector<std::unique_ptr<AdInterstitial>> mInterstitials;
     int mReachabilityObserver = 0;
     bool mGuidedAccess = false;
     bool mICloudAvailable = false;
@@ -243,6 +334,29 @@ private:
     BridgeLinks mLinks;
     AnalyticsSink mAnalyticsSink;
     bool mLogMessages = false;
+
+    std::shared_ptr<CloudKeyValueStore> mCloudStore;
+    int mCloudObserver = 0;
+    int mCloudDepth = 0;
+    int mCloudSends = 0;
+
+    std::shared_ptr<GameServices> mGameServices;
+    std::unique_ptr<GameCenterManager> mGameCenterManager;
+    bool mAchievementsViewShown = false;
+    // Main-queue work that outlives this controller checks it first.
+    std::shared_ptr<int> mLifeToken = std::make_shared<int>(0);
+
+    std::shared_ptr<AdClientFactory> mAdFactory;
+    AdSettings mAdSettings;
+    bool mHasBurstlyResultInterstital = false;
+    bool mHasAd = false;
+    bool mWantsAd = false;
+    bool mAdViewsDirty = false;
+    int mOfferwallsBuilt = 0;
+    std::unique_ptr<OfferWallComponent> mOfferwall;
+    AdContainer mAdContainer;
+    int mAdContainerTimer = 0;
+    int mAdContainerGeneration = 0;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;

@@ -7,6 +7,7 @@
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
 #include "EAGLView.h"
+#include "GameCenterManager.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game.h"
 #include "Graphics/GraphicsGL.h"
@@ -155,7 +156,8 @@ void TovikGameViewController::suspended() {
 
 void TovikGameViewController::backFromSuspension() {
     mSuspended = false;
-    // No Game Center or social-network session exists to authenticate again.
+    // The player may have signed out while away; no social-network session exists here.
+    if (mGameCenterManager) mGameCenterManager->authenticateLocalPlayer();
     SoundManager* sound = SoundManager::getInstancePtr();
     sound->restoreAudioSession();
     if (isOnTop()) sound->setAllPaused(false);

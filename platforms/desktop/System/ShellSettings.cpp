@@ -44,6 +44,7 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
     else if (key == "--memory-mb") return readInt(value, 0, 1 << 24, s.memoryMB);
     else if (key == "--bundle") s.bundle = value;
     else if (key == "--user-dir") s.userDir = value;
+    else if (key == "--cloud-dir") s.cloudDir = value;
     else if (key == "--lang") s.lang = value;
     else if (key == "--log-level") return readInt(value, 0, 5, s.logLevel);
     else if (key == "--launch-push-uri") {
@@ -139,6 +140,19 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readString(root, "adLaunchZone", adLaunchZone);
     readString(root, "adBootZone", adBootZone);
     readString(root, "adStoryEndZone", adStoryEndZone);
+    readString(root, "cloudFolder", cloudFolder);
+    readString(root, "gameServicesAlias", gameServicesAlias);
+    readStrings(root, "adOfferWallZones", adOfferWallZones);
+    auto levelZones = root.find("adLevelZones");
+    if (levelZones != root.end() && levelZones->is_object()) {
+        adLevelZones.clear();
+        // Only the three storylines that have their own zone are read.
+        for (int storyline : {1000, 1001, 1002}) {
+            std::string zone;
+            readString(*levelZones, std::to_string(storyline).c_str(), zone);
+            if (!zone.empty()) adLevelZones[storyline] = zone;
+        }
+    }
     auto guided = root.find("guidedAccess");
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);

@@ -2,6 +2,7 @@
 
 #include "BridgeLinks.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct ShellSettings {
     std::string scriptFile;
     // Prints each engine message the shell handles, its replies and verdict.
     bool logMessages = false;
+    // The folder standing for the cloud key-value store ("--cloud-dir", which
+    // wins over the file's "cloudFolder"); both empty: no store.
+    std::string cloudDir;
+    std::string cloudFolder;
+    const std::string& cloudStoreFolder() const { return cloudDir.empty() ? cloudFolder : cloudDir; }
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -49,6 +55,12 @@ struct ShellSettings {
     std::string adLaunchZone;
     std::string adBootZone;
     std::string adStoryEndZone;
+    // The end-of-story interstitial's zone by storyline ("adLevelZones":
+    // {"1000": "...", ...}) and the offer wall's seven zones ("adOfferWallZones").
+    std::map<int, std::string> adLevelZones;
+    std::vector<std::string> adOfferWallZones;
+    // The achievements service's player; empty: $USER.
+    std::string gameServicesAlias;
     // The only hosts a picture link may name, reached over https.
     std::vector<std::string> saveImageHosts;
     // The outside links ("links": an object of texts, "siblingSchemes" an array).

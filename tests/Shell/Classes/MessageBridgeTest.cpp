@@ -473,7 +473,7 @@ TEST(MessageBridgeTest, TheStoredAgeDecidesTheFeaturesPushAndTheSocialLogout) {
     Tovik::PushRegistry::shared().reset();
     Recorder ahead;
     Bridge bridge;
-    bridge.controller.awakeFromNib({}, {"publisher", "launch", "boot", "story"});
+    bridge.controller.awakeFromNib({}, {"publisher", "launch", "boot", "story", {}, {}});
     const std::string language = Quendal::TextManager::getISOCodeForCurrentLanguage();
     typedef std::vector<std::string> Calls;
     struct Step {
