@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +33,9 @@ bool contains(const std::vector<std::string>& methods, const char* method) {
 
 // The application delegate tells the analytics client of each lifecycle step
 // after the step's own work; the client reports the run's background, return
-// and end to the maker's backend.
-TEST(LifecycleAnalyticsTest, TheBackendHearsTheBackgroundTheReturnAndTheEnd) {
+// and end to the maker's backend. In a process of its own: the analytics
+// client and the user defaults it makes are the process's.
+void lifecycleThenExit() {
     TestSupport::TempDir dir;
     TestSupport::AnalyticsLoopbackBackend backend{kAppSecret};
     backend.start();
@@ -42,11 +45,8 @@ TEST(LifecycleAnalyticsTest, TheBackendHearsTheBackgroundTheReturnAndTheEnd) {
     Tovik::QXDBackendConnection::setNetworkStatusSource([] { return 2; });
     double now = 1360933389.0;
     Tovik::QXDBackendConnection::setClock([&now] { return now; });
-    Tovik::UserDefaults defaults(dir / "Library/UserDefaults.json");
-    Tovik::QXDDevice device(defaults);
+    Tovik::UserDefaults::setStandardPath(dir / "Library/UserDefaults.json");
     QXDAnalytics::Environment environment;
-    environment.defaults = &defaults;
-    environment.device = &device;
     environment.libraryFolder = dir / "Library";
     QXDAnalytics::setEnvironment(environment);
 
@@ -58,20 +58,21 @@ TEST(LifecycleAnalyticsTest, TheBackendHearsTheBackgroundTheReturnAndTheEnd) {
             [&] { return contains(backend.methods(), method) && Tovik::QXDBackendResponse::fetchesInFlight() == 0; },
             10.0);
     };
-    ASSERT_TRUE(settle("app_start"));
+    bool heard = settle("app_start");
     delegate.applicationDidEnterBackground();
-    EXPECT_TRUE(settle("app_background"));
+    heard = settle("app_background") && heard;
     now += 60;
     delegate.applicationWillEnterForeground();
-    EXPECT_TRUE(settle("app_foreground"));
+    heard = settle("app_foreground") && heard;
     delegate.applicationWillTerminate();
-    EXPECT_TRUE(settle("app_end"));
+    heard = settle("app_end") && heard;
+    std::fprintf(stderr, "%s\n", heard ? "backend heard all three" : "backend missed some");
+    std::exit(heard ? 0 : 3);
+}
 
-    QXDAnalytics::shutdown();
-    QXDAnalytics::setEnvironment(QXDAnalytics::Environment());
-    Tovik::QXDBackendConnection::setNetworkStatusSource(nullptr);
-    Tovik::QXDBackendConnection::setClock(nullptr);
-    Tovik::QXDAnalyticsSettings::setShared(Tovik::QXDAnalyticsSettings());
+TEST(LifecycleAnalyticsTest, TheBackendHearsTheBackgroundTheReturnAndTheEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(lifecycleThenExit(), testing::ExitedWithCode(0), "backend heard all three");
 }
 
 }  // namespace

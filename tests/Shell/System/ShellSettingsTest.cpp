@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 #include <string>
@@ -43,6 +44,23 @@ TEST(ShellSettingsTest, ArgumentsAreReadAndBadOnesRefused) {
         ShellSettings refused;
         EXPECT_FALSE(parse(bad, refused)) << bad[0];
     }
+}
+
+TEST(ShellSettingsTest, TheCloudFolderOfTheCommandLineWinsOverTheFilesAndAdZonesAreRead) {
+    TestSupport::TempDir dir;
+    ShellSettings s;
+    EXPECT_TRUE(s.cloudStoreFolder().empty());
+    ASSERT_TRUE(s.loadFile(dir.write("a.json", R"({"cloudFolder": "/shared/cloud", "gameServicesAlias": "Ada",
+        "adLevelZones": {"1000": "hero", "1001": 7, "1003": "none"},
+        "adOfferWallZones": ["w1", "w2", 3, "w4"]})")));
+    EXPECT_EQ(s.cloudStoreFolder(), "/shared/cloud");
+    EXPECT_EQ(s.gameServicesAlias, "Ada");
+    EXPECT_EQ(s.adLevelZones, (std::map<int, std::string>{{1000, "hero"}}));
+    EXPECT_EQ(s.adOfferWallZones, (std::vector<std::string>{"w1", "w2", "w4"}));
+    ASSERT_TRUE(parse({"--cloud-dir", "/mine"}, s));
+    EXPECT_EQ(s.cloudStoreFolder(), "/mine");
+    s.loadFile(dir / "a.json");
+    EXPECT_EQ(s.cloudStoreFolder(), "/mine");
 }
 
 TEST(ShellSettingsTest, TheSettingsFileOverridesOnlyTheKeysItHoldsAndAMalformedOneChangesNothing) {
