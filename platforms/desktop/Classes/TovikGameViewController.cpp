@@ -146,7 +146,7 @@ void TovikGameViewController::initializeGame() {
 
     // 9-11: the achievements manager, the cloud copy, the user's folders and
     // the language; the social network is not on the desktop.
-    mGameCenterManager = std::make_unique<GameCenterManager>(mGameServices);
+    createGameCenterManager();
     initiCloudAvailability();
     createUserFolders();
     initLocalization();
@@ -333,6 +333,10 @@ void TovikGameViewController::reachabilityStatusChanged(const Notification& noti
     if (status == 0 || notification.userInfo.dictValue().empty()) return;
     mReachabilityStatus = status;
     mInitialReachabilityChecked = true;
+}
+
+void TovikGameViewController::createGameCenterManager() {
+    mGameCenterManager = std::make_unique<GameCenterManager>(mGameServices);
 }
 
 void TovikGameViewController::showAchievementsView() {

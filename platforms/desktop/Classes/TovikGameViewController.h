@@ -241,6 +241,8 @@ public:
     // Achievements: the service is given before the boot, which makes the manager.
     void setGameServices(std::shared_ptr<GameServices> services) { mGameServices = std::move(services); }
     GameCenterManager* gameCenterManager() const { return mGameCenterManager.get(); }
+    // The boot's step: a manager over the service given (or none).
+    void createGameCenterManager();
     // The achievements view: an alert listing what the player has.
     void showAchievementsView();
     void achievementViewControllerDidFinish();

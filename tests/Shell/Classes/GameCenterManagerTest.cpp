@@ -1,4 +1,10 @@
 #include "Classes/GameCenterManager.h"
+#include "Classes/TovikGameMessageForwarder.h"
+#include "Classes/TovikGameViewController.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/Message.h"
+#include "Messaging/MessageReceiver.h"
+#include "System/Alerts.h"
 #include "Platform/MainQueue.h"
 #include "System/LocalGameServices.h"
 #include "support/TempDir.h"
@@ -116,6 +122,63 @@ TEST(GameCenterManagerTest, ASignInErrorClearsTheFlag) {
     s.queue.pump();
     EXPECT_FALSE(manager.IsPlayerAuthenticated());
     EXPECT_EQ(manager.getPlayerAliasUTF8String(), "");
+}
+
+// Hears the bridge's replies.
+class Replies : public Quendal::MessageReceiver {
+public:
+    Replies() : MessageReceiver(Quendal::MC_ALL) {}
+    bool messageRx(const Quendal::Message& message) override {
+        heard.push_back(message.mID);
+        return false;
+    }
+    std::vector<int> heard;
+};
+
+void send(int id, const std::string& achievement = "", float percent = 0.0f) {
+    Quendal::Message message(Quendal::MC_GENERAL, id);
+    if (id == 0) {
+        message.mProperties.setValueForKey("ach_identifier", Quendal::Property(achievement));
+        message.mProperties.setValueForKey("ach_percent", Quendal::Property(percent));
+    }
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+TEST(AchievementsViewTest, UnauthenticatedTheGameHearsTwoAuthenticatedItGetsTheListing) {
+    TestSupport::TempDir library;
+    MainQueue& queue = MainQueue::shared();
+    Tovik::TovikGameViewController controller{nullptr, nullptr, {"", library.path()}};
+    controller.setGameServices(std::make_shared<LocalGameServices>(library.path(), "Ada", &queue));
+    controller.createGameCenterManager();
+    Tovik::TovikGameMessageForwarder forwarder{&controller};
+    Replies replies;
+    Tovik::Alerts::shared().clearRecorded();
+    send(1);
+    EXPECT_EQ(replies.heard, std::vector<int>{2});
+    EXPECT_TRUE(Tovik::Alerts::shared().recorded().empty());
+
+    replies.heard.clear();
+    send(1023);
+    EXPECT_EQ(replies.heard, std::vector<int>{1024});
+    queue.pump();
+    queue.pump();
+    send(0, "ACH_CONFIDENCE", 100.0f);
+    send(0, "ACH_PERSISTENCE", 40.0f);
+    queue.pump();
+    replies.heard.clear();
+    send(1);
+    EXPECT_TRUE(replies.heard.empty());
+    EXPECT_TRUE(controller.achievementsViewShown());
+    queue.pump();
+    ASSERT_EQ(Tovik::Alerts::shared().recorded().size(), 1u);
+    const Tovik::Alerts::Record& shown = Tovik::Alerts::shared().recorded()[0];
+    EXPECT_EQ(shown.alert.title, "Ada");
+    EXPECT_NE(shown.alert.message.find("ACH_CONFIDENCE: 100 %"), std::string::npos) << shown.alert.message;
+    EXPECT_NE(shown.alert.message.find("ACH_PERSISTENCE: 40 %"), std::string::npos) << shown.alert.message;
+    // Closing it is the view's end.
+    queue.pump();
+    EXPECT_FALSE(controller.achievementsViewShown());
+    Tovik::Alerts::shared().clearRecorded();
 }
 
 TEST(LocalGameServicesTest, ACorruptFileIsSetAsideAndTheServiceStartsEmpty) {
