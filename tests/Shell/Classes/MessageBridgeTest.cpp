@@ -105,8 +105,10 @@ struct Expected {
     std::vector<int> replies;
 };
 
-// What the bridge answers on this platform, where the services behind the
-// social, achievements, cloud and developer messages are absent.
+// What the bridge answers for a controller given no achievements service and
+// no cloud store (nobody signed in: 1 answers 2; 1097 answers 0), on a
+// platform without the social and developer services. The answers with the
+// services present are the achievements-view and cloud-copy tests'.
 std::map<int, Expected> expectedAnswers() {
     std::map<int, Expected> table;
     const int consumedQuietly[] = {1005, 1009, 1010, 1013, 1025, 1033, 1038, 1040, 1041, 1042, 1043, 1044,
