@@ -4,6 +4,7 @@
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
 #include "EAGLView.h"
+#include "FacebookManager.h"
 #include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
@@ -134,8 +135,9 @@ void TovikGameViewController::initializeGame() {
     mQndtexHandler = std::make_unique<FileManager::FH_ZipFileSystem>(content + "/Tovik/qndtex.bin", "/Tovik/Textures/");
     FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, mQndtexHandler.get());
 
-    // 9-11: Game Center, the social network and the cloud copy are not on the
-    // desktop; the user's folders and the language are.
+    // 9-11: Game Center and the cloud copy are not on the desktop; the social
+    // network is (recorded locally), and so are the user's folders and the language.
+    initFacebookManager();
     createUserFolders();
     initLocalization();
 

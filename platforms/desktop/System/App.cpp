@@ -141,6 +141,7 @@ bool App::start() {
     mViewController->setLogLevelOverride(mSettings.logLevel);
     mViewController->setReachabilityHost(mSettings.reachabilityHost);
     mViewController->setLinks(mSettings.links);
+    mViewController->setSocial(mSettings.social);
     mViewController->setLogMessages(mSettings.logMessages);
     LinkOpener::shared().setHeadless(mSettings.headless);
     GuidedAccess::shared().setEnabled(mSettings.guidedAccess);
