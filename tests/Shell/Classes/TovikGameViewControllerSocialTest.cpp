@@ -328,6 +328,20 @@ TEST_F(SocialBridgeTest, LikeMessagesWithoutTheirIdsAreConsumedAndAskNothing) {
     EXPECT_FALSE(controller.hasPendingLike());
 }
 
+TEST_F(SocialBridgeTest, ATokenThatRanOutWhileAwayLogsThePlayerOutOnReturn) {
+    client->nextExpiry = std::time(nullptr) - 1;
+    send(1076);
+    client->openSessionNow({"publish_stream"});
+    ASSERT_TRUE(controller.facebookManager()->IsLoggedIn());
+    ASSERT_TRUE(std::filesystem::exists(library / "facebook_access.bin"));
+    controller.backFromSuspension();
+    EXPECT_FALSE(controller.facebookManager()->IsLoggedIn());
+    EXPECT_FALSE(std::filesystem::exists(library / "facebook_access.bin"));
+    recorder.clear();
+    send(1074);
+    EXPECT_EQ(recorder.intOf(1075, "isLoggedIn"), 0);
+}
+
 // The sheet and the dialog stop the booted game's loop until they close.
 class SocialSheetTest : public TestSupport::GLTest {
 protected:
