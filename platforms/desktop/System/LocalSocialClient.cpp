@@ -137,7 +137,7 @@ int LocalSocialClient::startGraphRequest(const GraphRequest& request) {
         answer_internal(id, {{"name", mAccount}});
     } else if (endsWith("/likes")) {
         fail_internal(id, "there is no social page on the desktop to like");
-    } else if (path == "me/photos" || path == "me/feed" || path.rfind("me/", 0) == 0) {
+    } else if (path.rfind("me/", 0) == 0) {
         const std::string kind = path == "me/photos" ? "photo" : path == "me/feed" ? "feed" : "action";
         std::map<std::string, std::string> values = request.parameters;
         values["path"] = path;
