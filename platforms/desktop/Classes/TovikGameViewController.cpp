@@ -4,6 +4,7 @@
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
 #include "EAGLView.h"
+#include "FacebookManager.h"
 #include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
@@ -144,9 +145,10 @@ void TovikGameViewController::initializeGame() {
     mQndtexHandler = std::make_unique<FileManager::FH_ZipFileSystem>(content + "/Tovik/qndtex.bin", "/Tovik/Textures/");
     FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, mQndtexHandler.get());
 
-    // 9-11: the achievements manager, the cloud copy, the user's folders and
-    // the language; the social network is not on the desktop.
+    // 9-11: the achievements manager, the social network (recorded locally),
+    // the cloud copy, the user's folders and the language.
     createGameCenterManager();
+    initFacebookManager();
     initiCloudAvailability();
     createUserFolders();
     initLocalization();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "AdMediationDelegate.h"
+#include "FacebookManagerDelegate.h"
 #include "IO/FileManager.h"
 #include "Math/Rect.h"
 #include "System/BridgeLinks.h"
+#include "System/SocialPicture.h"
+#include "System/SocialSettings.h"
+#include "System/TweetComposer.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,11 +30,13 @@ class CloudKeyValueStore;
 class EAGLView;
 class GameCenterManager;
 class GameServices;
+class FacebookManager;
 class GLContext;
 class OfferWallComponent;
 class PList;
 class ScreenLoader;
 class SkeletonCharacterSource;
+class SocialClient;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
 struct Notification;
@@ -39,7 +45,7 @@ struct Notification;
 // first frame and then drives one frame per display refresh. The view is the
 // window's, not this controller's; the context and everything the boot makes
 // are its own.
-class TovikGameViewController : public AdMediationDelegate {
+class TovikGameViewController : public AdMediationDelegate, public FacebookManagerDelegate {
 public:
     typedef std::function<std::shared_ptr<GLContext>()> ContextMaker;
 
@@ -283,6 +289,27 @@ public:
     void bannerWillTakeOverFullScreen(AdBannerView*) override { showAdContainer(); }
     void bannerWillDismissFullScreen(AdBannerView*) override { hideAdContainer(); }
     void bannerFailed(AdBannerView*, const std::string&) override { hideAdContainer(); }
+    // The social network and the tweet sheet (TovikGameViewControllerSocial.cpp).
+    // A client or sheet maker left unset is the desktop's own, recording
+    // into the Library's "social" folder. Set before the boot.
+    void setSocial(const SocialSettings& settings, std::shared_ptr<SocialClient> client = nullptr,
+                   TweetComposer::Maker makeComposer = nullptr);
+    // The boot's step 10: the likes store in the Library's "Documents" and
+    // the social-network manager with this controller as its delegate.
+    void initFacebookManager();
+    FacebookManager* facebookManager() const { return mFacebookManager.get(); }
+    bool twitterAvailable() const { return mTwitterAvailable; }
+    bool hasPendingLike() const { return mHasPendingLike; }
+    bool hasPendingActionToPublish() const { return mHasPendingActionToPublish; }
+    const SocialPicture& screenShot() const { return mScreenShot; }
+    // The manager's reports.
+    void permissionsSuccess() override;
+    void loginSuccess() override;
+    void loginFailed(bool cancelled) override;
+    void logoutSuccess() override;
+    void requestSuccessful(int type, const nlohmann::json& arrayOfDictionaries) override;
+    void requestFailed(int type, const SocialClient::Error& error) override;
+    void dialogFinished() override;
 
 private:
     // The engine-message handlers, kept with their dispatch table in their own
@@ -296,6 +323,15 @@ private:
 
     void setContext_internal();
     void firstFrame_internal();
+    // The social and sharing messages (1065, 1071, 1074-1079, 1102-1108).
+    int socialMessageRx_internal(const Quendal::Message& message);
+    // The frame on screen, row 0 the top; empty without a GL context.
+    SocialPicture getUIImageFromScreen_internal();
+    void tweet_internal(const Quendal::Message& message);
+    void postToFeed_internal(const Quendal::Message& message);
+    void levelLikes_internal(const Quendal::Message& message);
+    void publishAction_internal(const Quendal::Message& message);
+    void broadcastLoggedIn_internal();
     void retryVoiceDownload_internal(float dt);
     // Keeps the fetch, merge and send cycle to a few sends: the outermost of
     // the three cloud operations resets the count.
@@ -372,6 +408,24 @@ private:
     int mDisplayLinksInstalled = 0;
     std::vector<std::string> mSaveImageHosts;
     std::vector<std::string> mImageDownloads;
+
+    // The social network: the client outlives the manager that calls it.
+    SocialSettings mSocialSettings;
+    std::shared_ptr<SocialClient> mSocialClient;
+    TweetComposer::Maker mMakeTweetComposer;
+    std::unique_ptr<FacebookManager> mFacebookManager;
+    bool mTwitterAvailable = true;
+    SocialPicture mScreenShot;
+    bool mHasPendingLike = false;
+    std::string mPendingLevelPackID;
+    std::string mPendingLevelID;
+    bool mHasPendingActionToPublish = false;
+    std::string mPendingFacebookActionType;
+    std::string mPendingFacebookObjectType;
+    std::string mPendingFacebookObjectTitle;
+    std::string mPendingFacebookPhotoIndex;
+    // Sheet completions queued past this controller's life find it empty.
+    std::shared_ptr<int> mSocialAlive = std::make_shared<int>(0);
 };
 
 }  // namespace Tovik

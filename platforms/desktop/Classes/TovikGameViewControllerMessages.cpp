@@ -124,6 +124,10 @@ struct TovikGameViewController::MessageHandlers {
 
     static int nothing(TovikGameViewController&, const Message&) { return Consumed; }
 
+    static int social(TovikGameViewController& controller, const Message& message) {
+        return controller.socialMessageRx_internal(message);
+    }
+
     static int achievementUnlocked(TovikGameViewController& controller, const Message& message) {
         std::string identifier;
         float percent = 0.0f;
@@ -441,19 +445,9 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int requestTwitterAvailable(TovikGameViewController&, const Message&) {
-        broadcast_internal(1066, intReply_internal("isAvailable", 0));
-        return PassedOn;
-    }
-
     static int requestTwitterAvailableForShare(TovikGameViewController&, const Message&) {
         broadcast_internal(1073, intReply_internal("isAvailable", GameSettings::enabledFeatures[3] ? 1 : 0));
         return PassedOn;
-    }
-
-    static int requestFacebookLoggedIn(TovikGameViewController&, const Message&) {
-        broadcast_internal(1075, intReply_internal("isLoggedIn", 0));
-        return Consumed;
     }
 
     static int languageChanged(TovikGameViewController& controller, const Message&) {
@@ -479,17 +473,6 @@ struct TovikGameViewController::MessageHandlers {
 
     static int requestCloudAvailable(TovikGameViewController& controller, const Message&) {
         broadcast_internal(1098, intReply_internal("iCloudAvailable", controller.mICloudAvailable ? 1 : 0));
-        return Consumed;
-    }
-
-    static int requestLevelLikeState(TovikGameViewController&, const Message& message) {
-        if (message.mProperties.getValueForKey("LevelPackID") == nullptr ||
-            message.mProperties.getValueForKey("LevelID") == nullptr)
-            return Consumed;
-        PropertyList reply;
-        reply.setValueForKey("NumberLikes", Property(0));
-        reply.setValueForKey("UserLikes", Property(0));
-        broadcast_internal(1105, reply);
         return Consumed;
     }
 
@@ -568,22 +551,22 @@ struct TovikGameViewController::MessageHandlers {
         set(1052, requestDownloadAvailable, C);
         set(1054, nothing, C);
         set(1058, requestGameTransitionAvailable, C);
-        set(1065, requestTwitterAvailable, P);
-        set(1071, nothing, P);
+        set(1065, social, P);
+        set(1071, social, P);
         set(1072, requestTwitterAvailableForShare, P);
-        set(1074, requestFacebookLoggedIn, C);
-        set(1076, nothing, C);
-        set(1077, nothing, C);
-        set(1079, nothing, P);
+        set(1074, social, C);
+        set(1076, social, C);
+        set(1077, social, C);
+        set(1079, social, P);
         set(1081, languageChanged, C);
         set(1082, openInAppURL, C);
         set(1096, fetchCloudPlayerData, P);
         set(1097, requestCloudAvailable, C);
-        set(1102, nothing, C);
-        set(1103, nothing, C);
-        set(1104, requestLevelLikeState, C);
-        set(1106, nothing, C);
-        set(1108, nothing, C);
+        set(1102, social, C);
+        set(1103, social, C);
+        set(1104, social, C);
+        set(1106, social, C);
+        set(1108, social, C);
         set(1115, nothing, C);
         set(1117, clearCloudData, P);
         set(1119, requestBannerHeight, C);

@@ -149,6 +149,7 @@ bool App::start() {
     mViewController->setLogLevelOverride(mSettings.logLevel);
     mViewController->setReachabilityHost(mSettings.reachabilityHost);
     mViewController->setLinks(mSettings.links);
+    mViewController->setSocial(mSettings.social);
     mViewController->setLogMessages(mSettings.logMessages);
     if (!mSettings.cloudStoreFolder().empty()) {
         mViewController->setCloudStore(std::make_shared<FolderKeyValueStore>(mSettings.cloudStoreFolder()));

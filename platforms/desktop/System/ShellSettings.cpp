@@ -93,6 +93,23 @@ void readLinks(const nlohmann::json& root, BridgeLinks& links) {
     readStrings(object, "siblingSchemes", links.siblingSchemes);
 }
 
+void readSocial(const nlohmann::json& root, SocialSettings& social) {
+    auto found = root.find("social");
+    if (found == root.end() || !found->is_object()) return;
+    const nlohmann::json& object = *found;
+    readString(object, "pageId", social.pageId);
+    readString(object, "appId", social.appId);
+    readString(object, "appNamespace", social.appNamespace);
+    readString(object, "objectPageHost", social.objectPageHost);
+    readString(object, "iconPicture", social.iconPicture);
+    readString(object, "storePage", social.storePage);
+    auto account = object.find("account");
+    if (account != object.end() && account->is_string()) {
+        social.account = account->get<std::string>();
+        social.accountSet = true;
+    }
+}
+
 }  // namespace
 
 bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSettings& out) {
@@ -157,6 +174,7 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
+    readSocial(root, social);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeLinks.h"
+#include "SocialSettings.h"
 
 #include <map>
 #include <string>
@@ -67,6 +68,8 @@ struct ShellSettings {
     BridgeLinks links;
     // The device starts in guided access.
     bool guidedAccess = false;
+    // The social network: page, application and the feed post's addresses.
+    SocialSettings social;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);

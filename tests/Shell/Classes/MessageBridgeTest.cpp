@@ -135,7 +135,8 @@ std::map<int, Expected> expectedAnswers() {
     table[1072] = {false, {1073}};
     table[1074] = {true, {1075}};
     table[1097] = {true, {1098}};
-    table[1104] = {true, {1105}};
+    // A level whose likes are not cached is not answered: the cache is filled instead.
+    table[1104] = {true, {}};
     table[1119] = {true, {1120}};
     table[1127] = {true, {}};
     table[1130] = {true, {}};

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,4 +274,29 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
                                          "quit\n");
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
+}
+
+TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((user + "/tovik.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Stars=3, Unlocked=1, TimesPlayed=1, TimesFinished=1 "
+                               "WHERE PackName='LP_ONE'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/share_pack.txt --user-dir " + user,
+                                      dir);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::ifstream posts(user + "/social/posts.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(posts, line)) << run.out;
+    EXPECT_NE(line.find("\"kind\":\"tweet\""), std::string::npos) << line;
+    EXPECT_NE(line.find("#splorvik"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"capture\":\"capture-1.png\""), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
+    ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
+    EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
 }
