@@ -13,6 +13,7 @@
 #include "LocalAdInterstitial.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/OperationQueue.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
 #include "Sound/SoundManager.h"
@@ -52,6 +53,10 @@ TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, c
     : mView(view), mClock(clock), mPaths(paths) {}
 
 TovikGameViewController::~TovikGameViewController() {
+    // A picture still on its way is dropped, and its transfer stopped at once.
+    *mAlive = false;
+    *mPictureCancel = true;
+    mPictureQueue.reset();
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     mMessageForwarder.reset();

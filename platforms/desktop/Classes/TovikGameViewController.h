@@ -2,8 +2,12 @@
 
 #include "AdMediationDelegate.h"
 #include "IO/FileManager.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/QXNReferralStoreViewControllerDelegate.h"
 #include "System/BridgeLinks.h"
+#include "System/RgbaImage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +25,7 @@ class Clock;
 class EAGLView;
 class GLContext;
 class LocalAdInterstitial;
+class OperationQueue;
 class PList;
 class ScreenLoader;
 class SkeletonCharacterSource;
@@ -32,7 +37,7 @@ struct Notification;
 // first frame and then drives one frame per display refresh. The view is the
 // window's, not this controller's; the context and everything the boot makes
 // are its own.
-class TovikGameViewController : public AdMediationDelegate {
+class TovikGameViewController : public AdMediationDelegate, public QXNReferralStoreViewControllerDelegate {
 public:
     typedef std::function<std::shared_ptr<GLContext>()> ContextMaker;
 
@@ -118,6 +123,38 @@ public:
     // A notification that arrived while the game is on screen; the game
     // shows nothing for it.
     void didReceiveRemoteNotificationInGame(const std::string&) {}
+
+    // Screen capture, saved pictures, the referral store and in-app links
+    // (TovikGameViewControllerPictures.cpp).
+    //
+    // The frame drawn last, w x h pixels for the screen's points times its
+    // scale, row 0 the top.
+    RgbaImage getUIImageFromScreen();
+    // The capture a sharing dialog is using; a memory warning releases it
+    // unless GameSettings::isTakingScreenShot holds it.
+    void setScreenShot(std::unique_ptr<RgbaImage> picture) { mScreenShot = std::move(picture); }
+    const RgbaImage* screenShot() const { return mScreenShot.get(); }
+    // Fetches the picture (60 s, at most 16 MiB) on a worker; back on the main
+    // queue it is decoded, and only a picture that decodes is written, as a
+    // PNG under a new name in picturesFolder(). The player hears which: a
+    // failed transfer, decode or write saves nothing and says so.
+    void downloadImageToPhotoRoll(const std::string& address);
+    void setPicturesFolder(const std::string& folder) { mPicturesFolder = folder; }
+    const std::string& picturesFolder() const { return mPicturesFolder; }
+    // $XDG_PICTURES_DIR/Tovik, else ~/Pictures/Tovik; base replaces the first part.
+    static std::string defaultPicturesFolder(const std::string& base = std::string());
+    int picturesDownloading() const;
+    // Where the save's alert goes (title, message); without one it is only logged.
+    typedef std::function<void(const std::string& title, const std::string& message)> AlertSink;
+    void setAlertSink(AlertSink sink) { mAlertSink = std::move(sink); }
+    const std::vector<std::string>& savedPictures() const { return mSavedPictures; }
+
+    // 1010: the store takes the window; 1082: stops the frame loop, opens nothing.
+    void goReferralStore();
+    void goInAppUrl(const std::string& url, bool append);
+    void referralStoreViewControllerDidFinish(QXNReferralStoreViewController& store) override;
+    // What the store is made with: the web view backend and the link opener.
+    void setStorePlatform(const QXNReferralStoreViewController::Platform& platform) { mStorePlatform = platform; }
 
     // An opened URL. Picture links are accepted only as https on one of
     // these hosts; the accepted addresses are kept, in order.
@@ -256,6 +293,18 @@ private:
     int mDisplayLinksInstalled = 0;
     std::vector<std::string> mSaveImageHosts;
     std::vector<std::string> mImageDownloads;
+
+    void pictureArrived_internal(const std::string& address, bool transferred, const std::string& bytes);
+    void pictureAlert_internal(bool saved);
+
+    std::unique_ptr<RgbaImage> mScreenShot;
+    std::string mPicturesFolder;
+    std::vector<std::string> mSavedPictures;
+    AlertSink mAlertSink;
+    QXNReferralStoreViewController::Platform mStorePlatform;
+    std::unique_ptr<OperationQueue> mPictureQueue;
+    std::shared_ptr<std::atomic<bool>> mPictureCancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Tovik

@@ -12,6 +12,12 @@
 #include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
+#include "Platform/WebView.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/ReferralStoreSettings.h"
+#if TOVIK_HAVE_WEBKIT
+#include "WebKitWebView.h"
+#endif
 #include "Platform/UserDefaults.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -130,6 +136,14 @@ bool App::start() {
     if (!mSettings.analyticsAppKey.empty()) analytics.appKey = mSettings.analyticsAppKey;
     if (!mSettings.analyticsSecret.empty()) analytics.appSecret = mSettings.analyticsSecret;
     QXDAnalyticsSettings::setShared(analytics);
+    ReferralStoreSettings store;
+    store.bootstrapUrl = mSettings.storeBootstrapUrl;
+    store.configUrl = mSettings.storeConfigUrl;
+    store.defaultStoreUrl = mSettings.storeDefaultUrl;
+    store.keyId = mSettings.storeKeyId;
+    store.secret = mSettings.storeSecret;
+    store.resourceFolder = mSettings.bundle + "/Content/Tovik/ReferralStore";
+    ReferralStoreSettings::setShared(store);
 
     mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
     if (!mContext) return false;
@@ -162,6 +176,13 @@ bool App::start() {
     mViewController->viewDidAppear();
     mTouchInput = std::make_unique<TouchInput>(*mView, device.scale);
     mViewController->setSaveImageHosts(mSettings.saveImageHosts);
+    mViewController->setPicturesFolder(TovikGameViewController::defaultPicturesFolder(mSettings.picturesDir));
+    QXNReferralStoreViewController::Platform storePlatform;
+    // The store's foreign links leave through the shell's link opener, which
+    // opens only web addresses and, headless, opens nothing.
+    storePlatform.openURL = [](const std::string& url) { return LinkOpener::shared().openURL(url); };
+    storePlatform.makeWebView = makeStoreWebView_internal(mSettings.headless);
+    mViewController->setStorePlatform(storePlatform);
     TovikGameAppDelegate* delegate = mAppDelegate.get();
     mLifecycle = std::make_unique<AppLifecycle>([delegate](AppLifecycle::Call call) {
         switch (call) {
@@ -258,6 +279,7 @@ void App::setScript(const ShellScript& script) {
     ShellScriptPlayer::Target target;
     target.event = [this](const SDL_Event& event) {
         handleDeviceEvent(event);
+        if (storeTouch_internal(event)) return;
         if (mTouchInput) mTouchInput->handleEvent(event);
     };
     target.lifecycle = [this](ShellScript::Kind kind) {
@@ -332,6 +354,7 @@ bool App::refresh() {
     while (SDL_PollEvent(&event)) {
         handleDeviceEvent(event);
         if (event.type == SDL_QUIT) mQuit = true;
+        if (storeTouch_internal(event)) continue;
         mTouchInput->handleEvent(event);
     }
     MainQueue::shared().pump();
@@ -355,6 +378,32 @@ bool App::refresh() {
     if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
+}
+
+bool App::storeTouch_internal(const SDL_Event& event) {
+    QXNReferralStoreViewController* store = mAppDelegate ? mAppDelegate->rootStore() : nullptr;
+    if (store == nullptr || store->webView() == nullptr) return false;
+    const WebRect& frame = store->viewFrame();
+    // The page takes every touch while it is up; only a lift is a press.
+    if (event.type == SDL_FINGERUP) {
+        store->webView()->touch(event.tfinger.x * frame.width, event.tfinger.y * frame.height);
+    } else if (event.type == SDL_MOUSEBUTTONUP && event.button.which != SDL_TOUCH_MOUSEID) {
+        const float scale = DeviceInfo::shared().scale > 0.0f ? DeviceInfo::shared().scale : 1.0f;
+        store->webView()->touch(float(event.button.x) / scale, float(event.button.y) / scale);
+    }
+    return event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP || event.type == SDL_FINGERMOTION ||
+           event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION;
+}
+
+std::function<std::unique_ptr<WebView>()> App::makeStoreWebView_internal(bool headless) {
+    // Headless, the store gets its recording view; a window gets WebKit when
+    // the build has it.
+#if TOVIK_HAVE_WEBKIT
+    if (!headless) return []() -> std::unique_ptr<WebView> { return std::make_unique<WebKitWebView>(); };
+#else
+    (void)headless;
+#endif
+    return nullptr;
 }
 
 int App::run() {

@@ -44,6 +44,7 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
     else if (key == "--memory-mb") return readInt(value, 0, 1 << 24, s.memoryMB);
     else if (key == "--bundle") s.bundle = value;
     else if (key == "--user-dir") s.userDir = value;
+    else if (key == "--pictures-dir") s.picturesDir = value;
     else if (key == "--lang") s.lang = value;
     else if (key == "--log-level") return readInt(value, 0, 5, s.logLevel);
     else if (key == "--launch-push-uri") {
@@ -143,6 +144,19 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
+    auto store = root.find("referralStore");
+    if (store != root.end() && store->is_object()) {
+        readString(*store, "bootstrapUrl", storeBootstrapUrl);
+        readString(*store, "configUrl", storeConfigUrl);
+        readString(*store, "defaultStoreUrl", storeDefaultUrl);
+        readString(*store, "keyId", storeKeyId);
+        readString(*store, "secret", storeSecret);
+    }
+    auto promoter = root.find("promoter");
+    if (promoter != root.end() && promoter->is_object()) {
+        readString(*promoter, "endpoint", promoterEndpoint);
+        readString(*promoter, "errorDomainPrefix", promoterErrorDomainPrefix);
+    }
     return true;
 }
 

@@ -36,6 +36,8 @@ struct ShellSettings {
     std::string scriptFile;
     // Prints each engine message the shell handles, its replies and verdict.
     bool logMessages = false;
+    // Where saved pictures go, in place of $XDG_PICTURES_DIR (a "Tovik" folder under it).
+    std::string picturesDir;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -55,6 +57,15 @@ struct ShellSettings {
     BridgeLinks links;
     // The device starts in guided access.
     bool guidedAccess = false;
+    // The referral store's addresses and key ("referralStore": an object of texts).
+    std::string storeBootstrapUrl;
+    std::string storeConfigUrl;
+    std::string storeDefaultUrl;
+    std::string storeKeyId;
+    std::string storeSecret;
+    // The promoter's endpoint and error-domain prefix ("promoter").
+    std::string promoterEndpoint;
+    std::string promoterErrorDomainPrefix;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);
