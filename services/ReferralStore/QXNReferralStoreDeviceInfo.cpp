@@ -13,7 +13,9 @@ std::string languagePart_internal(const std::string& tag) {
     return tag.substr(0, tag.find_first_of("-_.@"));
 }
 
-std::string countryPart_internal(const std::string& tag) {
+std::string countryPart_internal(const std::string& fullTag) {
+    // "de_AT.UTF-8@euro": the encoding and modifier are no part of the country.
+    const std::string tag = fullTag.substr(0, fullTag.find_first_of(".@"));
     const size_t start = tag.find_first_of("-_");
     if (start == std::string::npos) return std::string();
     const size_t end = tag.find_first_of(".@-_", start + 1);

@@ -309,6 +309,7 @@ void QXNReferralStoreViewController::logQXDAnalyticsEventWithDict(const Fields* 
             if (found != fields->end() && found->second != "null") context[key] = found->second;
         }
     }
+    QXN_LOG("ad_action creative=%s type=%s", context["creative"].c_str(), context["type"].c_str());
     PList event = PList::dict();
     for (const auto& [key, value] : context) event.mutableDict()[key] = PList::string(value);
     if (mPlatform.analyticsSink) {

@@ -5,6 +5,7 @@
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
 #include "Clock.h"
+#include "BuildInfo.h"
 #include "DeviceInfo.h"
 #include "GuidedAccess.h"
 #include "LinkOpener.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using Quendal::Logger;
 
@@ -120,6 +122,9 @@ bool App::start() {
     mSettings.loadFiles();
 
     ServiceEnvironment environment = ServiceEnvironment::shared();
+    // The store and the promoter name the application by these.
+    if (environment.bundleIdentifier.empty()) environment.bundleIdentifier = "example.tovikgame.tovik";
+    if (environment.bundleVersion.empty()) environment.bundleVersion = BuildInfo::version();
     environment.model = "Desktop";
     environment.systemName = "Linux";
     environment.idiom = device.isPad ? "pad" : "phone";
@@ -376,6 +381,11 @@ bool App::refresh() {
     // A swap synced to the display paces a drawn frame; anything else would
     // spin at full speed, so the loop waits for the next 1/60 s itself.
     if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
+    // The store's page loads in real time: while it has the window even a
+    // headless run waits out each refresh, so a script's waits are seconds
+    // the network really had.
+    if (mSettings.headless && !drawn && mAppDelegate->rootStore() != nullptr)
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
 }

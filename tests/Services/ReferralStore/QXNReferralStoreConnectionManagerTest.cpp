@@ -100,6 +100,8 @@ TEST(ReferralStoreDeviceInfoTest, LanguageRule) {
         {.first = "de", .locale = "de_AT.UTF-8", .language = "de-AT"},
         {.first = "", .locale = "fr_FR.UTF-8", .language = "en_US"},  // no preferred language
         {.first = "fr", .locale = "C", .language = "fr-"},
+        {.first = "en", .locale = "C.UTF-8", .language = "en-"},  // the encoding names no country
+        {.first = "pt", .locale = "pt_BR.UTF-8@latin", .language = "pt-BR"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QXNReferralStoreDeviceInfo::languageFor(c.first, c.locale), c.language) << c.first << " " << c.locale;
