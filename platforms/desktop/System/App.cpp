@@ -187,6 +187,13 @@ bool App::start() {
     // opens only web addresses and, headless, opens nothing.
     storePlatform.openURL = [](const std::string& url) { return LinkOpener::shared().openURL(url); };
     storePlatform.makeWebView = makeStoreWebView_internal(mSettings.headless);
+#if TOVIK_HAVE_WEBKIT
+    if (!mSettings.headless) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mContext->window(), &x, &y);
+        WebKitWebView::setHostWindow(x, y, device.scale);
+    }
+#endif
     mViewController->setStorePlatform(storePlatform);
     TovikGameAppDelegate* delegate = mAppDelegate.get();
     mLifecycle = std::make_unique<AppLifecycle>([delegate](AppLifecycle::Call call) {
@@ -363,6 +370,15 @@ bool App::refresh() {
         mTouchInput->handleEvent(event);
     }
     MainQueue::shared().pump();
+#if TOVIK_HAVE_WEBKIT
+    // The page's window lives on GTK's events; the game's frames stop meanwhile.
+    if (!mSettings.headless && mAppDelegate->rootStore() != nullptr) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mContext->window(), &x, &y);
+        WebKitWebView::setHostWindow(x, y, DeviceInfo::shared().scale);
+        WebKitWebView::pumpEvents();
+    }
+#endif
     if (mQuit) return false;
 
     ++mRefreshes;
@@ -409,7 +425,8 @@ std::function<std::unique_ptr<WebView>()> App::makeStoreWebView_internal(bool he
     // Headless, the store gets its recording view; a window gets WebKit when
     // the build has it.
 #if TOVIK_HAVE_WEBKIT
-    if (!headless) return []() -> std::unique_ptr<WebView> { return std::make_unique<WebKitWebView>(); };
+    if (!headless && WebKitWebView::initialiseToolkit())
+        return []() -> std::unique_ptr<WebView> { return std::make_unique<WebKitWebView>(); };
 #else
     (void)headless;
 #endif
