@@ -5,6 +5,7 @@
 #include "Messaging/Message.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/Crypto.h"
+#include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PList.h"
 #include "Platform/UserDefaults.h"
@@ -23,6 +24,32 @@ const char* const kPushScheme = "tovikgame://";
 const char* const kAdvertisingIdKey = "TovikAdvertisingIdentifier";
 
 }  // namespace
+
+TovikGameAppDelegate::TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys)
+    : mViewController(viewController), mKeys(keys) {}
+
+TovikGameAppDelegate::~TovikGameAppDelegate() { *mAlive = false; }
+
+void TovikGameAppDelegate::switchRootViewController(std::unique_ptr<QXNReferralStoreViewController> store) {
+    if (!store) return;
+    mRetiredStore.reset();
+    mRootStore = std::move(store);
+    mRootViewController = nullptr;
+    mRootStore->viewDidLoad();
+    mRootStore->viewWillAppear();
+}
+
+void TovikGameAppDelegate::resetRootViewController() {
+    if (mRootStore) {
+        mRootStore->viewWillDisappear();
+        mRetiredStore = std::move(mRootStore);
+        std::weak_ptr<bool> alive = mAlive;
+        MainQueue::shared().post([this, alive]() {
+            if (!alive.expired() && *alive.lock()) mRetiredStore.reset();
+        });
+    }
+    mRootViewController = mViewController;
+}
 
 bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     readLaunchOptions(options);

@@ -20,6 +20,7 @@
 #include "Platform/MainQueue.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/OperationQueue.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
 #include "Sound/SoundManager.h"
@@ -59,6 +60,10 @@ TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, c
     : mView(view), mClock(clock), mPaths(paths) {}
 
 TovikGameViewController::~TovikGameViewController() {
+    // A picture still on its way is dropped, and its transfer stopped at once.
+    *mAlive = false;
+    *mPictureCancel = true;
+    mPictureQueue.reset();
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     unregisteriCloudNotifications();

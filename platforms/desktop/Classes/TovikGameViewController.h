@@ -4,11 +4,15 @@
 #include "FacebookManagerDelegate.h"
 #include "IO/FileManager.h"
 #include "Math/Rect.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/QXNReferralStoreViewControllerDelegate.h"
 #include "System/BridgeLinks.h"
+#include "System/RgbaImage.h"
 #include "System/SocialPicture.h"
 #include "System/SocialSettings.h"
 #include "System/TweetComposer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,11 +32,12 @@ class AdInterstitial;
 class Clock;
 class CloudKeyValueStore;
 class EAGLView;
+class FacebookManager;
 class GameCenterManager;
 class GameServices;
-class FacebookManager;
 class GLContext;
 class OfferWallComponent;
+class OperationQueue;
 class PList;
 class ScreenLoader;
 class SkeletonCharacterSource;
@@ -45,7 +50,9 @@ struct Notification;
 // first frame and then drives one frame per display refresh. The view is the
 // window's, not this controller's; the context and everything the boot makes
 // are its own.
-class TovikGameViewController : public AdMediationDelegate, public FacebookManagerDelegate {
+class TovikGameViewController : public AdMediationDelegate,
+                                public FacebookManagerDelegate,
+                                public QXNReferralStoreViewControllerDelegate {
 public:
     typedef std::function<std::shared_ptr<GLContext>()> ContextMaker;
 
@@ -144,6 +151,38 @@ public:
     // A notification that arrived while the game is on screen; the game
     // shows nothing for it.
     void didReceiveRemoteNotificationInGame(const std::string&) {}
+
+    // Screen capture, saved pictures, the referral store and in-app links
+    // (TovikGameViewControllerPictures.cpp).
+    //
+    // The frame drawn last, w x h pixels for the screen's points times its
+    // scale, row 0 the top.
+    RgbaImage getUIImageFromScreen();
+    // The capture a sharing dialog is using; a memory warning releases it
+    // unless GameSettings::isTakingScreenShot holds it.
+    void setScreenShot(std::unique_ptr<RgbaImage> picture) { mScreenShot = std::move(picture); }
+    const RgbaImage* screenShot() const { return mScreenShot.get(); }
+    // Fetches the picture (60 s, at most 16 MiB) on a worker; back on the main
+    // queue it is decoded, and only a picture that decodes is written, as a
+    // PNG under a new name in picturesFolder(). The player hears which: a
+    // failed transfer, decode or write saves nothing and says so.
+    void downloadImageToPhotoRoll(const std::string& address);
+    void setPicturesFolder(const std::string& folder) { mPicturesFolder = folder; }
+    const std::string& picturesFolder() const { return mPicturesFolder; }
+    // $XDG_PICTURES_DIR/Tovik, else ~/Pictures/Tovik; base replaces the first part.
+    static std::string defaultPicturesFolder(const std::string& base = std::string());
+    int picturesDownloading() const;
+    // Where the save's alert goes (title, message); without one it is only logged.
+    typedef std::function<void(const std::string& title, const std::string& message)> AlertSink;
+    void setAlertSink(AlertSink sink) { mAlertSink = std::move(sink); }
+    const std::vector<std::string>& savedPictures() const { return mSavedPictures; }
+
+    // 1010: the store takes the window; 1082: stops the frame loop, opens nothing.
+    void goReferralStore();
+    void goInAppUrl(const std::string& url, bool append);
+    void referralStoreViewControllerDidFinish(QXNReferralStoreViewController& store) override;
+    // What the store is made with: the web view backend and the link opener.
+    void setStorePlatform(const QXNReferralStoreViewController::Platform& platform) { mStorePlatform = platform; }
 
     // An opened URL. Picture links are accepted only as https on one of
     // these hosts; the accepted addresses are kept, in order.
@@ -301,7 +340,7 @@ public:
     bool twitterAvailable() const { return mTwitterAvailable; }
     bool hasPendingLike() const { return mHasPendingLike; }
     bool hasPendingActionToPublish() const { return mHasPendingActionToPublish; }
-    const SocialPicture& screenShot() const { return mScreenShot; }
+    const SocialPicture& socialShot() const { return mSocialShot; }
     // The manager's reports.
     void permissionsSuccess() override;
     void loginSuccess() override;
@@ -415,7 +454,7 @@ private:
     TweetComposer::Maker mMakeTweetComposer;
     std::unique_ptr<FacebookManager> mFacebookManager;
     bool mTwitterAvailable = true;
-    SocialPicture mScreenShot;
+    SocialPicture mSocialShot;
     bool mHasPendingLike = false;
     std::string mPendingLevelPackID;
     std::string mPendingLevelID;
@@ -426,6 +465,17 @@ private:
     std::string mPendingFacebookPhotoIndex;
     // Sheet completions queued past this controller's life find it empty.
     std::shared_ptr<int> mSocialAlive = std::make_shared<int>(0);
+    void pictureArrived_internal(const std::string& address, bool transferred, const std::string& bytes);
+    void pictureAlert_internal(bool saved);
+
+    std::unique_ptr<RgbaImage> mScreenShot;
+    std::string mPicturesFolder;
+    std::vector<std::string> mSavedPictures;
+    AlertSink mAlertSink;
+    QXNReferralStoreViewController::Platform mStorePlatform;
+    std::unique_ptr<OperationQueue> mPictureQueue;
+    std::shared_ptr<std::atomic<bool>> mPictureCancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Tovik

@@ -133,7 +133,7 @@ void TovikGameViewController::didReceiveMemoryWarning() {
     }
     TextureManager::getManager()->memoryWarning(true);
     SoundManager::getInstancePtr()->optimize(true);
-    // No screen capture is kept by this build, so there is none to release.
+    if (!GameSettings::isTakingScreenShot) mScreenShot.reset();
 }
 
 void TovikGameViewController::suspended() {
@@ -204,6 +204,7 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             if (secure && listed && !host.empty()) {
                 Logger::printf(kTag, Logger::SEV_DEBUG, "image URL: %s\n", address.c_str());
                 mImageDownloads.push_back(address);
+                downloadImageToPhotoRoll(address);
             } else {
                 Logger::printf(kTag, Logger::SEV_ERROR,
                                "Dropped a picture address that is not https on a listed host\n");

@@ -455,9 +455,16 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int openInAppURL(TovikGameViewController&, const Message& message) {
+    static int openInAppURL(TovikGameViewController& controller, const Message& message) {
         int link = 0;
-        requireInRange_internal(message, "URLName", 0, 8, &link);
+        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return Consumed;
+        const char* key = link == 1 ? "URL_CALENDAR_GIFT_IOS" : link == 0 ? "URL_MERCH" : nullptr;
+        if (key != nullptr) controller.goInAppUrl(Quendal::TextManager::getString(key), false);
+        return Consumed;
+    }
+
+    static int openReferralStore(TovikGameViewController& controller, const Message&) {
+        controller.goReferralStore();
         return Consumed;
     }
 
@@ -517,7 +524,7 @@ struct TovikGameViewController::MessageHandlers {
         set(1006, invalidateDevCache, P);
         set(1007, requestDropboxLoggedIn, C);
         set(1009, nothing, C);
-        set(1010, nothing, C);
+        set(1010, openReferralStore, C);
         set(1012, appDidBecomeActive, P);
         set(1013, logAnalyticsEvent, C);
         set(1014, dialogueAnswer, H);

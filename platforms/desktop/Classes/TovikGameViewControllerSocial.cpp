@@ -160,9 +160,9 @@ void TovikGameViewController::tweet_internal(const Message& message) {
     composer->setInitialText(text != nullptr ? text->asString() : std::string());
     const Property* capture = propertyOf(message, "capture_screen");
     if (capture != nullptr && capture->asInt() != 0) {
-        mScreenShot = SocialPicture();
-        mScreenShot = getUIImageFromScreen_internal();
-        composer->addImage(mScreenShot);
+        mSocialShot = SocialPicture();
+        mSocialShot = getUIImageFromScreen_internal();
+        composer->addImage(mSocialShot);
     }
     std::weak_ptr<int> alive = mSocialAlive;
     TweetComposer* sheet = composer.get();
@@ -386,7 +386,7 @@ void TovikGameViewController::requestFailed(int type, const SocialClient::Error&
         reply.setValueForKey("LikeSuccessful", Property(0));
         broadcast_internal(1107, reply);
     } else if (type == FacebookManager::RT_PhotoUpload) {
-        mScreenShot = SocialPicture();
+        mSocialShot = SocialPicture();
     }
 }
 

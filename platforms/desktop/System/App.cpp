@@ -5,16 +5,23 @@
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
 #include "Alerts.h"
+#include "BuildInfo.h"
 #include "Clock.h"
+#include "DeviceInfo.h"
 #include "FolderKeyValueStore.h"
 #include "LocalGameServices.h"
-#include "DeviceInfo.h"
 #include "GuidedAccess.h"
 #include "LinkOpener.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
+#include "Platform/WebView.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/ReferralStoreSettings.h"
+#if TOVIK_HAVE_WEBKIT
+#include "WebKitWebView.h"
+#endif
 #include "Platform/UserDefaults.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using Quendal::Logger;
 
@@ -117,6 +125,9 @@ bool App::start() {
     mSettings.loadFiles();
 
     ServiceEnvironment environment = ServiceEnvironment::shared();
+    // The store and the promoter name the application by these.
+    if (environment.bundleIdentifier.empty()) environment.bundleIdentifier = "example.tovikgame.tovik";
+    if (environment.bundleVersion.empty()) environment.bundleVersion = BuildInfo::version();
     environment.model = "Desktop";
     environment.systemName = "Linux";
     environment.idiom = device.isPad ? "pad" : "phone";
@@ -133,6 +144,14 @@ bool App::start() {
     if (!mSettings.analyticsAppKey.empty()) analytics.appKey = mSettings.analyticsAppKey;
     if (!mSettings.analyticsSecret.empty()) analytics.appSecret = mSettings.analyticsSecret;
     QXDAnalyticsSettings::setShared(analytics);
+    ReferralStoreSettings store;
+    store.bootstrapUrl = mSettings.storeBootstrapUrl;
+    store.configUrl = mSettings.storeConfigUrl;
+    store.defaultStoreUrl = mSettings.storeDefaultUrl;
+    store.keyId = mSettings.storeKeyId;
+    store.secret = mSettings.storeSecret;
+    store.resourceFolder = mSettings.bundle + "/Content/Tovik/ReferralStore";
+    ReferralStoreSettings::setShared(store);
 
     mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
     if (!mContext) return false;
@@ -176,6 +195,20 @@ bool App::start() {
     mViewController->viewDidAppear();
     mTouchInput = std::make_unique<TouchInput>(*mView, device.scale);
     mViewController->setSaveImageHosts(mSettings.saveImageHosts);
+    mViewController->setPicturesFolder(TovikGameViewController::defaultPicturesFolder(mSettings.picturesDir));
+    QXNReferralStoreViewController::Platform storePlatform;
+    // The store's foreign links leave through the shell's link opener, which
+    // opens only web addresses and, headless, opens nothing.
+    storePlatform.openURL = [](const std::string& url) { return LinkOpener::shared().openURL(url); };
+    storePlatform.makeWebView = makeStoreWebView_internal(mSettings.headless);
+#if TOVIK_HAVE_WEBKIT
+    if (!mSettings.headless) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mContext->window(), &x, &y);
+        WebKitWebView::setHostWindow(x, y, device.scale);
+    }
+#endif
+    mViewController->setStorePlatform(storePlatform);
     TovikGameAppDelegate* delegate = mAppDelegate.get();
     mLifecycle = std::make_unique<AppLifecycle>([delegate](AppLifecycle::Call call) {
         switch (call) {
@@ -272,6 +305,7 @@ void App::setScript(const ShellScript& script) {
     ShellScriptPlayer::Target target;
     target.event = [this](const SDL_Event& event) {
         handleDeviceEvent(event);
+        if (storeTouch_internal(event)) return;
         if (mTouchInput) mTouchInput->handleEvent(event);
     };
     target.lifecycle = [this](ShellScript::Kind kind) {
@@ -347,9 +381,19 @@ bool App::refresh() {
     while (SDL_PollEvent(&event)) {
         handleDeviceEvent(event);
         if (event.type == SDL_QUIT) mQuit = true;
+        if (storeTouch_internal(event)) continue;
         mTouchInput->handleEvent(event);
     }
     MainQueue::shared().pump();
+#if TOVIK_HAVE_WEBKIT
+    // The page's window lives on GTK's events; the game's frames stop meanwhile.
+    if (!mSettings.headless && mAppDelegate->rootStore() != nullptr) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mContext->window(), &x, &y);
+        WebKitWebView::setHostWindow(x, y, DeviceInfo::shared().scale);
+        WebKitWebView::pumpEvents();
+    }
+#endif
     if (mQuit) return false;
 
     ++mRefreshes;
@@ -368,8 +412,40 @@ bool App::refresh() {
     // A swap synced to the display paces a drawn frame; anything else would
     // spin at full speed, so the loop waits for the next 1/60 s itself.
     if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
+    // The store's page loads in real time: while it has the window even a
+    // headless run waits out each refresh, so a script's waits are seconds
+    // the network really had.
+    if (mSettings.headless && !drawn && mAppDelegate->rootStore() != nullptr)
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
+}
+
+bool App::storeTouch_internal(const SDL_Event& event) {
+    QXNReferralStoreViewController* store = mAppDelegate ? mAppDelegate->rootStore() : nullptr;
+    if (store == nullptr || store->webView() == nullptr) return false;
+    const WebRect& frame = store->viewFrame();
+    // The page takes every touch while it is up; only a lift is a press.
+    if (event.type == SDL_FINGERUP) {
+        store->webView()->touch(event.tfinger.x * frame.width, event.tfinger.y * frame.height);
+    } else if (event.type == SDL_MOUSEBUTTONUP && event.button.which != SDL_TOUCH_MOUSEID) {
+        const float scale = DeviceInfo::shared().scale > 0.0f ? DeviceInfo::shared().scale : 1.0f;
+        store->webView()->touch(float(event.button.x) / scale, float(event.button.y) / scale);
+    }
+    return event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP || event.type == SDL_FINGERMOTION ||
+           event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION;
+}
+
+std::function<std::unique_ptr<WebView>()> App::makeStoreWebView_internal(bool headless) {
+    // Headless, the store gets its recording view; a window gets WebKit when
+    // the build has it.
+#if TOVIK_HAVE_WEBKIT
+    if (!headless && WebKitWebView::initialiseToolkit())
+        return []() -> std::unique_ptr<WebView> { return std::make_unique<WebKitWebView>(); };
+#else
+    (void)headless;
+#endif
+    return nullptr;
 }
 
 int App::run() {

@@ -18,6 +18,7 @@ class SDLGLContext;
 class TouchInput;
 class TovikGameAppDelegate;
 class TovikGameViewController;
+class WebView;
 
 // The application object: makes the window, the view, the view controller and
 // the application delegate, calls their start-up operations in the order the
@@ -78,6 +79,10 @@ public:
     static bool makeFolderWithParents(const std::string& path);
 
 private:
+    // While the referral store is the root it takes the touches; true when it took this one.
+    bool storeTouch_internal(const SDL_Event& event);
+    static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);
+
     ShellSettings mSettings;
     std::string mLibrary;
     bool mSDLStarted = false;

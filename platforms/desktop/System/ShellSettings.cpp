@@ -45,6 +45,7 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
     else if (key == "--bundle") s.bundle = value;
     else if (key == "--user-dir") s.userDir = value;
     else if (key == "--cloud-dir") s.cloudDir = value;
+    else if (key == "--pictures-dir") s.picturesDir = value;
     else if (key == "--lang") s.lang = value;
     else if (key == "--log-level") return readInt(value, 0, 5, s.logLevel);
     else if (key == "--launch-push-uri") {
@@ -175,6 +176,19 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
     readSocial(root, social);
+    auto store = root.find("referralStore");
+    if (store != root.end() && store->is_object()) {
+        readString(*store, "bootstrapUrl", storeBootstrapUrl);
+        readString(*store, "configUrl", storeConfigUrl);
+        readString(*store, "defaultStoreUrl", storeDefaultUrl);
+        readString(*store, "keyId", storeKeyId);
+        readString(*store, "secret", storeSecret);
+    }
+    auto promoter = root.find("promoter");
+    if (promoter != root.end() && promoter->is_object()) {
+        readString(*promoter, "endpoint", promoterEndpoint);
+        readString(*promoter, "errorDomainPrefix", promoterErrorDomainPrefix);
+    }
     return true;
 }
 

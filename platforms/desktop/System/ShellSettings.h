@@ -43,6 +43,8 @@ struct ShellSettings {
     std::string cloudDir;
     std::string cloudFolder;
     const std::string& cloudStoreFolder() const { return cloudDir.empty() ? cloudFolder : cloudDir; }
+    // Where saved pictures go, in place of $XDG_PICTURES_DIR (a "Tovik" folder under it).
+    std::string picturesDir;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -70,6 +72,15 @@ struct ShellSettings {
     bool guidedAccess = false;
     // The social network: page, application and the feed post's addresses.
     SocialSettings social;
+    // The referral store's addresses and key ("referralStore": an object of texts).
+    std::string storeBootstrapUrl;
+    std::string storeConfigUrl;
+    std::string storeDefaultUrl;
+    std::string storeKeyId;
+    std::string storeSecret;
+    // The promoter's endpoint and error-domain prefix ("promoter").
+    std::string promoterEndpoint;
+    std::string promoterErrorDomainPrefix;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);

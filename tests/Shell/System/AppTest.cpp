@@ -25,13 +25,15 @@ struct ProgramRun {
     std::string out;
 };
 
-// The run reads its settings from configFolder: the analytics client posts to
-// a closed loopback port, so a test run sends nothing anywhere.
+// The run reads its settings from configFolder: the analytics client and the
+// referral store go to a closed loopback port, so a test run sends nothing anywhere.
 // withErrors: the program's error output joins its output, logs and all.
 ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
                       bool withErrors = false) {
     std::filesystem::create_directories(configFolder / "tovik");
-    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
+        "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
+                          "defaultStoreUrl": "http://127.0.0.1:9/default/"}})");
     ProgramRun run;
     const std::string command = "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
                                 arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
@@ -250,6 +252,27 @@ TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
                                       dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+}
+
+// The hub's store button with the network up: the store takes the window,
+// the maker's hosts cannot be reached from a test, so its offline page shows;
+// its close button gives the hub back, and no frame is drawn in between.
+TEST(AppScriptTest, TheReferralStoreOpensFromTheHubAndClosesBackToIt) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/referral_store.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const size_t load = run.out.find("[RecordingWebView] load text/html about:blank");
+    const size_t close = run.out.find("[RecordingWebView] close");
+    EXPECT_NE(load, std::string::npos) << run.out;
+    EXPECT_NE(close, std::string::npos) << run.out;
+    EXPECT_LT(load, close);
+    EXPECT_NE(run.out.find("creative=Close_Button"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+    EXPECT_GT(printedNumber(run.out, "refreshes") - printedNumber(run.out, "frames"), 4 * 60)
+        << "the store's seconds on screen draw nothing";
 }
 
 }  // namespace
