@@ -157,6 +157,8 @@ private:
     void _stopListening();
     void _tapFaucet(Quendal::Widget* widget);
     void _trail(const Quendal::Widget::WidgetActionRet& ret);
+    // Asks the shell for the build information, whose answer opens a dialogue.
+    void _requestBuildInfo();
     void _sendBuildInfo(const Quendal::Message& message);
 
     // Decorations.
@@ -207,6 +209,7 @@ private:
     float mTrailSoundTimer = 0.0f;
     Quendal::SharedPtr<Quendal::SoundEffectInstance> mTheme;
     bool mLeaving = false;
+    bool mAwaitingBuildInfo = false;  // our own 1021 is out: its 1022 is ours
     bool mWidgetsReady = false;
     bool mBackPressed = false;
     bool mListening = false;

@@ -443,6 +443,12 @@ TEST_F(MainMenuTest, BuildInfoOpensADialogueWithTheChaptersAndDatabaseVersion) {
     PropertyList info;
     info.setValueForKey("buildInfo", "Build 7");
     info.setValueForKey("version", "1.2");
+    // An answer to someone else's request is left to them.
+    send(1022, info);
+    frames().run(2);
+    EXPECT_TRUE(standIns().records(506).empty());
+    menu()->_requestBuildInfo();
+    EXPECT_EQ(shell().count(1021), 1);
     send(1022, info);
     frames().run(2);
     const auto dialogues = standIns().records(506);

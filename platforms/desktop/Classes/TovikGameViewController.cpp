@@ -3,6 +3,8 @@
 #include "Analytics/Network/QXDReachability.h"
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
+#include "DropboxFileHandler.h"
+#include "DropboxResources.h"
 #include "EAGLView.h"
 #include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
@@ -55,6 +57,11 @@ TovikGameViewController::~TovikGameViewController() {
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     mMessageForwarder.reset();
+    DropboxFileHandler* dropbox = DropboxFileHandler::getInstancePtr();
+    if (mDropboxHandlerInstalled) FileManager::getInstancePtr()->removeFileHandler(dropbox);
+    // The handler outlives this controller; it must not keep our resources.
+    if (mDropboxResource && dropbox->mResources == mDropboxResource.get()) dropbox->clearConfiguration();
+    mDropboxResource.reset();
     if (WorldCharacterSource::sSource == mCharacterSource.get()) WorldCharacterSource::sSource = nullptr;
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
     mQndtexHandler.reset();
@@ -77,6 +84,9 @@ void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, cons
     mGameHasLoaded = false;
     mPrevTime = 0;
     mReachabilityStatus = 0;
+    mDropboxResource.reset();
+    mDropboxInitComplete = false;
+    mShouldAddDropboxHandler = false;
     // Accelerometer readings and guided access come with the device events.
     mInterstitials.clear();
     for (const std::string* zone : {&ads.launchZone, &ads.bootZone, &ads.storyEndZone}) {
@@ -104,6 +114,7 @@ void TovikGameViewController::viewWillAppear() {
 }
 
 void TovikGameViewController::viewDidAppear() {
+    mDropboxInitComplete = true;
     startAnimation();
     SoundManager::getInstancePtr()->setAllPaused(false);
 }
@@ -146,9 +157,14 @@ void TovikGameViewController::initializeGame() {
     mMessageForwarder = std::make_unique<TovikGameMessageForwarder>(this);
     observeGuidedAccess();
 
-    // 14-19: textures, transitions, tweakables, layers and the screen loader.
+    // 14-19: textures, transitions, the remote folder's handler, tweakables,
+    // layers and the screen loader.
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
     CustomTransitionLoader::init();
+    if (mShouldAddDropboxHandler && !mDropboxHandlerInstalled) {
+        FileManager::getInstancePtr()->addFileHandler(25, DropboxFileHandler::getInstancePtr());
+        mDropboxHandlerInstalled = true;
+    }
     ValueTweaker::loadFromFile(content + "/Tovik/Data/tweakables.csv");
     ScreenManager::mLayerCount = 2;
     mScreenLoader = std::make_unique<ScreenLoader>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdMediationDelegate.h"
+#include "DropboxResourcesDelegate.h"
 #include "IO/FileManager.h"
 #include "System/BridgeLinks.h"
 
@@ -18,6 +19,8 @@ class PropertyList;
 namespace Tovik {
 
 class Clock;
+class DropboxResources;
+class RemoteFolderClient;
 class EAGLView;
 class GLContext;
 class LocalAdInterstitial;
@@ -32,7 +35,7 @@ struct Notification;
 // first frame and then drives one frame per display refresh. The view is the
 // window's, not this controller's; the context and everything the boot makes
 // are its own.
-class TovikGameViewController : public AdMediationDelegate {
+class TovikGameViewController : public AdMediationDelegate, public DropboxResourcesDelegate {
 public:
     typedef std::function<std::shared_ptr<GLContext>()> ContextMaker;
 
@@ -198,6 +201,23 @@ public:
     // Prints each message the bridge handles, its replies and its verdict.
     void setLogMessages(bool on) { mLogMessages = on; }
 
+    // The developer tools' remote folder (TovikGameViewControllerDropbox.cpp).
+    // The application makes it after awakeFromNib and before viewWillAppear,
+    // so a sign-in that succeeds installs the handler in initializeGame;
+    // tweakFile is relative to the remote root.
+    void createDropboxResources(std::unique_ptr<RemoteFolderClient> client, const std::string& tweakFile);
+    void DropboxResourcesInitSuccess(DropboxResources* resources) override;
+    void DropboxResourcesInitFailOrCancel(DropboxResources* resources) override;
+    // Answers 1003 with 1004: the remote names sorted, then the bundle's own.
+    void DropboxResourcesGotFiles(const std::vector<std::string>& names, const std::string& directory,
+                                  const std::string& extension) override;
+    void tweakerFileUpdated(const std::string& localPath) override;
+    DropboxResources* dropboxResource() const { return mDropboxResource.get(); }
+    bool dropboxInitComplete() const { return mDropboxInitComplete; }
+    bool shouldAddDropboxHandler() const { return mShouldAddDropboxHandler; }
+    // "/" + the application's bundle identifier.
+    static std::string remoteRootPath();
+
 private:
     // The engine-message handlers, kept with their dispatch table in their own
     // source; they work on this controller's fields.
@@ -243,6 +263,11 @@ private:
     BridgeLinks mLinks;
     AnalyticsSink mAnalyticsSink;
     bool mLogMessages = false;
+
+    std::unique_ptr<DropboxResources> mDropboxResource;
+    bool mDropboxInitComplete = false;
+    bool mShouldAddDropboxHandler = false;
+    bool mDropboxHandlerInstalled = false;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;

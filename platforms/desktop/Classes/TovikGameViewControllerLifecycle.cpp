@@ -6,6 +6,7 @@
 
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
+#include "DropboxResources.h"
 #include "EAGLView.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game.h"
@@ -205,8 +206,9 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             }
         }
     }
-    // No social-network manager or cloud-folder client is present: neither handles it.
-    const bool handled = false;
+    // No social-network manager is present; the remote folder's sign-in may
+    // come back through a URL.
+    const bool handled = mDropboxResource && mDropboxResource->handleOpenURL(url);
     if (gameLink) {
         PushCommand::Get().Parse(url);
     } else {

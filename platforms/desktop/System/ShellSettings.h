@@ -36,6 +36,14 @@ struct ShellSettings {
     std::string scriptFile;
     // Prints each engine message the shell handles, its replies and verdict.
     bool logMessages = false;
+    // Developer mode ("developer"): F9 opens the level browser, F10 the
+    // debug menu, F11 and F12 the test screens. Off, the keys do nothing.
+    bool developer = false;
+    // A folder standing for the remote folder's root ("developerRemoteFolder"):
+    // its files override the bundle's; empty: none.
+    std::string developerRemoteFolder;
+    // The tweak file polled there, relative to the root ("developerTweakFile").
+    std::string developerTweakFile = "Content/Tovik/Data/tweakables.csv";
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
