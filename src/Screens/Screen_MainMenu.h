@@ -114,6 +114,9 @@ public:
     // more than once in one process.
     static void _resetStaticsForTesting();
 
+    // Asks the shell for the build information, whose answer opens a dialogue.
+    void _requestBuildInfo();
+
     // What tests look at.
     bool loadingDone() const { return mLoadingDone; }
     int currentStep() const { return mCurrentStep; }
@@ -157,8 +160,6 @@ private:
     void _stopListening();
     void _tapFaucet(Quendal::Widget* widget);
     void _trail(const Quendal::Widget::WidgetActionRet& ret);
-    // Asks the shell for the build information, whose answer opens a dialogue.
-    void _requestBuildInfo();
     void _sendBuildInfo(const Quendal::Message& message);
 
     // Decorations.
