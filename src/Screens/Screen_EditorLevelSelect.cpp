@@ -94,7 +94,6 @@ void Screen_EditorLevelSelect::_finishedLoadingWidgets(void* result) {
         Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "level browser: layout %s did not load\n", kLayout);
         return;
     }
-    mLoaded = true;
     if (auto* title = widgetOf<Quendal::Widget_Label>(mWidgetMgr, W_TITLE, Quendal::WT_LABEL)) {
         title->setTileAnimation(TK::LINES_TILE_SPEED);
     }
@@ -109,6 +108,7 @@ void Screen_EditorLevelSelect::_finishedLoadingWidgets(void* result) {
         dir += "/" + folder;
         shown += folder + "/";
     }
+    mAwaitingList = true;
     Quendal::Message request(Quendal::MC_GENERAL, kMidRequestDevFileList);
     request.mProperties.setValueForKey("dir", dir);
     request.mProperties.setValueForKey("extension", "png");
@@ -134,7 +134,10 @@ bool Screen_EditorLevelSelect::messageRx(const Quendal::Message& message) {
 }
 
 void Screen_EditorLevelSelect::_gotFileList(const PropertyList& answer) {
-    if (!mLoaded) return;  // another browser's answer, or one before the layout
+    // Only the answer to our own request: a second list would add a second
+    // set of buttons under the same ids.
+    if (!mAwaitingList) return;
+    mAwaitingList = false;
     GameSettings::mLevelList.clear();
     mSubFolders.clear();
     const Property* countValue = answer.getValueForKey("count");

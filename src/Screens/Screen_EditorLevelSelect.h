@@ -68,7 +68,7 @@ public:
     bool mTextMode = false;
     bool mOpenLevel = false;
     bool mLeaving = false;
-    bool mLoaded = false;
+    bool mAwaitingList = false;  // our 1003 is out
     Quendal::SharedPtr<Quendal::Texture> mFolderTexture;
     Quendal::SharedPtr<Quendal::Texture> mFileTexture;
 };

@@ -38,7 +38,7 @@ protected:
             mRequests.push_back(request.mProperties);
             Quendal::Message answer(Quendal::MC_GENERAL, 1004);
             for (size_t i = 0; i < mAnswer.size(); ++i) answer.mProperties.setValueForKey(std::to_string(i), mAnswer[i]);
-            answer.mProperties.setValueForKey("count", int(mAnswer.size()));
+            answer.mProperties.setValueForKey("count", mCountOver ? 1000000 : int(mAnswer.size()));
             Quendal::BroadcastManager::getInstancePtr()->messageTx(answer);
         });
         GameSettings::currentLevelIndex = -1;
@@ -83,6 +83,7 @@ protected:
     TestSupport::StubScreenLoader mStandIns{{Tovik::ST_Editor, Tovik::ST_Game, Tovik::ST_WorldSelect,
                                              Tovik::ST_MenuBackground}};
     Names mAnswer;
+    bool mCountOver = false;  // the answer claims more names than it holds
     std::vector<PropertyList> mRequests;
 };
 
@@ -246,18 +247,24 @@ TEST_F(EditorLevelSelectTest, FoldersOpenAndCloseKeepingTheEditModeAndASecondBac
     EXPECT_EQ(mStandIns.records(Tovik::ST_WorldSelect).size(), 1u);
 }
 
-TEST_F(EditorLevelSelectTest, AnswersForOtherBrowsersAndBadFolderNamesAreRefused) {
+TEST_F(EditorLevelSelectTest, BadFolderNamesStrayAnswersAndOverstatedCountsAreRefused) {
+    // An answer naming more entries than it holds stops at the last one.
+    mCountOver = true;
     Screen_EditorLevelSelect* screen =
-        openBrowser({"a.png"}, props({{"FolderSize", 2}, {"Folder0", "Pack1"}, {"Folder1", ".."}}));
+        openBrowser({"a.png", "..", "/x/Content/Tovik/Levels/.."},
+                    props({{"FolderSize", 2}, {"Folder0", "Pack1"}, {"Folder1", ".."}}));
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->mFolders.empty());
     EXPECT_EQ(mRequests.back()["dir"].asString(), "/Content/Tovik/Levels");
-    // An answer naming more entries than it holds stops at the last one.
+    EXPECT_EQ(levels(), Names{"/Tovik/Levels/a.png"});
+    EXPECT_TRUE(screen->mSubFolders.empty());
+    // Someone else's answer builds nothing more.
     Quendal::Message answer(Quendal::MC_GENERAL, 1004);
     answer.mProperties.setValueForKey("0", "x.png");
-    answer.mProperties.setValueForKey("count", 1000000);
+    answer.mProperties.setValueForKey("count", 1);
     Quendal::BroadcastManager::getInstancePtr()->messageTx(answer);
-    EXPECT_EQ(levels(), Names{"/Tovik/Levels/x.png"});
+    EXPECT_EQ(levels(), Names{"/Tovik/Levels/a.png"});
+    EXPECT_EQ(screen->mWidgetManager->getWidget(402), nullptr);
 }
 
 }  // namespace

@@ -197,6 +197,13 @@ TEST_F(RemoteFilesTest, WithoutResourcesTheBundleAloneListsItsPngFiles) {
         put(mBundle, std::string("Content/Tovik/Levels/") + name, "x");
     }
     EXPECT_EQ(listLevels(), (Names{"a.png", "b.png"}));
+    // A folder that climbs out of the bundle is not listed.
+    put(mBundle, "outside.png", "x");
+    PropertyList climb;
+    climb.setValueForKey("dir", Property("/Content/.."));
+    climb.setValueForKey("extension", Property("png"));
+    send(1003, climb);
+    EXPECT_TRUE(listed().empty());
     send(1007);
     EXPECT_EQ(mHeard.last(1008)->mProperties.getValueForKey("loggedIn")->asInt(), 0);
 }
