@@ -258,9 +258,8 @@ void App::developerKey(SDL_Keycode key) {
         Quendal::ScreenManager::commitScreenChanges();
     } else if (key == SDLK_F12) {
         // The main menu's own hidden route, so the test screen starts as it would there.
-        Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
-        if (top != nullptr && top->mName == ST_MainMenu) {
-            static_cast<Screen_MainMenu*>(top)->handleEvent(220, Quendal::Widget::WidgetActionRet(), nullptr);
+        if (auto* menu = dynamic_cast<Screen_MainMenu*>(Quendal::ScreenManager::peekTop())) {
+            menu->handleEvent(220, Quendal::Widget::WidgetActionRet(), nullptr);
         }
     }
 }
