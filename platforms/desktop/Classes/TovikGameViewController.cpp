@@ -3,6 +3,8 @@
 #include "Analytics/Network/QXDReachability.h"
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
+#include "DropboxFileHandler.h"
+#include "DropboxResources.h"
 #include "EAGLView.h"
 #include "FacebookManager.h"
 #include "Flow/ScreenSettings.h"
@@ -69,6 +71,11 @@ TovikGameViewController::~TovikGameViewController() {
     unregisteriCloudNotifications();
     if (mAdContainerTimer != 0) MainQueue::shared().invalidate(mAdContainerTimer);
     mMessageForwarder.reset();
+    DropboxFileHandler* dropbox = DropboxFileHandler::getInstancePtr();
+    if (mDropboxHandlerInstalled) FileManager::getInstancePtr()->removeFileHandler(dropbox);
+    // The handler outlives this controller; it must not keep our resources.
+    if (mDropboxResource && dropbox->mResources == mDropboxResource.get()) dropbox->clearConfiguration();
+    mDropboxResource.reset();
     if (WorldCharacterSource::sSource == mCharacterSource.get()) WorldCharacterSource::sSource = nullptr;
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
     mQndtexHandler.reset();
@@ -91,6 +98,9 @@ void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, cons
     mGameHasLoaded = false;
     mPrevTime = 0;
     mReachabilityStatus = 0;
+    mDropboxResource.reset();
+    mDropboxInitComplete = false;
+    mShouldAddDropboxHandler = false;
     // Accelerometer readings and guided access come with the device events.
     mAdSettings = ads;
     if (!mAdFactory) mAdFactory = std::make_shared<AdClientFactory>();
@@ -120,6 +130,7 @@ void TovikGameViewController::viewWillAppear() {
 }
 
 void TovikGameViewController::viewDidAppear() {
+    mDropboxInitComplete = true;
     startAnimation();
     SoundManager::getInstancePtr()->setAllPaused(false);
 }
@@ -165,9 +176,14 @@ void TovikGameViewController::initializeGame() {
     mMessageForwarder = std::make_unique<TovikGameMessageForwarder>(this);
     observeGuidedAccess();
 
-    // 14-19: textures, transitions, tweakables, layers and the screen loader.
+    // 14-19: textures, transitions, the remote folder's handler, tweakables,
+    // layers and the screen loader.
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
     CustomTransitionLoader::init();
+    if (mShouldAddDropboxHandler && !mDropboxHandlerInstalled) {
+        FileManager::getInstancePtr()->addFileHandler(25, DropboxFileHandler::getInstancePtr());
+        mDropboxHandlerInstalled = true;
+    }
     ValueTweaker::loadFromFile(content + "/Tovik/Data/tweakables.csv");
     ScreenManager::mLayerCount = 2;
     mScreenLoader = std::make_unique<ScreenLoader>();

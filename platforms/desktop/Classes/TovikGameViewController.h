@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdMediationDelegate.h"
+#include "DropboxResourcesDelegate.h"
 #include "FacebookManagerDelegate.h"
 #include "IO/FileManager.h"
 #include "Math/Rect.h"
@@ -31,6 +32,8 @@ class AdClientFactory;
 class AdInterstitial;
 class Clock;
 class CloudKeyValueStore;
+class DropboxResources;
+class RemoteFolderClient;
 class EAGLView;
 class FacebookManager;
 class GameCenterManager;
@@ -51,6 +54,7 @@ struct Notification;
 // window's, not this controller's; the context and everything the boot makes
 // are its own.
 class TovikGameViewController : public AdMediationDelegate,
+                                public DropboxResourcesDelegate,
                                 public FacebookManagerDelegate,
                                 public QXNReferralStoreViewControllerDelegate {
 public:
@@ -349,6 +353,22 @@ public:
     void requestSuccessful(int type, const nlohmann::json& arrayOfDictionaries) override;
     void requestFailed(int type, const SocialClient::Error& error) override;
     void dialogFinished() override;
+    // The developer tools' remote folder (TovikGameViewControllerDropbox.cpp).
+    // The application makes it after awakeFromNib and before viewWillAppear,
+    // so a sign-in that succeeds installs the handler in initializeGame;
+    // tweakFile is relative to the remote root.
+    void createDropboxResources(std::unique_ptr<RemoteFolderClient> client, const std::string& tweakFile);
+    void DropboxResourcesInitSuccess(DropboxResources* resources) override;
+    void DropboxResourcesInitFailOrCancel(DropboxResources* resources) override;
+    // Answers 1003 with 1004: the remote names sorted, then the bundle's own.
+    void DropboxResourcesGotFiles(const std::vector<std::string>& names, const std::string& directory,
+                                  const std::string& extension) override;
+    void tweakerFileUpdated(const std::string& localPath) override;
+    DropboxResources* dropboxResource() const { return mDropboxResource.get(); }
+    bool dropboxInitComplete() const { return mDropboxInitComplete; }
+    bool shouldAddDropboxHandler() const { return mShouldAddDropboxHandler; }
+    // "/" + the application's bundle identifier.
+    static std::string remoteRootPath();
 
 private:
     // The engine-message handlers, kept with their dispatch table in their own
@@ -434,6 +454,10 @@ private:
     AdContainer mAdContainer;
     int mAdContainerTimer = 0;
     int mAdContainerGeneration = 0;
+    std::unique_ptr<DropboxResources> mDropboxResource;
+    bool mDropboxInitComplete = false;
+    bool mShouldAddDropboxHandler = false;
+    bool mDropboxHandlerInstalled = false;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;

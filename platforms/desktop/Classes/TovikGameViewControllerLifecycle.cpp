@@ -6,6 +6,7 @@
 
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
+#include "DropboxResources.h"
 #include "EAGLView.h"
 #include "FacebookManager.h"
 #include "GameCenterManager.h"
@@ -211,8 +212,9 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             }
         }
     }
-    // The social login's return link, then the cloud-folder client, absent here.
-    const bool handled = mFacebookManager ? mFacebookManager->handleURL(url) : false;
+    // The social login's return link, then the remote folder's sign-in.
+    bool handled = mFacebookManager ? mFacebookManager->handleURL(url) : false;
+    if (!handled) handled = mDropboxResource && mDropboxResource->handleOpenURL(url);
     if (gameLink) {
         PushCommand::Get().Parse(url);
     } else {

@@ -8,6 +8,8 @@
 #include "Analytics/Network/QXDReachability.h"
 #include "Analytics/QXDAnalytics.h"
 #include "Data/GameMessages.h"
+#include "DropboxFileHandler.h"
+#include "DropboxResources.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -157,28 +159,52 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int requestDevFileList(TovikGameViewController&, const Message& message) {
+    static int requestDevFileList(TovikGameViewController& controller, const Message& message) {
         std::string extension, dir;
         if (!require_internal(message, "extension", &extension) || !require_internal(message, "dir", &dir))
             return Consumed;
-        broadcast_internal(1004, intReply_internal("count", 0));
+        Logger::printf(kBridge, Logger::SEV_DEBUG, "requested extension: %s\n", extension.c_str());
+        const DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
+        bool allowed = false;
+        for (const std::string& known : handler->mAllowedExtensions) {
+            if (known.find(extension) != std::string::npos) allowed = true;
+        }
+        if (allowed && controller.mDropboxResource) {
+            Logger::printf(kBridge, Logger::SEV_DEBUG, "this extension is ALLOWED in Dropbox.. requesting...\n");
+            controller.mDropboxResource->getFilesInDirectory(dir, extension);
+        } else {
+            Logger::printf(kBridge, Logger::SEV_DEBUG, "extension NOT ALLOWED by dropbox, skipping request...\n");
+            controller.DropboxResourcesGotFiles({}, dir, extension);
+        }
         return Consumed;
     }
 
-    static int uploadDevFile(TovikGameViewController&, const Message& message) {
+    static int uploadDevFile(TovikGameViewController& controller, const Message& message) {
         std::string source, destination;
-        if (!require_internal(message, "src", &source)) return Consumed;
-        require_internal(message, "dest", &destination);
+        if (!require_internal(message, "src", &source) || !require_internal(message, "dest", &destination))
+            return Consumed;
+        Logger::printf(kBridge, Logger::SEV_DEBUG, "upload request, source:%s dest:%s\n", source.c_str(),
+                       destination.c_str());
+        if (controller.mDropboxResource) controller.mDropboxResource->saveFile(source, destination);
         return Consumed;
     }
 
-    static int invalidateDevCache(TovikGameViewController&, const Message&) {
+    static int invalidateDevCache(TovikGameViewController& controller, const Message&) {
+        if (controller.mDropboxResource) controller.mDropboxResource->invalidateCache();
         if (Quendal::TextureManager* textures = Quendal::TextureManager::getManager()) textures->memoryWarning(false);
         return PassedOn;
     }
 
-    static int requestDropboxLoggedIn(TovikGameViewController&, const Message&) {
-        broadcast_internal(1008, intReply_internal("loggedIn", 0));
+    static int requestDropboxLoggedIn(TovikGameViewController& controller, const Message&) {
+        const bool loggedIn = controller.mDropboxResource && controller.mDropboxResource->isLoggedIn();
+        broadcast_internal(1008, intReply_internal("loggedIn", loggedIn ? 1 : 0));
+        return Consumed;
+    }
+
+    static int dropboxLogout(TovikGameViewController& controller, const Message&) {
+        if (controller.mDropboxResource) controller.mDropboxResource->logOut();
+        Quendal::FileManager::getInstancePtr()->removeFileHandler(DropboxFileHandler::getInstancePtr());
+        controller.mDropboxHandlerInstalled = false;
         return Consumed;
     }
 
@@ -523,7 +549,7 @@ struct TovikGameViewController::MessageHandlers {
         set(1005, uploadDevFile, C);
         set(1006, invalidateDevCache, P);
         set(1007, requestDropboxLoggedIn, C);
-        set(1009, nothing, C);
+        set(1009, dropboxLogout, C);
         set(1010, openReferralStore, C);
         set(1012, appDidBecomeActive, P);
         set(1013, logAnalyticsEvent, C);

@@ -12,6 +12,10 @@
 #include "LocalGameServices.h"
 #include "GuidedAccess.h"
 #include "LinkOpener.h"
+#include "LocalDirRemoteFolder.h"
+#include "Flow/ScreenSettings.h"
+#include "Flow/ScreenTypes.h"
+#include "Screens/Screen_MainMenu.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
@@ -181,6 +185,13 @@ bool App::start() {
     mViewController->awakeFromNib([context]() { return context; },
                                   {mSettings.adPublisherId, mSettings.adLaunchZone, mSettings.adBootZone,
                                    mSettings.adStoryEndZone, mSettings.adLevelZones, mSettings.adOfferWallZones});
+    if (!mSettings.developerRemoteFolder.empty()) {
+        // Before viewWillAppear, so a linked folder's handler goes in with the boot.
+        mViewController->createDropboxResources(
+            std::make_unique<LocalDirRemoteFolder>(mSettings.developerRemoteFolder,
+                                                   TovikGameViewController::remoteRootPath()),
+            mSettings.developerTweakFile);
+    }
 
     mAppDelegate = std::make_unique<TovikGameAppDelegate>(
         mViewController.get(),
@@ -268,6 +279,8 @@ void App::handleDeviceEvent(const SDL_Event& event) {
             mViewController->accelerometerDidAccelerate(mTiltX, mTiltY, mTiltZ);
         } else if (key == SDLK_g) {
             GuidedAccess::shared().toggle();
+        } else if (mSettings.developer && event.key.repeat == 0) {
+            developerKey(key);
         }
     } else if (event.type == SDL_SENSORUPDATE) {
         SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
@@ -276,6 +289,24 @@ void App::handleDeviceEvent(const SDL_Event& event) {
             const float g = SDL_STANDARD_GRAVITY;
             mViewController->accelerometerDidAccelerate(event.sensor.data[0] / g, event.sensor.data[1] / g,
                                                         event.sensor.data[2] / g);
+        }
+    }
+}
+
+void App::developerKey(SDL_Keycode key) {
+    if (key == SDLK_F9) {
+        Quendal::PropertyList props;
+        props.setValueForKey("EditMode", 1);
+        ScreenSettings::goEditorLevelSelect(props);
+    } else if (key == SDLK_F10) {
+        ScreenSettings::goDebugMenu(true);
+    } else if (key == SDLK_F11) {
+        Quendal::ScreenManager::pushScreen(ST_AchievementsTest, Quendal::PropertyList());
+        Quendal::ScreenManager::commitScreenChanges();
+    } else if (key == SDLK_F12) {
+        // The main menu's own hidden route, so the test screen starts as it would there.
+        if (auto* menu = dynamic_cast<Screen_MainMenu*>(Quendal::ScreenManager::peekTop())) {
+            menu->handleEvent(220, Quendal::Widget::WidgetActionRet(), nullptr);
         }
     }
 }

@@ -64,6 +64,9 @@ public:
     // Escape, the keyboard's back key and the mouse's back button stand for
     // the phone's back key (held keys repeat nothing).
     static bool isBackKey(const SDL_Event& event);
+    // F9 to F12 in developer mode: the level browser in edit mode, the debug
+    // menu's version view, and the two test screens.
+    void developerKey(SDL_Keycode key);
     // The reading the arrow keys have tilted to, from lying flat face up.
     static void tiltForKey(SDL_Keycode key, float& x, float& y, float& z);
     // "stack: [519]" and the like: the screen ids from the bottom.

@@ -41,6 +41,7 @@ const std::map<std::string, Shape>& shapes() {
         {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
         {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},
         {"alert-answer", {ShellScript::AlertAnswer, 1, 0.0f, 15.0f, false}},
+        {"key", {ShellScript::Key, 0, 0.0f, 0.0f, true}},
     };
     return table;
 }
@@ -103,6 +104,10 @@ bool ShellScript::parse(const std::string& text) {
             command.text = parts[1];
             if (shape.kind == GuidedAccessSwitch && command.text != "on" && command.text != "off") {
                 return fail_internal(number, "guided-access takes on or off");
+            }
+            if (shape.kind == Key && command.text != "F9" && command.text != "F10" && command.text != "F11" &&
+                command.text != "F12" && command.text != "Escape") {
+                return fail_internal(number, "key takes F9, F10, F11, F12 or Escape");
             }
         } else {
             for (size_t i = 1; i < parts.size(); ++i) {

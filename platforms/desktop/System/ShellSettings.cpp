@@ -58,6 +58,8 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
         s.openURL = value;
     } else if (key == "--script") {
         s.scriptFile = value;
+    } else if (key == "--dev-remote") {
+        s.developerRemoteFolder = value;
     } else {
         return false;
     }
@@ -124,6 +126,10 @@ bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSetti
             out.logMessages = true;
             continue;
         }
+        if (key == "--dev") {
+            out.developer = true;
+            continue;
+        }
         if (i + 1 >= argc || !setValue(out, key, argv[i + 1])) {
             Logger::printf(kTag, Logger::SEV_ERROR, "unknown option or bad value: %s\n", key.c_str());
             return false;
@@ -171,6 +177,10 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
             if (!zone.empty()) adLevelZones[storyline] = zone;
         }
     }
+    auto developerMode = root.find("developer");
+    if (developerMode != root.end() && developerMode->is_boolean()) developer = developerMode->get<bool>();
+    readString(root, "developerRemoteFolder", developerRemoteFolder);
+    readString(root, "developerTweakFile", developerTweakFile);
     auto guided = root.find("guidedAccess");
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);

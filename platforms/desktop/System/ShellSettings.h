@@ -45,6 +45,14 @@ struct ShellSettings {
     const std::string& cloudStoreFolder() const { return cloudDir.empty() ? cloudFolder : cloudDir; }
     // Where saved pictures go, in place of $XDG_PICTURES_DIR (a "Tovik" folder under it).
     std::string picturesDir;
+    // Developer mode ("developer"): F9 opens the level browser, F10 the
+    // debug menu, F11 and F12 the test screens. Off, the keys do nothing.
+    bool developer = false;
+    // A folder standing for the remote folder's root ("developerRemoteFolder"):
+    // its files override the bundle's; empty: none.
+    std::string developerRemoteFolder;
+    // The tweak file polled there, relative to the root ("developerTweakFile").
+    std::string developerTweakFile = "Content/Tovik/Data/tweakables.csv";
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own

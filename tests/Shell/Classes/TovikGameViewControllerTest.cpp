@@ -10,6 +10,8 @@
 #include "Sound/SoundManager.h"
 #include "support/StubScreenLoader.h"
 #include "Classes/TovikGameMessageForwarder.h"
+#include "IO/FileManager.h"
+#include "System/LocalDirRemoteFolder.h"
 #include "Data/GameSettings.h"
 #include "Graphics/ScreenCoord.h"
 #include "Messaging/BroadcastManager.h"
@@ -32,6 +34,8 @@
 #include <ostream>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,7 +211,8 @@ protected:
         std::unique_ptr<TovikGameViewController> controller;
     };
 
-    Booted boot(const DeviceInfo& info, std::shared_ptr<Tovik::AdClientFactory> ads = nullptr) {
+    Booted boot(const DeviceInfo& info, std::shared_ptr<Tovik::AdClientFactory> ads = nullptr,
+                const std::function<void(TovikGameViewController&)>& beforeAppearing = {}) {
         DeviceInfo::setShared(info);
         Booted b;
         b.context = std::make_shared<ShellTest::FixtureGLContext>(info.pixelWidth(), info.pixelHeight());
@@ -218,6 +223,7 @@ protected:
         if (ads) b.controller->setAdClientFactory(ads);
         b.controller->awakeFromNib([context]() { return context; }, {"pub", "launch", "boot", "story_end", {}, {}});
         b.controller->viewDidLoad(nullptr);
+        if (beforeAppearing) beforeAppearing(*b.controller);
         b.controller->viewWillAppear();
         return b;
     }
@@ -259,6 +265,40 @@ TEST_F(BootTest, APadGetsItsOwnPointsAndConversions) {
     EXPECT_FLOAT_EQ(ScreenCoord::sResConvert.Y, 1024.0f / 480.0f);
     EXPECT_EQ(ScreenCoord::sRealScreenSize, Vector2(147.8f, 197.1f));
     EXPECT_EQ(Tovik::DeviceHelpers::screenDimensionsInMMLandscape(), Vector2(197.1f, 147.8f));
+}
+
+// The application makes the remote folder after awakeFromNib: a folder
+// linked then has its handler installed by the boot, before the bundle's;
+// one linked after the boot is not installed.
+TEST_F(BootTest, ARemoteFolderLinkedBeforeTheBootServesItsFilesFirst) {
+    TestSupport::TempDir remote;
+    std::filesystem::create_directories(remote / "Content/Tovik/Data");
+    remote.write("Content/Tovik/Data/SN_Dialogue.xml", "<Widgets/>");
+    for (bool early : {true, false}) {
+        SCOPED_TRACE(early ? "linked before the boot" : "linked after it");
+        const auto link = [&remote](TovikGameViewController& controller) {
+            controller.createDropboxResources(std::make_unique<Tovik::LocalDirRemoteFolder>(
+                                                  remote.path(), TovikGameViewController::remoteRootPath()),
+                                              "Content/Tovik/Data/tweakables.csv");
+        };
+        Booted b = boot(DeviceInfo(), nullptr, early ? link : std::function<void(TovikGameViewController&)>());
+        if (!early) link(*b.controller);
+        EXPECT_FALSE(b.controller->bootingUp());
+        EXPECT_TRUE(b.controller->dropboxInitComplete());
+        struct Reader {
+            void onRead(void* data) {
+                auto* params = static_cast<Quendal::FileManager::ReadFileCallbackParameters*>(data);
+                handler = params->handlerName;
+                delete[] params->buffer;
+            }
+            std::string handler;
+        } reader;
+        Quendal::FileManager::getInstancePtr()->readFile("/Tovik/Data/SN_Dialogue.xml",
+                                                         Quendal::makeCallback(&reader, &Reader::onRead));
+        EXPECT_EQ(reader.handler == "DROPBOX", early) << reader.handler;
+        b.controller.reset();
+        Quendal::ScreenManager::_resetForTesting();
+    }
 }
 
 TEST_F(BootTest, ASecondViewWillAppearDoesNotBootAgain) {

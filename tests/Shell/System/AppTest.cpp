@@ -322,4 +322,23 @@ TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInThe
     EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
     ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
     EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
+// The developer's way in: F9 opens the level browser, which lists the
+// bundle's levels and the remote folder's "Sub", and a level of Sub plays
+// from the remote folder (read through its handler, logged as downloaded).
+TEST(AppScriptTest, TheLevelBrowserPlaysALevelOfTheRemoteFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string levels = dir / "remote/Content/Tovik/Levels/Sub";
+    std::filesystem::create_directories(levels);
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
+    std::filesystem::copy_file(shipped + ".png", levels + "/cave.png");
+    std::filesystem::copy_file(shipped + ".xml", levels + "/cave.xml");
+    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/level_browser.txt --user-dir " +
+                                          user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-cave.png"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-cave.xml"), std::string::npos) << run.out;
 }

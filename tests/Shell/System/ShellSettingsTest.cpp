@@ -61,6 +61,22 @@ TEST(ShellSettingsTest, TheCloudFolderOfTheCommandLineWinsOverTheFilesAndAdZones
     EXPECT_EQ(s.cloudStoreFolder(), "/mine");
     s.loadFile(dir / "a.json");
     EXPECT_EQ(s.cloudStoreFolder(), "/mine");
+TEST(ShellSettingsTest, DeveloperModeComesFromTheCommandLineOrTheFile) {
+    ShellSettings s;
+    EXPECT_FALSE(s.developer);
+    EXPECT_EQ(s.developerTweakFile, "Content/Tovik/Data/tweakables.csv");
+    ASSERT_TRUE(parse({"--dev", "--dev-remote", "/srv/remote"}, s));
+    EXPECT_TRUE(s.developer);
+    EXPECT_EQ(s.developerRemoteFolder, "/srv/remote");
+    ShellSettings refused;
+    EXPECT_FALSE(parse({"--dev-remote"}, refused));
+
+    ShellSettings file;
+    EXPECT_TRUE(file.loadText(R"({"developer": true, "developerRemoteFolder": "/r", "developerTweakFile": "t.csv"})",
+                              "dev.json"));
+    EXPECT_TRUE(file.developer);
+    EXPECT_EQ(file.developerRemoteFolder, "/r");
+    EXPECT_EQ(file.developerTweakFile, "t.csv");
 }
 
 TEST(ShellSettingsTest, TheSettingsFileOverridesOnlyTheKeysItHoldsAndAMalformedOneChangesNothing) {
