@@ -258,7 +258,7 @@ TEST_F(StoreRootTest, NoFrameIsDrawnWhileTheStoreIsRootAndTheGameComesBackAsItWa
     auto context = std::make_shared<ShellTest::FixtureGLContext>(phone.pixelWidth(), phone.pixelHeight());
     EAGLView view(phone.pointsWidth, phone.pointsHeight);
     TovikGameViewController controller(&view, &clock, {bundle.path(), library.path()});
-    controller.awakeFromNib([context]() { return context; }, {"pub", "launch", "boot", "story_end"});
+    controller.awakeFromNib([context]() { return context; }, {"pub", "launch", "boot", "story_end", {}, {}});
     TovikGameAppDelegate delegate(&controller, {});
     controller.viewDidLoad(&delegate);
     delegate.readLaunchOptions({});

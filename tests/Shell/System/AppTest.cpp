@@ -322,6 +322,8 @@ TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInThe
     EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
     ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
     EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
+}
+
 // The developer's way in: F9 opens the level browser, which lists the
 // bundle's levels and the remote folder's "Sub", and a level of Sub plays
 // from the remote folder (read through its handler, logged as downloaded).

@@ -80,6 +80,8 @@ TEST(ShellScriptPlayerTest, AnAlertAnswerIsHandedOnForTheNextAlert) {
     ShellScriptPlayer player(script, target);
     EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
     EXPECT_EQ(answers, (std::vector<int>{1, 0}));
+}
+
 TEST(ShellScriptPlayerTest, AKeyIsPressedAndLetGo) {
     ShellScript script;
     ASSERT_TRUE(script.parse("key F9\nkey F12\nkey Escape\n"));

@@ -61,6 +61,8 @@ TEST(ShellSettingsTest, TheCloudFolderOfTheCommandLineWinsOverTheFilesAndAdZones
     EXPECT_EQ(s.cloudStoreFolder(), "/mine");
     s.loadFile(dir / "a.json");
     EXPECT_EQ(s.cloudStoreFolder(), "/mine");
+}
+
 TEST(ShellSettingsTest, DeveloperModeComesFromTheCommandLineOrTheFile) {
     ShellSettings s;
     EXPECT_FALSE(s.developer);
