@@ -641,7 +641,8 @@ void ParallaxPuppetShow::_draw(SceneCamera* scene, bool drawCameraQuads) {
         }
         if (element.drawable == nullptr) continue;
         if (element.actor != nullptr) {
-            const Vector2 p = element.actor->getPosition();
+            // Where the skeleton stands now: its node, which Movement tracks drive.
+            const Vector2 p = element.drawable->getWorldPosition();
             element.actor->setPosition(parallaxPosition(p, centre, element.depth));
             element.actor->draw(&mSpriteBatch, true, true);
             element.actor->setPosition(p);
