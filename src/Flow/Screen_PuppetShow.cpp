@@ -98,6 +98,11 @@ void Screen_PuppetShow::_leaveWithoutShow() {
     mFinished = true;
     mTransitionsResumed = true;
     ScreenSettings::goChapterSelect(false, PropertyList());
+    // Usually asked from loadPropertyList, inside the flush under the cover
+    // of the transition that brought this screen: the rule's own transitions
+    // would never reach their covered phase, and with them the flush. The
+    // changes go through at the next update instead.
+    Quendal::ScreenManager::commitScreenChanges();
 }
 
 void Screen_PuppetShow::_gotSoundtrack(void* parameters) {
@@ -192,7 +197,8 @@ void Screen_PuppetShow::_updateTitle() {
 }
 
 void Screen_PuppetShow::draw(int layer) {
-    if (layer == 0) return;
+    // Leaving without a show: nothing of it shows, its button included.
+    if (layer == 0 || (mFinished && !mShow.mLoaded)) return;
     Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mShow.draw();
     mSpriteBatch.start(Quendal::SpriteBatch::BM_IMMEDIATE_LAYERED);
