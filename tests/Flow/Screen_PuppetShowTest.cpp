@@ -1,8 +1,12 @@
 #include "Flow/Screen_PuppetShow.h"
 
+#include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Flow/Screen_Game_AgentsStory.h"
+#include "Flow/StoryScreenTestSupport.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -391,6 +395,74 @@ TEST_F(PuppetShowScreenTest, TheVillainsFirstLevelPlaysItsShowAndThenTheLevel) {
     ASSERT_FALSE(mStandIns.records(kGame).empty());
     EXPECT_EQ(mStandIns.records(kGame).back()->properties["Level"].asString(), "/Tovik/Levels/zorb_drop_shaft.png");
     EXPECT_FALSE(GameSettings::mAtPreoff);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The characters of the screens a show replaces
+
+
+namespace {
+
+class PuppetShowCharactersTest : public StoryTest::StoryLevelTest {
+protected:
+    void SetUp() override {
+        StoryLevelTest::SetUp();
+        mSavedSource = Tovik::WorldCharacterSource::sSource;
+        Tovik::WorldCharacterSource::sSource = &mSource;
+    }
+    void TearDown() override {
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        if (mFrames) mFrames->run(2);
+        Quendal::CharacterManager::getInstancePtr()->flush();
+        Tovik::WorldCharacterSource::sSource = mSavedSource;
+        StoryLevelTest::TearDown();
+    }
+
+    static void build(void* data) {
+        auto* request = static_cast<Quendal::ScreenLoaderParameters*>(data);
+        if (request->name == kShow) request->screen = new Screen_PuppetShow();
+        if (request->name == kGame) request->screen = new Tovik::Screen_Game_AgentsStory();
+    }
+
+    Tovik::SkeletonCharacterSource mSource;
+    Tovik::WorldCharacterSource* mSavedSource = nullptr;
+};
+
+// The rule pops the play screen and its pause menu before it pushes the show,
+// whose arrival flushes every character: nothing may touch one afterwards
+// (the sanitizers watch).
+TEST_F(PuppetShowCharactersTest, TheShowFlushesTheCharactersOfTheScreensItReplaces) {
+    mFrames = std::make_unique<TestSupport::FrameStepper>();
+    ASSERT_TRUE(mFrames->hasGL());
+    mFrames->setDrawing(true);
+    ScreenManager::addScreenLoader(Quendal::makeCallback(&build), 50);
+    TestSupport::StubScreenLoader standIns({Tovik::ST_MenuOverlay, kBackdrop, kWorld});
+    GameSettings::currentStoryline = 1002;
+    GameSettings::currentLevelPackIndex = 0;
+    GameSettings::currentLevelIndex = 0;
+    GameSettings::loadFluidTextures();
+    ScreenManager::pushScreen(kGame, props({{"Level", "/Tovik/Levels/agents_tube_run.png"}}));
+    ScreenManager::commitScreenChanges();
+    mFrames->run(30);
+    auto* game = dynamic_cast<Tovik::Screen_Game*>(ScreenManager::peekTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->mLoadComplete);
+    ASSERT_NE(Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(1002), nullptr);
+    ScreenManager::pushScreen(Tovik::ST_MenuOverlay);
+    ScreenManager::commitScreenChanges();
+    mFrames->run(2);
+
+    Tovik::ScreenSettings::goPayoff(0);
+    mFrames->run(120);
+    EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{kShow}));
+    auto* show = dynamic_cast<Screen_PuppetShow*>(ScreenManager::peekTop());
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->mShow.mPath, "/Tovik/Payoffs/agents_payoff_0.puppetshow");
+    EXPECT_TRUE(show->mShow.mPlaying);
+    EXPECT_EQ(Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(1002), nullptr);
 }
 
 }  // namespace
