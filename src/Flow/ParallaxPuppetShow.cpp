@@ -715,8 +715,9 @@ void ParallaxPuppetShow::recreateGraphicsContext() {
 // ---------------------------------------------------------------------------
 
 ParallaxPuppetShow::ShowElement* ParallaxPuppetShow::_findElement(const std::string& name) {
-    auto found = mElements.find(name);
-    return found != mElements.end() ? &found->second : nullptr;
+    // The first of a duplicated name: multimap::find may land on any of them.
+    auto found = mElements.lower_bound(name);
+    return found != mElements.end() && found->first == name ? &found->second : nullptr;
 }
 
 ParallaxPuppetShow::SceneCamera* ParallaxPuppetShow::_findCamera(const std::string& name) {

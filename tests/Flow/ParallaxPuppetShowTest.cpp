@@ -346,6 +346,21 @@ TEST_F(PuppetShowTest, TwoCuesAtOneTimeOnOneElementApplyInFileOrder) {
     EXPECT_EQ(static_cast<Quendal::Sprite*>(box->drawable)->mColor, Quendal::Color(7, 7, 7, 255));
 }
 
+TEST_F(PuppetShowTest, ANameDeclaredTwiceKeepsBothElementsAndCuesReachTheFirst) {
+    ParallaxPuppetShow show;
+    load(show, script(std::string(kMainCamera) +
+                      "<Elements><Element name=\"twin\" depth=\"0.1\"/><Element name=\"twin\" depth=\"0.2\"/>"
+                      "<Element name=\"twin\" depth=\"0.3\"/></Elements>"
+                      "<VisibilityCues><Cue time=\"0.1\" element=\"twin\" visible=\"false\"/></VisibilityCues>"));
+    ASSERT_EQ(show.mElements.count("twin"), 3u);
+    show.start();
+    show.update(0.2f);
+    std::vector<bool> visible;
+    for (auto [it, end] = show.mElements.equal_range("twin"); it != end; ++it) visible.push_back(it->second.visible);
+    EXPECT_EQ(visible, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(show._findElement("twin")->depth, 0.1f);
+}
+
 TEST_F(PuppetShowTest, ACameraMoveWithHeightsResizesAndWithoutKeepsTheSize) {
     const struct {
         const char* name;
