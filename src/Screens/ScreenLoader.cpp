@@ -7,6 +7,7 @@
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/Screen_Game_ZorbStory.h"
 #include "Flow/Screen_Popup.h"
+#include "Flow/Screen_PuppetShow.h"
 #include "Flow/Screen_MenuBackground.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -73,6 +74,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();
             return new Screen_Game_TovikStory();
         case ST_Popup: return new Screen_Popup();
+        case ST_PuppetShow: return new Screen_PuppetShow();
         case ST_Languages: return new Screen_Languages();
         case ST_Settings: return new Screen_Settings();
         case ST_SettingsBackground: return new Screen_SettingsBackground();

@@ -1353,12 +1353,14 @@ TEST_F(PlayRulesTest, NextLevelLoadsThePacksNextRowOrItsPayoff) {
     s->nextLevel(true, false);
     EXPECT_EQ(s->mRestartFade, nullptr);
     EXPECT_EQ(s->mLevelPath, before);
-    // The show plays when its file is there; without it the world select
-    // comes, moving on to the next pack.
+    // The first pack's payoff ships: its show plays.
     mFrames->run(120);
     const std::vector<unsigned> stack = FrameStepper::stackIds();
     ASSERT_FALSE(stack.empty());
-    EXPECT_TRUE(stack.back() == Tovik::ST_PuppetShow || stack.back() == Tovik::ST_WorldSelect) << stack.back();
+    EXPECT_EQ(stack.back(), Tovik::ST_PuppetShow);
+    ASSERT_FALSE(records(Tovik::ST_PuppetShow).empty());
+    EXPECT_EQ(records(Tovik::ST_PuppetShow).back()->properties["PuppetShowFile"].asString(),
+              "/Tovik/Payoffs/zorb_payoff_0.puppetshow");
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 //   database with that story, current pack and clock, broadcasting each message on its
 //   frame; level select (517) then prints each tile's number, stars, state and gift.
 //   --records prints every animation record and character of the results popup (523) after each frame.
+//   A story show (524) also prints its clock after each frame.
 //
 //   screenframe --boot --user <dir> [--age <n>] [--frames <n>] --out <file.png>
 //       The game's start as the shell runs it: the title menu with "FirstLoad"
@@ -41,6 +42,7 @@
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Popup.h"
+#include "Flow/Screen_PuppetShow.h"
 #include "Graphics/FrameCapture.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
@@ -263,6 +265,14 @@ void printPopupRecords(int frame) {
     }
 }
 
+// The story show's clock, and whether it has loaded, while one is stacked.
+void printShowClock(int frame) {
+    auto* show = dynamic_cast<Tovik::Screen_PuppetShow*>(ScreenManager::getScreenWithName(Tovik::ST_PuppetShow));
+    if (show == nullptr) return;
+    std::printf("frame %d: show %s clock %.3f\n", frame, show->mShow.mLoaded ? "loaded" : "loading",
+                show->mShow.mTime);
+}
+
 int runScreen(const Options& o, MessagePrinter& printer) {
     static Tovik::ScreenLoader loader;
     if (!ScreenFrameGame::setUpGame(o.game)) return 1;
@@ -281,6 +291,7 @@ int runScreen(const Options& o, MessagePrinter& printer) {
         drawFrame();
         printStack(frame);
         if (o.records) printPopupRecords(frame);
+        printShowClock(frame);
         ScreenFrameGame::printPackState(frame);
     }
     ScreenFrameGame::printLevelSelect();

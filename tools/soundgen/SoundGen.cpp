@@ -694,6 +694,10 @@ std::vector<SoundDef> soundTable() {
     table.push_back({"music_level_agents_b", [] {
                          return levelLoop({329.63, 246.94, 277.18, 329.63, 369.99, 329.63, 277.18, 246.94}, 0.2, 0.35);
                      }});
+    // The story shows' soundtrack: a slow, wandering tune under the puppets.
+    table.push_back({"music_puppet_show", [] {
+                         return levelLoop({261.63, 329.63, 392.0, 349.23, 293.66, 349.23, 440.0, 392.0}, 0.4, 0.3);
+                     }});
     table.push_back({"gift_unwrap", giftUnwrap});
     table.push_back({"menu_play", menuPlay});
     table.push_back({"menu_leaf_rustle", leafRustle});
