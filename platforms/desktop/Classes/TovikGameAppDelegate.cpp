@@ -147,20 +147,22 @@ void flushAnalytics() {
 
 }  // namespace
 
-// The content, voice-over and story-pack download managers and the cloud copy
-// do not run in this build, so their queue calls are left out below.
+// The cloud copy does not run in this build, so its calls are left out below.
 void TovikGameAppDelegate::applicationWillResignActive() {
     mViewController->suspended();
     broadcastLifecycle(kMidAppWillResignActive);
+    mViewController->suspendContentQueues(false);
     mViewController->setDeviceWasLocked(true);
 }
 
 void TovikGameAppDelegate::applicationDidEnterBackground() {
+    mViewController->suspendContentQueues(true);
     flushAnalytics();
 }
 
 void TovikGameAppDelegate::applicationWillEnterForeground() {
     mViewController->backFromSuspension();
+    mViewController->resumeContentQueues();
     Quendal::PushCommand::Get().PumpNotifications();
     PushRegistry::shared().setApplicationIconBadgeNumber(0);
     flushAnalytics();
@@ -174,11 +176,13 @@ void TovikGameAppDelegate::applicationDidBecomeActive() {
         mViewController->startAnimationIfOnTop();
     }
     if (mRootViewController == mViewController) mViewController->regainedForeground();
+    mViewController->resumeContentQueues();
     broadcastLifecycle(kMidAppDidBecomeActive);
 }
 
 void TovikGameAppDelegate::applicationWillTerminate() {
     mViewController->stopAnimation();
+    mViewController->stopContentDownloads();
 }
 
 bool TovikGameAppDelegate::openURL(const std::string& url) {

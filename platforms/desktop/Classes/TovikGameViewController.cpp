@@ -10,6 +10,8 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FH_ZipFileSystem.h"
+#include "AgentsPackAssetManager.h"
+#include "AssetDelivery/QXDAssetManager.h"
 #include "LocalAdInterstitial.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/NotificationCenter.h"
@@ -27,7 +29,9 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/ValueTweaker.h"
+#include "VoiceAssetManager.h"
 #include "World/SkeletonCharacters.h"
+#include "ZorbPackAssetManager.h"
 
 #include <GLES/gl.h>
 #include <sys/stat.h>
@@ -54,6 +58,13 @@ TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, c
 TovikGameViewController::~TovikGameViewController() {
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
+    for (int token : mDownloadObservers) NotificationCenter::defaultCenter().removeObserver(token);
+    mDownloadObservers.clear();
+    // The clients wait for their downloads to end; nothing may hear them after this.
+    mVoiceOverAssetManager.reset();
+    mZorbPackAssetManager.reset();
+    mAgentsPackAssetManager.reset();
+    mAssetManager.reset();
     mMessageForwarder.reset();
     if (WorldCharacterSource::sSource == mCharacterSource.get()) WorldCharacterSource::sSource = nullptr;
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
@@ -320,7 +331,15 @@ void TovikGameViewController::reachabilityStatusChanged(const Notification& noti
     const int status = QXDReachability::sharedReachability().internetConnectionStatus();
     if (status == 0 || notification.userInfo.dictValue().empty()) return;
     mReachabilityStatus = status;
+    // A catalog check that came before the first report is made now, on
+    // WiFi only; on the carrier network it lapses until the next check.
+    if (!mInitialReachabilityChecked && mShouldRequestVOSKCatalog && status == 2) requestVOSKAssetCatalog();
+    mShouldRequestVOSKCatalog = false;
     mInitialReachabilityChecked = true;
+    if (status == 2 && mDeviceWasLocked) {
+        if (mVoiceOverAssetManager) mVoiceOverAssetManager->resumeDownloadQueue();
+        mDeviceWasLocked = false;
+    }
 }
 
 }  // namespace Tovik

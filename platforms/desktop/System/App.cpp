@@ -10,6 +10,8 @@
 #include "LinkOpener.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
+#include "AssetDelivery/AssetDeliverySettings.h"
+#include "Classes/ContentFiles.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
 #include "Platform/UserDefaults.h"
@@ -130,6 +132,13 @@ bool App::start() {
     if (!mSettings.analyticsAppKey.empty()) analytics.appKey = mSettings.analyticsAppKey;
     if (!mSettings.analyticsSecret.empty()) analytics.appSecret = mSettings.analyticsSecret;
     QXDAnalyticsSettings::setShared(analytics);
+    // Without a root the content service asks nothing of the network.
+    AssetDeliverySettings delivery = AssetDeliverySettings::shared();
+    const std::string& assetRoot = mSettings.assetDeliveryRoot();
+    if (!assetRoot.empty()) delivery.productionRoot = assetRoot;
+    if (!mSettings.assetProbeHost.empty()) delivery.reachabilityHost = mSettings.assetProbeHost;
+    AssetDeliverySettings::setShared(delivery);
+    ContentFiles::setServiceConfigured(!assetRoot.empty());
 
     mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
     if (!mContext) return false;

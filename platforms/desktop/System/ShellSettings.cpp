@@ -56,6 +56,8 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
         s.openURL = value;
     } else if (key == "--script") {
         s.scriptFile = value;
+    } else if (key == "--asset-root") {
+        s.assetRootOption = value;
     } else {
         return false;
     }
@@ -143,6 +145,11 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
+    auto delivery = root.find("assetDelivery");
+    if (delivery != root.end() && delivery->is_object()) {
+        readString(*delivery, "root", assetRoot);
+        readString(*delivery, "probeHost", assetProbeHost);
+    }
     return true;
 }
 

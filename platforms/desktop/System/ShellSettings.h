@@ -36,6 +36,12 @@ struct ShellSettings {
     std::string scriptFile;
     // Prints each engine message the shell handles, its replies and verdict.
     bool logMessages = false;
+    // The asset-delivery service's root: "--asset-root", else "root" of the
+    // file's "assetDelivery"; empty: no service, nothing goes on the network.
+    std::string assetRootOption;
+    std::string assetRoot;
+    // "probeHost" of "assetDelivery": the host whose reachability gates downloads.
+    std::string assetProbeHost;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -65,6 +71,8 @@ struct ShellSettings {
     bool loadText(const std::string& text, const std::string& name);
     // bundle/shell.json, then the user's configuration file.
     void loadFiles();
+    // The root in force: the command line's over the files'.
+    const std::string& assetDeliveryRoot() const { return assetRootOption.empty() ? assetRoot : assetRootOption; }
 };
 
 }  // namespace Tovik
