@@ -125,6 +125,10 @@ void setBusy_internal(bool busy) {
 // ---------------------------------------------------------------- set-up
 
 void TovikGameViewController::setupContentService() {
+    if (GameSettings::UserStoreBasePath.empty()) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "content service set-up before the user store is known\n");
+        return;
+    }
     // 1-2: the content folder, excluded from backups.
     mContentFolder = GameSettings::UserStoreBasePath + "/VOSK";
     resursiveSetFilesDoNotBackupPermissions(mContentFolder);
