@@ -37,6 +37,11 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     QXDError error;
     if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
         mBuildLocalAssetCatalog = false;
+        for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
+            if (!record->mIsInstalled) continue;
+            mInstalledName = name;
+            mInstalledVersion = record->mAssetVersion;
+        }
     } else if (!error.message.empty()) {
         Logger::printf(kTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n", error.message.c_str());
     } else {
@@ -84,12 +89,14 @@ void VoiceAssetManager::assetManagerServerListDidFinishLoading() {
     const bool newer = mAssetManager->serverHasNewerVersionForAssetNamed(mCurrentAssetName);
     if (local->second->mIsInstalled && !newer) return;
     if (!onWiFi_internal()) return;
-    if (local->second->mIsInstalled && ContentFiles::isFolder(mFolder + "/Content")) {
+    if (mInstalledName == mCurrentAssetName && ContentFiles::isFolder(mFolder + "/Content")) {
         // The installed pack is this language's: kept aside until its successor is in.
         ContentFiles::removeLogged(kTag, previousFolder_internal());
         std::string error;
         if (ContentFiles::move(mFolder + "/Content", previousFolder_internal(), &error)) {
-            mPreviousName = mCurrentAssetName;
+            mPreviousName = mInstalledName;
+            mPreviousVersion = mInstalledVersion;
+            mInstalledName.clear();
         } else {
             Logger::printf(kTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not set the pack aside: %s\n",
                            error.c_str());
@@ -147,6 +154,7 @@ void VoiceAssetManager::deletePreviousLanguageVO() {
         return;
     }
     ContentFiles::removeLogged(kTag, content);
+    mInstalledName.clear();
     for (auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) record->mIsInstalled = false;
     saveCatalog_internal(mVOSKPath + "/" + kCatalogName);
 }
@@ -161,14 +169,23 @@ void VoiceAssetManager::restorePreviousPack() {
         return;
     }
     Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] previous pack %s put back\n", mPreviousName.c_str());
-    if (QXDAssetRef record = mAssetManager->assetNamed(mPreviousName)) record->mIsInstalled = true;
+    if (QXDAssetRef record = mAssetManager->assetNamed(mPreviousName)) {
+        record->mIsInstalled = true;
+        record->mAssetVersion = mPreviousVersion;
+    }
+    mInstalledName = mPreviousName;
+    mInstalledVersion = mPreviousVersion;
     mPreviousName.clear();
     saveCatalog_internal(mVOSKPath + "/" + kCatalogName);
 }
 
 void VoiceAssetManager::saveVOSKAssetCatalogToDisk(const std::string& voskPath) {
     if (!mAssetManager) return;
-    if (QXDAssetRef record = mAssetManager->assetNamed(mCurrentAssetName)) record->mIsInstalled = true;
+    if (QXDAssetRef record = mAssetManager->assetNamed(mCurrentAssetName)) {
+        record->mIsInstalled = true;
+        mInstalledName = mCurrentAssetName;
+        mInstalledVersion = record->mAssetVersion;
+    }
     mCurrentAssetName.clear();
     ContentFiles::removeLogged(kTag, previousFolder_internal());
     mPreviousName.clear();

@@ -78,8 +78,13 @@ private:
     std::string mLocalCatalogSavePath;
     bool mBuildLocalAssetCatalog = true;
     int64_t mNumBytesForDownload = 0;
-    // The record name whose pack waits in "Content.previous".
+    // The pack in "Content" (name and version), as this manager installed or
+    // restored it; a listing's merge may replace its record meanwhile.
+    std::string mInstalledName;
+    std::string mInstalledVersion;
+    // The same of the pack waiting in "Content.previous".
     std::string mPreviousName;
+    std::string mPreviousVersion;
 };
 
 }  // namespace Tovik
