@@ -4,7 +4,10 @@
 #include "AssetDelivery/QXDAssetDownloader.h"
 #include "Classes/VoiceAssetManager.h"
 #include "Data/GameMessages.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "Sound/SoundManager.h"
+#include "System/Clock.h"
+#include "support/GLTestContext.h"
 
 using namespace ContentServiceTestSupport;
 using namespace Tovik;
@@ -179,6 +182,50 @@ TEST_F(VoiceServiceTest, TheVoiceFolderIsMappedOnlyForASupportedLanguageWithCont
         send(MID_SetupLocalizedVoice);
         EXPECT_EQ(mapping(c.language), c.mapped) << c.label;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class VoiceRetryQueueTest : public TestSupport::GLTest {
+protected:
+    void TearDown() override {
+        Quendal::ScreenManager::_resetForTesting();
+        GameSettings::UserStoreBasePath = savedUserStore;
+    }
+    TestSupport::TempDir library;
+    std::string savedUserStore = GameSettings::UserStoreBasePath;
+};
+
+// The frame loop's check goes again only once nothing waits in the voice queue.
+TEST_F(VoiceRetryQueueTest, TheFrameLoopAsksAgainOnlyOnceTheVoiceQueueIsEmpty) {
+    GameSettings::UserStoreBasePath = library.path();
+    Tovik::Clock clock(true);
+    TovikGameViewController controller(nullptr, &clock, {"", library.path()});
+    controller.setupContentService();
+    VoiceAssetManager* voice = controller.voiceOverAssetManager();
+    ASSERT_NE(voice, nullptr);
+    voice->suspendDownloadQueue();
+    voice->assetManager()->addAssetNamed("LocalizedVO-fr", "LocalizedVO-fr.zip", AssetTypeRequired, true, false);
+    ASSERT_TRUE(voice->assetManager()->downloadAssetNamed("LocalizedVO-fr", PList()));
+    Recorder recorder;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            controller.drawFrame();
+            clock.step();
+        }
+    };
+    frames(1);
+    controller.setRetryVODownload(true);
+    frames(120);
+    EXPECT_EQ(recorder.count(MID_CheckLocalizedVoice), 0);
+    EXPECT_TRUE(controller.retryVODownload());
+    voice->assetManager()->stopAllDownloads();
+    voice->resumeDownloadQueue();
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return voice->pendingDownloads() == 0; }, 10.0));
+    frames(90);
+    EXPECT_EQ(recorder.count(MID_CheckLocalizedVoice), 1);
 }
 
 }  // namespace
