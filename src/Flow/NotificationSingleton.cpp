@@ -487,6 +487,11 @@ void NotificationSingleton::notifyVODownloadFailed() {
     adjustVONotificationTextSize();
 }
 
+void NotificationSingleton::hideVODownloadProgress() {
+    mVODownloading = false;
+    mVOClock = 0.0f;
+}
+
 void NotificationSingleton::adjustVONotificationTextSize() {
     float size = 1.0f;
     switch (Quendal::TextManager::mCurrentLanguage) {

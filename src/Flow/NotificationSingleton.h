@@ -85,6 +85,8 @@ public:
     void notifyVODownloadProgress(float progress);
     void notifyVODownloadSucceeded();
     void notifyVODownloadFailed();
+    // A stopped download: the panel's shown flag and its clock back to 0.
+    void hideVODownloadProgress();
     void adjustVONotificationTextSize();
 
     void reloadFont();

@@ -108,6 +108,8 @@ public:
     void addSound(int group, const std::string& filename, bool loop, float volume, bool loadNow, bool isMusic,
                   bool isVO);
     void setLocalizedFolderMapping(Language language, const std::string& folder);
+    // The folder a language's voice lines come from; empty without a mapping.
+    std::string localizedFolderMapping(Language language) const;
     // A listed sound that was missing becomes available (or a present one is
     // reloaded) once a content pack has installed it; group -1 searches all.
     void refreshSound(const std::string& path, bool loadNow, int group);

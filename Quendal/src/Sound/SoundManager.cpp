@@ -346,6 +346,11 @@ const SoundManager::MusicGroup* SoundManager::getMusicGroup(int group) const {
 
 // ---------------------------------------------------------------- loading
 
+std::string SoundManager::localizedFolderMapping(Language language) const {
+    auto found = mLocalizedFolders.find(language);
+    return found == mLocalizedFolders.end() ? std::string() : found->second;
+}
+
 bool SoundManager::_hasLocalizedFolder() const {
     return mLocalizedFolders.count(TextManager::mCurrentLanguage) != 0;
 }

@@ -174,18 +174,19 @@ void flushAnalytics() {
 
 }  // namespace
 
-// The content, voice-over and story-pack download managers do not run in this
-// build, so their queue calls are left out below. Each operation's own work
-// comes first; the analytics client hears of it afterwards.
+// Each operation's own work comes first; the analytics client hears of it
+// afterwards.
 void TovikGameAppDelegate::applicationWillResignActive() {
     mViewController->suspended();
     broadcastLifecycle(kMidAppWillResignActive);
+    mViewController->suspendContentQueues(false);
     mViewController->setDeviceWasLocked(true);
 }
 
 void TovikGameAppDelegate::applicationDidEnterBackground() {
     mViewController->updateLocalPlayerDataAndSendToCloud();
     mViewController->unregisteriCloudNotifications();
+    mViewController->suspendContentQueues(true);
     flushAnalytics();
     NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidEnterBackgroundNotification);
 }
@@ -193,6 +194,7 @@ void TovikGameAppDelegate::applicationDidEnterBackground() {
 void TovikGameAppDelegate::applicationWillEnterForeground() {
     mViewController->backFromSuspension();
     mViewController->getRemotePlayerData();
+    mViewController->resumeContentQueues();
     Quendal::PushCommand::Get().PumpNotifications();
     PushRegistry::shared().setApplicationIconBadgeNumber(0);
     flushAnalytics();
@@ -207,6 +209,7 @@ void TovikGameAppDelegate::applicationDidBecomeActive() {
         mViewController->startAnimationIfOnTop();
     }
     if (mRootViewController == mViewController) mViewController->regainedForeground();
+    mViewController->resumeContentQueues();
     broadcastLifecycle(kMidAppDidBecomeActive);
     mViewController->registeriCloudNotifications();
 }
@@ -214,6 +217,7 @@ void TovikGameAppDelegate::applicationDidBecomeActive() {
 void TovikGameAppDelegate::applicationWillTerminate() {
     mViewController->stopAnimation();
     NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationWillTerminateNotification);
+    mViewController->stopContentDownloads();
 }
 
 bool TovikGameAppDelegate::openURL(const std::string& url) {

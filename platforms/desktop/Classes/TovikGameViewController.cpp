@@ -20,6 +20,8 @@
 #include "System/GameServices.h"
 #include "OfferWallComponent.h"
 #include "Platform/MainQueue.h"
+#include "AgentsPackAssetManager.h"
+#include "AssetDelivery/QXDAssetManager.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/OperationQueue.h"
@@ -37,7 +39,9 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "Utilities/ValueTweaker.h"
+#include "VoiceAssetManager.h"
 #include "World/SkeletonCharacters.h"
+#include "ZorbPackAssetManager.h"
 
 #include <GLES/gl.h>
 #include <sys/stat.h>
@@ -70,6 +74,13 @@ TovikGameViewController::~TovikGameViewController() {
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     unregisteriCloudNotifications();
     if (mAdContainerTimer != 0) MainQueue::shared().invalidate(mAdContainerTimer);
+    for (int token : mDownloadObservers) NotificationCenter::defaultCenter().removeObserver(token);
+    mDownloadObservers.clear();
+    // The clients wait for their downloads to end; nothing may hear them after this.
+    mVoiceOverAssetManager.reset();
+    mZorbPackAssetManager.reset();
+    mAgentsPackAssetManager.reset();
+    mAssetManager.reset();
     mMessageForwarder.reset();
     DropboxFileHandler* dropbox = DropboxFileHandler::getInstancePtr();
     if (mDropboxHandlerInstalled) FileManager::getInstancePtr()->removeFileHandler(dropbox);
@@ -355,7 +366,15 @@ void TovikGameViewController::reachabilityStatusChanged(const Notification& noti
     const int status = QXDReachability::sharedReachability().internetConnectionStatus();
     if (status == 0 || notification.userInfo.dictValue().empty()) return;
     mReachabilityStatus = status;
+    // A catalog check that came before the first report is made now, on
+    // WiFi only; on the carrier network it lapses until the next check.
+    if (!mInitialReachabilityChecked && mShouldRequestVOSKCatalog && status == 2) requestVOSKAssetCatalog();
+    mShouldRequestVOSKCatalog = false;
     mInitialReachabilityChecked = true;
+    if (status == 2 && mDeviceWasLocked) {
+        if (mVoiceOverAssetManager) mVoiceOverAssetManager->resumeDownloadQueue();
+        mDeviceWasLocked = false;
+    }
 }
 
 void TovikGameViewController::createGameCenterManager() {

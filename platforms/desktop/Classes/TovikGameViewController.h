@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdMediationDelegate.h"
+#include "AssetDelivery/QXDAssetManagerDelegateProtocol.h"
 #include "DropboxResourcesDelegate.h"
 #include "FacebookManagerDelegate.h"
 #include "IO/FileManager.h"
@@ -39,15 +40,21 @@ class FacebookManager;
 class GameCenterManager;
 class GameServices;
 class GLContext;
+class AgentsPackAssetManager;
 class OfferWallComponent;
 class OperationQueue;
 class PList;
+class QXDAssetManager;
+class StoryPackAssetManager;
+class VoiceAssetManager;
+class ZorbPackAssetManager;
 class ScreenLoader;
 class SkeletonCharacterSource;
 class SocialClient;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
 struct Notification;
+struct QXDError;
 
 // The root view controller: it boots the engine and the game into their
 // first frame and then drives one frame per display refresh. The view is the
@@ -56,6 +63,7 @@ struct Notification;
 class TovikGameViewController : public AdMediationDelegate,
                                 public DropboxResourcesDelegate,
                                 public FacebookManagerDelegate,
+                                public QXDAssetManagerDelegateProtocol,
                                 public QXNReferralStoreViewControllerDelegate {
 public:
     typedef std::function<std::shared_ptr<GLContext>()> ContextMaker;
@@ -369,6 +377,68 @@ public:
     bool shouldAddDropboxHandler() const { return mShouldAddDropboxHandler; }
     // "/" + the application's bundle identifier.
     static std::string remoteRootPath();
+    // ---- The content service (TovikGameViewControllerContent.cpp) ----
+    // The main content ("VOSK" under the user store), the voice-over pack and
+    // the two story packs: set-up (1050), catalog checks (1051), the
+    // download offer (1052 / 1054) and the five download notifications of all
+    // four clients, classified by their item's user information. Nothing
+    // exists before the set-up, and every content message finds nothing to do.
+    void setupContentService();
+    void checkContentCatalog();
+    void requestVOSKAssetCatalog();
+    void assetManagerServerListDidFinishLoading() override;
+    void assetManagerServerListDidFailWithError(const QXDError& error) override;
+    void presentDownloadAlert();
+    void downloadVOSKAssets();
+    void setVOSKDownloadInterrupted();
+    void resursiveSetFilesDoNotBackupPermissions(const std::string& folder);
+    void deletePartiallyDownloadedFileAtPath(const std::string& path);
+    // Removes "Content/Tovik" of the content folder, an earlier version's
+    // tablet content; the database update calls it before its steps.
+    void deleteOldHDAssets();
+    void downloadStarted(const Notification& notification);
+    void downloadSucceeded(const Notification& notification);
+    void downloadFailed(const Notification& notification);
+    void downloadCancelled(const Notification& notification);
+    void downloadProgress(const Notification& notification);
+    static bool getIsVoiceOverAssetManagerNotification(const Notification& notification);
+    static bool getIsZorbPackAssetManagerNotification(const Notification& notification);
+    static bool getIsAgentsPackAssetManagerNotification(const Notification& notification);
+    // The voice-over and story-pack side.
+    void setupLocalizedVoice();
+    int downloadLocalizedVoice();
+    void stopLocalizedVoiceDownload();
+    void cancelPackDownload(StoryPackAssetManager* pack);
+    // Runs a pack's database script on database 1000 in one transaction.
+    void runPackUpdateScript(const std::string& script);
+    void synchronizeZorbPackState();
+    void synchronizeAgentsPackState();
+    void deleteZorbPackContent();
+    void deleteAgentsPackContent();
+    // The lifecycle's part in the service.
+    void suspendContentQueues(bool background);
+    void resumeContentQueues();
+    void stopContentDownloads();
+
+    QXDAssetManager* assetManager() const { return mAssetManager.get(); }
+    VoiceAssetManager* voiceOverAssetManager() const { return mVoiceOverAssetManager.get(); }
+    ZorbPackAssetManager* zorbPackAssetManager() const { return mZorbPackAssetManager.get(); }
+    AgentsPackAssetManager* agentsPackAssetManager() const { return mAgentsPackAssetManager.get(); }
+    const std::string& contentFolder() const { return mContentFolder; }
+    const std::string& localCatalogSavePath() const { return mLocalCatalogSavePath; }
+    bool hasAssetsToDownload() const { return mHasAssetsToDownload; }
+    int64_t numBytesForDownload() const { return mNumBytesForDownload; }
+    int64_t totalBytesDownloaded() const { return mTotalBytesDownloaded; }
+    void setTotalBytesDownloaded(int64_t bytes) { mTotalBytesDownloaded = bytes; }
+    int totalNumDownloads() const { return mTotalNumDownloads; }
+    int returnedDownloads() const { return mReturnedDownloads; }
+    int numDownloads() const { return mNumDownloads; }
+    int currentDownloadCount() const { return mCurrentDownloadCount; }
+    bool successfullyQueriedVosk() const { return mSuccessfullyQueriedVosk; }
+    bool shouldRequestVOSKCatalog() const { return mShouldRequestVOSKCatalog; }
+    bool buildAssetCatalog() const { return mBuildAssetCatalog; }
+    bool initialReachabilityChecked() const { return mInitialReachabilityChecked; }
+    void setReachabilityStatus(int status) { mReachabilityStatus = status; }
 
 private:
     // The engine-message handlers, kept with their dispatch table in their own
@@ -458,6 +528,23 @@ private:
     bool mDropboxInitComplete = false;
     bool mShouldAddDropboxHandler = false;
     bool mDropboxHandlerInstalled = false;
+    std::unique_ptr<QXDAssetManager> mAssetManager;
+    std::unique_ptr<VoiceAssetManager> mVoiceOverAssetManager;
+    std::unique_ptr<ZorbPackAssetManager> mZorbPackAssetManager;
+    std::unique_ptr<AgentsPackAssetManager> mAgentsPackAssetManager;
+    std::vector<int> mDownloadObservers;
+    std::string mContentFolder;
+    std::string mLocalCatalogSavePath;
+    bool mBuildAssetCatalog = true;
+    bool mSuccessfullyQueriedVosk = false;
+    bool mShouldRequestVOSKCatalog = false;
+    bool mHasAssetsToDownload = false;
+    int64_t mNumBytesForDownload = 0;
+    int64_t mTotalBytesDownloaded = 0;
+    int mTotalNumDownloads = 0;
+    int mReturnedDownloads = 0;
+    int mNumDownloads = 0;
+    int mCurrentDownloadCount = 0;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;

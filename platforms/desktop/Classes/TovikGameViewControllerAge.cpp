@@ -87,7 +87,7 @@ void TovikGameViewController::guidedAccessToggled(const Notification&) {
 void TovikGameViewController::alertViewWillDismissWithButtonIndex(int buttonIndex) {
     if (buttonIndex == 1) {
         Logger::printf("Bridge", Logger::SEV_INFO, "DOWNLOADING ASSETS!\n");
-        // The asset download itself belongs to the content service, absent here.
+        downloadVOSKAssets();
         broadcast_internal(MID_DownloadAlertAccepted);
     } else {
         Logger::printf("Bridge", Logger::SEV_INFO, "DOWNLOAD CANCELLED!\n");

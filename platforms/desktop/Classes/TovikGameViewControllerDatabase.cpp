@@ -202,7 +202,8 @@ void TovikGameViewController::updateDatabaseAt(const std::string& userDatabase, 
     }
     if (user.state == VersionState::Known && user.version >= shipped.version) return;
 
-    // 4. One step up from the player's version.
+    // 4. One step up from the player's version; an earlier version's tablet content goes first.
+    if (user.state == VersionState::Known) deleteOldHDAssets();
     if (user.state == VersionState::Known && DatabaseManager::openDatabase(userDatabase, MAIN_DATABASE_ID)) {
         runStep_internal(user.version);
         DatabaseManager::closeDatabase(MAIN_DATABASE_ID);

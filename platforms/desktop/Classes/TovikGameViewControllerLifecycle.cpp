@@ -21,6 +21,7 @@
 #include "Sound/SoundManager.h"
 #include "TovikGameAppDelegate.h"
 #include "Utilities/Logger.h"
+#include "VoiceAssetManager.h"
 
 #include <GLES/gl.h>
 
@@ -79,8 +80,9 @@ void TovikGameViewController::firstFrame_internal() {
 }
 
 void TovikGameViewController::retryVoiceDownload_internal(float dt) {
-    // No voice-over manager runs in this build, so nothing is ever pending.
     if (!mRetryVODownload) return;
+    // The check goes again only once the voice queue is empty.
+    if (mVoiceOverAssetManager && mVoiceOverAssetManager->pendingDownloads() > 0) return;
     if (mVoiceRetriesSent >= kMaxVoiceRetries) {
         mRetryVODownload = false;
         Logger::printf(kTag, Logger::SEV_WARN, "Voice-over download failed %d times; not retried again this run\n",

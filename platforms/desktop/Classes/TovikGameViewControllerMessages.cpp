@@ -15,6 +15,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "AdInterstitial.h"
 #include "GameCenterManager.h"
+#include "AgentsPackAssetManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "Platform/PList.h"
@@ -25,6 +26,7 @@
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
+#include "ZorbPackAssetManager.h"
 
 #include <array>
 #include <cstdio>
@@ -461,9 +463,71 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int requestDownloadAvailable(TovikGameViewController&, const Message&) {
-        broadcast_internal(MID_NotifyDownloadAvailable, intReply_internal("isDownloadAvailable", 0));
+    static int requestDownloadAvailable(TovikGameViewController& controller, const Message&) {
+        broadcast_internal(MID_NotifyDownloadAvailable,
+                           intReply_internal("isDownloadAvailable", controller.mHasAssetsToDownload ? 1 : 0));
         return Consumed;
+    }
+
+    static int setupContentService(TovikGameViewController& controller, const Message&) {
+        controller.setupContentService();
+        return Consumed;
+    }
+
+    static int checkContentCatalog(TovikGameViewController& controller, const Message&) {
+        controller.checkContentCatalog();
+        return Consumed;
+    }
+
+    static int showDownloadAlert(TovikGameViewController& controller, const Message&) {
+        if (controller.mHasAssetsToDownload) controller.presentDownloadAlert();
+        return Consumed;
+    }
+
+    static int setupLocalizedVoice(TovikGameViewController& controller, const Message&) {
+        controller.setupLocalizedVoice();
+        return Consumed;
+    }
+
+    static int stopLocalizedVoiceDownload(TovikGameViewController& controller, const Message&) {
+        controller.stopLocalizedVoiceDownload();
+        return Consumed;
+    }
+
+    static int fetchZorbPackCatalog(TovikGameViewController& controller, const Message&) {
+        if (controller.mZorbPackAssetManager) controller.mZorbPackAssetManager->requestVOSKAssetCatalog();
+        return Consumed;
+    }
+
+    static int fetchAgentsPackCatalog(TovikGameViewController& controller, const Message&) {
+        if (controller.mAgentsPackAssetManager) controller.mAgentsPackAssetManager->requestVOSKAssetCatalog();
+        return Consumed;
+    }
+
+    static int cancelZorbPackDownload(TovikGameViewController& controller, const Message&) {
+        controller.cancelPackDownload(controller.mZorbPackAssetManager.get());
+        return Consumed;
+    }
+
+    static int cancelAgentsPackDownload(TovikGameViewController& controller, const Message&) {
+        controller.cancelPackDownload(controller.mAgentsPackAssetManager.get());
+        return Consumed;
+    }
+
+    static int runZorbPackUpdateScript(TovikGameViewController& controller, const Message&) {
+        controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql");
+        return PassedOn;
+    }
+
+    static int runAgentsPackUpdateScript(TovikGameViewController& controller, const Message&) {
+        controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_agents_iap.sql");
+        return PassedOn;
+    }
+
+    static int syncContentPackStates(TovikGameViewController& controller, const Message&) {
+        controller.synchronizeZorbPackState();
+        controller.synchronizeAgentsPackState();
+        return PassedOn;
     }
 
     static int requestGameTransitionAvailable(TovikGameViewController&, const Message&) {
@@ -519,9 +583,9 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int downloadLocalizedVoice(TovikGameViewController&, const Message&) {
-        // No voice downloads can be pending without the voice service.
-        return Consumed;
+    // Left to later receivers while a voice download is pending.
+    static int downloadLocalizedVoice(TovikGameViewController& controller, const Message&) {
+        return controller.downloadLocalizedVoice() != 0 ? Consumed : PassedOn;
     }
 
     static int forwardTo1131(TovikGameViewController&, const Message&) {
@@ -579,10 +643,10 @@ struct TovikGameViewController::MessageHandlers {
         set(1047, openFullVersionLink, C);
         set(1048, openAffiliateLink, C);
         set(1049, nothing, C);
-        set(1050, nothing, C);
-        set(1051, nothing, C);
+        set(1050, setupContentService, C);
+        set(1051, checkContentCatalog, C);
         set(1052, requestDownloadAvailable, C);
-        set(1054, nothing, C);
+        set(1054, showDownloadAlert, C);
         set(1058, requestGameTransitionAvailable, C);
         set(1065, social, P);
         set(1071, social, P);
@@ -600,21 +664,21 @@ struct TovikGameViewController::MessageHandlers {
         set(1104, social, C);
         set(1106, social, C);
         set(1108, social, C);
-        set(1115, nothing, C);
+        set(1115, setupLocalizedVoice, C);
         set(1117, clearCloudData, P);
         set(1119, requestBannerHeight, C);
         set(1127, checkLocalizedVoice, C);
         set(1128, downloadLocalizedVoice, H);
-        set(1129, nothing, C);
+        set(1129, stopLocalizedVoiceDownload, C);
         set(1130, forwardTo1131, C);
-        set(1131, nothing, C);
-        set(1134, nothing, C);
-        set(1139, nothing, P);
+        set(1131, fetchZorbPackCatalog, C);
+        set(1134, cancelZorbPackDownload, C);
+        set(1139, runZorbPackUpdateScript, P);
         set(1140, forwardTo1141, C);
-        set(1141, nothing, C);
-        set(1144, nothing, C);
-        set(1149, nothing, P);
-        set(1150, nothing, P);
+        set(1141, fetchAgentsPackCatalog, C);
+        set(1144, cancelAgentsPackDownload, C);
+        set(1149, runAgentsPackUpdateScript, P);
+        set(1150, syncContentPackStates, P);
         set(1170, showBootInterstitial, P);
         set(1173, ageChanged, P);
         set(1174, requestGuidedAccess, C);

@@ -18,6 +18,8 @@
 #include "Screens/Screen_MainMenu.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
+#include "AssetDelivery/AssetDeliverySettings.h"
+#include "Classes/ContentFiles.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
 #include "Platform/WebView.h"
@@ -156,6 +158,13 @@ bool App::start() {
     store.secret = mSettings.storeSecret;
     store.resourceFolder = mSettings.bundle + "/Content/Tovik/ReferralStore";
     ReferralStoreSettings::setShared(store);
+    // Without a root the content service asks nothing of the network.
+    AssetDeliverySettings delivery = AssetDeliverySettings::shared();
+    const std::string& assetRoot = mSettings.assetDeliveryRoot();
+    if (!assetRoot.empty()) delivery.productionRoot = assetRoot;
+    if (!mSettings.assetProbeHost.empty()) delivery.reachabilityHost = mSettings.assetProbeHost;
+    AssetDeliverySettings::setShared(delivery);
+    ContentFiles::setServiceConfigured(!assetRoot.empty());
 
     mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
     if (!mContext) return false;

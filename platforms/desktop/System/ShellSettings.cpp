@@ -60,6 +60,8 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
         s.scriptFile = value;
     } else if (key == "--dev-remote") {
         s.developerRemoteFolder = value;
+    } else if (key == "--asset-root") {
+        s.assetRootOption = value;
     } else {
         return false;
     }
@@ -198,6 +200,11 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     if (promoter != root.end() && promoter->is_object()) {
         readString(*promoter, "endpoint", promoterEndpoint);
         readString(*promoter, "errorDomainPrefix", promoterErrorDomainPrefix);
+    }
+    auto delivery = root.find("assetDelivery");
+    if (delivery != root.end() && delivery->is_object()) {
+        readString(*delivery, "root", assetRoot);
+        readString(*delivery, "probeHost", assetProbeHost);
     }
     return true;
 }

@@ -53,6 +53,12 @@ struct ShellSettings {
     std::string developerRemoteFolder;
     // The tweak file polled there, relative to the root ("developerTweakFile").
     std::string developerTweakFile = "Content/Tovik/Data/tweakables.csv";
+    // The asset-delivery service's root: "--asset-root", else "root" of the
+    // file's "assetDelivery"; empty: no service, nothing goes on the network.
+    std::string assetRootOption;
+    std::string assetRoot;
+    // "probeHost" of "assetDelivery": the host whose reachability gates downloads.
+    std::string assetProbeHost;
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -99,6 +105,8 @@ struct ShellSettings {
     bool loadText(const std::string& text, const std::string& name);
     // bundle/shell.json, then the user's configuration file.
     void loadFiles();
+    // The root in force: the command line's over the files'.
+    const std::string& assetDeliveryRoot() const { return assetRootOption.empty() ? assetRoot : assetRootOption; }
 };
 
 }  // namespace Tovik

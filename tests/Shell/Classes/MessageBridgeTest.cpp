@@ -3,6 +3,7 @@
 #include "Classes/TovikGameViewController.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/MessageReceiver.h"
 #include "Platform/FakeReachability.h"
@@ -55,7 +56,18 @@ public:
     std::vector<PropertyList> properties;
 };
 
+// The notification layer lives for the process once a test has made it, and
+// takes 1053 for its notice ahead of the forwarder: while a bridge is under
+// test it hears nothing, so the table does not depend on the tests' order.
+struct QuietNotificationLayer {
+    QuietNotificationLayer() : saved(layer->mCategoryMask) { layer->mCategoryMask = Quendal::MessageCategory(0); }
+    ~QuietNotificationLayer() { layer->mCategoryMask = saved; }
+    Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
+    Quendal::MessageCategory saved;
+};
+
 struct Bridge {
+    QuietNotificationLayer quietLayer;
     TestSupport::TempDir library;
     TovikGameViewController controller{nullptr, nullptr, {"", library.path()}};
     TovikGameMessageForwarder forwarder{&controller};

@@ -94,6 +94,32 @@ TEST(ShellSettingsTest, TheSettingsFileOverridesOnlyTheKeysItHoldsAndAMalformedO
     EXPECT_TRUE(s.loadFile(dir / "absent.json"));
 }
 
+TEST(ShellSettingsTest, TheAssetServiceRootComesFromTheCommandLineOverTheFile) {
+    struct Case {
+        const char* label;
+        const char* option;
+        const char* file;
+        const char* root;
+        const char* probeHost;
+    } cases[] = {
+        {.label = "neither", .option = nullptr, .file = "{}", .root = "", .probeHost = ""},
+        {.label = "file", .option = nullptr, .file = R"({"assetDelivery": {"root": "http://127.0.0.1:1/a/", "probeHost": "h"}})",
+         .root = "http://127.0.0.1:1/a/", .probeHost = "h"},
+        {.label = "both", .option = "http://127.0.0.1:2/b/", .file = R"({"assetDelivery": {"root": "http://127.0.0.1:1/a/"}})",
+         .root = "http://127.0.0.1:2/b/", .probeHost = ""},
+        {.label = "not an object", .option = nullptr, .file = R"({"assetDelivery": "http://x/"})", .root = "", .probeHost = ""},
+    };
+    for (const Case& c : cases) {
+        ShellSettings s;
+        if (c.option != nullptr) {
+            ASSERT_TRUE(parse({"--asset-root", c.option}, s)) << c.label;
+        }
+        ASSERT_TRUE(s.loadText(c.file, c.label)) << c.label;
+        EXPECT_EQ(s.assetDeliveryRoot(), c.root) << c.label;
+        EXPECT_EQ(s.assetProbeHost, c.probeHost) << c.label;
+    }
+}
+
 TEST(ShellSettingsTest, TheShippedSettingsFileHoldsEveryServiceKey) {
     ShellSettings s;
     ASSERT_TRUE(s.loadFile(std::string(TOVIK_SOURCE_DIR) + "/platforms/desktop/shell.json"));

@@ -1,0 +1,132 @@
+#include "ContentFiles.h"
+
+#include "Utilities/Logger.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+using Quendal::Logger;
+
+namespace fs = std::filesystem;
+
+namespace Tovik {
+
+namespace {
+
+bool gServiceConfigured = false;
+bool gBackupRefusalLogged = false;
+
+}  // namespace
+
+const char* const ContentFiles::kBackupAttribute = "user.xdg.robots.backup";
+
+bool ContentFiles::exists(const std::string& path) {
+    struct stat info;
+    return !path.empty() && lstat(path.c_str(), &info) == 0;
+}
+
+bool ContentFiles::isFolder(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ContentFiles::createFolder(const std::string& path) {
+    if (isFolder(path)) return true;
+    return mkdir(path.c_str(), 0755) == 0 || isFolder(path);
+}
+
+bool ContentFiles::removeLogged(const char* tag, const std::string& path) {
+    if (!exists(path)) return true;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) {
+        Logger::printf(tag, Logger::SEV_ERROR, "Error deleting file %s: %s\n", path.c_str(), ec.message().c_str());
+        return false;
+    }
+    Logger::printf(tag, Logger::SEV_INFO, "Deleted file %s\n", path.c_str());
+    return true;
+}
+
+bool ContentFiles::move(const std::string& from, const std::string& to, std::string* errorText) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec && errorText != nullptr) *errorText = ec.message();
+    return !ec;
+}
+
+void ContentFiles::setDoNotBackup(const char* tag, const std::string& folder) {
+    Logger::printf(tag, Logger::SEV_DEBUG, "Setting permissions for files in folder: %s\n", folder.c_str());
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
+    if (ec) {
+        if (isFolder(folder)) Logger::printf(tag, Logger::SEV_ERROR, "ERROR - %s\n", ec.message().c_str());
+        return;
+    }
+    static const char kValue[] = "false";
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            Logger::printf(tag, Logger::SEV_ERROR, "ERROR - %s\n", ec.message().c_str());
+            return;
+        }
+        const std::string path = it->path().string();
+        if (lsetxattr(path.c_str(), kBackupAttribute, kValue, sizeof(kValue) - 1, 0) == 0) continue;
+        if (errno == ENOTSUP || errno == EPERM) {
+            if (!gBackupRefusalLogged) {
+                gBackupRefusalLogged = true;
+                Logger::printf(tag, Logger::SEV_WARN, "this file system keeps no backup attribute (%s); ignored\n",
+                               std::strerror(errno));
+            }
+            return;
+        }
+        Logger::printf(tag, Logger::SEV_ERROR, "Error setting permissions for file: %s\n", path.c_str());
+    }
+}
+
+bool ContentFiles::serviceConfigured() { return gServiceConfigured; }
+
+void ContentFiles::setServiceConfigured(bool configured) { gServiceConfigured = configured; }
+
+bool ContentFiles::isSizeFormat(const std::string& text) {
+    int directives = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        ++i;
+        if (i < text.size() && text[i] == '%') continue;
+        if (i < text.size() && text[i] == '.') {
+            size_t digits = 0;
+            while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) && digits < 3) {
+                ++i;
+                ++digits;
+            }
+            if (digits == 0 || digits > 2) return false;
+            ++i;
+        }
+        if (i >= text.size() || (text[i] != 'f' && text[i] != 'g')) return false;
+        ++directives;
+    }
+    return directives == 1;
+}
+
+std::string ContentFiles::formatSize(const std::string& format, double megabytes) {
+    const bool usable = isSizeFormat(format);
+    if (!usable) {
+        Logger::printf("TovikGameViewController", Logger::SEV_ERROR,
+                       "download size text is not a format of one number; \"%%.1f MB\" used\n");
+    }
+    const char* pattern = usable ? format.c_str() : "%.1f MB";
+    const int length = std::snprintf(nullptr, 0, pattern, megabytes);
+    if (length <= 0) return std::string();
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern, megabytes);
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+}  // namespace Tovik

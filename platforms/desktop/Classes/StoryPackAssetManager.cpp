@@ -1,0 +1,214 @@
+#include "StoryPackAssetManager.h"
+
+#include "Analytics/Network/QXDReachability.h"
+#include "AssetDelivery/QXDAssetDownloadItem.h"
+#include "ContentFiles.h"
+#include "Graphics/ZipUtilities.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/Message.h"
+#include "Platform/NotificationCenter.h"
+#include "Utilities/Logger.h"
+
+using Quendal::Logger;
+
+namespace Tovik {
+
+namespace {
+
+// The probe host over WiFi; without a probe host, the default route.
+bool probeHostOnWiFi_internal() {
+    QXDReachability& reachability = QXDReachability::sharedReachability();
+    if (reachability.hostName().empty()) return reachability.internetConnectionStatus() == 2;
+    return reachability.remoteHostStatus() == 2;
+}
+
+void broadcast_internal(int id) {
+    Quendal::Message message(Quendal::MC_GENERAL, id);
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+}  // namespace
+
+StoryPackAssetManager::StoryPackAssetManager(const Names& names, const std::string& voskPath)
+    : mNames(names), mFolder(voskPath + "/" + names.folder) {
+    if (ContentFiles::createFolder(mFolder)) {
+        mAssetManager = std::make_unique<QXDAssetManager>(mFolder, mNames.appName, "ge", "HQ", "1.0");
+        mAssetManager->setNetworkReachabilityMode(0);
+        mAssetManager->setMaxConcurrentDownloads(1);
+        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mFolder + "/Content", 0);
+    } else {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error Creating pack directory: %s\n", mNames.logTag,
+                       mFolder.c_str());
+    }
+    if (!mAssetManager || !ContentFiles::exists(catalogPath())) return;
+    QXDError error;
+    if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(catalogPath(), &error)) {
+        mBuildLocalAssetCatalog = false;
+    } else {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Failed loading saved catalog: %s\n", mNames.logTag,
+                       error.message.c_str());
+    }
+}
+
+StoryPackAssetManager::~StoryPackAssetManager() = default;
+
+void StoryPackAssetManager::requestVOSKAssetCatalog() {
+    if (!mAssetManager) return;
+    if (!ContentFiles::serviceConfigured()) {
+        Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] no asset-delivery service set; catalog not asked\n",
+                       mNames.logTag);
+        return;
+    }
+    if (!probeHostOnWiFi_internal()) return;
+    QXDError error;
+    if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(mBuildLocalAssetCatalog, this, &error)) {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error getting asset catalog: %s\n", mNames.logTag,
+                       error.message.c_str());
+    }
+}
+
+void StoryPackAssetManager::assetManagerServerListDidFailWithError(const QXDError& error) {
+    Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error getting asset catalog: %s\n", mNames.logTag,
+                   error.message.c_str());
+}
+
+void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
+    QXDAssetManager::Catalog& catalog = mAssetManager->currentLocalAssetCatalog();
+    for (const QXDAssetRef& listed : mAssetManager->serverAssetCatalog()) {
+        if (catalog.count(listed->mAssetName) == 0) catalog[listed->mAssetName] = listed;
+    }
+    size_t installed = 0;
+    for (const auto& [name, record] : catalog) {
+        if (record->mIsInstalled) ++installed;
+        if (record->mIsInstalled && !mAssetManager->serverHasNewerVersionForAssetNamed(name)) continue;
+        if (mQueued.count(name) != 0) {
+            Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] %s is already queued\n", mNames.logTag, name.c_str());
+            continue;
+        }
+        PList userInfo = PList::dict();
+        userInfo.mutableDict()["qxdasset_name"] = record->toPList();
+        userInfo.mutableDict()[mNames.flagKey] = PList::string("YES");
+        if (!mAssetManager->downloadAssetNamed(name, mAssetManager->latestVersionForAssetNamed(name), true, false,
+                                               userInfo))
+            continue;
+        mQueued.insert(name);
+        mNumBytesForDownload += record->mFileSizeCompressed;
+        Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] queued %s, %lld bytes in all\n", mNames.logTag,
+                       name.c_str(), static_cast<long long>(mNumBytesForDownload));
+    }
+    if (catalog.empty()) {
+        // Nothing listed means nothing installed: no pack script may run for it.
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] the service lists nothing for this pack\n",
+                       mNames.logTag);
+        broadcast_internal(mNames.failedMessage);
+    } else if (installed == catalog.size()) {
+        broadcast_internal(mNames.downloadedMessage);
+    }
+}
+
+bool StoryPackAssetManager::handleDownloadSucceeded(const Notification& notification) {
+    const QXDAssetDownloadItem* item = static_cast<const QXDAssetDownloadItem*>(notification.object);
+    const PList* info = item != nullptr ? item->userInfo().find("qxdasset_name") : nullptr;
+    if (info == nullptr || !info->is(PList::Type::Dict)) return false;
+    QXDAssetRef record = QXDAsset::fromPList(*info);
+    mQueued.erase(record->mAssetName);
+    markAsInstalled(*record, true);
+    mTotalBytesDownloaded += record->mFileSizeCompressed;
+    loadArchiveDescription(*record);
+    if (mTotalBytesDownloaded != mNumBytesForDownload) return false;
+    mTotalBytesDownloaded = 0;
+    finishDownload();
+    return true;
+}
+
+void StoryPackAssetManager::markAsInstalled(const QXDAsset& record, bool installed) {
+    if (!mAssetManager) return;
+    QXDAssetRef local = mAssetManager->assetNamed(record.mAssetName);
+    if (!local) return;
+    if (installed) local->mAssetVersion = record.mAssetVersion;
+    local->mIsInstalled = installed;
+}
+
+void StoryPackAssetManager::loadArchiveDescription(const QXDAsset& record) {
+    if (!mAssetManager || !mAssetManager->assetNamed(record.mAssetName)) {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "ERROR: THIS ASSET SHOULD BE IN THE LOCAL CATALOG!!!!\n");
+        return;
+    }
+    const std::string description = mFolder + "/archive_desc.xml";
+    if (!ContentFiles::exists(description)) return;
+    Logger::printf(mNames.logTag, Logger::SEV_INFO, "archive description found for %s, renaming!\n",
+                   record.mAssetName.c_str());
+    // The record's name becomes part of a file name: only a plain one does.
+    const std::string renamed = mFolder + "/archive_desc-" + record.mAssetName + ".xml";
+    std::string error;
+    if (QXDAssetManager::isPlainFileName("archive_desc-" + record.mAssetName + ".xml") &&
+        ContentFiles::move(description, renamed, &error)) {
+        Logger::printf(mNames.logTag, Logger::SEV_INFO, "great success for %s, renaming!\n", record.mAssetName.c_str());
+    } else {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "File rename error: %s\n", error.c_str());
+    }
+    Quendal::ZipUtilities::LoadArchiveDescription(renamed, mFolder + "/Content", true);
+}
+
+void StoryPackAssetManager::saveVOSKAssetCatalogToDisk(const std::string&) {
+    if (!mAssetManager) return;
+    QXDError error;
+    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(catalogPath(), &error)) {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error saving local catalog: %s\n", mNames.logTag,
+                       error.message.c_str());
+    }
+}
+
+void StoryPackAssetManager::finishDownload() {
+    mNumBytesForDownload = 0;
+    mQueued.clear();
+}
+
+void StoryPackAssetManager::suspendDownloadQueue() {
+    if (mAssetManager) mAssetManager->suspendDownloadQueue();
+}
+
+void StoryPackAssetManager::resumeDownloadQueue() {
+    if (mAssetManager) mAssetManager->resumeDownloadQueue();
+}
+
+int StoryPackAssetManager::pendingDownloads() const { return mAssetManager ? mAssetManager->pendingDownloads() : 0; }
+
+void StoryPackAssetManager::stopAllDownloads() {
+    if (mAssetManager) mAssetManager->stopAllDownloads();
+    mTotalBytesDownloaded = 0;
+    mNumBytesForDownload = 0;
+    mQueued.clear();
+}
+
+void StoryPackAssetManager::deleteZipFile() { ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + mNames.archiveFile); }
+
+void StoryPackAssetManager::deletePartiallyDownloadedFileAtPath(const std::string&, const QXDAsset& record) {
+    mQueued.erase(record.mAssetName);
+    if (!QXDAssetManager::isPlainFileName(record.mAssetFileName)) return;
+    ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + record.mAssetFileName);
+}
+
+bool StoryPackAssetManager::allInstalled() const {
+    if (!mAssetManager || mAssetManager->currentLocalAssetCatalog().empty()) return false;
+    for (const auto& entry : const_cast<QXDAssetManager&>(*mAssetManager).currentLocalAssetCatalog())
+        if (!entry.second->mIsInstalled) return false;
+    return true;
+}
+
+bool StoryPackAssetManager::synchronizeState() {
+    if (!mAssetManager) return false;
+    QXDAssetManager::Catalog& catalog = mAssetManager->currentLocalAssetCatalog();
+    bool anyInstalled = false;
+    for (const auto& entry : catalog) anyInstalled = anyInstalled || entry.second->mIsInstalled;
+    if (!anyInstalled || ContentFiles::isFolder(mFolder + "/Content")) return false;
+    Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] pack content is gone; marked not installed\n",
+                   mNames.logTag);
+    for (auto& entry : catalog) entry.second->mIsInstalled = false;
+    saveVOSKAssetCatalogToDisk(std::string());
+    return true;
+}
+
+}  // namespace Tovik

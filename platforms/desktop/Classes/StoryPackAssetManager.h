@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AssetDelivery/QXDAssetManager.h"
+#include "AssetDelivery/QXDAssetManagerDelegateProtocol.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Tovik {
+
+struct Notification;
+
+// The content of one story pack, in a folder of its own below the content
+// folder ("VOSK"): its archives unpack into the folder, so the pack's files
+// land in its "Content", a file base path at priority 0. The pack counts as
+// installed when every record of its catalog (the catalog file in the pack
+// folder) is marked installed.
+//
+// ZorbPackAssetManager and AgentsPackAssetManager are this class with their
+// own names; the two were identical but for them, so they share one body.
+//
+// Two answers differ from a plain reading of the pack's rules, on purpose:
+// a listing that leaves the catalog empty reports the pack as failed (there
+// is nothing installed whose script could run), and a second listing while
+// the pack's archives are still queued queues nothing again and counts no
+// bytes twice. Main thread only; byte counts are 64-bit.
+class StoryPackAssetManager : public QXDAssetManagerDelegateProtocol {
+public:
+    struct Names {
+        const char* folder;          // "zorbiap-v4"
+        const char* appName;         // "splorvik-v4-zorbiap"
+        const char* catalogFile;     // in the pack folder
+        const char* archiveFile;     // "zorbiapcontent.zip"
+        const char* flagKey;         // the user information's kind flag
+        int downloadedMessage;       // 1136 / 1146
+        int failedMessage;           // 1137 / 1147
+        const char* logTag;
+    };
+
+    StoryPackAssetManager(const Names& names, const std::string& voskPath);
+    ~StoryPackAssetManager() override;
+    StoryPackAssetManager(const StoryPackAssetManager&) = delete;
+    StoryPackAssetManager& operator=(const StoryPackAssetManager&) = delete;
+
+    // Only when the probe host is reachable over WiFi and the service is configured.
+    void requestVOSKAssetCatalog();
+    void assetManagerServerListDidFinishLoading() override;
+    void assetManagerServerListDidFailWithError(const QXDError& error) override;
+
+    // The success notification; true when the pack's last byte is in.
+    bool handleDownloadSucceeded(const Notification& notification);
+    void markAsInstalled(const QXDAsset& record, bool installed);
+    void loadArchiveDescription(const QXDAsset& record);
+    void saveVOSKAssetCatalogToDisk(const std::string& voskPath);
+    void finishDownload();
+    void suspendDownloadQueue();
+    void resumeDownloadQueue();
+    void stopAllDownloads();
+    void deleteZipFile();
+    void deletePartiallyDownloadedFileAtPath(const std::string& voskPath, const QXDAsset& record);
+    int pendingDownloads() const;
+
+    // Every record marked installed and at least one record.
+    bool allInstalled() const;
+    // The pack re-synchronisation: records marked installed while "Content"
+    // is gone are all unmarked and the catalog saved. True when it unmarked.
+    bool synchronizeState();
+
+    const Names& names() const { return mNames; }
+    QXDAssetManager* assetManager() const { return mAssetManager.get(); }
+    bool buildLocalAssetCatalog() const { return mBuildLocalAssetCatalog; }
+    int64_t numBytesForDownload() const { return mNumBytesForDownload; }
+    int64_t totalBytesDownloaded() const { return mTotalBytesDownloaded; }
+    const std::string& folder() const { return mFolder; }
+    std::string catalogPath() const { return mFolder + "/" + mNames.catalogFile; }
+
+private:
+    Names mNames;
+    std::string mFolder;
+    std::unique_ptr<QXDAssetManager> mAssetManager;
+    bool mBuildLocalAssetCatalog = true;
+    int64_t mNumBytesForDownload = 0;
+    int64_t mTotalBytesDownloaded = 0;
+    // Records whose archives are queued and not yet ended.
+    std::set<std::string> mQueued;
+};
+
+}  // namespace Tovik

@@ -1,0 +1,613 @@
+// The content service: the main content's catalog, offer and downloads, the
+// shared observers of every download of the four clients, the voice-over
+// and story-pack requests, and the folders and rows that keep their state.
+// Everything here runs on the main thread.
+
+#include "TovikGameViewController.h"
+
+#include "AgentsPackAssetManager.h"
+#include "Analytics/Network/QXDReachability.h"
+#include "AssetDelivery/QXDAssetDownloadItem.h"
+#include "AssetDelivery/QXDAssetDownloader.h"
+#include "AssetDelivery/QXDAssetManager.h"
+#include "ContentFiles.h"
+#include "Data/GameMessages.h"
+#include "Data/GameSettings.h"
+#include "DatabaseCallbackClass.h"
+#include "Flow/NotificationSingleton.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "Graphics/ZipUtilities.h"
+#include "IO/FH_StandardFileSystem.h"
+#include "IO/FileManager.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/Message.h"
+#include "Platform/NotificationCenter.h"
+#include "Sound/SoundManager.h"
+#include "System/Alerts.h"
+#include "Text/TextManager.h"
+#include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/PropertyList.h"
+#include "VoiceAssetManager.h"
+#include "ZorbPackAssetManager.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+using Quendal::DatabaseManager;
+using Quendal::Logger;
+using Quendal::Property;
+using Quendal::PropertyList;
+
+namespace Tovik {
+
+namespace {
+
+const char* const kTag = "TovikGameViewController";
+const int64_t kMiB = 1048576;
+const long long kOneDay = 86400;
+const char* const kDateOfNextCheck = "DateOfNextVOSKCheck";
+const char* const kInterrupted = "VOSKDownloadWasInterrupted";
+const char* const kShouldDeleteCatalog = "ShouldDeleteLocalVoskCat";
+const char* const kArchiveDescription = "archive_desc.xml";
+
+long long now_internal() { return static_cast<long long>(std::time(nullptr)); }
+
+// A PlayerData row's value; false when the row is missing.
+bool readRow_internal(const char* name, long long* value) {
+    Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, "SELECT EventValue FROM PlayerData WHERE EventName = ?",
+                                  {Quendal::DatabaseValue(name)});
+    if (!row.next()) return false;
+    *value = row.getLongAtIndex(0);
+    return true;
+}
+
+// The shell updates these rows and never inserts them.
+void writeRow_internal(const char* name, long long value) {
+    DatabaseManager::updateEntry(Quendal::MAIN_DATABASE_ID, "PlayerData", "EventValue = ?", "EventName = ?",
+                                 {Quendal::DatabaseValue(value), Quendal::DatabaseValue(name)});
+}
+
+const QXDAssetDownloadItem* itemOf_internal(const Notification& notification) {
+    return static_cast<const QXDAssetDownloadItem*>(notification.object);
+}
+
+bool flagged_internal(const Notification& notification, const char* key) {
+    const QXDAssetDownloadItem* item = itemOf_internal(notification);
+    if (item == nullptr) return false;
+    const PList* flag = item->userInfo().find(key);
+    return flag != nullptr && flag->is(PList::Type::String) && flag->stringValue() == "YES";
+}
+
+// The record under "qxdasset_name"; an empty record when there is none.
+QXDAsset recordOf_internal(const Notification& notification) {
+    const QXDAssetDownloadItem* item = itemOf_internal(notification);
+    const PList* entry = item != nullptr ? item->userInfo().find("qxdasset_name") : nullptr;
+    if (entry == nullptr || !entry->is(PList::Type::Dict)) return QXDAsset();
+    return *QXDAsset::fromPList(*entry);
+}
+
+// fraction x size in single precision, cut to a whole number.
+int64_t partOf_internal(const Notification& notification, uint32_t size) {
+    const PList* percent = notification.userInfo.find(PercentKey);
+    const float fraction = percent != nullptr ? std::strtof(percent->stringValue().c_str(), nullptr) : 0.0f;
+    return static_cast<int64_t>(fraction * static_cast<float>(size));
+}
+
+float quotient_internal(int64_t part, int64_t whole) {
+    return whole != 0 ? static_cast<float>(static_cast<double>(part) / static_cast<double>(whole)) : 0.0f;
+}
+
+void broadcastProgress_internal(int id, float progress) {
+    PropertyList properties;
+    properties.setValueForKey("downloadProgress", Property(progress));
+    Quendal::Message message(Quendal::MC_GENERAL, id);
+    message.mProperties = properties;
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+// The notification layer's voice panel exists once its widgets are built.
+NotificationSingleton* voicePanel_internal() {
+    NotificationSingleton* layer = NotificationSingleton::getInstancePtr();
+    return layer != nullptr && layer->getVOLabel() != nullptr ? layer : nullptr;
+}
+
+void setBusy_internal(bool busy) {
+    if (NotificationSingleton* layer = NotificationSingleton::getInstancePtr()) layer->setBusy(busy);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void TovikGameViewController::setupContentService() {
+    if (GameSettings::UserStoreBasePath.empty()) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "content service set-up before the user store is known\n");
+        return;
+    }
+    // 1-2: the content folder, excluded from backups.
+    mContentFolder = GameSettings::UserStoreBasePath + "/VOSK";
+    resursiveSetFilesDoNotBackupPermissions(mContentFolder);
+    bool usable = ContentFiles::isFolder(mContentFolder);
+    if (!usable && ContentFiles::exists(mContentFolder)) {
+        ContentFiles::removeLogged(kTag, mContentFolder);
+        usable = ContentFiles::createFolder(mContentFolder);
+        if (usable) writeRow_internal(kDateOfNextCheck, 0);
+    } else if (!usable) {
+        usable = ContentFiles::createFolder(mContentFolder);
+    }
+    if (!usable) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Error Creating VOSK directory: %s\n", mContentFolder.c_str());
+        mDeviceWasLocked = false;
+        mSuccessfullyQueriedVosk = true;
+    } else {
+        // 3-6: the main client and the observers of every download.
+        mSuccessfullyQueriedVosk = false;
+        mDeviceWasLocked = false;
+        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mContentFolder + "/Content", 0);
+        mAssetManager = std::make_unique<QXDAssetManager>(mContentFolder, "splorvik-v5", "ge", "HQ", "1.0");
+        mAssetManager->setMaxConcurrentDownloads(1);
+        if (mDownloadObservers.empty()) {
+            NotificationCenter& center = NotificationCenter::defaultCenter();
+            const std::pair<const char*, void (TovikGameViewController::*)(const Notification&)> observers[] = {
+                {DownloadStartedNotification, &TovikGameViewController::downloadStarted},
+                {DownloadSucceededNotification, &TovikGameViewController::downloadSucceeded},
+                {DownloadFailedNotification, &TovikGameViewController::downloadFailed},
+                {DownloadCancelledNotification, &TovikGameViewController::downloadCancelled},
+                {DownloadProgressUpdateNotification, &TovikGameViewController::downloadProgress},
+            };
+            for (const auto& [name, method] : observers) {
+                mDownloadObservers.push_back(center.addObserver(
+                    name, nullptr, [this, method](const Notification& notification) { (this->*method)(notification); }));
+            }
+        }
+        mBuildAssetCatalog = true;
+        mLocalCatalogSavePath = mContentFolder + "/localVoskCatalog.plist";
+        // 7: the saved catalog, unless the database asks for it to go.
+        if (ContentFiles::exists(mLocalCatalogSavePath)) {
+            long long discard = 0;
+            if (readRow_internal(kShouldDeleteCatalog, &discard) && discard != 0) {
+                if (std::remove(mLocalCatalogSavePath.c_str()) != 0) {
+                    Logger::printf(kTag, Logger::SEV_ERROR, "Error deleting catalog file: %s\n",
+                                   mLocalCatalogSavePath.c_str());
+                } else {
+                    writeRow_internal(kShouldDeleteCatalog, 0);
+                }
+            } else {
+                QXDError error;
+                if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
+                    mBuildAssetCatalog = false;
+                } else if (!error.message.empty()) {
+                    Logger::printf(kTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n",
+                                   error.message.c_str());
+                } else {
+                    Logger::printf(kTag, Logger::SEV_ERROR, "Failed loading saved catalog with no error\n");
+                }
+            }
+        }
+    }
+    // 8: the three managers add their own base paths.
+    mVoiceOverAssetManager = std::make_unique<VoiceAssetManager>(mContentFolder);
+    mZorbPackAssetManager = std::make_unique<ZorbPackAssetManager>(mContentFolder);
+    mAgentsPackAssetManager = std::make_unique<AgentsPackAssetManager>(mContentFolder);
+    // 9: high-resolution atlases in the new base path replace the bundle's.
+    if (Quendal::TextureManager* textures = Quendal::TextureManager::getManager()) {
+        for (const char* atlas : {"/Tovik/Textures/ui_atlas.imagelist", "/Tovik/Textures/ui_gnomes.imagelist",
+                                  "/Tovik/Textures/ui_atlas_ingame.imagelist", "/Tovik/Textures/zorb_ui_atlas.imagelist",
+                                  "/Tovik/Textures/zorb_ui_atlas_in_game.imagelist"}) {
+            textures->reloadTextureAtlas(atlas, Quendal::SharedPtr<Quendal::Callback>());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the main catalog
+
+void TovikGameViewController::checkContentCatalog() {
+    long long date = 0, interrupted = 0;
+    if (!readRow_internal(kDateOfNextCheck, &date) || !readRow_internal(kInterrupted, &interrupted)) return;
+    const bool due = (date < now_internal() || interrupted != 0) && !mSuccessfullyQueriedVosk;
+    if (!due) return;
+    if (mInitialReachabilityChecked) {
+        mShouldRequestVOSKCatalog = false;
+        mSuccessfullyQueriedVosk = false;
+        requestVOSKAssetCatalog();
+    } else {
+        mShouldRequestVOSKCatalog = true;
+    }
+}
+
+void TovikGameViewController::requestVOSKAssetCatalog() {
+    if (!mAssetManager) return;
+    if (!ContentFiles::serviceConfigured()) {
+        Logger::printf(kTag, Logger::SEV_INFO, "no asset-delivery service set; the content catalog is not asked\n");
+        return;
+    }
+    if (QXDReachability::sharedReachability().internetConnectionStatus() != 2) return;
+    mShouldRequestVOSKCatalog = false;
+    QXDError error;
+    if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(mBuildAssetCatalog, this, &error))
+        Logger::printf(kTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+}
+
+void TovikGameViewController::assetManagerServerListDidFailWithError(const QXDError& error) {
+    Logger::printf(kTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+}
+
+void TovikGameViewController::assetManagerServerListDidFinishLoading() {
+    Logger::printf(kTag, Logger::SEV_INFO, "Got Asset Catalog!\n");
+    mSuccessfullyQueriedVosk = true;
+    writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+    QXDAssetManager::Catalog& local = mAssetManager->currentLocalAssetCatalog();
+    int64_t total = 0;
+    for (const QXDAssetRef& listed : mAssetManager->serverAssetCatalog()) {
+        const std::string& name = listed->mAssetName;
+        auto known = local.find(name);
+        if (known != local.end() && known->second->mIsInstalled && !mAssetManager->serverHasNewerVersionForAssetNamed(name))
+            continue;
+        if (known == local.end()) known = local.emplace(name, listed).first;
+        QXDAssetRef latest = mAssetManager->versionOfAssetNamed(mAssetManager->latestVersionForAssetNamed(name), name);
+        if (!latest) latest = listed;
+        known->second->mFileSizeCompressed = latest->mFileSizeCompressed;
+        known->second->mFileSizeUncompressed = latest->mFileSizeUncompressed;
+        ++mTotalNumDownloads;
+        total += latest->mFileSizeCompressed;
+    }
+    if (total > kMiB) {
+        mHasAssetsToDownload = true;
+        mNumBytesForDownload = total;
+        mTotalBytesDownloaded = 0;
+        PropertyList reply;
+        reply.setValueForKey("isDownloadAvailable", Property(1));
+        broadcast_internal(MID_NotifyDownloadAvailable, reply);
+        return;
+    }
+    writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+    if (total > 0) downloadVOSKAssets();
+}
+
+void TovikGameViewController::presentDownloadAlert() {
+    if (mReachabilityStatus == 0) return;
+    std::string message = ContentFiles::formatSize(Quendal::TextManager::getString("DOWNLOAD_DISCLAIMER_MB"),
+                                                   static_cast<double>(mNumBytesForDownload) / double(kMiB));
+    if (mReachabilityStatus == 1) message += " " + Quendal::TextManager::getString("DOWNLOAD_DISCLAIMER_WIFI");
+    Alerts::Alert alert;
+    alert.title = Quendal::TextManager::getString("HD_ASSETS");
+    alert.message = message;
+    alert.buttons = {Quendal::TextManager::getString("RATE_LATER"), Quendal::TextManager::getString("DOWNLOAD")};
+    alert.cancelButton = 0;
+    // The answer comes on a later main-queue tick, which may find this controller gone.
+    std::weak_ptr<bool> alive = mAlive;
+    Alerts::shared().show(alert, [this, alive](int button) {
+        if (!alive.expired()) alertViewWillDismissWithButtonIndex(button);
+    });
+}
+
+void TovikGameViewController::downloadVOSKAssets() {
+    if (!mAssetManager) return;
+    for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
+        if (!mAssetManager->serverHasNewerVersionForAssetNamed(name) && record->mIsInstalled) continue;
+        Logger::printf(kTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n", name.c_str());
+        PList userInfo = PList::dict();
+        userInfo.mutableDict()["qxdasset_name"] = record->toPList();
+        mAssetManager->downloadAssetNamed(name, mAssetManager->latestVersionForAssetNamed(name), true, false, userInfo);
+    }
+}
+
+void TovikGameViewController::setVOSKDownloadInterrupted() { writeRow_internal(kInterrupted, 1); }
+
+void TovikGameViewController::resursiveSetFilesDoNotBackupPermissions(const std::string& folder) {
+    ContentFiles::setDoNotBackup(kTag, folder);
+}
+
+void TovikGameViewController::deletePartiallyDownloadedFileAtPath(const std::string& path) {
+    if (!ContentFiles::exists(path)) return;
+    if (std::remove(path.c_str()) == 0) {
+        Logger::printf(kTag, Logger::SEV_INFO, "Deleted corrupted file %s: %s\n", path.c_str(), "removed");
+    } else {
+        Logger::printf(kTag, Logger::SEV_ERROR, "Error deleting corrupted file %s: %s\n", path.c_str(),
+                       std::strerror(errno));
+    }
+}
+
+void TovikGameViewController::deleteOldHDAssets() {
+    Logger::printf(kTag, Logger::SEV_INFO, "[TovikGameViewController] deleteOldHDAssets\n");
+    const std::string old = GameSettings::UserStoreBasePath + "/VOSK/Content/Tovik";
+    if (GameSettings::UserStoreBasePath.empty() || !ContentFiles::exists(old)) {
+        Logger::printf(kTag, Logger::SEV_INFO,
+                       "[TovikGameViewController] No TabHD content found at [%s] from previous version found\n",
+                       old.c_str());
+        return;
+    }
+    ContentFiles::removeLogged(kTag, old);
+}
+
+// ---------------------------------------------------------------- download notifications
+
+bool TovikGameViewController::getIsVoiceOverAssetManagerNotification(const Notification& notification) {
+    return flagged_internal(notification, "isVoiceOverAsset");
+}
+
+bool TovikGameViewController::getIsZorbPackAssetManagerNotification(const Notification& notification) {
+    return flagged_internal(notification, ZorbPackAssetManager::kNames.flagKey);
+}
+
+bool TovikGameViewController::getIsAgentsPackAssetManagerNotification(const Notification& notification) {
+    return flagged_internal(notification, AgentsPackAssetManager::kNames.flagKey);
+}
+
+namespace {
+
+// Which of the two story packs a notification belongs to, else null.
+StoryPackAssetManager* packOf_internal(const Notification& notification, StoryPackAssetManager* zorb,
+                                       StoryPackAssetManager* agents) {
+    if (TovikGameViewController::getIsZorbPackAssetManagerNotification(notification)) return zorb;
+    if (TovikGameViewController::getIsAgentsPackAssetManagerNotification(notification)) return agents;
+    return nullptr;
+}
+
+}  // namespace
+
+void TovikGameViewController::downloadStarted(const Notification& notification) {
+    if (getIsVoiceOverAssetManagerNotification(notification)) {
+        if (NotificationSingleton* panel = voicePanel_internal()) panel->showVODownloadProgress();
+        return;
+    }
+    if (packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get()) != nullptr) {
+        Logger::printf(kTag, Logger::SEV_INFO, "story pack download started: %s\n",
+                       recordOf_internal(notification).mAssetName.c_str());
+        return;
+    }
+    ++mNumDownloads;
+    ++mCurrentDownloadCount;
+    setBusy_internal(true);
+}
+
+void TovikGameViewController::downloadSucceeded(const Notification& notification) {
+    const QXDAsset asset = recordOf_internal(notification);
+    if (getIsVoiceOverAssetManagerNotification(notification)) {
+        if (!mVoiceOverAssetManager) return;
+        mVoiceOverAssetManager->finishDownload();
+        mVoiceOverAssetManager->saveVOSKAssetCatalogToDisk(mContentFolder);
+        mTotalBytesDownloaded = 0;
+        if (NotificationSingleton* panel = voicePanel_internal()) panel->notifyVODownloadSucceeded();
+        if (Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr())
+            sound->setLocalizedFolderMapping(Quendal::TextManager::mCurrentLanguage, "Localized");
+        voiceDownloadSucceeded();
+        return;
+    }
+    if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
+        if (pack->handleDownloadSucceeded(notification)) broadcast_internal(pack->names().downloadedMessage);
+        pack->saveVOSKAssetCatalogToDisk(mContentFolder);
+        return;
+    }
+    // 1-2: the counts.
+    --mNumDownloads;
+    --mCurrentDownloadCount;
+    if (mNumDownloads == 0) writeRow_internal(kInterrupted, 0);
+    ++mReturnedDownloads;
+    if (mCurrentDownloadCount == 0) setBusy_internal(false);
+    Logger::printf(kTag, Logger::SEV_INFO, "Download Succeeded for : %s\n", asset.mAssetName.c_str());
+    mTotalBytesDownloaded += asset.mFileSizeCompressed;
+    // 3-5: the record, and the archive's description applied.
+    QXDAssetRef record = mAssetManager ? mAssetManager->assetNamed(asset.mAssetName) : nullptr;
+    if (!record) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR: THIS ASSET SHOULD BE IN THE LOCAL CATALOG!!!!\n");
+    } else {
+        record->mAssetFileName = asset.mAssetFileName;
+        record->mAssetVersion = asset.mAssetVersion;
+        record->mFileSizeCompressed = asset.mFileSizeCompressed;
+        record->mFileSizeUncompressed = asset.mFileSizeUncompressed;
+        record->mIsInstalled = true;
+        const std::string description = mContentFolder + "/" + kArchiveDescription;
+        if (ContentFiles::exists(description)) {
+            Logger::printf(kTag, Logger::SEV_INFO, "archive description found for %s, renaming!\n",
+                           asset.mAssetName.c_str());
+            const std::string renamedName = "archive_desc-" + asset.mAssetName + ".xml";
+            const std::string renamed = mContentFolder + "/" + renamedName;
+            std::string error = "not a plain file name";
+            if (QXDAssetManager::isPlainFileName(renamedName) && ContentFiles::move(description, renamed, &error)) {
+                Logger::printf(kTag, Logger::SEV_INFO, "great success for %s, renaming!\n", asset.mAssetName.c_str());
+            } else {
+                Logger::printf(kTag, Logger::SEV_ERROR, "File rename error: %s\n", error.c_str());
+            }
+            Quendal::ZipUtilities::LoadArchiveDescription(renamed, mContentFolder + "/Content", true);
+            resursiveSetFilesDoNotBackupPermissions(mContentFolder);
+        }
+    }
+    // 6-7: progress, and the end of the main bytes.
+    if (mHasAssetsToDownload) {
+        broadcastProgress_internal(MID_NotifyDownloadProgress, quotient_internal(mTotalBytesDownloaded, mNumBytesForDownload));
+        if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
+    }
+    if (mTotalBytesDownloaded == mNumBytesForDownload) {
+        writeRow_internal(kInterrupted, 0);
+        mTotalBytesDownloaded = 0;
+        mNumBytesForDownload = 0;
+        mHasAssetsToDownload = false;
+        writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+    }
+    // 8: the catalog file.
+    QXDError error;
+    if (mAssetManager && !mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
+        Logger::printf(kTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n", error.message.c_str());
+}
+
+void TovikGameViewController::downloadFailed(const Notification& notification) {
+    const QXDAsset asset = recordOf_internal(notification);
+    if (getIsVoiceOverAssetManagerNotification(notification)) {
+        if (!mVoiceOverAssetManager) return;
+        mVoiceOverAssetManager->finishDownload();
+        mVoiceOverAssetManager->stopAllDownloads();
+        mVoiceOverAssetManager->restorePreviousPack();
+        if (NotificationSingleton* panel = voicePanel_internal()) panel->notifyVODownloadFailed();
+        if (QXDReachability::sharedReachability().internetConnectionStatus() == 0) {
+            GameSettings::checkForVOSKVO = true;
+        } else {
+            mRetryVODownload = true;
+        }
+        return;
+    }
+    if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
+        broadcast_internal(pack->names().failedMessage);
+        pack->deletePartiallyDownloadedFileAtPath(mContentFolder, asset);
+        return;
+    }
+    ++mReturnedDownloads;
+    if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
+    if (QXDAssetManager::isPlainFileName(asset.mAssetFileName))
+        deletePartiallyDownloadedFileAtPath(mContentFolder + "/" + asset.mAssetFileName);
+    writeRow_internal(kDateOfNextCheck, 0);
+    setVOSKDownloadInterrupted();
+    if (--mCurrentDownloadCount == 0) setBusy_internal(false);
+}
+
+void TovikGameViewController::downloadCancelled(const Notification& notification) {
+    const QXDAsset asset = recordOf_internal(notification);
+    if (getIsVoiceOverAssetManagerNotification(notification)) {
+        if (!mVoiceOverAssetManager) return;
+        mVoiceOverAssetManager->finishDownload();
+        mVoiceOverAssetManager->deleteZipFile();
+        if (NotificationSingleton* panel = voicePanel_internal()) panel->notifyVODownloadFailed();
+        return;
+    }
+    if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
+        broadcast_internal(pack->names().failedMessage);
+        pack->deletePartiallyDownloadedFileAtPath(mContentFolder, asset);
+        return;
+    }
+    ++mReturnedDownloads;
+    if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
+    if (QXDAssetManager::isPlainFileName(asset.mAssetFileName))
+        deletePartiallyDownloadedFileAtPath(mContentFolder + "/" + asset.mAssetFileName);
+    setVOSKDownloadInterrupted();
+    if (--mCurrentDownloadCount == 0) setBusy_internal(false);
+}
+
+void TovikGameViewController::downloadProgress(const Notification& notification) {
+    const QXDAsset asset = recordOf_internal(notification);
+    const int64_t part = partOf_internal(notification, asset.mFileSizeCompressed);
+    if (getIsVoiceOverAssetManagerNotification(notification)) {
+        if (!mVoiceOverAssetManager) return;
+        if (mVoiceOverAssetManager->numBytesForDownload() == 0) {
+            mVoiceOverAssetManager->setCurrentAssetName("LocalizedVO-" +
+                                                        Quendal::TextManager::getISOCodeForCurrentLanguage());
+            mVoiceOverAssetManager->reAssignNumOfBytes();
+        }
+        const int64_t whole = mVoiceOverAssetManager->numBytesForDownload();
+        const float progress = quotient_internal(mTotalBytesDownloaded + part, whole);
+        Logger::printf(kTag, Logger::SEV_DEBUG, "[TovikGameViewController]: %lld/%lld %.2f\n",
+                       static_cast<long long>(mTotalBytesDownloaded + part), static_cast<long long>(whole), progress);
+        if (NotificationSingleton* panel = voicePanel_internal()) panel->notifyVODownloadProgress(progress);
+        return;
+    }
+    if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
+        const int id = pack->names().downloadedMessage - 1;  // 1135 / 1145
+        broadcastProgress_internal(id, quotient_internal(pack->totalBytesDownloaded() + part, pack->numBytesForDownload()));
+        return;
+    }
+    if (!mHasAssetsToDownload) return;
+    broadcastProgress_internal(MID_NotifyDownloadProgress,
+                               quotient_internal(mTotalBytesDownloaded + part, mNumBytesForDownload));
+    if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
+}
+
+// ---------------------------------------------------------------- voice-over and story packs
+
+void TovikGameViewController::setupLocalizedVoice() {
+    Quendal::Language language = Quendal::TextManager::mCurrentLanguage;
+    if (language == 0 || !GameSettings::languageIsSupported(language)) return;
+    if (!ContentFiles::isFolder(mContentFolder + "/" + VoiceAssetManager::kFolderName + "/Content")) return;
+    if (Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr())
+        sound->setLocalizedFolderMapping(language, "Localized");
+}
+
+int TovikGameViewController::downloadLocalizedVoice() {
+    if (!mVoiceOverAssetManager) return 1;
+    if (mVoiceOverAssetManager->pendingDownloads() > 0) return 0;
+    mVoiceOverAssetManager->setCurrentAssetName("LocalizedVO-" + Quendal::TextManager::getISOCodeForCurrentLanguage());
+    mVoiceOverAssetManager->requestVOSKAssetCatalog();
+    return 1;
+}
+
+void TovikGameViewController::stopLocalizedVoiceDownload() {
+    if (!mVoiceOverAssetManager || mVoiceOverAssetManager->pendingDownloads() == 0) return;
+    mVoiceOverAssetManager->stopAllDownloads();
+    if (NotificationSingleton* layer = NotificationSingleton::getInstancePtr()) layer->hideVODownloadProgress();
+}
+
+void TovikGameViewController::cancelPackDownload(StoryPackAssetManager* pack) {
+    if (pack == nullptr) return;
+    pack->stopAllDownloads();
+    pack->deleteZipFile();
+    mTotalBytesDownloaded = 0;
+}
+
+void TovikGameViewController::runPackUpdateScript(const std::string& script) {
+    std::printf("attempting to run update script: %s\n", script.c_str());
+    std::fflush(stdout);
+    // Under the update steps' rules: one transaction, no BEGIN, COMMIT or ATTACH of its own.
+    if (DatabaseManager::mSqlScriptCallbacks.count(script) != 0) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "update script %s is already running\n", script.c_str());
+        return;
+    }
+    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID)) return;
+    DatabaseCallbackClass callbacks;
+    DatabaseManager::runSQL(Quendal::MAIN_DATABASE_ID, script,
+                            Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
+                            Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));
+    const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
+    if (!DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "pack script %s failed with %d error(s); rolled back\n",
+                       script.c_str(), callbacks.flag());
+    }
+}
+
+void TovikGameViewController::synchronizeZorbPackState() {
+    if (mZorbPackAssetManager) mZorbPackAssetManager->synchronizeState();
+}
+
+void TovikGameViewController::synchronizeAgentsPackState() {
+    if (mAgentsPackAssetManager) mAgentsPackAssetManager->synchronizeState();
+}
+
+void TovikGameViewController::deleteZorbPackContent() {
+    if (!mContentFolder.empty()) ContentFiles::removeLogged(kTag, mContentFolder + "/zorbiap");
+}
+
+void TovikGameViewController::deleteAgentsPackContent() {
+    if (!mContentFolder.empty()) ContentFiles::removeLogged(kTag, mContentFolder + "/agentsiap-v5");
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void TovikGameViewController::suspendContentQueues(bool background) {
+    if (background && mAssetManager) {
+        mAssetManager->suspendDownloadQueue();
+        QXDError error;
+        if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
+            Logger::printf(kTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n", error.message.c_str());
+    }
+    if (mVoiceOverAssetManager) mVoiceOverAssetManager->suspendDownloadQueue();
+    if (mZorbPackAssetManager) mZorbPackAssetManager->suspendDownloadQueue();
+    if (mAgentsPackAssetManager) mAgentsPackAssetManager->suspendDownloadQueue();
+    if (!background) mDeviceWasLocked = true;
+}
+
+void TovikGameViewController::resumeContentQueues() {
+    if (mAssetManager) mAssetManager->resumeDownloadQueue();
+    if (mVoiceOverAssetManager) mVoiceOverAssetManager->resumeDownloadQueue();
+    if (mZorbPackAssetManager) mZorbPackAssetManager->resumeDownloadQueue();
+    if (mAgentsPackAssetManager) mAgentsPackAssetManager->resumeDownloadQueue();
+}
+
+void TovikGameViewController::stopContentDownloads() {
+    if (mVoiceOverAssetManager) mVoiceOverAssetManager->stopAllDownloads();
+    if (mZorbPackAssetManager) mZorbPackAssetManager->stopAllDownloads();
+    if (mAgentsPackAssetManager) mAgentsPackAssetManager->stopAllDownloads();
+}
+
+}  // namespace Tovik

@@ -1,0 +1,225 @@
+#include "ContentServiceTestSupport.h"
+
+#include "AssetDelivery/QXDAssetDownloader.h"
+#include "Classes/AgentsPackAssetManager.h"
+#include "Classes/ZorbPackAssetManager.h"
+#include "Data/GameMessages.h"
+
+using namespace ContentServiceTestSupport;
+using namespace Tovik;
+
+namespace {
+
+const char* const kScript = "Tovik/Data/UpdateScripts/update_db_zorb_iap.sql";
+
+class StoryPackServiceTest : public ContentServiceFixture {
+protected:
+    std::string pack() const { return vosk() + "/zorbiap-v4"; }
+    StoryPackAssetManager* zorb() const { return controller->zorbPackAssetManager(); }
+
+    std::string packZip(const std::string& level) {
+        return zipBytes(scratch, {{"Content/", "", false},
+                                  {"Content/Tovik/Levels/" + level + ".xml", "<Objects/>", true},
+                                  {std::string("Content/") + kScript,
+                                   "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES "
+                                   "('PackRowFrom_" + level + "', 1, '');\n",
+                                   true}});
+    }
+    Listed listed(const std::string& name, const std::string& fileName, const std::string& body) {
+        return {.name = name, .fileName = fileName, .size = static_cast<int64_t>(body.size()), .unpacked = 65536};
+    }
+    // A catalog file for the pack, as an earlier launch left it.
+    void savedCatalog(const std::vector<std::pair<std::string, bool>>& records) {
+        std::filesystem::create_directories(pack());
+        QXDAssetManager::Catalog catalog;
+        for (const auto& [name, installed] : records) {
+            auto record = std::make_shared<QXDAsset>();
+            record->mAssetName = name;
+            record->mAssetFileName = name + ".zip";
+            record->mAssetVersion = "1.0";
+            record->mIsInstalled = installed;
+            catalog[name] = record;
+        }
+        library.write("VOSK/zorbiap-v4/zorbiapLocalVoskCatalog.plist", QXDAssetManager::catalogFileBytes(catalog));
+    }
+    void setUpService() {
+        send(MID_SetupContentService);
+        ASSERT_NE(zorb(), nullptr);
+    }
+    bool packEnded(int id) {
+        return pumpUntil([&] { return recorder->count(id) > 0 && zorb()->pendingDownloads() == 0; });
+    }
+};
+
+TEST_F(StoryPackServiceTest, AnInstalledCurrentPackIsAnnouncedWithoutADownload) {
+    savedCatalog({{"zorbiap", true}});
+    std::filesystem::create_directories(pack() + "/Content");
+    service.setListing(listingBody({{.name = "zorbiap", .fileName = "zorbiap.zip", .version = "1.0", .size = 100}}));
+    setUpService();
+    send(MID_RequestZorbPackCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return recorder->count(MID_NotifyZorbPackDownloaded) == 1; }));
+    pumpFor(0.1);
+    EXPECT_EQ(downloadsAsked(), 0);
+    EXPECT_EQ(zorb()->numBytesForDownload(), 0);
+}
+
+TEST_F(StoryPackServiceTest, TwoArchivesAnnounceThePackOnlyWhenTheSecondIsIn) {
+    const std::string first = packZip("pack_one"), second = zipBytes(scratch, {{"Content/Tovik/Levels/pack_two.xml", "<Objects/>", true}});
+    service.serve("zorbiap", {.body = first});
+    service.serve("zorbiap-extra", {.body = second});
+    service.setListing(listingBody({listed("zorbiap", "zorbiapcontent.zip", first), listed("zorbiap-extra", "extra.zip", second)}));
+    setUpService();
+    std::vector<int> announcedAtSuccess;
+    const int token = NotificationCenter::defaultCenter().addObserver(
+        DownloadSucceededNotification, nullptr,
+        [&](const Notification&) { announcedAtSuccess.push_back(recorder->count(MID_NotifyZorbPackDownloaded)); });
+    send(MID_RequestZorbPackCatalog);
+    const bool ended = pumpUntil([&] { return announcedAtSuccess.size() == 2 && zorb()->pendingDownloads() == 0; });
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(announcedAtSuccess, (std::vector<int>{0, 1}));
+    EXPECT_EQ(recorder->count(MID_NotifyZorbPackFailed), 0);
+    EXPECT_FALSE(recorder->floats(MID_NotifyZorbPackProgress, "downloadProgress").empty());
+    EXPECT_TRUE(exists(pack() + "/Content/Tovik/Levels/pack_one.xml"));
+    EXPECT_TRUE(exists(pack() + "/Content/Tovik/Levels/pack_two.xml"));
+    EXPECT_FALSE(exists(pack() + "/zorbiapcontent.zip"));
+    EXPECT_TRUE(zorb()->allInstalled());
+    EXPECT_EQ(zorb()->numBytesForDownload(), 0);
+    // The pack's script puts its rows into the player's database.
+    testing::internal::CaptureStdout();
+    send(MID_RunZorbPackUpdateScript);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("attempting to run update script: /Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"),
+              std::string::npos);
+    EXPECT_EQ(row("PackRowFrom_pack_one"), 1);
+    // The next launch finds the pack installed from its catalog file.
+    makeController();
+    setUpService();
+    EXPECT_TRUE(zorb()->allInstalled());
+}
+
+TEST_F(StoryPackServiceTest, AnEmptyListingReportsThePackFailed) {
+    struct Case {
+        int request;
+        int downloaded;
+        int failed;
+    } cases[] = {{MID_RequestZorbPackCatalog, MID_NotifyZorbPackDownloaded, MID_NotifyZorbPackFailed},
+                 {MID_RequestAgentsPackCatalog, MID_NotifyAgentsPackDownloaded, MID_NotifyAgentsPackFailed}};
+    service.setListing(listingBody({}));
+    setUpService();
+    for (const Case& c : cases) {
+        recorder->clear();
+        send(c.request);
+        EXPECT_TRUE(pumpUntil([&] { return recorder->count(c.failed) == 1; })) << c.request;
+        EXPECT_EQ(recorder->count(c.downloaded), 0) << c.request;
+    }
+}
+
+TEST_F(StoryPackServiceTest, ASecondRequestWhileQueuedQueuesNothingMore) {
+    // Large enough that the slow transfer is still running at the second request.
+    const std::string body = zipBytes(scratch, {{"Content/Tovik/Levels/pack_one.bin", std::string(60000, 'p'), false}});
+    service.serve("zorbiap", {.body = body, .slow = true});
+    service.setListing(listingBody({listed("zorbiap", "zorbiapcontent.zip", body)}));
+    setUpService();
+    send(MID_RequestZorbPackCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return listingsAsked() == 1 && zorb()->pendingDownloads() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return zorb()->assetManager()->assetCatalogDownloaded(); }));
+    send(MID_RequestZorbPackCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return listingsAsked() == 2; }));
+    pumpFor(0.1);
+    EXPECT_EQ(zorb()->numBytesForDownload(), static_cast<int64_t>(body.size()));
+    ASSERT_TRUE(packEnded(MID_NotifyZorbPackDownloaded));
+    EXPECT_EQ(downloadsAsked(), 1);
+    EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), 1);
+}
+
+TEST_F(StoryPackServiceTest, CancellingStopsDeletesTheArchiveAndZeroesTheCounts) {
+    const std::string body = zipBytes(scratch, {{"Content/Tovik/Levels/pack_one.bin", std::string(60000, 'p'), false}});
+    service.serve("zorbiap", {.body = body, .slow = true});
+    service.setListing(listingBody({listed("zorbiap", "zorbiapcontent.zip", body)}));
+    setUpService();
+    send(MID_RequestZorbPackCatalog);
+    ASSERT_TRUE(pumpUntil([&] { return exists(pack() + "/zorbiapcontent.zip"); }));
+    controller->setTotalBytesDownloaded(1234);
+    send(MID_CancelZorbPackDownload);
+    EXPECT_EQ(controller->totalBytesDownloaded(), 0);
+    EXPECT_EQ(zorb()->numBytesForDownload(), 0);
+    EXPECT_EQ(zorb()->totalBytesDownloaded(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return zorb()->pendingDownloads() == 0; }));
+    pumpFor(0.1);
+    EXPECT_FALSE(exists(pack() + "/zorbiapcontent.zip"));
+    EXPECT_FALSE(exists(pack() + "/Content"));
+    EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), 0);
+    EXPECT_FALSE(zorb()->assetManager()->assetNamed("zorbiap")->mIsInstalled);
+}
+
+TEST_F(StoryPackServiceTest, ACorruptArchiveFailsAndInstallsNothing) {
+    const std::string body = "PK\3\4 not an archive at all, only its first bytes";
+    service.serve("zorbiap", {.body = body});
+    service.setListing(listingBody({listed("zorbiap", "zorbiapcontent.zip", body)}));
+    setUpService();
+    send(MID_RequestZorbPackCatalog);
+    ASSERT_TRUE(packEnded(MID_NotifyZorbPackFailed));
+    EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), 0);
+    EXPECT_FALSE(zorb()->assetManager()->assetNamed("zorbiap")->mIsInstalled);
+    EXPECT_FALSE(exists(pack() + "/Content"));
+    EXPECT_FALSE(exists(pack() + "/zorbiapcontent.zip"));
+}
+
+TEST_F(StoryPackServiceTest, SynchronisingUnmarksAPackWhoseContentIsGone) {
+    struct Case {
+        const char* label;
+        bool installed;
+        bool contentThere;
+        bool installedAfter;
+    } cases[] = {
+        {.label = "installed, content gone", .installed = true, .contentThere = false, .installedAfter = false},
+        {.label = "installed, content there", .installed = true, .contentThere = true, .installedAfter = true},
+        {.label = "nothing installed", .installed = false, .contentThere = false, .installedAfter = false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(pack());
+        savedCatalog({{"zorbiap", c.installed}, {"zorbiap-extra", c.installed}});
+        if (c.contentThere) std::filesystem::create_directories(pack() + "/Content");
+        makeController();
+        setUpService();
+        recorder->clear();
+        send(MID_SyncContentPackStates);
+        EXPECT_EQ(recorder->count(MID_SyncContentPackStates), 1) << c.label;
+        EXPECT_EQ(zorb()->allInstalled(), c.installedAfter) << c.label;
+        // What was written is what the next launch reads.
+        makeController();
+        setUpService();
+        EXPECT_EQ(zorb()->allInstalled(), c.installedAfter) << c.label;
+    }
+}
+
+TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
+    setUpService();
+    struct Case {
+        const char* label;
+        std::string script;
+        int rowAfter;
+    } cases[] = {
+        {.label = "plain", .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 5, '');", .rowAfter = 5},
+        {.label = "a failing statement after a good one",
+         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 6, '');\nINSERT INTO NoSuchTable VALUES (1);",
+         .rowAfter = -1},
+        {.label = "its own transaction", .script = "BEGIN;\nINSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 7, '');\nCOMMIT;",
+         .rowAfter = -1},
+        {.label = "another database", .script = "ATTACH DATABASE 'other.db' AS other;", .rowAfter = -1},
+    };
+    std::filesystem::create_directories(pack() + "/Content/Tovik/Data/UpdateScripts");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'PackScriptRow';"));
+        library.write(std::string("VOSK/zorbiap-v4/Content/") + kScript, c.script);
+        recorder->clear();
+        testing::internal::CaptureStdout();
+        send(MID_RunZorbPackUpdateScript);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(recorder->count(MID_RunZorbPackUpdateScript), 1) << c.label;
+        EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
+    }
+    EXPECT_FALSE(exists(library / "other.db"));
+}
+
+}  // namespace
