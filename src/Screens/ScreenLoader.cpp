@@ -1,6 +1,7 @@
 #include "Screens/ScreenLoader.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/Screen_ComicStrip.h"
 #include "Flow/Screen_Credits.h"
 #include "Flow/Screen_GameTransition.h"
 #include "Flow/Screen_Game_AgentsStory.h"
@@ -8,8 +9,10 @@
 #include "Flow/Screen_Game_ZorbStory.h"
 #include "Flow/Screen_Popup.h"
 #include "Flow/Screen_MenuBackground.h"
+#include "Flow/Screen_PerformanceTest.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_AgeGate.h"
 #include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
@@ -76,6 +79,9 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_SettingsBackground: return new Screen_SettingsBackground();
         case ST_SettingsProfile: return new Screen_SettingsProfile();
         case ST_SettingsReset: return new Screen_SettingsReset();
+        case ST_AgeGate: return new Screen_AgeGate();
+        case ST_ComicStrip: return new Screen_ComicStrip();
+        case ST_PerformanceTest: return new Screen_PerformanceTest();
         default: return nullptr;
     }
 }
