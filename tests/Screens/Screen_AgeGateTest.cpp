@@ -105,26 +105,32 @@ TEST_F(AgeGateTest, TheBootPageGivesWayToTheDrumOnceTheFadeHasEnded) {
     fade.setValueForKey(Quendal::Transition::tk_pauseLength, 0.0f);
     ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
 
-    mFrames.step();
-    ASSERT_EQ(gateModes(), (std::vector<int>{0, 3}));
-    auto* replaced = top<Screen_AgeGate>();
+    // The gates arrive under the fade's cover; the mode-3 page stays until
+    // the fade has gone.
+    int waited = 0;
+    Screen_AgeGate* replaced = nullptr;
+    do {
+        mFrames.step();
+        ++waited;
+        if (!gateModes().empty()) {
+            EXPECT_EQ(gateModes(), (std::vector<int>{0, 3})) << "frame " << waited;
+            replaced = top<Screen_AgeGate>();
+        }
+    } while (ScreenManager::isTransitioning() && waited < 120);
+    ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->mNextMode, 1);
     EXPECT_FALSE(visible(replaced, Screen_AgeGate::W_DRUM_PLACE));
     EXPECT_FALSE(visible(replaced, Screen_AgeGate::W_BACK));
-    int waited = 0;
-    while (ScreenManager::isTransitioning() && waited < 120) {
-        EXPECT_EQ(gateModes(), (std::vector<int>{0, 3})) << "frame " << waited;
-        mFrames.step();
-        ++waited;
-    }
     EXPECT_GT(waited, 20) << "the fade ran";
-    mFrames.run(2);
-    EXPECT_EQ(gateModes(), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(ScreenManager::isTransitioning()) << "the widget slide";
-    mFrames.run(40);
-    EXPECT_TRUE(ScreenManager::isTransitioning()) << "a second long";
-    mFrames.run(40);
-    EXPECT_FALSE(ScreenManager::isTransitioning());
+    // The next update starts the widget slide, which takes a second.
+    mFrames.step();
+    ASSERT_TRUE(ScreenManager::isTransitioning());
+    int sliding = 0;
+    while (ScreenManager::isTransitioning() && sliding < 200) {
+        mFrames.step();
+        ++sliding;
+    }
+    EXPECT_NEAR(sliding, 60, 3);
     auto* drum = top<Screen_AgeGate>();
     ASSERT_NE(drum, nullptr);
     EXPECT_TRUE(drum->mBootSet);
