@@ -91,7 +91,11 @@ Screen_ComicStrip::Screen_ComicStrip() : ZQScreen(ST_ComicStrip), mStrip(new Que
 
 Screen_ComicStrip::~Screen_ComicStrip() { delete mStrip; }
 
-void Screen_ComicStrip::enter() { _buildUI(); }
+void Screen_ComicStrip::enter() {
+    // Every finger that lands advances the strip, however many land at once.
+    mWidgetMgr->mMultiTouch = true;
+    _buildUI();
+}
 
 void Screen_ComicStrip::exit() {}
 

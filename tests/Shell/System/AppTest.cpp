@@ -59,11 +59,9 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 100u);
 
-    // The main menu is on the stack once the loader builds it; until then the
-    // screen manager skips the push and the stack stays empty.
-    std::unique_ptr<Quendal::GameScreen> menu(Tovik::ScreenLoader::buildScreen(519));
-    const std::string expected = menu ? "stack: [519]" : "stack: []";
-    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    // An empty folder holds no age: the start ends under the age gate's
+    // backdrop and drum pages.
+    EXPECT_NE(run.out.find("stack: [519 537 537]"), std::string::npos) << run.out;
 }
 
 TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
@@ -82,6 +80,24 @@ TEST(AppFoldersTest, TheUserFolderIsMadeWithItsParents) {
     EXPECT_FALSE(Tovik::App::makeFolderWithParents(""));
 }
 
+// The user's 'EDOB' value; -1 without one.
+int storedAge(const std::string& database) {
+    sqlite3* db = nullptr;
+    int age = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT EventValue FROM PlayerData WHERE EventName = 'EDOB'", -1, &row,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(row) == SQLITE_ROW) {
+            age = sqlite3_column_int(row, 0);
+        }
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return age;
+}
+
+// The script answers the age gate first; the age stays in the user's copy.
 TEST(AppScriptTest, TheTitleMenuScriptLeavesAndComesBackAndEndsOnTheMenu) {
     TestSupport::TempDir dir;
     const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
@@ -91,6 +107,7 @@ TEST(AppScriptTest, TheTitleMenuScriptLeavesAndComesBackAndEndsOnTheMenu) {
     std::unique_ptr<Quendal::GameScreen> menu(Tovik::ScreenLoader::buildScreen(519));
     ASSERT_TRUE(menu);
     EXPECT_NE(run.out.find("stack: [519]"), std::string::npos) << run.out;
+    EXPECT_EQ(storedAge(dir / "user/tovik.db"), 4);
 }
 
 TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFailsIt) {
