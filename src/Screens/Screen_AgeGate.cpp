@@ -251,6 +251,9 @@ void Screen_AgeGate::draw(int layer) {
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, -1);
     mSpriteBatch.flush();
+    // Left as the screens below expect it: a screen that keeps the current
+    // blending would draw its straight-alpha glyphs as blocks.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace Tovik
