@@ -175,6 +175,7 @@ void Screen_PerformanceTest::_leave() {
 void Screen_PerformanceTest::draw(int layer) {
     if (layer == 0) return;
     _setScreenProjection();
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
     mSpriteBatch.flush();
@@ -182,13 +183,13 @@ void Screen_PerformanceTest::draw(int layer) {
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 1, 1);
     mSpriteBatch.flush();
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Straight alpha for the top layers: our glyphs and interface pictures
+    // are not premultiplied, and under (ONE, ONE_MINUS_SRC_ALPHA) a glyph
+    // shows as a block. It is also what the screens drawn next expect.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mWidgetMgr->drawLayerRange(mSpriteBatch, 2, -1);
     mSpriteBatch.flush();
-    // Left as the screens below expect it: a screen that keeps the current
-    // blending would draw its straight-alpha glyphs as blocks.
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace Tovik
