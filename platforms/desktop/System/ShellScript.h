@@ -17,6 +17,7 @@ namespace Tovik {
 //   tilt X Y Z                 orient 1..4
 //   dump PNG                   guided-access on|off
 //   notify URI                 (a remote notification carrying URI as its command)
+//   alert-answer N             (the next alert is answered with button N, 0..15)
 //   push ID [KEY=VALUE]...     (developer line: pushes screen ID, 500..537, with
 //                               those properties and commits it without a
 //                               transition, for screens no menu leads to)
@@ -31,7 +32,8 @@ class ShellScript {
 public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
-        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify, Push
+        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify,
+        AlertAnswer, Push
     };
     struct Command {
         Kind kind = Wait;

@@ -90,6 +90,9 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Push:
             if (mTarget.push) mTarget.push(int(n[0]), command.properties);
             return true;
+        case ShellScript::AlertAnswer:
+            if (mTarget.alertAnswer) mTarget.alertAnswer(int(n[0]));
+            return true;
         case ShellScript::GuidedAccessSwitch:
             if (mTarget.guidedAccess) mTarget.guidedAccess(command.text == "on");
             return true;
