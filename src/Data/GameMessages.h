@@ -125,6 +125,7 @@ enum GameMessageID : int {
     MID_NotifyTwitterAvailableForShare = 1073,
     MID_FacebookLogout = 1077,
     MID_PostToFacebookFeed = 1079,
+    MID_NotifyPerformanceTestProgress = 1080,
     MID_OpenInAppURL = 1082,
     MID_FetchCloudPlayerData = 1096,
     MID_RequestCloudAvailable = 1097,
@@ -150,6 +151,7 @@ enum GameMessageID : int {
     MID_RunAgentsPackUpdateScript = 1149,
     MID_SyncContentPackStates = 1150,
     MID_ShowBootInterstitial = 1170,
+    MID_AgeGateBack = 1171,
     MID_AgeChanged = 1173,
 };
 

@@ -1,6 +1,7 @@
 #include "Screens/ScreenLoader.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/Screen_ComicStrip.h"
 #include "Flow/Screen_Credits.h"
 #include "Flow/Screen_GameTransition.h"
 #include "Flow/Screen_Game_AgentsStory.h"
@@ -9,8 +10,10 @@
 #include "Flow/Screen_Popup.h"
 #include "Flow/Screen_PuppetShow.h"
 #include "Flow/Screen_MenuBackground.h"
+#include "Flow/Screen_PerformanceTest.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_AgeGate.h"
 #include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_DebugMenu.h"
 #include "Screens/Screen_Dialogue.h"
@@ -82,6 +85,9 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_SettingsReset: return new Screen_SettingsReset();
         case ST_EditorLevelSelect: return new Screen_EditorLevelSelect();
         case ST_DebugMenu: return new Screen_DebugMenu();
+        case ST_AgeGate: return new Screen_AgeGate();
+        case ST_ComicStrip: return new Screen_ComicStrip();
+        case ST_PerformanceTest: return new Screen_PerformanceTest();
         default: return nullptr;
     }
 }

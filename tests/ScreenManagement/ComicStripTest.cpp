@@ -76,6 +76,10 @@ TEST_F(ComicStripTest, ATapSkipsThePanButIsIgnoredUnderATransition) {
     while (strip.mNextPanel == 2) strip.update(0.1f);
     EXPECT_EQ(Vector2(800 + 10, 20), strip.mCamera->getPosition());
     EXPECT_EQ(Vector2(100, 150), strip.mCamera->getSize());
+
+    // The last panel, still panning, has nowhere to go.
+    EXPECT_FALSE(strip.handleTouch());
+    EXPECT_EQ(3, strip.mNextPanel);
 }
 
 // The next panel comes under full cover after half the fade plus its covered

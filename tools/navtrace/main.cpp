@@ -65,8 +65,8 @@ const int kHeight = 480;
 const float kFrameTime = 1.0f / 60.0f;
 const int kMaxFramesPerCall = 600;
 
-// The ids the game's loader builds; the rest get a stand-in.
-const std::set<unsigned> kRealScreens = {506, 512, 520, 534};
+// The game's loader is asked first; only ids it does not build yet (the
+// editor and developer screens) get a stand-in.
 
 // A screen not built yet: a panel with its id, in the interface pass, so
 // the backdrop shows around it and the widget slide has a widget to move.
@@ -90,7 +90,7 @@ public:
 
 void loadStandIn(void* data) {
     auto* request = static_cast<ScreenLoaderParameters*>(data);
-    if (kRealScreens.count(request->name) == 0) request->screen = new StandIn(request->name);
+    if (!Tovik::ScreenLoader::canBuildScreen(request->name)) request->screen = new StandIn(request->name);
 }
 
 std::string describe(const PropertyList& list) {

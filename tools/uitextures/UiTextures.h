@@ -272,4 +272,12 @@ Image paintLanguageFallback();
 Image paintWindParticle();
 // The villain story's results tube rows: 1 with riveted bands, 2 plain.
 Image paintResultsTubeTile(int kind);
+// CutsceneTextures.cpp: the comic strip's six pictures.
+Image paintCutscene0();
+Image paintCutscene1();
+Image paintCutscene2();
+Image paintCutscene3();
+Image paintCutscene4();
+Image paintCutscene5();
+
 }  // namespace UiTextures

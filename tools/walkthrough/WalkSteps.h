@@ -16,6 +16,8 @@
 #include "Flow/ScreenTypes.h"
 #include "Flow/ZQScreen.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_NumberSpinner.h"
+#include "Screens/Screen_AgeGate.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 
@@ -78,6 +80,20 @@ inline bool winLevel(int stars) {
     return true;
 }
 
+// The age gate's drum turned to age and the answer confirmed, as the
+// player's finger does it; false when the drum page is not on top.
+inline bool answerAgeGate(int age) {
+    auto* gate = dynamic_cast<Tovik::Screen_AgeGate*>(Quendal::ScreenManager::peekTop());
+    if (gate == nullptr || gate->mDrum == nullptr) return false;
+    Quendal::Widget::WidgetActionRet turned;
+    turned.valInt1 = age;
+    gate->handleEvent(Tovik::Screen_AgeGate::W_DRUM, turned, gate->mDrum);
+    return tapWidget(Tovik::Screen_AgeGate::W_CONFIRM);
+}
+
+// The age the walk gives at the gate.
+inline constexpr int kWalkAge = 21;
+
 struct Stage {
     std::string name;
     std::function<bool()> act;  // nothing to do when empty
@@ -86,6 +102,8 @@ struct Stage {
     int settleFrames = 60;  // run on once the stack is reached: entries, loading and fades end
 };
 
+// An empty user folder has no age: the boot ends under the backdrop gate
+// and the drum page, and the chosen age leads back to the title menu.
 // The widget ids: the title menu's play 200; the hub's story tile 1000 + the
 // row's ID (the hero's row is 1) and back 50; world select's pack tile 1000 + the pack's ID
 // (LP_ONE is 0) and back 200; level select's first tile 300 and back 200; the
@@ -93,7 +111,8 @@ struct Stage {
 inline std::vector<Stage> stages() {
     using namespace Tovik;
     return {
-        {"boot", nullptr, {ST_MainMenu}, 600, 300},
+        {"boot", nullptr, {ST_MainMenu, ST_AgeGate, ST_AgeGate}, 600, 300},
+        {"age gate", [] { return answerAgeGate(kWalkAge); }, {ST_MainMenu}, 600},
         {"play", [] { return tapWidget(200); }, {ST_MenuBackground, ST_Hub}, 600},
         {"story without a star", [] { return tapWidget(1001); }, {ST_Game}, 600},
         {"win with a star", [] { return winLevel(1); }, {ST_Game, ST_Popup}, 900},

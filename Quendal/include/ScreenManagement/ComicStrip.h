@@ -50,6 +50,7 @@ public:
     void draw(SpriteBatch& batch);
     // A tap: ignored (false) while a transition runs; otherwise skips the
     // rest of the pan, through the panel's transition when it has one.
+    // False too on the last panel when it has no transition.
     bool handleTouch();
 
     // The panel shown is mNextPanel - 1.
@@ -86,8 +87,8 @@ public:
 
 private:
     // The shown panel's transition, or the next panel when it has none or
-    // the engine does not know its id.
-    void _leavePanel();
+    // the engine does not know its id; false when neither is left.
+    bool _leavePanel();
     void _updateTransition(float dt);
     void _playSounds();
     void _shakeCamera();

@@ -90,19 +90,17 @@ bool ComicStrip::advancePanel() {
     return true;
 }
 
-void ComicStrip::_leavePanel() {
+bool ComicStrip::_leavePanel() {
     const int shown = mNextPanel - 1;
     const int id = shown >= 0 ? mTransitionIds[size_t(shown)] : NO_TRANSITION;
     TransitionLoaderParameters parameters;
     parameters.id = unsigned(id);
     // The engine's own factory alone: a panel names one of its six kinds.
     if (id != NO_TRANSITION) TransitionLoader::transitionFromNameDefault(&parameters);
-    if (parameters.transition == nullptr) {
-        advancePanel();
-        return;
-    }
+    if (parameters.transition == nullptr) return advancePanel();
     mTransition = parameters.transition;
     mTransition->setup(mTransitionLengths[size_t(shown)]);
+    return true;
 }
 
 bool ComicStrip::update(float dt) {
@@ -149,8 +147,9 @@ void ComicStrip::_shakeCamera() {
 bool ComicStrip::handleTouch() {
     if (mTransition != nullptr) return false;
     if (!mController->isAnimating()) return advancePanel();
-    _leavePanel();
-    return true;
+    // On the last panel without a transition there is nowhere to go: the
+    // tap reports it, so the owner can end the strip at once.
+    return _leavePanel();
 }
 
 void ComicStrip::draw(SpriteBatch& batch) {

@@ -35,6 +35,7 @@
 #include "ShellScriptPlayer.h"
 #include "TouchInput.h"
 #include "Utilities/Logger.h"
+#include "Utilities/PropertyList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,7 +329,19 @@ void App::dumpNextFrame(const std::string& path) {
         Logger::printf(kTag, Logger::SEV_ERROR, "no frame writer: %s not written\n", path.c_str());
         return;
     }
-    mContext->setBeforeNextPresent([writer, path, width, height]() { writer(path, width, height); });
+    // The context holds one hook: a second dump before the next frame joins
+    // the first rather than replacing it.
+    mPendingDumps.push_back(path);
+    if (mPendingDumps.size() > 1) return;
+    mContext->setBeforeNextPresent([this, writer, width, height]() {
+        const std::string stack = describeStack();
+        for (const std::string& pending : mPendingDumps) {
+            writer(pending, width, height);
+            std::printf("dump %s: %s\n", pending.c_str(), stack.c_str());
+        }
+        std::fflush(stdout);
+        mPendingDumps.clear();
+    });
 }
 
 void App::setScriptNetworkStatus(std::shared_ptr<FakeReachability>& scriptNetwork, int status) {
@@ -386,6 +399,12 @@ void App::setScript(const ShellScript& script) {
         mAppDelegate->didReceiveRemoteNotification(
             notification, TovikGameAppDelegate::ApplicationState(int(mLifecycle->state())));
     };
+    target.push = [](int id, const std::vector<std::pair<std::string, std::string>>& properties) {
+        Quendal::PropertyList props;
+        for (const auto& [key, value] : properties) props.setValueForKey(key, Quendal::Property(value));
+        Quendal::ScreenManager::pushScreen(unsigned(id), props);
+        Quendal::ScreenManager::commitScreenChanges();
+    };
     target.topScreen = []() {
         const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
         return top != nullptr ? int(top->mName) : -1;
@@ -404,7 +423,18 @@ bool App::refresh() {
         }
         // A finished script asked for the last frame gets one more frame,
         // drawn with the hook, and ends after it.
-        if (status == ShellScriptPlayer::Finished) {
+        // A dump asked on the script's last line is written from one more
+        // frame before the run ends; a game that draws none for a second
+        // fails the run rather than end it as if written.
+        const bool dumpsWaiting = !mPendingDumps.empty();
+        if (status == ShellScriptPlayer::Finished && dumpsWaiting) {
+            if (++mDumpWaits > ShellScriptPlayer::kRefreshesPerSecond) {
+                Logger::printf(kTag, Logger::SEV_ERROR, "no frame drawn for %s\n", mPendingDumps.front().c_str());
+                std::fprintf(stderr, "no frame drawn for %s\n", mPendingDumps.front().c_str());
+                mExitCode = 1;
+                return false;
+            }
+        } else if (status == ShellScriptPlayer::Finished) {
             if (mLastFrameHook && !mScriptLastFrameDrawn) {
                 mScriptLastFrameDrawn = true;
                 mScriptLastFrameDue = true;

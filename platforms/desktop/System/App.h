@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tovik {
 
@@ -41,7 +42,9 @@ public:
     // Plays the script from the first refresh on; the run ends with it, with
     // exit code 1 when it fails.
     void setScript(const ShellScript& script);
-    // Writes the frame drawn next as a PNG, through the writer the program gives.
+    // Writes the frame drawn next as a PNG, through the writer the program
+    // gives, and prints the path with the stack that frame shows. Several
+    // asked before one frame are all written from it.
     void dumpNextFrame(const std::string& path);
     void setFrameWriter(std::function<void(const std::string& path, int width, int height)> writer) {
         mFrameWriter = std::move(writer);
@@ -93,6 +96,8 @@ private:
     bool mScriptLastFrameDue = false;    // the next frame is the finished script's last one
     bool mScriptLastFrameDrawn = false;
     bool mScriptTerminatePending = false;  // a script's quit waits for its last frame
+    std::vector<std::string> mPendingDumps;  // to be written from the next frame drawn
+    int mDumpWaits = 0;  // refreshes a finished script has waited for its dumps
     int mFramesDrawn = 0;
     int mRefreshes = 0;
     std::unique_ptr<Clock> mClock;

@@ -1,5 +1,6 @@
 #include "ShellScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -42,8 +43,13 @@ const std::map<std::string, Shape>& shapes() {
         {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},
         {"alert-answer", {ShellScript::AlertAnswer, 1, 0.0f, 15.0f, false}},
         {"key", {ShellScript::Key, 0, 0.0f, 0.0f, true}},
+        {"push", {ShellScript::Push, 0, 0.0f, 0.0f, false}},
     };
     return table;
+}
+
+bool isKeyCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool readNumber(const std::string& word, float& out) {
@@ -64,6 +70,45 @@ bool ShellScript::fail_internal(int line, const std::string& reason) {
     mError = "script:" + std::to_string(line) + ": " + reason;
     mCommands.clear();
     return false;
+}
+
+std::string ShellScript::propertyText(const std::string& value) {
+    if (value.find(',') == std::string::npos) return value;
+    std::string spaced = value;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    const char* at = spaced.c_str();
+    char* end = nullptr;
+    do {
+        std::strtof(at, &end);
+        if (end == at) return value;
+        at = end;
+    } while (*at == ' ');
+    return *at == '\0' ? spaced : value;
+}
+
+bool ShellScript::parsePush_internal(int line, const std::vector<std::string>& parts, Command& command) {
+    if (parts.size() < 2) return fail_internal(line, "push takes a screen id");
+    float id = 0.0f;
+    if (!readNumber(parts[1], id) || !isWhole(id) || id < float(kFirstScreen) || id > float(kLastScreen)) {
+        return fail_internal(line, "not a screen id (" + std::to_string(kFirstScreen) + ".." +
+                                       std::to_string(kLastScreen) + "): " + parts[1].substr(0, 40));
+    }
+    command.numbers.push_back(id);
+    for (size_t i = 2; i < parts.size(); ++i) {
+        const std::string& pair = parts[i];
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const bool keyOk = equals != std::string::npos && !key.empty() && key.size() <= kMaxKeyLength &&
+                           std::all_of(key.begin(), key.end(), isKeyCharacter);
+        if (!keyOk) return fail_internal(line, "not a KEY=VALUE: " + pair.substr(0, 40));
+        const std::string value = pair.substr(equals + 1);
+        if (value.size() > kMaxValueLength) {
+            return fail_internal(line, "value of " + key + " longer than " + std::to_string(kMaxValueLength) +
+                                           " bytes");
+        }
+        command.properties.emplace_back(key, propertyText(value));
+    }
+    return true;
 }
 
 bool ShellScript::load(const std::string& path) {
@@ -96,6 +141,11 @@ bool ShellScript::parse(const std::string& text) {
         Command command;
         command.kind = shape.kind;
         command.line = number;
+        if (shape.kind == Push) {
+            if (!parsePush_internal(number, parts, command)) return false;
+            mCommands.push_back(command);
+            continue;
+        }
         const size_t wanted = size_t(shape.word ? 1 : shape.count);
         if (parts.size() - 1 != wanted) {
             return fail_internal(number, parts[0] + " takes " + std::to_string(wanted) + " argument(s)");

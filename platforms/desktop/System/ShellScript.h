@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tovik {
@@ -18,6 +19,13 @@ namespace Tovik {
 //   notify URI                 (a remote notification carrying URI as its command)
 //   alert-answer N             (the next alert is answered with button N, 0..15)
 //   key NAME                   a key press: F9, F10, F11, F12 or Escape
+//   push ID [KEY=VALUE]...     (developer line: pushes screen ID, 500..537, with
+//                               those properties and commits it without a
+//                               transition, for screens no menu leads to)
+//
+// A push's key is 1..40 letters, digits or "_"; its value at most 200
+// bytes, kept as text (as the screen frame tool's --prop keeps it): a list of
+// numbers "x,y" becomes the engine's text of a vector, "x y".
 //
 // The file comes from outside: every number is range-checked and a script
 // with any bad line is refused whole, naming the line and the reason.
@@ -26,16 +34,24 @@ public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
         Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify,
-        AlertAnswer, Key
+        AlertAnswer, Key, Push
     };
     struct Command {
         Kind kind = Wait;
         int line = 0;
         std::vector<float> numbers;
         std::string text;
+        std::vector<std::pair<std::string, std::string>> properties;  // push only
     };
 
     static constexpr float kMaxSeconds = 3600.0f;
+    static constexpr int kFirstScreen = 500;
+    static constexpr int kLastScreen = 537;
+    static constexpr size_t kMaxKeyLength = 40;
+    static constexpr size_t kMaxValueLength = 200;
+
+    // "x,y" and longer lists of numbers become "x y"; anything else stays.
+    static std::string propertyText(const std::string& value);
 
     // False with error set to "script:LINE: reason" on the first bad line.
     bool parse(const std::string& text);
@@ -46,6 +62,7 @@ public:
 
 private:
     bool fail_internal(int line, const std::string& reason);
+    bool parsePush_internal(int line, const std::vector<std::string>& parts, Command& command);
 
     std::vector<Command> mCommands;
     std::string mError;

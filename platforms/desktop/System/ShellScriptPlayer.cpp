@@ -87,6 +87,9 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Notify:
             if (mTarget.notify) mTarget.notify(command.text);
             return true;
+        case ShellScript::Push:
+            if (mTarget.push) mTarget.push(int(n[0]), command.properties);
+            return true;
         case ShellScript::AlertAnswer:
             if (mTarget.alertAnswer) mTarget.alertAnswer(int(n[0]));
             return true;

@@ -27,6 +27,8 @@ public:
         std::function<void(bool)> guidedAccess;             // on or off
         std::function<void(const std::string&)> notify;     // a remote notification's command
         std::function<void(int)> alertAnswer;               // the next alert's button
+        // A developer's push: screen id and its properties, committed at once.
+        std::function<void(int, const std::vector<std::pair<std::string, std::string>>&)> push;
     };
     enum Status { Running, Finished, Failed };
 

@@ -2,11 +2,15 @@
 
 #include "ScreenManagement/GameScreen.h"
 #include "Screens/ScreenLoader.h"
+#include "support/PngFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -29,13 +33,14 @@ struct ProgramRun {
 // referral store go to a closed loopback port, so a test run sends nothing anywhere.
 // withErrors: the program's error output joins its output, logs and all.
 ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
-                      bool withErrors = false) {
+                      bool withErrors = false, const std::string& workingFolder = "") {
     std::filesystem::create_directories(configFolder / "tovik");
     configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
         "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
                           "defaultStoreUrl": "http://127.0.0.1:9/default/"}})");
     ProgramRun run;
-    const std::string command = "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
+    const std::string command = (workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
+                                "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
                                 arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -44,6 +49,23 @@ ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& 
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The user's 'EDOB' value; -1 without one.
+int storedAge(const std::string& database) {
+    sqlite3* db = nullptr;
+    int age = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT EventValue FROM PlayerData WHERE EventName = 'EDOB'", -1, &row,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(row) == SQLITE_ROW) {
+            age = sqlite3_column_int(row, 0);
+        }
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return age;
 }
 
 TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
@@ -63,11 +85,9 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 100u);
 
-    // The main menu is on the stack once the loader builds it; until then the
-    // screen manager skips the push and the stack stays empty.
-    std::unique_ptr<Quendal::GameScreen> menu(Tovik::ScreenLoader::buildScreen(519));
-    const std::string expected = menu ? "stack: [519]" : "stack: []";
-    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    // An empty folder holds no age: the start ends under the age gate's
+    // backdrop and drum pages.
+    EXPECT_NE(run.out.find("stack: [519 537 537]"), std::string::npos) << run.out;
 }
 
 TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
@@ -86,6 +106,7 @@ TEST(AppFoldersTest, TheUserFolderIsMadeWithItsParents) {
     EXPECT_FALSE(Tovik::App::makeFolderWithParents(""));
 }
 
+// The script answers the age gate first; the age stays in the user's copy.
 TEST(AppScriptTest, TheTitleMenuScriptLeavesAndComesBackAndEndsOnTheMenu) {
     TestSupport::TempDir dir;
     const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
@@ -95,6 +116,37 @@ TEST(AppScriptTest, TheTitleMenuScriptLeavesAndComesBackAndEndsOnTheMenu) {
     std::unique_ptr<Quendal::GameScreen> menu(Tovik::ScreenLoader::buildScreen(519));
     ASSERT_TRUE(menu);
     EXPECT_NE(run.out.find("stack: [519]"), std::string::npos) << run.out;
+    EXPECT_EQ(storedAge(dir / "user/tovik.db"), 4);
+}
+
+// The walk through the menus from an empty folder, run where its pictures
+// are to land: every picture written, none of one colour, every screen built,
+// and the age chosen at the gate kept.
+TEST(AppScriptTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
+    TestSupport::TempDir dir;
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt";
+    const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + (dir / "user"), dir, true,
+                                      dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+
+    std::ifstream lines(script);
+    int pictures = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("dump ", 0) != 0) continue;
+        const std::string name = line.substr(5, line.find(' ', 5) - 5);
+        SCOPED_TRACE(name);
+        ++pictures;
+        EXPECT_NE(run.out.find("dump " + name + ": stack: ["), std::string::npos) << run.out;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / name, width, height, rgba));
+        bool varied = false;
+        for (size_t i = 4; i + 4 <= rgba.size() && !varied; i += 4) varied = !std::equal(&rgba[i], &rgba[i + 3], &rgba[0]);
+        EXPECT_TRUE(varied) << "one colour";
+    }
+    EXPECT_GE(pictures, 10);
+    EXPECT_EQ(storedAge(dir / "user/tovik.db"), 4);
 }
 
 TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFailsIt) {

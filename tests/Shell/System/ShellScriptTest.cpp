@@ -41,6 +41,15 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"key F13", "script:1: key takes F9, F10, F11, F12 or Escape"},
         {"key f9", "script:1: key takes F9, F10, F11, F12 or Escape"},
         {"key", "script:1: key takes 1 argument(s)"},
+        {"push", "script:1: push takes a screen id"},
+        {"push 499", "script:1: not a screen id (500..537): 499"},
+        {"push 538 Level=x", "script:1: not a screen id (500..537): 538"},
+        {"push 513.5", "script:1: not a screen id (500..537): 513.5"},
+        {"push 513 Level", "script:1: not a KEY=VALUE: Level"},
+        {"push 513 =1", "script:1: not a KEY=VALUE: =1"},
+        {"push 513 Le-vel=1", "script:1: not a KEY=VALUE: Le-vel=1"},
+        {"push 513 " + std::string(41, 'K') + "=1", "script:1: not a KEY=VALUE: " + std::string(40, 'K')},
+        {"push 513 Level=" + std::string(201, 'v'), "script:1: value of Level longer than 200 bytes"},
     };
     for (const Row& row : rows) {
         ShellScript script;
@@ -58,6 +67,31 @@ TEST(ShellScriptTest, CommentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbers) {
     EXPECT_EQ(script.commands()[0].line, 3);
     EXPECT_EQ(script.commands()[1].numbers, (std::vector<float>{0.0f, -1.0f, 0.0f}));
     EXPECT_EQ(script.commands()[2].text, "tovikgame://open:1");
+}
+
+// A push keeps its id and its properties as text in order; a list of
+// numbers becomes the engine's text of a vector, anything else stays.
+TEST(ShellScriptTest, APushKeepsItsIdAndTypedProperties) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("push 537\npush 513 Level=/Tovik/Levels/goal_basin.png PerformanceTest=1 At=0.5,2 "
+                             "Name=a,b Empty=\n"));
+    ASSERT_EQ(script.commands().size(), 2u);
+    EXPECT_EQ(script.commands()[0].kind, ShellScript::Push);
+    EXPECT_EQ(script.commands()[0].numbers, std::vector<float>{537.0f});
+    EXPECT_TRUE(script.commands()[0].properties.empty());
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(script.commands()[1].properties, (Pairs{{"Level", "/Tovik/Levels/goal_basin.png"},
+                                                      {"PerformanceTest", "1"},
+                                                      {"At", "0.5 2"},
+                                                      {"Name", "a,b"},
+                                                      {"Empty", ""}}));
+
+    std::vector<int> pushed;
+    ShellScriptPlayer::Target target;
+    target.push = [&](int id, const Pairs& properties) { pushed.push_back(id + int(properties.size())); };
+    ShellScriptPlayer player(script, target);
+    EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
+    EXPECT_EQ(pushed, (std::vector<int>{537, 518}));
 }
 
 TEST(ShellScriptPlayerTest, GuidedAccessIsSwitchedOnAndOffInOrder) {

@@ -1,0 +1,298 @@
+#include "Screens/Screen_AgeGate.h"
+
+#include "Animation/SkeletalAnimation/CharacterManager.h"
+#include "Data/GameMessages.h"
+#include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
+#include "Flow/ScreenTypes.h"
+#include "Flow/VoiceController.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_NumberSpinner.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "ScreenManagement/Transition.h"
+#include "ScreenManagement/TransitionLoader.h"
+#include "Screens/MenuScreenTestSupport.h"
+#include "Screens/ScreenLoader.h"
+#include "Screens/Screen_MainMenu.h"
+#include "Utilities/DatabaseIterator.h"
+#include "World/GameConstants.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using MenuScreenTest::props;
+using Quendal::ScreenManager;
+using Tovik::Screen_AgeGate;
+using Tovik::ST_AgeGate;
+
+namespace {
+
+const char* const kNoRow = "DELETE FROM PlayerData WHERE EventName = 'EDOB';";
+
+std::string storedAge(int age) {
+    return "UPDATE PlayerData SET EventValue = " + std::to_string(age) + " WHERE EventName = 'EDOB';";
+}
+
+// -1 without a row.
+int edob() {
+    Quendal::DatabaseIterator row(1000, "SELECT EventValue FROM PlayerData WHERE EventName = ?",
+                                  {Quendal::DatabaseValue(std::string("EDOB"))});
+    return row.next() ? row.getIntAtIndex(0) : -1;
+}
+
+// The gates on the stack from the bottom, by mode.
+std::vector<int> gateModes() {
+    std::vector<int> modes;
+    for (size_t i = 0; i < ScreenManager::mScreenStack.size(); ++i) {
+        if (auto* gate = dynamic_cast<Screen_AgeGate*>(ScreenManager::mScreenStack[i])) modes.push_back(gate->mMode);
+    }
+    return modes;
+}
+
+class AgeGateTest : public MenuScreenTest::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        mFrames.setDrawing(false);
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
+    }
+
+    void TearDown() override {
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.step();
+        Tovik::GameSettings::resetToDefaults();
+        Fixture::TearDown();
+    }
+
+    // The drum page straight away, over the opener.
+    Screen_AgeGate* openDrum(const std::string& sql, bool boot = true) {
+        EXPECT_TRUE(mDatabase.openShipped(sql));
+        Quendal::PropertyList list = props({{"mode", 1}});
+        if (boot) list.setValueForKey("BootSet", 1);
+        open(ST_AgeGate, list);
+        return top<Screen_AgeGate>();
+    }
+
+    static void event(Screen_AgeGate* gate, int id, int value = 0) {
+        Quendal::Widget::WidgetActionRet ret;
+        ret.valInt1 = value;
+        ret.valBool = true;
+        gate->handleEvent(id, ret, gate->mWidgetManager->getWidget(id));
+    }
+
+    static bool enabled(Screen_AgeGate* gate, int id) { return gate->mWidgetManager->getWidget(id)->mEnabled; }
+    static bool visible(Screen_AgeGate* gate, int id) { return gate->mWidgetManager->getWidget(id)->mVisible; }
+
+    Tovik::ScreenLoader mLoader;
+    TestSupport::TestDatabase mDatabase;
+};
+
+// The boot's two pushes under its fade: the mode-3 page waits for the fade
+// to end, then gives way to the drum page under a one-second widget slide,
+// over a backdrop that stays.
+TEST_F(AgeGateTest, TheBootPageGivesWayToTheDrumOnceTheFadeHasEnded) {
+    ASSERT_TRUE(mDatabase.openShipped(storedAge(0)));
+    push(MenuScreenTest::kOpener);
+    mFrames.step();
+    ScreenManager::pushScreen(ST_AgeGate, props({{"BootSet", 1}}));
+    ScreenManager::pushScreen(ST_AgeGate, props({{"BootSet", 1}, {"mode", 3}}));
+    Quendal::PropertyList fade;
+    fade.setValueForKey(Quendal::Transition::tk_pauseLength, 0.0f);
+    ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
+
+    // The gates arrive under the fade's cover; the mode-3 page stays until
+    // the fade has gone.
+    int waited = 0;
+    Screen_AgeGate* replaced = nullptr;
+    do {
+        mFrames.step();
+        ++waited;
+        if (!gateModes().empty()) {
+            EXPECT_EQ(gateModes(), (std::vector<int>{0, 3})) << "frame " << waited;
+            replaced = top<Screen_AgeGate>();
+        }
+    } while (ScreenManager::isTransitioning() && waited < 120);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->mNextMode, 1);
+    EXPECT_FALSE(visible(replaced, Screen_AgeGate::W_DRUM_PLACE));
+    EXPECT_FALSE(visible(replaced, Screen_AgeGate::W_BACK));
+    EXPECT_GT(waited, 20) << "the fade ran";
+    // The next update starts the widget slide, which takes a second.
+    mFrames.step();
+    ASSERT_TRUE(ScreenManager::isTransitioning());
+    int sliding = 0;
+    while (ScreenManager::isTransitioning() && sliding < 200) {
+        mFrames.step();
+        ++sliding;
+    }
+    EXPECT_NEAR(sliding, 60, 3);
+    auto* drum = top<Screen_AgeGate>();
+    ASSERT_NE(drum, nullptr);
+    EXPECT_TRUE(drum->mBootSet);
+    EXPECT_EQ(drum->mNextMode, -1);
+    EXPECT_NE(drum->mDrum, nullptr);
+    EXPECT_EQ(gateModes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(mStubs->records(MenuScreenTest::kOpener).size(), 1u) << "the menu below stays";
+}
+
+TEST_F(AgeGateTest, AStoredAgeStartsTheDrumThereWithConfirmOn) {
+    Screen_AgeGate* gate = openDrum(storedAge(12));
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(gate->mDrum, nullptr);
+    EXPECT_EQ(gate->mDrum->getSelectedValue(), 12);
+    EXPECT_EQ(gate->mDrum->getLayer(), 2);
+    EXPECT_EQ(gate->mAgeLabel->getText(), "12");
+    EXPECT_TRUE(enabled(gate, Screen_AgeGate::W_CONFIRM));
+    EXPECT_FALSE(visible(gate, Screen_AgeGate::W_INTRO_1));
+    EXPECT_FALSE(visible(gate, Screen_AgeGate::W_INTRO_2));
+}
+
+// No age, stored as 0 or not at all: the prompt, and confirm off until the
+// drum leaves its blank; a confirm while off does nothing.
+class AgeGateNoAgeTest : public AgeGateTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AgeGateNoAgeTest, ConfirmWaitsForTheDrum) {
+    Screen_AgeGate* gate = openDrum(GetParam());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->mAgeLabel->getText(), "Pick your age");
+    EXPECT_FALSE(enabled(gate, Screen_AgeGate::W_CONFIRM));
+    mShell.clear();
+    event(gate, Screen_AgeGate::W_CONFIRM);
+    EXPECT_EQ(mShell.count(Tovik::MID_AgeChanged), 0);
+
+    event(gate, Screen_AgeGate::W_DRUM, 7);
+    EXPECT_EQ(gate->mAgeLabel->getText(), "7");
+    EXPECT_TRUE(enabled(gate, Screen_AgeGate::W_CONFIRM));
+    event(gate, Screen_AgeGate::W_DRUM, -1);
+    EXPECT_FALSE(enabled(gate, Screen_AgeGate::W_CONFIRM));
+}
+
+// Confirm keeps the age (the row added when the database lacks it: an
+// update alone would lose the answer the shell is told of), tells the
+// shell, and at the boot leads to the title menu marked as coming from the
+// gate.
+TEST_P(AgeGateNoAgeTest, ConfirmStoresTheAgeTellsTheShellAndOpensTheMenu) {
+    Screen_AgeGate* gate = openDrum(GetParam());
+    ASSERT_NE(gate, nullptr);
+    event(gate, Screen_AgeGate::W_DRUM, 23);
+    mShell.clear();
+    event(gate, Screen_AgeGate::W_CONFIRM);
+    EXPECT_EQ(edob(), 23);
+    EXPECT_EQ(mShell.count(Tovik::MID_AgeChanged), 1);
+    mFrames.run(90);
+    EXPECT_EQ(gateModes(), std::vector<int>{});
+    const auto menus = mStubs->records(MenuScreenTest::kOpener);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1]->properties.getValueForKey("FromAgeGate")->asInt(), 1);
+    EXPECT_EQ(mShell.count(Tovik::MID_AgeGateBack), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredZeroOrNoRow, AgeGateNoAgeTest,
+                         ::testing::Values("UPDATE PlayerData SET EventValue = 0 WHERE EventName = 'EDOB';", kNoRow));
+
+// Outside the boot the back button shows, confirm stores the age and the
+// gate stays; neither it nor the back key tells the shell of a way back.
+TEST_F(AgeGateTest, OutsideTheBootConfirmAndBackLeaveTheGateInPlace) {
+    ASSERT_TRUE(mDatabase.openShipped(storedAge(0)));
+    open(ST_AgeGate, {});
+    EXPECT_TRUE(visible(top<Screen_AgeGate>(), Screen_AgeGate::W_BACK));
+    ScreenManager::popScreen(false);
+    ScreenManager::commitScreenChanges();
+    mFrames.step();
+
+    push(ST_AgeGate, props({{"mode", 1}}));
+    mFrames.step();
+    Screen_AgeGate* gate = top<Screen_AgeGate>();
+    ASSERT_NE(gate, nullptr);
+    event(gate, Screen_AgeGate::W_DRUM, 40);
+    mShell.clear();
+    event(gate, Screen_AgeGate::W_CONFIRM);
+    EXPECT_EQ(edob(), 40);
+    EXPECT_EQ(mShell.count(Tovik::MID_AgeChanged), 1);
+    EXPECT_TRUE(gate->mBackKeyUsed);
+    backKey();
+    mFrames.run(30);
+    EXPECT_EQ(top<Screen_AgeGate>(), gate);
+    EXPECT_EQ(mShell.count(Tovik::MID_AgeGateBack), 0);
+}
+
+TEST_F(AgeGateTest, TheBootsBackKeyTellsTheShellOnceAndStays) {
+    Screen_AgeGate* gate = openDrum(storedAge(0));
+    ASSERT_NE(gate, nullptr);
+    EXPECT_FALSE(visible(gate, Screen_AgeGate::W_BACK));
+    mShell.clear();
+    for (int i = 0; i < 3; ++i) {
+        backKey();
+        mFrames.step();
+    }
+    event(gate, Screen_AgeGate::W_BACK);
+    EXPECT_EQ(mShell.count(Tovik::MID_AgeGateBack), 1);
+    EXPECT_EQ(top<Screen_AgeGate>(), gate);
+}
+
+// The whole start with the real gate: the menu holds its start-up requests
+// while the gate is queued and sends them once the chosen age has taken the
+// player to the menu.
+class AgeGateBootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestSupport::addShippedContent(0);
+        reset();
+        mFrames.setDrawing(false);
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
+        mShell.answer(Tovik::MID_RequestDatabaseUpdateSteps, Tovik::MID_NotifyDatabaseUpdateSteps,
+                      props({{"numSteps", 0}}));
+    }
+    void TearDown() override {
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.step();
+        reset();
+        Tovik::GameSettings::resetToDefaults();
+    }
+    static void reset() {
+        Tovik::Screen_MainMenu::_resetStaticsForTesting();
+        Quendal::CharacterManager::getInstancePtr()->flush();
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        Tovik::VoiceController::getInstancePtr()->resetToDefaults();
+    }
+
+    TestSupport::FrameStepper mFrames;
+    TestSupport::FakeShell mShell;
+    TestSupport::TestDatabase mDatabase;
+    Tovik::ScreenLoader mLoader;
+};
+
+TEST_F(AgeGateBootTest, StartUpRequestsGoOutOnlyOnceTheGateIsGone) {
+    ASSERT_TRUE(mDatabase.openShipped(kNoRow));
+    ScreenManager::pushScreen(Tovik::ST_MainMenu, props({{"FirstLoad", 1}}));
+    ScreenManager::commitScreenChanges();
+    Screen_AgeGate* drum = nullptr;
+    for (int frame = 0; frame < 400 && drum == nullptr; ++frame) {
+        mFrames.step();
+        auto* gate = dynamic_cast<Screen_AgeGate*>(ScreenManager::peekTop());
+        if (gate != nullptr && gate->mMode == Screen_AgeGate::M_DRUM && !ScreenManager::isTransitioning()) drum = gate;
+    }
+    ASSERT_NE(drum, nullptr);
+    EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{519, 537, 537}));
+    EXPECT_EQ(mShell.count(Tovik::MID_AuthenticateLocalPlayer), 0);
+    EXPECT_EQ(mShell.count(Tovik::MID_CheckContentCatalog), 0);
+
+    Quendal::Widget::WidgetActionRet ret;
+    ret.valInt1 = 9;
+    drum->handleEvent(Screen_AgeGate::W_DRUM, ret, drum->mDrum);
+    ret.valBool = true;
+    drum->handleEvent(Screen_AgeGate::W_CONFIRM, ret, nullptr);
+    mFrames.run(120);
+    EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{519}));
+    EXPECT_EQ(edob(), 9);
+    EXPECT_EQ(mShell.count(Tovik::MID_AuthenticateLocalPlayer), 1);
+    EXPECT_EQ(mShell.count(Tovik::MID_CheckContentCatalog), 1);
+}
+
+}  // namespace
