@@ -10,6 +10,8 @@
 #include "Flow/Screen_MenuBackground.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Achievements.h"
+#include "Screens/Screen_Challenges.h"
 #include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_FullScreenAlert.h"
@@ -17,6 +19,7 @@
 #include "Screens/Screen_Languages.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_Settings.h"
 #include "Screens/Screen_SettingsBackground.h"
 #include "Screens/Screen_SettingsProfile.h"
@@ -66,6 +69,9 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_WorldSelect: return new Screen_WorldSelect();
         case ST_ScrollGroup: return new Screen_ScrollGroup(ST_ScrollGroup);
         case ST_Collectibles: return new Screen_Collectibles();
+        case ST_MenuOverlay: return new Screen_MenuOverlay();
+        case ST_Challenges: return new Screen_Challenges();
+        case ST_Achievements: return new Screen_Achievements();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();

@@ -129,8 +129,10 @@ void Screen_ZorbDownload::_closeButtonPressed() {
     ScreenManager::popScreen(false);
     PopupFlight::commitFade();
     mRemovalQueued = true;
+    // The challenges stand straight on the backdrop; revealing the zoom,
+    // which is never under them, would pop the whole stack.
     if (GameSettings::game2challenge) {
-        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenSettings::popToRevealScreen(ST_MenuBackground, PropertyList());
         ScreenManager::pushScreen(ST_Challenges);
         ScreenManager::commitScreenChanges();
     }
@@ -207,7 +209,7 @@ void Screen_ZorbDownload::_navigateAfterInstall() {
             mRemovalQueued = true;
         }
     } else if (toChallenge) {
-        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenSettings::popToRevealScreen(ST_MenuBackground, PropertyList());
         ScreenSettings::goChallenges(0);
         GameSettings::game2challenge = false;
         mRemovalQueued = true;
