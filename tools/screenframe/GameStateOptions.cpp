@@ -136,6 +136,10 @@ bool setUpGame(const GameOptions& options) {
     // Two layer passes, as the shell sets up: the world, then the interface.
     Quendal::ScreenManager::mLayerCount = 2;
     if (options.storyline > 0) Tovik::GameSettings::currentStoryline = options.storyline;
+    // The challenge list shows the challenges of the story named.
+    if (options.storyline == 1001 || options.storyline == 1002) {
+        Tovik::GameSettings::currentChallengeStoryLine = options.storyline;
+    }
     if (options.packSet) Tovik::GameSettings::currentLevelPackName = options.pack;
     if (options.now >= 0) Quendal::DateTime::_setCurrentTimeForTesting(options.now);
     if (options.packState >= 0) {
