@@ -269,4 +269,27 @@ Image paintLanguageFallback();
 Image paintWindParticle();
 // The villain story's results tube rows: 1 with riveted bands, 2 plain.
 Image paintResultsTubeTile(int kind);
+// ProgressListTextures.cpp: the achievements' pictures and the challenge lists.
+Image paintAchievement(int index);
+Image paintAchLocked();
+Image paintChalPanel();
+Image paintChalPanelAgents();
+Image paintZorbChallengePanel();
+Image paintAgentsChallengeFrame();
+Image paintChalButton();
+Image paintChalButtonLit();
+Image paintChalButtonDone();
+Image paintChalBonusLocked();
+Image paintBonusIconOpen();
+Image paintBonusIconFinished();
+Image paintZorbBonusIconOpen();
+Image paintZorbBonusIconFinished();
+Image paintChalLock();
+Image paintChalLockText();
+Image paintChalDeco();
+Image paintChalArtLocked();
+Image paintZorbChallengeArt();
+Image paintAgentsChallengeArt();
+Image paintZorbUiButton();
+
 }  // namespace UiTextures
