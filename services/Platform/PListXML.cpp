@@ -137,8 +137,41 @@ bool readValue(const xmlNode* node, int depth, PList& out) {
 
 xmlNode* writeValue(xmlNode* parent, const PList& value);
 
+// XML 1.0 cannot carry every string a binary list or the game holds: a
+// control character, a noncharacter such as U+FFFF or broken UTF-8 would make
+// the whole file unreadable, losing every other value with it. Such
+// characters become U+FFFD, so the file always reads back.
+std::string xmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = bytes[i];
+        size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        char32_t code = length == 1 ? c : length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            valid = (bytes[i + k] & 0xc0) == 0x80;
+            code = (code << 6) | (bytes[i + k] & 0x3f);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are broken UTF-8.
+        static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= kSmallest[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        bool allowed = valid && (code >= 0x20 || code == '\t' || code == '\n' || code == '\r') &&
+                       code != 0xfffe && code != 0xffff;
+        if (allowed) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += "\xef\xbf\xbd";
+            i += valid ? length : 1;
+        }
+    }
+    return out;
+}
+
 void addText(xmlNode* parent, const char* name, const std::string& text) {
-    xmlNewTextChild(parent, nullptr, BAD_CAST name, BAD_CAST text.c_str());
+    xmlNewTextChild(parent, nullptr, BAD_CAST name, BAD_CAST xmlText(text).c_str());
 }
 
 std::string realText(double value) {

@@ -232,3 +232,31 @@ TEST(PListTest, XmlDatesAreUtcText) {
     ASSERT_TRUE(PListXML::parseDate("2024-02-29T12:30:05Z", seconds));
     EXPECT_EQ(PListXML::dateText(seconds), "2024-02-29T12:30:05Z");
 }
+
+// Text XML cannot carry is written as U+FFFD, in keys and values alike, so
+// one odd character never makes a whole saved file unreadable.
+TEST(PListTest, TextXmlCannotCarryIsReplacedAndTheFileReadsBack) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::string r = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {.name = "kept: tab, line feed, wide text", .text = "a\tb\n" + kWideText, .expected = "a\tb\n" + kWideText},
+        {.name = "control character", .text = "a\x01z", .expected = "a" + r + "z"},
+        {.name = "zero byte", .text = std::string("a\0z", 3), .expected = "a" + r + "z"},
+        {.name = "noncharacter U+FFFF", .text = "a\xef\xbf\xbfz", .expected = "a" + r + "z"},
+        {.name = "noncharacter U+FFFE", .text = "\xef\xbf\xbe", .expected = r},
+        {.name = "lone continuation byte", .text = "a\x86z", .expected = "a" + r + "z"},
+        {.name = "truncated sequence at the end", .text = "a\xe2\x82", .expected = "a" + r + r},
+        {.name = "overlong slash", .text = "\xc0\xaf", .expected = r + r},
+        {.name = "encoded surrogate", .text = "\xed\xa0\x80", .expected = r + r + r},
+        {.name = "past U+10FFFF", .text = "\xf4\x90\x80\x80", .expected = r + r + r + r},
+    };
+    for (const Case& c : cases) {
+        PList back;
+        ASSERT_TRUE(PListXML::read(PListXML::write(PList::dict({{c.text, PList::string(c.text)}})), back)) << c.name;
+        EXPECT_EQ(back, PList::dict({{c.expected, PList::string(c.expected)}})) << c.name;
+    }
+}

@@ -29,6 +29,10 @@ bool isXmlText(const std::string& text) {
         if (length == 0 || c > 0xf4 || i + length > text.size()) return false;
         for (size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+        // U+FFFE and U+FFFF are not XML characters either.
+        if (length == 3 && c == 0xef && static_cast<unsigned char>(text[i + 1]) == 0xbf &&
+            static_cast<unsigned char>(text[i + 2]) >= 0xbe)
+            return false;
         i += length;
     }
     return true;
@@ -52,15 +56,16 @@ TOVIK_FUZZ_TARGET(asset_catalog) {
     if (!first.restoreLocalAssetCatalogStateFromFileAtPath(path, nullptr)) return 0;
     const std::string saved = Fuzz::realPath("/Fuzz/asset_catalog_saved.plist");
     if (!first.saveLocalAssetCatalogStateToFileAtPath(saved, nullptr)) abort();
+    // An array of nothing but non-dictionaries restores no record, and an
+    // empty catalog's file is refused as holding no assets.
+    if (first.currentLocalAssetCatalog().empty()) return 0;
+    // Whatever was saved must restore, even where odd text was replaced.
+    QXDAssetManager second(folder, "Tovik", "en", "hd", "1.0", "", "");
+    if (!second.restoreLocalAssetCatalogStateFromFileAtPath(saved, nullptr)) abort();
     // Text the XML form cannot carry (control characters, broken UTF-8) may
     // not come back as it was; everything else must.
     for (const auto& entry : first.currentLocalAssetCatalog())
         if (!carriesUnchanged(*entry.second)) return 0;
-    // An array of nothing but non-dictionaries restores no record, and an
-    // empty catalog's file is refused as holding no assets.
-    if (first.currentLocalAssetCatalog().empty()) return 0;
-    QXDAssetManager second(folder, "Tovik", "en", "hd", "1.0", "", "");
-    if (!second.restoreLocalAssetCatalogStateFromFileAtPath(saved, nullptr)) abort();
     if (second.currentLocalAssetCatalog().size() != first.currentLocalAssetCatalog().size()) abort();
     for (const auto& [name, asset] : first.currentLocalAssetCatalog()) {
         auto back = second.assetNamed(name);

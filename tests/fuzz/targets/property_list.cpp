@@ -35,6 +35,6 @@ TOVIK_FUZZ_TARGET(property_list) {
     if (!hasNaN(value) && !(back == value)) __builtin_trap();
     // The XML form keeps dates to whole seconds and text as XML allows, so
     // it is only required to read back.
-    Tovik::PListXML::read(Tovik::PListXML::write(value), back);
+    if (!Tovik::PListXML::read(Tovik::PListXML::write(value), back)) __builtin_trap();
     return 0;
 }
