@@ -147,8 +147,9 @@ void flushAnalytics() {
 
 }  // namespace
 
-// The content, voice-over and story-pack download managers and the cloud copy
-// do not run in this build, so their queue calls are left out below.
+// The content, voice-over and story-pack download managers do not run in this
+// build, so their queue calls are left out below. Each operation's own work
+// comes first; the analytics client hears of it afterwards.
 void TovikGameAppDelegate::applicationWillResignActive() {
     mViewController->suspended();
     broadcastLifecycle(kMidAppWillResignActive);
@@ -156,14 +157,19 @@ void TovikGameAppDelegate::applicationWillResignActive() {
 }
 
 void TovikGameAppDelegate::applicationDidEnterBackground() {
+    mViewController->updateLocalPlayerDataAndSendToCloud();
+    mViewController->unregisteriCloudNotifications();
     flushAnalytics();
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidEnterBackgroundNotification);
 }
 
 void TovikGameAppDelegate::applicationWillEnterForeground() {
     mViewController->backFromSuspension();
+    mViewController->getRemotePlayerData();
     Quendal::PushCommand::Get().PumpNotifications();
     PushRegistry::shared().setApplicationIconBadgeNumber(0);
     flushAnalytics();
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationWillEnterForegroundNotification);
 }
 
 void TovikGameAppDelegate::applicationDidBecomeActive() {
@@ -175,10 +181,12 @@ void TovikGameAppDelegate::applicationDidBecomeActive() {
     }
     if (mRootViewController == mViewController) mViewController->regainedForeground();
     broadcastLifecycle(kMidAppDidBecomeActive);
+    mViewController->registeriCloudNotifications();
 }
 
 void TovikGameAppDelegate::applicationWillTerminate() {
     mViewController->stopAnimation();
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationWillTerminateNotification);
 }
 
 bool TovikGameAppDelegate::openURL(const std::string& url) {

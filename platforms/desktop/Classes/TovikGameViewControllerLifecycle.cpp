@@ -7,6 +7,8 @@
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
 #include "EAGLView.h"
+#include "FacebookManager.h"
+#include "GameCenterManager.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game.h"
 #include "Graphics/GraphicsGL.h"
@@ -155,7 +157,9 @@ void TovikGameViewController::suspended() {
 
 void TovikGameViewController::backFromSuspension() {
     mSuspended = false;
-    // No Game Center or social-network session exists to authenticate again.
+    // The player may have signed out of either service while away.
+    if (mGameCenterManager) mGameCenterManager->authenticateLocalPlayer();
+    if (mFacebookManager) mFacebookManager->authenticateSession();
     SoundManager* sound = SoundManager::getInstancePtr();
     sound->restoreAudioSession();
     if (isOnTop()) sound->setAllPaused(false);
@@ -182,6 +186,7 @@ void TovikGameViewController::regainedForeground() {
         if (GameSettings::voiceOn) sound->setVoicesPaused(false);
     }
     sound->updateMusicMuteStatus();
+    if (mFacebookManager) mFacebookManager->handleDidBecomeActive();
 }
 
 bool TovikGameViewController::handleURL(const std::string& url) {
@@ -205,8 +210,8 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             }
         }
     }
-    // No social-network manager or cloud-folder client is present: neither handles it.
-    const bool handled = false;
+    // The social login's return link, then the cloud-folder client, absent here.
+    const bool handled = mFacebookManager ? mFacebookManager->handleURL(url) : false;
     if (gameLink) {
         PushCommand::Get().Parse(url);
     } else {

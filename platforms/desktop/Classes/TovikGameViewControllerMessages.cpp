@@ -11,7 +11,8 @@
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "LocalAdInterstitial.h"
+#include "AdInterstitial.h"
+#include "GameCenterManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "Platform/PList.h"
@@ -117,19 +118,25 @@ struct TovikGameViewController::MessageHandlers {
 
     typedef std::array<Entry, kLastTableId - kFirstTableId + 1> Table;
 
-    static LocalAdInterstitial* interstitial_internal(TovikGameViewController& controller, size_t index) {
+    static AdInterstitial* interstitial_internal(TovikGameViewController& controller, size_t index) {
         return index < controller.mInterstitials.size() ? controller.mInterstitials[index].get() : nullptr;
     }
 
     static int nothing(TovikGameViewController&, const Message&) { return Consumed; }
 
-    static int achievementUnlocked(TovikGameViewController&, const Message& message) {
+    static int social(TovikGameViewController& controller, const Message& message) {
+        return controller.socialMessageRx_internal(message);
+    }
+
+    static int achievementUnlocked(TovikGameViewController& controller, const Message& message) {
         std::string identifier;
         float percent = 0.0f;
         if (!require_internal(message, "ach_identifier", &identifier) ||
             !require_internal(message, "ach_percent", &percent))
             return Consumed;
-        // No achievements service on this platform yet: the report itself goes nowhere.
+        if (GameCenterManager* manager = controller.mGameCenterManager.get()) {
+            manager->reportAchievement(manager->getAchievementForIdentifier(identifier), percent);
+        }
         PropertyList event;
         event.setValueForKey("Event", Property("game_action"));
         event.setValueForKey("player_id", Property("NULL"));
@@ -140,9 +147,13 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int showAchievementsUI(TovikGameViewController&, const Message&) {
-        // Nobody is ever authenticated without an achievements service.
-        broadcast_internal(2);
+    static int showAchievementsUI(TovikGameViewController& controller, const Message&) {
+        GameCenterManager* manager = controller.mGameCenterManager.get();
+        if (manager != nullptr && manager->IsPlayerAuthenticated()) {
+            controller.showAchievementsView();
+        } else {
+            broadcast_internal(2);
+        }
         return Consumed;
     }
 
@@ -203,10 +214,12 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int dialogueAnswer(TovikGameViewController&, const Message& message) {
+    static int dialogueAnswer(TovikGameViewController& controller, const Message& message) {
         int id = 0;
         if (!require_internal(message, "ID", &id) || id != kCloudSyncDialogue) return PassedOn;
-        GameSettings::setCloudSyncSetting(message.mID == MID_DialogueYes);
+        const bool yes = message.mID == MID_DialogueYes;
+        GameSettings::setCloudSyncSetting(yes);
+        if (yes) controller.getRemotePlayerData();
         return Consumed;
     }
 
@@ -252,7 +265,8 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int authenticateLocalPlayer(TovikGameViewController&, const Message&) {
+    static int authenticateLocalPlayer(TovikGameViewController& controller, const Message&) {
+        if (controller.mGameCenterManager) controller.mGameCenterManager->authenticateLocalPlayer();
         broadcast_internal(1024);
         return Consumed;
     }
@@ -350,26 +364,61 @@ struct TovikGameViewController::MessageHandlers {
     }
 
     static int showLaunchInterstitial(TovikGameViewController& controller, const Message&) {
-        LocalAdInterstitial* ad = interstitial_internal(controller, 0);
-        if (GameSettings::enabledFeatures[0] && ad != nullptr && ad->state() == 2) ad->showAd();
+        AdInterstitial* ad = interstitial_internal(controller, 0);
+        if (GameSettings::enabledFeatures[0] && ad != nullptr && ad->state() == AdInterstitial::kStateLoaded) ad->showAd();
         return PassedOn;
     }
 
     static int cacheLaunchInterstitial(TovikGameViewController& controller, const Message&) {
-        LocalAdInterstitial* ad = interstitial_internal(controller, 0);
+        AdInterstitial* ad = interstitial_internal(controller, 0);
         if (GameSettings::enabledFeatures[0] && ad != nullptr) ad->cacheAd();
         return PassedOn;
     }
 
     static int showBootInterstitial(TovikGameViewController& controller, const Message&) {
-        LocalAdInterstitial* ad = interstitial_internal(controller, 1);
+        AdInterstitial* ad = interstitial_internal(controller, 1);
         if (GameSettings::enabledFeatures[0] && ad != nullptr) ad->showAd();
         return PassedOn;
     }
 
-    static int showBanner(TovikGameViewController&, const Message& message) {
+    static int showBanner(TovikGameViewController& controller, const Message& message) {
         int screen = 0;
-        requireInRange_internal(message, "ScreenName", 0, 100000, &screen);
+        if (requireInRange_internal(message, "ScreenName", 0, 100000, &screen)) controller.showAds(screen);
+        return Consumed;
+    }
+
+    static int hideBanner(TovikGameViewController& controller, const Message&) {
+        controller.hideAds();
+        return Consumed;
+    }
+
+    static int openFullVersionLink(TovikGameViewController& controller, const Message&) {
+        // Closes the advertisement container; no store page is opened from here.
+        controller.buyFullVersion();
+        return Consumed;
+    }
+
+    // The end-of-story interstitial follows the storyline: a storyline without
+    // a zone shows nothing and leaves the interstitial as it was.
+    static int showLevelInterstitial(TovikGameViewController& controller, const Message&) {
+        std::string zone;
+        AdInterstitial* ad = interstitial_internal(controller, 2);
+        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return Consumed;
+        if (zone != ad->zoneId()) {
+            controller.mHasBurstlyResultInterstital = false;
+            ad->setZoneId(zone);
+        }
+        ad->showAd();
+        return Consumed;
+    }
+
+    static int cacheLevelInterstitial(TovikGameViewController& controller, const Message&) {
+        std::string zone;
+        AdInterstitial* ad = interstitial_internal(controller, 2);
+        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return Consumed;
+        controller.mHasBurstlyResultInterstital = false;
+        ad->setZoneId(zone);
+        ad->cacheAd();
         return Consumed;
     }
 
@@ -381,6 +430,8 @@ struct TovikGameViewController::MessageHandlers {
 
     static int gameLoaded(TovikGameViewController& controller, const Message&) {
         controller.mGameHasLoaded = true;
+        controller.initLocalPlayerData();
+        controller.getRemotePlayerData();
         return Consumed;
     }
 
@@ -394,19 +445,9 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int requestTwitterAvailable(TovikGameViewController&, const Message&) {
-        broadcast_internal(1066, intReply_internal("isAvailable", 0));
-        return PassedOn;
-    }
-
     static int requestTwitterAvailableForShare(TovikGameViewController&, const Message&) {
         broadcast_internal(1073, intReply_internal("isAvailable", GameSettings::enabledFeatures[3] ? 1 : 0));
         return PassedOn;
-    }
-
-    static int requestFacebookLoggedIn(TovikGameViewController&, const Message&) {
-        broadcast_internal(1075, intReply_internal("isLoggedIn", 0));
-        return Consumed;
     }
 
     static int languageChanged(TovikGameViewController& controller, const Message&) {
@@ -420,21 +461,18 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int fetchCloudPlayerData(TovikGameViewController&, const Message&) { return PassedOn; }
+    static int fetchCloudPlayerData(TovikGameViewController& controller, const Message&) {
+        if (GameSettings::getCloudSyncSetting()) controller.getRemotePlayerData();
+        return PassedOn;
+    }
+
+    static int clearCloudData(TovikGameViewController& controller, const Message&) {
+        controller.clearCloudData();
+        return PassedOn;
+    }
 
     static int requestCloudAvailable(TovikGameViewController& controller, const Message&) {
         broadcast_internal(1098, intReply_internal("iCloudAvailable", controller.mICloudAvailable ? 1 : 0));
-        return Consumed;
-    }
-
-    static int requestLevelLikeState(TovikGameViewController&, const Message& message) {
-        if (message.mProperties.getValueForKey("LevelPackID") == nullptr ||
-            message.mProperties.getValueForKey("LevelID") == nullptr)
-            return Consumed;
-        PropertyList reply;
-        reply.setValueForKey("NumberLikes", Property(0));
-        reply.setValueForKey("UserLikes", Property(0));
-        broadcast_internal(1105, reply);
         return Consumed;
     }
 
@@ -498,14 +536,14 @@ struct TovikGameViewController::MessageHandlers {
         set(1036, showLaunchInterstitial, P);
         set(1037, cacheLaunchInterstitial, P);
         set(1038, nothing, C);
-        set(1040, nothing, C);
-        set(1041, nothing, C);
+        set(1040, showLevelInterstitial, C);
+        set(1041, cacheLevelInterstitial, C);
         set(1042, showBanner, C);
-        set(1043, nothing, C);
+        set(1043, hideBanner, C);
         set(1044, showInterstitialByIndex, C);
         set(1045, nothing, C);
         set(1046, gameLoaded, C);
-        set(1047, nothing, C);
+        set(1047, openFullVersionLink, C);
         set(1048, openAffiliateLink, C);
         set(1049, nothing, C);
         set(1050, nothing, C);
@@ -513,24 +551,24 @@ struct TovikGameViewController::MessageHandlers {
         set(1052, requestDownloadAvailable, C);
         set(1054, nothing, C);
         set(1058, requestGameTransitionAvailable, C);
-        set(1065, requestTwitterAvailable, P);
-        set(1071, nothing, P);
+        set(1065, social, P);
+        set(1071, social, P);
         set(1072, requestTwitterAvailableForShare, P);
-        set(1074, requestFacebookLoggedIn, C);
-        set(1076, nothing, C);
-        set(1077, nothing, C);
-        set(1079, nothing, P);
+        set(1074, social, C);
+        set(1076, social, C);
+        set(1077, social, C);
+        set(1079, social, P);
         set(1081, languageChanged, C);
         set(1082, openInAppURL, C);
         set(1096, fetchCloudPlayerData, P);
         set(1097, requestCloudAvailable, C);
-        set(1102, nothing, C);
-        set(1103, nothing, C);
-        set(1104, requestLevelLikeState, C);
-        set(1106, nothing, C);
-        set(1108, nothing, C);
+        set(1102, social, C);
+        set(1103, social, C);
+        set(1104, social, C);
+        set(1106, social, C);
+        set(1108, social, C);
         set(1115, nothing, C);
-        set(1117, nothing, P);
+        set(1117, clearCloudData, P);
         set(1119, requestBannerHeight, C);
         set(1127, checkLocalizedVoice, C);
         set(1128, downloadLocalizedVoice, H);

@@ -4,7 +4,10 @@
 #include "Classes/EAGLView.h"
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
+#include "Alerts.h"
 #include "Clock.h"
+#include "FolderKeyValueStore.h"
+#include "LocalGameServices.h"
 #include "DeviceInfo.h"
 #include "GuidedAccess.h"
 #include "LinkOpener.h"
@@ -144,19 +147,30 @@ bool App::start() {
     if (!mContext) return false;
 
     mClock = std::make_unique<Clock>(mSettings.headless);
+    // The main queue's timers (the cloud folder's look, the ad container's
+    // animation) run on the shell's clock, so a headless run repeats.
+    Clock* clock = mClock.get();
+    MainQueue::shared().setClock([clock] { return double(clock->now()) * 1e-9; });
+    Alerts::shared().setWindow(mSettings.headless ? nullptr : mContext->window());
     mView = std::make_unique<EAGLView>(device.pointsWidth, device.pointsHeight);
     mViewController = std::make_unique<TovikGameViewController>(
         mView.get(), mClock.get(), TovikGameViewController::Paths{mSettings.bundle, library});
     mViewController->setLogLevelOverride(mSettings.logLevel);
     mViewController->setReachabilityHost(mSettings.reachabilityHost);
     mViewController->setLinks(mSettings.links);
+    mViewController->setSocial(mSettings.social);
     mViewController->setLogMessages(mSettings.logMessages);
+    if (!mSettings.cloudStoreFolder().empty()) {
+        mViewController->setCloudStore(std::make_shared<FolderKeyValueStore>(mSettings.cloudStoreFolder()));
+    }
+    mViewController->setGameServices(
+        std::make_shared<LocalGameServices>(library, LocalGameServices::defaultAlias(mSettings.gameServicesAlias)));
     LinkOpener::shared().setHeadless(mSettings.headless);
     GuidedAccess::shared().setEnabled(mSettings.guidedAccess);
     std::shared_ptr<SDLGLContext> context = mContext;
     mViewController->awakeFromNib([context]() { return context; },
                                   {mSettings.adPublisherId, mSettings.adLaunchZone, mSettings.adBootZone,
-                                   mSettings.adStoryEndZone});
+                                   mSettings.adStoryEndZone, mSettings.adLevelZones, mSettings.adOfferWallZones});
 
     mAppDelegate = std::make_unique<TovikGameAppDelegate>(
         mViewController.get(),
@@ -299,6 +313,7 @@ void App::setScript(const ShellScript& script) {
     };
     target.dump = [this](const std::string& path) { dumpNextFrame(path); };
     target.guidedAccess = [](bool on) { GuidedAccess::shared().setEnabled(on); };
+    target.alertAnswer = [](int button) { Alerts::shared().setNextAnswer(button); };
     target.notify = [this](const std::string& uri) {
         TovikGameAppDelegate::ReceivedNotification notification;
         notification.hasURI = true;

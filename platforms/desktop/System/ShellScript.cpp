@@ -40,6 +40,7 @@ const std::map<std::string, Shape>& shapes() {
         {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
         {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
         {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},
+        {"alert-answer", {ShellScript::AlertAnswer, 1, 0.0f, 15.0f, false}},
     };
     return table;
 }
@@ -112,7 +113,8 @@ bool ShellScript::parse(const std::string& text) {
                 if (shape.kind == Swipe && i == 5) low = 0.0f, high = kMaxSeconds;
                 if (shape.kind == UntilTop && i == 1) low = 0.0f, high = 65535.0f;
                 if (value < low || value > high) return fail_internal(number, "out of range: " + parts[i].substr(0, 40));
-                const bool whole = (shape.kind == UntilTop && i == 1) || shape.kind == Network || shape.kind == Orient;
+                const bool whole = (shape.kind == UntilTop && i == 1) || shape.kind == Network || shape.kind == Orient ||
+                                   shape.kind == AlertAnswer;
                 if (whole && !isWhole(value)) return fail_internal(number, "not a whole number: " + parts[i]);
                 command.numbers.push_back(value);
             }

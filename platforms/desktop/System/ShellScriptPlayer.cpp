@@ -87,6 +87,9 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Notify:
             if (mTarget.notify) mTarget.notify(command.text);
             return true;
+        case ShellScript::AlertAnswer:
+            if (mTarget.alertAnswer) mTarget.alertAnswer(int(n[0]));
+            return true;
         case ShellScript::GuidedAccessSwitch:
             if (mTarget.guidedAccess) mTarget.guidedAccess(command.text == "on");
             return true;

@@ -44,6 +44,7 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
     else if (key == "--memory-mb") return readInt(value, 0, 1 << 24, s.memoryMB);
     else if (key == "--bundle") s.bundle = value;
     else if (key == "--user-dir") s.userDir = value;
+    else if (key == "--cloud-dir") s.cloudDir = value;
     else if (key == "--lang") s.lang = value;
     else if (key == "--log-level") return readInt(value, 0, 5, s.logLevel);
     else if (key == "--launch-push-uri") {
@@ -90,6 +91,23 @@ void readLinks(const nlohmann::json& root, BridgeLinks& links) {
     readString(object, "privacyPolicy", links.privacyPolicy);
     readString(object, "helpSite", links.helpSite);
     readStrings(object, "siblingSchemes", links.siblingSchemes);
+}
+
+void readSocial(const nlohmann::json& root, SocialSettings& social) {
+    auto found = root.find("social");
+    if (found == root.end() || !found->is_object()) return;
+    const nlohmann::json& object = *found;
+    readString(object, "pageId", social.pageId);
+    readString(object, "appId", social.appId);
+    readString(object, "appNamespace", social.appNamespace);
+    readString(object, "objectPageHost", social.objectPageHost);
+    readString(object, "iconPicture", social.iconPicture);
+    readString(object, "storePage", social.storePage);
+    auto account = object.find("account");
+    if (account != object.end() && account->is_string()) {
+        social.account = account->get<std::string>();
+        social.accountSet = true;
+    }
 }
 
 }  // namespace
@@ -139,10 +157,24 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readString(root, "adLaunchZone", adLaunchZone);
     readString(root, "adBootZone", adBootZone);
     readString(root, "adStoryEndZone", adStoryEndZone);
+    readString(root, "cloudFolder", cloudFolder);
+    readString(root, "gameServicesAlias", gameServicesAlias);
+    readStrings(root, "adOfferWallZones", adOfferWallZones);
+    auto levelZones = root.find("adLevelZones");
+    if (levelZones != root.end() && levelZones->is_object()) {
+        adLevelZones.clear();
+        // Only the three storylines that have their own zone are read.
+        for (int storyline : {1000, 1001, 1002}) {
+            std::string zone;
+            readString(*levelZones, std::to_string(storyline).c_str(), zone);
+            if (!zone.empty()) adLevelZones[storyline] = zone;
+        }
+    }
     auto guided = root.find("guidedAccess");
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
+    readSocial(root, social);
     return true;
 }
 

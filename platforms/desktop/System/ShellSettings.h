@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BridgeLinks.h"
+#include "SocialSettings.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ struct ShellSettings {
     std::string scriptFile;
     // Prints each engine message the shell handles, its replies and verdict.
     bool logMessages = false;
+    // The folder standing for the cloud key-value store ("--cloud-dir", which
+    // wins over the file's "cloudFolder"); both empty: no store.
+    std::string cloudDir;
+    std::string cloudFolder;
+    const std::string& cloudStoreFolder() const { return cloudDir.empty() ? cloudFolder : cloudDir; }
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -49,12 +56,20 @@ struct ShellSettings {
     std::string adLaunchZone;
     std::string adBootZone;
     std::string adStoryEndZone;
+    // The end-of-story interstitial's zone by storyline ("adLevelZones":
+    // {"1000": "...", ...}) and the offer wall's seven zones ("adOfferWallZones").
+    std::map<int, std::string> adLevelZones;
+    std::vector<std::string> adOfferWallZones;
+    // The achievements service's player; empty: $USER.
+    std::string gameServicesAlias;
     // The only hosts a picture link may name, reached over https.
     std::vector<std::string> saveImageHosts;
     // The outside links ("links": an object of texts, "siblingSchemes" an array).
     BridgeLinks links;
     // The device starts in guided access.
     bool guidedAccess = false;
+    // The social network: page, application and the feed post's addresses.
+    SocialSettings social;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);

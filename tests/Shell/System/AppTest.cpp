@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,43 @@ TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnRes
     EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
 }
 
+// Two devices on one cloud folder: A, with the cloud copy on, wins the first
+// level and goes to the background, which sends its records; B starts on an
+// empty user folder of its own, is asked once whether to keep progress in the
+// cloud, and says yes: it then has A's star and the next level open.
+TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) {
+    TestSupport::TempDir dir;
+    const std::string cloud = dir / "cloud";
+    const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
+    const std::string a = userFolderWithShippedDatabase(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((a + "/tovik.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE Settings SET Value=1 WHERE Name='CloudSync'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::ifstream firstLevel(scripts + "first_level.txt");
+    std::stringstream script;
+    script << firstLevel.rdbuf() << "background\nwait 0.5\n";
+    const std::string aScript = dir.write("first_level_then_background.txt", script.str());
+    const ProgramRun runA =
+        runProgram("--headless --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+    ASSERT_EQ(runA.exitCode, 0) << runA.out;
+    ASSERT_TRUE(std::filesystem::exists(cloud + "/LevelInfo"));
+
+    // B: an adult's fresh folder, cloud copy off as shipped.
+    TestSupport::TempDir other;
+    const std::string b = userFolderWithShippedDatabase(other);
+    const ProgramRun runB = runProgram(
+        "--headless --script " + scripts + "cloud_yes.txt --user-dir " + b + " --cloud-dir " + cloud, other, true);
+    EXPECT_EQ(runB.exitCode, 0) << runB.out;
+    EXPECT_NE(runB.out.find("stack: [519]"), std::string::npos) << runB.out;
+    const std::vector<long long> first = levelRow(b + "/tovik.db", "/Tovik/Levels/goal_basin");
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_GE(first[2], 1) << "A's star";
+    const std::vector<long long> next = levelRow(b + "/tovik.db", "/Tovik/Levels/sandbox");
+    ASSERT_EQ(next.size(), 5u);
+    EXPECT_EQ(next[4], 1) << "the next level unlocked";
+}
+
 // Under the sanitizers a run that leaks exits non-zero: the fade still running
 // when the run ends goes with it.
 TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
@@ -235,4 +274,29 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
                                          "quit\n");
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
+}
+
+TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((user + "/tovik.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Stars=3, Unlocked=1, TimesPlayed=1, TimesFinished=1 "
+                               "WHERE PackName='LP_ONE'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/share_pack.txt --user-dir " + user,
+                                      dir);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::ifstream posts(user + "/social/posts.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(posts, line)) << run.out;
+    EXPECT_NE(line.find("\"kind\":\"tweet\""), std::string::npos) << line;
+    EXPECT_NE(line.find("#splorvik"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"capture\":\"capture-1.png\""), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
+    ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
+    EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
 }

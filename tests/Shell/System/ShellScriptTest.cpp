@@ -35,6 +35,9 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"guided-access maybe", "script:1: guided-access takes on or off"},
         {"guided-access", "script:1: guided-access takes 1 argument(s)"},
         {"notify", "script:1: notify takes 1 argument(s)"},
+        {"alert-answer 16", "script:1: out of range: 16"},
+        {"alert-answer 0.5", "script:1: not a whole number: 0.5"},
+        {"alert-answer", "script:1: alert-answer takes 1 argument(s)"},
     };
     for (const Row& row : rows) {
         ShellScript script;
@@ -63,6 +66,17 @@ TEST(ShellScriptPlayerTest, GuidedAccessIsSwitchedOnAndOffInOrder) {
     ShellScriptPlayer player(script, target);
     EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
     EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+}
+
+TEST(ShellScriptPlayerTest, AnAlertAnswerIsHandedOnForTheNextAlert) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("alert-answer 1\nalert-answer 0\n"));
+    std::vector<int> answers;
+    ShellScriptPlayer::Target target;
+    target.alertAnswer = [&answers](int button) { answers.push_back(button); };
+    ShellScriptPlayer player(script, target);
+    EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
+    EXPECT_EQ(answers, (std::vector<int>{1, 0}));
 }
 
 // What the player reaches, written down as text in order.
