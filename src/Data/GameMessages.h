@@ -75,6 +75,8 @@ enum GameMessageID : int {
     MID_AchievementUnlocked = 0,
     MID_ShowAchievementsUI = 1,
     MID_NotifyAchievementsUIUnavailable = 2,
+    MID_RequestAchievementsUIAvailable = 1123,
+    MID_NotifyAchievementsUIAvailable = 1124,
     MID_RequestDevFileList = 1003,
     MID_NotifyDevFileList = 1004,
     MID_UploadDevFile = 1005,

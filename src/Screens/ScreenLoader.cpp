@@ -13,7 +13,9 @@
 #include "Flow/Screen_PerformanceTest.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Achievements.h"
 #include "Screens/Screen_AgeGate.h"
+#include "Screens/Screen_Challenges.h"
 #include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_DebugMenu.h"
 #include "Screens/Screen_Dialogue.h"
@@ -23,6 +25,7 @@
 #include "Screens/Screen_Languages.h"
 #include "Screens/Screen_LevelSelect.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Screens/Screen_MenuOverlay.h"
 #include "Screens/Screen_Settings.h"
 #include "Screens/Screen_SettingsBackground.h"
 #include "Screens/Screen_SettingsProfile.h"
@@ -72,6 +75,9 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_WorldSelect: return new Screen_WorldSelect();
         case ST_ScrollGroup: return new Screen_ScrollGroup(ST_ScrollGroup);
         case ST_Collectibles: return new Screen_Collectibles();
+        case ST_MenuOverlay: return new Screen_MenuOverlay();
+        case ST_Challenges: return new Screen_Challenges();
+        case ST_Achievements: return new Screen_Achievements();
         case ST_Game:
             if (GameSettings::currentStoryline == 1001) return new Screen_Game_ZorbStory();
             if (GameSettings::currentStoryline == 1002) return new Screen_Game_AgentsStory();

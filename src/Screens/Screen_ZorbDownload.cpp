@@ -126,14 +126,19 @@ void Screen_ZorbDownload::_closeButtonPressed() {
     mCloseRequested = false;
     broadcast(_messages().cancel);
     mFlight.flyOut();
-    ScreenManager::popScreen(false);
-    PopupFlight::commitFade();
     mRemovalQueued = true;
+    // The challenges stand straight on the backdrop; revealing the zoom,
+    // which is never under them, would pop the whole stack. The reveal
+    // takes this pop-up with the rest: a pop of its own as well would take
+    // one screen too many.
     if (GameSettings::game2challenge) {
-        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        ScreenSettings::popToRevealScreen(ST_MenuBackground, PropertyList());
         ScreenManager::pushScreen(ST_Challenges);
         ScreenManager::commitScreenChanges();
+        return;
     }
+    ScreenManager::popScreen(false);
+    PopupFlight::commitFade();
 }
 
 bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
@@ -207,7 +212,8 @@ void Screen_ZorbDownload::_navigateAfterInstall() {
             mRemovalQueued = true;
         }
     } else if (toChallenge) {
-        ScreenSettings::popToRevealScreen(ST_ScrollGroup, PropertyList());
+        // The rule reveals the backdrop itself; a reveal of our own before it
+        // would be counted twice against the same stack.
         ScreenSettings::goChallenges(0);
         GameSettings::game2challenge = false;
         mRemovalQueued = true;

@@ -112,37 +112,33 @@ const unsigned kNeverBuilt = 514;
 
 // One walk from the boot (a second walk in the same process does not get
 // past the hub), with a stage for each way out of a level and back:
-// - pause needs its overlay: while the overlay cannot be built the back key
-//   leaves the level playing and the pause unlatched, so once it can be
-//   built the next back key opens it;
+// - the back key pauses with the overlay and, on the overlay, resumes; the
+//   pause works again after the resume;
 // - a retry reloads without a new start; the next level after it is a new
 //   start again and asks for its likes;
 // - a deep push to the villain's level select during the hero's level waits
 //   for the level to be left; won meanwhile, the level opens the hero's next
 //   level, not the villain's;
+// - world select's trials button opens the challenges over the backdrop;
 // - a rule that pops to the backdrop for a screen that cannot be built keeps
 //   the player where they were, with one logged line, instead of leaving the
 //   bare backdrop with no way out.
 TEST_F(PlayFlowTest, LeavingALevelAndComingBackFindsNoDeadEnd) {
-    ASSERT_FALSE(Tovik::ScreenLoader::canBuildScreen(Tovik::ST_Challenges)) << "pick another unbuilt screen";
+    ASSERT_FALSE(Tovik::ScreenLoader::canBuildScreen(kNeverBuilt)) << "pick another unbuilt screen";
     walkTo("story without a star");
     Tovik::Screen_Game* screen = game();
     ASSERT_NE(screen, nullptr);
     {
-        SCOPED_TRACE("pause without its overlay");
-        ScreenManager::mBackKeyPressed = true;
-        frames(30);
-        EXPECT_EQ(Walkthrough::stackIds(), Stack{Tovik::ST_Game});
-        EXPECT_FALSE(screen->mPausePending);
-        TestSupport::StubScreenLoader overlay({Tovik::ST_MenuOverlay});
-        ScreenManager::mBackKeyPressed = true;
-        frames(30);
-        EXPECT_EQ(Walkthrough::stackIds(), (Stack{Tovik::ST_Game, Tovik::ST_MenuOverlay}));
-        EXPECT_EQ(overlay.records(Tovik::ST_MenuOverlay).size(), 1u);
-        ScreenManager::popScreen(true);
-        ScreenManager::commitScreenChanges();
-        frames(30);
-        ASSERT_EQ(Walkthrough::stackIds(), Stack{Tovik::ST_Game});
+        SCOPED_TRACE("pause and resume, twice");
+        for (int round = 0; round < 2; ++round) {
+            ScreenManager::mBackKeyPressed = true;
+            frames(30);
+            EXPECT_EQ(Walkthrough::stackIds(), (Stack{Tovik::ST_Game, Tovik::ST_MenuOverlay}));
+            ScreenManager::mBackKeyPressed = true;
+            frames(30);
+            ASSERT_EQ(Walkthrough::stackIds(), Stack{Tovik::ST_Game});
+            EXPECT_FALSE(screen->mPausePending);
+        }
     }
     {
         SCOPED_TRACE("retry, then the next level");
@@ -168,10 +164,16 @@ TEST_F(PlayFlowTest, LeavingALevelAndComingBackFindsNoDeadEnd) {
         Quendal::PushCommand& push = Quendal::PushCommand::Get();
         push.ResumeNotifications();
         push.Parse("tovikgame://screenZorb:ST_LevelSelect");
-        frames(30);
-        EXPECT_TRUE(push.isHolding()) << "the command waits";
+        frames(10);
+        EXPECT_EQ(Walkthrough::stackIds(), (Stack{Tovik::ST_Game, Tovik::ST_MenuOverlay})) << "the level pauses";
+        EXPECT_TRUE(push.isHolding()) << "the command waits for the overlay's half second";
         EXPECT_EQ(GameSettings::currentStoryline, 1000);
         EXPECT_EQ(GameSettings::currentLevelPackName, "LP_ONE");
+        // Resumed before the half second: the command stays parked.
+        ScreenManager::mBackKeyPressed = true;
+        frames(30);
+        ASSERT_EQ(Walkthrough::stackIds(), Stack{Tovik::ST_Game});
+        EXPECT_TRUE(push.isHolding());
         ASSERT_GE(Walkthrough::runStage({"win", [] { return Walkthrough::winLevel(1); },
                                          {Tovik::ST_Game, Tovik::ST_Popup}, 900},
                                         [&] { mFrames.step(); }),
@@ -185,6 +187,16 @@ TEST_F(PlayFlowTest, LeavingALevelAndComingBackFindsNoDeadEnd) {
     const Stack hub = {Tovik::ST_MenuBackground, Tovik::ST_Hub};
     ASSERT_GE(runStage("results menu"), 1);
     ASSERT_GE(runStage("back to world select"), 1);
+    {
+        SCOPED_TRACE("world select's trials button");
+        ASSERT_EQ(Walkthrough::stackIds(), worldSelect);
+        ASSERT_TRUE(Walkthrough::tapWidget(213));
+        frames(120);
+        EXPECT_EQ(Walkthrough::stackIds(), (Stack{Tovik::ST_MenuBackground, Tovik::ST_Challenges}));
+        ScreenManager::mBackKeyPressed = true;
+        frames(120);
+        ASSERT_EQ(Walkthrough::stackIds(), worldSelect);
+    }
     struct Case {
         const char* name;
         const char* before;  // the stage that leads there, or null to stay
@@ -192,8 +204,6 @@ TEST_F(PlayFlowTest, LeavingALevelAndComingBackFindsNoDeadEnd) {
         std::function<void()> act;
     };
     const Case cases[] = {
-        {.name = "world select's trials button", .before = nullptr, .stack = worldSelect,
-         .act = [] { ASSERT_TRUE(Walkthrough::tapWidget(213)); }},
         {.name = "a settings rule", .before = "back to the hub", .stack = hub,
          .act = [] { Tovik::ScreenSettings::_goSettingsScreen(Tovik::ScreenTypes(kNeverBuilt), true, {}); }},
         {.name = "a menu rule", .before = nullptr, .stack = hub,
@@ -201,7 +211,9 @@ TEST_F(PlayFlowTest, LeavingALevelAndComingBackFindsNoDeadEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.before != nullptr) ASSERT_GE(runStage(c.before), 1);
+        if (c.before != nullptr) {
+            ASSERT_GE(runStage(c.before), 1);
+        }
         ASSERT_EQ(Walkthrough::stackIds(), c.stack);
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
         testing::internal::CaptureStderr();

@@ -231,13 +231,15 @@ TEST_F(ScrollGroupTest, ClosingTheListSwitchesTheCoveredScreensBackOnAndBothClos
 
 // Built on the pressed button, fanned out to the layout's columns on the
 // button's row at 0.125 s, split to the edges at 0.375 s; backwards on the
-// way out, the button shown again at the end. The list it names (500) is
-// not built yet: the zoom waits for the back key.
+// way out, the button shown again at the end. The list it names (514) is
+// never built: the zoom waits for the back key.
+const int kNeverBuilt = 514;
+
 TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
     openOpener();
     {
         Screen_ScrollGroup built(Tovik::ST_ScrollGroup);
-        built.loadPropertyList(zoomProps(int(Tovik::ST_Achievements)));
+        built.loadPropertyList(zoomProps(kNeverBuilt));
         built.enter();
         EXPECT_FALSE(finds()->mVisible);
         expectNear(at(&built, 10), kFindsAt, "the lower half on the button");
@@ -250,7 +252,7 @@ TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
         built.exit();
         EXPECT_TRUE(finds()->mVisible);
     }
-    push(Tovik::ST_ScrollGroup, zoomProps(int(Tovik::ST_Achievements)));
+    push(Tovik::ST_ScrollGroup, zoomProps(kNeverBuilt));
     mFrames.step(0.125f);
     Screen_ScrollGroup* z = zoom();
     ASSERT_NE(z, nullptr);

@@ -294,6 +294,29 @@ TEST_F(ZorbDownloadTest, TheFinishedDownloadCarriesThePlayerOn) {
     }
 }
 
+// The challenges stand on the backdrop, never on the zoom: a player bound
+// for them from the challenge list keeps the backdrop, and no zoom is built,
+// whether the pack arrives or the pop-up is closed.
+TEST_F(ZorbDownloadTest, TheWayToTheChallengesKeepsTheBackdrop) {
+    for (bool downloaded : {true, false}) {
+        SCOPED_TRACE(downloaded ? "downloaded" : "closed");
+        TearDown();
+        SetUp();
+        GameSettings::game2challenge = true;
+        ASSERT_NE(open({520, 536, 513}), nullptr);
+        if (downloaded) {
+            send(1136);
+        } else {
+            tapAt(kCloseButton);
+        }
+        frames().run(120);
+        EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{520, 536}));
+        EXPECT_EQ(standIns().records(520).size(), 1u) << "the backdrop stayed";
+        EXPECT_TRUE(standIns().records(520)[0]->alive);
+        EXPECT_TRUE(standIns().records(525).empty()) << "no zoom under the list";
+    }
+}
+
 TEST_F(ZorbDownloadTest, EnglishKeepsTheLayoutsLogoAndFrenchTakesItsOwn) {
     struct Case {
         Quendal::Language language;

@@ -1,5 +1,6 @@
 #include "screenframe/GameStateOptions.h"
 
+#include "Achievements/AchievementManager.h"
 #include "Data/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -136,6 +137,14 @@ bool setUpGame(const GameOptions& options) {
     // Two layer passes, as the shell sets up: the world, then the interface.
     Quendal::ScreenManager::mLayerCount = 2;
     if (options.storyline > 0) Tovik::GameSettings::currentStoryline = options.storyline;
+    // The achievements the title menu's boot would have loaded.
+    Quendal::AchievementManager* achievements = Quendal::AchievementManager::getInstancePtr();
+    achievements->mImageFolder = "/Tovik/Textures/Achievements/";
+    achievements->loadAchievements(Quendal::MAIN_DATABASE_ID, "Achievements");
+    // The challenge list shows the challenges of the story named.
+    if (options.storyline == 1001 || options.storyline == 1002) {
+        Tovik::GameSettings::currentChallengeStoryLine = options.storyline;
+    }
     if (options.packSet) Tovik::GameSettings::currentLevelPackName = options.pack;
     if (options.now >= 0) Quendal::DateTime::_setCurrentTimeForTesting(options.now);
     if (options.packState >= 0) {

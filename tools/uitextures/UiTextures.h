@@ -279,5 +279,27 @@ Image paintCutscene2();
 Image paintCutscene3();
 Image paintCutscene4();
 Image paintCutscene5();
+// ProgressListTextures.cpp: the achievements' pictures and the challenge lists.
+Image paintAchievement(int index);
+Image paintAchLocked();
+Image paintChalPanel();
+Image paintChalPanelAgents();
+Image paintZorbChallengePanel();
+Image paintAgentsChallengeFrame();
+Image paintChalButton();
+Image paintChalButtonLit();
+Image paintChalButtonDone();
+Image paintChalBonusLocked();
+Image paintBonusIconOpen();
+Image paintBonusIconFinished();
+Image paintZorbBonusIconOpen();
+Image paintZorbBonusIconFinished();
+Image paintChalLock();
+Image paintChalLockText();
+Image paintChalDeco();
+Image paintChalArtLocked();
+Image paintZorbChallengeArt();
+Image paintAgentsChallengeArt();
+Image paintZorbUiButton();
 
 }  // namespace UiTextures

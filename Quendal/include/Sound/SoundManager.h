@@ -159,6 +159,9 @@ public:
     bool areSoundsPaused() const;
     void setVoicesPaused(bool paused);
     void setMusicPaused(bool paused);
+    // The music group's pause flag (setMusicPaused), apart from the playing
+    // channel's own (pauseMusic, isMusicPaused); false before init.
+    bool isMusicGroupPaused() const;
     void stopVoices();
     bool systemMusicIsPlaying();
     void updateMusicMuteStatus();

@@ -874,6 +874,12 @@ void SoundManager::setMusicPaused(bool paused) {
     if (mMusicGroup != nullptr) mMusicGroup->setPaused(paused);
 }
 
+bool SoundManager::isMusicGroupPaused() const {
+    bool paused = false;
+    if (mMusicGroup != nullptr) mMusicGroup->getPaused(&paused);
+    return paused;
+}
+
 void SoundManager::stopVoices() {
     if (mVoiceGroup != nullptr) mVoiceGroup->stop();
 }

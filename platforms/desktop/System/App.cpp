@@ -60,6 +60,15 @@ App::~App() {
     // A transition still running when the run ends is the screen manager's
     // alone; it goes while GL and the engine's managers are still here.
     Quendal::ScreenManager::releaseTransitions();
+    // So do the screens still stacked, top first: a screen that is no message
+    // receiver (the pause overlay) is held by the stack alone, and would be
+    // memory lost at exit.
+    std::vector<Quendal::GameScreen*>& stack = Quendal::ScreenManager::mScreenStack;
+    while (!stack.empty()) {
+        Quendal::GameScreen* top = stack.back();
+        stack.pop_back();
+        delete top;
+    }
     mScriptPlayer.reset();
     mTouchInput.reset();
     mLifecycle.reset();

@@ -243,15 +243,15 @@ TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnRes
 
     // The returning player reaches the next level through world select and
     // level select. Two focus losses there and the return push one pause
-    // overlay; the overlay is not among the game's screens yet, so the screen
-    // manager logs the push it cannot load, and that line counts the pushes.
-    // The second the game is inactive passes without a frame.
+    // overlay, which ends the run over the level: a second overlay would
+    // stand on the first. The second the game is inactive passes without a
+    // frame.
     const ProgramRun resign =
         runProgram("--headless --script " + scripts + "resign_in_level.txt --user-dir " + user, dir, true);
     SCOPED_TRACE("resigning twice in the next level");
     EXPECT_EQ(resign.exitCode, 0) << resign.out;
-    EXPECT_NE(resign.out.find("stack: [513]"), std::string::npos) << resign.out;
-    EXPECT_EQ(occurrences(resign.out, "loading screen with name [521]"), 1u) << resign.out;
+    EXPECT_NE(resign.out.find("stack: [513 521]"), std::string::npos) << resign.out;
+    EXPECT_EQ(occurrences(resign.out, "loading screen with name [521]"), 0u) << resign.out;
     const int frames = printedNumber(resign.out, "frames");
     ASSERT_GT(frames, 0) << resign.out;
     EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";

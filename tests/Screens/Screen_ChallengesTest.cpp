@@ -1,0 +1,337 @@
+#include "Screens/Screen_Challenges.h"
+
+#include "Data/GameSettings.h"
+#include "Graphics/GUI/Widget_Group.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_ScrollableGroup.h"
+#include "Graphics/Textures/Texture.h"
+#include "Screens/ScreenLoader.h"
+#include "Text/Language.h"
+#include "Utilities/DatabaseIterator.h"
+#include "Utilities/DatabaseManager.h"
+#include "Utilities/StringHelper.h"
+#include "support/TestDatabase.h"
+#include "MenuScreenTestSupport.h"
+
+#include <string>
+#include <vector>
+
+using Quendal::ScreenManager;
+using Quendal::TextManager;
+using Quendal::Widget_Label;
+using Quendal::Widget_PushButton;
+using Tovik::GameSettings;
+using Tovik::Screen_Challenges;
+
+namespace {
+
+// One challenge row of the villain's table.
+std::string challenge(int id, const std::string& level, int completed, const char* table = "ZorbChallengeInfo") {
+    return std::string("INSERT INTO ") + table + " (ID, Available, Completed, LevelName, Desc) VALUES (" +
+           std::to_string(id) + ", 1, " + std::to_string(completed) + ", '" + level + "', 'ZORB_CHALLENGE_1_DESC');";
+}
+
+// n rows on the villain's first level, ids from 1, the first `completed` of them done.
+std::string rows(int n, int completed = 0, const char* table = "ZorbChallengeInfo") {
+    std::string sql = "DELETE FROM ZorbChallengeInfo; DELETE FROM AgentsChallengeInfo;";
+    for (int i = 0; i < n; ++i) sql += challenge(i + 1, "/Tovik/Levels/zorb_drop_shaft", i < completed ? 1 : 0, table);
+    return sql;
+}
+
+std::string packState(const char* name, int state) {
+    return std::string("DELETE FROM PlayerData WHERE EventName = '") + name +
+           "'; INSERT INTO PlayerData (EventName, EventValue) VALUES ('" + name + "', " + std::to_string(state) + ");";
+}
+
+class ChallengesTest : public MenuScreenTest::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        mFrames.setDrawing(false);
+        GameSettings::resetToDefaults();
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
+    }
+    void TearDown() override {
+        GameSettings::resetToDefaults();
+        Fixture::TearDown();
+    }
+
+    // The list of that story over the opener, settled and ready for taps.
+    Screen_Challenges* list(const std::string& sql, int story = 1001, int packState = 2) {
+        const char* pack = story == 1002 ? "AgentsPackState" : "ZorbPackState";
+        if (!mDatabase.openShipped(sql + ::packState(pack, packState))) return nullptr;
+        GameSettings::currentChallengeStoryLine = story;
+        GameSettings::currentStoryline = story;
+        open(Tovik::ST_Challenges, {});
+        mFrames.run(12);
+        return dynamic_cast<Screen_Challenges*>(ScreenManager::getScreenWithName(Tovik::ST_Challenges));
+    }
+    // The copy that the list made under that id (not the layout's template).
+    template <class T>
+    static T* copy(Screen_Challenges* s, int id) {
+        auto* group = dynamic_cast<Quendal::Widget_Group*>(s->widget(Screen_Challenges::kListGroup));
+        return group != nullptr ? dynamic_cast<T*>(group->getWidget(id)) : nullptr;
+    }
+    static std::string text(Screen_Challenges* s, int id) {
+        auto* label = copy<Widget_Label>(s, id);
+        return label != nullptr ? label->getText() : "<none>";
+    }
+    static std::string look(Screen_Challenges* s, int id) {
+        auto* b = copy<Widget_PushButton>(s, id);
+        if (b == nullptr || b->mNormalTexture.isNull()) return "<none>";
+        const std::string& path = b->mNormalTexture->getFileName();
+        return path.substr(path.find_last_of('/') + 1);
+    }
+    int cell(const std::string& sql) {
+        Quendal::DatabaseIterator it(Quendal::MAIN_DATABASE_ID, sql);
+        return it.next() ? it.getIntAtIndex(0) : -1;
+    }
+    static void tap(Screen_Challenges* s, int id) { s->handleEvent(id, {}, nullptr); }
+    static float scrolled(Screen_Challenges* s) {
+        auto* scroller = dynamic_cast<Quendal::Widget_ScrollableGroup*>(s->widget(Screen_Challenges::kScroller));
+        return scroller != nullptr ? scroller->getOffset().Y : -1.0e9f;
+    }
+
+    Tovik::ScreenLoader mLoader;
+    TestSupport::StubScreenLoader mLater{{Tovik::ST_Game, Tovik::ST_ZorbDownload, Tovik::ST_WorldSelect,
+                                          Tovik::ST_MenuBackground}};
+    TestSupport::TestDatabase mDatabase;
+};
+
+TEST_F(ChallengesTest, SevenRowsMakeTwoGroupsAndTheSeventhIsNotListed) {
+    testing::internal::CaptureStdout();
+    Screen_Challenges* s = list(rows(7));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(out.find("challenge database returned 7 rows.\n"), std::string::npos) << out;
+    EXPECT_EQ(s->groupCount(), 2);
+    EXPECT_EQ(s->challengeButtons().size(), 6u);
+    for (int id : {8100, 8101, 8200, 8201, 8305, 8605, 8701, 9201}) EXPECT_NE(s->widget(id), nullptr) << id;
+    for (int id : {8102, 8306, 8606, 8702}) EXPECT_EQ(copy<Quendal::Widget>(s, id), nullptr) << id;
+    {
+        Quendal::PropertyList number;
+        number.setValueForKey("d", 2);
+        EXPECT_EQ(text(s, 8201),
+                  Quendal::StringHelper::formatString(TextManager::getString("ZORB_CHALLENGE_NUMBER"), number));
+    }
+    EXPECT_FALSE(s->inputLocked()) << "the fade-in is over";
+    EXPECT_EQ(s->panelTexture(), "/Tovik/Textures/zorb_challenge_panel.webp");
+}
+
+TEST_F(ChallengesTest, WithoutTheStoryPackOnlyTheFirstGroupPlaysAndTheOthersOfferTheDownload) {
+    Screen_Challenges* s = list(rows(9), 1001, 1);
+    ASSERT_NE(s, nullptr);
+    for (int id = 8600; id <= 8602; ++id) EXPECT_TRUE(copy<Widget_PushButton>(s, id)->mEnabled) << id;
+    EXPECT_EQ(copy<Quendal::Widget>(s, 8800), nullptr) << "no lock on group 0";
+    for (int g = 1; g <= 2; ++g) {
+        SCOPED_TRACE(g);
+        for (int j = 0; j < 3; ++j) EXPECT_FALSE(copy<Widget_PushButton>(s, 8600 + 3 * g + j)->mEnabled);
+        EXPECT_FALSE(copy<Widget_PushButton>(s, 8700 + g)->mEnabled);
+        ASSERT_NE(copy<Widget_PushButton>(s, 9000 + g), nullptr);
+        EXPECT_EQ(copy<Widget_PushButton>(s, 9000 + g)->mCaption, TextManager::getString("DOWNLOAD"));
+        EXPECT_NE(copy<Widget_Label>(s, 8800 + g), nullptr);
+        EXPECT_NE(text(s, 8900 + g).find(TextManager::getString("zorb01_NAME")), std::string::npos) << text(s, 8900 + g);
+    }
+    GameSettings::going2ChallengeScreen = true;
+    tap(s, 9002);
+    mFrames.run(2);
+    EXPECT_EQ(GameSettings::lastChallengeAttempt, 8607) << "the middle challenge of group 2";
+    EXPECT_FALSE(GameSettings::going2ChallengeScreen);
+    ASSERT_EQ(mLater.records(Tovik::ST_ZorbDownload).size(), 1u);
+    EXPECT_FALSE(mLater.records(Tovik::ST_ZorbDownload)[0]->properties.keyExists("Agents"));
+}
+
+TEST_F(ChallengesTest, TheAgentsDownloadNamesTheirPack) {
+    Screen_Challenges* s = list(rows(6, 0, "AgentsChallengeInfo"), 1002, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(text(s, 8901).find(TextManager::getString("agents01_NAME")), std::string::npos) << text(s, 8901);
+    EXPECT_EQ(s->panelTexture(), "/Tovik/Textures/ui_agents_challenge_frame.png");
+    tap(s, 9001);
+    mFrames.run(2);
+    EXPECT_EQ(GameSettings::lastChallengeAttempt, 8604);
+    ASSERT_EQ(mLater.records(Tovik::ST_ZorbDownload).size(), 1u);
+    EXPECT_TRUE(mLater.records(Tovik::ST_ZorbDownload)[0]->properties.keyExists("Agents"));
+}
+
+// Group 0 complete opens the villain's first bonus level; group 1 is not.
+TEST_F(ChallengesTest, ACompleteGroupOpensItsBonusLevelAndAnIncompleteOneSaysWhatIsMissing) {
+    struct Case {
+        const char* name;
+        int timesFinished;
+        const char* icon;
+    };
+    for (const Case& c : {Case{"never finished", 0, "zorb_ui_lev_icon_0_pufkin.png"},
+                          Case{"finished before", 2, "zorb_ui_lev_icon_1_pufkin.png"}}) {
+        SCOPED_TRACE(c.name);
+        Screen_Challenges* s = list(rows(6, 4) + "UPDATE LevelInfo SET Unlocked = 0, TimesFinished = " +
+                                    std::to_string(c.timesFinished) + " WHERE PackName = 'LP_BONUS_ZORB';");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(text(s, 8400), TextManager::getString("CHALLENGE_COMPLETE"));
+        EXPECT_EQ(copy<Widget_PushButton>(s, 8700)->mCaption, "1");
+        EXPECT_EQ(look(s, 8700), c.icon);
+        EXPECT_EQ(cell("SELECT MIN(Unlocked) FROM LevelInfo WHERE Filename = '/Tovik/Levels/zorb_bonus_funnel'"), 1);
+        auto* art = copy<Widget_Label>(s, 9200);
+        ASSERT_NE(art, nullptr);
+        ASSERT_FALSE(art->mBGTexture.isNull());
+        EXPECT_NE(art->mBGTexture->getFileName().find("zorb_badge_challenge_unlocked.webp"), std::string::npos);
+        for (int id : {8600, 8601, 8602, 8603}) EXPECT_EQ(look(s, id), "chal_button_done.png") << id;
+        EXPECT_EQ(look(s, 8604), "chal_button.png");
+
+        EXPECT_EQ(text(s, 8401), TextManager::getString("BONUS_LEVEL_LOCKED"));
+        EXPECT_EQ(copy<Widget_PushButton>(s, 8701)->mCaption, "");
+        EXPECT_EQ(s->bonusLevels().size(), 1u);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+        mDatabase.close();
+    }
+}
+
+// Two complete groups and one bonus level in the pack: the second group has
+// no level to open, so it shows no button.
+TEST_F(ChallengesTest, ACompleteGroupWithoutABonusLevelShowsNoBonusButton) {
+    Screen_Challenges* s = list(rows(6, 6));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(copy<Widget_PushButton>(s, 8700)->mVisible);
+    EXPECT_FALSE(copy<Widget_PushButton>(s, 8701)->mVisible);
+    ASSERT_EQ(s->bonusLevels().size(), 1u);
+    EXPECT_EQ(s->bonusLevels().begin()->second, "/Tovik/Levels/zorb_bonus_funnel");
+}
+
+TEST_F(ChallengesTest, TheListComesBackToTheLastChallengeTriedUnlessItWasInTheFirstGroup) {
+    Screen_Challenges* top = list(rows(15));
+    ASSERT_NE(top, nullptr);
+    const float home = scrolled(top);
+    struct Case {
+        int last;
+        bool snaps;
+    };
+    const Case cases[] = {{-1, false}, {8600, false}, {8602, false}, {8700, false},
+                          {8603, true}, {8612, true},  {8702, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+        GameSettings::lastChallengeAttempt = c.last;
+        open(Tovik::ST_Challenges, {});
+        mFrames.run(12);
+        auto* s = dynamic_cast<Screen_Challenges*>(ScreenManager::getScreenWithName(Tovik::ST_Challenges));
+        ASSERT_NE(s, nullptr);
+        if (c.snaps) {
+            EXPECT_NE(scrolled(s), home);
+        } else {
+            EXPECT_EQ(scrolled(s), home);
+        }
+    }
+}
+
+// A level name with its own '!' in Castilian: the title's closing mark goes.
+TEST_F(ChallengesTest, CastilianTitlesDropTheirLastMarkAfterANameWithItsOwn) {
+    mFiles.mFiles["/Tovik/Script/test_es.txt"] =
+        "TEXT_ID\tCASTILIANSPANISH\t\nCHALLENGE_TITLE\t\xC2\xA1%L: %N!\t\nL_BANG\t\xC2\xA1" "Cae!\t\n"
+        "L_ZORB_DROP_SHAFT\tEl pozo\t\nDASH\t-\t\nLEVEL\tNivel\t\nZORB_CHALLENGE_1_DESC\tSolo agua.\t\n";
+    TextManager::loadScriptFromTSV("/Tovik/Script/test_es.txt", {Quendal::CASTILIANSPANISH});
+    TextManager::mCurrentLanguage = Quendal::CASTILIANSPANISH;
+    Screen_Challenges* s = list(rows(2) + challenge(3, "/Tovik/Levels/bang", 0) +
+                                "INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked) VALUES "
+                                "(990, 'L_BANG', '/Tovik/Levels/bang', 'LP_ZORB_ONE', 1);");
+    ASSERT_NE(s, nullptr);
+    const std::string bang = text(s, 8302);
+    const std::string plain = text(s, 8300);
+    EXPECT_EQ(bang.substr(0, bang.find('\n')), "\xC2\xA1" + GameSettings::levelShorthand("/Tovik/Levels/bang", true) +
+                                                   ": \xC2\xA1" "Cae!");
+    EXPECT_EQ(plain.substr(0, plain.find('\n')),
+              "\xC2\xA1" + GameSettings::levelShorthand("/Tovik/Levels/zorb_drop_shaft", true) + ": El pozo!");
+    TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+}
+
+TEST_F(ChallengesTest, AnUnknownLevelIsNamedErr) {
+    Screen_Challenges* s = list(rows(2) + challenge(3, "/Tovik/Levels/nowhere", 0));
+    ASSERT_NE(s, nullptr);
+    const std::string entry = text(s, 8302);
+    Quendal::PropertyList parts;
+    parts.setValueForKey("L", "ERR");
+    parts.setValueForKey("N", "ERR");
+    EXPECT_EQ(entry.substr(0, entry.find('\n')),
+              Quendal::StringHelper::formatString(TextManager::getString("CHALLENGE_TITLE"), parts));
+    EXPECT_EQ(copy<Widget_PushButton>(s, 8602)->mCaption, "ERR");
+}
+
+// The 26th group would take ids of the next block: the list stops at 25.
+TEST_F(ChallengesTest, SeventyEightRowsGiveTwentyFiveGroupsAndALoggedLine) {
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_WARN;
+    testing::internal::CaptureStderr();
+    Screen_Challenges* s = list(rows(78));
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->groupCount(), 25);
+    EXPECT_EQ(s->challengeButtons().size(), 75u);
+    EXPECT_NE(copy<Widget_PushButton>(s, 8674), nullptr);
+    EXPECT_NE(copy<Widget_PushButton>(s, 8724), nullptr);
+    EXPECT_NE(log.find("78 rows"), std::string::npos) << log;
+}
+
+TEST_F(ChallengesTest, AnEmptyTableUnlocksInputAtOnce) {
+    ASSERT_TRUE(mDatabase.openShipped(rows(0)));
+    GameSettings::currentChallengeStoryLine = GameSettings::currentStoryline = 1001;
+    open(Tovik::ST_Challenges, {});
+    auto* s = dynamic_cast<Screen_Challenges*>(ScreenManager::getScreenWithName(Tovik::ST_Challenges));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->groupCount(), 0);
+    mFrames.step();
+    EXPECT_FALSE(s->inputLocked());
+}
+
+TEST_F(ChallengesTest, AChallengeTapStartsItsLevelWithItsIdAndRequirements) {
+    Screen_Challenges* s = list(rows(5) +
+                                    "INSERT INTO ZorbChallengeInfo (ID, Available, LevelName, LevelRequirements, Desc) "
+                                    "VALUES (6, 1, '/Tovik/Levels/zorb_twin_pools', 'allowedFluids:steam', 'D');",
+                                1001);
+    ASSERT_NE(s, nullptr);
+    GameSettings::tovikLevel2Challenge = GameSettings::going2ChallengeScreen = true;
+    tap(s, 8605);
+    EXPECT_TRUE(s->inputLocked());
+    EXPECT_TRUE(GameSettings::currentLevelIsChallenge);
+    EXPECT_TRUE(GameSettings::challenge2game);
+    EXPECT_FALSE(GameSettings::tovikLevel2Challenge);
+    EXPECT_FALSE(GameSettings::going2ChallengeScreen);
+    EXPECT_EQ(GameSettings::currentLevelChallengeID, 6);
+    EXPECT_EQ(GameSettings::currentLevelName, "L_ZORB_TWIN_POOLS");
+    EXPECT_EQ(GameSettings::lastChallengeAttempt, 8605);
+    tap(s, 8600);
+    EXPECT_EQ(GameSettings::lastChallengeAttempt, 8605) << "locked once a tap leaves";
+    mFrames.run(90);
+    ASSERT_EQ(mLater.records(Tovik::ST_Game).size(), 1u);
+    const Quendal::Property* requirements =
+        mLater.records(Tovik::ST_Game)[0]->properties.getValueForKey("LevelRequirements");
+    ASSERT_NE(requirements, nullptr);
+    EXPECT_EQ(requirements->asString(), "allowedFluids:steam");
+}
+
+TEST_F(ChallengesTest, ABonusTapStartsItsLevelAsNoChallenge) {
+    Screen_Challenges* s = list(rows(3, 3));
+    ASSERT_NE(s, nullptr);
+    GameSettings::currentLevelIsChallenge = true;
+    tap(s, 8700);
+    EXPECT_FALSE(GameSettings::currentLevelIsChallenge);
+    EXPECT_TRUE(GameSettings::challenge2game);
+    EXPECT_EQ(GameSettings::lastChallengeAttempt, 8700);
+    EXPECT_EQ(GameSettings::currentLevelName, "L_ZORB_BONUS_FUNNEL");
+    EXPECT_EQ(GameSettings::currentLevelChallengeID, -1);
+}
+
+TEST_F(ChallengesTest, TheBackKeyLeavesForWorldSelectAndTakesTheHeroBackToHisStory) {
+    Screen_Challenges* s = list(rows(3));
+    ASSERT_NE(s, nullptr);
+    GameSettings::tovikLevel2Challenge = GameSettings::currentLevelIsChallenge = true;
+    backKey();
+    mFrames.run(90);
+    EXPECT_EQ(GameSettings::currentStoryline, 1000);
+    EXPECT_FALSE(GameSettings::tovikLevel2Challenge);
+    EXPECT_FALSE(GameSettings::currentLevelIsChallenge);
+    EXPECT_EQ(mLater.records(Tovik::ST_WorldSelect).size(), 1u);
+}
+
+}  // namespace
