@@ -18,7 +18,9 @@ set(TOVIK_LONG_SUITES
   "tovik_world_tests.WorldGLTest=28"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
-  "tovik_shell_tests.AppScriptTest=41"
+  "tovik_shell_tests.AppScriptTest=90"
+  "tovik_shell_tests.CloudFolderScriptTest=75"
+  "tovik_shell_tests.SharePackScriptTest=25"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
   "tovik_shell_tests.Pages/DocsCommandsTest=65")
 

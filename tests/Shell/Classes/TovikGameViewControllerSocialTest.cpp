@@ -355,7 +355,7 @@ protected:
         controller = std::make_unique<TovikGameViewController>(
             view.get(), &clock, TovikGameViewController::Paths{bundle.path(), library.path()});
         auto made = context;
-        controller->awakeFromNib([made]() { return made; }, {"pub", "launch", "boot", "story_end"});
+        controller->awakeFromNib([made]() { return made; }, {"pub", "launch", "boot", "story_end", {}, {}});
         controller->viewDidLoad(nullptr);
         controller->setSocial(socialSettings(), client,
                               Tovik::LocalTweetComposer::maker(library / "social"));
