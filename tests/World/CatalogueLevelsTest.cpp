@@ -49,12 +49,9 @@ const size_t kLevelsAPack = 10;
 // each is to be repainted at the play screen's shape, its puzzle kept, with
 // a dig script beside its source, and then struck from here.
 const std::set<std::string> kStillToRepaint = {
-    "goal_basin",      "sandbox",           "fluids_and_ice",        "first_goal",
-    "objects_portal",  "objects_machines",  "tube_run",              "rock_drop",
-    "zorb_drop_shaft", "zorb_twin_pools",   "first_goal_zorb",       "zorb_beam_lab",
-    "agents_ledges",   "agents_ice_steps",  "agents_tube_run",       "bonus_tunnel",
-    "zorb_bonus_funnel", "agents_bonus_slope", "secret_cavern",      "s2_rollercoaster_the_level",
-    "s5_making_an_entrance", "s4_alchemists_workshop", "s1_water_level"};
+    "goal_basin",      "sandbox",          "fluids_and_ice",  "first_goal",       "objects_portal",
+    "objects_machines", "tube_run",        "rock_drop",       "zorb_drop_shaft",  "zorb_twin_pools",
+    "first_goal_zorb", "zorb_beam_lab",    "agents_ledges",   "agents_ice_steps", "agents_tube_run"};
 
 // Listed packs that do not hold their ten levels yet.
 const std::set<std::string> kPacksStillToFill = {"LP_ZORB_ONE", "LP_AGENTS_ONE"};
