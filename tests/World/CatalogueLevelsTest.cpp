@@ -48,9 +48,8 @@ const size_t kLevelsAPack = 10;
 // Catalogued levels still painted as 80 x 48 strips (or without a script):
 // each is to be repainted at the play screen's shape, its puzzle kept, with
 // a dig script beside its source, and then struck from here.
-const std::set<std::string> kStillToRepaint = {
-    "goal_basin", "sandbox",  "fluids_and_ice", "first_goal",    "objects_portal", "objects_machines",
-    "tube_run",   "rock_drop", "first_goal_zorb", "zorb_beam_lab", "agents_tube_run"};
+const std::set<std::string> kStillToRepaint = {"goal_basin", "sandbox", "fluids_and_ice", "objects_portal",
+                                                "objects_machines"};
 
 // Listed packs that do not hold their ten levels yet.
 const std::set<std::string> kPacksStillToFill = {"LP_ZORB_ONE", "LP_AGENTS_ONE"};
