@@ -24,3 +24,11 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # libjpeg-turbo is the JPEG decoder Debian builds everything else with.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+
+# The referral store's and the promoter's page in a window: WebKitGTK 4.1.
+# Optional: without it the shell builds with the headless web view only, the
+# one every test but the windowed view's own uses.
+pkg_check_modules(WEBKIT IMPORTED_TARGET webkit2gtk-4.1)
+if(NOT WEBKIT_FOUND)
+  message(STATUS "WebKitGTK 4.1 not found: the store's page shows only headless")
+endif()

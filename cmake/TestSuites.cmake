@@ -19,7 +19,7 @@ set(TOVIK_LONG_SUITES
   "tovik_world_tests.CatalogueLevelsTest=30"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
-  "tovik_shell_tests.AppScriptTest=22"
+  "tovik_shell_tests.AppScriptTest=41"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
   "tovik_shell_tests.Pages/DocsCommandsTest=65")
 

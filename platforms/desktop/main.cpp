@@ -3,7 +3,7 @@
 //   tovik [--headless] [--frames N] [--dump-frame out.png] [--device phone|pad] [--scale 1|2]
 //         [--machine NAME] [--memory-mb N] [--bundle DIR] [--user-dir DIR] [--lang es_ES]
 //         [--log-level 0..5] [--launch-push-uri URI] [--launch-local-push-uri URI]
-//         [--open-url URL] [--script FILE] [--log-messages]
+//         [--open-url URL] [--script FILE] [--log-messages] [--pictures-dir DIR]
 //
 // --log-messages prints every engine message the shell handles, the replies
 // it broadcasts while handling it (indented under it) and its verdict.
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tovik [--headless] [--frames N] [--dump-frame out.png] [--device phone|pad] "
                              "[--scale S] [--machine NAME] [--memory-mb N] [--bundle DIR] [--user-dir DIR] "
                              "[--lang LL_CC] [--log-level N] [--launch-push-uri URI] [--launch-local-push-uri URI] [--open-url URL] "
-                             "[--script FILE] [--log-messages]\n");
+                             "[--script FILE] [--log-messages] [--pictures-dir DIR]\n");
         return 2;
     }
     Tovik::ShellScript script;

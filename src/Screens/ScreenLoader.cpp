@@ -11,7 +11,9 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_Collectibles.h"
+#include "Screens/Screen_DebugMenu.h"
 #include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_EditorLevelSelect.h"
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_Hub.h"
 #include "Screens/Screen_Languages.h"
@@ -76,6 +78,8 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_SettingsBackground: return new Screen_SettingsBackground();
         case ST_SettingsProfile: return new Screen_SettingsProfile();
         case ST_SettingsReset: return new Screen_SettingsReset();
+        case ST_EditorLevelSelect: return new Screen_EditorLevelSelect();
+        case ST_DebugMenu: return new Screen_DebugMenu();
         default: return nullptr;
     }
 }

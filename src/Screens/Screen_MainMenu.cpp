@@ -619,6 +619,10 @@ bool Screen_MainMenu::messageRx(const Quendal::Message& message) {
             if (mFirstLoad) _loadPreferredLanguage();
             return false;
         case 1022:  // MID_NotifyBuildInfo
+            // Only the answer to our own request: the debug menu above asks
+            // for its version label too, and would never hear back.
+            if (!mAwaitingBuildInfo) return false;
+            mAwaitingBuildInfo = false;
             _sendBuildInfo(message);
             return true;
         case 1024:  // MID_NotifyAuthenticateLocalPlayer
@@ -654,6 +658,11 @@ void Screen_MainMenu::_loadPreferredLanguage() {
     if (language == Quendal::TextManager::mCurrentLanguage) return;
     Quendal::TextManager::mCurrentLanguage = language;
     broadcast(1081);  // MID_LanguageChanged
+}
+
+void Screen_MainMenu::_requestBuildInfo() {
+    mAwaitingBuildInfo = true;
+    broadcast(1021);  // MID_RequestBuildInfo
 }
 
 void Screen_MainMenu::_sendBuildInfo(const Quendal::Message& message) {

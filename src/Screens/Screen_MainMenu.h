@@ -114,6 +114,9 @@ public:
     // more than once in one process.
     static void _resetStaticsForTesting();
 
+    // Asks the shell for the build information, whose answer opens a dialogue.
+    void _requestBuildInfo();
+
     // What tests look at.
     bool loadingDone() const { return mLoadingDone; }
     int currentStep() const { return mCurrentStep; }
@@ -207,6 +210,7 @@ private:
     float mTrailSoundTimer = 0.0f;
     Quendal::SharedPtr<Quendal::SoundEffectInstance> mTheme;
     bool mLeaving = false;
+    bool mAwaitingBuildInfo = false;  // our own 1021 is out: its 1022 is ours
     bool mWidgetsReady = false;
     bool mBackPressed = false;
     bool mListening = false;

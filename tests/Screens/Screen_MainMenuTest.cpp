@@ -19,6 +19,8 @@
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
+#include "Screens/Screen_DebugMenu.h"
+#include "Flow/ScreenSettings.h"
 #include "Text/TextManager.h"
 #include "Utilities/PlatformManager.h"
 #include "support/FakeShell.h"
@@ -443,6 +445,12 @@ TEST_F(MainMenuTest, BuildInfoOpensADialogueWithTheChaptersAndDatabaseVersion) {
     PropertyList info;
     info.setValueForKey("buildInfo", "Build 7");
     info.setValueForKey("version", "1.2");
+    // An answer to someone else's request is left to them.
+    send(1022, info);
+    frames().run(2);
+    EXPECT_TRUE(standIns().records(506).empty());
+    menu()->_requestBuildInfo();
+    EXPECT_EQ(shell().count(1021), 1);
     send(1022, info);
     frames().run(2);
     const auto dialogues = standIns().records(506);
@@ -451,6 +459,23 @@ TEST_F(MainMenuTest, BuildInfoOpensADialogueWithTheChaptersAndDatabaseVersion) {
     const std::string body = dialogues[0]->properties.getValueForKey("Body")->asString();
     EXPECT_EQ(body.rfind("1.2\n", 0), 0u) << body;
     EXPECT_NE(body.find(" Grelm Chapters\nDB Version: "), std::string::npos) << body;
+}
+
+// The menu is registered before any screen above it, so it hears a 1022
+// first: it leaves alone the answer the debug menu asked for.
+TEST_F(MainMenuTest, TheDebugMenuAboveGetsTheBuildInformationItAskedFor) {
+    bootToMenu();
+    PropertyList info;
+    info.setValueForKey("buildInfo", "Build 7");
+    info.setValueForKey("version", "1.2");
+    shell().answer(1021, 1022, info);
+    Tovik::ScreenSettings::goDebugMenu(true);
+    frames().run(2);
+    auto* debug = dynamic_cast<Tovik::Screen_DebugMenu*>(Quendal::ScreenManager::peekTop());
+    ASSERT_NE(debug, nullptr);
+    auto* label = static_cast<Quendal::Widget_Label*>(debug->mWidgetManager->getWidget(500));
+    EXPECT_EQ(label->mText.rfind("Build 7\n1.2\nDB Version: ", 0), 0u) << label->mText;
+    EXPECT_TRUE(standIns().records(506).empty());
 }
 
 TEST_F(MainMenuTest, TheFaucetSpraysFromItsEventHeight) {

@@ -125,6 +125,9 @@ Image paintPopupFrame();
 Image paintVODownloadBar();
 Image paintVODownloadBarFull();
 Image paintBusyIndicator();
+
+// StoreTextures.cpp: the referral store's close button.
+Image paintStoreCloseButton();
 // DialTextures.cpp: the spinner's knob, the slide wheel's repeating drum, the
 // number spinner's frame, cell and digit strip (0..9 in cells of 20 x 32).
 Image paintKnob();

@@ -112,6 +112,7 @@ const Entry kPainters[] = {
     {.file = "vo_download_bar.webp", .paint = UiTextures::paintVODownloadBar},
     {.file = "vo_download_bar_full.webp", .paint = UiTextures::paintVODownloadBarFull},
     {.file = "BUSY_INDICATOR.webp", .paint = UiTextures::paintBusyIndicator},
+    {.file = "../ReferralStore/close_button.png", .paint = UiTextures::paintStoreCloseButton},
     {.file = "UI/knob.png", .paint = UiTextures::paintKnob},
     {.file = "UI/drum.png", .paint = UiTextures::paintDrum},
     {.file = "UI/spinner_frame.png", .paint = UiTextures::paintSpinnerFrame},

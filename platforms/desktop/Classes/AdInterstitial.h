@@ -18,6 +18,9 @@ public:
     virtual int state() const = 0;
     virtual const std::string& zoneId() const = 0;
     virtual void setZoneId(const std::string& zone) = 0;
+    // What the next request carries for targeting (the delegate's text).
+    virtual void setTargetingParameters(const std::string& parameters) = 0;
+    virtual const std::string& targetingParameters() const = 0;
 };
 
 }  // namespace Tovik

@@ -6,12 +6,15 @@
 
 namespace Tovik {
 
+class AdBannerView;
+class AdInterstitial;
 class TovikGameViewController;
 
 // What the ad-mediation client asks of the one who shows its advertisements
-// (the view controller), and what it tells it. Every question has the answer
-// the game gives when it has nothing to say, so a delegate answers only what
-// it cares about.
+// (the view controller, an offer-wall banner), and what it tells it. Every
+// question has the answer the game gives when it has nothing to say, so a
+// delegate answers only what it cares about. Callbacks name their sender: one
+// delegate hears several advertisement objects.
 class AdMediationDelegate {
 public:
     virtual ~AdMediationDelegate() = default;
@@ -25,15 +28,18 @@ public:
     virtual Quendal::Vector2 anchorPoint() { return Quendal::Vector2(); }
     virtual TovikGameViewController* viewControllerForModalPresentation() { return nullptr; }
 
-    // An interstitial's and a banner's.
-    virtual void willTakeOverFullScreen() {}
-    virtual void willDismissFullScreen() {}
-    virtual void didCache() {}
-    // A banner's only.
-    virtual void bannerFailed() {}
-    virtual void bannerShown() {}
-    virtual void bannerHidden() {}
-    virtual void bannerClicked() {}
+    // An interstitial's.
+    virtual void interstitialWillTakeOverFullScreen(AdInterstitial*) {}
+    virtual void interstitialWillDismissFullScreen(AdInterstitial*) {}
+    virtual void interstitialDidCache(AdInterstitial*) {}
+    // A banner's.
+    virtual void bannerWillTakeOverFullScreen(AdBannerView*) {}
+    virtual void bannerWillDismissFullScreen(AdBannerView*) {}
+    virtual void bannerFailed(AdBannerView*, const std::string& /*error*/) {}
+    virtual void bannerShown(AdBannerView*) {}
+    virtual void bannerHidden(AdBannerView*) {}
+    virtual void bannerCached(AdBannerView*) {}
+    virtual void bannerClicked(AdBannerView*) {}
 };
 
 }  // namespace Tovik

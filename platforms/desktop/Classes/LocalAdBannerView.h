@@ -19,9 +19,13 @@ public:
     void cacheAd() override { keepRecent(mCalls, std::string("cacheAd")); }
     void showAd() override { keepRecent(mCalls, std::string("showAd")); }
     void pauseAd() override { keepRecent(mCalls, std::string("pauseAd")); }
+    void unpauseAd() override { keepRecent(mCalls, std::string("unpauseAd")); }
     void hideAd() override { keepRecent(mCalls, std::string("hideAd")); }
     Quendal::Vector2 adSize() const override { return Quendal::Vector2(); }
 
+    const std::string& publisherId() const { return mPublisherId; }
+    const std::string& zoneId() const { return mZone; }
+    AdMediationDelegate* delegate() const { return mDelegate; }
     const std::vector<std::string>& calls() const { return mCalls; }
 
 private:

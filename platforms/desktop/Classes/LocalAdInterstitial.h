@@ -23,9 +23,8 @@ public:
     const std::string& zoneId() const override { return mZone; }
     void setZoneId(const std::string& zone) override { mZone = zone; }
 
-    // What the next request carries for targeting (the delegate's text).
-    void setTargetingParameters(const std::string& parameters) { mTargeting = parameters; }
-    const std::string& targetingParameters() const { return mTargeting; }
+    void setTargetingParameters(const std::string& parameters) override { mTargeting = parameters; }
+    const std::string& targetingParameters() const override { return mTargeting; }
 
     const std::string& publisherId() const { return mPublisherId; }
     AdMediationDelegate* delegate() const { return mDelegate; }

@@ -5,6 +5,7 @@
 #include "Messaging/Message.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/Crypto.h"
+#include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PList.h"
 #include "Platform/UserDefaults.h"
@@ -23,6 +24,32 @@ const char* const kPushScheme = "tovikgame://";
 const char* const kAdvertisingIdKey = "TovikAdvertisingIdentifier";
 
 }  // namespace
+
+TovikGameAppDelegate::TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys)
+    : mViewController(viewController), mKeys(keys) {}
+
+TovikGameAppDelegate::~TovikGameAppDelegate() { *mAlive = false; }
+
+void TovikGameAppDelegate::switchRootViewController(std::unique_ptr<QXNReferralStoreViewController> store) {
+    if (!store) return;
+    mRetiredStore.reset();
+    mRootStore = std::move(store);
+    mRootViewController = nullptr;
+    mRootStore->viewDidLoad();
+    mRootStore->viewWillAppear();
+}
+
+void TovikGameAppDelegate::resetRootViewController() {
+    if (mRootStore) {
+        mRootStore->viewWillDisappear();
+        mRetiredStore = std::move(mRootStore);
+        std::weak_ptr<bool> alive = mAlive;
+        MainQueue::shared().post([this, alive]() {
+            if (!alive.expired() && *alive.lock()) mRetiredStore.reset();
+        });
+    }
+    mRootViewController = mViewController;
+}
 
 bool TovikGameAppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     readLaunchOptions(options);
@@ -147,8 +174,9 @@ void flushAnalytics() {
 
 }  // namespace
 
-// The content, voice-over and story-pack download managers and the cloud copy
-// do not run in this build, so their queue calls are left out below.
+// The content, voice-over and story-pack download managers do not run in this
+// build, so their queue calls are left out below. Each operation's own work
+// comes first; the analytics client hears of it afterwards.
 void TovikGameAppDelegate::applicationWillResignActive() {
     mViewController->suspended();
     broadcastLifecycle(kMidAppWillResignActive);
@@ -156,14 +184,19 @@ void TovikGameAppDelegate::applicationWillResignActive() {
 }
 
 void TovikGameAppDelegate::applicationDidEnterBackground() {
+    mViewController->updateLocalPlayerDataAndSendToCloud();
+    mViewController->unregisteriCloudNotifications();
     flushAnalytics();
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationDidEnterBackgroundNotification);
 }
 
 void TovikGameAppDelegate::applicationWillEnterForeground() {
     mViewController->backFromSuspension();
+    mViewController->getRemotePlayerData();
     Quendal::PushCommand::Get().PumpNotifications();
     PushRegistry::shared().setApplicationIconBadgeNumber(0);
     flushAnalytics();
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationWillEnterForegroundNotification);
 }
 
 void TovikGameAppDelegate::applicationDidBecomeActive() {
@@ -175,10 +208,12 @@ void TovikGameAppDelegate::applicationDidBecomeActive() {
     }
     if (mRootViewController == mViewController) mViewController->regainedForeground();
     broadcastLifecycle(kMidAppDidBecomeActive);
+    mViewController->registeriCloudNotifications();
 }
 
 void TovikGameAppDelegate::applicationWillTerminate() {
     mViewController->stopAnimation();
+    NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationWillTerminateNotification);
 }
 
 bool TovikGameAppDelegate::openURL(const std::string& url) {

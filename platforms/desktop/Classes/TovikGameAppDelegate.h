@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Tovik {
 
+class QXNReferralStoreViewController;
 class TovikGameViewController;
 
 // Receives the application's own events and hands almost all of them to the
@@ -43,8 +45,8 @@ public:
 
     static constexpr size_t kMaxPushURILength = 1024;
 
-    TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys)
-        : mViewController(viewController), mKeys(keys) {}
+    TovikGameAppDelegate(TovikGameViewController* viewController, const ServiceKeys& keys);
+    ~TovikGameAppDelegate();
 
     // Reads the launch notifications, then starts the outside services.
     bool didFinishLaunchingWithOptions(const LaunchOptions& options);
@@ -84,7 +86,17 @@ public:
     // user defaults.
     static std::string advertisingIdentifier();
 
+    // The window's root is the game or the referral store. The store, once
+    // switched in, is loaded and shown; reset takes it away and puts the game
+    // back as it was, its frame loop still stopped until the next activation.
+    // The store is destroyed on the main queue afterwards, as its own close
+    // button is what asks for the reset.
+    void switchRootViewController(std::unique_ptr<QXNReferralStoreViewController> store);
+    void resetRootViewController();
+    QXNReferralStoreViewController* rootStore() const { return mRootStore.get(); }
+
     TovikGameViewController* viewController() const { return mViewController; }
+    // The game's controller while it is the root, else null.
     TovikGameViewController* rootViewController() const { return mRootViewController; }
     bool initialBootup() const { return mInitialBootup; }
     const std::map<std::string, std::string>& installTrackerParameters() const { return mInstallTracker; }
@@ -102,6 +114,9 @@ private:
     bool mInitialBootup = false;
     bool mRemoveInterstitial = false;
     std::map<std::string, std::string> mInstallTracker;
+    std::unique_ptr<QXNReferralStoreViewController> mRootStore;
+    std::unique_ptr<QXNReferralStoreViewController> mRetiredStore;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Tovik

@@ -3,16 +3,26 @@
 #include "Analytics/Network/QXDReachability.h"
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
+#include "DropboxFileHandler.h"
+#include "DropboxResources.h"
 #include "EAGLView.h"
+#include "FacebookManager.h"
 #include "Flow/ScreenSettings.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FH_ZipFileSystem.h"
-#include "LocalAdInterstitial.h"
+#include "AdClientFactory.h"
+#include "AdInterstitial.h"
+#include "GameCenterManager.h"
+#include "System/Alerts.h"
+#include "System/GameServices.h"
+#include "OfferWallComponent.h"
+#include "Platform/MainQueue.h"
 #include "Messaging/PushCommand.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/OperationQueue.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenLoader.h"
 #include "Sound/SoundManager.h"
@@ -52,9 +62,20 @@ TovikGameViewController::TovikGameViewController(EAGLView* view, Clock* clock, c
     : mView(view), mClock(clock), mPaths(paths) {}
 
 TovikGameViewController::~TovikGameViewController() {
+    // A picture still on its way is dropped, and its transfer stopped at once.
+    *mAlive = false;
+    *mPictureCancel = true;
+    mPictureQueue.reset();
     if (mReachabilityObserver != 0) NotificationCenter::defaultCenter().removeObserver(mReachabilityObserver);
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
+    unregisteriCloudNotifications();
+    if (mAdContainerTimer != 0) MainQueue::shared().invalidate(mAdContainerTimer);
     mMessageForwarder.reset();
+    DropboxFileHandler* dropbox = DropboxFileHandler::getInstancePtr();
+    if (mDropboxHandlerInstalled) FileManager::getInstancePtr()->removeFileHandler(dropbox);
+    // The handler outlives this controller; it must not keep our resources.
+    if (mDropboxResource && dropbox->mResources == mDropboxResource.get()) dropbox->clearConfiguration();
+    mDropboxResource.reset();
     if (WorldCharacterSource::sSource == mCharacterSource.get()) WorldCharacterSource::sSource = nullptr;
     if (mQndtexHandler) FileManager::getInstancePtr()->removeFileHandler(mQndtexHandler.get());
     mQndtexHandler.reset();
@@ -77,10 +98,15 @@ void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, cons
     mGameHasLoaded = false;
     mPrevTime = 0;
     mReachabilityStatus = 0;
+    mDropboxResource.reset();
+    mDropboxInitComplete = false;
+    mShouldAddDropboxHandler = false;
     // Accelerometer readings and guided access come with the device events.
+    mAdSettings = ads;
+    if (!mAdFactory) mAdFactory = std::make_shared<AdClientFactory>();
     mInterstitials.clear();
     for (const std::string* zone : {&ads.launchZone, &ads.bootZone, &ads.storyEndZone}) {
-        mInterstitials.push_back(std::make_unique<LocalAdInterstitial>(ads.publisherId, *zone, this, false));
+        mInterstitials.push_back(mAdFactory->makeInterstitial(ads.publisherId, *zone, this, false));
     }
 }
 
@@ -104,6 +130,7 @@ void TovikGameViewController::viewWillAppear() {
 }
 
 void TovikGameViewController::viewDidAppear() {
+    mDropboxInitComplete = true;
     startAnimation();
     SoundManager::getInstancePtr()->setAllPaused(false);
 }
@@ -134,8 +161,11 @@ void TovikGameViewController::initializeGame() {
     mQndtexHandler = std::make_unique<FileManager::FH_ZipFileSystem>(content + "/Tovik/qndtex.bin", "/Tovik/Textures/");
     FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, mQndtexHandler.get());
 
-    // 9-11: Game Center, the social network and the cloud copy are not on the
-    // desktop; the user's folders and the language are.
+    // 9-11: the achievements manager, the social network (recorded locally),
+    // the cloud copy, the user's folders and the language.
+    createGameCenterManager();
+    initFacebookManager();
+    initiCloudAvailability();
     createUserFolders();
     initLocalization();
 
@@ -146,9 +176,14 @@ void TovikGameViewController::initializeGame() {
     mMessageForwarder = std::make_unique<TovikGameMessageForwarder>(this);
     observeGuidedAccess();
 
-    // 14-19: textures, transitions, tweakables, layers and the screen loader.
+    // 14-19: textures, transitions, the remote folder's handler, tweakables,
+    // layers and the screen loader.
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");
     CustomTransitionLoader::init();
+    if (mShouldAddDropboxHandler && !mDropboxHandlerInstalled) {
+        FileManager::getInstancePtr()->addFileHandler(25, DropboxFileHandler::getInstancePtr());
+        mDropboxHandlerInstalled = true;
+    }
     ValueTweaker::loadFromFile(content + "/Tovik/Data/tweakables.csv");
     ScreenManager::mLayerCount = 2;
     mScreenLoader = std::make_unique<ScreenLoader>();
@@ -321,6 +356,41 @@ void TovikGameViewController::reachabilityStatusChanged(const Notification& noti
     if (status == 0 || notification.userInfo.dictValue().empty()) return;
     mReachabilityStatus = status;
     mInitialReachabilityChecked = true;
+}
+
+void TovikGameViewController::createGameCenterManager() {
+    mGameCenterManager = std::make_unique<GameCenterManager>(mGameServices);
+}
+
+void TovikGameViewController::showAchievementsView() {
+    GameServices* services = mGameCenterManager ? mGameCenterManager->services() : nullptr;
+    if (services == nullptr) return;
+    const std::string alias = mGameCenterManager->getPlayerAliasUTF8String();
+    mAchievementsViewShown = true;
+    // The view lists what the service has recorded, as the service's own view would.
+    std::weak_ptr<int> alive = mLifeToken;
+    services->loadAchievements([this, alias, alive](const std::vector<GameServices::Achievement>& achievements,
+                                                    const std::string& error) {
+        if (alive.expired()) return;
+        std::string listing;
+        if (!error.empty()) listing = error;
+        for (const GameServices::Achievement& achievement : achievements) {
+            std::string name = TextManager::getString(achievement.identifier);
+            // A name missing from the script shows as its identifier rather than with the missing marks.
+            if (name.size() >= 3 && name.compare(name.size() - 3, 1, "*") == 0) name = achievement.identifier;
+            char percent[32];
+            std::snprintf(percent, sizeof(percent), "%.0f %%", achievement.percentComplete);
+            listing += name + ": " + percent + "\n";
+        }
+        Alerts::shared().show(Alerts::Alert{alias, listing, {"OK"}, 0},
+                              [this, alive](int) {
+                                  if (!alive.expired()) achievementViewControllerDidFinish();
+                              });
+    });
+}
+
+void TovikGameViewController::achievementViewControllerDidFinish() {
+    mAchievementsViewShown = false;
 }
 
 }  // namespace Tovik

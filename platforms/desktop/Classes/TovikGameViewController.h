@@ -1,11 +1,22 @@
 #pragma once
 
 #include "AdMediationDelegate.h"
+#include "DropboxResourcesDelegate.h"
+#include "FacebookManagerDelegate.h"
 #include "IO/FileManager.h"
+#include "Math/Rect.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/QXNReferralStoreViewControllerDelegate.h"
 #include "System/BridgeLinks.h"
+#include "System/RgbaImage.h"
+#include "System/SocialPicture.h"
+#include "System/SocialSettings.h"
+#include "System/TweetComposer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,13 +28,23 @@ class PropertyList;
 
 namespace Tovik {
 
+class AdClientFactory;
+class AdInterstitial;
 class Clock;
+class CloudKeyValueStore;
+class DropboxResources;
+class RemoteFolderClient;
 class EAGLView;
+class FacebookManager;
+class GameCenterManager;
+class GameServices;
 class GLContext;
-class LocalAdInterstitial;
+class OfferWallComponent;
+class OperationQueue;
 class PList;
 class ScreenLoader;
 class SkeletonCharacterSource;
+class SocialClient;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
 struct Notification;
@@ -32,7 +53,10 @@ struct Notification;
 // first frame and then drives one frame per display refresh. The view is the
 // window's, not this controller's; the context and everything the boot makes
 // are its own.
-class TovikGameViewController : public AdMediationDelegate {
+class TovikGameViewController : public AdMediationDelegate,
+                                public DropboxResourcesDelegate,
+                                public FacebookManagerDelegate,
+                                public QXNReferralStoreViewControllerDelegate {
 public:
     typedef std::function<std::shared_ptr<GLContext>()> ContextMaker;
 
@@ -43,13 +67,26 @@ public:
         std::string library;
     };
 
-    // Zones and publisher of the three interstitials made in awakeFromNib.
+    // Zones and publisher of the three interstitials made in awakeFromNib,
+    // the end-of-story interstitial's zone for each storyline that has one
+    // (1000, 1001, 1002) and the offer wall's seven zones.
     struct AdSettings {
         std::string publisherId;
         std::string launchZone;
         std::string bootZone;
         std::string storyEndZone;
+        std::map<int, std::string> levelZones;
+        std::vector<std::string> offerWallZones;
     };
+
+    // The advertisement container's state: there are no views on the
+    // desktop, so this is what would be drawn.
+    struct AdContainer {
+        Quendal::Rect frame;
+        bool hidden = true;
+        bool closeButtonHidden = true;
+    };
+    static constexpr double kAdContainerSeconds = 0.33;
 
     TovikGameViewController(EAGLView* view, Clock* clock, const Paths& paths);
     ~TovikGameViewController() override;
@@ -119,6 +156,38 @@ public:
     // shows nothing for it.
     void didReceiveRemoteNotificationInGame(const std::string&) {}
 
+    // Screen capture, saved pictures, the referral store and in-app links
+    // (TovikGameViewControllerPictures.cpp).
+    //
+    // The frame drawn last, w x h pixels for the screen's points times its
+    // scale, row 0 the top.
+    RgbaImage getUIImageFromScreen();
+    // The capture a sharing dialog is using; a memory warning releases it
+    // unless GameSettings::isTakingScreenShot holds it.
+    void setScreenShot(std::unique_ptr<RgbaImage> picture) { mScreenShot = std::move(picture); }
+    const RgbaImage* screenShot() const { return mScreenShot.get(); }
+    // Fetches the picture (60 s, at most 16 MiB) on a worker; back on the main
+    // queue it is decoded, and only a picture that decodes is written, as a
+    // PNG under a new name in picturesFolder(). The player hears which: a
+    // failed transfer, decode or write saves nothing and says so.
+    void downloadImageToPhotoRoll(const std::string& address);
+    void setPicturesFolder(const std::string& folder) { mPicturesFolder = folder; }
+    const std::string& picturesFolder() const { return mPicturesFolder; }
+    // $XDG_PICTURES_DIR/Tovik, else ~/Pictures/Tovik; base replaces the first part.
+    static std::string defaultPicturesFolder(const std::string& base = std::string());
+    int picturesDownloading() const;
+    // Where the save's alert goes (title, message); without one it is only logged.
+    typedef std::function<void(const std::string& title, const std::string& message)> AlertSink;
+    void setAlertSink(AlertSink sink) { mAlertSink = std::move(sink); }
+    const std::vector<std::string>& savedPictures() const { return mSavedPictures; }
+
+    // 1010: the store takes the window; 1082: stops the frame loop, opens nothing.
+    void goReferralStore();
+    void goInAppUrl(const std::string& url, bool append);
+    void referralStoreViewControllerDidFinish(QXNReferralStoreViewController& store) override;
+    // What the store is made with: the web view backend and the link opener.
+    void setStorePlatform(const QXNReferralStoreViewController::Platform& platform) { mStorePlatform = platform; }
+
     // An opened URL. Picture links are accepted only as https on one of
     // these hosts; the accepted addresses are kept, in order.
     bool handleURL(const std::string& url);
@@ -166,7 +235,7 @@ public:
     bool hasContext() const { return mContext != nullptr; }
     TovikGameMessageForwarder* messageForwarder() const { return mMessageForwarder.get(); }
     TovikGameAppDelegate* appDelegate() const { return mAppDelegate; }
-    const std::vector<std::unique_ptr<LocalAdInterstitial>>& interstitials() const { return mInterstitials; }
+    const std::vector<std::unique_ptr<AdInterstitial>>& interstitials() const { return mInterstitials; }
     EAGLView* view() const { return mView; }
 
     // Guided access keeps the player inside the app: external links stay shut.
@@ -198,6 +267,109 @@ public:
     // Prints each message the bridge handles, its replies and its verdict.
     void setLogMessages(bool on) { mLogMessages = on; }
 
+    // The cloud copy of progress (TovikGameViewControllerCloud.cpp). The
+    // store is given before the boot; none means the platform has no store.
+    static const char* const kCloudKeys[6];
+    static constexpr int kMaxCloudSendsPerCall = 3;
+    void setCloudStore(std::shared_ptr<CloudKeyValueStore> store) { mCloudStore = std::move(store); }
+    CloudKeyValueStore* cloudStore() const { return mCloudStore.get(); }
+    bool iCloudAvailable() const { return mICloudAvailable; }
+    bool gameHasLoaded() const { return mGameHasLoaded; }
+    void initiCloudAvailability();
+    void registeriCloudNotifications();
+    void unregisteriCloudNotifications();
+    void remotePlayerDataChanged(const Notification& notification);
+    void initLocalPlayerData() {}
+    void getRemotePlayerData();
+    void updateLocalPlayerDataAndSendToCloud();
+    void sendPlayerDataToCloud();
+    void clearCloudData();
+    // Sends to the store since the outermost cloud call began.
+    int cloudSendsThisCall() const { return mCloudSends; }
+
+    // Achievements: the service is given before the boot, which makes the manager.
+    void setGameServices(std::shared_ptr<GameServices> services) { mGameServices = std::move(services); }
+    GameCenterManager* gameCenterManager() const { return mGameCenterManager.get(); }
+    // The boot's step: a manager over the service given (or none).
+    void createGameCenterManager();
+    // The achievements view: an alert listing what the player has.
+    void showAchievementsView();
+    void achievementViewControllerDidFinish();
+    bool achievementsViewShown() const { return mAchievementsViewShown; }
+
+    // Advertisements (TovikGameViewControllerAds.cpp). The factory is given
+    // before awakeFromNib; without one the desktop's local client is made.
+    void setAdClientFactory(std::shared_ptr<AdClientFactory> factory) { mAdFactory = std::move(factory); }
+    // False when the current storyline has no level zone.
+    bool getLevelInterstitialZoneId(std::string* zone) const;
+    void showAds(int screenId);
+    void showAds() {}
+    void hideAds();
+    void checkTileStatus();
+    void setUpOfferwall();
+    void showAdContainer();
+    void hideAdContainer();
+    void presentAdContainer() {}
+    void stopAdTimer() {}
+    void hideAdTimer() { hideAdContainer(); }
+    void actionCloseInterstitial() { hideAdContainer(); }
+    void buyFullVersion() { actionCloseInterstitial(); }
+    void logAnalyticsBuyFullVersion();
+    void setAdViewsDirty(bool dirty) { mAdViewsDirty = dirty; }
+    bool adViewsDirty() const { return mAdViewsDirty; }
+    OfferWallComponent* offerwall() const { return mOfferwall.get(); }
+    int offerwallsBuilt() const { return mOfferwallsBuilt; }
+    const AdContainer& adContainer() const { return mAdContainer; }
+    bool hasBurstlyResultInterstital() const { return mHasBurstlyResultInterstital; }
+    bool showingFullScreenAd() const { return mShowingFullScreenAd; }
+
+    std::string publisherId() override { return mAdSettings.publisherId; }
+    Quendal::Vector2 anchorPoint() override;
+    TovikGameViewController* viewControllerForModalPresentation() override { return this; }
+    void interstitialWillTakeOverFullScreen(AdInterstitial* ad) override;
+    void interstitialWillDismissFullScreen(AdInterstitial* ad) override;
+    void interstitialDidCache(AdInterstitial* ad) override;
+    void bannerWillTakeOverFullScreen(AdBannerView*) override { showAdContainer(); }
+    void bannerWillDismissFullScreen(AdBannerView*) override { hideAdContainer(); }
+    void bannerFailed(AdBannerView*, const std::string&) override { hideAdContainer(); }
+    // The social network and the tweet sheet (TovikGameViewControllerSocial.cpp).
+    // A client or sheet maker left unset is the desktop's own, recording
+    // into the Library's "social" folder. Set before the boot.
+    void setSocial(const SocialSettings& settings, std::shared_ptr<SocialClient> client = nullptr,
+                   TweetComposer::Maker makeComposer = nullptr);
+    // The boot's step 10: the likes store in the Library's "Documents" and
+    // the social-network manager with this controller as its delegate.
+    void initFacebookManager();
+    FacebookManager* facebookManager() const { return mFacebookManager.get(); }
+    bool twitterAvailable() const { return mTwitterAvailable; }
+    bool hasPendingLike() const { return mHasPendingLike; }
+    bool hasPendingActionToPublish() const { return mHasPendingActionToPublish; }
+    const SocialPicture& socialShot() const { return mSocialShot; }
+    // The manager's reports.
+    void permissionsSuccess() override;
+    void loginSuccess() override;
+    void loginFailed(bool cancelled) override;
+    void logoutSuccess() override;
+    void requestSuccessful(int type, const nlohmann::json& arrayOfDictionaries) override;
+    void requestFailed(int type, const SocialClient::Error& error) override;
+    void dialogFinished() override;
+    // The developer tools' remote folder (TovikGameViewControllerDropbox.cpp).
+    // The application makes it after awakeFromNib and before viewWillAppear,
+    // so a sign-in that succeeds installs the handler in initializeGame;
+    // tweakFile is relative to the remote root.
+    void createDropboxResources(std::unique_ptr<RemoteFolderClient> client, const std::string& tweakFile);
+    void DropboxResourcesInitSuccess(DropboxResources* resources) override;
+    void DropboxResourcesInitFailOrCancel(DropboxResources* resources) override;
+    // Answers 1003 with 1004: the remote names sorted, then the bundle's own.
+    void DropboxResourcesGotFiles(const std::vector<std::string>& names, const std::string& directory,
+                                  const std::string& extension) override;
+    void tweakerFileUpdated(const std::string& localPath) override;
+    DropboxResources* dropboxResource() const { return mDropboxResource.get(); }
+    bool dropboxInitComplete() const { return mDropboxInitComplete; }
+    bool shouldAddDropboxHandler() const { return mShouldAddDropboxHandler; }
+    // "/" + the application's bundle identifier.
+    static std::string remoteRootPath();
+
 private:
     // The engine-message handlers, kept with their dispatch table in their own
     // source; they work on this controller's fields.
@@ -210,7 +382,23 @@ private:
 
     void setContext_internal();
     void firstFrame_internal();
+    // The social and sharing messages (1065, 1071, 1074-1079, 1102-1108).
+    int socialMessageRx_internal(const Quendal::Message& message);
+    // The frame on screen, row 0 the top; empty without a GL context.
+    SocialPicture getUIImageFromScreen_internal();
+    void tweet_internal(const Quendal::Message& message);
+    void postToFeed_internal(const Quendal::Message& message);
+    void levelLikes_internal(const Quendal::Message& message);
+    void publishAction_internal(const Quendal::Message& message);
+    void broadcastLoggedIn_internal();
     void retryVoiceDownload_internal(float dt);
+    // Keeps the fetch, merge and send cycle to a few sends: the outermost of
+    // the three cloud operations resets the count.
+    struct CloudCall;
+    // Moves the container's frame to target over kAdContainerSeconds on the
+    // main queue's timers, then runs done.
+    void animateAdContainer_internal(const Quendal::Rect& target, std::function<void()> done);
+    Quendal::Rect viewFrame_internal() const;
 
     EAGLView* mView;
     Clock* mClock;
@@ -233,7 +421,7 @@ private:
     std::unique_ptr<Quendal::FileManager::FH_ZipFileSystem> mQndtexHandler;
     std::unique_ptr<ScreenLoader> mScreenLoader;
     std::unique_ptr<SkeletonCharacterSource> mCharacterSource;
-    std::vector<std::unique_ptr<LocalAdInterstitial>> mInterstitials;
+    std::vector<std::unique_ptr<AdInterstitial>> mInterstitials;
     int mReachabilityObserver = 0;
     bool mGuidedAccess = false;
     bool mICloudAvailable = false;
@@ -243,6 +431,33 @@ private:
     BridgeLinks mLinks;
     AnalyticsSink mAnalyticsSink;
     bool mLogMessages = false;
+
+    std::shared_ptr<CloudKeyValueStore> mCloudStore;
+    int mCloudObserver = 0;
+    int mCloudDepth = 0;
+    int mCloudSends = 0;
+
+    std::shared_ptr<GameServices> mGameServices;
+    std::unique_ptr<GameCenterManager> mGameCenterManager;
+    bool mAchievementsViewShown = false;
+    // Main-queue work that outlives this controller checks it first.
+    std::shared_ptr<int> mLifeToken = std::make_shared<int>(0);
+
+    std::shared_ptr<AdClientFactory> mAdFactory;
+    AdSettings mAdSettings;
+    bool mHasBurstlyResultInterstital = false;
+    bool mHasAd = false;
+    bool mWantsAd = false;
+    bool mAdViewsDirty = false;
+    int mOfferwallsBuilt = 0;
+    std::unique_ptr<OfferWallComponent> mOfferwall;
+    AdContainer mAdContainer;
+    int mAdContainerTimer = 0;
+    int mAdContainerGeneration = 0;
+    std::unique_ptr<DropboxResources> mDropboxResource;
+    bool mDropboxInitComplete = false;
+    bool mShouldAddDropboxHandler = false;
+    bool mDropboxHandlerInstalled = false;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;
@@ -256,6 +471,35 @@ private:
     int mDisplayLinksInstalled = 0;
     std::vector<std::string> mSaveImageHosts;
     std::vector<std::string> mImageDownloads;
+
+    // The social network: the client outlives the manager that calls it.
+    SocialSettings mSocialSettings;
+    std::shared_ptr<SocialClient> mSocialClient;
+    TweetComposer::Maker mMakeTweetComposer;
+    std::unique_ptr<FacebookManager> mFacebookManager;
+    bool mTwitterAvailable = true;
+    SocialPicture mSocialShot;
+    bool mHasPendingLike = false;
+    std::string mPendingLevelPackID;
+    std::string mPendingLevelID;
+    bool mHasPendingActionToPublish = false;
+    std::string mPendingFacebookActionType;
+    std::string mPendingFacebookObjectType;
+    std::string mPendingFacebookObjectTitle;
+    std::string mPendingFacebookPhotoIndex;
+    // Sheet completions queued past this controller's life find it empty.
+    std::shared_ptr<int> mSocialAlive = std::make_shared<int>(0);
+    void pictureArrived_internal(const std::string& address, bool transferred, const std::string& bytes);
+    void pictureAlert_internal(bool saved);
+
+    std::unique_ptr<RgbaImage> mScreenShot;
+    std::string mPicturesFolder;
+    std::vector<std::string> mSavedPictures;
+    AlertSink mAlertSink;
+    QXNReferralStoreViewController::Platform mStorePlatform;
+    std::unique_ptr<OperationQueue> mPictureQueue;
+    std::shared_ptr<std::atomic<bool>> mPictureCancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Tovik

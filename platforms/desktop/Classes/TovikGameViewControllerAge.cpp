@@ -7,7 +7,7 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
-#include "LocalAdInterstitial.h"
+#include "AdInterstitial.h"
 #include "Platform/NotificationCenter.h"
 #include "System/GuidedAccess.h"
 #include "System/PushRegistry.h"
@@ -50,11 +50,12 @@ void TovikGameViewController::handleAgeChange(int oldAge, int newAge) {
                   Quendal::TextManager::getISOCodeForCurrentLanguage().substr(0, 16).c_str(),
                   GameSettings::aboveMinAge ? 1 : 0);
     mTargetingText = targeting;
-    for (const std::unique_ptr<LocalAdInterstitial>& ad : mInterstitials) {
+    for (const std::unique_ptr<AdInterstitial>& ad : mInterstitials) {
         if (ad) ad->setTargetingParameters(mTargetingText);
     }
-    // The offer wall's rebuild (checkTileStatus) belongs to the advertisement
-    // logic, which the desktop does not have.
+    // The offer wall's banners carry the targeting too: it is built again.
+    mAdViewsDirty = true;
+    checkTileStatus();
 }
 
 void TovikGameViewController::observeGuidedAccess() {

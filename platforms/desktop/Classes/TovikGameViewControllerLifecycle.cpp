@@ -6,7 +6,10 @@
 
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
+#include "DropboxResources.h"
 #include "EAGLView.h"
+#include "FacebookManager.h"
+#include "GameCenterManager.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game.h"
 #include "Graphics/GraphicsGL.h"
@@ -131,7 +134,7 @@ void TovikGameViewController::didReceiveMemoryWarning() {
     }
     TextureManager::getManager()->memoryWarning(true);
     SoundManager::getInstancePtr()->optimize(true);
-    // No screen capture is kept by this build, so there is none to release.
+    if (!GameSettings::isTakingScreenShot) mScreenShot.reset();
 }
 
 void TovikGameViewController::suspended() {
@@ -155,7 +158,9 @@ void TovikGameViewController::suspended() {
 
 void TovikGameViewController::backFromSuspension() {
     mSuspended = false;
-    // No Game Center or social-network session exists to authenticate again.
+    // The player may have signed out of either service while away.
+    if (mGameCenterManager) mGameCenterManager->authenticateLocalPlayer();
+    if (mFacebookManager) mFacebookManager->authenticateSession();
     SoundManager* sound = SoundManager::getInstancePtr();
     sound->restoreAudioSession();
     if (isOnTop()) sound->setAllPaused(false);
@@ -182,6 +187,7 @@ void TovikGameViewController::regainedForeground() {
         if (GameSettings::voiceOn) sound->setVoicesPaused(false);
     }
     sound->updateMusicMuteStatus();
+    if (mFacebookManager) mFacebookManager->handleDidBecomeActive();
 }
 
 bool TovikGameViewController::handleURL(const std::string& url) {
@@ -199,14 +205,16 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             if (secure && listed && !host.empty()) {
                 Logger::printf(kTag, Logger::SEV_DEBUG, "image URL: %s\n", address.c_str());
                 mImageDownloads.push_back(address);
+                downloadImageToPhotoRoll(address);
             } else {
                 Logger::printf(kTag, Logger::SEV_ERROR,
                                "Dropped a picture address that is not https on a listed host\n");
             }
         }
     }
-    // No social-network manager or cloud-folder client is present: neither handles it.
-    const bool handled = false;
+    // The social login's return link, then the remote folder's sign-in.
+    bool handled = mFacebookManager ? mFacebookManager->handleURL(url) : false;
+    if (!handled) handled = mDropboxResource && mDropboxResource->handleOpenURL(url);
     if (gameLink) {
         PushCommand::Get().Parse(url);
     } else {

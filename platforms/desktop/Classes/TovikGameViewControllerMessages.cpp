@@ -8,10 +8,13 @@
 #include "Analytics/Network/QXDReachability.h"
 #include "Analytics/QXDAnalytics.h"
 #include "Data/GameMessages.h"
+#include "DropboxFileHandler.h"
+#include "DropboxResources.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "Graphics/Textures/TextureManager.h"
-#include "LocalAdInterstitial.h"
+#include "AdInterstitial.h"
+#include "GameCenterManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "Platform/PList.h"
@@ -117,19 +120,25 @@ struct TovikGameViewController::MessageHandlers {
 
     typedef std::array<Entry, kLastTableId - kFirstTableId + 1> Table;
 
-    static LocalAdInterstitial* interstitial_internal(TovikGameViewController& controller, size_t index) {
+    static AdInterstitial* interstitial_internal(TovikGameViewController& controller, size_t index) {
         return index < controller.mInterstitials.size() ? controller.mInterstitials[index].get() : nullptr;
     }
 
     static int nothing(TovikGameViewController&, const Message&) { return Consumed; }
 
-    static int achievementUnlocked(TovikGameViewController&, const Message& message) {
+    static int social(TovikGameViewController& controller, const Message& message) {
+        return controller.socialMessageRx_internal(message);
+    }
+
+    static int achievementUnlocked(TovikGameViewController& controller, const Message& message) {
         std::string identifier;
         float percent = 0.0f;
         if (!require_internal(message, "ach_identifier", &identifier) ||
             !require_internal(message, "ach_percent", &percent))
             return Consumed;
-        // No achievements service on this platform yet: the report itself goes nowhere.
+        if (GameCenterManager* manager = controller.mGameCenterManager.get()) {
+            manager->reportAchievement(manager->getAchievementForIdentifier(identifier), percent);
+        }
         PropertyList event;
         event.setValueForKey("Event", Property("game_action"));
         event.setValueForKey("player_id", Property("NULL"));
@@ -140,34 +149,62 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int showAchievementsUI(TovikGameViewController&, const Message&) {
-        // Nobody is ever authenticated without an achievements service.
-        broadcast_internal(2);
+    static int showAchievementsUI(TovikGameViewController& controller, const Message&) {
+        GameCenterManager* manager = controller.mGameCenterManager.get();
+        if (manager != nullptr && manager->IsPlayerAuthenticated()) {
+            controller.showAchievementsView();
+        } else {
+            broadcast_internal(2);
+        }
         return Consumed;
     }
 
-    static int requestDevFileList(TovikGameViewController&, const Message& message) {
+    static int requestDevFileList(TovikGameViewController& controller, const Message& message) {
         std::string extension, dir;
         if (!require_internal(message, "extension", &extension) || !require_internal(message, "dir", &dir))
             return Consumed;
-        broadcast_internal(1004, intReply_internal("count", 0));
+        Logger::printf(kBridge, Logger::SEV_DEBUG, "requested extension: %s\n", extension.c_str());
+        const DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
+        bool allowed = false;
+        for (const std::string& known : handler->mAllowedExtensions) {
+            if (known.find(extension) != std::string::npos) allowed = true;
+        }
+        if (allowed && controller.mDropboxResource) {
+            Logger::printf(kBridge, Logger::SEV_DEBUG, "this extension is ALLOWED in Dropbox.. requesting...\n");
+            controller.mDropboxResource->getFilesInDirectory(dir, extension);
+        } else {
+            Logger::printf(kBridge, Logger::SEV_DEBUG, "extension NOT ALLOWED by dropbox, skipping request...\n");
+            controller.DropboxResourcesGotFiles({}, dir, extension);
+        }
         return Consumed;
     }
 
-    static int uploadDevFile(TovikGameViewController&, const Message& message) {
+    static int uploadDevFile(TovikGameViewController& controller, const Message& message) {
         std::string source, destination;
-        if (!require_internal(message, "src", &source)) return Consumed;
-        require_internal(message, "dest", &destination);
+        if (!require_internal(message, "src", &source) || !require_internal(message, "dest", &destination))
+            return Consumed;
+        Logger::printf(kBridge, Logger::SEV_DEBUG, "upload request, source:%s dest:%s\n", source.c_str(),
+                       destination.c_str());
+        if (controller.mDropboxResource) controller.mDropboxResource->saveFile(source, destination);
         return Consumed;
     }
 
-    static int invalidateDevCache(TovikGameViewController&, const Message&) {
+    static int invalidateDevCache(TovikGameViewController& controller, const Message&) {
+        if (controller.mDropboxResource) controller.mDropboxResource->invalidateCache();
         if (Quendal::TextureManager* textures = Quendal::TextureManager::getManager()) textures->memoryWarning(false);
         return PassedOn;
     }
 
-    static int requestDropboxLoggedIn(TovikGameViewController&, const Message&) {
-        broadcast_internal(1008, intReply_internal("loggedIn", 0));
+    static int requestDropboxLoggedIn(TovikGameViewController& controller, const Message&) {
+        const bool loggedIn = controller.mDropboxResource && controller.mDropboxResource->isLoggedIn();
+        broadcast_internal(1008, intReply_internal("loggedIn", loggedIn ? 1 : 0));
+        return Consumed;
+    }
+
+    static int dropboxLogout(TovikGameViewController& controller, const Message&) {
+        if (controller.mDropboxResource) controller.mDropboxResource->logOut();
+        Quendal::FileManager::getInstancePtr()->removeFileHandler(DropboxFileHandler::getInstancePtr());
+        controller.mDropboxHandlerInstalled = false;
         return Consumed;
     }
 
@@ -203,10 +240,12 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int dialogueAnswer(TovikGameViewController&, const Message& message) {
+    static int dialogueAnswer(TovikGameViewController& controller, const Message& message) {
         int id = 0;
         if (!require_internal(message, "ID", &id) || id != kCloudSyncDialogue) return PassedOn;
-        GameSettings::setCloudSyncSetting(message.mID == MID_DialogueYes);
+        const bool yes = message.mID == MID_DialogueYes;
+        GameSettings::setCloudSyncSetting(yes);
+        if (yes) controller.getRemotePlayerData();
         return Consumed;
     }
 
@@ -252,7 +291,8 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int authenticateLocalPlayer(TovikGameViewController&, const Message&) {
+    static int authenticateLocalPlayer(TovikGameViewController& controller, const Message&) {
+        if (controller.mGameCenterManager) controller.mGameCenterManager->authenticateLocalPlayer();
         broadcast_internal(1024);
         return Consumed;
     }
@@ -350,26 +390,61 @@ struct TovikGameViewController::MessageHandlers {
     }
 
     static int showLaunchInterstitial(TovikGameViewController& controller, const Message&) {
-        LocalAdInterstitial* ad = interstitial_internal(controller, 0);
-        if (GameSettings::enabledFeatures[0] && ad != nullptr && ad->state() == 2) ad->showAd();
+        AdInterstitial* ad = interstitial_internal(controller, 0);
+        if (GameSettings::enabledFeatures[0] && ad != nullptr && ad->state() == AdInterstitial::kStateLoaded) ad->showAd();
         return PassedOn;
     }
 
     static int cacheLaunchInterstitial(TovikGameViewController& controller, const Message&) {
-        LocalAdInterstitial* ad = interstitial_internal(controller, 0);
+        AdInterstitial* ad = interstitial_internal(controller, 0);
         if (GameSettings::enabledFeatures[0] && ad != nullptr) ad->cacheAd();
         return PassedOn;
     }
 
     static int showBootInterstitial(TovikGameViewController& controller, const Message&) {
-        LocalAdInterstitial* ad = interstitial_internal(controller, 1);
+        AdInterstitial* ad = interstitial_internal(controller, 1);
         if (GameSettings::enabledFeatures[0] && ad != nullptr) ad->showAd();
         return PassedOn;
     }
 
-    static int showBanner(TovikGameViewController&, const Message& message) {
+    static int showBanner(TovikGameViewController& controller, const Message& message) {
         int screen = 0;
-        requireInRange_internal(message, "ScreenName", 0, 100000, &screen);
+        if (requireInRange_internal(message, "ScreenName", 0, 100000, &screen)) controller.showAds(screen);
+        return Consumed;
+    }
+
+    static int hideBanner(TovikGameViewController& controller, const Message&) {
+        controller.hideAds();
+        return Consumed;
+    }
+
+    static int openFullVersionLink(TovikGameViewController& controller, const Message&) {
+        // Closes the advertisement container; no store page is opened from here.
+        controller.buyFullVersion();
+        return Consumed;
+    }
+
+    // The end-of-story interstitial follows the storyline: a storyline without
+    // a zone shows nothing and leaves the interstitial as it was.
+    static int showLevelInterstitial(TovikGameViewController& controller, const Message&) {
+        std::string zone;
+        AdInterstitial* ad = interstitial_internal(controller, 2);
+        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return Consumed;
+        if (zone != ad->zoneId()) {
+            controller.mHasBurstlyResultInterstital = false;
+            ad->setZoneId(zone);
+        }
+        ad->showAd();
+        return Consumed;
+    }
+
+    static int cacheLevelInterstitial(TovikGameViewController& controller, const Message&) {
+        std::string zone;
+        AdInterstitial* ad = interstitial_internal(controller, 2);
+        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return Consumed;
+        controller.mHasBurstlyResultInterstital = false;
+        ad->setZoneId(zone);
+        ad->cacheAd();
         return Consumed;
     }
 
@@ -381,6 +456,8 @@ struct TovikGameViewController::MessageHandlers {
 
     static int gameLoaded(TovikGameViewController& controller, const Message&) {
         controller.mGameHasLoaded = true;
+        controller.initLocalPlayerData();
+        controller.getRemotePlayerData();
         return Consumed;
     }
 
@@ -394,19 +471,9 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int requestTwitterAvailable(TovikGameViewController&, const Message&) {
-        broadcast_internal(1066, intReply_internal("isAvailable", 0));
-        return PassedOn;
-    }
-
     static int requestTwitterAvailableForShare(TovikGameViewController&, const Message&) {
         broadcast_internal(1073, intReply_internal("isAvailable", GameSettings::enabledFeatures[3] ? 1 : 0));
         return PassedOn;
-    }
-
-    static int requestFacebookLoggedIn(TovikGameViewController&, const Message&) {
-        broadcast_internal(1075, intReply_internal("isLoggedIn", 0));
-        return Consumed;
     }
 
     static int languageChanged(TovikGameViewController& controller, const Message&) {
@@ -414,27 +481,31 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
-    static int openInAppURL(TovikGameViewController&, const Message& message) {
+    static int openInAppURL(TovikGameViewController& controller, const Message& message) {
         int link = 0;
-        requireInRange_internal(message, "URLName", 0, 8, &link);
+        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return Consumed;
+        const char* key = link == 1 ? "URL_CALENDAR_GIFT_IOS" : link == 0 ? "URL_MERCH" : nullptr;
+        if (key != nullptr) controller.goInAppUrl(Quendal::TextManager::getString(key), false);
         return Consumed;
     }
 
-    static int fetchCloudPlayerData(TovikGameViewController&, const Message&) { return PassedOn; }
+    static int openReferralStore(TovikGameViewController& controller, const Message&) {
+        controller.goReferralStore();
+        return Consumed;
+    }
+
+    static int fetchCloudPlayerData(TovikGameViewController& controller, const Message&) {
+        if (GameSettings::getCloudSyncSetting()) controller.getRemotePlayerData();
+        return PassedOn;
+    }
+
+    static int clearCloudData(TovikGameViewController& controller, const Message&) {
+        controller.clearCloudData();
+        return PassedOn;
+    }
 
     static int requestCloudAvailable(TovikGameViewController& controller, const Message&) {
         broadcast_internal(1098, intReply_internal("iCloudAvailable", controller.mICloudAvailable ? 1 : 0));
-        return Consumed;
-    }
-
-    static int requestLevelLikeState(TovikGameViewController&, const Message& message) {
-        if (message.mProperties.getValueForKey("LevelPackID") == nullptr ||
-            message.mProperties.getValueForKey("LevelID") == nullptr)
-            return Consumed;
-        PropertyList reply;
-        reply.setValueForKey("NumberLikes", Property(0));
-        reply.setValueForKey("UserLikes", Property(0));
-        broadcast_internal(1105, reply);
         return Consumed;
     }
 
@@ -478,8 +549,8 @@ struct TovikGameViewController::MessageHandlers {
         set(1005, uploadDevFile, C);
         set(1006, invalidateDevCache, P);
         set(1007, requestDropboxLoggedIn, C);
-        set(1009, nothing, C);
-        set(1010, nothing, C);
+        set(1009, dropboxLogout, C);
+        set(1010, openReferralStore, C);
         set(1012, appDidBecomeActive, P);
         set(1013, logAnalyticsEvent, C);
         set(1014, dialogueAnswer, H);
@@ -498,14 +569,14 @@ struct TovikGameViewController::MessageHandlers {
         set(1036, showLaunchInterstitial, P);
         set(1037, cacheLaunchInterstitial, P);
         set(1038, nothing, C);
-        set(1040, nothing, C);
-        set(1041, nothing, C);
+        set(1040, showLevelInterstitial, C);
+        set(1041, cacheLevelInterstitial, C);
         set(1042, showBanner, C);
-        set(1043, nothing, C);
+        set(1043, hideBanner, C);
         set(1044, showInterstitialByIndex, C);
         set(1045, nothing, C);
         set(1046, gameLoaded, C);
-        set(1047, nothing, C);
+        set(1047, openFullVersionLink, C);
         set(1048, openAffiliateLink, C);
         set(1049, nothing, C);
         set(1050, nothing, C);
@@ -513,24 +584,24 @@ struct TovikGameViewController::MessageHandlers {
         set(1052, requestDownloadAvailable, C);
         set(1054, nothing, C);
         set(1058, requestGameTransitionAvailable, C);
-        set(1065, requestTwitterAvailable, P);
-        set(1071, nothing, P);
+        set(1065, social, P);
+        set(1071, social, P);
         set(1072, requestTwitterAvailableForShare, P);
-        set(1074, requestFacebookLoggedIn, C);
-        set(1076, nothing, C);
-        set(1077, nothing, C);
-        set(1079, nothing, P);
+        set(1074, social, C);
+        set(1076, social, C);
+        set(1077, social, C);
+        set(1079, social, P);
         set(1081, languageChanged, C);
         set(1082, openInAppURL, C);
         set(1096, fetchCloudPlayerData, P);
         set(1097, requestCloudAvailable, C);
-        set(1102, nothing, C);
-        set(1103, nothing, C);
-        set(1104, requestLevelLikeState, C);
-        set(1106, nothing, C);
-        set(1108, nothing, C);
+        set(1102, social, C);
+        set(1103, social, C);
+        set(1104, social, C);
+        set(1106, social, C);
+        set(1108, social, C);
         set(1115, nothing, C);
-        set(1117, nothing, P);
+        set(1117, clearCloudData, P);
         set(1119, requestBannerHeight, C);
         set(1127, checkLocalizedVoice, C);
         set(1128, downloadLocalizedVoice, H);

@@ -4,14 +4,28 @@
 #include "Classes/EAGLView.h"
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
+#include "Alerts.h"
+#include "BuildInfo.h"
 #include "Clock.h"
 #include "DeviceInfo.h"
+#include "FolderKeyValueStore.h"
+#include "LocalGameServices.h"
 #include "GuidedAccess.h"
 #include "LinkOpener.h"
+#include "LocalDirRemoteFolder.h"
+#include "Flow/ScreenSettings.h"
+#include "Flow/ScreenTypes.h"
+#include "Screens/Screen_MainMenu.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
+#include "Platform/WebView.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/ReferralStoreSettings.h"
+#if TOVIK_HAVE_WEBKIT
+#include "WebKitWebView.h"
+#endif
 #include "Platform/UserDefaults.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -25,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using Quendal::Logger;
 
@@ -114,6 +129,9 @@ bool App::start() {
     mSettings.loadFiles();
 
     ServiceEnvironment environment = ServiceEnvironment::shared();
+    // The store and the promoter name the application by these.
+    if (environment.bundleIdentifier.empty()) environment.bundleIdentifier = "example.tovikgame.tovik";
+    if (environment.bundleVersion.empty()) environment.bundleVersion = BuildInfo::version();
     environment.model = "Desktop";
     environment.systemName = "Linux";
     environment.idiom = device.isPad ? "pad" : "phone";
@@ -130,24 +148,50 @@ bool App::start() {
     if (!mSettings.analyticsAppKey.empty()) analytics.appKey = mSettings.analyticsAppKey;
     if (!mSettings.analyticsSecret.empty()) analytics.appSecret = mSettings.analyticsSecret;
     QXDAnalyticsSettings::setShared(analytics);
+    ReferralStoreSettings store;
+    store.bootstrapUrl = mSettings.storeBootstrapUrl;
+    store.configUrl = mSettings.storeConfigUrl;
+    store.defaultStoreUrl = mSettings.storeDefaultUrl;
+    store.keyId = mSettings.storeKeyId;
+    store.secret = mSettings.storeSecret;
+    store.resourceFolder = mSettings.bundle + "/Content/Tovik/ReferralStore";
+    ReferralStoreSettings::setShared(store);
 
     mContext = SDLGLContext::create(device.pixelWidth(), device.pixelHeight(), mSettings.headless);
     if (!mContext) return false;
 
     mClock = std::make_unique<Clock>(mSettings.headless);
+    // The main queue's timers (the cloud folder's look, the ad container's
+    // animation) run on the shell's clock, so a headless run repeats.
+    Clock* clock = mClock.get();
+    MainQueue::shared().setClock([clock] { return double(clock->now()) * 1e-9; });
+    Alerts::shared().setWindow(mSettings.headless ? nullptr : mContext->window());
     mView = std::make_unique<EAGLView>(device.pointsWidth, device.pointsHeight);
     mViewController = std::make_unique<TovikGameViewController>(
         mView.get(), mClock.get(), TovikGameViewController::Paths{mSettings.bundle, library});
     mViewController->setLogLevelOverride(mSettings.logLevel);
     mViewController->setReachabilityHost(mSettings.reachabilityHost);
     mViewController->setLinks(mSettings.links);
+    mViewController->setSocial(mSettings.social);
     mViewController->setLogMessages(mSettings.logMessages);
+    if (!mSettings.cloudStoreFolder().empty()) {
+        mViewController->setCloudStore(std::make_shared<FolderKeyValueStore>(mSettings.cloudStoreFolder()));
+    }
+    mViewController->setGameServices(
+        std::make_shared<LocalGameServices>(library, LocalGameServices::defaultAlias(mSettings.gameServicesAlias)));
     LinkOpener::shared().setHeadless(mSettings.headless);
     GuidedAccess::shared().setEnabled(mSettings.guidedAccess);
     std::shared_ptr<SDLGLContext> context = mContext;
     mViewController->awakeFromNib([context]() { return context; },
                                   {mSettings.adPublisherId, mSettings.adLaunchZone, mSettings.adBootZone,
-                                   mSettings.adStoryEndZone});
+                                   mSettings.adStoryEndZone, mSettings.adLevelZones, mSettings.adOfferWallZones});
+    if (!mSettings.developerRemoteFolder.empty()) {
+        // Before viewWillAppear, so a linked folder's handler goes in with the boot.
+        mViewController->createDropboxResources(
+            std::make_unique<LocalDirRemoteFolder>(mSettings.developerRemoteFolder,
+                                                   TovikGameViewController::remoteRootPath()),
+            mSettings.developerTweakFile);
+    }
 
     mAppDelegate = std::make_unique<TovikGameAppDelegate>(
         mViewController.get(),
@@ -162,6 +206,20 @@ bool App::start() {
     mViewController->viewDidAppear();
     mTouchInput = std::make_unique<TouchInput>(*mView, device.scale);
     mViewController->setSaveImageHosts(mSettings.saveImageHosts);
+    mViewController->setPicturesFolder(TovikGameViewController::defaultPicturesFolder(mSettings.picturesDir));
+    QXNReferralStoreViewController::Platform storePlatform;
+    // The store's foreign links leave through the shell's link opener, which
+    // opens only web addresses and, headless, opens nothing.
+    storePlatform.openURL = [](const std::string& url) { return LinkOpener::shared().openURL(url); };
+    storePlatform.makeWebView = makeStoreWebView_internal(mSettings.headless);
+#if TOVIK_HAVE_WEBKIT
+    if (!mSettings.headless) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mContext->window(), &x, &y);
+        WebKitWebView::setHostWindow(x, y, device.scale);
+    }
+#endif
+    mViewController->setStorePlatform(storePlatform);
     TovikGameAppDelegate* delegate = mAppDelegate.get();
     mLifecycle = std::make_unique<AppLifecycle>([delegate](AppLifecycle::Call call) {
         switch (call) {
@@ -221,6 +279,8 @@ void App::handleDeviceEvent(const SDL_Event& event) {
             mViewController->accelerometerDidAccelerate(mTiltX, mTiltY, mTiltZ);
         } else if (key == SDLK_g) {
             GuidedAccess::shared().toggle();
+        } else if (mSettings.developer && event.key.repeat == 0) {
+            developerKey(key);
         }
     } else if (event.type == SDL_SENSORUPDATE) {
         SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
@@ -229,6 +289,24 @@ void App::handleDeviceEvent(const SDL_Event& event) {
             const float g = SDL_STANDARD_GRAVITY;
             mViewController->accelerometerDidAccelerate(event.sensor.data[0] / g, event.sensor.data[1] / g,
                                                         event.sensor.data[2] / g);
+        }
+    }
+}
+
+void App::developerKey(SDL_Keycode key) {
+    if (key == SDLK_F9) {
+        Quendal::PropertyList props;
+        props.setValueForKey("EditMode", 1);
+        ScreenSettings::goEditorLevelSelect(props);
+    } else if (key == SDLK_F10) {
+        ScreenSettings::goDebugMenu(true);
+    } else if (key == SDLK_F11) {
+        Quendal::ScreenManager::pushScreen(ST_AchievementsTest, Quendal::PropertyList());
+        Quendal::ScreenManager::commitScreenChanges();
+    } else if (key == SDLK_F12) {
+        // The main menu's own hidden route, so the test screen starts as it would there.
+        if (auto* menu = dynamic_cast<Screen_MainMenu*>(Quendal::ScreenManager::peekTop())) {
+            menu->handleEvent(220, Quendal::Widget::WidgetActionRet(), nullptr);
         }
     }
 }
@@ -258,6 +336,7 @@ void App::setScript(const ShellScript& script) {
     ShellScriptPlayer::Target target;
     target.event = [this](const SDL_Event& event) {
         handleDeviceEvent(event);
+        if (storeTouch_internal(event)) return;
         if (mTouchInput) mTouchInput->handleEvent(event);
     };
     target.lifecycle = [this](ShellScript::Kind kind) {
@@ -290,6 +369,7 @@ void App::setScript(const ShellScript& script) {
     };
     target.dump = [this](const std::string& path) { dumpNextFrame(path); };
     target.guidedAccess = [](bool on) { GuidedAccess::shared().setEnabled(on); };
+    target.alertAnswer = [](int button) { Alerts::shared().setNextAnswer(button); };
     target.notify = [this](const std::string& uri) {
         TovikGameAppDelegate::ReceivedNotification notification;
         notification.hasURI = true;
@@ -332,9 +412,19 @@ bool App::refresh() {
     while (SDL_PollEvent(&event)) {
         handleDeviceEvent(event);
         if (event.type == SDL_QUIT) mQuit = true;
+        if (storeTouch_internal(event)) continue;
         mTouchInput->handleEvent(event);
     }
     MainQueue::shared().pump();
+#if TOVIK_HAVE_WEBKIT
+    // The page's window lives on GTK's events; the game's frames stop meanwhile.
+    if (!mSettings.headless && mAppDelegate->rootStore() != nullptr) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mContext->window(), &x, &y);
+        WebKitWebView::setHostWindow(x, y, DeviceInfo::shared().scale);
+        WebKitWebView::pumpEvents();
+    }
+#endif
     if (mQuit) return false;
 
     ++mRefreshes;
@@ -353,8 +443,40 @@ bool App::refresh() {
     // A swap synced to the display paces a drawn frame; anything else would
     // spin at full speed, so the loop waits for the next 1/60 s itself.
     if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
+    // The store's page loads in real time: while it has the window even a
+    // headless run waits out each refresh, so a script's waits are seconds
+    // the network really had.
+    if (mSettings.headless && !drawn && mAppDelegate->rootStore() != nullptr)
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
+}
+
+bool App::storeTouch_internal(const SDL_Event& event) {
+    QXNReferralStoreViewController* store = mAppDelegate ? mAppDelegate->rootStore() : nullptr;
+    if (store == nullptr || store->webView() == nullptr) return false;
+    const WebRect& frame = store->viewFrame();
+    // The page takes every touch while it is up; only a lift is a press.
+    if (event.type == SDL_FINGERUP) {
+        store->webView()->touch(event.tfinger.x * frame.width, event.tfinger.y * frame.height);
+    } else if (event.type == SDL_MOUSEBUTTONUP && event.button.which != SDL_TOUCH_MOUSEID) {
+        const float scale = DeviceInfo::shared().scale > 0.0f ? DeviceInfo::shared().scale : 1.0f;
+        store->webView()->touch(float(event.button.x) / scale, float(event.button.y) / scale);
+    }
+    return event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP || event.type == SDL_FINGERMOTION ||
+           event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION;
+}
+
+std::function<std::unique_ptr<WebView>()> App::makeStoreWebView_internal(bool headless) {
+    // Headless, the store gets its recording view; a window gets WebKit when
+    // the build has it.
+#if TOVIK_HAVE_WEBKIT
+    if (!headless && WebKitWebView::initialiseToolkit())
+        return []() -> std::unique_ptr<WebView> { return std::make_unique<WebKitWebView>(); };
+#else
+    (void)headless;
+#endif
+    return nullptr;
 }
 
 int App::run() {

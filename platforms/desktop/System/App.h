@@ -18,6 +18,7 @@ class SDLGLContext;
 class TouchInput;
 class TovikGameAppDelegate;
 class TovikGameViewController;
+class WebView;
 
 // The application object: makes the window, the view, the view controller and
 // the application delegate, calls their start-up operations in the order the
@@ -63,6 +64,9 @@ public:
     // Escape, the keyboard's back key and the mouse's back button stand for
     // the phone's back key (held keys repeat nothing).
     static bool isBackKey(const SDL_Event& event);
+    // F9 to F12 in developer mode: the level browser in edit mode, the debug
+    // menu's version view, and the two test screens.
+    void developerKey(SDL_Keycode key);
     // The reading the arrow keys have tilted to, from lying flat face up.
     static void tiltForKey(SDL_Keycode key, float& x, float& y, float& z);
     // "stack: [519]" and the like: the screen ids from the bottom.
@@ -78,6 +82,10 @@ public:
     static bool makeFolderWithParents(const std::string& path);
 
 private:
+    // While the referral store is the root it takes the touches; true when it took this one.
+    bool storeTouch_internal(const SDL_Event& event);
+    static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);
+
     ShellSettings mSettings;
     std::string mLibrary;
     bool mSDLStarted = false;

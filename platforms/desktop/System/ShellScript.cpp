@@ -40,6 +40,8 @@ const std::map<std::string, Shape>& shapes() {
         {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
         {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
         {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},
+        {"alert-answer", {ShellScript::AlertAnswer, 1, 0.0f, 15.0f, false}},
+        {"key", {ShellScript::Key, 0, 0.0f, 0.0f, true}},
     };
     return table;
 }
@@ -103,6 +105,10 @@ bool ShellScript::parse(const std::string& text) {
             if (shape.kind == GuidedAccessSwitch && command.text != "on" && command.text != "off") {
                 return fail_internal(number, "guided-access takes on or off");
             }
+            if (shape.kind == Key && command.text != "F9" && command.text != "F10" && command.text != "F11" &&
+                command.text != "F12" && command.text != "Escape") {
+                return fail_internal(number, "key takes F9, F10, F11, F12 or Escape");
+            }
         } else {
             for (size_t i = 1; i < parts.size(); ++i) {
                 float value = 0.0f;
@@ -112,7 +118,8 @@ bool ShellScript::parse(const std::string& text) {
                 if (shape.kind == Swipe && i == 5) low = 0.0f, high = kMaxSeconds;
                 if (shape.kind == UntilTop && i == 1) low = 0.0f, high = 65535.0f;
                 if (value < low || value > high) return fail_internal(number, "out of range: " + parts[i].substr(0, 40));
-                const bool whole = (shape.kind == UntilTop && i == 1) || shape.kind == Network || shape.kind == Orient;
+                const bool whole = (shape.kind == UntilTop && i == 1) || shape.kind == Network || shape.kind == Orient ||
+                                   shape.kind == AlertAnswer;
                 if (whole && !isWhole(value)) return fail_internal(number, "not a whole number: " + parts[i]);
                 command.numbers.push_back(value);
             }

@@ -16,6 +16,8 @@ namespace Tovik {
 //   tilt X Y Z                 orient 1..4
 //   dump PNG                   guided-access on|off
 //   notify URI                 (a remote notification carrying URI as its command)
+//   alert-answer N             (the next alert is answered with button N, 0..15)
+//   key NAME                   a key press: F9, F10, F11, F12 or Escape
 //
 // The file comes from outside: every number is range-checked and a script
 // with any bad line is refused whole, naming the line and the reason.
@@ -23,7 +25,8 @@ class ShellScript {
 public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
-        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify
+        Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify,
+        AlertAnswer, Key
     };
     struct Command {
         Kind kind = Wait;

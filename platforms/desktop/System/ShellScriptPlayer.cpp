@@ -87,6 +87,21 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Notify:
             if (mTarget.notify) mTarget.notify(command.text);
             return true;
+        case ShellScript::AlertAnswer:
+            if (mTarget.alertAnswer) mTarget.alertAnswer(int(n[0]));
+            return true;
+        case ShellScript::Key: {
+            // Pressed and let go, as a keyboard would.
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = SDL_GetKeyFromName(command.text.c_str());
+            if (mTarget.event) mTarget.event(event);
+            event.type = SDL_KEYUP;
+            event.key.state = SDL_RELEASED;
+            if (mTarget.event) mTarget.event(event);
+            return true;
+        }
         case ShellScript::GuidedAccessSwitch:
             if (mTarget.guidedAccess) mTarget.guidedAccess(command.text == "on");
             return true;

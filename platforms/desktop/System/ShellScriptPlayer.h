@@ -26,6 +26,7 @@ public:
         std::function<int()> topScreen;                     // -1 with no screen
         std::function<void(bool)> guidedAccess;             // on or off
         std::function<void(const std::string&)> notify;     // a remote notification's command
+        std::function<void(int)> alertAnswer;               // the next alert's button
     };
     enum Status { Running, Finished, Failed };
 

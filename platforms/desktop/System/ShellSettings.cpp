@@ -44,6 +44,8 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
     else if (key == "--memory-mb") return readInt(value, 0, 1 << 24, s.memoryMB);
     else if (key == "--bundle") s.bundle = value;
     else if (key == "--user-dir") s.userDir = value;
+    else if (key == "--cloud-dir") s.cloudDir = value;
+    else if (key == "--pictures-dir") s.picturesDir = value;
     else if (key == "--lang") s.lang = value;
     else if (key == "--log-level") return readInt(value, 0, 5, s.logLevel);
     else if (key == "--launch-push-uri") {
@@ -56,6 +58,8 @@ bool setValue(ShellSettings& s, const std::string& key, const char* value) {
         s.openURL = value;
     } else if (key == "--script") {
         s.scriptFile = value;
+    } else if (key == "--dev-remote") {
+        s.developerRemoteFolder = value;
     } else {
         return false;
     }
@@ -92,6 +96,23 @@ void readLinks(const nlohmann::json& root, BridgeLinks& links) {
     readStrings(object, "siblingSchemes", links.siblingSchemes);
 }
 
+void readSocial(const nlohmann::json& root, SocialSettings& social) {
+    auto found = root.find("social");
+    if (found == root.end() || !found->is_object()) return;
+    const nlohmann::json& object = *found;
+    readString(object, "pageId", social.pageId);
+    readString(object, "appId", social.appId);
+    readString(object, "appNamespace", social.appNamespace);
+    readString(object, "objectPageHost", social.objectPageHost);
+    readString(object, "iconPicture", social.iconPicture);
+    readString(object, "storePage", social.storePage);
+    auto account = object.find("account");
+    if (account != object.end() && account->is_string()) {
+        social.account = account->get<std::string>();
+        social.accountSet = true;
+    }
+}
+
 }  // namespace
 
 bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSettings& out) {
@@ -103,6 +124,10 @@ bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSetti
         }
         if (key == "--log-messages") {
             out.logMessages = true;
+            continue;
+        }
+        if (key == "--dev") {
+            out.developer = true;
             continue;
         }
         if (i + 1 >= argc || !setValue(out, key, argv[i + 1])) {
@@ -139,10 +164,41 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readString(root, "adLaunchZone", adLaunchZone);
     readString(root, "adBootZone", adBootZone);
     readString(root, "adStoryEndZone", adStoryEndZone);
+    readString(root, "cloudFolder", cloudFolder);
+    readString(root, "gameServicesAlias", gameServicesAlias);
+    readStrings(root, "adOfferWallZones", adOfferWallZones);
+    auto levelZones = root.find("adLevelZones");
+    if (levelZones != root.end() && levelZones->is_object()) {
+        adLevelZones.clear();
+        // Only the three storylines that have their own zone are read.
+        for (int storyline : {1000, 1001, 1002}) {
+            std::string zone;
+            readString(*levelZones, std::to_string(storyline).c_str(), zone);
+            if (!zone.empty()) adLevelZones[storyline] = zone;
+        }
+    }
+    auto developerMode = root.find("developer");
+    if (developerMode != root.end() && developerMode->is_boolean()) developer = developerMode->get<bool>();
+    readString(root, "developerRemoteFolder", developerRemoteFolder);
+    readString(root, "developerTweakFile", developerTweakFile);
     auto guided = root.find("guidedAccess");
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
+    readSocial(root, social);
+    auto store = root.find("referralStore");
+    if (store != root.end() && store->is_object()) {
+        readString(*store, "bootstrapUrl", storeBootstrapUrl);
+        readString(*store, "configUrl", storeConfigUrl);
+        readString(*store, "defaultStoreUrl", storeDefaultUrl);
+        readString(*store, "keyId", storeKeyId);
+        readString(*store, "secret", storeSecret);
+    }
+    auto promoter = root.find("promoter");
+    if (promoter != root.end() && promoter->is_object()) {
+        readString(*promoter, "endpoint", promoterEndpoint);
+        readString(*promoter, "errorDomainPrefix", promoterErrorDomainPrefix);
+    }
     return true;
 }
 

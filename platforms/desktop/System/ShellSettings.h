@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BridgeLinks.h"
+#include "SocialSettings.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,21 @@ struct ShellSettings {
     std::string scriptFile;
     // Prints each engine message the shell handles, its replies and verdict.
     bool logMessages = false;
+    // The folder standing for the cloud key-value store ("--cloud-dir", which
+    // wins over the file's "cloudFolder"); both empty: no store.
+    std::string cloudDir;
+    std::string cloudFolder;
+    const std::string& cloudStoreFolder() const { return cloudDir.empty() ? cloudFolder : cloudDir; }
+    // Where saved pictures go, in place of $XDG_PICTURES_DIR (a "Tovik" folder under it).
+    std::string picturesDir;
+    // Developer mode ("developer"): F9 opens the level browser, F10 the
+    // debug menu, F11 and F12 the test screens. Off, the keys do nothing.
+    bool developer = false;
+    // A folder standing for the remote folder's root ("developerRemoteFolder"):
+    // its files override the bundle's; empty: none.
+    std::string developerRemoteFolder;
+    // The tweak file polled there, relative to the root ("developerTweakFile").
+    std::string developerTweakFile = "Content/Tovik/Data/tweakables.csv";
 
     // Settings file.
     std::string analyticsEndpoint;  // empty: the analytics client's own
@@ -49,12 +66,29 @@ struct ShellSettings {
     std::string adLaunchZone;
     std::string adBootZone;
     std::string adStoryEndZone;
+    // The end-of-story interstitial's zone by storyline ("adLevelZones":
+    // {"1000": "...", ...}) and the offer wall's seven zones ("adOfferWallZones").
+    std::map<int, std::string> adLevelZones;
+    std::vector<std::string> adOfferWallZones;
+    // The achievements service's player; empty: $USER.
+    std::string gameServicesAlias;
     // The only hosts a picture link may name, reached over https.
     std::vector<std::string> saveImageHosts;
     // The outside links ("links": an object of texts, "siblingSchemes" an array).
     BridgeLinks links;
     // The device starts in guided access.
     bool guidedAccess = false;
+    // The social network: page, application and the feed post's addresses.
+    SocialSettings social;
+    // The referral store's addresses and key ("referralStore": an object of texts).
+    std::string storeBootstrapUrl;
+    std::string storeConfigUrl;
+    std::string storeDefaultUrl;
+    std::string storeKeyId;
+    std::string storeSecret;
+    // The promoter's endpoint and error-domain prefix ("promoter").
+    std::string promoterEndpoint;
+    std::string promoterErrorDomainPrefix;
 
     // False, with a logged reason, on an unknown option or a bad value.
     static bool parseArguments(int argc, const char* const* argv, ShellSettings& out);

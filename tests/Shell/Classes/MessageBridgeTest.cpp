@@ -105,8 +105,10 @@ struct Expected {
     std::vector<int> replies;
 };
 
-// What the bridge answers on this platform, where the services behind the
-// social, achievements, cloud and developer messages are absent.
+// What the bridge answers for a controller given no achievements service and
+// no cloud store (nobody signed in: 1 answers 2; 1097 answers 0), on a
+// platform without the social and developer services. The answers with the
+// services present are the achievements-view and cloud-copy tests'.
 std::map<int, Expected> expectedAnswers() {
     std::map<int, Expected> table;
     const int consumedQuietly[] = {1005, 1009, 1010, 1013, 1025, 1033, 1038, 1040, 1041, 1042, 1043, 1044,
@@ -133,7 +135,8 @@ std::map<int, Expected> expectedAnswers() {
     table[1072] = {false, {1073}};
     table[1074] = {true, {1075}};
     table[1097] = {true, {1098}};
-    table[1104] = {true, {1105}};
+    // A level whose likes are not cached is not answered: the cache is filled instead.
+    table[1104] = {true, {}};
     table[1119] = {true, {1120}};
     table[1127] = {true, {}};
     table[1130] = {true, {}};
@@ -473,7 +476,7 @@ TEST(MessageBridgeTest, TheStoredAgeDecidesTheFeaturesPushAndTheSocialLogout) {
     Tovik::PushRegistry::shared().reset();
     Recorder ahead;
     Bridge bridge;
-    bridge.controller.awakeFromNib({}, {"publisher", "launch", "boot", "story"});
+    bridge.controller.awakeFromNib({}, {"publisher", "launch", "boot", "story", {}, {}});
     const std::string language = Quendal::TextManager::getISOCodeForCurrentLanguage();
     typedef std::vector<std::string> Calls;
     struct Step {

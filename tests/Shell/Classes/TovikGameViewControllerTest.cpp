@@ -3,7 +3,15 @@
 #include "Classes/DeviceHelpers.h"
 #include "Classes/EAGLView.h"
 #include "Classes/LocalAdInterstitial.h"
+#include "Classes/TovikGameAppDelegate.h"
+#include "Shell/Classes/ScriptedAdClient.h"
+#include "Flow/ScreenTypes.h"
+#include "Sound/Audio/System.h"
+#include "Sound/SoundManager.h"
+#include "support/StubScreenLoader.h"
 #include "Classes/TovikGameMessageForwarder.h"
+#include "IO/FileManager.h"
+#include "System/LocalDirRemoteFolder.h"
 #include "Data/GameSettings.h"
 #include "Graphics/ScreenCoord.h"
 #include "Messaging/BroadcastManager.h"
@@ -26,6 +34,8 @@
 #include <ostream>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,7 +211,8 @@ protected:
         std::unique_ptr<TovikGameViewController> controller;
     };
 
-    Booted boot(const DeviceInfo& info) {
+    Booted boot(const DeviceInfo& info, std::shared_ptr<Tovik::AdClientFactory> ads = nullptr,
+                const std::function<void(TovikGameViewController&)>& beforeAppearing = {}) {
         DeviceInfo::setShared(info);
         Booted b;
         b.context = std::make_shared<ShellTest::FixtureGLContext>(info.pixelWidth(), info.pixelHeight());
@@ -209,8 +220,10 @@ protected:
         b.controller = std::make_unique<TovikGameViewController>(b.view.get(), &clock,
                                                                  TovikGameViewController::Paths{bundle.path(), library.path()});
         auto context = b.context;
-        b.controller->awakeFromNib([context]() { return context; }, {"pub", "launch", "boot", "story_end"});
+        if (ads) b.controller->setAdClientFactory(ads);
+        b.controller->awakeFromNib([context]() { return context; }, {"pub", "launch", "boot", "story_end", {}, {}});
         b.controller->viewDidLoad(nullptr);
+        if (beforeAppearing) beforeAppearing(*b.controller);
         b.controller->viewWillAppear();
         return b;
     }
@@ -252,6 +265,40 @@ TEST_F(BootTest, APadGetsItsOwnPointsAndConversions) {
     EXPECT_FLOAT_EQ(ScreenCoord::sResConvert.Y, 1024.0f / 480.0f);
     EXPECT_EQ(ScreenCoord::sRealScreenSize, Vector2(147.8f, 197.1f));
     EXPECT_EQ(Tovik::DeviceHelpers::screenDimensionsInMMLandscape(), Vector2(197.1f, 147.8f));
+}
+
+// The application makes the remote folder after awakeFromNib: a folder
+// linked then has its handler installed by the boot, before the bundle's;
+// one linked after the boot is not installed.
+TEST_F(BootTest, ARemoteFolderLinkedBeforeTheBootServesItsFilesFirst) {
+    TestSupport::TempDir remote;
+    std::filesystem::create_directories(remote / "Content/Tovik/Data");
+    remote.write("Content/Tovik/Data/SN_Dialogue.xml", "<Widgets/>");
+    for (bool early : {true, false}) {
+        SCOPED_TRACE(early ? "linked before the boot" : "linked after it");
+        const auto link = [&remote](TovikGameViewController& controller) {
+            controller.createDropboxResources(std::make_unique<Tovik::LocalDirRemoteFolder>(
+                                                  remote.path(), TovikGameViewController::remoteRootPath()),
+                                              "Content/Tovik/Data/tweakables.csv");
+        };
+        Booted b = boot(DeviceInfo(), nullptr, early ? link : std::function<void(TovikGameViewController&)>());
+        if (!early) link(*b.controller);
+        EXPECT_FALSE(b.controller->bootingUp());
+        EXPECT_TRUE(b.controller->dropboxInitComplete());
+        struct Reader {
+            void onRead(void* data) {
+                auto* params = static_cast<Quendal::FileManager::ReadFileCallbackParameters*>(data);
+                handler = params->handlerName;
+                delete[] params->buffer;
+            }
+            std::string handler;
+        } reader;
+        Quendal::FileManager::getInstancePtr()->readFile("/Tovik/Data/SN_Dialogue.xml",
+                                                         Quendal::makeCallback(&reader, &Reader::onRead));
+        EXPECT_EQ(reader.handler == "DROPBOX", early) << reader.handler;
+        b.controller.reset();
+        Quendal::ScreenManager::_resetForTesting();
+    }
 }
 
 TEST_F(BootTest, ASecondViewWillAppearDoesNotBootAgain) {
@@ -317,12 +364,65 @@ TEST_F(BootTest, TheThreeInterstitialsHoldTheirZonesAndNeverLoad) {
     EXPECT_EQ(ads[0]->zoneId(), "launch");
     EXPECT_EQ(ads[1]->zoneId(), "boot");
     EXPECT_EQ(ads[2]->zoneId(), "story_end");
-    EXPECT_EQ(ads[0]->publisherId(), "pub");
-    EXPECT_FALSE(ads[0]->automaticCaching());
-    ads[1]->cacheAd();
-    ads[1]->showAd();
-    EXPECT_LT(ads[1]->state(), Tovik::AdInterstitial::kStateLoaded);
-    EXPECT_EQ(ads[1]->calls(), (std::vector<std::string>{"cacheAd", "showAd"}));
+    const auto* launch = dynamic_cast<const Tovik::LocalAdInterstitial*>(ads[0].get());
+    auto* boot = dynamic_cast<Tovik::LocalAdInterstitial*>(ads[1].get());
+    ASSERT_TRUE(launch != nullptr && boot != nullptr);
+    EXPECT_EQ(launch->publisherId(), "pub");
+    EXPECT_FALSE(launch->automaticCaching());
+    boot->cacheAd();
+    boot->showAd();
+    EXPECT_LT(boot->state(), Tovik::AdInterstitial::kStateLoaded);
+    EXPECT_EQ(boot->calls(), (std::vector<std::string>{"cacheAd", "showAd"}));
+}
+
+// A full-screen advertisement closed over the play screen leaves all sound
+// paused (the pause overlay comes next); over any other screen it starts the
+// sound again. Either way the frame loop starts again.
+TEST_F(BootTest, ADismissedAdvertisementPausesSoundOverPlayAndRestartsTheLoop) {
+    auto ads = std::make_shared<ShellTest::ScriptedAdFactory>();
+    Booted b = boot(DeviceInfo(), ads);
+    struct SoundOnLoopback {
+        SoundOnLoopback() {
+            Quendal::SoundManager::teardown();
+            Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_LOOPBACK);
+        }
+        ~SoundOnLoopback() {
+            Quendal::SoundManager::teardown();
+            Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
+        }
+    } sound;
+    Quendal::SoundManager* manager = Quendal::SoundManager::getInstancePtr();
+    ASSERT_TRUE(manager->init("/Tovik/Audio/sounds.xml", 16000));
+    Tovik::TovikGameAppDelegate delegate(b.controller.get(), {});
+    delegate.readLaunchOptions({});
+    b.controller->viewDidLoad(&delegate);
+    TestSupport::StubScreenLoader standIns({Tovik::ST_Game});
+    struct Case {
+        const char* name;
+        bool overPlay;
+    } cases[] = {{"over the play screen", true}, {"over the menu", false}};
+    ShellTest::ScriptedInterstitial& boot = *ads->interstitials[1];
+    for (const Case& c : cases) {
+        if (c.overPlay) {
+            Quendal::ScreenManager::pushScreen(Tovik::ST_Game);
+        } else {
+            Quendal::ScreenManager::popScreen(false);
+        }
+        Quendal::ScreenManager::commitScreenChanges();
+        Quendal::ScreenManager::update(0.0f);
+        ASSERT_EQ(Quendal::ScreenManager::peekTop()->mName == Tovik::ST_Game, c.overPlay) << c.name;
+        manager->setAllPaused(!c.overPlay);
+        boot.cacheAd();
+        boot.showAd();
+        ASSERT_TRUE(b.controller->showingFullScreenAd()) << c.name;
+        b.controller->stopAnimation();
+        b.controller->startAnimationIfOnTop();
+        EXPECT_FALSE(b.controller->hasDisplayLink()) << c.name;
+        boot.dismiss();
+        EXPECT_FALSE(b.controller->showingFullScreenAd()) << c.name;
+        EXPECT_EQ(manager->areSoundsPaused(), c.overPlay) << c.name;
+        EXPECT_TRUE(b.controller->hasDisplayLink()) << c.name;
+    }
 }
 
 struct StepRecorder {

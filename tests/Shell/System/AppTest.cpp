@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,15 @@ struct ProgramRun {
     std::string out;
 };
 
-// The run reads its settings from configFolder: the analytics client posts to
-// a closed loopback port, so a test run sends nothing anywhere.
+// The run reads its settings from configFolder: the analytics client and the
+// referral store go to a closed loopback port, so a test run sends nothing anywhere.
 // withErrors: the program's error output joins its output, logs and all.
 ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
                       bool withErrors = false) {
     std::filesystem::create_directories(configFolder / "tovik");
-    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
+        "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
+                          "defaultStoreUrl": "http://127.0.0.1:9/default/"}})");
     ProgramRun run;
     const std::string command = "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
                                 arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
@@ -201,6 +205,43 @@ TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnRes
     EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
 }
 
+// Two devices on one cloud folder: A, with the cloud copy on, wins the first
+// level and goes to the background, which sends its records; B starts on an
+// empty user folder of its own, is asked once whether to keep progress in the
+// cloud, and says yes: it then has A's star and the next level open.
+TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) {
+    TestSupport::TempDir dir;
+    const std::string cloud = dir / "cloud";
+    const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
+    const std::string a = userFolderWithShippedDatabase(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((a + "/tovik.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE Settings SET Value=1 WHERE Name='CloudSync'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::ifstream firstLevel(scripts + "first_level.txt");
+    std::stringstream script;
+    script << firstLevel.rdbuf() << "background\nwait 0.5\n";
+    const std::string aScript = dir.write("first_level_then_background.txt", script.str());
+    const ProgramRun runA =
+        runProgram("--headless --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+    ASSERT_EQ(runA.exitCode, 0) << runA.out;
+    ASSERT_TRUE(std::filesystem::exists(cloud + "/LevelInfo"));
+
+    // B: an adult's fresh folder, cloud copy off as shipped.
+    TestSupport::TempDir other;
+    const std::string b = userFolderWithShippedDatabase(other);
+    const ProgramRun runB = runProgram(
+        "--headless --script " + scripts + "cloud_yes.txt --user-dir " + b + " --cloud-dir " + cloud, other, true);
+    EXPECT_EQ(runB.exitCode, 0) << runB.out;
+    EXPECT_NE(runB.out.find("stack: [519]"), std::string::npos) << runB.out;
+    const std::vector<long long> first = levelRow(b + "/tovik.db", "/Tovik/Levels/goal_basin");
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_GE(first[2], 1) << "A's star";
+    const std::vector<long long> next = levelRow(b + "/tovik.db", "/Tovik/Levels/sandbox");
+    ASSERT_EQ(next.size(), 5u);
+    EXPECT_EQ(next[4], 1) << "the next level unlocked";
+}
+
 // Under the sanitizers a run that leaks exits non-zero: the fade still running
 // when the run ends goes with it.
 TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
@@ -211,6 +252,27 @@ TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
                                       dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+}
+
+// The hub's store button with the network up: the store takes the window,
+// the maker's hosts cannot be reached from a test, so its offline page shows;
+// its close button gives the hub back, and no frame is drawn in between.
+TEST(AppScriptTest, TheReferralStoreOpensFromTheHubAndClosesBackToIt) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/referral_store.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const size_t load = run.out.find("[RecordingWebView] load text/html about:blank");
+    const size_t close = run.out.find("[RecordingWebView] close");
+    EXPECT_NE(load, std::string::npos) << run.out;
+    EXPECT_NE(close, std::string::npos) << run.out;
+    EXPECT_LT(load, close);
+    EXPECT_NE(run.out.find("creative=Close_Button"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+    EXPECT_GT(printedNumber(run.out, "refreshes") - printedNumber(run.out, "frames"), 4 * 60)
+        << "the store's seconds on screen draw nothing";
 }
 
 }  // namespace
@@ -235,4 +297,50 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
                                          "quit\n");
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
+}
+
+TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((user + "/tovik.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Stars=3, Unlocked=1, TimesPlayed=1, TimesFinished=1 "
+                               "WHERE PackName='LP_ONE'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/share_pack.txt --user-dir " + user,
+                                      dir);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::ifstream posts(user + "/social/posts.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(posts, line)) << run.out;
+    EXPECT_NE(line.find("\"kind\":\"tweet\""), std::string::npos) << line;
+    EXPECT_NE(line.find("#splorvik"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"capture\":\"capture-1.png\""), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
+    ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
+    EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
+}
+
+// The developer's way in: F9 opens the level browser, which lists the
+// bundle's levels and the remote folder's "Sub", and a level of Sub plays
+// from the remote folder (read through its handler, logged as downloaded).
+TEST(AppScriptTest, TheLevelBrowserPlaysALevelOfTheRemoteFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string levels = dir / "remote/Content/Tovik/Levels/Sub";
+    std::filesystem::create_directories(levels);
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
+    std::filesystem::copy_file(shipped + ".png", levels + "/cave.png");
+    std::filesystem::copy_file(shipped + ".xml", levels + "/cave.xml");
+    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/level_browser.txt --user-dir " +
+                                          user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-cave.png"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-cave.xml"), std::string::npos) << run.out;
 }

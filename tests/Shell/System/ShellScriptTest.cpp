@@ -35,6 +35,12 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"guided-access maybe", "script:1: guided-access takes on or off"},
         {"guided-access", "script:1: guided-access takes 1 argument(s)"},
         {"notify", "script:1: notify takes 1 argument(s)"},
+        {"alert-answer 16", "script:1: out of range: 16"},
+        {"alert-answer 0.5", "script:1: not a whole number: 0.5"},
+        {"alert-answer", "script:1: alert-answer takes 1 argument(s)"},
+        {"key F13", "script:1: key takes F9, F10, F11, F12 or Escape"},
+        {"key f9", "script:1: key takes F9, F10, F11, F12 or Escape"},
+        {"key", "script:1: key takes 1 argument(s)"},
     };
     for (const Row& row : rows) {
         ShellScript script;
@@ -63,6 +69,31 @@ TEST(ShellScriptPlayerTest, GuidedAccessIsSwitchedOnAndOffInOrder) {
     ShellScriptPlayer player(script, target);
     EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
     EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+}
+
+TEST(ShellScriptPlayerTest, AnAlertAnswerIsHandedOnForTheNextAlert) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("alert-answer 1\nalert-answer 0\n"));
+    std::vector<int> answers;
+    ShellScriptPlayer::Target target;
+    target.alertAnswer = [&answers](int button) { answers.push_back(button); };
+    ShellScriptPlayer player(script, target);
+    EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
+    EXPECT_EQ(answers, (std::vector<int>{1, 0}));
+}
+
+TEST(ShellScriptPlayerTest, AKeyIsPressedAndLetGo) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("key F9\nkey F12\nkey Escape\n"));
+    std::vector<std::pair<Uint32, SDL_Keycode>> events;
+    ShellScriptPlayer::Target target;
+    target.event = [&events](const SDL_Event& e) { events.push_back({e.type, e.key.keysym.sym}); };
+    ShellScriptPlayer player(script, target);
+    EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
+    const std::vector<std::pair<Uint32, SDL_Keycode>> expected = {
+        {SDL_KEYDOWN, SDLK_F9},  {SDL_KEYUP, SDLK_F9},     {SDL_KEYDOWN, SDLK_F12},
+        {SDL_KEYUP, SDLK_F12},   {SDL_KEYDOWN, SDLK_ESCAPE}, {SDL_KEYUP, SDLK_ESCAPE}};
+    EXPECT_EQ(events, expected);
 }
 
 // What the player reaches, written down as text in order.

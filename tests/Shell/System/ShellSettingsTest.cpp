@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -43,6 +44,41 @@ TEST(ShellSettingsTest, ArgumentsAreReadAndBadOnesRefused) {
         ShellSettings refused;
         EXPECT_FALSE(parse(bad, refused)) << bad[0];
     }
+}
+
+TEST(ShellSettingsTest, TheCloudFolderOfTheCommandLineWinsOverTheFilesAndAdZonesAreRead) {
+    TestSupport::TempDir dir;
+    ShellSettings s;
+    EXPECT_TRUE(s.cloudStoreFolder().empty());
+    ASSERT_TRUE(s.loadFile(dir.write("a.json", R"({"cloudFolder": "/shared/cloud", "gameServicesAlias": "Ada",
+        "adLevelZones": {"1000": "hero", "1001": 7, "1003": "none"},
+        "adOfferWallZones": ["w1", "w2", 3, "w4"]})")));
+    EXPECT_EQ(s.cloudStoreFolder(), "/shared/cloud");
+    EXPECT_EQ(s.gameServicesAlias, "Ada");
+    EXPECT_EQ(s.adLevelZones, (std::map<int, std::string>{{1000, "hero"}}));
+    EXPECT_EQ(s.adOfferWallZones, (std::vector<std::string>{"w1", "w2", "w4"}));
+    ASSERT_TRUE(parse({"--cloud-dir", "/mine"}, s));
+    EXPECT_EQ(s.cloudStoreFolder(), "/mine");
+    s.loadFile(dir / "a.json");
+    EXPECT_EQ(s.cloudStoreFolder(), "/mine");
+}
+
+TEST(ShellSettingsTest, DeveloperModeComesFromTheCommandLineOrTheFile) {
+    ShellSettings s;
+    EXPECT_FALSE(s.developer);
+    EXPECT_EQ(s.developerTweakFile, "Content/Tovik/Data/tweakables.csv");
+    ASSERT_TRUE(parse({"--dev", "--dev-remote", "/srv/remote"}, s));
+    EXPECT_TRUE(s.developer);
+    EXPECT_EQ(s.developerRemoteFolder, "/srv/remote");
+    ShellSettings refused;
+    EXPECT_FALSE(parse({"--dev-remote"}, refused));
+
+    ShellSettings file;
+    EXPECT_TRUE(file.loadText(R"({"developer": true, "developerRemoteFolder": "/r", "developerTweakFile": "t.csv"})",
+                              "dev.json"));
+    EXPECT_TRUE(file.developer);
+    EXPECT_EQ(file.developerRemoteFolder, "/r");
+    EXPECT_EQ(file.developerTweakFile, "t.csv");
 }
 
 TEST(ShellSettingsTest, TheSettingsFileOverridesOnlyTheKeysItHoldsAndAMalformedOneChangesNothing) {
@@ -82,6 +118,26 @@ TEST(ShellSettingsTest, LinksAndGuidedAccessComeFromTheFileAndKeepTheirDefaultsO
     EXPECT_EQ(s.links.termsOfUse, defaults.termsOfUse);
     EXPECT_EQ(s.links.redirectBase, defaults.redirectBase);
     EXPECT_EQ(s.links.siblingSchemes, std::vector<std::string>{"one://x"});
+}
+
+TEST(ShellSettingsTest, TheSocialPageAndTheDeviceAccountComeFromTheFile) {
+    TestSupport::TempDir dir;
+    ShellSettings shipped;
+    ASSERT_TRUE(shipped.loadFile(std::string(TOVIK_SOURCE_DIR) + "/platforms/desktop/shell.json"));
+    EXPECT_FALSE(shipped.social.pageId.empty());
+    EXPECT_EQ(shipped.social.objectPageAddress(), "https://" + shipped.social.objectPageHost + "/svk_fb_object.php");
+    EXPECT_FALSE(shipped.social.accountSet) << "the local user stands for the device's account";
+    const char* user = std::getenv("USER");
+    const std::string saved = user != nullptr ? user : "";
+    setenv("USER", "tester", 1);
+    EXPECT_EQ(shipped.social.deviceAccount(), "tester");
+    if (user != nullptr) setenv("USER", saved.c_str(), 1); else unsetenv("USER");
+
+    ShellSettings s;
+    ASSERT_TRUE(s.loadFile(dir.write("social.json", R"({"social": {"pageId": "12", "appId": 7, "account": ""}})")));
+    EXPECT_EQ(s.social.pageId, "12");
+    EXPECT_TRUE(s.social.appId.empty());
+    EXPECT_EQ(s.social.deviceAccount(), "") << "an empty account means the device has none";
 }
 
 struct LocaleCase {

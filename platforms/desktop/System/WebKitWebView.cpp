@@ -1,0 +1,249 @@
+#include "WebKitWebView.h"
+
+#include "Utilities/Logger.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+
+// WebKit's own type shares our class's name: the cast lives outside our namespace.
+static ::WebKitWebView* asWebView_internal(GtkWidget* widget) { return WEBKIT_WEB_VIEW(widget); }
+
+namespace Tovik {
+
+using Quendal::Logger;
+
+namespace {
+
+const char* const kTag = "WebKitWebView";
+int gHostX = 0;
+int gHostY = 0;
+float gScale = 1.0f;
+
+WebKitWebView* owner_internal(gpointer data) { return static_cast<WebKitWebView*>(data); }
+
+gboolean onDecidePolicy(::WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;  // responses follow WebKit's own rules
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    const int navigation = int(webkit_navigation_action_get_navigation_type(action));
+    if (owner_internal(data)->decidePolicy_internal(uri != nullptr ? uri : "", navigation))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void onLoadChanged(::WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    owner_internal(data)->loadChanged_internal(int(event));
+}
+
+gboolean onLoadFailed(::WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    owner_internal(data)->loadFailed_internal(error != nullptr ? error->message : "unknown error");
+    return FALSE;
+}
+
+void onPressed(GtkButton*, gpointer data) { owner_internal(data)->pressed_internal(); }
+
+// The drawn close button: a black disc ringed in white with a white cross,
+// for a button that has no picture of its own.
+gboolean onDrawButton(GtkWidget* widget, cairo_t* cr, gpointer) {
+    const double w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+    const double midX = w / 2.0, midY = h / 2.0;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_save(cr);
+    cairo_translate(cr, midX, midY);
+    cairo_scale(cr, midX, midY);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_translate(cr, midX, midY);
+    cairo_scale(cr, midX - 2, midY - 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, midX / 2 + 2, midY / 2 + 2);
+    cairo_line_to(cr, midX / 2 + midX - 2, midY / 2 + midY - 2);
+    cairo_move_to(cr, midX / 2 + midX - 2, midY / 2 + 2);
+    cairo_line_to(cr, midX / 2 + 2, midY / 2 + midY - 2);
+    cairo_stroke(cr);
+    return TRUE;
+}
+
+}  // namespace
+
+bool WebKitWebView::initialiseToolkit() {
+    static int state = 0;  // 0 not tried, 1 ready, -1 no display
+    if (state == 0) state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
+    if (state < 0) Logger::printf(kTag, Logger::SEV_ERROR, "GTK cannot start: no display for the web view\n");
+    return state > 0;
+}
+
+void WebKitWebView::pumpEvents() {
+    for (int i = 0; i < 64 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+}
+
+void WebKitWebView::setHostWindow(int x, int y, float scale) {
+    gHostX = x;
+    gHostY = y;
+    gScale = scale > 0.0f ? scale : 1.0f;
+}
+
+WebKitWebView::WebKitWebView() {
+    if (!initialiseToolkit()) return;
+    mWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(mWindow), FALSE);
+    gtk_window_set_title(GTK_WINDOW(mWindow), "Tovik");
+    mOverlay = gtk_overlay_new();
+    mView = webkit_web_view_new();
+    gtk_container_add(GTK_CONTAINER(mOverlay), mView);
+    gtk_container_add(GTK_CONTAINER(mWindow), mOverlay);
+    g_signal_connect(mView, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(mView, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(mView, "load-failed", G_CALLBACK(onLoadFailed), this);
+}
+
+WebKitWebView::~WebKitWebView() {
+    if (mWindow == nullptr) return;
+    g_signal_handlers_disconnect_by_data(mView, this);
+    if (mButton != nullptr) g_signal_handlers_disconnect_by_data(mButton, this);
+    gtk_widget_destroy(mWindow);
+    pumpEvents();
+}
+
+void WebKitWebView::setFrame(const WebRect& frame) {
+    WebView::setFrame(frame);
+    if (mWindow == nullptr) return;
+    gtk_window_set_default_size(GTK_WINDOW(mWindow), int(std::lround(frame.width * gScale)),
+                                int(std::lround(frame.height * gScale)));
+    gtk_window_resize(GTK_WINDOW(mWindow), int(std::lround(frame.width * gScale)),
+                      int(std::lround(frame.height * gScale)));
+    gtk_window_move(GTK_WINDOW(mWindow), gHostX + int(std::lround(frame.x * gScale)),
+                    gHostY + int(std::lround(frame.y * gScale)));
+}
+
+void WebKitWebView::setBackgroundColor(float red, float green, float blue) {
+    WebView::setBackgroundColor(red, green, blue);
+    if (mView == nullptr) return;
+    const GdkRGBA colour{red, green, blue, 1.0};
+    webkit_web_view_set_background_color(asWebView_internal(mView), &colour);
+}
+
+void WebKitWebView::loadData(const std::string& data, const std::string& mimeType, const std::string& encodingName,
+                             const std::string& baseURL) {
+    if (mView == nullptr) return;
+    mLoadFailed = false;
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    webkit_web_view_load_bytes(asWebView_internal(mView), bytes, mimeType.c_str(), encodingName.c_str(),
+                               baseURL.empty() ? nullptr : baseURL.c_str());
+    g_bytes_unref(bytes);
+}
+
+void WebKitWebView::stopLoading() {
+    if (mView != nullptr) webkit_web_view_stop_loading(asWebView_internal(mView));
+}
+
+void WebKitWebView::evaluateScript(const std::string& script) {
+    if (mView == nullptr) return;
+    webkit_web_view_evaluate_javascript(asWebView_internal(mView), script.c_str(), gssize(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string WebKitWebView::userAgent() {
+    if (mView == nullptr) return std::string();
+    const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(asWebView_internal(mView)));
+    return agent != nullptr ? agent : "";
+}
+
+void WebKitWebView::setCloseButton(const WebRect& frame, const std::string& imagePath, std::function<void()> onPress) {
+    WebView::setCloseButton(frame, imagePath, std::move(onPress));
+    if (mOverlay == nullptr) return;
+    if (mButton != nullptr) gtk_widget_destroy(mButton);
+    mButton = gtk_button_new();
+    gtk_button_set_relief(GTK_BUTTON(mButton), GTK_RELIEF_NONE);
+    GtkWidget* face = nullptr;
+    if (!imagePath.empty()) {
+        GdkPixbuf* picture = gdk_pixbuf_new_from_file_at_scale(imagePath.c_str(), int(frame.width * gScale),
+                                                               int(frame.height * gScale), TRUE, nullptr);
+        if (picture != nullptr) {
+            face = gtk_image_new_from_pixbuf(picture);
+            g_object_unref(picture);
+        }
+    }
+    if (face == nullptr) {
+        face = gtk_drawing_area_new();
+        g_signal_connect(face, "draw", G_CALLBACK(onDrawButton), nullptr);
+    }
+    gtk_container_add(GTK_CONTAINER(mButton), face);
+    g_signal_connect(mButton, "clicked", G_CALLBACK(onPressed), this);
+    gtk_overlay_add_overlay(GTK_OVERLAY(mOverlay), mButton);
+    placeButton_internal();
+    if (mShown) gtk_widget_show_all(mButton);
+}
+
+void WebKitWebView::setCloseButtonFrame(const WebRect& frame) {
+    WebView::setCloseButtonFrame(frame);
+    placeButton_internal();
+}
+
+void WebKitWebView::placeButton_internal() {
+    if (mButton == nullptr) return;
+    // A frame reaching above or left of the page is clipped there, as a
+    // button partly off screen is.
+    const int left = int(std::lround(std::max(0.0f, mCloseFrame.x) * gScale));
+    const int top = int(std::lround(std::max(0.0f, mCloseFrame.y) * gScale));
+    const int width = int(std::lround((mCloseFrame.x + mCloseFrame.width - std::max(0.0f, mCloseFrame.x)) * gScale));
+    const int height = int(std::lround((mCloseFrame.y + mCloseFrame.height - std::max(0.0f, mCloseFrame.y)) * gScale));
+    gtk_widget_set_halign(mButton, GTK_ALIGN_START);
+    gtk_widget_set_valign(mButton, GTK_ALIGN_START);
+    gtk_widget_set_margin_start(mButton, left);
+    gtk_widget_set_margin_top(mButton, top);
+    gtk_widget_set_size_request(mButton, width, height);
+}
+
+void WebKitWebView::show() {
+    WebView::show();
+    if (mWindow != nullptr) gtk_widget_show_all(mWindow);
+}
+
+void WebKitWebView::hide() {
+    WebView::hide();
+    if (mWindow != nullptr) gtk_widget_hide(mWindow);
+}
+
+bool WebKitWebView::decidePolicy_internal(const std::string& url, int navigationType) {
+    const bool allowed = mDelegate == nullptr ||
+                         mDelegate->webViewShouldStartLoad(*this, url, WebViewDelegate::NavigationType(navigationType));
+    Logger::printf(kTag, Logger::SEV_DEBUG, "decide %s %d %s\n", url.c_str(), navigationType,
+                   allowed ? "allow" : "refuse");
+    return allowed;
+}
+
+void WebKitWebView::loadChanged_internal(int event) {
+    if (mDelegate == nullptr) return;
+    if (event == WEBKIT_LOAD_STARTED) mDelegate->webViewDidStartLoad(*this);
+    if (event == WEBKIT_LOAD_FINISHED && !mLoadFailed) mDelegate->webViewDidFinishLoad(*this);
+}
+
+void WebKitWebView::loadFailed_internal(const std::string& message) {
+    mLoadFailed = true;
+    if (mDelegate != nullptr) mDelegate->webViewDidFailLoad(*this, message);
+}
+
+void WebKitWebView::pressed_internal() {
+    if (!mOnClose) return;
+    auto press = mOnClose;
+    press();
+}
+
+}  // namespace Tovik

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Platform/WebView.h"
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace Tovik {
+
+// The windowed web view: a GTK window over the game's window holding a
+// WebKitGTK view, with the close button laid over the page at its frame
+// (the frame's picture, or a drawn disc and cross when there is none).
+// GTK's events are pumped by the App's loop (pumpEvents) while a page is
+// up; nothing here blocks. Built only when WebKitGTK 4.1 was found; tests
+// and headless runs use RecordingWebView.
+class WebKitWebView : public WebView {
+public:
+    // GTK's set-up on the first view; false (logged) without a display.
+    static bool initialiseToolkit();
+    // Runs GTK's pending events; cheap when there are none.
+    static void pumpEvents();
+    // Where the game's window is on the screen and its pixels per point, so
+    // that the page covers it.
+    static void setHostWindow(int x, int y, float scale);
+
+    WebKitWebView();
+    ~WebKitWebView() override;
+    WebKitWebView(const WebKitWebView&) = delete;
+    WebKitWebView& operator=(const WebKitWebView&) = delete;
+
+    bool valid() const { return mWindow != nullptr; }
+
+    void setFrame(const WebRect& frame) override;
+    void setBackgroundColor(float red, float green, float blue) override;
+    void loadData(const std::string& data, const std::string& mimeType, const std::string& encodingName,
+                  const std::string& baseURL) override;
+    void stopLoading() override;
+    void evaluateScript(const std::string& script) override;
+    std::string userAgent() override;
+    void setCloseButton(const WebRect& frame, const std::string& imagePath, std::function<void()> onPress) override;
+    void setCloseButtonFrame(const WebRect& frame) override;
+    void show() override;
+    void hide() override;
+
+    // Signal handlers, reached through GTK's C callbacks.
+    bool decidePolicy_internal(const std::string& url, int navigationType);
+    void loadChanged_internal(int event);
+    void loadFailed_internal(const std::string& message);
+    void pressed_internal();
+
+private:
+    void placeButton_internal();
+
+    GtkWidget* mWindow = nullptr;
+    GtkWidget* mOverlay = nullptr;
+    GtkWidget* mView = nullptr;
+    GtkWidget* mButton = nullptr;
+    bool mLoadFailed = false;
+};
+
+}  // namespace Tovik

@@ -1,0 +1,257 @@
+#include "Classes/LocalAdBannerView.h"
+#include "Classes/OfferWallAd.h"
+#include "Classes/OfferWallComponent.h"
+#include "Classes/OfferWallLayout.h"
+#include "Classes/TovikGameMessageForwarder.h"
+#include "Classes/TovikGameViewController.h"
+#include "Data/GameSettings.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/MessageReceiver.h"
+#include "Platform/MainQueue.h"
+#include "Shell/Classes/ScriptedAdClient.h"
+#include "Text/TextManager.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Quendal::Message;
+using Quendal::Property;
+using Quendal::Rect;
+using Tovik::GameSettings;
+using Tovik::OfferWallLayout;
+using Tovik::TovikGameViewController;
+
+struct LayoutCase {
+    const char* name;
+    float width, height;
+    bool pad;
+    Rect wall;
+    float contentHeight;
+    float bannerHeight;
+};
+
+TEST(OfferWallLayoutTest, TheWallFitsTheViewAndTheBannersStackBelowTheTopMargin) {
+    const LayoutCase cases[] = {
+        {.name = "phone 320 x 480", .width = 320, .height = 480, .pad = false,
+         .wall = Rect(26.0f, 9.6f, 220.0f, 460.8f), .contentHeight = 1195, .bannerHeight = 165},
+        {.name = "pad 768 x 1024", .width = 768, .height = 1024, .pad = true,
+         .wall = Rect(76.4f, 20.48f, 500.0f, 983.04f), .contentHeight = 2700, .bannerHeight = 380},
+        // A narrow view: the wall takes 80 % of it, not the banner's width.
+        {.name = "phone 200 x 2000", .width = 200, .height = 2000, .pad = false,
+         .wall = Rect(5.0f, 402.5f, 160.0f, 1195.0f), .contentHeight = 1195, .bannerHeight = 165},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OfferWallLayout layout = OfferWallLayout::compute(c.width, c.height, c.pad);
+        EXPECT_NEAR(layout.wall.UpperLeft.X, c.wall.UpperLeft.X, 1e-3);
+        EXPECT_NEAR(layout.wall.UpperLeft.Y, c.wall.UpperLeft.Y, 1e-3);
+        EXPECT_NEAR(layout.wall.Size.X, c.wall.Size.X, 1e-3);
+        EXPECT_NEAR(layout.wall.Size.Y, c.wall.Size.Y, 1e-3);
+        EXPECT_EQ(layout.contentSize.Y, c.contentHeight);
+        EXPECT_EQ(layout.maskStops, (std::array<float, 4>{0.0f, 0.05f, 0.95f, 1.0f}));
+        for (int i = 0; i < OfferWallLayout::kBannerCount; ++i) {
+            EXPECT_EQ(layout.banners[size_t(i)].UpperLeft.Y, 40.0f + float(i) * c.bannerHeight) << i;
+            EXPECT_EQ(layout.banners[size_t(i)].Size.Y, c.bannerHeight) << i;
+        }
+    }
+}
+
+// Hears what the bridge passes on.
+class Recorder : public Quendal::MessageReceiver {
+public:
+    Recorder() : MessageReceiver(Quendal::MC_ALL) {}
+    bool messageRx(const Message& message) override {
+        heard.push_back(message.mID);
+        return false;
+    }
+    std::vector<int> heard;
+};
+
+struct AdsBridge {
+    AdsBridge() {
+        queue.setClock([this] { return now; });
+        controller.setAdClientFactory(factory);
+        TovikGameViewController::AdSettings ads{"publisher", "launch", "boot", "story", {}, {}};
+        ads.levelZones = {{1000, "hero_end"}, {1001, "villain_end"}};
+        for (int i = 1; i <= 7; ++i) ads.offerWallZones.push_back("wall_" + std::to_string(i));
+        controller.awakeFromNib({}, ads);
+        // The first age evaluation builds the wall.
+        GameSettings::aboveMinAge = true;
+        controller.handleAgeChange(-1, 30);
+    }
+    ~AdsBridge() {
+        queue.setClock(nullptr);
+        GameSettings::resetToDefaults();
+    }
+    void pass(double seconds) {
+        now += seconds;
+        queue.pump();
+    }
+    ShellTest::ScriptedInterstitial& ad(int i) { return *factory->interstitials[size_t(i)]; }
+
+    Tovik::MainQueue& queue = Tovik::MainQueue::shared();
+    double now = 1000.0;
+    std::shared_ptr<ShellTest::ScriptedAdFactory> factory = std::make_shared<ShellTest::ScriptedAdFactory>();
+    TestSupport::TempDir library;
+    TovikGameViewController controller{nullptr, nullptr, {"", library.path()}};
+    Tovik::TovikGameMessageForwarder forwarder{&controller};
+    Recorder recorder;
+};
+
+std::string targeting(int gate) {
+    return "language='" + Quendal::TextManager::getISOCodeForCurrentLanguage() + "',gate=" + std::to_string(gate);
+}
+
+void send(int id) {
+    Message message(Quendal::MC_GENERAL, id);
+    if (id == 1042) message.mProperties.setValueForKey("ScreenName", Property(519));
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+}
+
+TEST(AdsTest, TheWallIsBuiltWithItsZonesTheTargetingAndHiddenBanners) {
+    AdsBridge bridge;
+    const Tovik::OfferWallComponent* wall = bridge.controller.offerwall();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->isHidden());
+    EXPECT_EQ(wall->frame(), Rect(26.0f, 9.6f, 220.0f, 460.8f));
+    ASSERT_EQ(wall->ads().size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        const Tovik::AdBannerView* banner = wall->ads()[i]->banner();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(wall->ads()[i]->zoneId(), "wall_" + std::to_string(i + 1));
+        EXPECT_TRUE(banner->isHidden());
+        EXPECT_EQ(banner->targetingParameters(), targeting(1));
+        EXPECT_EQ(dynamic_cast<const Tovik::LocalAdBannerView*>(banner)->calls(), std::vector<std::string>{"cacheAd"});
+    }
+}
+
+TEST(AdsTest, WithAdvertisementsOffOnlyTheLevelInterstitialsTheHidingAndTheContainerStillWork) {
+    AdsBridge bridge;
+    GameSettings::enabledFeatures[0] = false;
+    GameSettings::currentStoryline = 1000;
+    bridge.ad(0).cacheAd();
+    bridge.ad(0).calls.clear();
+    bridge.controller.showAdContainer();
+    bridge.pass(1.0);
+    struct Case {
+        int id;
+        std::vector<std::string> launch, boot, story;
+        bool wallShown;
+    };
+    const Case cases[] = {
+        {.id = 1037, .launch = {}, .boot = {}, .story = {}, .wallShown = false},
+        {.id = 1036, .launch = {}, .boot = {}, .story = {}, .wallShown = false},
+        {.id = 1170, .launch = {}, .boot = {}, .story = {}, .wallShown = false},
+        {.id = 1042, .launch = {}, .boot = {}, .story = {}, .wallShown = false},
+        {.id = 1041, .launch = {}, .boot = {}, .story = {"cacheAd hero_end"}, .wallShown = false},
+        {.id = 1040, .launch = {}, .boot = {}, .story = {"cacheAd hero_end", "showAd hero_end"}, .wallShown = false},
+    };
+    for (const Case& c : cases) {
+        send(c.id);
+        EXPECT_EQ(bridge.ad(0).calls, c.launch) << c.id;
+        EXPECT_EQ(bridge.ad(1).calls, c.boot) << c.id;
+        EXPECT_EQ(bridge.ad(2).calls, c.story) << c.id;
+        EXPECT_EQ(!bridge.controller.offerwall()->isHidden(), c.wallShown) << c.id;
+    }
+    // The same requests with advertisements on.
+    GameSettings::enabledFeatures[0] = true;
+    for (int id : {1037, 1036, 1170, 1042}) send(id);
+    EXPECT_EQ(bridge.ad(0).calls, (std::vector<std::string>{"cacheAd launch", "showAd launch"}));
+    EXPECT_EQ(bridge.ad(1).calls, (std::vector<std::string>{"showAd boot"}));
+    EXPECT_FALSE(bridge.controller.offerwall()->isHidden());
+    // Hiding and closing never look at the flag.
+    GameSettings::enabledFeatures[0] = false;
+    send(1043);
+    EXPECT_TRUE(bridge.controller.offerwall()->isHidden());
+    ASSERT_FALSE(bridge.controller.adContainer().hidden);
+    send(1047);
+    EXPECT_TRUE(bridge.controller.adContainer().closeButtonHidden);
+    bridge.pass(1.0);
+    EXPECT_TRUE(bridge.controller.adContainer().hidden);
+}
+
+TEST(AdsTest, TheCachedFlagHoldsWithinAStorylineAndAStorylineWithoutAZoneShowsNothing) {
+    AdsBridge bridge;
+    struct Step {
+        const char* name;
+        int storyline;
+        int id;
+        bool flagAfter;
+        const char* zoneAfter;
+    };
+    const Step steps[] = {
+        {"cache for the hero", 1000, 1041, true, "hero_end"},
+        {"show for the hero", 1000, 1040, true, "hero_end"},
+        {"show again for the hero", 1000, 1040, true, "hero_end"},
+        {"show for the villain", 1001, 1040, false, "villain_end"},
+        {"cache for the villain", 1001, 1041, true, "villain_end"},
+        {"no zone: nothing", 1002, 1040, true, "villain_end"},
+        {"no zone: nothing cached", 1002, 1041, true, "villain_end"},
+    };
+    for (const Step& step : steps) {
+        GameSettings::currentStoryline = step.storyline;
+        bridge.recorder.heard.clear();
+        send(step.id);
+        EXPECT_TRUE(bridge.recorder.heard.empty()) << step.name;  // consumed
+        EXPECT_EQ(bridge.controller.hasBurstlyResultInterstital(), step.flagAfter) << step.name;
+        EXPECT_EQ(bridge.ad(2).zoneId(), step.zoneAfter) << step.name;
+    }
+}
+
+TEST(AdsTest, TheContainerSlidesOffTheBottomAndHidesOnlyWhenTheSlideEnds) {
+    AdsBridge bridge;
+    Tovik::AdBannerView* banner = bridge.controller.offerwall()->ads()[0]->banner();
+    bridge.controller.bannerWillTakeOverFullScreen(banner);
+    bridge.pass(0.32);
+    EXPECT_TRUE(bridge.controller.adContainer().hidden);
+    bridge.pass(0.01);
+    EXPECT_FALSE(bridge.controller.adContainer().hidden);
+    EXPECT_FALSE(bridge.controller.adContainer().closeButtonHidden);
+    EXPECT_EQ(bridge.controller.adContainer().frame, Rect(0, 0, 320, 480));
+    bridge.controller.bannerWillDismissFullScreen(banner);
+    EXPECT_TRUE(bridge.controller.adContainer().closeButtonHidden);
+    bridge.pass(0.32);
+    EXPECT_FALSE(bridge.controller.adContainer().hidden);
+    bridge.pass(0.01);
+    EXPECT_TRUE(bridge.controller.adContainer().hidden);
+    EXPECT_EQ(bridge.controller.adContainer().frame, Rect(0, 480, 320, 480));
+    // A failed banner closes it too; a show cut short by a close never completes.
+    bridge.controller.showAdContainer();
+    bridge.controller.bannerFailed(banner, "no fill");
+    bridge.pass(1.0);
+    EXPECT_TRUE(bridge.controller.adContainer().hidden);
+}
+
+TEST(AdsTest, AnAgeChangeRebuildsTheWallOnceWithTheNewTargeting) {
+    AdsBridge bridge;
+    ASSERT_EQ(bridge.controller.offerwallsBuilt(), 1);
+    ASSERT_EQ(bridge.factory->bannersMade, 7);
+    GameSettings::aboveMinAge = false;
+    bridge.controller.handleAgeChange(30, 8);
+    EXPECT_EQ(bridge.controller.offerwallsBuilt(), 2);
+    EXPECT_EQ(bridge.factory->bannersMade, 14);
+    EXPECT_FALSE(bridge.controller.adViewsDirty());
+    EXPECT_EQ(bridge.controller.offerwall()->ads()[3]->banner()->targetingParameters(), targeting(0));
+    // No crossing of the threshold: nothing changes, the wall stays.
+    bridge.controller.handleAgeChange(8, 9);
+    EXPECT_EQ(bridge.controller.offerwallsBuilt(), 2);
+}
+
+TEST(AdsTest, OfferWallBannersPauseWhileTheyCoverTheScreen) {
+    AdsBridge bridge;
+    Tovik::OfferWallAd& ad = *bridge.controller.offerwall()->ads()[0];
+    auto* banner = dynamic_cast<Tovik::LocalAdBannerView*>(ad.banner());
+    ad.bannerWillTakeOverFullScreen(banner);
+    ad.bannerWillDismissFullScreen(banner);
+    ad.bannerShown(banner);
+    EXPECT_EQ(banner->calls(), (std::vector<std::string>{"cacheAd", "pauseAd", "unpauseAd", "pauseAd"}));
+}
+
+}  // namespace

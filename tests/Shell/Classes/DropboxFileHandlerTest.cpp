@@ -1,0 +1,452 @@
+#include "Classes/DropboxFileHandler.h"
+#include "Classes/DropboxResources.h"
+#include "Classes/TovikGameMessageForwarder.h"
+#include "Classes/TovikGameViewController.h"
+#include "IO/FileManager.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/MessageReceiver.h"
+#include "Platform/MainQueue.h"
+#include "Shell/TickRemoteFolder.h"
+#include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Quendal::FileManager;
+using Quendal::Message;
+using Quendal::Property;
+using Quendal::PropertyList;
+using Tovik::DropboxFileHandler;
+using Tovik::MainQueue;
+using Tovik::TovikGameViewController;
+
+class Heard : public Quendal::MessageReceiver {
+public:
+    Heard() : MessageReceiver(Quendal::MC_ALL) {}
+    bool messageRx(const Message& message) override {
+        messages.push_back(message);
+        return false;
+    }
+    const Message* last(int id) const {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+            if (it->mID == id) return &*it;
+        }
+        return nullptr;
+    }
+    std::vector<Message> messages;
+};
+
+// What one read or existence check answered.
+struct Answer {
+    bool arrived = false;
+    int result = 0;
+    bool exists = false;
+    std::string bytes;
+    const char* buffer = nullptr;
+    std::string handler;
+};
+
+class Answers {
+public:
+    Quendal::SharedPtr<Quendal::Callback> read(size_t index) {
+        grow(index);
+        mIndex = index;
+        return Quendal::makeCallback(this, &Answers::onRead);
+    }
+    Quendal::SharedPtr<Quendal::Callback> exists(size_t index) {
+        grow(index);
+        mIndex = index;
+        return Quendal::makeCallback(this, &Answers::onExists);
+    }
+    void onRead(void* data) {
+        auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+        Answer& answer = mAnswers[slot(params->userData)];
+        answer.arrived = true;
+        answer.result = params->result;
+        answer.handler = params->handlerName;
+        answer.buffer = params->buffer;
+        if (params->buffer != nullptr) answer.bytes.assign(params->buffer, params->length);
+        mBuffers.push_back(params->buffer);
+    }
+    void onExists(void* data) {
+        auto* params = static_cast<FileManager::FileExistsCallbackParameters*>(data);
+        Answer& answer = mAnswers[slot(params->userData)];
+        answer.arrived = true;
+        answer.exists = params->exists;
+        answer.handler = params->handlerName;
+    }
+    const Answer& operator[](size_t index) const { return mAnswers[index]; }
+    ~Answers() {
+        for (char* buffer : mBuffers) delete[] buffer;
+    }
+
+    static PropertyList tag(size_t index) {
+        PropertyList list;
+        list.setValueForKey("slot", Property(int(index)));
+        return list;
+    }
+
+private:
+    void grow(size_t index) {
+        if (mAnswers.size() <= index) mAnswers.resize(index + 1);
+    }
+    size_t slot(const PropertyList* userData) const {
+        const Property* value = userData != nullptr ? userData->getValueForKey("slot") : nullptr;
+        return value != nullptr ? size_t(value->asInt()) : mIndex;
+    }
+    std::vector<Answer> mAnswers;
+    std::vector<char*> mBuffers;
+    size_t mIndex = 0;
+};
+
+class RemoteFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSeverity = Quendal::Logger::mMinimalSeverityToLog;
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+        MainQueue::shared().setClock([this]() { return mNow; });
+        mController = std::make_unique<TovikGameViewController>(
+            nullptr, nullptr, TovikGameViewController::Paths{mBundle.path(), mLibrary.path()});
+        mForwarder = std::make_unique<Tovik::TovikGameMessageForwarder>(mController.get());
+    }
+
+    void TearDown() override {
+        FileManager::getInstancePtr()->removeFileHandler(DropboxFileHandler::getInstancePtr());
+        mForwarder.reset();
+        mController.reset();
+        while (MainQueue::shared().pump() > 0) {
+        }
+        MainQueue::shared().setClock(nullptr);
+        Quendal::ValueTweaker::mTweakables.clear();
+        Quendal::Logger::mMinimalSeverityToLog = mSeverity;
+    }
+
+    // Signs in to the remote folder and installs the handler where the boot would.
+    void link(bool deferred, const std::string& tweakFile = "Content/Tovik/Data/tweakables.csv") {
+        auto folder = std::make_unique<TestSupport::TickRemoteFolder>(
+            mRemote.path(), TovikGameViewController::remoteRootPath(), deferred);
+        mFolder = folder.get();
+        mController->createDropboxResources(std::move(folder), tweakFile);
+        ASSERT_TRUE(mController->shouldAddDropboxHandler());
+        FileManager::getInstancePtr()->addFileHandler(25, DropboxFileHandler::getInstancePtr());
+    }
+
+    void put(const TestSupport::TempDir& dir, const std::string& path, const std::string& bytes) {
+        fs::create_directories(fs::path(dir / path).parent_path());
+        dir.write(path, bytes);
+    }
+
+    static void send(int id, const PropertyList& properties = PropertyList()) {
+        Message message(Quendal::MC_GENERAL, id);
+        message.mProperties = properties;
+        Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+    }
+
+    // The names of the last 1004, reduced to their last component.
+    std::vector<std::string> listed() const {
+        std::vector<std::string> names;
+        const Message* answer = mHeard.last(1004);
+        if (answer == nullptr) return names;
+        const int count = answer->mProperties.getValueForKey("count")->asInt();
+        for (int i = 0; i < count; ++i) {
+            std::string name = answer->mProperties.getValueForKey(std::to_string(i))->asString();
+            names.push_back(name.substr(name.rfind('/') + 1));
+        }
+        return names;
+    }
+
+    std::vector<std::string> listLevels() {
+        PropertyList request;
+        request.setValueForKey("dir", Property("/Content/Tovik/Levels"));
+        request.setValueForKey("extension", Property("png"));
+        send(1003, request);
+        return listed();
+    }
+
+    size_t remoteRequests() const { return mFolder->metadataAsked.size() + mFolder->filesAsked.size(); }
+
+    static void pumpAll() {
+        while (MainQueue::shared().pump() > 0) {
+        }
+    }
+
+    double mNow = 1000.0;
+    int mSeverity = 0;
+    TestSupport::TempDir mRemote;
+    TestSupport::TempDir mBundle;
+    TestSupport::TempDir mLibrary;
+    Heard mHeard;
+    std::unique_ptr<TovikGameViewController> mController;
+    std::unique_ptr<Tovik::TovikGameMessageForwarder> mForwarder;
+    TestSupport::TickRemoteFolder* mFolder = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(RemoteFilesTest, WithoutResourcesTheBundleAloneListsItsPngFiles) {
+    for (const char* name : {"b.png", "a.png", "notes.txt", "Sub/c.png"}) {
+        put(mBundle, std::string("Content/Tovik/Levels/") + name, "x");
+    }
+    EXPECT_EQ(listLevels(), (Names{"a.png", "b.png"}));
+    // A folder that climbs out of the bundle is not listed.
+    put(mBundle, "outside.png", "x");
+    PropertyList climb;
+    climb.setValueForKey("dir", Property("/Content/.."));
+    climb.setValueForKey("extension", Property("png"));
+    send(1003, climb);
+    EXPECT_TRUE(listed().empty());
+    send(1007);
+    EXPECT_EQ(mHeard.last(1008)->mProperties.getValueForKey("loggedIn")->asInt(), 0);
+}
+
+TEST_F(RemoteFilesTest, RemoteNamesComeSortedFirstAndABundleFileOfTheSameNameOnce) {
+    for (const char* name : {"a.png", "Zeta.png", "Sub/cave.png", "readme.txt"}) {
+        put(mRemote, std::string("Content/Tovik/Levels/") + name, "r");
+    }
+    for (const char* name : {"a.png", "b.png"}) put(mBundle, std::string("Content/Tovik/Levels/") + name, "b");
+    link(false);
+    EXPECT_EQ(listLevels(), (Names{"a.png", "Sub", "Zeta.png", "b.png"}));
+    // The level folder's listing is kept (the cache names the folder itself
+    // too, which the browser skips); every folder below it is asked afresh.
+    size_t asked = mFolder->metadataAsked.size();
+    EXPECT_EQ(listLevels(), (Names{"Levels", "a.png", "Sub", "Zeta.png", "b.png"}));
+    EXPECT_EQ(mFolder->metadataAsked.size(), asked);
+    PropertyList sub;
+    sub.setValueForKey("dir", Property("/Content/Tovik/Levels/Sub"));
+    sub.setValueForKey("extension", Property("png"));
+    for (int i = 0; i < 2; ++i) {
+        send(1003, sub);
+        EXPECT_EQ(listed(), (Names{"cave.png"}));
+        EXPECT_EQ(mFolder->metadataAsked.size(), ++asked);
+    }
+}
+
+TEST_F(RemoteFilesTest, ExclusionsAndExtensionsDecideWhatIsAskedRemotely) {
+    put(mRemote, "Content/Tovik/Audio/sounds.xml", "<x/>");
+    link(false);
+    struct Case {
+        const char* name;
+        bool read;
+        const char* path;
+        bool remote;
+    } cases[] = {
+        {"an existence check under Audio", false, "/Tovik/Audio/sounds.xml", true},
+        {"a read under Audio", true, "/Tovik/Audio/sounds.xml", false},
+        {"the missing-texture stand-in", false, "/Tovik/Textures/NO_TEX.png", false},
+        {"an extension not served", false, "/Tovik/Audio/theme.wav", false},
+        {"another texture", false, "/Tovik/Textures/panel.png", true},
+    };
+    Answers answers;
+    size_t slot = 0;
+    for (const Case& c : cases) {
+        const size_t before = remoteRequests();
+        if (c.read) {
+            FileManager::getInstancePtr()->readFile(c.path, answers.read(slot), Answers::tag(slot),
+                                                    FileManager::PP_EXACT_NAME);
+        } else {
+            FileManager::getInstancePtr()->fileExists(c.path, answers.exists(slot), Answers::tag(slot),
+                                                      FileManager::PP_EXACT_NAME);
+        }
+        EXPECT_EQ(remoteRequests() > before, c.remote) << c.name;
+        EXPECT_TRUE(answers[slot].arrived) << c.name;
+        ++slot;
+    }
+    EXPECT_TRUE(answers[0].exists);
+    EXPECT_EQ(answers[0].handler, "DROPBOX");
+}
+
+TEST_F(RemoteFilesTest, ASixthRequestWaitsUntilOneOfFiveIsAnswered) {
+    for (int i = 0; i < 6; ++i) put(mRemote, "Content/Tovik/Levels/l" + std::to_string(i) + ".png", "p");
+    link(true);
+    pumpAll();
+    Answers answers;
+    for (size_t i = 0; i < 6; ++i) {
+        FileManager::getInstancePtr()->readFile("/Tovik/Levels/l" + std::to_string(i) + ".png", answers.read(i),
+                                                Answers::tag(i), FileManager::PP_EXACT_NAME);
+    }
+    DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
+    EXPECT_EQ(handler->mPendingReadRequests.size(), 5u);
+    EXPECT_EQ(handler->mQueue.size(), 1u);
+    EXPECT_EQ(mFolder->filesAsked.size(), 5u);
+    pumpAll();
+    EXPECT_EQ(mFolder->filesAsked.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(answers[i].result, FileManager::RC_SUCCESS) << i;
+        EXPECT_EQ(answers[i].bytes, "p") << i;
+    }
+}
+
+TEST_F(RemoteFilesTest, TwoReadsOfOnePathShareOneDownloadWithBuffersOfTheirOwn) {
+    put(mRemote, "Content/Tovik/Levels/cave.png", "cave bytes");
+    link(true);
+    pumpAll();
+    Answers answers;
+    for (size_t i = 0; i < 2; ++i) {
+        FileManager::getInstancePtr()->readFile("/Tovik/Levels/cave.png", answers.read(i), Answers::tag(i),
+                                                FileManager::PP_EXACT_NAME);
+    }
+    pumpAll();
+    EXPECT_EQ(mFolder->filesAsked.size(), 1u);
+    EXPECT_EQ(answers[0].bytes, "cave bytes");
+    EXPECT_EQ(answers[1].bytes, "cave bytes");
+    EXPECT_NE(answers[0].buffer, answers[1].buffer);
+}
+
+TEST_F(RemoteFilesTest, EqualNamesInTwoFoldersReadAtOnceKeepTheirOwnBytes) {
+    put(mRemote, "Content/Tovik/Levels/A/x.png", "from A");
+    put(mRemote, "Content/Tovik/Levels/B/x.png", "from B");
+    link(true);
+    pumpAll();
+    Answers answers;
+    FileManager::getInstancePtr()->readFile("/Tovik/Levels/A/x.png", answers.read(0), Answers::tag(0),
+                                            FileManager::PP_EXACT_NAME);
+    FileManager::getInstancePtr()->readFile("/Tovik/Levels/B/x.png", answers.read(1), Answers::tag(1),
+                                            FileManager::PP_EXACT_NAME);
+    pumpAll();
+    ASSERT_EQ(mFolder->localFiles.size(), 2u);
+    EXPECT_NE(mFolder->localFiles[0], mFolder->localFiles[1]);
+    EXPECT_EQ(answers[0].bytes, "from A");
+    EXPECT_EQ(answers[1].bytes, "from B");
+}
+
+TEST_F(RemoteFilesTest, ADownloadThatCannotBeOpenedFailsEveryWaitingRead) {
+    put(mRemote, "Content/Tovik/Levels/zz_gone.png", "soon gone");
+    link(true);
+    pumpAll();
+    mFolder->unreadableAfterDownload = true;
+    Answers answers;
+    for (size_t i = 0; i < 2; ++i) {
+        FileManager::getInstancePtr()->readFile("/Tovik/Levels/zz_gone.png", answers.read(i), Answers::tag(i),
+                                                FileManager::PP_EXACT_NAME);
+    }
+    pumpAll();
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(answers[i].arrived) << i;
+        EXPECT_EQ(answers[i].result, FileManager::RC_FILE_NOT_FOUND) << i;
+    }
+    EXPECT_TRUE(DropboxFileHandler::getInstancePtr()->mPendingReadRequests.empty());
+}
+
+TEST_F(RemoteFilesTest, AFailedFolderIsAnsweredFromTheCacheUntilTheCacheIsInvalidated) {
+    link(false);
+    Answers answers;
+    auto check = [&](size_t slot) {
+        const size_t before = remoteRequests();
+        FileManager::getInstancePtr()->fileExists("/Tovik/Levels/Gone/a.png", answers.exists(slot), Answers::tag(slot),
+                                                  FileManager::PP_EXACT_NAME);
+        return remoteRequests() - before;
+    };
+    EXPECT_GT(check(0), 0u);
+    EXPECT_EQ(check(1), 0u);
+    send(1006);
+    EXPECT_GT(check(2), 0u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(answers[i].exists) << i;
+}
+
+TEST_F(RemoteFilesTest, RemotePathsThatLeaveTheFolderAreRefused) {
+    fs::create_directories(mRemote / "Content/inside");
+    fs::create_symlink(mBundle.path(), mRemote / "Content/out");
+    fs::create_symlink(mRemote / "Content/inside", mRemote / "Content/alias");
+    const std::string root = TovikGameViewController::remoteRootPath();
+    Tovik::LocalDirRemoteFolder folder(mRemote.path(), root);
+    struct Case {
+        std::string path;
+        bool allowed;
+    } cases[] = {
+        {root, true},
+        {root + "/Content/inside/new.png", true},
+        {root + "/Content/alias/new.png", true},
+        {root + "/../x.png", false},
+        {root + "/Content/inside/../../../x.png", false},
+        {"/elsewhere/Content/x.png", false},
+        {root + "x/Content/x.png", false},
+        {root + "/Content/out/x.png", false},
+    };
+    for (const Case& c : cases) {
+        std::string local, reason;
+        EXPECT_EQ(folder.resolve(c.path, &local, &reason), c.allowed) << c.path << ": " << reason;
+    }
+
+    // Uploads through the bridge: one lands inside, one tries to climb out.
+    link(false);
+    const std::string source = mLibrary.write("level.png", "saved");
+    for (const char* destination : {"Content/Tovik/Levels/saved.png", "../escaped.png", "Content/out/escaped.png"}) {
+        PropertyList upload;
+        upload.setValueForKey("src", Property(source));
+        upload.setValueForKey("dest", Property(destination));
+        send(1005, upload);
+    }
+    EXPECT_TRUE(fs::exists(mRemote / "Content/Tovik/Levels/saved.png"));
+    EXPECT_FALSE(fs::exists(fs::path(mRemote.path()).parent_path() / "escaped.png"));
+    EXPECT_FALSE(fs::exists(mBundle / "escaped.png"));
+}
+
+TEST_F(RemoteFilesTest, AnUnchangedTweakFileIsNotFetchedAgainAndEachNewerOneReloadsOnce) {
+    const std::string tweak = "Content/Tovik/Data/tweakables.csv";
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;1.5\n");
+    const auto setTime = [&](int seconds) {
+        fs::last_write_time(mRemote / tweak, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+    };
+    setTime(0);
+    link(false, tweak);
+    float flow = 0.0f;
+    Quendal::ValueTweaker::mapTweakableValue("flow", &flow, this);
+    EXPECT_FLOAT_EQ(flow, 1.5f);
+    const auto downloads = [&]() {
+        return std::count(mFolder->filesAsked.begin(), mFolder->filesAsked.end(),
+                          TovikGameViewController::remoteRootPath() + "/" + tweak);
+    };
+    EXPECT_EQ(downloads(), 1);
+    // 10 s after a download, then every 5 s while unchanged.
+    for (int step = 0; step < 3; ++step) {
+        mNow += step == 0 ? 10.0 : 5.0;
+        pumpAll();
+    }
+    EXPECT_EQ(downloads(), 1);
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;2.5\n");
+    setTime(30);
+    mNow += 5.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 2);
+    EXPECT_FLOAT_EQ(flow, 2.5f);
+    mNow += 10.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 2);
+    Quendal::ValueTweaker::removeMappingsForOwner(this);
+}
+
+TEST_F(RemoteFilesTest, LoggedInAnswersOneAndLogoutTakesTheHandlerOut) {
+    put(mRemote, "Content/Tovik/Levels/cave.png", "c");
+    link(false);
+    send(1007);
+    EXPECT_EQ(mHeard.last(1008)->mProperties.getValueForKey("loggedIn")->asInt(), 1);
+    send(1009);
+    send(1007);
+    EXPECT_EQ(mHeard.last(1008)->mProperties.getValueForKey("loggedIn")->asInt(), 0);
+    const size_t before = remoteRequests();
+    Answers answers;
+    FileManager::getInstancePtr()->fileExists("/Tovik/Levels/cave.png", answers.exists(0), Answers::tag(0),
+                                              FileManager::PP_EXACT_NAME);
+    EXPECT_EQ(remoteRequests(), before);
+}
+
+TEST_F(RemoteFilesTest, AFolderThatIsNotThereFailsTheSignInAndTheBootGoesOnWithoutTheHandler) {
+    auto folder = std::make_unique<TestSupport::TickRemoteFolder>(
+        mRemote / "missing", TovikGameViewController::remoteRootPath(), false);
+    mController->createDropboxResources(std::move(folder), "Content/Tovik/Data/tweakables.csv");
+    EXPECT_TRUE(mController->dropboxInitComplete());
+    EXPECT_FALSE(mController->shouldAddDropboxHandler());
+    EXPECT_TRUE(mController->bootingUp());
+    EXPECT_EQ(DropboxFileHandler::getInstancePtr()->mResources, nullptr);
+}
+
+}  // namespace
