@@ -45,10 +45,11 @@ const int kPlayColumns = 80;
 const int kPlayRows = 120;
 const size_t kLevelsAPack = 10;
 
-// Catalogued levels still painted as 80 x 48 strips, with no goal to win:
-// each is to be repainted at the play screen's shape, given a goal, with a
-// dig script beside its source, and then struck from here. Several engine
-// tests read their terrain as it is, so those tests move with them.
+// Catalogued levels still painted as 80 x 48 strips, with no dig script:
+// each is to be repainted at the play screen's shape (goal_basin keeping its
+// goal, the others given one), with a script beside its source, and then
+// struck from here. Several engine tests read their terrain as it is, so
+// those tests move with them.
 const std::set<std::string> kStillToRepaint = {"goal_basin", "sandbox", "fluids_and_ice", "objects_machines"};
 
 // Listed packs that do not hold their ten levels yet.
