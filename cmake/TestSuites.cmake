@@ -16,6 +16,7 @@ set(TOVIK_LONG_SUITES
   "tovik_flow_tests.PopupTest=38"
   "tovik_flow_tests.PlayScreenTest=29"
   "tovik_world_tests.WorldGLTest=28"
+  "tovik_world_tests.CatalogueLevelsTest=30"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
   "tovik_shell_tests.AppScriptTest=90"

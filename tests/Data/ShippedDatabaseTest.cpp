@@ -109,7 +109,10 @@ TEST_F(ShippedDatabaseTest, PacksOfEachStory) {
         EXPECT_GE(GameSettings::getLevelCountForChapter(s.first), 2);
         EXPECT_EQ(column("ID", "LevelPackInfo", "PackName = ? AND ID < 0", s.bonus).size(), 1u);
         EXPECT_EQ(GameSettings::getLevelCountForChapter(s.bonus), 1);
-        EXPECT_EQ(GameSettings::getTotalStarCount(s.storyline), 3 * GameSettings::getLevelCountForChapter(s.first));
+        // Three stars a level of every pack the story lists.
+        int levels = 0;
+        for (const std::string& pack : listed) levels += GameSettings::getLevelCountForChapter(pack);
+        EXPECT_EQ(GameSettings::getTotalStarCount(s.storyline), 3 * levels);
     }
     // The secret cavern, the story hub's two hidden levels, the gallery's
     // special level and the credits' level.

@@ -2,6 +2,7 @@
 // steps, and a failing exit for a level whose object does not load.
 
 #include "WorldTestSupport.h"
+#include "support/PngFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -111,4 +112,33 @@ TEST(LevelSimTest, AnObjectThatFailsToLoadFailsTheRun) {
     EXPECT_EQ(levelsim(whole + " 60").exitCode, 0);
 }
 
+
+// The contact sheet: one cell of the play screen's shape (64 x 96 pixels) a
+// level, nine to a row, the unused cells left black; a level that does not
+// load fails the run and leaves its cell black.
+TEST(LevelSimTest, TheContactSheetDrawsEachLevelInItsCell) {
+    const std::string sheet = WorldTest::uniquePath("sheet", ".png");
+    const std::string strip = WorldTest::writeLevel(std::vector<std::string>(16, std::string(40, '1')));
+    const std::string missing = WorldTest::tempDir() + "/no_such_level.png";
+    const SimRun run = levelsim("--contact " + sheet + " deep_first_dig " + strip + " " + missing);
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(sheet, width, height, rgba));
+    ASSERT_EQ(width, 9 * 64);
+    ASSERT_EQ(height, 96);
+    const auto lit = [&](int cell) {
+        int count = 0;
+        for (int y = 0; y < 96; ++y) {
+            for (int x = cell * 64; x < (cell + 1) * 64; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+                count += p[0] + p[1] + p[2] > 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(lit(0), 64 * 96) << "the portrait level fills its cell";
+    EXPECT_GT(lit(1), 0);
+    for (int cell = 2; cell < 9; ++cell) EXPECT_EQ(lit(cell), 0) << cell;
+}
 }  // namespace

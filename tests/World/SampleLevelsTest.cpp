@@ -153,7 +153,7 @@ protected:
     };
     static std::vector<Touch> digScript() {
         std::vector<Touch> touches;
-        std::ifstream in(std::string(TOVIK_SOURCE_DIR) + "/tools/levelsim/portal.dig");
+        std::ifstream in(std::string(TOVIK_SOURCE_DIR) + "/tools/levelpaint/sources/objects_portal.dig");
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream words(line);

@@ -16,6 +16,13 @@
 // view; --door-png the first goal's first door close up. After the objects'
 // columns each line tells whether the level is won or lost.
 //
+//   levelsim --contact <out.png> [<level>...]
+//
+// writes a contact sheet instead: the first frame of each level named (every
+// level of the built catalogue, the calendar's aside, when none is), nine to
+// a row, each in a cell of the play screen's portrait shape, so a level that
+// does not fill the screen shows a black band.
+//
 // The objects write to a copy of the built game database, as they write to
 // the player's in the game (a gnome lost counts there). The run exits with 1
 // when the level, an object of it or the database cannot be loaded, and with
@@ -32,6 +39,7 @@
 #include "IO/FileManager.h"
 #include "Sound/Audio/System.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Interactive/Door.h"
 #include "Interactive/InteractiveObject.h"
@@ -303,14 +311,126 @@ private:
     std::string mPath;
 };
 
+// The contact sheet's cells: the play screen's portrait shape, nine a row,
+// as many rows as the headless surface holds.
+const int kSheetColumns = 9;
+const int kCellWidth = 64;
+const int kCellHeight = 96;
+
+// Every catalogued level but the calendar's dated ones, in ID order.
+std::vector<std::string> catalogueLevels() {
+    std::vector<std::string> levels;
+    Quendal::DatabaseIterator rows(Quendal::MAIN_DATABASE_ID, "SELECT Filename FROM LevelInfo WHERE Type != 2 ORDER BY ID");
+    while (rows.next()) levels.push_back(rows.getStringAtIndex(0));
+    return levels;
+}
+
+std::string levelPath(const std::string& level) {
+    if (level.find('/') == std::string::npos && level.find('.') == std::string::npos) return "/Tovik/Levels/" + level + ".png";
+    if (level.size() < 4 || level.compare(level.size() - 4, 4, ".png") != 0) return level + ".png";
+    return level;
+}
+
+// Draws the level's first frame into its cell, the camera at the cell's
+// shape round the level's middle; false when the level does not load.
+bool drawCell(const std::string& level, int index, int rows) {
+    std::srand(unsigned(kDefaultSeed));
+    std::unique_ptr<Tovik::World> world(new Tovik::World(0.8f, 90));
+    giveWorldTextures(*world);
+    LoadDone done;
+    world->loadLevel(levelPath(level), Quendal::makeCallback(&done, &LoadDone::done));
+    if (done.calls != 1 || world->mFluids == nullptr || world->mGrid == nullptr) return false;
+    world->preUpdate(TK::PhysicsUpdateRate);
+    world->update(TK::PhysicsUpdateRate);
+    world->postUpdate(TK::PhysicsUpdateRate);
+    const Quendal::AABB& bounds = world->mBounds;
+    const Quendal::Vector2 extent = bounds.Max - bounds.Min;
+    const float aspect = float(kCellHeight) / float(kCellWidth);
+    Quendal::Vector2 size(std::max(extent.X, extent.Y / aspect), std::max(extent.Y, extent.X * aspect));
+    const int column = index % kSheetColumns;
+    const int row = index / kSheetColumns;
+    // GL counts rows from the bottom of the surface.
+    Quendal::GraphicsGL::setViewport(column * kCellWidth, (rows - 1 - row) * kCellHeight + (kPictureSize - rows * kCellHeight),
+                                     kCellWidth, kCellHeight);
+    Quendal::SpriteBatch batch;
+    Quendal::Vector2 centre = (bounds.Min + bounds.Max) * 0.5f;
+    Quendal::SpriteBatch::setCameraProjectionMatrix(centre, size);
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    world->draw(&batch, centre, size, Tovik::World::DP_TERRAIN | Tovik::World::DP_FLUID | Tovik::World::DP_OBJECTS);
+    batch.flush();
+    return true;
+}
+
+int writeContactSheet(int argc, char** argv) {
+    const std::string out = argv[2];
+    std::vector<std::string> levels(argv + 3, argv + argc);
+    if (levels.empty()) levels = catalogueLevels();
+    const int rows = (int(levels.size()) + kSheetColumns - 1) / kSheetColumns;
+    if (levels.empty() || rows * kCellHeight > kPictureSize) {
+        std::fprintf(stderr, "levelsim: a contact sheet holds 1 to %d levels, not %zu\n",
+                     kSheetColumns * (kPictureSize / kCellHeight), levels.size());
+        return 2;
+    }
+    Quendal::GraphicsGL::setViewport(0, 0, kPictureSize, kPictureSize);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int failed = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (!drawCell(levels[i], int(i), rows)) {
+            std::fprintf(stderr, "levelsim: level '%s' did not load\n", levels[i].c_str());
+            ++failed;
+        }
+    }
+    const int width = kSheetColumns * kCellWidth;
+    const int height = rows * kCellHeight;
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    glReadPixels(0, kPictureSize - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<uint8_t> flipped(pixels.size());
+    const size_t stride = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) std::copy_n(&pixels[size_t(height - 1 - y) * stride], stride, &flipped[size_t(y) * stride]);
+    if (!ToolImages::writePng(out, flipped.data(), width, height)) {
+        std::fprintf(stderr, "levelsim: could not write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%zu levels -> %s (%d x %d)\n", levels.size(), out.c_str(), width, height);
+    return failed > 0 ? 1 : 0;
+}
+
+// The platform, the content folder and the database copy every run needs.
+bool setUpRun(DatabaseCopy& database) {
+    if (!Headless::makeHeadlessContext(kPictureSize)) {
+        std::fprintf(stderr, "levelsim: no OpenGL ES context\n");
+        return false;
+    }
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    if (!database.open()) {
+        std::fprintf(stderr, "levelsim: the game database %s could not be opened\n", TOVIK_BUILT_DATABASE);
+        return false;
+    }
+    setUpPlatform();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--contact") == 0) {
+        int result = 1;
+        {
+            DatabaseCopy database;
+            if (setUpRun(database)) result = writeContactSheet(argc, argv);
+        }
+        Quendal::SoundManager::teardown();
+        return result;
+    }
     Options options;
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: levelsim <level> <steps> [--dig <script>] [--png <out.png>] [--seed <n>]\n"
-                     "                [--door-png <out.png>] [--dig <second> <column>,<row> <column>,<row>]...\n");
+                     "                [--door-png <out.png>] [--dig <second> <column>,<row> <column>,<row>]...\n"
+                     "       levelsim --contact <out.png> [<level>...]\n");
         return 2;
     }
     const std::string level = options.level;

@@ -360,6 +360,10 @@ TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInThe
                                "WHERE PackName='LP_ONE'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    // World select would open on the second pack those stars unlock; with it
+    // out of the list the script's tap lands on the first.
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelPackInfo SET Hidden=1 WHERE PackName='LP_TWO'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
                                           "/shell/share_pack.txt --user-dir " + user,
