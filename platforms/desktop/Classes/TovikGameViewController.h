@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace Quendal {
-struct Message;
+class Message;
 class PropertyList;
 }
 

@@ -160,9 +160,11 @@ void TovikGameViewController::setupContentService() {
                 {DownloadCancelledNotification, &TovikGameViewController::downloadCancelled},
                 {DownloadProgressUpdateNotification, &TovikGameViewController::downloadProgress},
             };
-            for (const auto& [name, method] : observers) {
+            for (const auto& observer : observers) {
+                const auto method = observer.second;
                 mDownloadObservers.push_back(center.addObserver(
-                    name, nullptr, [this, method](const Notification& notification) { (this->*method)(notification); }));
+                    observer.first, nullptr,
+                    [this, method](const Notification& notification) { (this->*method)(notification); }));
             }
         }
         mBuildAssetCatalog = true;
