@@ -66,6 +66,25 @@ void ZQScreen::_drawWidgets() {
     mSpriteBatch.flush();
 }
 
+void ZQScreen::_drawWidgetsOverShade() {
+    _setScreenProjection();
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
+    mSpriteBatch.flush();
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 1, 1);
+    mSpriteBatch.flush();
+    // Straight alpha for the top layers: our glyphs and interface pictures
+    // are not premultiplied, and under (ONE, ONE_MINUS_SRC_ALPHA) a glyph
+    // shows as a block.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 2, -1);
+    mSpriteBatch.flush();
+}
+
 void ZQScreen::handleFocus(Widget* widget, FocusEvent event) {
     if (widget == nullptr || widget->mWidgetType != Quendal::WT_PUSH_BUTTON || !widget->mEnabled) return;
     if (static_cast<Quendal::Widget_PushButton*>(widget)->mReactOnDown) return;

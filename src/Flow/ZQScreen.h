@@ -73,6 +73,11 @@ protected:
     // view 0.11 back so z = 0 lies between them) with straight-alpha
     // blending, every widget, flushed.
     void _drawWidgets();
+    // The widgets of a screen over a darkened backdrop: layer 0 with straight
+    // alpha, layer 1 multiplied into what lies below (its shade), then the
+    // layers above with straight alpha again, which is also what the screens
+    // drawn next expect.
+    void _drawWidgetsOverShade();
     // The screens' own projection alone (screen points, y down, near 0.1 and
     // far 1.0, the model view 0.11 back), for a screen that draws more than
     // its widgets.

@@ -238,22 +238,7 @@ void Screen_AgeGate::draw(int layer) {
         _drawWidgets();
         return;
     }
-    _setScreenProjection();
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
-    mSpriteBatch.flush();
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 1, 1);
-    mSpriteBatch.flush();
-    // Straight alpha for the top layers: our glyphs and interface pictures
-    // are not premultiplied, and under (ONE, ONE_MINUS_SRC_ALPHA) a glyph
-    // shows as a block. It is also what the screens drawn next expect.
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 2, -1);
-    mSpriteBatch.flush();
+    _drawWidgetsOverShade();
 }
 
 }  // namespace Tovik
