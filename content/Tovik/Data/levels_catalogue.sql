@@ -25,7 +25,7 @@ VALUES
     (9, 1000, 'LP_SECRET', 1, 1, 0, 'LP_SECRET_TITLE', 'LP_SECRET_SUBTITLE', 'PACK_LOCKED', 'lp_secret.png', 'pack_frame.png', 'pack_locked.png', 0, 'lp_secret'),
     (10, 1001, 'LP_ZORB_ONE', 0, 1, 0, 'LP_ZORB_ONE_TITLE', 'LP_ZORB_ONE_SUBTITLE', 'PACK_LOCKED', 'lp_zorb_one.png', 'zorb_pack_frame.png', 'pack_locked.png', 1, 'lp_zorb_one'),
     (11, 1001, 'LP_ZORB_TWO', 0, 0, 12, 'LP_ZORB_TWO_TITLE', 'LP_ZORB_TWO_SUBTITLE', 'PACK_LOCKED', 'lp_zorb_two.png', 'zorb_pack_frame.png', 'pack_locked.png', 1, 'lp_zorb_two'),
-    (12, 1001, 'LP_ZORB_THREE', 0, 0, 24, 'LP_ZORB_THREE_TITLE', 'LP_ZORB_THREE_SUBTITLE', 'PACK_LOCKED', 'lp_zorb_three.png', 'zorb_pack_frame.png', 'pack_locked.png', 1, 'lp_zorb_three'),
+    (12, 1001, 'LP_ZORB_THREE', 1, 0, 24, 'LP_ZORB_THREE_TITLE', 'LP_ZORB_THREE_SUBTITLE', 'PACK_LOCKED', 'lp_zorb_three.png', 'zorb_pack_frame.png', 'pack_locked.png', 1, 'lp_zorb_three'),
     (20, 1002, 'LP_AGENTS_ONE', 0, 1, 0, 'LP_AGENTS_ONE_TITLE', 'LP_AGENTS_ONE_SUBTITLE', 'PACK_LOCKED', 'lp_agents_one.png', 'agents_pack_frame.png', 'pack_locked.png', 1, 'lp_agents_one'),
     (21, 1002, 'LP_AGENTS_TWO', 0, 0, 12, 'LP_AGENTS_TWO_TITLE', 'LP_AGENTS_TWO_SUBTITLE', 'PACK_LOCKED', 'lp_agents_two.png', 'agents_pack_frame.png', 'pack_locked.png', 1, 'lp_agents_two'),
     (22, 1002, 'LP_AGENTS_THREE', 0, 0, 24, 'LP_AGENTS_THREE_TITLE', 'LP_AGENTS_THREE_SUBTITLE', 'PACK_LOCKED', 'lp_agents_three.png', 'agents_pack_frame.png', 'pack_locked.png', 1, 'lp_agents_three'),
