@@ -4,7 +4,8 @@
 //
 //   assetserver [--port N] [--content DIR]
 //
-// --port: the port to listen on (default 8765). --content: the game's content
+// --port: the port to listen on (default 8765; 0: any free one, printed on
+// the first line). --content: the game's content
 // folder, from which the story pack takes one of our villain levels (default
 // the source tree's content/ beside this program's sources).
 //
@@ -151,7 +152,9 @@ int main(int argc, char** argv) {
     std::string content = TOVIK_SOURCE_CONTENT;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--port") == 0) {
-            port = std::atoi(argv[i + 1]);
+            char* end = nullptr;
+            const long value = std::strtol(argv[i + 1], &end, 10);
+            port = (*argv[i + 1] != '\0' && *end == '\0' && value >= 0 && value <= 65535) ? int(value) : -1;
         } else if (std::strcmp(argv[i], "--content") == 0) {
             content = argv[i + 1];
         } else {
@@ -159,7 +162,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (argc % 2 == 0 || port <= 0 || port > 65535) {
+    if (argc % 2 == 0 || port < 0 || port > 65535) {
         std::fprintf(stderr, "usage: assetserver [--port N] [--content DIR]\n");
         return 2;
     }
@@ -192,11 +195,14 @@ int main(int argc, char** argv) {
         res.status = 404;
         res.set_content("no such asset", "text/plain");
     });
-    std::printf("assetserver: http://127.0.0.1:%d/vosk/api/\n", port);
-    std::fflush(stdout);
-    if (!server.listen("127.0.0.1", port)) {
+    // Port 0 takes any free port; the printed address names the one taken,
+    // so a test can start the server beside others without a clash.
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
         std::fprintf(stderr, "assetserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
-    return 0;
+    std::printf("assetserver: http://127.0.0.1:%d/vosk/api/\n", bound);
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
 }

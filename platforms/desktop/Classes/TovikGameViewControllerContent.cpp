@@ -568,12 +568,36 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script) {
     }
 }
 
+namespace {
+
+// The game's screens know a story pack only by its PlayerData state (1 needs
+// download, 2 installed); the shell's record is the pack's "Content". The
+// shipped database says installed, so a new install whose pack folder holds
+// nothing goes to needs download here, at the first launch, and the hub offers
+// the pack. Without a service nothing could be fetched: the bundle's copy is
+// all there is and the state is left as it stands, or the story's later packs
+// would wait for a download that can never come.
+int resynchronizedPackState_internal(int state, const StoryPackAssetManager& pack) {
+    if (state != 2 || !ContentFiles::serviceConfigured()) return state;
+    return ContentFiles::isFolder(pack.folder() + "/Content") ? state : 1;
+}
+
+}  // namespace
+
 void TovikGameViewController::synchronizeZorbPackState() {
-    if (mZorbPackAssetManager) mZorbPackAssetManager->synchronizeState();
+    if (!mZorbPackAssetManager) return;
+    mZorbPackAssetManager->synchronizeState();
+    const int state = GameSettings::getZorbPackStateInDB();
+    const int now = resynchronizedPackState_internal(state, *mZorbPackAssetManager);
+    if (now != state) GameSettings::setZorbPackStateInDB(now);
 }
 
 void TovikGameViewController::synchronizeAgentsPackState() {
-    if (mAgentsPackAssetManager) mAgentsPackAssetManager->synchronizeState();
+    if (!mAgentsPackAssetManager) return;
+    mAgentsPackAssetManager->synchronizeState();
+    const int state = GameSettings::getAgentsPackStateInDB();
+    const int now = resynchronizedPackState_internal(state, *mAgentsPackAssetManager);
+    if (now != state) GameSettings::setAgentsPackStateInDB(now);
 }
 
 void TovikGameViewController::deleteZorbPackContent() {

@@ -135,8 +135,14 @@ bool App::start() {
     const DeviceInfo device = DeviceInfo::fromSettings(mSettings, displayWidth, displayHeight);
     DeviceInfo::setShared(device);
 
-    const std::string library = mSettings.userDir.empty() ? defaultUserDir() : mSettings.userDir;
-    if (!makeFolderWithParents(library)) return false;
+    const std::string given = mSettings.userDir.empty() ? defaultUserDir() : mSettings.userDir;
+    if (!makeFolderWithParents(given)) return false;
+    // The download copier writes only to absolute paths (a file URL has no
+    // relative form), so a folder given as "player" is taken from where the
+    // program started, once, before anything keeps a path below it.
+    std::error_code absoluteError;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, absoluteError);
+    const std::string library = absoluteError ? given : absolute.string();
     mLibrary = library;
     mSettings.loadFiles();
 

@@ -193,6 +193,42 @@ TEST_F(StoryPackServiceTest, SynchronisingUnmarksAPackWhoseContentIsGone) {
     }
 }
 
+// The game's screens read a pack's PlayerData state; the launch's check makes
+// it follow the pack folder, and only towards needs download.
+TEST_F(StoryPackServiceTest, TheLaunchCheckOffersAPackWhoseFolderIsEmpty) {
+    struct Case {
+        const char* label;
+        bool service;
+        const char* row;
+        const char* folder;
+        long long before;
+        bool contentThere;
+        long long after;
+    } cases[] = {
+        {.label = "installed, folder empty", .service = true, .row = "ZorbPackState", .folder = "zorbiap-v4",
+         .before = 2, .contentThere = false, .after = 1},
+        {.label = "installed, content there", .service = true, .row = "ZorbPackState", .folder = "zorbiap-v4",
+         .before = 2, .contentThere = true, .after = 2},
+        {.label = "needs download, content there", .service = true, .row = "ZorbPackState", .folder = "zorbiap-v4",
+         .before = 1, .contentThere = true, .after = 1},
+        {.label = "no service to fetch it from", .service = false, .row = "ZorbPackState", .folder = "zorbiap-v4",
+         .before = 2, .contentThere = false, .after = 2},
+        {.label = "the agents' pack", .service = true, .row = "AgentsPackState", .folder = "agentsiap-v5",
+         .before = 2, .contentThere = false, .after = 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(vosk());
+        setRow(c.row, c.before);
+        if (c.contentThere) std::filesystem::create_directories(vosk() + "/" + c.folder + "/Content");
+        ContentFiles::setServiceConfigured(c.service);
+        makeController();
+        setUpService();
+        send(MID_SyncContentPackStates);
+        EXPECT_EQ(row(c.row), c.after) << c.label;
+    }
+    ContentFiles::setServiceConfigured(true);
+}
+
 TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
     setUpService();
     struct Case {

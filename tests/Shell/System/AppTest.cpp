@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,22 +54,25 @@ ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& 
     return run;
 }
 
-// The user's 'EDOB' value; -1 without one.
-int storedAge(const std::string& database) {
+// A PlayerData value of the user's database; -1 without the row.
+long long playerValue(const std::string& database, const char* name) {
     sqlite3* db = nullptr;
-    int age = -1;
+    long long value = -1;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT EventValue FROM PlayerData WHERE EventName = 'EDOB'", -1, &row,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW) {
-            age = sqlite3_column_int(row, 0);
+        if (sqlite3_prepare_v2(db, "SELECT EventValue FROM PlayerData WHERE EventName = ?", -1, &row, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(row, 1, name, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(row) == SQLITE_ROW) value = sqlite3_column_int64(row, 0);
         }
         sqlite3_finalize(row);
     }
     sqlite3_close(db);
-    return age;
+    return value;
 }
+
+// The user's 'EDOB' value; -1 without one.
+int storedAge(const std::string& database) { return static_cast<int>(playerValue(database, "EDOB")); }
 
 TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     TestSupport::TempDir dir;
@@ -399,4 +405,112 @@ TEST(AppScriptTest, TheLevelBrowserPlaysALevelOfTheRemoteFolder) {
     EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("-cave.png"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("-cave.xml"), std::string::npos) << run.out;
+}
+
+namespace {
+
+// tools/assetserver on a free loopback port, for as long as this lives; what
+// it printed (one line a request) is read once it has been stopped.
+class AssetServerProcess {
+public:
+    AssetServerProcess() {
+        const std::string program = (std::filesystem::path(TOVIK_PROGRAM).parent_path() / "tools/assetserver").string();
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
+                        nullptr};
+        if (posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv, environ) != 0) mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        mOut = fdopen(out[0], "r");
+        char line[256];
+        // "assetserver: http://127.0.0.1:PORT/vosk/api/" once it listens.
+        if (mOut != nullptr && mPid > 0 && std::fgets(line, sizeof line, mOut) != nullptr) {
+            const std::string text = line;
+            const size_t at = text.find("http://");
+            if (at != std::string::npos) mRoot = text.substr(at, text.find_last_not_of("\n") + 1 - at);
+        }
+    }
+    ~AssetServerProcess() { stop(); }
+
+    const std::string& root() const { return mRoot; }
+
+    // Ends the server; its printed requests.
+    std::string stop() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+        if (mOut != nullptr) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, mOut) != nullptr) mPrinted += buffer;
+            fclose(mOut);
+            mOut = nullptr;
+        }
+        return mPrinted;
+    }
+
+private:
+    pid_t mPid = -1;
+    FILE* mOut = nullptr;
+    std::string mRoot;
+    std::string mPrinted;
+};
+
+}  // namespace
+
+// The villain's story pack from a new install's hub, end to end: the asset
+// server's pack is listed, fetched and unpacked into the pack folder, the
+// pop-up hears its progress and the news that it is in, the pack's script
+// adds its row, and the story opens on its world select. The user folder is
+// named relative to the run's folder, as the README's commands name theirs.
+TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((user + "/tovik.db").c_str(), &db), SQLITE_OK);
+    // A star of the hero's story: the hub's download button waits for one.
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                               "WHERE Filename='/Tovik/Levels/goal_basin'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2) << "the shipped state";
+    AssetServerProcess server;
+    ASSERT_FALSE(server.root().empty()) << "the asset server did not start";
+    const ProgramRun run = runProgram("--headless --log-level 0 --asset-root " + server.root() + " --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/story_pack.txt --user-dir user --dump-frame pack.png",
+                                      dir, true, dir.path());
+    const std::string requests = server.stop();
+    // The run logs every message its receivers hear: its end says enough.
+    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << end;
+    EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << end;
+    EXPECT_NE(requests.find("/listassets/splorvik-v4-zorbiap?"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("/downloadasset/splorvik-v4-zorbiap/zorbiap?"), std::string::npos) << requests;
+    // In this order: the network test's answer, progress, the pack in, its script.
+    const std::vector<std::string> steps = {
+        "Screen_ZorbDownload::messageRx( 1035", "Screen_ZorbDownload::messageRx( 1135",
+        "Screen_ZorbDownload::messageRx( 1136",
+        "attempting to run update script: /Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"};
+    size_t from = 0;
+    for (const std::string& step : steps) {
+        const size_t at = run.out.find(step, from);
+        ASSERT_NE(at, std::string::npos) << step << " not after the step before it";
+        from = at;
+    }
+    EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2);
+    EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackContentInstalled"), 1) << "the pack script's row";
+    const std::string pack = user + "/VOSK/zorbiap-v4";
+    EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/Content/Tovik/Levels/zorb_pack_pools.xml"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/zorbiapLocalVoskCatalog.plist"));
+    EXPECT_FALSE(std::filesystem::exists(pack + "/zorbiapcontent.zip"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
 }
