@@ -159,7 +159,8 @@ TEST_F(PlayerDataSerializerTest, ARecordNewToTheCopyStillReachesItsRowAndAnUnkno
                                                  "Unlocked = 1 AND PackName IN ('LP_ONE', 'LP_TWO', 'LP_THREE') ORDER BY ID"));
     EXPECT_EQ("COLL_BELL:01\nCOLL_MAP:11\n", progressOf("SELECT BaseName || ':' || Unlocked || HasViewed FROM "
                                                         "CollectibleInfo WHERE Unlocked + HasViewed > 0 ORDER BY 1"));
-    EXPECT_EQ("2\n", progressOf("SELECT ID FROM ZorbChallengeInfo WHERE Completed = 1"));
+    EXPECT_EQ("2\n7\n8\n9\n", progressOf("SELECT ID FROM ZorbChallengeInfo WHERE Completed = 1 ORDER BY ID"))
+        << "2 merged; 7 to 9 ship won";
     EXPECT_EQ("Kettle:10\nRADIO:10\n", progressOf("SELECT Basename || ':' || Unlocked || HasViewed FROM "
                                                   "EvilObjectInfo WHERE Unlocked + HasViewed > 0 ORDER BY 1"));
     EXPECT_EQ("2:C;99:C;", PlayerDataSerializer::serializeChallengeInfo()) << "numeric order";
@@ -203,7 +204,7 @@ TEST_F(PlayerDataSerializerTest, LocalTablesBecomeRecordsInKeyOrderAndResetEmpti
     EXPECT_TRUE(PlayerDataSerializer::initAndMergeLocalInfo());
     const CloudTexts texts = serialized();
     EXPECT_EQ(0u, texts[PACKS].find("LP_AGENTS_BONUS:U;LP_AGENTS_FOUR:u;LP_AGENTS_ONE:U;")) << texts[PACKS];
-    EXPECT_EQ(0u, texts[LEVELS].find("L_AGENTS_BONUS_SLOPE:0,u,0,0,;")) << texts[LEVELS];
+    EXPECT_EQ(0u, texts[LEVELS].find("L_AGENTS_BONUS_PILLAR:0,u,0,0,;L_AGENTS_BONUS_SLOPE:0,u,0,0,;")) << texts[LEVELS];
     EXPECT_NE(std::string::npos, texts[LEVELS].find(";L_GOAL_BASIN:3,U,4,9000,COLL_COMPASS;")) << texts[LEVELS];
     EXPECT_EQ(0u, texts[ACHIEVEMENTS].find("ACH_ALL_BONUSES:0;ACH_ALL_FILES:0;ACH_CONFIDENCE:127;"
                                            "ACH_EFFICIENT_CUT:255;"))
@@ -211,7 +212,7 @@ TEST_F(PlayerDataSerializerTest, LocalTablesBecomeRecordsInKeyOrderAndResetEmpti
     EXPECT_EQ("COLL_ANCHOR:uv;COLL_BELL:uv;COLL_BUCKET:uv;COLL_COMPASS:uv;COLL_CUP:uv;COLL_KETTLE:uv;COLL_LANTERN:uv;COLL_MAP:uv;"
               "COLL_SPYGLASS:uv;COLL_TROWEL:uv;",
               texts[COLLECTIBLES]);
-    EXPECT_EQ("1:c;2:c;3:C;", texts[CHALLENGES]);
+    EXPECT_EQ("1:c;2:c;3:C;7:C;8:C;9:C;", texts[CHALLENGES]) << "7 to 9 ship won";
     EXPECT_EQ("Bellows:uv;Clock:uv;Kettle:uv;Lamp:uV;RADIO:Uv;Toaster:uv;", texts[EVIL_OBJECTS]);
     EXPECT_FALSE(PlayerDataSerializer::initAndMergeLocalInfo()) << "nothing new the second time";
 
@@ -270,7 +271,7 @@ TEST_F(PlayerDataSerializerTest, TwoDatabasesTradingTextsBothEndAtTheMaximum) {
         EXPECT_NE(std::string::npos, merged[side].find("Clock:11\n")) << names[side];
         EXPECT_EQ(127, PlayerDataSerializer::progressFromPercent(float(percentOf("ACH_CONFIDENCE")))) << names[side];
         EXPECT_EQ(255, PlayerDataSerializer::progressFromPercent(float(percentOf("ACH_ALL_FILES")))) << names[side];
-        EXPECT_EQ("1\n2\n", progressOf("SELECT ID FROM ZorbChallengeInfo WHERE Completed = 1 ORDER BY ID"));
+        EXPECT_EQ("1\n2\n7\n8\n9\n", progressOf("SELECT ID FROM ZorbChallengeInfo WHERE Completed = 1 ORDER BY ID"));
     }
     // Side A keeps its own 50 for the achievement (nothing lowered); B holds
     // the same progress written back from it.

@@ -91,10 +91,11 @@ TEST_F(ShippedDatabaseTest, PacksOfEachStory) {
         int listed;
         const char* first;
         const char* bonus;
+        int bonusLevels;  // the challenge stories: one for each group of challenges
     } stories[] = {
-        {1000, 9, "LP_ONE", "LP_BONUS"},
-        {1001, 3, "LP_ZORB_ONE", "LP_BONUS_ZORB"},
-        {1002, 4, "LP_AGENTS_ONE", "LP_AGENTS_BONUS"},
+        {1000, 9, "LP_ONE", "LP_BONUS", 1},
+        {1001, 3, "LP_ZORB_ONE", "LP_BONUS_ZORB", 2},
+        {1002, 4, "LP_AGENTS_ONE", "LP_AGENTS_BONUS", 2},
     };
     for (const auto& s : stories) {
         SCOPED_TRACE(s.storyline);
@@ -108,15 +109,15 @@ TEST_F(ShippedDatabaseTest, PacksOfEachStory) {
         EXPECT_TRUE(GameSettings::onLastPackInStory());
         EXPECT_GE(GameSettings::getLevelCountForChapter(s.first), 2);
         EXPECT_EQ(column("ID", "LevelPackInfo", "PackName = ? AND ID < 0", s.bonus).size(), 1u);
-        EXPECT_EQ(GameSettings::getLevelCountForChapter(s.bonus), 1);
+        EXPECT_EQ(GameSettings::getLevelCountForChapter(s.bonus), s.bonusLevels);
         // Three stars a level of every pack the story lists.
         int levels = 0;
         for (const std::string& pack : listed) levels += GameSettings::getLevelCountForChapter(pack);
         EXPECT_EQ(GameSettings::getTotalStarCount(s.storyline), 3 * levels);
     }
-    // The secret cavern, the story hub's two hidden levels, the gallery's
-    // special level and the credits' level.
-    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 5);
+    // The secret cavern, the story hub's two hidden levels, the gallery's,
+    // the achievements' and the challenges' special levels and the credits' level.
+    EXPECT_EQ(GameSettings::getLevelCountForChapter("LP_SECRET"), 7);
 }
 
 // The hub runs these texts as they are: each must be one read-only

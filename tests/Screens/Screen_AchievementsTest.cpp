@@ -143,7 +143,13 @@ TEST_F(AchievementsTest, AnEarnedUnviewedOneShowsTheBadgeUntilTappedAndEveryTapW
     EXPECT_EQ(dialogue.getValueForKey("Body")->asString(), TextManager::getString("ACH_NEW_DONE"));
     EXPECT_EQ(dialogue.getValueForKey("Image")->asString(), "/Tovik/Textures/ach_confidence.png");
 
+    // The plain dialogue's answer only gives the finger back.
+    EXPECT_TRUE(GameSettings::shouldIgnoreFingure);
     tell(Tovik::MID_DialogueThirdButton, MenuScreenTest::props({{"ID", 20}}));
+    EXPECT_FALSE(GameSettings::shouldIgnoreFingure);
+    mFrames.run(5);
+    EXPECT_EQ(s->launchCountdown(), 0);
+    EXPECT_TRUE(mLater.records(Tovik::ST_Game).empty());
     ASSERT_TRUE(mDatabase.run("UPDATE Achievements SET HasViewed = 0 WHERE ID = 'ACH_NEW';"));
     tap(s, 2001);
     EXPECT_EQ(viewed("ACH_NEW"), 1) << "written again";
@@ -221,6 +227,21 @@ TEST_F(AchievementsTest, TheSpecialLevelIsListedOnlyInTheHeroStory) {
         mFrames.run(2);
         mDatabase.close();
     }
+}
+
+// The special button leads to the secret level the catalogue holds open.
+TEST_F(AchievementsTest, TheSpecialButtonStartsTheSecretLevel) {
+    Screen_Achievements* s = list(std::string(kClear) + achievement("ACH_A", 1, 0, 0));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(listed<Widget_PushButton>(s, Screen_Achievements::kSpecialButton), nullptr);
+    tap(s, Screen_Achievements::kSpecialButton);
+    EXPECT_EQ(GameSettings::currentLevelName, "L_EVERYONE_IS_UNIQUE");
+    Quendal::DatabaseIterator open(Quendal::MAIN_DATABASE_ID,
+                                   "SELECT Unlocked FROM LevelInfo WHERE Filename = '/Tovik/Levels/s3_everyone_is_unique'");
+    ASSERT_TRUE(open.next());
+    EXPECT_EQ(open.getIntAtIndex(0), 1);
+    mFrames.run(90);
+    EXPECT_EQ(mLater.records(Tovik::ST_Game).size(), 1u);
 }
 
 }  // namespace

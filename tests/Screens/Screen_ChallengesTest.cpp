@@ -1,5 +1,6 @@
 #include "Screens/Screen_Challenges.h"
 
+#include "Achievements/AchievementManager.h"
 #include "Data/GameSettings.h"
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -14,6 +15,7 @@
 #include "support/TestDatabase.h"
 #include "MenuScreenTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,15 +190,18 @@ TEST_F(ChallengesTest, ACompleteGroupOpensItsBonusLevelAndAnIncompleteOneSaysWha
     }
 }
 
-// Two complete groups and one bonus level in the pack: the second group has
+// Three complete groups and two bonus levels in the pack: the third group has
 // no level to open, so it shows no button.
 TEST_F(ChallengesTest, ACompleteGroupWithoutABonusLevelShowsNoBonusButton) {
-    Screen_Challenges* s = list(rows(6, 6));
+    Screen_Challenges* s = list(rows(9, 9));
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(copy<Widget_PushButton>(s, 8700)->mVisible);
-    EXPECT_FALSE(copy<Widget_PushButton>(s, 8701)->mVisible);
-    ASSERT_EQ(s->bonusLevels().size(), 1u);
-    EXPECT_EQ(s->bonusLevels().begin()->second, "/Tovik/Levels/zorb_bonus_funnel");
+    EXPECT_TRUE(copy<Widget_PushButton>(s, 8701)->mVisible);
+    EXPECT_FALSE(copy<Widget_PushButton>(s, 8702)->mVisible);
+    std::vector<std::string> levels;
+    for (const auto& [button, level] : s->bonusLevels()) levels.push_back(level);
+    std::sort(levels.begin(), levels.end());
+    EXPECT_EQ(levels, (std::vector<std::string>{"/Tovik/Levels/zorb_bonus_funnel", "/Tovik/Levels/zorb_bonus_keyhole"}));
 }
 
 TEST_F(ChallengesTest, TheListComesBackToTheLastChallengeTriedUnlessItWasInTheFirstGroup) {
@@ -320,6 +325,28 @@ TEST_F(ChallengesTest, ABonusTapStartsItsLevelAsNoChallenge) {
     EXPECT_EQ(GameSettings::lastChallengeAttempt, 8700);
     EXPECT_EQ(GameSettings::currentLevelName, "L_ZORB_BONUS_FUNNEL");
     EXPECT_EQ(GameSettings::currentLevelChallengeID, -1);
+}
+
+// The special button leads to the secret level the catalogue holds open, and
+// earns its achievement on the way.
+TEST_F(ChallengesTest, TheSpecialButtonStartsTheSecretLevelAndEarnsItsAchievement) {
+    Screen_Challenges* s = list(rows(3));
+    ASSERT_NE(s, nullptr);
+    Quendal::AchievementManager* achievements = Quendal::AchievementManager::getInstancePtr();
+    achievements->loadAchievements(Quendal::MAIN_DATABASE_ID, "Achievements");
+    ASSERT_NE(achievements->getAchievement("ACH_MINING_LASER"), nullptr);
+    ASSERT_EQ(achievements->getAchievement("ACH_MINING_LASER")->mPercentComplete, 0.0f);
+    GameSettings::going2ChallengeScreen = true;
+    tap(s, Screen_Challenges::kSpecialButton);
+    EXPECT_TRUE(s->inputLocked());
+    EXPECT_FALSE(GameSettings::going2ChallengeScreen);
+    EXPECT_FALSE(GameSettings::challenge2game);
+    EXPECT_EQ(GameSettings::currentLevelName, "L_MINING_LASER");
+    EXPECT_EQ(GameSettings::currentLevelChallengeID, -1);
+    EXPECT_EQ(cell("SELECT Unlocked FROM LevelInfo WHERE Filename = '/Tovik/Levels/mining_lazer'"), 1);
+    EXPECT_EQ(achievements->getAchievement("ACH_MINING_LASER")->mPercentComplete, 100.0f);
+    mFrames.run(90);
+    EXPECT_EQ(mLater.records(Tovik::ST_Game).size(), 1u);
 }
 
 TEST_F(ChallengesTest, TheBackKeyLeavesForWorldSelectAndTakesTheHeroBackToHisStory) {

@@ -228,11 +228,13 @@ TEST_F(MenuOverlayTest, EnteringPausesTheMusicAndTheBackKeyWaitsForTheLayoutThen
     EXPECT_TRUE(sound->isMusicGroupPaused());
 
     s->mBusy = true;
+    sound->setSoundsPaused(true);  // as the level's effects stand paused under the menu
     const int hides = mShell.count(Tovik::MID_HideBanner);
     ScreenManager::mBackKeyPressed = true;
     settle();
     EXPECT_EQ(FrameStepper::stackIds(), (Stack{Tovik::ST_Game, Tovik::ST_MenuOverlay}));
     EXPECT_TRUE(sound->isMusicGroupPaused());
+    EXPECT_TRUE(sound->areSoundsPaused());
     EXPECT_EQ(mShell.count(Tovik::MID_HideBanner), hides);
 
     s->mBusy = false;
@@ -242,6 +244,7 @@ TEST_F(MenuOverlayTest, EnteringPausesTheMusicAndTheBackKeyWaitsForTheLayoutThen
     EXPECT_TRUE(sound->isMusicPlaying());
     EXPECT_FALSE(sound->isMusicPaused());
     EXPECT_FALSE(sound->isMusicGroupPaused());
+    EXPECT_FALSE(sound->areSoundsPaused());
     EXPECT_GE(mShell.count(Tovik::MID_HideBanner), hides + 1);
 }
 

@@ -13,3 +13,15 @@ INSERT INTO AgentsChallengeInfo (ID, Available, LevelName, LevelRequirements, De
     (4, 1, '/Tovik/Levels/agents_ledges', 'allowedFluids:water', 'AGENTS_CHALLENGE_4_DESC'),
     (5, 1, '/Tovik/Levels/agents_ice_steps', 'allowedFluids:water,steam', 'AGENTS_CHALLENGE_5_DESC'),
     (6, 0, '/Tovik/Levels/agents_bonus_slope', '', 'AGENTS_CHALLENGE_6_DESC');
+
+-- The second group of three in each story. The villain's ships won, so that
+-- its bonus level (the pack's second) is open on the list from the start.
+INSERT INTO ZorbChallengeInfo (ID, Available, Completed, LevelName, LevelRequirements, Desc) VALUES
+    (7, 1, 1, '/Tovik/Levels/first_goal_zorb', '', 'ZORB_CHALLENGE_7_DESC'),
+    (8, 1, 1, '/Tovik/Levels/zorb_beam_lab', 'allowedFluids:water', 'ZORB_CHALLENGE_8_DESC'),
+    (9, 1, 1, '/Tovik/Levels/zorb_drop_shaft', '', 'ZORB_CHALLENGE_9_DESC');
+
+INSERT INTO AgentsChallengeInfo (ID, Available, LevelName, LevelRequirements, Desc) VALUES
+    (10, 1, '/Tovik/Levels/agents_tube_run', '', 'AGENTS_CHALLENGE_10_DESC'),
+    (11, 1, '/Tovik/Levels/agents_ledges', '', 'AGENTS_CHALLENGE_11_DESC'),
+    (12, 1, '/Tovik/Levels/agents_ice_steps', 'allowedFluids:water', 'AGENTS_CHALLENGE_12_DESC');

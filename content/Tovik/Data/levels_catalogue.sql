@@ -65,3 +65,13 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
 INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus) VALUES
     (5, 'L_OBJECTS_PORTAL', '/Tovik/Levels/objects_portal', 'LP_ONE', 0, 60, 0),
     (6, 'L_OBJECTS_MACHINES', '/Tovik/Levels/objects_machines', 'LP_ONE', 0, 90, 0);
+
+-- The second bonus level of the villain and agents stories (each opened by
+-- the second group of its story's challenges), and the two secret levels
+-- behind the achievements' and the challenges' special buttons, open from
+-- the start.
+INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus) VALUES
+    (904, 'L_ZORB_BONUS_KEYHOLE', '/Tovik/Levels/zorb_bonus_keyhole', 'LP_BONUS_ZORB', 0, 40, 1),
+    (905, 'L_AGENTS_BONUS_PILLAR', '/Tovik/Levels/agents_bonus_pillar', 'LP_AGENTS_BONUS', 0, 40, 1),
+    (956, 'L_EVERYONE_IS_UNIQUE', '/Tovik/Levels/s3_everyone_is_unique', 'LP_SECRET', 1, 60, 0),
+    (957, 'L_MINING_LASER', '/Tovik/Levels/mining_lazer', 'LP_SECRET', 1, 60, 0);
