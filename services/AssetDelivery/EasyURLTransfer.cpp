@@ -131,8 +131,16 @@ void EasyURLTransfer::finish_internal(const EasyURLTransferSetup& setup, const U
         fail_internal(error, true);
         return;
     }
+    // The cache is brought up to date before the completion is posted: a
+    // caller that asks for the same address again from its completion must
+    // find the entry the answer renewed or stored, not the stale one.
+    storeInCache_internal(setup, request, cache, easy, status);
     std::shared_ptr<EasyURLRecipient> recipient = mRecipient;
     mMainQueue.post([recipient, request] { recipient->notifyRequestComplete(request); });
+}
+
+void EasyURLTransfer::storeInCache_internal(const EasyURLTransferSetup& setup, const URLRequest& request,
+                                            const std::shared_ptr<ICache>& cache, EasyCache* easy, int status) {
     if (status == 304) {
         if (easy) easy->touchRequest(request);
         return;

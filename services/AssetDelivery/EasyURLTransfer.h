@@ -12,6 +12,8 @@
 namespace Tovik {
 
 class MainQueue;
+class ICache;
+class EasyCache;
 
 // What one run needs to know, fixed when its operation starts.
 struct EasyURLTransferSetup {
@@ -51,6 +53,8 @@ private:
     void transfer_internal(const EasyURLTransferSetup& setup, const URLRequest& request);
     void finish_internal(const EasyURLTransferSetup& setup, const URLRequest& request, const HttpResult& result);
     void fail_internal(const URLError& error, bool discard);
+    void storeInCache_internal(const EasyURLTransferSetup& setup, const URLRequest& request,
+                               const std::shared_ptr<ICache>& cache, EasyCache* easy, int status);
 
     std::shared_ptr<EasyURLRecipient> mRecipient;
     MainQueue& mMainQueue;
