@@ -143,7 +143,7 @@ TEST_F(GameSettingsLaunchTest, LaunchesFillTheCurrentLevelAndReachTheirScreen) {
          .levelIndex = 1, .challengeID = 2, .challengeStoryline = 1001, .requirements = "allowedFluids:water,steam"},
         {.name = "agents challenge, not played as one", .file = "/Tovik/Levels/agents_ice_steps",
          .playIfLocked = true, .challengeId = -1, .playedAsChallenge = false, .stack = {513}, .storyline = 1002,
-         .packIndex = 0, .levelIndex = 1, .challengeID = 5, .challengeStoryline = 1002, .requirements = nullptr},
+         .packIndex = 0, .levelIndex = 8, .challengeID = 5, .challengeStoryline = 1002, .requirements = nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

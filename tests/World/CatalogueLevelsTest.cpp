@@ -53,7 +53,7 @@ const size_t kLevelsAPack = 10;
 const std::set<std::string> kStillToRepaint = {"goal_basin", "sandbox", "fluids_and_ice", "objects_machines"};
 
 // Listed packs that do not hold their ten levels yet.
-const std::set<std::string> kPacksStillToFill = {"LP_AGENTS_ONE"};
+const std::set<std::string> kPacksStillToFill = {};
 
 struct CatalogueLevel {
     std::string name;  // the file's name under content/Tovik/Levels, no extension

@@ -46,7 +46,9 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
     (103, 'L_ZORB_FIRST_GOAL', '/Tovik/Levels/first_goal_zorb', 'LP_ZORB_ONE', 0, 60, 0),
     -- The agents story's first pack.
     (201, 'L_AGENTS_LEDGES', '/Tovik/Levels/agents_ledges', 'LP_AGENTS_ONE', 1, 50, 0),
-    (202, 'L_AGENTS_ICE_STEPS', '/Tovik/Levels/agents_ice_steps', 'LP_AGENTS_ONE', 0, 70, 0),
+    -- Ice comes late in the pack, after the digging and the drains
+    -- (levels_story_agents.sql), just before the tube level that ends it.
+    (244, 'L_AGENTS_ICE_STEPS', '/Tovik/Levels/agents_ice_steps', 'LP_AGENTS_ONE', 0, 70, 0),
     -- Bonus and secret levels: opened by collectibles, challenges and secrets, never by the level before.
     (901, 'L_BONUS_TUNNEL', '/Tovik/Levels/bonus_tunnel', 'LP_BONUS', 0, 40, 1),
     (902, 'L_ZORB_BONUS_FUNNEL', '/Tovik/Levels/zorb_bonus_funnel', 'LP_BONUS_ZORB', 0, 40, 1),
