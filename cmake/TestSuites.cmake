@@ -10,6 +10,7 @@
 # Suites that run whole levels or the whole game; they start first so that a
 # parallel run does not end with one of them alone. Seconds, roughly.
 set(TOVIK_LONG_SUITES
+  "tovik_shell_tests.PackScriptsTest=240"
   "tovik_shell_tests.FirstLevelScriptTest=136"
   "tovik_flow_tests.PlayedLevelTest=95"
   "tovik_flow_tests.PlayRulesTest=74"

@@ -272,7 +272,8 @@ TEST_F(GameSettingsLaunchTest, PacksStartAtTheirFirstLevelOrOpenTheLevelSelect) 
         {.pack = "LP_ONE", .position = 0, .wentToLevelSelect = false, .stack = {513}, .levelName = "L_GOAL_BASIN"},
         {.pack = "LP_ONE", .position = -1, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
         {.pack = "LP_TWO", .position = 1, .wentToLevelSelect = false, .stack = {513}, .levelName = "L_DEEP_FIRST_DIG"},
-        {.pack = "LP_THREE", .position = 1, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
+        {.pack = "LP_THREE", .position = 2, .wentToLevelSelect = false, .stack = {513}, .levelName = "L_COLD_ICE_WALL"},
+        {.pack = "LP_FOUR", .position = 3, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
         {.pack = "LP_THREE' OR '1'='1", .position = 1, .wentToLevelSelect = true, .stack = {BACKDROP, LEVELS}, .levelName = ""},
     };
     for (const auto& c : cases) {

@@ -263,6 +263,31 @@ TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnRes
     EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
 }
 
+// Every listed pack's play script, tests/fixtures/shell/packs/<pack>.txt,
+// plays that pack's first level from a new player's folder to its results;
+// one game run a script, each on a folder of its own.
+TEST(PackScriptsTest, EachPlaysItsPacksFirstLevelToTheResults) {
+    const std::filesystem::path folder = std::filesystem::path(TOVIK_TEST_FIXTURES) / "shell" / "packs";
+    std::vector<std::filesystem::path> scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".txt") scripts.push_back(entry.path());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    ASSERT_FALSE(scripts.empty()) << folder;
+    for (const std::filesystem::path& script : scripts) {
+        SCOPED_TRACE(script.filename().string());
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        const ProgramRun run = runProgram("--headless --script " + script.string() + " --user-dir " + user, dir, true);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        const size_t stack = run.out.rfind("stack: [");
+        ASSERT_NE(stack, std::string::npos) << run.out;
+        EXPECT_NE(run.out.substr(stack, run.out.find(']', stack) - stack).find(" 523"), std::string::npos)
+            << "the results popup on top: " << run.out.substr(stack, 40);
+        EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    }
+}
+
 // Two devices on one cloud folder: A, with the cloud copy on, wins the first
 // level and goes to the background, which sends its records; B starts on an
 // empty user folder of its own, is asked once whether to keep progress in the
@@ -366,9 +391,11 @@ TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInThe
                                "WHERE PackName='LP_ONE'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    // World select would open on the second pack those stars unlock; with it
-    // out of the list the script's tap lands on the first.
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelPackInfo SET Hidden=1 WHERE PackName='LP_TWO'", nullptr, nullptr, nullptr),
+    // World select would open on the last pack those stars unlock (the third
+    // asks 24); with the second and third out of the list the script's tap
+    // lands on the first.
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelPackInfo SET Hidden=1 WHERE PackName IN ('LP_TWO', 'LP_THREE')", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
