@@ -264,8 +264,8 @@ TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnRes
 }
 
 // Every listed pack's play script, tests/fixtures/shell/packs/<pack>.txt,
-// plays that pack's first level from a new player's folder to its results;
-// one game run a script, each on a folder of its own.
+// plays that pack's first level from an empty user folder (the age gate
+// first) to its results; one game run a script, each on a folder of its own.
 TEST(PackScriptsTest, EachPlaysItsPacksFirstLevelToTheResults) {
     const std::filesystem::path folder = std::filesystem::path(TOVIK_TEST_FIXTURES) / "shell" / "packs";
     std::vector<std::filesystem::path> scripts;
@@ -277,8 +277,8 @@ TEST(PackScriptsTest, EachPlaysItsPacksFirstLevelToTheResults) {
     for (const std::filesystem::path& script : scripts) {
         SCOPED_TRACE(script.filename().string());
         TestSupport::TempDir dir;
-        const std::string user = userFolderWithShippedDatabase(dir);
-        const ProgramRun run = runProgram("--headless --script " + script.string() + " --user-dir " + user, dir, true);
+        const ProgramRun run =
+            runProgram("--headless --script " + script.string() + " --user-dir " + (dir / "user"), dir, true);
         EXPECT_EQ(run.exitCode, 0) << run.out;
         const size_t stack = run.out.rfind("stack: [");
         ASSERT_NE(stack, std::string::npos) << run.out;
