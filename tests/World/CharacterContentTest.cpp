@@ -134,6 +134,17 @@ TEST_F(CharacterContentTest, EveryStoryCharacterLoadsWithTheAnimationsAndGroupsI
     }
 }
 
+// The villain's gadgets stand in a level's portal under the scene every
+// level uses, the first included; without it the actor is not placed.
+TEST_F(CharacterContentTest, TheVillainsGadgetsStandInThePortalsScene) {
+    for (const char* gadget : {"radio", "kettle", "clock", "toaster", "lamp", "bellows"}) {
+        SCOPED_TRACE(gadget);
+        SkeletonActor* actor = load(gadget);
+        ASSERT_TRUE(actor->isLoaded());
+        EXPECT_TRUE(actor->init(Vector2(-100.0f, -100.0f), "GeneralLevel", Vector2(0.15f, 0.15f), false));
+    }
+}
+
 // The hero's Win animations open the doors at a marker; one of them is the
 // dive that sends him down head first.
 TEST_F(CharacterContentTest, HeroWinsWithDoorMarkersAndADive) {

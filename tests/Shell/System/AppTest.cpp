@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,25 +126,61 @@ TEST(AppScriptTest, TheTitleMenuScriptLeavesAndComesBackAndEndsOnTheMenu) {
     EXPECT_EQ(storedAge(dir / "user/tovik.db"), 4);
 }
 
+// The number of levels of a pack in the shipped database.
+int shippedPackLevels(const std::string& pack) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* row = nullptr;
+    int levels = -1;
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db";
+    if (sqlite3_open_v2(shipped.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM LevelInfo WHERE PackName = ?", -1, &row, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(row, 1, pack.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(row) == SQLITE_ROW) levels = sqlite3_column_int(row, 0);
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return levels;
+}
+
 // The walk through the menus from an empty folder, run where its pictures
-// are to land: every picture written, none of one colour, every screen built,
-// and the age chosen at the gate kept.
-TEST(AppScriptTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
-    TestSupport::TempDir dir;
+// are to land: every picture written, none of one colour, each taken with
+// the screen the walk waited for on top, every screen built, every screen
+// the walk stands for reached, and the age chosen at the gate kept through
+// the reset at its end. A suite of its own: the longest run of the shell's
+// tests goes on beside the others.
+TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt";
+    std::ifstream lines(script);
+    std::vector<std::pair<std::string, std::string>> dumps;  // picture, the screen waited for before it
+    std::string waitedFor;
+    int nextLevelSteps = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("until-top ", 0) == 0) waitedFor = line.substr(10, line.find(' ', 10) - 10);
+        if (line.rfind("dump ", 0) == 0) dumps.emplace_back(line.substr(5, line.find(' ', 5) - 5), waitedFor);
+        if (line.find("# next level") != std::string::npos) ++nextLevelSteps;
+    }
+    // The walk steps through the villain's first pack by the pause menu's
+    // next, one step per level; a pack of another length needs its steps.
+    ASSERT_EQ(nextLevelSteps, shippedPackLevels("LP_ZORB_ONE"))
+        << "every_menu.txt takes one \"# next level\" step per level of LP_ZORB_ONE";
+
+    TestSupport::TempDir dir;
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + (dir / "user"), dir, true,
                                       dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
 
-    std::ifstream lines(script);
-    int pictures = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("dump ", 0) != 0) continue;
-        const std::string name = line.substr(5, line.find(' ', 5) - 5);
+    std::set<std::string> tops;
+    for (const auto& [name, screen] : dumps) {
         SCOPED_TRACE(name);
-        ++pictures;
-        EXPECT_NE(run.out.find("dump " + name + ": stack: ["), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("dump " + name + ": stack: ["), std::string::npos);
+        const size_t at = run.out.find("dump " + name + ": stack: [");
+        const size_t close = at == std::string::npos ? at : run.out.find(']', at);
+        if (close != std::string::npos) {
+            const std::string top = run.out.substr(close - screen.size(), screen.size());
+            EXPECT_EQ(top, screen) << "the picture's top screen";
+            tops.insert(top);
+        }
         int width = 0, height = 0;
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(TestSupport::readPngRgba(dir / name, width, height, rgba));
@@ -151,7 +188,10 @@ TEST(AppScriptTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
         for (size_t i = 4; i + 4 <= rgba.size() && !varied; i += 4) varied = !std::equal(&rgba[i], &rgba[i + 3], &rgba[0]);
         EXPECT_TRUE(varied) << "one colour";
     }
-    EXPECT_GE(pictures, 10);
+    for (const char* screen : {"537", "519", "515", "526", "518", "528", "504", "513", "521", "523", "507", "517",
+                               "532", "525", "503", "500", "506", "536", "524", "535", "527", "522", "529"}) {
+        EXPECT_EQ(tops.count(screen), 1u) << "no picture of screen " << screen;
+    }
     EXPECT_EQ(storedAge(dir / "user/tovik.db"), 4);
 }
 
