@@ -183,7 +183,7 @@ protected:
     if (!start(__VA_ARGS__)) GTEST_SKIP() << "no GL context"
 
 const std::string kTallLevel = "/Tovik/Levels/test.png";    // 80 x 132 cells: taller than a screen
-const std::string kShortLevel = "/Tovik/Levels/goal_basin.png";  // 80 x 48 cells
+const std::string kShortLevel = "/Tovik/Levels/goal_basin.png";  // 80 x 120 cells: one screen
 const std::string kVillainLevel = "/Tovik/Levels/zorb_drop_shaft.png";  // the villain's first level
 
 // A level of plain dirt under an open top, columns x rows cells; its object

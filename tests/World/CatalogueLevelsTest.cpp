@@ -46,11 +46,9 @@ const int kPlayRows = 120;
 const size_t kLevelsAPack = 10;
 
 // Catalogued levels still painted as 80 x 48 strips, with no dig script:
-// each is to be repainted at the play screen's shape (goal_basin keeping its
-// goal, the others given one), with a script beside its source, and then
-// struck from here. Several engine tests read their terrain as it is, so
-// those tests move with them.
-const std::set<std::string> kStillToRepaint = {"goal_basin", "sandbox", "fluids_and_ice", "objects_machines"};
+// each is to be repainted at the play screen's shape, with a script beside
+// its source, and then struck from here.
+const std::set<std::string> kStillToRepaint = {};
 
 // Listed packs that do not hold their ten levels yet.
 const std::set<std::string> kPacksStillToFill = {};
@@ -63,6 +61,8 @@ struct CatalogueLevel {
 struct ListedPack {
     std::string name;
     size_t levels = 0;
+    int storyline = 0;
+    int starsRequired = 0;
 };
 
 struct Catalogue {
@@ -97,10 +97,13 @@ Catalogue readCatalogue() {
         const std::string file = text(query, 0);
         catalogue.levels.push_back({.name = file.substr(file.rfind('/') + 1), .pack = text(query, 1)});
     });
-    rows("SELECT p.PackName, (SELECT COUNT(*) FROM LevelInfo l WHERE l.PackName = p.PackName) FROM LevelPackInfo p "
-         "WHERE p.ID >= 0 AND p.IsLevelPack = 1 AND p.Hidden = 0 ORDER BY p.ID",
+    rows("SELECT p.PackName, (SELECT COUNT(*) FROM LevelInfo l WHERE l.PackName = p.PackName), p.Storyline, "
+         "p.StarsRequired FROM LevelPackInfo p WHERE p.ID >= 0 AND p.IsLevelPack = 1 AND p.Hidden = 0 ORDER BY p.ID",
          [&](sqlite3_stmt* query) {
-             catalogue.listedPacks.push_back({.name = text(query, 0), .levels = size_t(sqlite3_column_int(query, 1))});
+             catalogue.listedPacks.push_back({.name = text(query, 0),
+                                              .levels = size_t(sqlite3_column_int(query, 1)),
+                                              .storyline = sqlite3_column_int(query, 2),
+                                              .starsRequired = sqlite3_column_int(query, 3)});
          });
     sqlite3_close(db);
     return catalogue;
@@ -315,6 +318,27 @@ TEST_F(CatalogueLevelsTest, NoLevelIsWonWithoutItsScript) {
         ASSERT_TRUE(proven.leftAlone.loaded);
         EXPECT_EQ(0, proven.leftAlone.wonAtStep) << "won at step " << proven.leftAlone.wonAtStep << " with no touch";
         EXPECT_EQ(0, proven.leftAlone.particlesInTerrain);
+    }
+}
+
+// A player who takes two stars a level (or every star a level has, when it
+// has fewer) opens each listed pack of a story with the packs listed before
+// it. A level's stars are those its script proves reachable; a level with no
+// script yet counts none.
+TEST_F(CatalogueLevelsTest, TwoStarsALevelOpenEveryListedPack) {
+    const Catalogue& read = catalogue();
+    ASSERT_EQ("", read.error);
+    std::map<std::string, int> packStars;
+    for (const CatalogueLevel& level : read.levels) {
+        const auto proven = provenLevels().find(level.name);
+        if (proven != provenLevels().end()) packStars[level.pack] += std::min(2, proven->second.proof.stars);
+    }
+    std::map<int, int> storyStars;
+    for (const ListedPack& pack : read.listedPacks) {
+        EXPECT_GE(storyStars[pack.storyline], pack.starsRequired)
+            << pack.name << " asks " << pack.starsRequired << " stars; the packs before it give "
+            << storyStars[pack.storyline] << " at two a level";
+        storyStars[pack.storyline] += packStars[pack.name];
     }
 }
 

@@ -71,7 +71,9 @@ TEST_F(ParticleTexturesContentTest, EveryParticleImageAndTheWindStreakAreLoadedI
         GameSettings::currentStoryline = story.storyline;
         std::unique_ptr<World> world(new World(0.8f, 90));
         WorldTest::DoneCounter done;
-        world->loadLevel("/Tovik/Levels/sandbox.png", done.callback());
+        // A level without a goal: loading one with a goal sets the storyline
+        // to the level's own before the particle images are chosen.
+        world->loadLevel("/Tovik/Levels/supply_chain.png", done.callback());
         ASSERT_EQ(done.calls, 1);
 
         ASSERT_FALSE(world->mParticleTextures.empty());

@@ -251,7 +251,7 @@ TEST_F(WorldDrawTest, RenderTargetSizes) {
     Quendal::PlatformManager::getInstancePtr()->screenScale = 1.0f;
     std::unique_ptr<World> world = levelWorld("sandbox");
     ASSERT_TRUE(world->mRockTarget && world->mScreenTarget);
-    EXPECT_EQ(world->mRockTarget->getSize(), Vector2(512, 256));  // 80 x 48 cells
+    EXPECT_EQ(world->mRockTarget->getSize(), Vector2(512, 512));  // 80 x 120 cells
     EXPECT_EQ(world->mRockTarget->getSettings().wrapU, unsigned(GL_CLAMP_TO_EDGE));
     EXPECT_EQ(world->mScreenTarget->getSize(), Vector2(160, 192));
 }
@@ -305,15 +305,6 @@ TEST_F(WorldDrawTest, OriginalLevelsShowTerrainWaterAndBackdrop) {
             EXPECT_EQ(wrong, 0) << kLookNames[t.look] << " over " << cells.size() << " cells";
         }
 
-        // Above and below the level only the backdrop shows.
-        for (float x = -28.0f; x <= 28.0f; x += 8.0f) {
-            for (float y : {44.0f, 30.0f, -30.0f, -44.0f}) {
-                const Color c = sample(pixels, Vector2(x, y));
-                EXPECT_TRUE(looksLike(BACKDROP, c))
-                    << "at " << x << "," << y << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b);
-            }
-        }
-
         // Water where its drops lie thick: a drop with five neighbours
         // within two units (the image puts them on every third diagonal), in
         // an empty cell.
@@ -334,6 +325,23 @@ TEST_F(WorldDrawTest, OriginalLevelsShowTerrainWaterAndBackdrop) {
         }
         if (water->mCount > 0) {
             EXPECT_GT(waterChecked, 0);
+        }
+    }
+}
+
+// The catalogued levels fill the play screen; a strip of 80 x 48 cells
+// (19.2 units either side of the middle) leaves bands above and below it,
+// where only the backdrop shows.
+TEST_F(WorldDrawTest, AboveAndBelowAShortLevelOnlyTheBackdropShows) {
+    ASSERT_TRUE(mTarget->complete());
+    std::unique_ptr<World> world = levelWorld("supply_chain");
+    ASSERT_EQ(world->mGrid->mRows, 48);
+    const std::vector<Color> pixels = render(*world, World::DP_TERRAIN | World::DP_FLUID | World::DP_OBJECTS);
+    for (float x = -28.0f; x <= 28.0f; x += 8.0f) {
+        for (float y : {44.0f, 30.0f, -30.0f, -44.0f}) {
+            const Color c = sample(pixels, Vector2(x, y));
+            EXPECT_TRUE(looksLike(BACKDROP, c))
+                << "at " << x << "," << y << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b);
         }
     }
 }

@@ -188,9 +188,9 @@ TEST_P(WorldOriginalLevelTest, TerrainImageBecomesGridMaterialsAndParticles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WorldOriginalLevelTest,
-                         ::testing::Values(OriginalLevel{"sandbox", true, false, false, false, 1},
-                                           OriginalLevel{"fluids_and_ice", true, true, true, true, 0},
-                                           OriginalLevel{"goal_basin", false, false, false, false, 8}),
+                         ::testing::Values(OriginalLevel{"sandbox", true, false, false, false, 8},
+                                           OriginalLevel{"fluids_and_ice", true, true, true, true, 7},
+                                           OriginalLevel{"goal_basin", false, false, false, false, 10}),
                          [](const ::testing::TestParamInfo<OriginalLevel>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

@@ -64,13 +64,19 @@ inline bool tapWidget(int id) {
     return true;
 }
 
-// The level on the play screen ends in a win with that many stars: each star
-// a secondary goal reached (its seed gone, as after it is collected), then the
+// The level on the play screen ends in a win with that many stars, whatever
+// its own seeds did: each star a secondary goal reached (its seed gone, as after it is collected), then the
 // win as the level's rules call it when the goal is reached. The play screen
 // counts the stars from the goals in its next frame, before the results.
 inline bool winLevel(int stars) {
     auto* game = dynamic_cast<Tovik::Screen_Game*>(Quendal::ScreenManager::getScreenWithName(Tovik::ST_Game));
     if (game == nullptr || game->mWorld == nullptr || game->mWorld->mGameState == nullptr) return false;
+    // The level's own seeds, some perhaps already filled by its water, are
+    // let go of so that the win has exactly the stars asked for.
+    for (Tovik::GameState::SecondaryGoal& own : game->mWorld->mGameState->mSecondaryGoals) {
+        own.seed = nullptr;
+        own.success = 0;
+    }
     for (int i = 0; i < stars; ++i) {
         Tovik::GameState::SecondaryGoal goal;
         goal.success = 1;
