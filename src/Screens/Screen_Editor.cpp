@@ -533,24 +533,20 @@ void Screen_Editor::draw(int layer) {
         return;
     }
     if (layer != 0) return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(mCameraPos.X - mCameraSize.X / 2.0f, mCameraPos.X + mCameraSize.X / 2.0f,
-             mCameraPos.Y - mCameraSize.Y / 2.0f, mCameraPos.Y + mCameraSize.Y / 2.0f, 0.1f, 1.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -0.11f);
+    // The play screen's projection (depth -1..1): the world steps its layers
+    // back from z = 0, and a nearer far plane would clip the deeper ones.
+    Quendal::SpriteBatch::setCameraProjectionMatrix(mCameraPos, mCameraSize);
+    // The world's draw flushes the batch it is given and hands it back
+    // started again, so the backdrop goes in with the world's first flush.
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (mBackgroundTexture) {
         const Vector2 size = mWorld->mBounds.Max - mWorld->mBounds.Min;
         mSpriteBatch.drawQuad(mBackgroundTexture, Vector2(0.0f, 0.0f), 0.0f, Vector2(size.X, -size.Y), Color::White);
     }
-    mSpriteBatch.flush();
     mWorld->draw(&mSpriteBatch, mCameraPos, mCameraSize, World::DP_TERRAIN | World::DP_FLUID);
     mSpriteBatch.flush();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -0.11f);
     Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (int drawLayer = 0; drawLayer < 3; ++drawLayer) {
         mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);

@@ -272,6 +272,40 @@ TEST_F(EditorTest, TheBackActionActsOnce) {
     EXPECT_EQ(browsers[0]->properties["EditMode"].asInt(), 1);
 }
 
+// The canvas covers the whole screen under the buttons: a touch on a button
+// is the button's, held or within one frame, and one on the level is the
+// canvas's. The frames are drawn, so the level, its objects and the selection
+// marks go through the world's drawing on a real context.
+TEST_F(EditorTest, ButtonsTakeTheirTouchesBeforeTheCanvasAndTheLevelDraws) {
+    Screen_Editor* editor = openLinked();
+    ASSERT_NE(editor, nullptr);
+    mFrames.setDrawing(true);
+    // 320 x 480 points over a 64 x 96 view centred on (0, 0): 5 points a unit.
+    struct Case {
+        const char* name;
+        Vector2 point;
+        bool withinOneFrame;
+        int page;
+        std::vector<std::string> selection;
+    } cases[] = {
+        {"a tap on Bomb7 selects it", {140, 270}, false, 1, {"Bomb7"}},
+        {"a tap on the next-page button pages, the selection stays", {194, 22}, false, 2, {"Bomb7"}},
+        {"so does one that begins and ends within a frame", {194, 22}, true, 3, {"Bomb7"}},
+        {"a tap on the level away from the objects clears the selection", {250, 150}, false, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int frame = mFrames.frame() + 1;
+        mFrames.touchDown(frame, 1, c.point);
+        mFrames.touchUp(c.withinOneFrame ? frame : frame + 1, 1, c.point);
+        mFrames.run(30);
+        EXPECT_EQ(editor->mToolbarPage, c.page);
+        std::vector<std::string> selected;
+        for (InteractiveObject* object : editor->mSelectionOrder) selected.push_back(object->getName());
+        EXPECT_EQ(selected, c.selection);
+    }
+}
+
 TEST_F(EditorTest, SnappingRoundsHalvesAwayFromZero) {
     Screen_Editor* editor = openLinked();
     ASSERT_NE(editor, nullptr);
