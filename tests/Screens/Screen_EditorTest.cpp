@@ -9,6 +9,7 @@
 #include "Messaging/BroadcastManager.h"
 #include "Screens/MenuScreenTestSupport.h"
 #include "Screens/ScreenLoader.h"
+#include "World/LevelFileModel.h"
 #include "World/World.h"
 #include "support/TempDir.h"
 
@@ -303,6 +304,76 @@ TEST_F(EditorTest, ButtonsTakeTheirTouchesBeforeTheCanvasAndTheLevelDraws) {
         std::vector<std::string> selected;
         for (InteractiveObject* object : editor->mSelectionOrder) selected.push_back(object->getName());
         EXPECT_EQ(selected, c.selection);
+    }
+}
+
+// What a level file says of its objects, as text to compare.
+std::vector<std::string> describe(const Tovik::LevelFileModel& model) {
+    std::vector<std::string> out;
+    for (const Tovik::LevelFileModel::Object& object : model.objects) {
+        if (Tovik::LevelFileModel::isSkipped(object)) continue;
+        // Whole degrees: a balloon hanging from its spout settles a tenth of
+        // a degree differently on each load.
+        float degrees = std::round(object.angle * 57.29578f);
+        if (degrees == 0.0f) degrees = 0.0f;
+        char place[96];
+        std::snprintf(place, sizeof place, " at %.3f %.3f turned %.0f", object.position.X, object.position.Y,
+                      degrees);
+        std::string line = object.name + place;
+        for (const auto& [key, value] : Tovik::LevelFileModel::outputProperties(object)) {
+            if (key != "Angle") line += " " + key + "=" + value.asString();
+        }
+        out.push_back(line);
+    }
+    for (const std::vector<std::string>& group : model.groups) {
+        std::set<std::string> members(group.begin(), group.end());
+        std::string line = "group";
+        for (const std::string& name : members) line += " " + name;
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The hero levels go through the editor unchanged: saved, and read back by
+// the world's loader, they hold the same objects at the same places with the
+// same properties, links and paths, and the group made before the save.
+TEST_F(EditorTest, SavedHeroLevelsReadBackWithTheSameObjectsLinksAndGroups) {
+    for (const std::string level : {"objects_machines", "objects_portal"}) {
+        SCOPED_TRACE(level);
+        const std::string image = "/Tovik/Levels/" + level + ".png";
+        Screen_Editor* editor = openEditor(props({{"Level", image}}));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_GE(editor->mObjectData.size(), 2u);
+        editor->selectObject(editor->mObjectData.front().mObject, true);
+        editor->selectObject(editor->mObjectData.back().mObject, true);
+        editor->_toggleGroup();
+        ASSERT_EQ(editor->mGroups.size(), 1u);
+        const std::string saved = mUser / (level + ".xml");
+        bool wroteGroups = false;
+        ASSERT_TRUE(editor->saveLevel(saved, wroteGroups));
+        EXPECT_TRUE(wroteGroups);
+        const std::vector<std::string> before = describe(editor->_levelFileModel());
+        // Every object of the level's own file is in the save.
+        const std::string original = readAll(std::string(TOVIK_SOURCE_DIR) + "/content" + image.substr(0, image.size() - 4) +
+                                             ".xml");
+        size_t objects = 0;
+        for (size_t at = original.find("<Object "); at != std::string::npos; at = original.find("<Object ", at + 1)) {
+            ++objects;
+        }
+        EXPECT_EQ(before.size(), objects + 1) << "each object and the group";
+
+        // The group file is read from beside the level's image.
+        mFiles.mFiles["/Tovik/Levels/" + level + ".editordata"] = readAll(mUser / (level + ".editordata"));
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.step();
+        Screen_Editor* again = openEditor(props({{"Level", image}, {"MetaFile", saved}}));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(describe(again->_levelFileModel()), before);
+        mFiles.mFiles.erase("/Tovik/Levels/" + level + ".editordata");
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.step();
     }
 }
 
