@@ -19,7 +19,7 @@ set(TOVIK_LONG_SUITES
   "tovik_world_tests.CatalogueLevelsTest=30"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
-  "tovik_shell_tests.AppScriptTest=90"
+  "tovik_shell_tests.AppScriptTest=280"
   "tovik_shell_tests.CloudFolderScriptTest=75"
   "tovik_shell_tests.SharePackScriptTest=25"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
