@@ -21,7 +21,7 @@ set(TOVIK_LONG_SUITES
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
   "tovik_shell_tests.EveryMenuWalkTest=330"
-  "tovik_shell_tests.AppScriptTest=75"
+  "tovik_shell_tests.AppScriptTest=120"
   "tovik_shell_tests.CloudFolderScriptTest=75"
   "tovik_shell_tests.SharePackScriptTest=25"
   "tovik_shell_tests.StoryPackScriptTest=35"

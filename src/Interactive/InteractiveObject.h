@@ -208,6 +208,9 @@ public:
     virtual void _initFinished();
     virtual void _spriteHasLoaded(Quendal::Sprite* sprite);
     virtual void _updateGlobalShape(bool force);
+    // Pulls the object back onto its pin or path; the level editor calls it
+    // after each move it makes.
+    void _applyConstraints();
 
     // Loading. The loaded callback receives LoadedCallbackParameters once:
     // after the file and every sprite have loaded, or at once on a failure.
@@ -463,7 +466,6 @@ protected:
     void _updateTimers(float dt);
     void _updateDrag(float dt);
     void _updatePumps();
-    void _applyConstraints();
     void _applyPinConstraint();
     void _applyPathConstraint();
     // The path segment nearest p and the parameter on it; -1 without a segment.

@@ -19,6 +19,7 @@
 #include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_DebugMenu.h"
 #include "Screens/Screen_Dialogue.h"
+#include "Screens/Screen_Editor.h"
 #include "Screens/Screen_EditorLevelSelect.h"
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_Hub.h"
@@ -90,6 +91,7 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_SettingsProfile: return new Screen_SettingsProfile();
         case ST_SettingsReset: return new Screen_SettingsReset();
         case ST_EditorLevelSelect: return new Screen_EditorLevelSelect();
+        case ST_Editor: return new Screen_Editor();
         case ST_DebugMenu: return new Screen_DebugMenu();
         case ST_AgeGate: return new Screen_AgeGate();
         case ST_ComicStrip: return new Screen_ComicStrip();

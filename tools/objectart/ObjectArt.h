@@ -69,6 +69,8 @@ bool paintEvilObjects(const std::string& contentFolder);
 bool paintMinions(const std::string& contentFolder);
 // Not level objects: the story hub's frame lights, monitor light and wave, console handle.
 bool paintHubSprites(const std::string& contentFolder);
+// PathPieces.cpp: the level editor's track pieces.
+bool paintPathPieces(const std::string& contentFolder);
 bool paintMenuSprites(const std::string& contentFolder);
 bool paintTitleSprites(const std::string& contentFolder);
 // Not a level object: the shine that menus put over their buttons.

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     ok &= ObjectArt::paintMenuSprites(folder);
     ok &= ObjectArt::paintTitleSprites(folder);
     ok &= ObjectArt::paintWidgetShine(folder);
+    ok &= ObjectArt::paintPathPieces(folder);
     if (!ok) std::fprintf(stderr, "objectart: could not write every file under %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

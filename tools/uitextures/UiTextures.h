@@ -111,6 +111,12 @@ Image paintLabelTile();
 // IrisTextures.cpp: the iris transition's blade, a square plate of brushed
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
+
+// EditorTextures.cpp: the level editor's backdrop, link line and snap switch.
+Image paintEditorBackdrop();
+Image paintEditorLine();
+Image paintEditorSnapOn();
+Image paintEditorSnapOff();
 // HudTextures.cpp: the play screen's goal counter heads, plain and in the
 // sludge story's colours, and the level end cap.
 Image paintGoalHeadEmpty();

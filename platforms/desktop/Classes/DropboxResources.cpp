@@ -282,6 +282,12 @@ void DropboxResources::saveFile(const std::string& source, const std::string& de
 
 void DropboxResources::remoteUploadFinished(const std::string& remotePath, const std::string& localPath) {
     Logger::printf(kTag, Logger::SEV_DEBUG, "uploaded %s to %s\n", localPath.c_str(), remotePath.c_str());
+    // The folder holds the file now: a cache that listed its folder before
+    // (or saw the file missing) would keep answering "not there", and the
+    // editor's save would never reach the level it is played in.
+    mFailedFiles.erase(remotePath);
+    mFailedFiles.erase(parentOf(remotePath));
+    mFileCache.insert(remotePath);
 }
 
 void DropboxResources::remoteUploadFailed(const std::string& error) {

@@ -469,6 +469,7 @@ bool App::refresh() {
         if (storeTouch_internal(event)) continue;
         mTouchInput->handleEvent(event);
     }
+    mTouchInput->refresh();
     MainQueue::shared().pump();
 #if TOVIK_HAVE_WEBKIT
     // The page's window lives on GTK's events; the game's frames stop meanwhile.

@@ -11,6 +11,7 @@ namespace Tovik {
 // times are seconds of the stepped clock.
 //
 //   wait S                     down X Y / move X Y / up X Y   (finger 1)
+//                              down2 X Y / move2 X Y / up2 X Y (finger 2)
 //   swipe X1 Y1 X2 Y2 S        until-top ID S
 //   resign | background | foreground | activate | memory-warning | quit
 //   open-url URL               network 0|1|2
@@ -34,7 +35,7 @@ public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
         Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify,
-        AlertAnswer, Key, Push
+        AlertAnswer, Key, Push, Down2, Move2, Up2
     };
     struct Command {
         Kind kind = Wait;

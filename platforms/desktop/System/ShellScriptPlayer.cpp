@@ -7,7 +7,7 @@ namespace Tovik {
 namespace {
 
 const SDL_TouchID kScriptTouchDevice = 1;
-const SDL_FingerID kScriptFinger = 1;
+const SDL_FingerID kSecondFinger = 2;
 
 }  // namespace
 
@@ -15,11 +15,11 @@ int ShellScriptPlayer::refreshesFor(float seconds) {
     return int(std::lround(double(seconds) * kRefreshesPerSecond));
 }
 
-void ShellScriptPlayer::finger_internal(Uint32 type, float x, float y) {
+void ShellScriptPlayer::finger_internal(Uint32 type, float x, float y, SDL_FingerID finger) {
     SDL_Event event{};
     event.type = type;
     event.tfinger.touchId = kScriptTouchDevice;
-    event.tfinger.fingerId = kScriptFinger;
+    event.tfinger.fingerId = finger;
     event.tfinger.x = x;
     event.tfinger.y = y;
     event.tfinger.pressure = 1.0f;
@@ -39,6 +39,15 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
             return true;
         case ShellScript::Up:
             finger_internal(SDL_FINGERUP, n[0], n[1]);
+            return true;
+        case ShellScript::Down2:
+            finger_internal(SDL_FINGERDOWN, n[0], n[1], kSecondFinger);
+            return true;
+        case ShellScript::Move2:
+            finger_internal(SDL_FINGERMOTION, n[0], n[1], kSecondFinger);
+            return true;
+        case ShellScript::Up2:
+            finger_internal(SDL_FINGERUP, n[0], n[1], kSecondFinger);
             return true;
         case ShellScript::Swipe: {
             // Down now, one move a refresh along the line, up at the end.

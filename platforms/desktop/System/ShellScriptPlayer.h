@@ -46,7 +46,7 @@ public:
 private:
     // True when the command is done and the next may run in this refresh.
     bool run_internal(const ShellScript::Command& command);
-    void finger_internal(Uint32 type, float x, float y);
+    void finger_internal(Uint32 type, float x, float y, SDL_FingerID finger = 1);
 
     ShellScript mScript;
     Target mTarget;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace {
 // No SDL touch device has this id: SDL_MOUSE_TOUCHID is -1 and real ones are
 // what the kernel gives, never the smallest 64-bit number.
 const TouchInput::Key kMouseKey{INT64_MIN, 0};
+// The mouse's second finger (Ctrl) and the wheel's two fingers.
+const TouchInput::Key kMirrorKey{INT64_MIN, 1};
+const TouchInput::Key kWheelKeys[2] = {{INT64_MIN, 2}, {INT64_MIN, 3}};
+
+bool isCtrl(SDL_Keycode key) { return key == SDLK_LCTRL || key == SDLK_RCTRL; }
 
 }  // namespace
 
@@ -37,18 +43,39 @@ void TouchInput::handleEvent(const SDL_Event& event) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-                down_internal(kMouseKey, mousePoint_internal(event.button.x, event.button.y));
+                mPointer = mousePoint_internal(event.button.x, event.button.y);
+                mMirrored = mCtrlDown || (SDL_GetModState() & KMOD_CTRL) != 0;
+                mAnchor = mPointer;
+                down_internal(kMouseKey, mPointer);
+                if (mMirrored) down_internal(kMirrorKey, mPointer);
             }
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID) {
-                moved_internal(kMouseKey, mousePoint_internal(event.motion.x, event.motion.y));
+                mPointer = mousePoint_internal(event.motion.x, event.motion.y);
+                moved_internal(kMouseKey, mPointer);
+                if (mMirrored) moved_internal(kMirrorKey, clampToView_internal(mAnchor * 2.0f - mPointer));
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-                up_internal(kMouseKey, mousePoint_internal(event.button.x, event.button.y));
+                mPointer = mousePoint_internal(event.button.x, event.button.y);
+                up_internal(kMouseKey, mPointer);
+                if (mMirrored) {
+                    auto mirror = mLive.find(kMirrorKey);
+                    if (mirror != mLive.end()) up_internal(kMirrorKey, mirror->second.location);
+                    mMirrored = false;
+                }
             }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+                wheel_internal(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (isCtrl(event.key.keysym.sym)) mCtrlDown = event.type == SDL_KEYDOWN;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
@@ -66,7 +93,38 @@ void TouchInput::cancelAll() {
     std::vector<EAGLView::Touch> touches;
     for (const auto& entry : mLive) touches.push_back({entry.second.id, entry.second.location, entry.second.location});
     mLive.clear();
+    mMirrored = false;
+    mPinchSteps.clear();
     mView.touchesCancelled(touches);
+}
+
+void TouchInput::wheel_internal(int notches) {
+    // A pinch under a held button would meet the button's finger halfway.
+    if (mLive.count(kMouseKey) != 0) return;
+    const float factor = notches > 0 ? kWheelSpread : 1.0f / kWheelSpread;
+    const Quendal::Vector2 span(kWheelHalfSpan, 0.0f);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const Quendal::Vector2 moved = span * factor;
+        mPinchSteps.push_back({0, clampToView_internal(mPointer - span), clampToView_internal(mPointer + span)});
+        mPinchSteps.push_back({1, clampToView_internal(mPointer - moved), clampToView_internal(mPointer + moved)});
+        mPinchSteps.push_back({2, clampToView_internal(mPointer - moved), clampToView_internal(mPointer + moved)});
+    }
+}
+
+void TouchInput::refresh() {
+    if (mPinchSteps.empty()) return;
+    const PinchStep step = mPinchSteps.front();
+    mPinchSteps.pop_front();
+    const Vector2 places[2] = {step.first, step.second};
+    for (int i = 0; i < 2; ++i) {
+        if (step.kind == 0) down_internal(kWheelKeys[i], places[i]);
+        if (step.kind == 1) moved_internal(kWheelKeys[i], places[i]);
+        if (step.kind == 2) up_internal(kWheelKeys[i], places[i]);
+    }
+}
+
+Vector2 TouchInput::clampToView_internal(Vector2 point) const {
+    return Vector2(std::clamp(point.X, 0.0f, mView.boundsWidth()), std::clamp(point.Y, 0.0f, mView.boundsHeight()));
 }
 
 void TouchInput::down_internal(Key key, Vector2 location) {

@@ -352,6 +352,33 @@ TEST_F(RemoteFilesTest, AFailedFolderIsAnsweredFromTheCacheUntilTheCacheIsInvali
     for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(answers[i].exists) << i;
 }
 
+// The editor saves a level the remote folder did not hold when its folder
+// was last asked about: the next read is the upload's, whether the folder was
+// missing then or listed without the file.
+TEST_F(RemoteFilesTest, AnUploadedFileIsReadFromTheFolderAfterTheCacheMissedIt) {
+    put(mRemote, "Content/Tovik/Data/keep.txt", "");
+    link(false);
+    Answers answers;
+    size_t slot = 0;
+    for (const char* name : {"first.xml", "second.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/Tovik/Levels/") + name;
+        FileManager::getInstancePtr()->readFile(path, answers.read(slot), Answers::tag(slot),
+                                                FileManager::PP_EXACT_NAME);
+        EXPECT_NE(answers[slot].handler, DropboxFileHandler::getInstancePtr()->getName());
+        ++slot;
+        PropertyList upload;
+        upload.setValueForKey("src", Property(mLibrary.write(name, std::string("bytes of ") + name)));
+        upload.setValueForKey("dest", Property("Content" + path));
+        send(1005, upload);
+        FileManager::getInstancePtr()->readFile(path, answers.read(slot), Answers::tag(slot),
+                                                FileManager::PP_EXACT_NAME);
+        EXPECT_EQ(answers[slot].bytes, std::string("bytes of ") + name);
+        EXPECT_EQ(answers[slot].handler, DropboxFileHandler::getInstancePtr()->getName());
+        ++slot;
+    }
+}
+
 TEST_F(RemoteFilesTest, RemotePathsThatLeaveTheFolderAreRefused) {
     fs::create_directories(mRemote / "Content/inside");
     fs::create_symlink(mBundle.path(), mRemote / "Content/out");

@@ -581,3 +581,72 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     EXPECT_FALSE(std::filesystem::exists(pack + "/zorbiapcontent.zip"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
 }
+
+// An object's "AbsoluteLocation" in a saved level file, by the object's name.
+static bool savedLocation(const std::string& path, const std::string& object, float& x, float& y) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t at = all.find("<Object name=\"" + object + "\"");
+    if (at == std::string::npos) return false;
+    const std::string tag = "<AbsoluteLocation value=\"";
+    const size_t value = all.find(tag, at);
+    if (value == std::string::npos || value > all.find("</Object>", at)) return false;
+    return std::sscanf(all.c_str() + value + tag.size(), "%f %f", &x, &y) == 2;
+}
+
+// The level editor from end to end: stars_and_switches opened from the
+// browser, its bomb dragged 5 units right, saved into the remote folder,
+// test-played from metaTemp.xml, played from the remote copy through the
+// browser, and opened in the editor again with the bomb selected where it was
+// left (the frame written at the end).
+TEST(AppScriptTest, TheEditorMovesABombSavesItAndBothPlaysUseTheMovedBomb) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/edit_and_play.txt --user-dir " +
+                                          user + " --dump-frame " + (dir / "editor.png"),
+                                      dir, true);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    {
+        SCOPED_TRACE("test play over the editor, then the browser's play, then the editor again");
+        const size_t testPlay = run.out.find("dump test_play.png: stack: [508 513]");
+        const size_t browserPlay = run.out.find("dump browser_play.png: stack: [513]");
+        ASSERT_NE(testPlay, std::string::npos) << run.out;
+        ASSERT_NE(browserPlay, std::string::npos) << run.out;
+        // The browser's play reads the level's objects from the remote folder's copy.
+        const size_t remoteRead = run.out.find("-stars_and_switches.xml", testPlay);
+        EXPECT_LT(remoteRead, browserPlay) << run.out;
+        EXPECT_NE(run.out.find("stack: [508]", browserPlay), std::string::npos) << run.out;
+    }
+    {
+        SCOPED_TRACE("the saved copies put the bomb 5 units right of its place beside the switch");
+        const std::string remoteCopy = dir / "remote/Content/Tovik/Levels/stars_and_switches.xml";
+        for (const std::string& file : {user + "/metaTemp.xml", remoteCopy, user + "/Tovik/Levels/stars_and_switches.xml"}) {
+            SCOPED_TRACE(file);
+            float bombX = 0, bombY = 0, switchX = 0, switchY = 0;
+            ASSERT_TRUE(savedLocation(file, "bomb", bombX, bombY));
+            ASSERT_TRUE(savedLocation(file, "switch", switchX, switchY));
+            // Both stand on grid row 32, ten cells of 0.8 apart, in the bundle's file.
+            EXPECT_NEAR(bombX - switchX, 8.0f + 5.0f, 0.5f);
+            EXPECT_FLOAT_EQ(bombY, switchY);
+        }
+    }
+    {
+        SCOPED_TRACE("the last frame shows the editor's green selection box round the bomb's new place");
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / "editor.png", width, height, rgba));
+        ASSERT_EQ(width, 640);
+        int green = 0;
+        for (int y = 540; y < 620; ++y) {
+            for (int x = 335; x < 415; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                if (p[1] > 200 && p[0] < 80 && p[2] < 80) ++green;
+            }
+        }
+        EXPECT_GT(green, 40);
+    }
+}

@@ -25,6 +25,8 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"wait nan", "script:1: not a number: nan"},
         {"wait -1", "script:1: out of range: -1"},
         {"down 1.5 0.5", "script:1: out of range: 1.5"},
+        {"move2 0.5 -0.1", "script:1: out of range: -0.1"},
+        {"up2 0.5", "script:1: up2 takes 2 argument(s)"},
         {"swipe 0 0 1 1 -2", "script:1: out of range: -2"},
         {"until-top 51.5 2", "script:1: not a whole number: 51.5"},
         {"until-top 519 5000", "script:1: out of range: 5000"},
@@ -182,6 +184,28 @@ TEST(ShellScriptPlayerTest, UntilTopWaitsForTheScreenAndOtherwiseFailsNamingBoth
     EXPECT_EQ(status, ShellScriptPlayer::Failed);
     EXPECT_EQ(refreshes, 31);
     EXPECT_EQ(player.failure(), "script:2: screen 513 not on top after 0.500000 s; on top: 519");
+}
+
+}  // namespace
+
+namespace {
+
+// Finger 2 is a finger of its own beside the one down, move and up drive, so
+// two fingers can twist and pinch.
+TEST(ShellScriptPlayerTest, TheSecondFingersLinesMoveASecondFinger) {
+    ShellScript script;
+    ASSERT_TRUE(script.parse("down 0.4 0.5\ndown2 0.6 0.5\nmove2 0.7 0.5\nmove 0.3 0.5\nup2 0.7 0.5\nup 0.3 0.5\n"));
+    std::vector<std::string> calls;
+    ShellScriptPlayer::Target target;
+    target.event = [&calls](const SDL_Event& e) {
+        const char* name = e.type == SDL_FINGERDOWN ? "down" : e.type == SDL_FINGERUP ? "up" : "move";
+        calls.push_back(std::string(name) + " " + std::to_string(e.tfinger.fingerId) + " " +
+                        std::to_string(e.tfinger.x).substr(0, 3));
+    };
+    ShellScriptPlayer player(script, target);
+    EXPECT_EQ(player.refresh(), ShellScriptPlayer::Finished);
+    EXPECT_EQ(calls, (std::vector<std::string>{"down 1 0.4", "down 2 0.6", "move 2 0.7", "move 1 0.3", "up 2 0.7",
+                                               "up 1 0.3"}));
 }
 
 }  // namespace

@@ -45,6 +45,28 @@ SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0) {
     return e;
 }
 
+SDL_Event key(Uint32 type, SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = code;
+    return e;
+}
+
+SDL_Event wheel(int notches, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = direction;
+    return e;
+}
+
+// Stands for one display refresh in a case's events (TouchInput::refresh).
+SDL_Event refresh() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    return e;
+}
+
 SDL_Event window(Uint8 what) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -127,6 +149,46 @@ std::vector<TouchCase> touchCases() {
          .events = {finger(SDL_FINGERDOWN, 10, 1.0f, 1.0f), mouse(SDL_MOUSEBUTTONDOWN, 640, 960)},
          .touches = {{kDown, 1, {320, 480}}, {kDown, 2, {320, 480}}},
          .liveAfter = 2},
+        {.name = "CtrlWithTheButtonGivesTwoFingersMirroredAboutWhereItWentDown",
+         .scale = 2,
+         .events = {key(SDL_KEYDOWN, SDLK_LCTRL), mouse(SDL_MOUSEBUTTONDOWN, 320, 480),
+                    mouse(SDL_MOUSEMOTION, 340, 500), mouse(SDL_MOUSEMOTION, 320, 400),
+                    key(SDL_KEYUP, SDLK_LCTRL), mouse(SDL_MOUSEBUTTONUP, 320, 400), mouse(SDL_MOUSEBUTTONDOWN, 0, 0)},
+         .touches = {{kDown, 1, {160, 240}}, {kDown, 2, {160, 240}}, {kMoved, 1, {170, 250}}, {kMoved, 2, {150, 230}},
+                     {kMoved, 1, {160, 200}}, {kMoved, 2, {160, 280}}, {kUp, 1, {160, 200}}, {kUp, 2, {160, 280}},
+                     {kDown, 1, {0, 0}}},
+         .liveAfter = 1},
+        {.name = "TheMirroredFingerStopsAtTheViewsEdge",
+         .scale = 1,
+         .events = {key(SDL_KEYDOWN, SDLK_RCTRL), mouse(SDL_MOUSEBUTTONDOWN, 10, 470),
+                    mouse(SDL_MOUSEMOTION, 30, 450), mouse(SDL_MOUSEBUTTONUP, 30, 450)},
+         .touches = {{kDown, 1, {10, 470}}, {kDown, 2, {10, 470}}, {kMoved, 1, {30, 450}}, {kMoved, 2, {0, 480}},
+                     {kUp, 1, {30, 450}}, {kUp, 2, {0, 480}}},
+         .liveAfter = 0},
+        {.name = "AWheelNotchUpSpreadsTwoFingersAboutThePointerOneStepARefresh",
+         .scale = 1,
+         .events = {mouse(SDL_MOUSEMOTION, 100, 200), wheel(1), refresh(), refresh(), refresh(), refresh()},
+         .touches = {{kDown, 1, {80, 200}}, {kDown, 2, {120, 200}}, {kMoved, 1, {78, 200}}, {kMoved, 2, {122, 200}},
+                     {kUp, 1, {78, 200}}, {kUp, 2, {122, 200}}},
+         .liveAfter = 0},
+        {.name = "TwoNotchesDownAreTwoPinchesClosingByATenthQueuedBeforeLaterNotches",
+         .scale = 1,
+         .events = {mouse(SDL_MOUSEMOTION, 100, 200), wheel(2, SDL_MOUSEWHEEL_FLIPPED), wheel(-2, SDL_MOUSEWHEEL_FLIPPED),
+                    refresh(), refresh(), refresh(), refresh(), refresh(), refresh(), refresh(), refresh()},
+         .touches = {{kDown, 1, {80, 200}}, {kDown, 2, {120, 200}}, {kMoved, 1, {100 - 20 / 1.1f, 200}},
+                     {kMoved, 2, {100 + 20 / 1.1f, 200}}, {kUp, 1, {100 - 20 / 1.1f, 200}},
+                     {kUp, 2, {100 + 20 / 1.1f, 200}}, {kDown, 1, {80, 200}}, {kDown, 2, {120, 200}},
+                     {kMoved, 1, {100 - 20 / 1.1f, 200}}, {kMoved, 2, {100 + 20 / 1.1f, 200}},
+                     {kUp, 1, {100 - 20 / 1.1f, 200}}, {kUp, 2, {100 + 20 / 1.1f, 200}},
+                     // the spread the flipped -2 asked for
+                     {kDown, 1, {80, 200}}, {kDown, 2, {120, 200}}, {kMoved, 1, {78, 200}}, {kMoved, 2, {122, 200}}},
+         .liveAfter = 2},
+        {.name = "TheWheelUnderAHeldButtonIsIgnored",
+         .scale = 1,
+         .events = {mouse(SDL_MOUSEBUTTONDOWN, 100, 200), wheel(1), refresh(), refresh(), refresh(),
+                    mouse(SDL_MOUSEBUTTONUP, 100, 200)},
+         .touches = {{kDown, 1, {100, 200}}, {kUp, 1, {100, 200}}},
+         .liveAfter = 0},
         {.name = "AnEndedTouchGivesItsIdBack",
          .scale = 1,
          .events = {finger(SDL_FINGERDOWN, 10, 0, 0), finger(SDL_FINGERDOWN, 11, 0, 0), finger(SDL_FINGERUP, 10, 0, 0),
@@ -147,7 +209,13 @@ TEST_P(TouchInputTest, Sequence) {
     ShellTest::TouchRecorder recorder;
     Tovik::EAGLView view(320, 480);
     Tovik::TouchInput input(view, c.scale);
-    for (const SDL_Event& event : c.events) input.handleEvent(event);
+    for (const SDL_Event& event : c.events) {
+        if (event.type == SDL_USEREVENT) {
+            input.refresh();
+        } else {
+            input.handleEvent(event);
+        }
+    }
 
     ASSERT_EQ(recorder.touches.size(), c.touches.size());
     for (size_t i = 0; i < c.touches.size(); ++i) {

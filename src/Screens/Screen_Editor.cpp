@@ -1,0 +1,568 @@
+#include "Screens/Screen_Editor.h"
+
+#include "Data/GameSettings.h"
+#include "Flow/ScreenSettings.h"
+#include "Flow/ScreenTypes.h"
+#include "Graphics/GUI/WidgetHelper.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Canvas.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GraphicsGL.h"
+#include "Graphics/ScreenCoord.h"
+#include "Graphics/Textures/TextureManager.h"
+#include "IO/FileManager.h"
+#include "Interactive/AlgaeHider.h"
+#include "Interactive/Bomb.h"
+#include "Interactive/Collectible.h"
+#include "Interactive/Door.h"
+#include "Interactive/Fan.h"
+#include "Interactive/Floater.h"
+#include "Interactive/FluidConverter.h"
+#include "Interactive/Generator.h"
+#include "Interactive/InteractiveObject.h"
+#include "Interactive/Pipe.h"
+#include "Interactive/Portal.h"
+#include "Interactive/PuffkinVacuum.h"
+#include "Interactive/Spout.h"
+#include "Interactive/StarSeed.h"
+#include "Interactive/Switch.h"
+#include "Interactive/WaterBalloon.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
+#include "World/Grid.h"
+#include "World/LevelFileModel.h"
+#include "World/World.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace Tovik {
+
+using Quendal::Color;
+using Quendal::Logger;
+using Quendal::Property;
+using Quendal::PropertyList;
+using Quendal::ScreenCoord;
+using Quendal::ScreenManager;
+using Quendal::StringHelper;
+using Quendal::Vector2;
+using Quendal::Widget;
+
+namespace {
+
+const char* const kTag = "TOVIK";
+const float kCellSize = 0.8f;
+const int kMinGridWidth = 90;
+
+const char* const kFillTextures[] = {"/Tovik/Textures/materials_dirt.webp",
+                                     "/Tovik/Textures/materials_stone_small.webp",
+                                     "/Tovik/Textures/materials_ice.webp"};
+const char* const kBackdropTexture = "/Tovik/Textures/materials_rock_backdrop.webp";
+const char* const kBackdropBrightTexture = "/Tovik/Textures/materials_rock_backdrop-bright.webp";
+
+// The link keys the records take over or the objects hold; none may stay in
+// the stored properties, or a save would write a stale link beside the live one.
+const char* const kNumberedLinkKeys[] = {"ConnectedGenerator", "ConnectedDoor"};
+
+// The kinds a new object can be made as, with the prefix of its fresh name.
+struct NewKind {
+    const char* type;
+    const char* prefix;
+};
+const NewKind kNewKinds[] = {
+    {"spout", "Spout"},       {"star", "Gnome"},
+    {"bomb", "Bomb"},         {"switch", "Switch"},
+    {"collectible", "Collectible"}, {"fluidconverter", "FluidConverter"},
+    {"floater", "Floater"},   {"waterballoon", "WaterBalloon"},
+    {"algaehider", "AlgaeHider"}, {"fan", "Fan"},
+    {"door", "Door"},         {"generator", "Generator"},
+    {"portal", "Portal"},     {"pipe", "Pipe"},
+    {"puffkinvacuum", "PuffkinVacuum"},
+};
+
+}  // namespace
+
+Screen_Editor::Screen_Editor() : ZQScreen(ST_Editor) {
+    mWidgetMgr->mMultiTouch = true;
+    mGroupColors = {Color::Cyan, Color::Magenta, Color(188, 69, 238, 255), Color(225, 155, 64, 255)};
+}
+
+Screen_Editor::~Screen_Editor() { delete mWorld; }
+
+int Screen_Editor::gridWidthFor(const Vector2& screenSize) {
+    if (!(screenSize.X > 0.0f) || !(screenSize.Y > 0.0f)) return kMinGridWidth;
+    const int g = int(std::floor(screenSize.X / (screenSize.Y * 0.008333334f) + 0.5f));
+    return g <= kMinGridWidth ? kMinGridWidth : g;
+}
+
+Vector2 Screen_Editor::_screenToWorld(const Vector2& s) const {
+    const Vector2 screen = ScreenCoord::sScreenSize;
+    return Vector2(mCameraPos.X - mCameraSize.X / 2.0f + mCameraSize.X * s.X / screen.X,
+                   mCameraPos.Y + mCameraSize.Y / 2.0f - mCameraSize.Y * s.Y / screen.Y);
+}
+
+void Screen_Editor::loadPropertyList(const PropertyList& props) {
+    if (const Property* size = props.getValueForKey("FolderSize")) {
+        for (int i = 0; i < size->asInt(); ++i) {
+            const Property* folder = props.getValueForKey("Folder" + std::to_string(i));
+            if (folder == nullptr) break;
+            mFolders.push_back(folder->asString());
+        }
+    }
+    if (const Property* p = props.getValueForKey("CameraSize")) mCameraSize = p->asVector2();
+    if (const Property* p = props.getValueForKey("CameraPos")) mCameraPos = p->asVector2();
+    std::string metaFile;
+    if (const Property* p = props.getValueForKey("MetaFile")) metaFile = p->asString();
+    mLevelPath = GameSettings::ContentBasePath + "/Tovik/Levels/test.png";
+    if (const Property* p = props.getValueForKey("Level")) mLevelPath = p->asString();
+    loadLevel(mLevelPath, metaFile);
+}
+
+void Screen_Editor::enter() {
+    const Vector2 screen = ScreenCoord::sScreenSize;
+    mCameraPos = Vector2(0.0f, 0.0f);
+    if (screen.Y > 0.0f) mCameraSize.X = mCameraSize.Y * screen.X / screen.Y;
+    Quendal::TextureManager* textures = Quendal::TextureManager::getManager();
+    mBackgroundTexture = textures->getTexture("/Tovik/Textures/bg.png");
+    mLineTexture = textures->getTexture("/Tovik/Textures/editor_line.webp");
+    Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
+                                          Quendal::makeCallback(this, &Screen_Editor::_finishedLoadingWidgets));
+}
+
+void Screen_Editor::_finishedLoadingWidgets(void* result) {
+    if (result == nullptr || *static_cast<int*>(result) != 1) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: layout %s did not load\n", kLayout);
+        return;
+    }
+    Widget* first = mWidgetMgr->getWidget(W_PALETTE);
+    Widget* second = mWidgetMgr->getWidget(W_LINK);
+    if (first != nullptr && second != nullptr) {
+        mToolbarSlide = first->getWorldPosition().Y - second->getWorldPosition().Y;
+    }
+    for (int id : {W_DELETE, W_TO_FRONT, W_TO_BACK, W_GHOST}) _setEnabled(id, false);
+    _refreshWidgets();
+}
+
+void Screen_Editor::_setEnabled(int id, bool enabled) {
+    if (Widget* widget = mWidgetMgr->getWidget(id)) widget->setEnabled(enabled);
+}
+
+void Screen_Editor::loadLevel(const std::string& levelImage, const std::string& metaFile) {
+    delete mWorld;
+    mObjectData.clear();
+    mSelection.clear();
+    mSelectionOrder.clear();
+    mGroups.clear();
+    mLoaded = false;
+    mWorld = new World(kCellSize, gridWidthFor(ScreenCoord::sScreenSize));
+    mWorld->mEditorMode = true;
+    Quendal::TextureManager* textures = Quendal::TextureManager::getManager();
+    for (const char* path : kFillTextures) mWorld->mFillTextures.push_back(textures->getTexture(path));
+    mWorld->mBackdropTexture = textures->getTexture(kBackdropTexture);
+    mWorld->mBackdropBrightTexture = textures->getTexture(kBackdropBrightTexture);
+    Quendal::SharedPtr<Quendal::Callback> done = Quendal::makeCallback(this, &Screen_Editor::_levelLoaded);
+    if (metaFile.size() > 1) {
+        mWorld->loadLevel(levelImage, metaFile, done);
+    } else {
+        mWorld->loadLevel(levelImage, done);
+    }
+    if (!mLoaded) Logger::printf(kTag, Logger::SEV_ERROR, "level editor: %s did not load\n", levelImage.c_str());
+}
+
+void Screen_Editor::_levelLoaded(void*) {
+    for (InteractiveObject* object : mWorld->mObjects) {
+        ObjectData data;
+        data.mFilename = object->mObjectFile;
+        data.mObject = object;
+        data.mProperties = object->mProperties;
+        object->mConstraintType = InteractiveObject::CT_NONE;
+        PropertyList& p = data.mProperties;
+        for (int i = 0;; ++i) {
+            const std::string key = "ConnectedSpout" + std::to_string(i);
+            const Property* spout = p.getValueForKey(key);
+            if (spout == nullptr) break;
+            const std::string share = "ConnectedSpoutProbability" + std::to_string(i);
+            const Property* probability = p.getValueForKey(share);
+            data.mSpoutConnections.push_back({spout->asString(), probability != nullptr ? probability->asFloat() : 1.0f});
+            p.removeValueForKey(key);
+            p.removeValueForKey(share);
+            Logger::printf(kTag, Logger::SEV_DEBUG, "got connection property (%s)\n", key.c_str());
+        }
+        for (int i = 0;; ++i) {
+            const std::string key = "ConnectedObject" + std::to_string(i);
+            const Property* target = p.getValueForKey(key);
+            if (target == nullptr) break;
+            data.mConnectedObjects.insert(target->asString());
+            p.removeValueForKey(key);
+            Logger::printf(kTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
+        }
+        p.removeValueForKey("ConnectedSpout");
+        for (const char* stem : kNumberedLinkKeys) {
+            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) p.removeValueForKey(stem + std::to_string(i));
+        }
+        p.removeValueForKey("ConnectedConverter");
+        if (const Property* points = p.getValueForKey("PathPoints")) {
+            Logger::printf(kTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
+            for (const std::string& piece : StringHelper::split(points->asString(), ',')) {
+                Vector2 point;
+                if (std::sscanf(piece.c_str(), "%f %f", &point.X, &point.Y) == 2) data.mPathPoints.push_back(point);
+            }
+            p.removeValueForKey("PathPoints");
+            data.mPathIsPointList = true;
+        }
+        for (int i = 0;; ++i) {
+            const std::string key = "PathPos" + std::to_string(i);
+            const Property* point = p.getValueForKey(key);
+            if (point == nullptr) break;
+            data.mPathPoints.push_back(point->asVector2());
+            p.removeValueForKey(key);
+            data.mPathIsPointList = false;
+        }
+        if (const Property* pathDefault = p.getValueForKey("PathEditorDefault")) {
+            data.mPathEditorDefault = pathDefault->asInt() == 1;
+            p.removeValueForKey("PathEditorDefault");
+        }
+        mObjectData.push_back(data);
+        InteractiveObject::getDefaultProperties(data.mFilename,
+                                                Quendal::makeCallback(this, &Screen_Editor::_gotDefaultProperties));
+        if (auto* parent = dynamic_cast<Quendal::Node*>(object->getParent())) {
+            const Vector2 position = object->getWorldPosition();
+            const Vector2 scale = object->getWorldScale();
+            const float angle = object->getWorldAngle();
+            parent->removeChild(object);
+            object->setLocalPosition(position);
+            object->setLocalScale(scale);
+            object->setLocalAngle(angle);
+        }
+    }
+    mNextObjectNumber = int(mObjectData.size()) + 1;
+    mLoaded = true;
+    Quendal::FileManager::getInstancePtr()->readFile(StringHelper::changeExtension(mLevelPath, ".editordata"),
+                                                     Quendal::makeCallback(this, &Screen_Editor::_gotEditorData),
+                                                     PropertyList(), Quendal::FileManager::PP_EXACT_NAME);
+}
+
+void Screen_Editor::_gotDefaultProperties(void* parameters) {
+    const auto& answer = *static_cast<InteractiveObject::DefaultPropertiesCallbackParameters*>(parameters);
+    Logger::printf(kTag, Logger::SEV_DEBUG, " got default props for %s\n", answer.path.c_str());
+    for (ObjectData& data : mObjectData) {
+        if (data.mFilename != answer.path) continue;
+        Logger::printf(kTag, Logger::SEV_DEBUG, "filename match, setting default properties!\n");
+        data.mDefaultProperties = answer.properties;
+    }
+}
+
+void Screen_Editor::_gotEditorData(void* parameters) {
+    const auto& read = *static_cast<Quendal::FileManager::ReadFileCallbackParameters*>(parameters);
+    std::unique_ptr<char[]> buffer(read.buffer);
+    mGroups.clear();
+    if (read.result != Quendal::FileManager::RC_SUCCESS || !buffer) return;
+    std::vector<std::vector<std::string>> groups;
+    if (!LevelFileModel::readGroups(buffer.get(), read.length, groups)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: group file of %s does not parse\n", mLevelPath.c_str());
+        return;
+    }
+    for (const std::vector<std::string>& names : groups) {
+        std::set<InteractiveObject*>& group = mGroups.emplace_back();
+        for (const std::string& name : names) {
+            if (InteractiveObject* object = getObjectByName(name)) group.insert(object);
+        }
+    }
+}
+
+InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
+    for (const ObjectData& data : mObjectData) {
+        if (data.mObject != nullptr && name == data.mObject->getName()) return data.mObject;
+    }
+    return nullptr;
+}
+
+std::string Screen_Editor::_freshName(const std::string& prefix) {
+    for (;;) {
+        std::string name = (prefix + std::to_string(mNextObjectNumber++)).substr(0, 47);
+        if (getObjectByName(name) == nullptr) return name;
+    }
+}
+
+void Screen_Editor::addObject(std::string objectFile) {
+    if (mWorld == nullptr || !mLoaded) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no level for new object %s\n", objectFile.c_str());
+        return;
+    }
+    mPendingNewFile = objectFile;
+    const size_t before = mObjectData.size();
+    InteractiveObject::getDefaultProperties(objectFile,
+                                            Quendal::makeCallback(this, &Screen_Editor::_gotNewObjectDefaults));
+    if (mObjectData.size() == before) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no object made from %s\n", objectFile.c_str());
+        // A batch waiting for this object would never end.
+        if (mBatchMode != BM_IDLE) {
+            mBatchDone = true;
+            mBatchIndex = int(mBatchPositions.size());
+        }
+    }
+}
+
+void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
+    const auto& answer = *static_cast<InteractiveObject::DefaultPropertiesCallbackParameters*>(parameters);
+    const std::string objectFile = mPendingNewFile;
+    Logger::printf(kTag, Logger::SEV_DEBUG, " got default props for NEW OBJECT %s\n", answer.path.c_str());
+    const Property* typeValue = answer.properties.getValueForKey("Type");
+    const std::string type = typeValue != nullptr ? StringHelper::toLower(typeValue->asString()) : std::string();
+    std::string prefix = "Object";
+    std::string madeType;
+    for (const NewKind& kind : kNewKinds) {
+        if (type == kind.type) {
+            prefix = kind.prefix;
+            madeType = kind.type;
+        }
+    }
+    const Vector2 scale(mWorld->mGrid->mCellWidthAbs, mWorld->mGrid->mCellHeightAbs);
+    InteractiveObject* object =
+        InteractiveObject::createObjectForType(madeType, mCameraPos, 0.0f, scale, mWorld->mFluids);
+    object->setName(_freshName(prefix));
+    object->mWorld = mWorld;
+    object->init(objectFile, PropertyList(), Quendal::SharedPtr<Quendal::Callback>());
+    ObjectData data;
+    data.mFilename = objectFile;
+    data.mObject = object;
+    data.mProperties.setValueForKey("Filename", "/Tovik/Objects/" + StringHelper::removePath(objectFile));
+    mWorld->mObjects.push_back(object);
+    mObjectData.push_back(data);
+    if (mBatchMode != BM_PATH && mBatchMode != BM_DUPLICATE) {
+        selectObject(nullptr, false);
+        selectObject(object, true);
+    }
+    for (ObjectData& record : mObjectData) {
+        if (record.mFilename != objectFile) continue;
+        Logger::printf(kTag, Logger::SEV_DEBUG, "filename match, setting default properties!\n");
+        record.mDefaultProperties = answer.properties;
+        for (const auto& [key, value] : answer.properties) {
+            if (!record.mProperties.keyExists(key)) record.mProperties.setValueForKey(key, value);
+        }
+    }
+    if (mBatchMode == BM_PATH || mBatchMode == BM_DUPLICATE) _continueBatch(object);
+    mHiddenWhenCovered = true;
+}
+
+void Screen_Editor::beingStacked() {
+    ZQScreen::beingStacked();
+    mIsTop = false;
+}
+
+void Screen_Editor::regainedTop() { mIsTop = true; }
+
+void Screen_Editor::update(float dt, bool isTop) {
+    mIsTop = isTop;
+    if (mBatchDone && unsigned(mBatchIndex) >= unsigned(mBatchPositions.size()) - 1u) {
+        mBatchDone = false;
+        mBatchMode = BM_IDLE;
+    }
+    if (isTop) mWidgetMgr->update(dt);
+    _updateToolbar(dt);
+}
+
+void Screen_Editor::_pageToolbar(int direction) {
+    if (mToolbarTimer != 0.0f) return;
+    if (direction > 0) {
+        if (mToolbarPage + 1 > 3) return;
+        ++mToolbarPage;
+        mToolbarDirection = 1.0f;
+    } else {
+        if (mToolbarPage < 1) return;
+        --mToolbarPage;
+        mToolbarDirection = -1.0f;
+    }
+    mToolbarTimer = kToolbarSlideTime;
+}
+
+void Screen_Editor::_updateToolbar(float dt) {
+    if (!(mToolbarTimer > 0.0f)) return;
+    const float k = 6.6666665f;
+    const float t0 = mToolbarTimer;
+    const float t1 = std::max(t0 - dt, 0.0f);
+    mToolbarTimer = t1;
+    const float d = mToolbarDirection * mToolbarSlide * ((1.0f - std::min(1.0f, t1 * k)) - (1.0f - std::min(1.0f, t0 * k)));
+    for (int id = 10; id <= 33; ++id) {
+        if (Widget* widget = mWidgetMgr->getWidget(id)) widget->applyPositionOffset(Vector2(0.0f, d));
+    }
+    const int a = t1 * k <= 0.0f ? 0 : int(std::min(1.0f, t1 * k) * 255.0f);
+    auto tint = [this](int id, int value) {
+        Widget* widget = mWidgetMgr->getWidget(id);
+        if (widget == nullptr || widget->mWidgetType != Quendal::WT_PUSH_BUTTON) return;
+        auto* button = static_cast<Quendal::Widget_PushButton*>(widget);
+        const auto c = static_cast<unsigned char>(value);
+        button->mColor = Color(c, c, c, c);
+        button->mTextColor = Color(c, c, c, c);
+    };
+    const bool firstFrame = std::fabs(t1 + dt - kToolbarSlideTime) < 1e-5f;
+    if (mToolbarPage == 0) {
+        tint(W_PREVIOUS_PAGE, a);
+        if (t1 == 0.0f) {
+            if (Widget* w = mWidgetMgr->getWidget(W_PREVIOUS_PAGE)) w->mVisible = false;
+        }
+    } else if (mToolbarPage == 3) {
+        tint(W_NEXT_PAGE, a);
+        if (t1 == 0.0f) {
+            if (Widget* w = mWidgetMgr->getWidget(W_NEXT_PAGE)) w->mVisible = false;
+        }
+    } else if (mToolbarPage == 1 && mToolbarDirection > 0.0f) {
+        tint(W_PREVIOUS_PAGE, 255 - a);
+        if (firstFrame) {
+            if (Widget* w = mWidgetMgr->getWidget(W_PREVIOUS_PAGE)) w->mVisible = true;
+        }
+    } else if (mToolbarPage == 2 && mToolbarDirection < 0.0f) {
+        tint(W_NEXT_PAGE, 255 - a);
+        if (firstFrame) {
+            if (Widget* w = mWidgetMgr->getWidget(W_NEXT_PAGE)) w->mVisible = true;
+        }
+    }
+}
+
+void Screen_Editor::handleEvent(int id, const Widget::WidgetActionRet& ret, Widget*) {
+    switch (id) {
+        case W_CANVAS: _handleCanvasEvent(ret); break;
+        case W_BACK: backKeyPressed(); break;
+        case W_TEST_PLAY: _testPlay(); break;
+        case W_NEXT_PAGE: _pageToolbar(+1); break;
+        case W_PREVIOUS_PAGE: _pageToolbar(-1); break;
+        case W_PALETTE:
+            mHiddenWhenCovered = true;
+            ScreenManager::pushScreen(ST_EditorObjectSelect, PropertyList());
+            ScreenManager::commitScreenChanges();
+            break;
+        case W_DELETE: _deleteSelection(); break;
+        case W_TO_FRONT: _order(true); break;
+        case W_TO_BACK: _order(false); break;
+        case W_SAVE: _save(); break;
+        case W_RELOAD: _reload(); break;
+        case W_LINK: _toggleLink(); break;
+        case W_DUPLICATE: _paste(); break;
+        case W_SNAP: _toggleSnap(); break;
+        case W_GHOST: _toggleGhost(); break;
+        case W_GROUP: _toggleGroup(); break;
+        case W_SELECT_ALL: _selectAll(); break;
+        case W_PATH_PIECES:
+            if (mSelection.size() == 2) {
+                mBatchMode = BM_PATH;
+                mBatchPositions.clear();
+                mBatchIndex = -1;
+                mPathKind = "locking";
+                for (const auto& entry : mSelection) {
+                    ObjectData* data = _getObject(entry.first);
+                    if (data != nullptr && StringHelper::stringContains(data->mFilename, "smooth")) mPathKind = "smooth";
+                }
+                addObject("/Tovik/Objects/path_" + mPathKind + "_mid.hs");
+            }
+            break;
+        case W_EDIT_OBJECT: _editObject(); break;
+        default: break;
+    }
+}
+
+void Screen_Editor::_reload() {
+    Quendal::TextureManager::getManager()->clearTexture(mLevelPath);
+    ScreenManager::popAllScreens();
+    PropertyList props;
+    props.setValueForKey("Level", mLevelPath);
+    props.setValueForKey("CameraSize", mCameraSize);
+    props.setValueForKey("CameraPos", mCameraPos);
+    for (size_t i = 0; i < mFolders.size(); ++i) props.setValueForKey("Folder" + std::to_string(i), mFolders[i]);
+    props.setValueForKey("FolderSize", int(mFolders.size()));
+    ScreenManager::pushScreen(ST_Editor, props);
+    ScreenManager::commitScreenChanges();
+}
+
+void Screen_Editor::_camera(const Widget::WidgetActionRet& ret) {
+    auto* canvas = dynamic_cast<Quendal::Widget_Canvas*>(mWidgetMgr->getWidget(W_CANVAS));
+    if (canvas == nullptr || canvas->mFinger == nullptr) return;
+    const Vector2 screen = ScreenCoord::sScreenSize;
+    const Vector2 now = canvas->mFinger->position;
+    const Vector2 before = canvas->mFinger->lastPosition;
+    if (ret.valInt1 == Quendal::Widget_Canvas::CE_DRAG) {
+        mCameraPos.X += mCameraSize.X * (before.X - now.X) / screen.X;
+        mCameraPos.Y += mCameraSize.Y * (now.Y - before.Y) / screen.Y;
+    } else if (ret.valInt1 == Quendal::Widget_Canvas::CE_PINCH && canvas->mSecondFinger != nullptr) {
+        const Vector2 now2 = canvas->mSecondFinger->position;
+        const Vector2 before2 = canvas->mSecondFinger->lastPosition;
+        const float d0 = (before - before2).length();
+        const float d1 = (now - now2).length();
+        const Vector2 old = mCameraSize;
+        const float w = old.X + old.X * (d0 - d1) / screen.X;
+        if (!(w > 0.0f) || !std::isfinite(w)) return;
+        mCameraSize = Vector2(w, w * screen.Y / screen.X);
+        const Vector2 midBefore = (before + before2) * 0.5f;
+        const Vector2 midNow = (now + now2) * 0.5f;
+        mCameraPos.X += old.X * (midBefore.X - midNow.X) / screen.X;
+        mCameraPos.Y += old.Y * (midNow.Y - midBefore.Y) / screen.Y;
+    }
+}
+
+void Screen_Editor::backKeyPressed() {
+    if (mLeaving) return;
+    mLeaving = true;
+    PropertyList props;
+    for (size_t i = 0; i < mFolders.size(); ++i) props.setValueForKey("Folder" + std::to_string(i), mFolders[i]);
+    props.setValueForKey("FolderSize", int(mFolders.size()));
+    props.setValueForKey("EditMode", 1);
+    ScreenSettings::goEditorLevelSelect(props);
+}
+
+void Screen_Editor::touchDown(int touchId, Vector2 position) { ZQScreen::touchDown(touchId, position); }
+void Screen_Editor::touchMoved(int touchId, Vector2 position, Vector2 lastPosition) {
+    ZQScreen::touchMoved(touchId, position, lastPosition);
+}
+void Screen_Editor::touchUp(int touchId, Vector2 position) { ZQScreen::touchUp(touchId, position); }
+
+void Screen_Editor::accelerometerChanged(float x, float, float) {
+    if (mWorld != nullptr) mWorld->setAccelerometer(Vector2(x, -1.0f));
+}
+
+void Screen_Editor::draw(int layer) {
+    if (!mLoaded || mWorld == nullptr) return;
+    if (!mIsTop && mHiddenWhenCovered) return;
+    if (layer == 1) {
+        if (!mIsTop) return;
+        _drawWidgets();
+        return;
+    }
+    if (layer != 0) return;
+    // The play screen's projection (depth -1..1): the world steps its layers
+    // back from z = 0, and a nearer far plane would clip the deeper ones.
+    Quendal::SpriteBatch::setCameraProjectionMatrix(mCameraPos, mCameraSize);
+    // The world's draw flushes the batch it is given and hands it back
+    // started again, so the backdrop goes in with the world's first flush.
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    if (mBackgroundTexture) {
+        const Vector2 size = mWorld->mBounds.Max - mWorld->mBounds.Min;
+        mSpriteBatch.drawQuad(mBackgroundTexture, Vector2(0.0f, 0.0f), 0.0f, Vector2(size.X, -size.Y), Color::White);
+    }
+    mWorld->draw(&mSpriteBatch, mCameraPos, mCameraSize, World::DP_TERRAIN | World::DP_FLUID);
+    mSpriteBatch.flush();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (int drawLayer = 0; drawLayer < 3; ++drawLayer) {
+        mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+        for (const ObjectData& data : mObjectData) {
+            if (data.mSelectable) {
+                data.mObject->drawBackground(&mSpriteBatch, InteractiveObject::DrawLayer(drawLayer), false, 0.2f);
+            }
+        }
+        for (const ObjectData& data : mObjectData) {
+            if (data.mSelectable) data.mObject->draw(&mSpriteBatch, InteractiveObject::DrawLayer(drawLayer), false, 0.2f);
+        }
+        mSpriteBatch.flush();
+    }
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    _drawSelection();
+    mSpriteBatch.flush();
+}
+
+}  // namespace Tovik

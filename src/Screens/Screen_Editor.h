@@ -1,0 +1,222 @@
+#pragma once
+
+#include "Containers/SharedPtr.h"
+#include "Flow/ZQScreen.h"
+#include "Math/Color.h"
+#include "Math/Vector2.h"
+#include "Utilities/PropertyList.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Quendal {
+class Texture;
+}
+
+namespace Tovik {
+
+class InteractiveObject;
+class World;
+struct LevelFileModel;
+
+// The level editor (508), a developer screen of the game itself. It loads one
+// level into a World in editor mode and shows it under a free camera: a drag
+// pans, two fingers zoom, a tap selects; with a selection the same gestures
+// move and twist the selected objects. The toolbar (10 to 33, four pages
+// sliding vertically) groups, links, ghosts, duplicates, orders, deletes and
+// lays path pieces; save (14) writes the level object file and its group file
+// into the user store and asks the shell (1005) to copy them to the remote
+// folder; test play (2) saves to metaTemp.xml and plays it (513).
+//
+// Every editable object has an ObjectData record, in draw and save order.
+// Links that the objects cannot hold themselves (a receiving spout's outgoing
+// connections, a switch's targets) live in the record; every other link lives
+// in the objects and is read back out of them when saving.
+//
+// Files: Screen_Editor.cpp (entry, loading, new objects, frame, camera,
+// drawing), Screen_EditorEditing.cpp (selection and editing operations),
+// Screen_EditorSave.cpp (the save and test play). Main thread only.
+class Screen_Editor : public ZQScreen {
+public:
+    enum WidgetId {
+        W_CANVAS = 0,
+        W_BACK = 1,
+        W_TEST_PLAY = 2,
+        W_NEXT_PAGE = 3,
+        W_PREVIOUS_PAGE = 4,
+        W_PALETTE = 10,
+        W_DELETE = 11,
+        W_TO_FRONT = 12,
+        W_TO_BACK = 13,
+        W_SAVE = 14,
+        W_RELOAD = 15,
+        W_LINK = 20,
+        W_DUPLICATE = 21,
+        W_SNAP = 22,
+        W_GHOST = 23,
+        W_GROUP = 24,
+        W_SELECT_ALL = 30,
+        W_PATH_PIECES = 31,
+        W_EDIT_OBJECT = 32,
+        W_LABEL = 1000,
+    };
+
+    enum BatchMode {
+        BM_IDLE = 0,
+        BM_PATH = 2,
+        BM_DUPLICATE = 3,
+    };
+
+    struct SpoutConnection {
+        std::string mName;
+        float mProbability = 1.0f;
+    };
+
+    struct ObjectData {
+        std::string mFilename;
+        InteractiveObject* mObject = nullptr;  // owned by the world's object list
+        Quendal::PropertyList mProperties;
+        Quendal::PropertyList mDefaultProperties;
+        bool mSelectable = true;  // false: ghosted
+        std::vector<SpoutConnection> mSpoutConnections;
+        std::set<std::string> mConnectedObjects;
+        bool mPathIsPointList = false;
+        bool mPathEditorDefault = false;
+        std::vector<Quendal::Vector2> mPathPoints;  // object space
+    };
+
+    struct SelectedObjData {
+        Quendal::Vector2 mGrabOffset;
+        Quendal::Vector2 mStartPosition;
+        float mStartAngle = 0.0f;
+    };
+
+    static constexpr const char* kLayout = "/Tovik/Data/SN_Editor.xml";
+    static constexpr float kToolbarSlideTime = 0.15f;
+
+    Screen_Editor();
+    ~Screen_Editor() override;
+
+    void enter() override;
+    void exit() override {}
+    void beingStacked() override;
+    void regainedTop() override;
+    void update(float dt, bool isTop) override;
+    void draw(int layer) override;
+    void loadPropertyList(const Quendal::PropertyList& props) override;
+    void touchDown(int touchId, Quendal::Vector2 position) override;
+    void touchMoved(int touchId, Quendal::Vector2 position, Quendal::Vector2 lastPosition) override;
+    void touchUp(int touchId, Quendal::Vector2 position) override;
+    void backKeyPressed() override;
+    void accelerometerChanged(float x, float y, float z) override;
+    void handleEvent(int id, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
+
+    void loadLevel(const std::string& levelImage, const std::string& metaFile);
+    void addObject(std::string objectFile);
+    InteractiveObject* getObjectByName(const std::string& name);
+
+    // Selection and editing (Screen_EditorEditing.cpp).
+    void selectObject(InteractiveObject* object, bool withGroup);
+    bool selectObject(Quendal::Vector2 point, InteractiveObject* after);
+    void removeObject(InteractiveObject* object);
+    void overridePointListForObject(InteractiveObject* object, const std::vector<Quendal::Vector2>& points);
+
+    // Saving (Screen_EditorSave.cpp). False, logged, when the level file could
+    // not be written; wroteEditorData tells whether a group file was written.
+    bool saveLevel(std::string path, bool& wroteEditorData);
+    bool saveEditorMetafile(std::string path);
+    // The record the writer works from, built from the records and the world.
+    LevelFileModel _levelFileModel();
+
+    // The grid's width for a screen: 120 columns per screen height, at least 90.
+    static int gridWidthFor(const Quendal::Vector2& screenSize);
+    // A world point of a screen point under the camera.
+    Quendal::Vector2 _screenToWorld(const Quendal::Vector2& screen) const;
+
+    // Internal operations, one per action.
+    void _finishedLoadingWidgets(void* result);
+    void _levelLoaded(void* parameters);
+    void _gotDefaultProperties(void* parameters);
+    void _gotNewObjectDefaults(void* parameters);
+    void _gotEditorData(void* parameters);
+    void _continueBatch(InteractiveObject* object);
+    void _pageToolbar(int direction);
+    void _updateToolbar(float dt);
+    void _save();
+    void _testPlay();
+    void _reload();
+    void _handleCanvasEvent(const Quendal::Widget::WidgetActionRet& ret);
+    void _camera(const Quendal::Widget::WidgetActionRet& ret);
+    void _toggleLink();
+    void _paste();
+    void _toggleSnap();
+    void _toggleGroup();
+    void _toggleGhost();
+    void _editObject();
+    void _pressTrack(InteractiveObject* firstPiece);
+    void _deleteSelection();
+    void _order(bool toFront);
+    void _selectAll();
+    void _selectGroupMembers(InteractiveObject* object);
+    void _deselectGroupMembers(InteractiveObject* object);
+    void _showHideLinkButton();
+    void _showHideObjectEdit();
+    void _updateObjectLabel();
+    void _refreshWidgets();
+    void _updateSelectionOriginalValues();
+    Quendal::Vector2 _snapPosition(const Quendal::Vector2& p) const;
+    static float _snapAngle(float radians);
+    Quendal::Color _getObjectHilightColor(InteractiveObject* object) const;
+    ObjectData* _getObject(InteractiveObject* object);
+    ObjectData* _getObjectByName(const std::string& name);
+    void _getObjectDataCopy(size_t index, ObjectData& out) const;
+    void _drawPath(InteractiveObject* object, const ObjectData& data);
+    void _drawSelection();
+    void _drawLine(const Quendal::Vector2& from, const Quendal::Vector2& to, float width, const Quendal::Color& color);
+    void _placeObject(InteractiveObject* object, const Quendal::Vector2& position, float angle, bool force);
+    void _setEnabled(int id, bool enabled);
+    std::string _freshName(const std::string& prefix);
+
+    World* mWorld = nullptr;
+    Quendal::Vector2 mCameraPos;
+    Quendal::Vector2 mCameraSize{64.0f, 96.0f};
+    Quendal::SharedPtr<Quendal::Texture> mBackgroundTexture;
+    Quendal::SharedPtr<Quendal::Texture> mLineTexture;
+    std::string mLevelPath;
+    int mBatchMode = BM_IDLE;
+    std::vector<Quendal::Vector2> mBatchPositions;
+    std::vector<float> mBatchAngles;
+    std::vector<std::string> mBatchFiles;
+    std::vector<InteractiveObject*> mBatchSources;
+    float mPathAngle = 0.0f;
+    int mBatchIndex = -1;
+    std::string mPathKind = "locking";
+    bool mBatchDone = false;
+    bool mIsTop = true;
+    std::vector<ObjectData> mObjectData;
+    std::map<InteractiveObject*, SelectedObjData> mSelection;
+    // The selection in the order it was made: the label and the link roles
+    // read it, the map above is ordered by identity.
+    std::vector<InteractiveObject*> mSelectionOrder;
+    float mRotationAccum = 0.0f;
+    bool mRotated = false;
+    Quendal::Vector2 mGrabCentroidOffset;
+    bool mLoaded = false;
+    int mNextObjectNumber = 1;
+    std::vector<std::string> mFolders;
+    float mToolbarTimer = 0.0f;
+    int mToolbarPage = 1;
+    float mToolbarSlide = 0.0f;
+    float mToolbarDirection = 1.0f;
+    bool mSnap = false;
+    std::vector<std::set<InteractiveObject*>> mGroups;
+    std::vector<Quendal::Color> mGroupColors;
+    bool mHiddenWhenCovered = true;
+    bool mLeaving = false;
+    // The object a definition answer is for while addObject runs.
+    std::string mPendingNewFile;
+};
+
+}  // namespace Tovik

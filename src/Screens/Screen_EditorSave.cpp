@@ -1,0 +1,169 @@
+// The level editor's save and test play: the records and the world become a
+// LevelFileModel, which writes the level object file and the group file.
+
+#include "Screens/Screen_Editor.h"
+
+#include "Data/GameMessages.h"
+#include "Data/GameSettings.h"
+#include "Flow/ScreenTypes.h"
+#include "Interactive/Door.h"
+#include "Interactive/Fan.h"
+#include "Interactive/FluidConverter.h"
+#include "Interactive/Generator.h"
+#include "Interactive/InteractiveObject.h"
+#include "Interactive/Spout.h"
+#include "Interactive/WaterBalloon.h"
+#include "Messaging/BroadcastManager.h"
+#include "Messaging/Message.h"
+#include "ScreenManagement/ScreenManager.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
+#include "World/LevelFileModel.h"
+#include "World/World.h"
+
+namespace Tovik {
+
+using Quendal::Logger;
+using Quendal::PropertyList;
+using Quendal::ScreenManager;
+using Quendal::StringHelper;
+using Quendal::Vector2;
+
+namespace {
+
+const char* const kTag = "TOVIK";
+
+// The name of a linked object when it is one of the level's records.
+template <class T>
+const char* recordName(Screen_Editor& editor, T* target) {
+    auto* object = static_cast<InteractiveObject*>(target);
+    if (object == nullptr || editor._getObject(object) == nullptr) return nullptr;
+    return object->getName();
+}
+
+}  // namespace
+
+LevelFileModel Screen_Editor::_levelFileModel() {
+    LevelFileModel model;
+    for (ObjectData& data : mObjectData) {
+        InteractiveObject* object = data.mObject;
+        LevelFileModel::Object out;
+        out.name = object->getName();
+        out.filename = data.mFilename;
+        out.position = object->getWorldPosition();
+        out.angle = object->getWorldAngle();
+        // The record keeps the angle it was saved with.
+        data.mProperties.setValueForKey("Angle", LevelFileModel::angleProperty(out.angle));
+        out.properties = data.mProperties;
+        out.defaultProperties = data.mDefaultProperties;
+        for (const SpoutConnection& link : data.mSpoutConnections) {
+            out.spoutConnections.push_back({link.mName, link.mProbability});
+        }
+        out.connectedObjects = data.mConnectedObjects;
+        auto link = [&out](const std::string& key, const char* name) {
+            if (name != nullptr) out.objectLinks.emplace_back(key, name);
+        };
+        switch (object->mObjectType) {
+            case InteractiveObject::OT_WATER_BALLOON:
+                link("ConnectedSpout", recordName(*this, static_cast<WaterBalloon*>(object)->getAttachedSpout()));
+                break;
+            case InteractiveObject::OT_SPOUT: {
+                auto* spout = static_cast<Spout*>(object);
+                link("ConnectedConverter", recordName(*this, spout->mConverter));
+                int j = 0;
+                for (Generator* generator : spout->mGenerators) {
+                    const char* name = recordName(*this, generator);
+                    if (name != nullptr) link("ConnectedGenerator" + std::to_string(j++), name);
+                }
+                break;
+            }
+            case InteractiveObject::OT_FAN:
+                if (static_cast<Fan*>(object)->mFanType == Fan::FT_VACUUM) {
+                    link("ConnectedSpout", recordName(*this, static_cast<Fan*>(object)->mConnectedDrain));
+                }
+                break;
+            case InteractiveObject::OT_GENERATOR: {
+                int j = 0;
+                for (Door* door : static_cast<Generator*>(object)->mDoors) {
+                    const char* name = recordName(*this, door);
+                    if (name != nullptr) link("ConnectedDoor" + std::to_string(j++), name);
+                }
+                break;
+            }
+            default: break;
+        }
+        out.pathIsPointList = data.mPathIsPointList;
+        out.pathPoints = data.mPathPoints;
+        model.objects.push_back(out);
+    }
+    if (mWorld != nullptr) {
+        model.levelProperties = mWorld->mLevelProperties;
+        for (const World::RegionInfo& region : mWorld->mRegions) {
+            model.regions.push_back({region.topLeft, region.bottomRight, region.properties});
+        }
+    }
+    for (const std::set<InteractiveObject*>& group : mGroups) {
+        std::vector<std::string>& names = model.groups.emplace_back();
+        for (InteractiveObject* member : group) names.push_back(member->getName());
+    }
+    return model;
+}
+
+bool Screen_Editor::saveLevel(std::string path, bool& wroteEditorData) {
+    wroteEditorData = false;
+    const LevelFileModel model = _levelFileModel();
+    if (!model.writeLevelFile(path)) return false;
+    wroteEditorData = model.writeEditorData(StringHelper::changeExtension(path, ".editordata")) ==
+                      LevelFileModel::Write::Written;
+    return true;
+}
+
+bool Screen_Editor::saveEditorMetafile(std::string path) {
+    return _levelFileModel().writeEditorData(path) == LevelFileModel::Write::Written;
+}
+
+void Screen_Editor::_save() {
+    const std::string name = StringHelper::removePath(StringHelper::changeExtension(mLevelPath, ".xml"));
+    const std::string path = GameSettings::UserStoreBasePath + "/Tovik/Levels/" + name;
+    bool wroteEditorData = false;
+    if (!saveLevel(path, wroteEditorData)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: %s not saved; nothing to upload\n", path.c_str());
+        return;
+    }
+    std::string dest = "Content/Tovik/Levels/";
+    for (const std::string& folder : mFolders) dest += folder + "/";
+    dest += name;
+    auto upload = [](const std::string& source, const std::string& destination) {
+        Quendal::Message message(Quendal::MC_GENERAL, MID_UploadDevFile);
+        message.mProperties.setValueForKey("src", source);
+        message.mProperties.setValueForKey("dest", destination);
+        Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+    };
+    upload(path, dest);
+    if (wroteEditorData) {
+        upload(StringHelper::changeExtension(path, ".editordata"), StringHelper::changeExtension(dest, ".editordata"));
+    }
+}
+
+void Screen_Editor::_testPlay() {
+    const std::string path = GameSettings::UserStoreBasePath + "/metaTemp.xml";
+    bool wroteEditorData = false;
+    if (!saveLevel(path, wroteEditorData)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no test play without %s\n", path.c_str());
+        return;
+    }
+    mHiddenWhenCovered = true;
+    PropertyList props;
+    props.setValueForKey("Level", mLevelPath);
+    props.setValueForKey("CameraSize", Vector2(64.0f, 96.0f));
+    props.setValueForKey("CameraPos", Vector2(0.0f, 0.0f));
+    props.setValueForKey("PackName", "");
+    props.setValueForKey("Name", "WIP");
+    props.setValueForKey("CameFromEditor", 1);
+    props.setValueForKey("MetaFile", path);
+    ScreenManager::pushScreen(ST_Game, props);
+    ScreenManager::commitScreenChanges();
+    selectObject(nullptr, false);
+}
+
+}  // namespace Tovik

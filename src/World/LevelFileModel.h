@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Math/Vector2.h"
+#include "Utilities/PropertyList.h"
+#include "World/GridCell.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tovik {
+
+// What the level editor writes when it saves: the level object file (root
+// "Objects", read back by the world's loader) and beside it the ".editordata"
+// file (root "LevelData") with the object groups, which only the editor reads.
+//
+// The editor builds this plain record from its object records and the world
+// just before it writes, so everything about the files' content (which keys
+// are left out, how links and paths are spelt, which objects never reach the
+// file) is decided here, without a world, a screen or GL.
+//
+// Writing never leaves half a file behind: each document goes to a temporary
+// file beside the target, libxml2's result is checked, and only then is it
+// renamed over the target. A failure is logged and reported; the target keeps
+// what it had.
+struct LevelFileModel {
+    struct SpoutConnection {
+        std::string name;
+        float probability = 1.0f;
+    };
+
+    struct Object {
+        std::string name;
+        std::string filename;  // the definition file, for the skip rule
+        Quendal::Vector2 position;
+        float angle = 0.0f;  // radians, written as the "Angle" key in degrees
+        Quendal::PropertyList properties;         // as the editor keeps them
+        Quendal::PropertyList defaultProperties;  // the definition's "DefaultProperties"
+        std::vector<SpoutConnection> spoutConnections;
+        std::set<std::string> connectedObjects;  // switch targets; sorted as written
+        // Links the objects hold themselves (a balloon's or fan's spout, a
+        // spout's converter and generators, a generator's doors), already as
+        // key and target name; each overwrites a key of the same name.
+        std::vector<std::pair<std::string, std::string>> objectLinks;
+        bool pathIsPointList = false;
+        std::vector<Quendal::Vector2> pathPoints;
+    };
+
+    struct Region {
+        GridCell topLeft;
+        GridCell bottomRight;
+        Quendal::PropertyList properties;
+    };
+
+    std::vector<Object> objects;
+    Quendal::PropertyList levelProperties;
+    std::vector<Region> regions;
+    std::vector<std::vector<std::string>> groups;  // member names per group
+
+    enum class Write { Written, Nothing, Failed };
+
+    // Degrees as the file keeps them.
+    static Quendal::Property angleProperty(float radians);
+    // Objects the game adds to a level itself, which a saved file must not
+    // hold twice.
+    static bool isSkipped(const Object& object);
+    // The "Properties" an object is written with: defaults left out (but
+    // "Type", "StarType" and the fluid keys), then the links and the path.
+    static Quendal::PropertyList outputProperties(const Object& object);
+
+    // The level object file. False (logged) when it could not be written.
+    bool writeLevelFile(const std::string& path) const;
+    // The group file: Nothing without groups, and then an older file at path
+    // is removed, or deleted groups would come back on the next load.
+    Write writeEditorData(const std::string& path) const;
+
+    // Reads a group file's member names, one list per "Group" (kept even when
+    // empty). False, with groups left empty, for a document that does not
+    // parse or has another root.
+    static bool readGroups(const char* buffer, unsigned long length,
+                           std::vector<std::vector<std::string>>& groups);
+};
+
+}  // namespace Tovik

@@ -1,0 +1,243 @@
+#include "World/LevelFileModel.h"
+
+#include "IO/XML.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Quendal::Property;
+using Quendal::PropertyList;
+using Quendal::Vector2;
+using Tovik::LevelFileModel;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entriesOf(const PropertyList& list) {
+    Entries out;
+    for (const auto& [key, value] : list) out.emplace_back(key, value.asString());
+    return out;
+}
+
+PropertyList listOf(const Entries& entries) {
+    PropertyList list;
+    for (const auto& [key, value] : entries) list.setValueForKey(key, value);
+    return list;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One element of a written file: its name, attributes and child elements.
+struct Element {
+    std::string name;
+    Entries attributes;
+    std::vector<Element> children;
+};
+
+Element elementOf(xmlNodePtr node) {
+    Element element{reinterpret_cast<const char*>(node->name), {}, {}};
+    for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+        xmlChar* value = xmlNodeGetContent(a->children);
+        element.attributes.emplace_back(reinterpret_cast<const char*>(a->name), reinterpret_cast<char*>(value));
+        xmlFree(value);
+    }
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) element.children.push_back(elementOf(child));
+    }
+    return element;
+}
+
+Element readDocument(const std::string& path, const char* root) {
+    const std::string text = readAll(path);
+    xmlDocPtr document = nullptr;
+    xmlNodePtr node = Quendal::XML::loadDocMemory(text.data(), text.size(), root, document);
+    if (node == nullptr) return {};
+    Element element = elementOf(node);
+    xmlFreeDoc(document);
+    return element;
+}
+
+LevelFileModel::Object bomb() {
+    LevelFileModel::Object object;
+    object.name = "Bomb1";
+    object.filename = "/Tovik/Objects/bomb.hs";
+    object.position = Vector2(1.5f, -2.0f);
+    object.properties = listOf({{"Type", "bomb"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+    return object;
+}
+
+TEST(LevelFileModelTest, OutputPropertiesLeaveOutDefaultsAndSpellLinksAndPaths) {
+    struct Case {
+        const char* name;
+        LevelFileModel::Object object;
+        Entries expected;
+    };
+    auto with = [](auto change) {
+        LevelFileModel::Object object = bomb();
+        change(object);
+        return object;
+    };
+    const Case cases[] = {
+        {.name = "an angle equal to the default is left out",
+         .object = with([](auto& o) { o.defaultProperties = listOf({{"Angle", "0"}}); }),
+         .expected = {{"Filename", "/Tovik/Objects/bomb.hs"}, {"Type", "bomb"}}},
+        {.name = "a quarter turn is 90 degrees",
+         .object = with([](auto& o) { o.angle = 1.5707964f; }),
+         .expected = {{"Angle", "90"}, {"Filename", "/Tovik/Objects/bomb.hs"}, {"Type", "bomb"}}},
+        {.name = "defaults left out but the type, star type and fluid keys",
+         .object = with([](auto& o) {
+             o.properties = listOf({{"Type", "spout"}, {"StarType", "1"}, {"FluidType", "water"},
+                                    {"NumberParticles", "40"}, {"SecondFluidType", "lava"}, {"Speed", "3"},
+                                    {"Angle", "0"}, {"Kept", "2"}});
+             o.defaultProperties = listOf({{"Type", "spout"}, {"StarType", "1"}, {"FluidType", "water"},
+                                           {"NumberParticles", "40"}, {"SecondFluidType", "lava"},
+                                           {"Speed", "3"}, {"Angle", "0"}, {"Kept", "2.0"}});
+         }),
+         .expected = {{"FluidType", "water"}, {"Kept", "2"}, {"NumberParticles", "40"}, {"SecondFluidType", "lava"},
+                      {"StarType", "1"}, {"Type", "spout"}}},
+        {.name = "two half links in sorted key order",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Type", "bomb"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.spoutConnections = {{"left", 0.5f}, {"right", 0.5f}};
+         }),
+         .expected = {{"ConnectedSpout0", "left"}, {"ConnectedSpout1", "right"},
+                      {"ConnectedSpoutProbability0", "0.5"}, {"ConnectedSpoutProbability1", "0.5"},
+                      {"Type", "bomb"}}},
+        {.name = "switch targets sorted, object links overwrite",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.properties.setValueForKey("ConnectedConverter", "stale");
+             o.connectedObjects = {"plank", "door"};
+             o.objectLinks = {{"ConnectedConverter", "still"}, {"ConnectedGenerator0", "gen"}};
+         }),
+         .expected = {{"ConnectedConverter", "still"}, {"ConnectedGenerator0", "gen"}, {"ConnectedObject0", "door"},
+                      {"ConnectedObject1", "plank"}, {"Type", "bomb"}}},
+        {.name = "a pipe's points as one string",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.pathIsPointList = true;
+             o.pathPoints = {Vector2(0, 0), Vector2(1.5f, 2.0f)};
+         }),
+         .expected = {{"PathPoints", "0.00000000 0.00000000,1.50000000 2.00000000"}, {"Type", "bomb"}}},
+        {.name = "other objects' points one key each",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.pathPoints = {Vector2(0, 0), Vector2(1.5f, 2.0f)};
+         }),
+         .expected = {{"PathPos0", "0 0"}, {"PathPos1", "1.5 2"}, {"Type", "bomb"}}},
+        {.name = "an empty point list writes nothing",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.pathIsPointList = true;
+         }),
+         .expected = {{"Type", "bomb"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entriesOf(LevelFileModel::outputProperties(c.object)), c.expected);
+    }
+}
+
+TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWithoutTheSkippedOnes) {
+    struct Case {
+        const char* name;
+        bool levelProperties;
+        std::vector<std::string> rootChildren;
+    } cases[] = {
+        {"with level properties", true, {"Object", "Object", "Properties", "Region"}},
+        {"without", false, {"Object", "Object", "Region"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        LevelFileModel model;
+        const char* skippedNames[] = {"MORLOFF_FOOD", "ZORB_EVIL_OBJ", "PORTAL_DOOR_0", "PORTAL_BOTTOM_1",
+                                      "spout_autotrack"};
+        model.objects.push_back(bomb());
+        for (const char* name : skippedNames) {
+            LevelFileModel::Object object = bomb();
+            object.name = name;
+            model.objects.push_back(object);
+        }
+        LevelFileModel::Object shower = bomb();
+        shower.name = "Shower";
+        shower.filename = "/Tovik/Objects/grelm_shower_head.hs";
+        model.objects.push_back(shower);
+        LevelFileModel::Object far = bomb();
+        far.name = "Far";
+        far.position = Vector2(-123456.75f, 98765.5f);
+        model.objects.push_back(far);
+        if (c.levelProperties) model.levelProperties = listOf({{"LevelTag", "x"}});
+        model.regions.push_back({{2, 3}, {10, 12}, listOf({{"Velocity", "1 0"}})});
+
+        const std::string path = dir / "Tovik/Levels/a.xml";
+        ASSERT_TRUE(model.writeLevelFile(path));
+        const Element root = readDocument(path, "Objects");
+        std::vector<std::string> names;
+        for (const Element& child : root.children) names.push_back(child.name);
+        EXPECT_EQ(names, c.rootChildren);
+        ASSERT_EQ(root.children.size(), c.rootChildren.size());
+        EXPECT_EQ(root.children[0].attributes, (Entries{{"name", "Bomb1"}}));
+        ASSERT_EQ(root.children[0].children.size(), 2u);
+        EXPECT_EQ(root.children[0].children[0].name, "AbsoluteLocation");
+        EXPECT_EQ(root.children[0].children[0].attributes, (Entries{{"value", "1.500000 -2.000000"}}));
+        // Written whole, longer than 29 characters.
+        EXPECT_EQ(root.children[1].children[0].attributes, (Entries{{"value", "-123456.750000 98765.500000"}}));
+        const Element& region = root.children.back();
+        EXPECT_EQ(region.attributes, (Entries{{"tlCell", "2,3"}, {"brCell", "10,12"}}));
+        EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    }
+}
+
+TEST(LevelFileModelTest, GroupsAreWrittenReadBackOrTheOldFileRemoved) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "a.editordata";
+    LevelFileModel model;
+    model.groups = {{"Bomb1", "Switch2"}, {}};
+    ASSERT_EQ(model.writeEditorData(path), LevelFileModel::Write::Written);
+    const std::string text = readAll(path);
+    std::vector<std::vector<std::string>> groups;
+    ASSERT_TRUE(LevelFileModel::readGroups(text.data(), text.size(), groups));
+    EXPECT_EQ(groups, model.groups);
+
+    model.groups.clear();
+    EXPECT_EQ(model.writeEditorData(path), LevelFileModel::Write::Nothing);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    struct Bad {
+        const char* name;
+        std::string text;
+    } bad[] = {{"not xml", "<LevelData"}, {"another root", "<Objects/>"}, {"empty", ""}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        groups = {{"x"}};
+        EXPECT_FALSE(LevelFileModel::readGroups(b.text.data(), b.text.size(), groups));
+        EXPECT_TRUE(groups.empty());
+    }
+}
+
+TEST(LevelFileModelTest, AFolderThatCannotBeMadeFailsAndLeavesNothing) {
+    TestSupport::TempDir dir;
+    const std::string blocker = dir.write("file", "not a folder");
+    LevelFileModel model;
+    model.objects.push_back(bomb());
+    model.groups = {{"Bomb1"}};
+    EXPECT_FALSE(model.writeLevelFile(blocker + "/Levels/a.xml"));
+    EXPECT_EQ(model.writeEditorData(blocker + "/Levels/a.editordata"), LevelFileModel::Write::Failed);
+    EXPECT_EQ(readAll(blocker), "not a folder");
+}
+
+}  // namespace
