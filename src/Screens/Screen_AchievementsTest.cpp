@@ -10,6 +10,7 @@
 #include "ScreenManagement/ScreenManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Callback.h"
+#include "Utilities/StringHelper.h"
 
 namespace Tovik {
 
@@ -138,8 +139,11 @@ void Screen_AchievementsTest::_updateUIForCurrentAchievement() {
     }
     const Quendal::Achievement& achievement = *mCurrent->second;
     if (mNameLabel != nullptr) mNameLabel->setText(Quendal::TextManager::getString(achievement.mID));
-    if (mImageLabel != nullptr) {
-        mImageLabel->setBGTexture(Quendal::TextureManager::getManager()->getTexture(achievement.mImage));
+    if (mImageLabel != nullptr && !achievement.mImage.empty()) {
+        // The pictures ship beside the other interface textures, where the
+        // achievements list also finds them, not under the manager's folder.
+        mImageLabel->setBGTexture(Quendal::TextureManager::getManager()->getTexture(
+            kImageFolder + Quendal::StringHelper::removePath(achievement.mImage)));
     }
     Quendal::BitmapFont* font = mPreEarnedLabel != nullptr ? mPreEarnedLabel->mFont : nullptr;
     setDescription(mPreEarnedLabel, font, Quendal::TextManager::getString(achievement.mPreEarnedDescription),

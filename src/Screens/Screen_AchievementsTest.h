@@ -36,6 +36,7 @@ public:
     };
 
     static constexpr const char* kLayout = "/Tovik/Data/SN_AchievementTest.xml";
+    static constexpr const char* kImageFolder = "/Tovik/Textures/";
     static constexpr float kTestNoticeSeconds = 10.0f;
     static constexpr float kNoticeSeconds = 3.0f;
     static constexpr float kDescriptionScale = 0.7f;
