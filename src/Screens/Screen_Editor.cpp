@@ -585,7 +585,8 @@ void Screen_Editor::draw(int layer) {
         const Vector2 size = mWorld->mBounds.Max - mWorld->mBounds.Min;
         mSpriteBatch.drawQuad(mBackgroundTexture, Vector2(0.0f, 0.0f), 0.0f, Vector2(size.X, -size.Y), Color::White);
     }
-    mSpriteBatch.flush();
+    // The world flushes the started batch first: a flush here would leave it
+    // flushing one that was never started.
     mWorld->draw(&mSpriteBatch, mCameraPos, mCameraSize, World::DP_TERRAIN | World::DP_FLUID);
     mSpriteBatch.flush();
     glMatrixMode(GL_MODELVIEW);

@@ -1,7 +1,9 @@
-// The developer's test screens in the built program, as docs/shell.md shows
-// them: tests/fixtures/shell/test_screens.txt answers the age gate, fires an
-// achievement on the achievements test (F11), leaves it, and steps two actors
-// on the animation test (F12), whose last frame is written.
+// The developer's tools in the built program, as docs/shell.md shows them:
+// tests/fixtures/shell/test_screens.txt fires an achievement on the
+// achievements test (F11), leaves it, and steps two actors on the animation
+// test (F12), whose last frame is written; palette_and_pipe.txt adds a bomb
+// and a pipe from the object palette, draws the pipe's path in the object
+// editor and saves the level.
 
 #include "support/TempDir.h"
 
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -49,7 +52,7 @@ int achievementsWithProgress(const std::string& database) {
     return count;
 }
 
-TEST(TestScreensScriptTest, BothTestScreensRunAndTheLastFrameIsDrawnWithoutAnError) {
+TEST(DeveloperToolScriptsTest, BothTestScreensRunAndTheLastFrameIsDrawnWithoutAnError) {
     TestSupport::TempDir dir;
     int exitCode = -1;
     const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
@@ -68,6 +71,36 @@ TEST(TestScreensScriptTest, BothTestScreensRunAndTheLastFrameIsDrawnWithoutAnErr
         }
     }
     EXPECT_EQ(achievementsWithProgress(dir / "user/tovik.db"), 0);
+}
+
+TEST(DeveloperToolScriptsTest, APaletteBombAndAPipeWithItsDrawnPathAreSavedWithTheLevel) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/palette_and_pipe.txt --user-dir " + (dir / "user"),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [509 508]"), std::string::npos) << out;
+    std::ifstream in(dir / "user/Tovik/Levels/stars_and_switches.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string saved = text.str();
+    ASSERT_FALSE(saved.empty()) << out;
+    // The level's own objects keep their names; the new ones take fresh ones.
+    const size_t bomb = saved.find("<Object name=\"Bomb");
+    ASSERT_NE(bomb, std::string::npos) << saved;
+    EXPECT_NE(saved.find("/Tovik/Objects/bomb.hs", bomb), std::string::npos) << saved;
+    const size_t pipe = saved.find("<Object name=\"Pipe");
+    ASSERT_NE(pipe, std::string::npos) << saved;
+    const std::string key = "name=\"PathPoints\" value=\"";
+    const size_t path = saved.find(key, pipe);
+    ASSERT_NE(path, std::string::npos) << saved;
+    // Two points, dragged apart on both sides of the pipe's centre.
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(saved.c_str() + path + key.size(), "%f %f,%f %f", &x0, &y0, &x1, &y1), 4) << saved;
+    EXPECT_LT(x0, -3.0f);
+    EXPECT_GT(x1, 3.0f);
+    EXPECT_NEAR(x0 + x1, 0.0f, 1e-3f);
 }
 
 }  // namespace
