@@ -25,6 +25,7 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.CloudFolderScriptTest=75"
   "tovik_shell_tests.SharePackScriptTest=25"
   "tovik_shell_tests.StoryPackScriptTest=35"
+  "tovik_shell_tests.DeveloperToolScriptsTest=35"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
   "tovik_shell_tests.Pages/DocsCommandsTest=65")
 

@@ -14,13 +14,17 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/Screen_Achievements.h"
+#include "Screens/Screen_AchievementsTest.h"
 #include "Screens/Screen_AgeGate.h"
+#include "Screens/Screen_AnimationTest.h"
 #include "Screens/Screen_Challenges.h"
 #include "Screens/Screen_Collectibles.h"
 #include "Screens/Screen_DebugMenu.h"
 #include "Screens/Screen_Dialogue.h"
 #include "Screens/Screen_Editor.h"
 #include "Screens/Screen_EditorLevelSelect.h"
+#include "Screens/Screen_EditorObjectEditor.h"
+#include "Screens/Screen_EditorObjectSelect.h"
 #include "Screens/Screen_FullScreenAlert.h"
 #include "Screens/Screen_Hub.h"
 #include "Screens/Screen_Languages.h"
@@ -92,10 +96,14 @@ Quendal::GameScreen* ScreenLoader::buildScreen(unsigned screenId) {
         case ST_SettingsReset: return new Screen_SettingsReset();
         case ST_EditorLevelSelect: return new Screen_EditorLevelSelect();
         case ST_Editor: return new Screen_Editor();
+        case ST_EditorObjectEditor: return new Screen_EditorObjectEditor();
+        case ST_EditorObjectSelect: return new Screen_EditorObjectSelect();
         case ST_DebugMenu: return new Screen_DebugMenu();
         case ST_AgeGate: return new Screen_AgeGate();
         case ST_ComicStrip: return new Screen_ComicStrip();
         case ST_PerformanceTest: return new Screen_PerformanceTest();
+        case ST_AchievementsTest: return new Screen_AchievementsTest();
+        case ST_AnimationTest: return new Screen_AnimationTest();
         default: return nullptr;
     }
 }

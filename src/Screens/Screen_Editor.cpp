@@ -21,6 +21,8 @@
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Pipe.h"
+#include "Screens/Screen_EditorObjectEditor.h"
+#include "Screens/Screen_EditorObjectSelect.h"
 #include "Interactive/Portal.h"
 #include "Interactive/PuffkinVacuum.h"
 #include "Interactive/Spout.h"
@@ -349,6 +351,36 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     }
     if (mBatchMode == BM_PATH || mBatchMode == BM_DUPLICATE) _continueBatch(object);
     mHiddenWhenCovered = true;
+    if (object->mObjectType == InteractiveObject::OT_PIPE) _drawNewPipePath(static_cast<Pipe*>(object));
+}
+
+// A pipe picked from the palette is useless without a path: the palette gives
+// way to the object editor in path mode, with a first path at the pipe.
+void Screen_Editor::_drawNewPipePath(Pipe* pipe) {
+    auto* palette = dynamic_cast<Screen_EditorObjectSelect*>(ScreenManager::getScreenWithName(ST_EditorObjectSelect));
+    if (palette == nullptr) return;
+    palette->mCloseAfterPick = false;
+    mHiddenWhenCovered = false;
+    const Vector2 p = pipe->getWorldPosition();
+    PropertyList props;
+    props.setValueForKey("ObjectName", pipe->getName());
+    props.setValueForKey("CamPos", mCameraPos);
+    props.setValueForKey("CamSize", mCameraSize);
+    props.setValueForKey("PathMode", 1);
+    props.setValueForKey("DrawObject", 0);
+    if (pipe->mPipeType == Pipe::PT_SMOOTH) {
+        props.setValueForKey("PathIsCurve", 1);
+        props.setValueForKey("PathPoint0", p);
+        props.setValueForKey("PathPoint1", p + Vector2(3.0f, 0.0f));
+        props.setValueForKey("PathPoint2", p + Vector2(5.0f, 3.0f));
+        props.setValueForKey("PathPoint3", p + Vector2(5.0f, 5.0f));
+    } else {
+        props.setValueForKey("PathPoint0", p - Vector2(1.5f, 0.0f));
+        props.setValueForKey("PathPoint1", p + Vector2(1.5f, 0.0f));
+    }
+    ScreenManager::popScreen(false);
+    ScreenManager::pushScreen(ST_EditorObjectEditor, props);
+    ScreenManager::commitScreenChanges();
 }
 
 void Screen_Editor::beingStacked() {
@@ -366,6 +398,14 @@ void Screen_Editor::update(float dt, bool isTop) {
     }
     if (isTop) mWidgetMgr->update(dt);
     _updateToolbar(dt);
+    if (!isTop && !mHiddenWhenCovered) {
+        // The object editor's path is drawn over this level: both show one view.
+        if (auto* objectEditor = dynamic_cast<Screen_EditorObjectEditor*>(
+                ScreenManager::getScreenWithName(ST_EditorObjectEditor))) {
+            mCameraPos = objectEditor->mCameraPos;
+            mCameraSize = objectEditor->mCameraSize;
+        }
+    }
 }
 
 void Screen_Editor::_pageToolbar(int direction) {

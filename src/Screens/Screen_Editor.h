@@ -18,6 +18,7 @@ class Texture;
 namespace Tovik {
 
 class InteractiveObject;
+class Pipe;
 class World;
 struct LevelFileModel;
 
@@ -140,6 +141,7 @@ public:
     void _levelLoaded(void* parameters);
     void _gotDefaultProperties(void* parameters);
     void _gotNewObjectDefaults(void* parameters);
+    void _drawNewPipePath(Pipe* pipe);
     void _gotEditorData(void* parameters);
     void _continueBatch(InteractiveObject* object);
     void _pageToolbar(int direction);

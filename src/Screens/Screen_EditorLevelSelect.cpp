@@ -128,7 +128,9 @@ void Screen_EditorLevelSelect::_finishedLoadingWidgets(void* result) {
 
 bool Screen_EditorLevelSelect::messageRx(const Quendal::Message& message) {
     Quendal::logMessageRx("Screen_EditorLevelSelect", message);
-    if (message.mID != kMidNotifyDevFileList) return false;
+    // A list nobody here asked for is another tool's (the object palette's,
+    // with this browser still beneath the level editor): pass it on.
+    if (message.mID != kMidNotifyDevFileList || !mAwaitingList) return false;
     _gotFileList(message.mProperties);
     return true;
 }

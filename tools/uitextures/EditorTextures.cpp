@@ -63,4 +63,33 @@ static Image paintSnap(bool on) {
 Image paintEditorSnapOn() { return paintSnap(true); }
 Image paintEditorSnapOff() { return paintSnap(false); }
 
+// The object editor's two-finger switch: a ring with an arrow round it when
+// two fingers turn the points, the ring held by a bar (the turn locked, so
+// they scale) when on.
+static Image paintRotationLock(bool on) {
+    Image image(kSnapSize, kSnapSize);
+    const Rgba top = on ? Rgba{200, 150, 70, 255} : Rgba{110, 130, 170, 255};
+    const Rgba bottom = on ? Rgba{140, 90, 30, 255} : Rgba{60, 75, 110, 255};
+    paintSlab(image, {top, bottom, {30, 30, 40, 255}, 10.0f, 3.0f});
+    const float c = float(kSnapSize) * 0.5f;
+    const Rgba ink{245.0f, 245.0f, 235.0f, 255.0f};
+    for (int y = 0; y < kSnapSize; ++y) {
+        for (int x = 0; x < kSnapSize; ++x) {
+            const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
+            const float r = std::hypot(dx, dy);
+            const float a = std::atan2(dy, dx);
+            // The ring leaves a gap at the upper right for the arrow head.
+            const bool ring = r > 15.0f && r < 20.0f && !(a > -1.2f && a < -0.3f);
+            const bool head = !on && dx > 4.0f && dx < 18.0f && dy > -22.0f && dy < -8.0f &&
+                              (dx - 4.0f) + (-8.0f - dy) < 14.0f;
+            const bool bar = on && std::fabs(dy) < 3.0f && std::fabs(dx) < 24.0f;
+            if (ring || head || bar) image.set(x, y, ink);
+        }
+    }
+    return image;
+}
+
+Image paintEditorRotationLockOn() { return paintRotationLock(true); }
+Image paintEditorRotationLockOff() { return paintRotationLock(false); }
+
 }  // namespace UiTextures

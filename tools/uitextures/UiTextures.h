@@ -112,11 +112,14 @@ Image paintLabelTile();
 // metal with a dark rim, a lit leading edge and three rivets.
 Image paintIris();
 
-// EditorTextures.cpp: the level editor's backdrop, link line and snap switch.
+// EditorTextures.cpp: the level editor's backdrop, link line and snap switch,
+// the object editor's two-finger switch.
 Image paintEditorBackdrop();
 Image paintEditorLine();
 Image paintEditorSnapOn();
 Image paintEditorSnapOff();
+Image paintEditorRotationLockOn();
+Image paintEditorRotationLockOff();
 // HudTextures.cpp: the play screen's goal counter heads, plain and in the
 // sludge story's colours, and the level end cap.
 Image paintGoalHeadEmpty();

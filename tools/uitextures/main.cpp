@@ -105,6 +105,8 @@ const Entry kPainters[] = {
     {.file = "editor_line.webp", .paint = UiTextures::paintEditorLine},
     {.file = "editor_snap_on.webp", .paint = UiTextures::paintEditorSnapOn},
     {.file = "editor_snap_off.webp", .paint = UiTextures::paintEditorSnapOff},
+    {.file = "editor_rotationlock_on.webp", .paint = UiTextures::paintEditorRotationLockOn},
+    {.file = "editor_rotationlock_off.webp", .paint = UiTextures::paintEditorRotationLockOff},
     {.file = "gnome_hud_head_empty.png", .paint = UiTextures::paintGoalHeadEmpty},
     {.file = "gnome_hud_head.png", .paint = UiTextures::paintGoalHead},
     {.file = "gnome_hud_skull.png", .paint = UiTextures::paintGoalSkull},

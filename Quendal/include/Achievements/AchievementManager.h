@@ -58,6 +58,12 @@ public:
     const std::vector<Achievement>& getAchievements() const { return mAchievements; }
     // Null for an id that was not loaded.
     const Achievement* getAchievement(const std::string& id) const;
+    // The table by id, in ascending id order (the developer's achievements
+    // test pages through it in that order).
+    const std::map<std::string, Achievement*>& getAchievementMap() const { return mAchievementMap; }
+    // How long the unlock notice stays up, passed with every notice.
+    float getNoticeDuration() const { return mNoticeDuration; }
+    void setNoticeDuration(float seconds) { mNoticeDuration = seconds; }
     // Reported since the last clear, in the order reported.
     const std::vector<Achievement*>& getCompletedAchievementsToPublishToFacebook() const {
         return mCompletedAchievementsToPublish;

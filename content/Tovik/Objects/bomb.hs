@@ -17,6 +17,7 @@
     <Sprite filename="/Tovik/Objects/bomb.sprite" pos="0 0" angle="0" gridSize="3 3" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="bomb"/>
     <Property name="FluidsCollide" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -11,6 +11,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="segmented"/>
     <Property name="PipeWidth" value="1.8"/>
     <Property name="SegmentedSprite_StraightName" value="/Tovik/Textures/pipes_texture.png"/>

@@ -11,6 +11,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="smooth"/>
     <Property name="PipeWidth" value="1.8"/>
     <Property name="Smooth_SegmentsPerCurve" value="12"/>

@@ -191,6 +191,13 @@ public:
     // For the animation test screen: the next (or previous) actor animation,
     // wrapping at the ends. Returns its armature name.
     std::string playNextAnimation(bool forward, AnimationPlaybackMode mode, bool crossFade);
+    // The index playNextAnimation last played; -1 makes the next step forward
+    // play animation 0 and the next step back the last one.
+    int getTestCursor() const { return mTestCursor; }
+    void setTestCursor(int cursor) { mTestCursor = static_cast<int16_t>(cursor); }
+    // Deletes every prop (and forgets the shown ones), so the actor draws bare;
+    // prop actions of later events then find nothing and do nothing.
+    void clearProps();
 
     // Name queries between actor animations and armature animations.
     std::string getAnimationNameForArmatureAnimationName(const std::string& armatureName) const;  // "ERROR" when absent

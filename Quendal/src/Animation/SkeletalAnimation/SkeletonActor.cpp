@@ -21,6 +21,12 @@ SkeletonActor::SkeletonActor() = default;
 
 SkeletonActor::~SkeletonActor() {
     if (mSkeleton != nullptr) mSkeleton->getAnimationManager().removeCallback(_listenerKey(this));
+    clearProps();
+    for (ParticleEmitter* emitter : mEmitters) delete emitter;
+    delete mSkeleton;
+}
+
+void SkeletonActor::clearProps() {
     for (auto& entry : mProps) {
         Sprite* sprite = entry.second->sprite;
         // Sprites leave their links alone when deleted; attached props hang on
@@ -29,8 +35,8 @@ SkeletonActor::~SkeletonActor() {
         delete sprite;
         delete entry.second;
     }
-    for (ParticleEmitter* emitter : mEmitters) delete emitter;
-    delete mSkeleton;
+    mProps.clear();
+    mActiveProps.clear();
 }
 
 // Loading and placing ---------------------------------------------------------

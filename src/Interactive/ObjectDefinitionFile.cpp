@@ -1,0 +1,92 @@
+#include "Interactive/ObjectDefinitionFile.h"
+
+#include "IO/XML.h"
+#include "Utilities/Logger.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace Tovik {
+
+using Quendal::Logger;
+
+namespace {
+
+const char* const kTag = "TOVIK";
+
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+}  // namespace
+
+bool ObjectDefinitionFile::readSpriteAttributes(const char* data, size_t size, std::vector<Attributes>& out) {
+    out.clear();
+    if (data == nullptr || size > size_t(INT_MAX)) return false;
+    xmlDocPtr document = xmlReadMemory(data, int(size), "definition.hs", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                                                   XML_PARSE_NOWARNING);
+    if (document == nullptr) return false;
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    if (root == nullptr || !Quendal::XML::isElement(root, "InteractiveObject")) {
+        xmlFreeDoc(document);
+        return false;
+    }
+    for (xmlNodePtr sprites = root->children; sprites != nullptr; sprites = sprites->next) {
+        if (!Quendal::XML::isElement(sprites, "Sprites")) continue;
+        for (xmlNodePtr sprite = sprites->children; sprite != nullptr; sprite = sprite->next) {
+            if (!Quendal::XML::isElement(sprite, "Sprite")) continue;
+            Attributes attributes;
+            for (xmlAttrPtr attribute = sprite->properties; attribute != nullptr; attribute = attribute->next) {
+                xmlChar* value = xmlNodeListGetString(document, attribute->children, 1);
+                attributes.emplace_back(reinterpret_cast<const char*>(attribute->name),
+                                        value != nullptr ? reinterpret_cast<const char*>(value) : "");
+                xmlFree(value);
+            }
+            out.push_back(attributes);
+        }
+    }
+    xmlFreeDoc(document);
+    return true;
+}
+
+bool ObjectDefinitionFile::write(const std::string& path) const {
+    xmlDocPtr document = xmlNewDoc(X("1.0"));
+    xmlNodePtr root = xmlNewNode(nullptr, X("InteractiveObject"));
+    xmlDocSetRootElement(document, root);
+    xmlNodePtr shapesNode = xmlNewChild(root, nullptr, X("Shapes"), nullptr);
+    for (const std::vector<Quendal::Vector2>& shape : shapes) {
+        xmlNodePtr shapeNode = xmlNewChild(shapesNode, nullptr, X("Shape"), nullptr);
+        for (const Quendal::Vector2& point : shape) {
+            char pos[30];
+            std::snprintf(pos, sizeof(pos), "%f %f", double(point.X), double(point.Y));
+            xmlNewProp(xmlNewChild(shapeNode, nullptr, X("Point"), nullptr), X("pos"), X(pos));
+        }
+    }
+    if (!spriteAttributes.empty()) {
+        xmlNodePtr spritesNode = xmlNewChild(root, nullptr, X("Sprites"), nullptr);
+        for (const Attributes& attributes : spriteAttributes) {
+            xmlNodePtr spriteNode = xmlNewChild(spritesNode, nullptr, X("Sprite"), nullptr);
+            for (const auto& [name, value] : attributes) xmlNewProp(spriteNode, X(name.c_str()), X(value.c_str()));
+        }
+    }
+    Quendal::XML::newPropertyList(root, defaultProperties, "DefaultProperties");
+
+    std::error_code error;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    const std::string temporary = path + ".part";
+    const bool saved = !error && xmlSaveFormatFile(temporary.c_str(), document, 1) >= 0;
+    xmlFreeDoc(document);
+    if (saved) std::filesystem::rename(temporary, target, error);
+    if (!saved || error) {
+        std::filesystem::remove(temporary, error);
+        Logger::printf(kTag, Logger::SEV_ERROR, "object editor: could not write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tovik

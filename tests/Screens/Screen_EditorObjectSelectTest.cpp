@@ -1,0 +1,251 @@
+#include "Screens/Screen_EditorObjectSelect.h"
+
+#include "Data/GameSettings.h"
+#include "Graphics/GUI/Widget_Canvas.h"
+#include "Graphics/ScreenCoord.h"
+#include "Graphics/Sprite.h"
+#include "Interactive/InteractiveObject.h"
+#include "Messaging/Message.h"
+#include "Screens/MenuScreenTestSupport.h"
+#include "Screens/ScreenLoader.h"
+#include "Screens/Screen_Editor.h"
+#include "Screens/Screen_EditorObjectEditor.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using MenuScreenTest::props;
+using Quendal::AABB;
+using Quendal::ScreenManager;
+using Quendal::Vector2;
+using Tovik::InteractiveObject;
+using Tovik::Screen_Editor;
+using Tovik::Screen_EditorObjectSelect;
+
+namespace {
+
+const char* const kLevel = "/Tovik/Levels/stars_and_switches.png";
+
+// A 64-wide view from -32 to 32 with its top at 48.
+TEST(EditorObjectSelectLayoutTest, RowsFillLeftToRightAndPlacedPreviewsNeverMove) {
+    struct Case {
+        const char* name;
+        std::vector<AABB> boxes;
+        std::vector<Vector2> expected;
+    } cases[] = {
+        {"two in a row, bottoms on one line",
+         {AABB(Vector2(0, 0), Vector2(10, 10)), AABB(Vector2(0, 0), Vector2(10, 10))},
+         {Vector2(-28, 30), Vector2(-14, 30)}},
+        {"a taller one lowers the line for itself only",
+         {AABB(Vector2(0, 0), Vector2(10, 10)), AABB(Vector2(0, 0), Vector2(10, 20))},
+         {Vector2(-28, 30), Vector2(-14, 20)}},
+        {"boxes off the origin are moved by their corner",
+         {AABB(Vector2(-5, -5), Vector2(5, 5))},
+         {Vector2(-23, 35)}},
+        {"one wider than the view stands alone, the next starts a new row",
+         {AABB(Vector2(0, 0), Vector2(60, 5)), AABB(Vector2(0, 0), Vector2(10, 10))},
+         {Vector2(-28, 31), Vector2(-28, 13)}},
+        {"a row that is full wraps 4 below the lowest line",
+         {AABB(Vector2(0, 0), Vector2(30, 10)), AABB(Vector2(0, 0), Vector2(30, 10)),
+          AABB(Vector2(0, 0), Vector2(10, 10))},
+         {Vector2(-28, 30), Vector2(-28, 12), Vector2(6, 12)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Vector2> got = Screen_EditorObjectSelect::layoutRows(c.boxes, -32.0f, 32.0f, 48.0f);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_FLOAT_EQ(got[i].X, c.expected[i].X) << i;
+            EXPECT_FLOAT_EQ(got[i].Y, c.expected[i].Y) << i;
+        }
+    }
+}
+
+const char* const kSquare =
+    "<InteractiveObject><Shapes><Shape><Point pos='-1 -1'/><Point pos='-1 1'/><Point pos='1 1'/>"
+    "<Point pos='1 -1'/></Shape></Shapes></InteractiveObject>";
+
+class EditorObjectSelectTest : public MenuScreenTest::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        mFrames.setDrawing(false);
+        mSavedUserStore = Tovik::GameSettings::UserStoreBasePath;
+        Tovik::GameSettings::UserStoreBasePath = mUser.path();
+        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
+        mFiles.mFiles["/Tovik/Objects/square.hs"] = kSquare;
+        mFiles.mFiles["/Tovik/Objects/hidden.hs"] =
+            "<InteractiveObject><Shapes><Shape><Point pos='0 0'/><Point pos='0 1'/><Point pos='1 0'/></Shape>"
+            "</Shapes><DefaultProperties><Property name='IgnoreInEditorObjectSelect' value='1'/>"
+            "</DefaultProperties></InteractiveObject>";
+        mFiles.mFiles["/Tovik/Objects/nothing.hs"] = "<InteractiveObject/>";
+        // One of the definitions that only show in the palette through its
+        // added sprite, with a sprite file of the shipped content's.
+        mFiles.mFiles["/Tovik/Objects/temp_ball_cold.hs"] =
+            "<InteractiveObject><DefaultProperties><Property name='Type' value='temperatureball'/>"
+            "</DefaultProperties></InteractiveObject>";
+        std::ifstream sprite(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Objects/bomb.sprite");
+        std::stringstream text;
+        text << sprite.rdbuf();
+        mFiles.mFiles["/Tovik/Sprites/temp_ball_cold.sprite"] = text.str();
+    }
+    void TearDown() override {
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(3);
+        Tovik::GameSettings::UserStoreBasePath = mSavedUserStore;
+        Fixture::TearDown();
+    }
+
+    Screen_Editor* openEditor() {
+        open(Tovik::ST_Editor, props({{"Level", kLevel}}));
+        return top<Screen_Editor>();
+    }
+    Screen_EditorObjectSelect* openPalette() {
+        push(Tovik::ST_EditorObjectSelect);
+        mFrames.step();
+        return top<Screen_EditorObjectSelect>();
+    }
+    static bool list(Screen_EditorObjectSelect* palette, const std::vector<std::string>& names) {
+        Quendal::Message answer(Quendal::MC_GENERAL, 1004);
+        answer.mProperties.setValueForKey("count", int(names.size()));
+        for (size_t i = 0; i < names.size(); ++i) answer.mProperties.setValueForKey(std::to_string(i), names[i]);
+        return palette->messageRx(answer);
+    }
+    // The screen point over a world point of the palette's view.
+    static Vector2 onScreen(Screen_EditorObjectSelect* palette, const Vector2& world) {
+        const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+        const Vector2 corner = palette->mCameraPos + Vector2(-palette->mCameraSize.X, palette->mCameraSize.Y) * 0.5f;
+        return Vector2((world.X - corner.X) / palette->mCameraSize.X * screen.X,
+                       (corner.Y - world.Y) / palette->mCameraSize.Y * screen.Y);
+    }
+    static void tap(Screen_EditorObjectSelect* palette, const Vector2& screenPoint) {
+        Quendal::Widget::WidgetActionRet ret;
+        ret.valInt1 = Quendal::Widget_Canvas::CE_TAP;
+        ret.valFloat1 = screenPoint.X;
+        ret.valFloat2 = screenPoint.Y;
+        palette->handleEvent(Screen_EditorObjectSelect::W_CANVAS, ret, nullptr);
+    }
+
+    TestSupport::TempDir mUser;
+    Tovik::ScreenLoader mLoader;
+    std::string mSavedUserStore;
+};
+
+TEST_F(EditorObjectSelectTest, EnteringAsksForTheDefinitionsAndAnEmptyListBuildsNothing) {
+    ASSERT_NE(openEditor(), nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(mShell.count(1003), 1);
+    EXPECT_EQ(mShell.received(1003).back().properties.at("extension").asString(), "hs");
+    EXPECT_EQ(mShell.received(1003).back().properties.at("dir").asString(), "/Content/Tovik/Objects");
+    EXPECT_TRUE(list(palette, {}));
+    EXPECT_TRUE(palette->mPreviews.empty());
+    Quendal::Message other(Quendal::MC_GENERAL, 1005);
+    EXPECT_FALSE(palette->messageRx(other));
+}
+
+TEST_F(EditorObjectSelectTest, HiddenAndEmptyDefinitionsGetNoPreviewAndSpritelessOnesGetTheirSprite) {
+    ASSERT_NE(openEditor(), nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(list(palette, {"/Content/Tovik/Objects/square.hs", "hidden.hs", "Sub/nothing.hs", "temp_ball_cold.hs"}));
+    const std::string log = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+    EXPECT_NE(log.find("invalid AABB!"), std::string::npos) << log;
+    ASSERT_EQ(palette->mPreviews.size(), 2u);
+    ASSERT_EQ(palette->mPreviews.count("/Tovik/Objects/square.hs"), 1u);
+    ASSERT_EQ(palette->mPreviews.count("/Tovik/Objects/temp_ball_cold.hs"), 1u);
+    InteractiveObject* ball = palette->mPreviews.at("/Tovik/Objects/temp_ball_cold.hs");
+    ASSERT_EQ(ball->mForegroundSprites.size(), 1u);
+    Quendal::Sprite* sprite = ball->mForegroundSprites[0].sprite;
+    const Vector2 size = sprite->getCurrentSize();
+    ASSERT_GT(size.X, 0.0f);
+    EXPECT_FLOAT_EQ(sprite->getLocalScale().X, 8.0f / size.X);
+    EXPECT_FLOAT_EQ(sprite->getLocalScale().Y, 8.0f / size.Y);
+    // Both in the first row, under the view's top.
+    const float top = palette->mCameraPos.Y + palette->mCameraSize.Y / 2.0f;
+    for (const auto& [path, preview] : palette->mPreviews) {
+        EXPECT_LE(preview->mBoundingBox.Max.Y, top - 4.0f + 1e-4f) << path;
+    }
+}
+
+TEST_F(EditorObjectSelectTest, ScrollingDecaysEachFrameVerticallyOnlyAndANewFingerStopsIt) {
+    ASSERT_NE(openEditor(), nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+    Quendal::Widget::WidgetActionRet drag;
+    drag.valInt1 = Quendal::Widget_Canvas::CE_DRAG;
+    drag.valFloat1 = 30.0f;
+    drag.valFloat2 = 12.0f;
+    palette->handleEvent(Screen_EditorObjectSelect::W_CANVAS, drag, nullptr);
+    const float v = 12.0f / screen.Y * palette->mCameraSize.Y;
+    EXPECT_FLOAT_EQ(palette->mScrollVelocity.Y, v);
+    EXPECT_EQ(palette->mScrollVelocity.X, 0.0f);
+    const Vector2 start = palette->mCameraPos;
+    palette->update(1.0f / 60.0f, true);
+    palette->update(1.0f / 60.0f, true);
+    EXPECT_FLOAT_EQ(palette->mCameraPos.Y, start.Y + v + 0.95f * v);
+    EXPECT_EQ(palette->mCameraPos.X, start.X);
+    EXPECT_FLOAT_EQ(palette->mScrollVelocity.Y, 0.95f * 0.95f * v);
+    palette->touchDown(1, Vector2(10, 10));
+    EXPECT_EQ(palette->mScrollVelocity.Y, 0.0f);
+}
+
+TEST_F(EditorObjectSelectTest, ATapAddsThePickedObjectOnceAndClosesAndBackActsOnce) {
+    Screen_Editor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    list(palette, {"square.hs", "bomb.hs"});
+    ASSERT_EQ(palette->mPreviews.size(), 2u);
+    const size_t before = editor->mObjectData.size();
+    tap(palette, Vector2(1, 1));  // the top left corner: nothing there
+    EXPECT_EQ(editor->mObjectData.size(), before);
+    tap(palette, onScreen(palette, palette->mPreviews.at("/Tovik/Objects/bomb.hs")->mBoundingBox.getCenter()));
+    palette->backKeyPressed();
+    mFrames.run(2);
+    ASSERT_EQ(editor->mObjectData.size(), before + 1);
+    EXPECT_EQ(editor->mObjectData.back().mFilename, "/Tovik/Objects/bomb.hs");
+    EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{MenuScreenTest::kOpener, Tovik::ST_Editor}));
+
+    palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    palette->backKeyPressed();
+    palette->backKeyPressed();
+    mFrames.run(2);
+    EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{MenuScreenTest::kOpener, Tovik::ST_Editor}));
+}
+
+TEST_F(EditorObjectSelectTest, APickedPipeIsHandedToTheObjectEditorWithoutASecondPop) {
+    Screen_Editor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    list(palette, {"pipe.hs"});
+    ASSERT_EQ(palette->mPreviews.size(), 1u);
+    tap(palette, onScreen(palette, palette->mPreviews.begin()->second->mBoundingBox.getCenter()));
+    EXPECT_FALSE(palette->mCloseAfterPick);
+    mFrames.run(2);
+    EXPECT_EQ(TestSupport::FrameStepper::stackIds(),
+              (std::vector<unsigned>{MenuScreenTest::kOpener, Tovik::ST_Editor, Tovik::ST_EditorObjectEditor}));
+    auto* objectEditor = top<Tovik::Screen_EditorObjectEditor>();
+    ASSERT_NE(objectEditor, nullptr);
+    EXPECT_TRUE(objectEditor->mPathMode);
+    EXPECT_EQ(objectEditor->mObject, editor->mObjectData.back().mObject);
+    ASSERT_EQ(objectEditor->mPathPoints.size(), 2u);
+    const Vector2 p = objectEditor->mObject->getWorldPosition();
+    EXPECT_EQ(objectEditor->mPathPoints[0], p - Vector2(1.5f, 0.0f));
+    EXPECT_FALSE(editor->mHiddenWhenCovered);
+}
+
+}  // namespace

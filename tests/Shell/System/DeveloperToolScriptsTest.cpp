@@ -1,0 +1,106 @@
+// The developer's tools in the built program, as docs/shell.md shows them:
+// tests/fixtures/shell/test_screens.txt fires an achievement on the
+// achievements test (F11), leaves it, and steps two actors on the animation
+// test (F12), whose last frame is written; palette_and_pipe.txt adds a bomb
+// and a pipe from the object palette, draws the pipe's path in the object
+// editor and saves the level.
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string run(const std::string& arguments, const TestSupport::TempDir& dir, int& exitCode) {
+    std::filesystem::create_directories(dir / "config/tovik");
+    dir.write("config/tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+    const std::string command =
+        "XDG_CONFIG_HOME=" + (dir / "config") + " " + std::string(TOVIK_PROGRAM) + " " + arguments + " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    const int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// Rows of the achievements table with progress left.
+int achievementsWithProgress(const std::string& database) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Achievements WHERE PercentComplete > 0", -1, &row,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(row) == SQLITE_ROW) {
+            count = sqlite3_column_int(row, 0);
+        }
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+TEST(DeveloperToolScriptsTest, BothTestScreensRunAndTheLastFrameIsDrawnWithoutAnError) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/test_screens.txt --user-dir " + (dir / "user") + " --dump-frame " +
+                                    (dir / "anim.png"),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [527 502]"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "anim.png"));
+    // The test build's bundle has no packed texture archive; nothing else may complain.
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("ERROR") != std::string::npos && line.find("qndtex.bin") == std::string::npos) {
+            ADD_FAILURE() << line;
+        }
+    }
+    EXPECT_EQ(achievementsWithProgress(dir / "user/tovik.db"), 0);
+}
+
+TEST(DeveloperToolScriptsTest, APaletteBombAndAPipeWithItsDrawnPathAreSavedWithTheLevel) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/palette_and_pipe.txt --user-dir " + (dir / "user"),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [509 508]"), std::string::npos) << out;
+    std::ifstream in(dir / "user/Tovik/Levels/stars_and_switches.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string saved = text.str();
+    ASSERT_FALSE(saved.empty()) << out;
+    // The level's own objects keep their names; the new ones take fresh ones.
+    const size_t bomb = saved.find("<Object name=\"Bomb");
+    ASSERT_NE(bomb, std::string::npos) << saved;
+    EXPECT_NE(saved.find("/Tovik/Objects/bomb.hs", bomb), std::string::npos) << saved;
+    const size_t pipe = saved.find("<Object name=\"Pipe");
+    ASSERT_NE(pipe, std::string::npos) << saved;
+    const std::string key = "name=\"PathPoints\" value=\"";
+    const size_t path = saved.find(key, pipe);
+    ASSERT_NE(path, std::string::npos) << saved;
+    // Two points, dragged apart on both sides of the pipe's centre.
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(saved.c_str() + path + key.size(), "%f %f,%f %f", &x0, &y0, &x1, &y1), 4) << saved;
+    EXPECT_LT(x0, -3.0f);
+    EXPECT_GT(x1, 3.0f);
+    EXPECT_NEAR(x0 + x1, 0.0f, 1e-3f);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+<InteractiveObject><Sprites><Sprite a="1 &amp; 2" b="&lt;x&gt;"/><Sprite/></Sprites></InteractiveObject>
