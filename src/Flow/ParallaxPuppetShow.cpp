@@ -447,8 +447,14 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
             }
             const bool immediatePause = has(event, "immediatePause") && XML::parseBool(event, "immediatePause");
             const bool crossFade = has(event, "crossFade") ? XML::parseBool(event, "crossFade") : true;
+            int mode = integer(event, "mode");
+            if (mode < Quendal::APM_ONCE || mode > Quendal::APM_PINGPONG) {
+                Logger::printf(kTag, Logger::SEV_ERROR, "SkeletonAnimation mode %d of '%s' is not 0, 1 or 2; playing once\n",
+                               mode, elementName.c_str());
+                mode = Quendal::APM_ONCE;
+            }
             cueTrack->addAnimationEvent(
-                number(event, "time"), text(event, "anim"), Quendal::AnimationPlaybackMode(integer(event, "mode")),
+                number(event, "time"), text(event, "anim"), Quendal::AnimationPlaybackMode(mode),
                 integer(event, "loops", -1), immediatePause, crossFade,
                 Quendal::SkeletonActor::AnimationSoundState(soundState(text(event, "soundState"))),
                 number(event, "offset"));

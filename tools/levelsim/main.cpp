@@ -314,6 +314,8 @@ private:
 // The contact sheet's cells: the play screen's portrait shape, nine a row,
 // as many rows as the headless surface holds.
 const int kSheetColumns = 9;
+// The sheet is drawn on a surface of its own, tall enough for sixteen rows.
+const int kSheetSurface = 16 * 96;
 const int kCellWidth = 64;
 const int kCellHeight = 96;
 
@@ -350,7 +352,7 @@ bool drawCell(const std::string& level, int index, int rows) {
     const int column = index % kSheetColumns;
     const int row = index / kSheetColumns;
     // GL counts rows from the bottom of the surface.
-    Quendal::GraphicsGL::setViewport(column * kCellWidth, (rows - 1 - row) * kCellHeight + (kPictureSize - rows * kCellHeight),
+    Quendal::GraphicsGL::setViewport(column * kCellWidth, (rows - 1 - row) * kCellHeight + (kSheetSurface - rows * kCellHeight),
                                      kCellWidth, kCellHeight);
     Quendal::SpriteBatch batch;
     Quendal::Vector2 centre = (bounds.Min + bounds.Max) * 0.5f;
@@ -367,12 +369,12 @@ int writeContactSheet(int argc, char** argv) {
     std::vector<std::string> levels(argv + 3, argv + argc);
     if (levels.empty()) levels = catalogueLevels();
     const int rows = (int(levels.size()) + kSheetColumns - 1) / kSheetColumns;
-    if (levels.empty() || rows * kCellHeight > kPictureSize) {
+    if (levels.empty() || rows * kCellHeight > kSheetSurface) {
         std::fprintf(stderr, "levelsim: a contact sheet holds 1 to %d levels, not %zu\n",
-                     kSheetColumns * (kPictureSize / kCellHeight), levels.size());
+                     kSheetColumns * (kSheetSurface / kCellHeight), levels.size());
         return 2;
     }
-    Quendal::GraphicsGL::setViewport(0, 0, kPictureSize, kPictureSize);
+    Quendal::GraphicsGL::setViewport(0, 0, kSheetSurface, kSheetSurface);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int failed = 0;
@@ -385,7 +387,7 @@ int writeContactSheet(int argc, char** argv) {
     const int width = kSheetColumns * kCellWidth;
     const int height = rows * kCellHeight;
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    glReadPixels(0, kPictureSize - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, kSheetSurface - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     std::vector<uint8_t> flipped(pixels.size());
     const size_t stride = size_t(width) * 4;
     for (int y = 0; y < height; ++y) std::copy_n(&pixels[size_t(height - 1 - y) * stride], stride, &flipped[size_t(y) * stride]);
@@ -398,8 +400,8 @@ int writeContactSheet(int argc, char** argv) {
 }
 
 // The platform, the content folder and the database copy every run needs.
-bool setUpRun(DatabaseCopy& database) {
-    if (!Headless::makeHeadlessContext(kPictureSize)) {
+bool setUpRun(DatabaseCopy& database, int surfaceSize) {
+    if (!Headless::makeHeadlessContext(surfaceSize)) {
         std::fprintf(stderr, "levelsim: no OpenGL ES context\n");
         return false;
     }
@@ -420,7 +422,7 @@ int main(int argc, char** argv) {
         int result = 1;
         {
             DatabaseCopy database;
-            if (setUpRun(database)) result = writeContactSheet(argc, argv);
+            if (setUpRun(database, kSheetSurface)) result = writeContactSheet(argc, argv);
         }
         Quendal::SoundManager::teardown();
         return result;

@@ -9,6 +9,7 @@
 #include "Utilities/StringHelper.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quendal {
 
@@ -111,6 +112,9 @@ void Transition::_resetCover(float duration) {
 }
 
 Transition::CoverStep Transition::_stepCover(float dt) {
+    // Time never runs backwards here: a negative or non-finite step would
+    // give progress below zero, or infinite where the duration is zero.
+    if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
     mElapsed += dt;
     const float half = mDuration / 2.0f;
     if (!mCoveredReported) {
