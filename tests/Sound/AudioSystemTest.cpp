@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,57 @@ TEST(AudioNoSoundTest, SoundsStillPlayWithNothingHeard) {
     EXPECT_EQ(RESULT_ERR_UNSUPPORTED, system->renderSamples(nullptr, 0));
     sound->release();
     system->release();
+}
+
+// A NOSOUND system mixes away the time its source says has passed and no
+// other: a frozen source never ends a sound, and a source moved a frame at a
+// time ends it after the frames its length fills, however long the test took.
+TEST(AudioNoSoundTest, ASoundEndsWhenItsTimeSourceHasPassedItsLength) {
+    struct Case {
+        const char* name;
+        float seconds;  // the sound's length
+        double step;    // the source's move per update
+    };
+    const Case cases[] = {
+        {.name = "a quarter second at 60 updates a second", .seconds = 0.25f, .step = 1.0 / 60.0},
+        {.name = "a second at 30 updates a second", .seconds = 1.0f, .step = 1.0 / 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 1000.0;
+        System::setDefaultTimeSource([&now] { return now; });
+        System* system = nullptr;
+        ASSERT_EQ(RESULT_OK, System_Create(&system));
+        System::setDefaultTimeSource(nullptr);
+        system->setOutput(OUTPUTTYPE_NOSOUND);
+        ASSERT_EQ(RESULT_OK, system->init(8, INIT_NORMAL));
+        ToneShape shape;
+        shape.seconds = c.seconds;
+        std::vector<char> wav = toneWav(shape);
+        CreateSoundExInfo info = {sizeof(CreateSoundExInfo), static_cast<unsigned>(wav.size())};
+        Sound* sound = nullptr;
+        ASSERT_EQ(RESULT_OK, system->createSound(wav.data(), MODE_OPENMEMORY, &info, &sound));
+        Channel* channel = nullptr;
+        ASSERT_EQ(RESULT_OK, system->playSound(CHANNEL_FREE, sound, false, &channel));
+
+        bool playing = false;
+        for (int i = 0; i < 200; ++i) system->update();
+        EXPECT_EQ(RESULT_OK, channel->isPlaying(&playing));
+        EXPECT_TRUE(playing) << "ended with no time passed";
+
+        const int due = int(std::ceil(c.seconds / c.step - 1e-6));
+        int updates = 0;
+        while (playing && updates < 4 * due) {
+            now += c.step;
+            system->update();
+            ++updates;
+            if (channel->isPlaying(&playing) != RESULT_OK) playing = false;
+        }
+        EXPECT_GE(updates, due);
+        EXPECT_LE(updates, due + 1);
+        sound->release();
+        system->release();
+    }
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ void TovikGameViewController::initializeGame() {
     // 1-4: the screen in points, its coordinates and real size.
     const float width = float(int(mView != nullptr ? mView->boundsWidth() : 320.0f));
     const float height = float(int(mView != nullptr ? mView->boundsHeight() : 480.0f));
-    std::srand(unsigned(std::time(nullptr)));
+    std::srand(unsigned(mClock != nullptr ? mClock->calendarTime() : std::time(nullptr)));
     Logger::mMinimalSeverityToLog = mLogLevelOverride >= 0 ? mLogLevelOverride : Logger::SEV_ERROR;
     GameSettings::currentSKU = 2;
     ScreenCoord::sScreenSize = Vector2(width, height);

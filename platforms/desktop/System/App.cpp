@@ -32,6 +32,7 @@
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "SDLGLContext.h"
+#include "Sound/Audio/System.h"
 #include "ShellScriptPlayer.h"
 #include "TouchInput.h"
 #include "Utilities/Logger.h"
@@ -190,6 +191,14 @@ bool App::start() {
     // animation) run on the shell's clock, so a headless run repeats.
     Clock* clock = mClock.get();
     MainQueue::shared().setClock([clock] { return double(clock->now()) * 1e-9; });
+    if (clock->isStepped()) {
+        // OpenAL's null device plays in real time on a thread of its own, so a
+        // voice line or a dig's sound would end after however many frames fit
+        // in its length on this machine today. Mixed away on the stepped clock
+        // instead, a sound ends on the same frame every run.
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_NOSOUND);
+        Quendal::Audio::System::setDefaultTimeSource([clock] { return double(clock->now()) * 1e-9; });
+    }
     Alerts::shared().setWindow(mSettings.headless ? nullptr : mContext->window());
     mView = std::make_unique<EAGLView>(device.pointsWidth, device.pointsHeight);
     mViewController = std::make_unique<TovikGameViewController>(

@@ -12,6 +12,11 @@ uint64_t Clock::now() const {
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
+std::time_t Clock::calendarTime() const {
+    if (!mStepped) return std::time(nullptr);
+    return kSteppedCalendarStart + std::time_t((mSteppedTicks - kSteppedStartTicks) / 1000000000u);
+}
+
 void Clock::step() {
     if (mStepped) mSteppedTicks += kStepTicks;
 }

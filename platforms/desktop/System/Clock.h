@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 namespace Tovik {
@@ -22,6 +23,12 @@ public:
     void step();
     bool isStepped() const { return mStepped; }
 
+    // The calendar time in seconds since the epoch, from which the game seeds
+    // its random numbers at boot. The real clock reads the system's; a stepped
+    // clock starts on a fixed date and moves with its own steps, so a headless
+    // run's random choices (a spout's scatter, a menu's drift) repeat.
+    std::time_t calendarTime() const;
+
     // Keeps a window's loop to one refresh every 1/60 s where nothing else
     // does (the driver refused the swap interval, or no frame is drawn):
     // sleeps until one step after the previous refresh, or returns at once
@@ -42,7 +49,10 @@ private:
     // Starts a second in, as a device's clock is long past zero when the game
     // starts: the first frame's interval from a previous time of 0 is then
     // capped, as it is on the device.
-    uint64_t mSteppedTicks = 1000000000;
+    static constexpr uint64_t kSteppedStartTicks = 1000000000;
+    uint64_t mSteppedTicks = kSteppedStartTicks;
+    // 2024-01-01 00:00:00 UTC: the stepped clock's calendar at its first tick.
+    static constexpr std::time_t kSteppedCalendarStart = 1704067200;
 };
 
 }  // namespace Tovik

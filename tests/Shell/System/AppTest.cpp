@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -325,6 +326,66 @@ TEST(PackScriptsTest, EachPlaysItsPacksFirstLevelToTheResults) {
         EXPECT_NE(run.out.substr(stack, run.out.find(']', stack) - stack).find(" 523"), std::string::npos)
             << "the results popup on top: " << run.out.substr(stack, 40);
         EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    }
+}
+
+// The text of the first "stack: [...]" line the program printed.
+std::string printedStack(const std::string& out) {
+    const size_t at = out.find("stack: [");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) + 1 - at);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// A replay repeats: the first-level script, from the menu through the level's
+// loading, its sounds and voice, the dig and the win to the results, run three
+// times on fresh copies of one prepared user folder ends after the same frames
+// on the same stack with the same picture, byte for byte. The first run goes
+// alone and the other two side by side, each slowing the other, and they start
+// tens of seconds after the first: a run paced by the machine's time or seeded
+// from the wall clock would differ.
+TEST(RepeatedRunTest, TheFirstLevelScriptRepeatsItsFramesStackAndPictureExactly) {
+    TestSupport::TempDir prepared;
+    const std::string user = userFolderWithShippedDatabase(prepared);
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/first_level.txt";
+    struct Replay {
+        TestSupport::TempDir dir;
+        ProgramRun run;
+    };
+    std::vector<std::unique_ptr<Replay>> replays;
+    for (int i = 0; i < 3; ++i) {
+        replays.push_back(std::make_unique<Replay>());
+        std::filesystem::copy(user, replays.back()->dir / "user", std::filesystem::copy_options::recursive);
+    }
+    auto play = [&script](Replay& replay) {
+        replay.run = runProgram("--headless --script " + script + " --user-dir " + (replay.dir / "user") +
+                                    " --dump-frame " + (replay.dir / "results.png"),
+                                replay.dir);
+    };
+    play(*replays[0]);
+    std::thread second(play, std::ref(*replays[1]));
+    play(*replays[2]);
+    second.join();
+
+    const Replay& first = *replays[0];
+    ASSERT_EQ(first.run.exitCode, 0) << first.run.out;
+    ASSERT_GT(printedNumber(first.run.out, "frames"), 0) << first.run.out;
+    ASSERT_EQ(printedStack(first.run.out), "stack: [513 523]") << first.run.out;
+    const std::string picture = fileBytes(first.dir / "results.png");
+    ASSERT_GT(picture.size(), 1000u);
+    for (size_t i = 1; i < replays.size(); ++i) {
+        SCOPED_TRACE("replay " + std::to_string(i + 1));
+        const Replay& again = *replays[i];
+        EXPECT_EQ(again.run.exitCode, 0) << again.run.out;
+        EXPECT_EQ(printedNumber(again.run.out, "frames"), printedNumber(first.run.out, "frames"));
+        EXPECT_EQ(printedNumber(again.run.out, "refreshes"), printedNumber(first.run.out, "refreshes"));
+        EXPECT_EQ(printedStack(again.run.out), printedStack(first.run.out));
+        EXPECT_TRUE(fileBytes(again.dir / "results.png") == picture) << "the results picture differs";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -47,6 +48,23 @@ TEST(ClockTest, ALoopNobodyPacesWaitsForTheNextSixtiethOfASecond) {
     slept = 0;
     for (int i = 0; i < 3; ++i) stepped.waitForNextRefresh();
     EXPECT_EQ(slept, 0u);
+}
+
+// The game seeds its random numbers from the calendar at boot: two headless
+// runs must get the same seed whenever they start, a window the system's date.
+TEST(ClockTest, ASteppedCalendarStartsOnOneDateAndMovesOnlyWithItsSteps) {
+    Clock first(true), second(true);
+    EXPECT_EQ(first.calendarTime(), second.calendarTime());
+    const std::time_t start = first.calendarTime();
+    for (int i = 0; i < 59; ++i) first.step();
+    EXPECT_EQ(first.calendarTime(), start) << "59 frames are less than a second";
+    first.step();
+    EXPECT_EQ(first.calendarTime(), start + 1);
+
+    const std::time_t before = std::time(nullptr);
+    const std::time_t real = Clock(false).calendarTime();
+    EXPECT_GE(real, before);
+    EXPECT_LE(real, std::time(nullptr));
 }
 
 }  // namespace

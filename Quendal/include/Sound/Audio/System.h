@@ -2,8 +2,8 @@
 
 #include "Sound/Audio/AudioDefs.h"
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -33,6 +33,12 @@ public:
     // The output that systems created from now on start with. Tests pick
     // OUTPUTTYPE_LOOPBACK before the sound manager creates its system.
     static void setDefaultOutput(OutputType output);
+    // Seconds (any origin) by which systems created from now on measure the
+    // time an OUTPUTTYPE_NOSOUND update mixes away; empty: the monotonic clock.
+    // A headless run hands in its stepped clock, so a sound ends after the
+    // same number of frames however long each frame took to draw.
+    typedef std::function<double()> TimeSource;
+    static void setDefaultTimeSource(TimeSource source);
 
     Result getVersion(unsigned* version);
 
@@ -135,7 +141,8 @@ private:
     std::set<Sound*> mSounds;
     std::set<ChannelGroup*> mGroups;
     uint64_t mStartCounter = 0;
-    std::chrono::steady_clock::time_point mLastUpdate;
+    TimeSource mTimeSource;
+    double mLastUpdate = 0.0;  // mTimeSource's seconds at the last NOSOUND mix
     std::vector<float> mDiscard;  // OUTPUTTYPE_NOSOUND mixes into this
 };
 

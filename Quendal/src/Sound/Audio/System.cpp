@@ -14,6 +14,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace Quendal {
@@ -46,6 +47,11 @@ System* gSystems[kMaxSystems] = {};
 // Shared by all systems, so a handle from a released system never matches a voice of a new one.
 uint64_t gNextGeneration = 1;
 OutputType gDefaultOutput = OUTPUTTYPE_AUTODETECT;
+System::TimeSource gDefaultTimeSource;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 ALenum alFormatFor(int channels) {
     return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
@@ -73,6 +79,10 @@ void System::setDefaultOutput(OutputType output) {
     gDefaultOutput = output;
 }
 
+void System::setDefaultTimeSource(TimeSource source) {
+    gDefaultTimeSource = std::move(source);
+}
+
 Result System_Create(System** system) {
     if (system == nullptr) return RESULT_ERR_INVALID_PARAM;
     *system = nullptr;
@@ -88,7 +98,8 @@ Result System_Create(System** system) {
     return RESULT_ERR_MEMORY;
 }
 
-System::System() : mOutput(gDefaultOutput) {}
+System::System()
+    : mOutput(gDefaultOutput), mTimeSource(gDefaultTimeSource ? gDefaultTimeSource : TimeSource(steadySeconds)) {}
 
 System::~System() = default;
 
@@ -123,7 +134,7 @@ Result System::init(int maxChannels, unsigned /*flags*/) {
         return result;
     }
     mInitialized = true;
-    mLastUpdate = std::chrono::steady_clock::now();
+    mLastUpdate = mTimeSource();
     return RESULT_OK;
 }
 
@@ -264,8 +275,8 @@ Result System::update() {
 }
 
 void System::_renderElapsed() {
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    double seconds = std::chrono::duration<double>(now - mLastUpdate).count();
+    const double now = mTimeSource();
+    double seconds = now - mLastUpdate;
     mLastUpdate = now;
     seconds = std::min(seconds, kMaxCatchUpSeconds);
     long long frames = static_cast<long long>(seconds * mMixRate);
