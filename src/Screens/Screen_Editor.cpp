@@ -349,9 +349,11 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
             if (!record.mProperties.keyExists(key)) record.mProperties.setValueForKey(key, value);
         }
     }
+    // A batch may take the new object out again (a path piece with no width).
+    const bool isPipe = object->mObjectType == InteractiveObject::OT_PIPE;
     if (mBatchMode == BM_PATH || mBatchMode == BM_DUPLICATE) _continueBatch(object);
     mHiddenWhenCovered = true;
-    if (object->mObjectType == InteractiveObject::OT_PIPE) _drawNewPipePath(static_cast<Pipe*>(object));
+    if (isPipe && _getObject(object) != nullptr) _drawNewPipePath(static_cast<Pipe*>(object));
 }
 
 // A pipe picked from the palette is useless without a path: the palette gives
@@ -392,7 +394,9 @@ void Screen_Editor::regainedTop() { mIsTop = true; }
 
 void Screen_Editor::update(float dt, bool isTop) {
     mIsTop = isTop;
-    if (mBatchDone && unsigned(mBatchIndex) >= unsigned(mBatchPositions.size()) - 1u) {
+    // A batch that laid nothing has no positions: it is over as well (the
+    // unsigned "size - 1" alone would keep it running, and the canvas dead).
+    if (mBatchDone && (mBatchPositions.empty() || unsigned(mBatchIndex) >= unsigned(mBatchPositions.size()) - 1u)) {
         mBatchDone = false;
         mBatchMode = BM_IDLE;
     }

@@ -595,8 +595,11 @@ void Screen_Editor::_continueBatch(InteractiveObject* object) {
 }
 
 void Screen_Editor::_pressTrack(InteractiveObject* firstPiece) {
-    auto stop = [this](const char* why) {
+    // Nothing laid means nothing left behind: the first piece, already in
+    // the level, goes again.
+    auto stop = [this, firstPiece](const char* why) {
         Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no path pieces laid: %s\n", why);
+        removeObject(firstPiece);
         mBatchPositions.clear();
         mBatchIndex = 0;
         mBatchDone = true;
@@ -609,10 +612,14 @@ void Screen_Editor::_pressTrack(InteractiveObject* firstPiece) {
     const float w = firstPiece->getSpriteWorldSizeAt(0).X - 0.1f;
     const float length = d.length();
     // A piece no wider than the gap between pieces, or two ends at one point,
-    // would lay pieces without end or none at all.
-    if (!(w > 0.0f)) return stop("the piece has no width");
+    // would lay pieces without end or none at all. A sprite of 0.1 on some
+    // other grid leaves w a rounding error above 0, which would still mean
+    // millions of pieces: anything under a thousandth counts as no width.
+    if (!(w > 1e-3f)) return stop("the piece has no width");
     if (!(length > 0.0f)) return stop("both ends are at one point");
-    mPathAngle = d.X != 0.0f ? std::atan(d.Y / d.X) : (d.Y > 0.0f ? 1.5707964f : -1.5707964f);
+    // The angle points from S towards E, which is -d: for a vertical pair
+    // that is up when E is above S.
+    mPathAngle = d.X != 0.0f ? std::atan(d.Y / d.X) : (d.Y < 0.0f ? 1.5707964f : -1.5707964f);
     const int count = int(length / w) + 1;
     const float rest = std::fmod(length, w);
     const int n = (rest < w / 2.0f && count > 1) ? count - 1 : count;
