@@ -666,6 +666,12 @@ TEST(AppScriptTest, TheEditorMovesABombSavesItAndBothPlaysUseTheMovedBomb) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
     std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    // The browser lists the remote folder's levels before the bundle's: with
+    // the level's image alone there, the script finds it first in the list
+    // whatever levels the bundle gains, and its objects still come from the
+    // bundle until the save.
+    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/stars_and_switches.png",
+                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
     const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
                                           std::string(TOVIK_TEST_FIXTURES) + "/shell/edit_and_play.txt --user-dir " +
                                           user + " --dump-frame " + (dir / "editor.png"),
