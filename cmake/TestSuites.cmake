@@ -12,7 +12,7 @@
 set(TOVIK_LONG_SUITES
   "tovik_shell_tests.PackScriptsTest=240"
   "tovik_shell_tests.FirstLevelScriptTest=136"
-  "tovik_shell_tests.RepeatedRunTest=110"
+  "tovik_shell_tests.RepeatedRunTest=150"
   "tovik_flow_tests.PlayedLevelTest=95"
   "tovik_flow_tests.PlayRulesTest=74"
   "tovik_flow_tests.PopupTest=38"

@@ -115,12 +115,16 @@ void BM_SpriteBatchCollect(benchmark::State& state) {
 }
 // Immediate mode collects grouped sprites, as in the flush benchmark: the
 // untimed flush of interleaved ones would draw each quad alone (seconds per
-// iteration, for a collection measured in microseconds, so the run would take
-// many minutes to gather its timing).
+// iteration). Even grouped, the flush that hands the pooled actions back
+// costs about 30 ms on the software rasteriser against a collection of about
+// 0.3 ms, and the library repeats the loop until half a second of collection
+// is timed: some 2,000 rounds, a minute per case. A fixed 200 rounds time 60
+// ms of collection and finish in seconds.
 BENCHMARK(BM_SpriteBatchCollect)
     ->Args({SpriteBatch::BM_OPTIMAL_LAYERED, 1})
     ->Args({SpriteBatch::BM_IMMEDIATE_LAYERED, 250})
     ->ArgNames({"mode", "run"})
+    ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -85,6 +85,10 @@ BENCHMARK(BM_ProcessImageBufferAndMakePOT)
     ->Args({1024, 3, 1})
     ->Args({1000, 0, 0})
     ->Args({1000, 0, 1})
+    // A power-of-two image left as it is costs next to nothing, so the library
+    // would repeat the untimed 4 MB copy millions of times before half a second
+    // of processing was timed; a fixed count of rounds finishes every case.
+    ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -70,6 +70,11 @@ App::~App() {
         stack.pop_back();
         delete top;
     }
+    // Sound systems made after this run are no longer paced by its clock.
+    if (mClock && mClock->isStepped()) {
+        Quendal::Audio::System::setDefaultTimeSource(nullptr);
+        Quendal::Audio::System::setDefaultOutput(Quendal::Audio::OUTPUTTYPE_AUTODETECT);
+    }
     mScriptPlayer.reset();
     mTouchInput.reset();
     mLifecycle.reset();

@@ -36,7 +36,9 @@ public:
     // Seconds (any origin) by which systems created from now on measure the
     // time an OUTPUTTYPE_NOSOUND update mixes away; empty: the monotonic clock.
     // A headless run hands in its stepped clock, so a sound ends after the
-    // same number of frames however long each frame took to draw.
+    // same number of frames however long each frame took to draw. A system
+    // keeps the source it was made with and reads it only in update, so the
+    // source must answer for as long as that system is updated.
     typedef std::function<double()> TimeSource;
     static void setDefaultTimeSource(TimeSource source);
 
