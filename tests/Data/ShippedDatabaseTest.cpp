@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -276,6 +278,36 @@ TEST_F(ShippedDatabaseTest, TextsOfPacksAndChallenges) {
     EXPECT_EQ(GameSettings::getChapterTitle(0, 1000), "First Drops: Water finds a way");
     EXPECT_EQ(GameSettings::levelShorthand("/Tovik/Levels/sandbox", true), "Level 1-2");
     EXPECT_EQ(GameSettings::levelShorthand("/Tovik/Levels/agents_bonus_slope", false), "B-1");
+    Quendal::TextManager::mDictionary.clear();
+}
+
+// Every text key a layout's widget shows and every key the engine's notices
+// ask for by name has its English and French text; a missing one would draw
+// as its raw key.
+TEST_F(ShippedDatabaseTest, TextsTheLayoutsAndNoticesAskFor) {
+    TestSupport::addShippedContent(1);
+    Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
+    std::set<std::string> keys = {"ACHIEVEMENT_UNLOCKED_PREFIX"};
+    const std::string attribute = " text=\"";
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Data")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("SN_", 0) != 0 || entry.path().extension() != ".xml") continue;
+        std::ifstream in(entry.path());
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = xml.find(attribute); at != std::string::npos; at = xml.find(attribute, at + 1)) {
+            const size_t begin = at + attribute.size();
+            const size_t end = xml.find('"', begin);
+            if (end != std::string::npos && end > begin) keys.insert(xml.substr(begin, end - begin));
+        }
+    }
+    ASSERT_GT(keys.size(), 20u) << "the layouts were not read";
+    for (Quendal::Language language : {Quendal::ENGLISH_NTSC, Quendal::FRENCH_NTSC}) {
+        const auto& texts = Quendal::TextManager::mDictionary[language];
+        for (const std::string& key : keys) {
+            const auto found = texts.find(key);
+            EXPECT_TRUE(found != texts.end() && !found->second.empty()) << key << " in " << language;
+        }
+    }
     Quendal::TextManager::mDictionary.clear();
 }
 
