@@ -311,7 +311,9 @@ void NotificationSingleton::draw(void* data) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Notices and subtitles are interface textures and font pages with
+    // straight alpha; blended as premultiplied their glyphs fill their boxes.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     if (mCurrent != nullptr) mCurrent->draw(mSpriteBatch);
     _drawBusy();

@@ -201,6 +201,10 @@ void Screen_PuppetShow::draw(int layer) {
     if (layer == 0 || (mFinished && !mShow.mLoaded)) return;
     Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mShow.draw();
+    // The title, the skip hint and the intro button are interface textures and
+    // font pages with straight alpha, which premultiplied blending shows as
+    // filled boxes.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_IMMEDIATE_LAYERED);
     Quendal::SpriteBatch::setDefaultProjectionMatrix();
     glMatrixMode(GL_MODELVIEW);

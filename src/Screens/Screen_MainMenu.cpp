@@ -1099,8 +1099,10 @@ void Screen_MainMenu::_departureEnd() {
 void Screen_MainMenu::draw(int layer) {
     if (layer == 0) return;
     // Through the engine's state cache, so the next screen's own blending is
-    // not skipped as already set.
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // not skipped as already set. Our interface textures and font pages carry
+    // straight alpha (colour even where alpha is 0); blending them as
+    // premultiplied filled every glyph's box and tinted the buttons' corners.
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     _setScreenProjection();
     const auto mode = Quendal::SpriteBatch::BM_OPTIMAL_LAYERED;
     mSpriteBatch.start(mode);
