@@ -188,6 +188,24 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
         bool varied = false;
         for (size_t i = 4; i + 4 <= rgba.size() && !varied; i += 4) varied = !std::equal(&rgba[i], &rgba[i + 3], &rgba[0]);
         EXPECT_TRUE(varied) << "one colour";
+        if (name == "02_title_menu.png") {
+            // The Play button's caption shows its letters' strokes: across its
+            // middle the white of the word breaks into more runs than "Play"
+            // has letters (a glyph drawn as a filled box gives one run at most).
+            int most = 0;
+            for (int y = height * 49 / 100; y <= height * 53 / 100; ++y) {
+                int runs = 0;
+                bool inWhite = false;
+                for (int x = width * 9 / 100; x < width * 47 / 100; ++x) {
+                    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                    const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                    if (white && !inWhite) ++runs;
+                    inWhite = white;
+                }
+                most = std::max(most, runs);
+            }
+            EXPECT_GE(most, 5) << "the Play caption's strokes";
+        }
     }
     for (const char* screen : {"537", "519", "515", "526", "518", "528", "504", "513", "521", "523", "507", "517",
                                "532", "525", "503", "500", "506", "536", "524", "535", "527", "522", "529"}) {
