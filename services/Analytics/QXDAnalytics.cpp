@@ -121,7 +121,7 @@ QXDAnalytics* QXDAnalytics::initWithURL(const std::string& url, const std::strin
         ServiceLog::log("QXDAnalytics", "ERROR: No analytics connection.");
     // Posting follows the network: nothing is started while there is none.
     raw->mReachabilityObserver = center().addObserver(
-        QXDReachabilityChangedNotification, nullptr, [raw](const Notification& notification) {
+        QXDReachabilityChangedNotification, nullptr, [raw](const PostedNotification& notification) {
             const PList* status = notification.userInfo.find("currentStatus");
             if (status) raw->setCanUseNetwork(status->integerValue() != 0);
         });
@@ -155,13 +155,13 @@ void QXDAnalytics::setUseNotificationsForStandardEvents(bool use) {
         return;
     }
     mObservers.push_back(center().addObserver(UIApplicationDidFinishLaunchingNotification, nullptr,
-                                              [this](const Notification&) { logAnalyticsEventAppStart(); }));
+                                              [this](const PostedNotification&) { logAnalyticsEventAppStart(); }));
     mObservers.push_back(center().addObserver(UIApplicationDidEnterBackgroundNotification, nullptr,
-                                              [this](const Notification&) { logAnalyticsEventAppBackground(); }));
+                                              [this](const PostedNotification&) { logAnalyticsEventAppBackground(); }));
     mObservers.push_back(center().addObserver(UIApplicationWillEnterForegroundNotification, nullptr,
-                                              [this](const Notification&) { logAnalyticsEventAppForeground(); }));
+                                              [this](const PostedNotification&) { logAnalyticsEventAppForeground(); }));
     mObservers.push_back(center().addObserver(UIApplicationWillTerminateNotification, nullptr,
-                                              [this](const Notification&) { logAnalyticsEventAppQuit(); }));
+                                              [this](const PostedNotification&) { logAnalyticsEventAppQuit(); }));
 }
 
 void QXDAnalytics::setDIIDA(const std::string& identifier) {

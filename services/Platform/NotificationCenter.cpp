@@ -30,7 +30,7 @@ void NotificationCenter::removeObserver(int token) {
 }
 
 void NotificationCenter::post(const std::string& name, const void* object, const PList& userInfo) {
-    Notification notification{name, object, userInfo};
+    PostedNotification notification{name, object, userInfo};
     if (mMainQueue.isMainThread()) {
         deliver_internal(notification);
         return;
@@ -38,7 +38,7 @@ void NotificationCenter::post(const std::string& name, const void* object, const
     mMainQueue.post([this, notification] { deliver_internal(notification); });
 }
 
-void NotificationCenter::deliver_internal(const Notification& notification) {
+void NotificationCenter::deliver_internal(const PostedNotification& notification) {
     // Observers may add or remove observers while hearing a post, so they are
     // called from a copy; one removed by an earlier observer is skipped.
     std::vector<Entry> matching;

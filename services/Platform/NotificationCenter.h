@@ -12,7 +12,11 @@ namespace Tovik {
 
 class MainQueue;
 
-struct Notification {
+// Not "Notification": that is the game's on-screen notice, and two classes of
+// one name in one namespace break the one-definition rule (a posted
+// notification made on the stack was built by the notice's constructor
+// wherever the compiler did not inline its own).
+struct PostedNotification {
     std::string name;
     // The poster, compared by identity only; never dereferenced here.
     const void* object = nullptr;
@@ -25,7 +29,7 @@ struct Notification {
 // the main queue and delivered at its next pump.
 class NotificationCenter {
 public:
-    typedef std::function<void(const Notification&)> Observer;
+    typedef std::function<void(const PostedNotification&)> Observer;
 
     static NotificationCenter& defaultCenter();
 
@@ -46,7 +50,7 @@ private:
         Observer observer;
     };
 
-    void deliver_internal(const Notification& notification);
+    void deliver_internal(const PostedNotification& notification);
 
     MainQueue& mMainQueue;
     std::mutex mMutex;

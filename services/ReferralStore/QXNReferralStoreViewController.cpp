@@ -59,7 +59,7 @@ QXNReferralStoreViewController::QXNReferralStoreViewController(const Platform& p
       mMainQueue(platform.mainQueue != nullptr ? *platform.mainQueue : MainQueue::shared()),
       mCenter(platform.center != nullptr ? *platform.center : NotificationCenter::defaultCenter()) {
     mReachabilityObserver = mCenter.addObserver(ReferralStoreReachability::kChangedNotification, nullptr,
-                                                [this](const Notification& note) { reachabilityChanged(note); });
+                                                [this](const PostedNotification& note) { reachabilityChanged(note); });
     mInternetReach = std::make_unique<ReferralStoreReachability>(&mCenter);
     mInternetReach->startNotifier();
     mReferralOperationQueue = std::make_unique<OperationQueue>(&mMainQueue);
@@ -272,7 +272,7 @@ bool QXNReferralStoreViewController::webViewShouldStartLoad(WebView&, const std:
     return true;
 }
 
-void QXNReferralStoreViewController::reachabilityChanged(const Notification& notification) {
+void QXNReferralStoreViewController::reachabilityChanged(const PostedNotification& notification) {
     QXN_LOG("reachabilityChanged");
     if (notification.object == nullptr) return;
     const int status = static_cast<const ReferralStoreReachability*>(notification.object)->currentReachabilityStatus();

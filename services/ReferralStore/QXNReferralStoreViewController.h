@@ -17,7 +17,7 @@ class OperationQueue;
 class QXNReferralStoreConnectionManager;
 class QXNReferralStoreViewControllerDelegate;
 class ReferralStoreReachability;
-struct Notification;
+struct PostedNotification;
 
 // The maker's cross-promotion store, a full-screen page. It asks for this
 // device's configuration, downloads the bootstrap page itself and hands the
@@ -72,7 +72,7 @@ public:
     void loadWebView(const std::string& url);
     void loadErrorView();
     void loadJsonData();
-    void reachabilityChanged(const Notification& notification);
+    void reachabilityChanged(const PostedNotification& notification);
     // One "ad_action" event: the twelve defaults, with the bridge fields
     // (when given) over them.
     void logQXDAnalyticsEventWithDict(const Fields* fields, const std::string* buttonName);

@@ -17,7 +17,7 @@ void ReferralStoreReachability::startNotifier() {
     QXDReachability& shared = QXDReachability::sharedReachability();
     shared.setNetworkStatusNotificationsEnabled(true);
     shared.internetConnectionStatus();  // watches the default route from now on
-    mObserver = mCenter.addObserver(QXDReachabilityChangedNotification, nullptr, [this](const Notification&) {
+    mObserver = mCenter.addObserver(QXDReachabilityChangedNotification, nullptr, [this](const PostedNotification&) {
         mCenter.post(kChangedNotification, this);
     });
 }

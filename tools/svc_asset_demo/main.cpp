@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     std::vector<int> tokens;
     for (const char* name : {DownloadStartedNotification, DownloadProgressUpdateNotification,
                              DownloadSucceededNotification, DownloadFailedNotification, DownloadCancelledNotification}) {
-        tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [](const Notification& n) {
+        tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [](const PostedNotification& n) {
             auto* item = static_cast<const QXDAssetDownloadItem*>(n.object);
             const PList* asset = item->userInfo().find("qxdasset_name");
             printf("  %-36s %-12s", n.name.c_str(), asset ? asset->stringValue().c_str() : "?");
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
         for (const auto& entry : manager.currentLocalAssetCatalog()) names.push_back(entry.first);
         std::map<std::string, bool> succeeded;
         int token = NotificationCenter::defaultCenter().addObserver(
-            DownloadSucceededNotification, nullptr, [&](const Notification& n) {
+            DownloadSucceededNotification, nullptr, [&](const PostedNotification& n) {
                 auto* item = static_cast<const QXDAssetDownloadItem*>(n.object);
                 succeeded[item->userInfo().find("qxdasset_name")->stringValue()] = true;
             });

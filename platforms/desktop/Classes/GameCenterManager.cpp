@@ -36,7 +36,7 @@ void GameCenterManager::registerForAuthenticationNotification() {
     if (!mGameCenterAvailable || mAuthenticationObserver != 0) return;
     mAuthenticationObserver = NotificationCenter::defaultCenter().addObserver(
         GameServices::kAuthenticationDidChangeNotification, nullptr,
-        [this](const Notification&) { authenticationChanged(); });
+        [this](const PostedNotification&) { authenticationChanged(); });
 }
 
 void GameCenterManager::authenticationChanged() {

@@ -108,7 +108,7 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
     }
 }
 
-bool StoryPackAssetManager::handleDownloadSucceeded(const Notification& notification) {
+bool StoryPackAssetManager::handleDownloadSucceeded(const PostedNotification& notification) {
     const QXDAssetDownloadItem* item = static_cast<const QXDAssetDownloadItem*>(notification.object);
     const PList* info = item != nullptr ? item->userInfo().find("qxdasset_name") : nullptr;
     if (info == nullptr || !info->is(PList::Type::Dict)) return false;

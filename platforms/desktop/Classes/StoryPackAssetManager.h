@@ -10,7 +10,7 @@
 
 namespace Tovik {
 
-struct Notification;
+struct PostedNotification;
 
 // The content of one story pack, in a folder of its own below the content
 // folder ("VOSK"): its archives unpack into the folder, so the pack's files
@@ -50,7 +50,7 @@ public:
     void assetManagerServerListDidFailWithError(const QXDError& error) override;
 
     // The success notification; true when the pack's last byte is in.
-    bool handleDownloadSucceeded(const Notification& notification);
+    bool handleDownloadSucceeded(const PostedNotification& notification);
     void markAsInstalled(const QXDAsset& record, bool installed);
     void loadArchiveDescription(const QXDAsset& record);
     void saveVOSKAssetCatalogToDisk(const std::string& voskPath);

@@ -354,7 +354,7 @@ void TovikGameViewController::observeReachability() {
     if (mReachabilityObserver == 0) {
         mReachabilityObserver = NotificationCenter::defaultCenter().addObserver(
             QXDReachabilityChangedNotification, nullptr,
-            [this](const Notification& notification) { reachabilityStatusChanged(notification); });
+            [this](const PostedNotification& notification) { reachabilityStatusChanged(notification); });
     }
     QXDReachability& reachability = QXDReachability::sharedReachability();
     reachability.setNetworkStatusNotificationsEnabled(true);
@@ -362,7 +362,7 @@ void TovikGameViewController::observeReachability() {
     if (!reachability.hostName().empty()) reachability.remoteHostStatus();
 }
 
-void TovikGameViewController::reachabilityStatusChanged(const Notification& notification) {
+void TovikGameViewController::reachabilityStatusChanged(const PostedNotification& notification) {
     const int status = QXDReachability::sharedReachability().internetConnectionStatus();
     if (status == 0 || notification.userInfo.dictValue().empty()) return;
     mReachabilityStatus = status;

@@ -53,7 +53,7 @@ class SkeletonCharacterSource;
 class SocialClient;
 class TovikGameAppDelegate;
 class TovikGameMessageForwarder;
-struct Notification;
+struct PostedNotification;
 struct QXDError;
 
 // The root view controller: it boots the engine and the game into their
@@ -228,7 +228,7 @@ public:
     // Starts hearing the network status's changes and asks about the probe
     // host once, which starts watching it; the boot calls it, and it is harmless twice.
     void observeReachability();
-    void reachabilityStatusChanged(const Notification& notification);
+    void reachabilityStatusChanged(const PostedNotification& notification);
 
     // Set when the shell ran with a --log-level; the boot then keeps it.
     void setLogLevelOverride(int level) { mLogLevelOverride = level; }
@@ -257,7 +257,7 @@ public:
     // Starts hearing GuidedAccess's changes, taking its state now; the boot
     // calls it, and it is harmless twice.
     void observeGuidedAccess();
-    void guidedAccessToggled(const Notification& notification);
+    void guidedAccessToggled(const PostedNotification& notification);
     bool hasRegisteredForPush() const { return mHasRegisteredForPush; }
     // The application delegate clears it when a registration failed.
     void setHasRegisteredForPush(bool registered) { mHasRegisteredForPush = registered; }
@@ -286,7 +286,7 @@ public:
     void initiCloudAvailability();
     void registeriCloudNotifications();
     void unregisteriCloudNotifications();
-    void remotePlayerDataChanged(const Notification& notification);
+    void remotePlayerDataChanged(const PostedNotification& notification);
     void initLocalPlayerData() {}
     void getRemotePlayerData();
     void updateLocalPlayerDataAndSendToCloud();
@@ -396,14 +396,14 @@ public:
     // Removes "Content/Tovik" of the content folder, an earlier version's
     // tablet content; the database update calls it before its steps.
     void deleteOldHDAssets();
-    void downloadStarted(const Notification& notification);
-    void downloadSucceeded(const Notification& notification);
-    void downloadFailed(const Notification& notification);
-    void downloadCancelled(const Notification& notification);
-    void downloadProgress(const Notification& notification);
-    static bool getIsVoiceOverAssetManagerNotification(const Notification& notification);
-    static bool getIsZorbPackAssetManagerNotification(const Notification& notification);
-    static bool getIsAgentsPackAssetManagerNotification(const Notification& notification);
+    void downloadStarted(const PostedNotification& notification);
+    void downloadSucceeded(const PostedNotification& notification);
+    void downloadFailed(const PostedNotification& notification);
+    void downloadCancelled(const PostedNotification& notification);
+    void downloadProgress(const PostedNotification& notification);
+    static bool getIsVoiceOverAssetManagerNotification(const PostedNotification& notification);
+    static bool getIsZorbPackAssetManagerNotification(const PostedNotification& notification);
+    static bool getIsAgentsPackAssetManagerNotification(const PostedNotification& notification);
     // The voice-over and story-pack side.
     void setupLocalizedVoice();
     int downloadLocalizedVoice();

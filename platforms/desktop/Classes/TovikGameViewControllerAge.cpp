@@ -63,10 +63,10 @@ void TovikGameViewController::observeGuidedAccess() {
     if (mGuidedAccessObserver != 0) return;
     mGuidedAccessObserver = NotificationCenter::defaultCenter().addObserver(
         GuidedAccess::kStatusDidChangeNotification, nullptr,
-        [this](const Notification& notification) { guidedAccessToggled(notification); });
+        [this](const PostedNotification& notification) { guidedAccessToggled(notification); });
 }
 
-void TovikGameViewController::guidedAccessToggled(const Notification&) {
+void TovikGameViewController::guidedAccessToggled(const PostedNotification&) {
     const bool enabled = GuidedAccess::shared().isEnabled();
     Logger::printf("Accessibility", Logger::SEV_DEBUG, "Guided access enabled: %s\n", enabled ? "YES" : "NO");
     const bool previous = mGuidedAccess;

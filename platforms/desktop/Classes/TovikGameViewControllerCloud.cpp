@@ -58,7 +58,7 @@ void TovikGameViewController::registeriCloudNotifications() {
     if (!mICloudAvailable || mCloudObserver != 0) return;
     mCloudObserver = NotificationCenter::defaultCenter().addObserver(
         CloudKeyValueStore::kDidChangeExternallyNotification, mCloudStore.get(),
-        [this](const Notification& notification) { remotePlayerDataChanged(notification); });
+        [this](const PostedNotification& notification) { remotePlayerDataChanged(notification); });
 }
 
 void TovikGameViewController::unregisteriCloudNotifications() {
@@ -67,7 +67,7 @@ void TovikGameViewController::unregisteriCloudNotifications() {
     mCloudObserver = 0;
 }
 
-void TovikGameViewController::remotePlayerDataChanged(const Notification&) {
+void TovikGameViewController::remotePlayerDataChanged(const PostedNotification&) {
     Logger::printf(kTag, Logger::SEV_INFO, "remotePlayerDataChanged notification!\n");
     if (mGameHasLoaded) getRemotePlayerData();
 }

@@ -72,11 +72,11 @@ void writeRow_internal(const char* name, long long value) {
                                  {Quendal::DatabaseValue(value), Quendal::DatabaseValue(name)});
 }
 
-const QXDAssetDownloadItem* itemOf_internal(const Notification& notification) {
+const QXDAssetDownloadItem* itemOf_internal(const PostedNotification& notification) {
     return static_cast<const QXDAssetDownloadItem*>(notification.object);
 }
 
-bool flagged_internal(const Notification& notification, const char* key) {
+bool flagged_internal(const PostedNotification& notification, const char* key) {
     const QXDAssetDownloadItem* item = itemOf_internal(notification);
     if (item == nullptr) return false;
     const PList* flag = item->userInfo().find(key);
@@ -84,7 +84,7 @@ bool flagged_internal(const Notification& notification, const char* key) {
 }
 
 // The record under "qxdasset_name"; an empty record when there is none.
-QXDAsset recordOf_internal(const Notification& notification) {
+QXDAsset recordOf_internal(const PostedNotification& notification) {
     const QXDAssetDownloadItem* item = itemOf_internal(notification);
     const PList* entry = item != nullptr ? item->userInfo().find("qxdasset_name") : nullptr;
     if (entry == nullptr || !entry->is(PList::Type::Dict)) return QXDAsset();
@@ -92,7 +92,7 @@ QXDAsset recordOf_internal(const Notification& notification) {
 }
 
 // fraction x size in single precision, cut to a whole number.
-int64_t partOf_internal(const Notification& notification, uint32_t size) {
+int64_t partOf_internal(const PostedNotification& notification, uint32_t size) {
     const PList* percent = notification.userInfo.find(PercentKey);
     const float fraction = percent != nullptr ? std::strtof(percent->stringValue().c_str(), nullptr) : 0.0f;
     return static_cast<int64_t>(fraction * static_cast<float>(size));
@@ -153,7 +153,7 @@ void TovikGameViewController::setupContentService() {
         mAssetManager->setMaxConcurrentDownloads(1);
         if (mDownloadObservers.empty()) {
             NotificationCenter& center = NotificationCenter::defaultCenter();
-            const std::pair<const char*, void (TovikGameViewController::*)(const Notification&)> observers[] = {
+            const std::pair<const char*, void (TovikGameViewController::*)(const PostedNotification&)> observers[] = {
                 {DownloadStartedNotification, &TovikGameViewController::downloadStarted},
                 {DownloadSucceededNotification, &TovikGameViewController::downloadSucceeded},
                 {DownloadFailedNotification, &TovikGameViewController::downloadFailed},
@@ -164,7 +164,7 @@ void TovikGameViewController::setupContentService() {
                 const auto method = observer.second;
                 mDownloadObservers.push_back(center.addObserver(
                     observer.first, nullptr,
-                    [this, method](const Notification& notification) { (this->*method)(notification); }));
+                    [this, method](const PostedNotification& notification) { (this->*method)(notification); }));
             }
         }
         mBuildAssetCatalog = true;
@@ -329,22 +329,22 @@ void TovikGameViewController::deleteOldHDAssets() {
 
 // ---------------------------------------------------------------- download notifications
 
-bool TovikGameViewController::getIsVoiceOverAssetManagerNotification(const Notification& notification) {
+bool TovikGameViewController::getIsVoiceOverAssetManagerNotification(const PostedNotification& notification) {
     return flagged_internal(notification, "isVoiceOverAsset");
 }
 
-bool TovikGameViewController::getIsZorbPackAssetManagerNotification(const Notification& notification) {
+bool TovikGameViewController::getIsZorbPackAssetManagerNotification(const PostedNotification& notification) {
     return flagged_internal(notification, ZorbPackAssetManager::kNames.flagKey);
 }
 
-bool TovikGameViewController::getIsAgentsPackAssetManagerNotification(const Notification& notification) {
+bool TovikGameViewController::getIsAgentsPackAssetManagerNotification(const PostedNotification& notification) {
     return flagged_internal(notification, AgentsPackAssetManager::kNames.flagKey);
 }
 
 namespace {
 
 // Which of the two story packs a notification belongs to, else null.
-StoryPackAssetManager* packOf_internal(const Notification& notification, StoryPackAssetManager* zorb,
+StoryPackAssetManager* packOf_internal(const PostedNotification& notification, StoryPackAssetManager* zorb,
                                        StoryPackAssetManager* agents) {
     if (TovikGameViewController::getIsZorbPackAssetManagerNotification(notification)) return zorb;
     if (TovikGameViewController::getIsAgentsPackAssetManagerNotification(notification)) return agents;
@@ -353,7 +353,7 @@ StoryPackAssetManager* packOf_internal(const Notification& notification, StoryPa
 
 }  // namespace
 
-void TovikGameViewController::downloadStarted(const Notification& notification) {
+void TovikGameViewController::downloadStarted(const PostedNotification& notification) {
     if (getIsVoiceOverAssetManagerNotification(notification)) {
         if (NotificationSingleton* panel = voicePanel_internal()) panel->showVODownloadProgress();
         return;
@@ -368,7 +368,7 @@ void TovikGameViewController::downloadStarted(const Notification& notification) 
     setBusy_internal(true);
 }
 
-void TovikGameViewController::downloadSucceeded(const Notification& notification) {
+void TovikGameViewController::downloadSucceeded(const PostedNotification& notification) {
     const QXDAsset asset = recordOf_internal(notification);
     if (getIsVoiceOverAssetManagerNotification(notification)) {
         if (!mVoiceOverAssetManager) return;
@@ -438,7 +438,7 @@ void TovikGameViewController::downloadSucceeded(const Notification& notification
         Logger::printf(kTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n", error.message.c_str());
 }
 
-void TovikGameViewController::downloadFailed(const Notification& notification) {
+void TovikGameViewController::downloadFailed(const PostedNotification& notification) {
     const QXDAsset asset = recordOf_internal(notification);
     if (getIsVoiceOverAssetManagerNotification(notification)) {
         if (!mVoiceOverAssetManager) return;
@@ -467,7 +467,7 @@ void TovikGameViewController::downloadFailed(const Notification& notification) {
     if (--mCurrentDownloadCount == 0) setBusy_internal(false);
 }
 
-void TovikGameViewController::downloadCancelled(const Notification& notification) {
+void TovikGameViewController::downloadCancelled(const PostedNotification& notification) {
     const QXDAsset asset = recordOf_internal(notification);
     if (getIsVoiceOverAssetManagerNotification(notification)) {
         if (!mVoiceOverAssetManager) return;
@@ -489,7 +489,7 @@ void TovikGameViewController::downloadCancelled(const Notification& notification
     if (--mCurrentDownloadCount == 0) setBusy_internal(false);
 }
 
-void TovikGameViewController::downloadProgress(const Notification& notification) {
+void TovikGameViewController::downloadProgress(const PostedNotification& notification) {
     const QXDAsset asset = recordOf_internal(notification);
     const int64_t part = partOf_internal(notification, asset.mFileSizeCompressed);
     if (getIsVoiceOverAssetManagerNotification(notification)) {

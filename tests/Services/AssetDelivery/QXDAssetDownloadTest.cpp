@@ -74,7 +74,7 @@ protected:
         for (const char* name : {DownloadStartedNotification, DownloadProgressUpdateNotification,
                                  DownloadSucceededNotification, DownloadFailedNotification,
                                  DownloadCancelledNotification}) {
-            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification& n) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const PostedNotification& n) {
                 auto* item = static_cast<const QXDAssetDownloadItem*>(n.object);
                 struct stat info;
                 int64_t size = stat(item->destinationPath().c_str(), &info) == 0 ? info.st_size : -1;

@@ -10,7 +10,7 @@
 #include <thread>
 
 using Tovik::MainQueue;
-using Tovik::Notification;
+using Tovik::PostedNotification;
 using Tovik::NotificationCenter;
 using Tovik::PList;
 using Tovik::UserDefaults;
@@ -22,12 +22,12 @@ TEST(NotificationCenterTest, WorkerPostsReachObserversOnTheMainThread) {
     int other = 0;
     std::vector<std::string> heard;
     std::thread::id heardOn;
-    center.addObserver("Changed", nullptr, [&](const Notification& n) {
+    center.addObserver("Changed", nullptr, [&](const PostedNotification& n) {
         heard.push_back("any:" + n.userInfo.find("status")->stringValue());
         heardOn = std::this_thread::get_id();
     });
-    center.addObserver("Changed", &poster, [&](const Notification&) { heard.push_back("poster only"); });
-    int removed = center.addObserver("Changed", nullptr, [&](const Notification&) { heard.push_back("removed"); });
+    center.addObserver("Changed", &poster, [&](const PostedNotification&) { heard.push_back("poster only"); });
+    int removed = center.addObserver("Changed", nullptr, [&](const PostedNotification&) { heard.push_back("removed"); });
     center.removeObserver(removed);
 
     std::thread worker([&] { center.post("Changed", &other, PList::dict({{"status", PList::string("2")}})); });

@@ -268,7 +268,7 @@ TEST_F(ContentServiceTest, ThreeAssetsReportTheirShareAndFinishEvenWhenTheLastFa
     std::vector<int> finishedAtEnd;
     std::vector<int> tokens;
     for (const char* name : {Tovik::DownloadSucceededNotification, Tovik::DownloadFailedNotification}) {
-        tokens.push_back(Tovik::NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const Tovik::Notification& n) {
+        tokens.push_back(Tovik::NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const Tovik::PostedNotification& n) {
             if (n.name == Tovik::DownloadSucceededNotification)
                 progressAtSuccess.push_back(recorder->floats(MID_NotifyDownloadProgress, "downloadProgress"));
             finishedAtEnd.push_back(recorder->count(MID_NotifyDownloadFinished));

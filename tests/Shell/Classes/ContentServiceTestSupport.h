@@ -163,7 +163,7 @@ protected:
     // The first reachability report of the run (or a later one).
     void reportNetwork(int status) {
         reachability->setNetworkStatus(status);
-        Tovik::Notification notification;
+        Tovik::PostedNotification notification;
         notification.userInfo = Tovik::PList::dict();
         notification.userInfo.mutableDict()["currentStatus"] = Tovik::PList::integer(status);
         controller->reachabilityStatusChanged(notification);

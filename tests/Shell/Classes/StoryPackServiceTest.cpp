@@ -72,7 +72,7 @@ TEST_F(StoryPackServiceTest, TwoArchivesAnnounceThePackOnlyWhenTheSecondIsIn) {
     std::vector<int> announcedAtSuccess;
     const int token = NotificationCenter::defaultCenter().addObserver(
         DownloadSucceededNotification, nullptr,
-        [&](const Notification&) { announcedAtSuccess.push_back(recorder->count(MID_NotifyZorbPackDownloaded)); });
+        [&](const PostedNotification&) { announcedAtSuccess.push_back(recorder->count(MID_NotifyZorbPackDownloaded)); });
     send(MID_RequestZorbPackCatalog);
     const bool ended = pumpUntil([&] { return announcedAtSuccess.size() == 2 && zorb()->pendingDownloads() == 0; });
     NotificationCenter::defaultCenter().removeObserver(token);

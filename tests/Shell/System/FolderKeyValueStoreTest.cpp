@@ -19,7 +19,7 @@ using Tovik::MainQueue;
 struct Notices {
     explicit Notices(const FolderKeyValueStore* store) {
         token = Tovik::NotificationCenter::defaultCenter().addObserver(
-            CloudKeyValueStore::kDidChangeExternallyNotification, store, [this](const Tovik::Notification& notice) {
+            CloudKeyValueStore::kDidChangeExternallyNotification, store, [this](const Tovik::PostedNotification& notice) {
                 std::vector<std::string> keys;
                 if (const Tovik::PList* list = notice.userInfo.find(CloudKeyValueStore::kChangedKeysKey)) {
                     for (const Tovik::PList& key : list->arrayValue()) keys.push_back(key.stringValue());

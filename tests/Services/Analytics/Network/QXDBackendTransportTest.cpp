@@ -40,7 +40,7 @@ struct TransportFixture {
         QXDBackendConnection::setNetworkStatusSource([] { return 2; });
         observer = NotificationCenter::defaultCenter().addObserver(
             QXDHTTPRequest::kQXDBackendConnectionFailureNotification, nullptr,
-            [this](const Notification&) { ++failureNotices; });
+            [this](const PostedNotification&) { ++failureNotices; });
     }
     void useEndpoint(const std::string& url) {
         QXDAnalyticsSettings settings;

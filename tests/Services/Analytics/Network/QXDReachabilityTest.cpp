@@ -79,7 +79,7 @@ TEST_F(QXDReachabilityTest, OneNoticePerChangeOfAnyScheduledTarget) {
     NotificationCenter center;
     QXDReachability reachability(&center);
     std::vector<std::pair<int64_t, int64_t>> notices;
-    center.addObserver(QXDReachabilityChangedNotification, &reachability, [&](const Notification& n) {
+    center.addObserver(QXDReachabilityChangedNotification, &reachability, [&](const PostedNotification& n) {
         notices.emplace_back(n.userInfo.find(QXDReachabilityPreviousStatusKey)->integerValue(),
                              n.userInfo.find(QXDReachabilityCurrentStatusKey)->integerValue());
     });
@@ -125,8 +125,8 @@ TEST_F(QXDReachabilityTest, AnObjectGoneBeforeItsProviderIsNeverCalledBack) {
     QXDReachability lasting(&center);
     int lastingNotices = 0;
     int probeNotices = 0;
-    center.addObserver(QXDReachabilityChangedNotification, &lasting, [&](const Notification&) { ++lastingNotices; });
-    center.addObserver(QXDReachabilityChangedNotification, nullptr, [&](const Notification& n) {
+    center.addObserver(QXDReachabilityChangedNotification, &lasting, [&](const PostedNotification&) { ++lastingNotices; });
+    center.addObserver(QXDReachabilityChangedNotification, nullptr, [&](const PostedNotification& n) {
         if (n.object != &lasting) ++probeNotices;
     });
     lasting.setNetworkStatusNotificationsEnabled(true);
