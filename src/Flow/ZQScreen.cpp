@@ -57,6 +57,16 @@ void ZQScreen::_setProjectionOver(const Vector2& size) {
     glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
+void ZQScreen::_setCameraProjection(const Vector2& centre, const Vector2& size) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(centre.X - size.X / 2.0f, centre.X + size.X / 2.0f, centre.Y - size.Y / 2.0f, centre.Y + size.Y / 2.0f,
+             0.1f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -0.11f);
+}
+
 void ZQScreen::_drawWidgets() {
     _setScreenProjection();
     // Interface textures carry straight alpha.

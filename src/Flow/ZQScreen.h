@@ -84,6 +84,9 @@ protected:
     void _setScreenProjection();
     // The same over an area of size points, for drawing into a render texture.
     static void _setProjectionOver(const Quendal::Vector2& size);
+    // The same depth over a world view of size units centred on centre (y up),
+    // for the editors that draw objects in world units.
+    static void _setCameraProjection(const Quendal::Vector2& centre, const Quendal::Vector2& size);
 
     // Owned; see the class comment.
     Quendal::WidgetManager* mWidgetMgr = nullptr;

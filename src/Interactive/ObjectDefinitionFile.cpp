@@ -74,19 +74,9 @@ bool ObjectDefinitionFile::write(const std::string& path) const {
     }
     Quendal::XML::newPropertyList(root, defaultProperties, "DefaultProperties");
 
-    std::error_code error;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    const std::string temporary = path + ".part";
-    const bool saved = !error && xmlSaveFormatFile(temporary.c_str(), document, 1) >= 0;
-    xmlFreeDoc(document);
-    if (saved) std::filesystem::rename(temporary, target, error);
-    if (!saved || error) {
-        std::filesystem::remove(temporary, error);
-        Logger::printf(kTag, Logger::SEV_ERROR, "object editor: could not write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    if (Quendal::XML::saveDocument(document, path)) return true;
+    Logger::printf(kTag, Logger::SEV_ERROR, "object editor: could not write %s\n", path.c_str());
+    return false;
 }
 
 }  // namespace Tovik

@@ -496,13 +496,7 @@ void Screen_EditorObjectEditor::draw(int layer) {
         return;
     }
     if (layer != 0) return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(mCameraPos.X - mCameraSize.X / 2.0f, mCameraPos.X + mCameraSize.X / 2.0f,
-             mCameraPos.Y - mCameraSize.Y / 2.0f, mCameraPos.Y + mCameraSize.Y / 2.0f, 0.1f, 1.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -0.11f);
+    _setCameraProjection(mCameraPos, mCameraSize);
     Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     mSpriteBatch.drawQuadColored(mCameraPos, 0.0f, mCameraSize, mBackgroundColor);

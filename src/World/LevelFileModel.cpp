@@ -47,22 +47,11 @@ std::string pointListText(const std::vector<Quendal::Vector2>& points) {
     return text;
 }
 
-// Saves document to a temporary file beside path and renames it over path,
-// making the folder first. Frees the document.
+// Saves and frees document (see XML::saveDocument), logging a failure.
 bool saveDocument(xmlDocPtr document, const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    const std::string temporary = path + ".part";
-    const bool saved = !error && xmlSaveFormatFile(temporary.c_str(), document, 1) >= 0;
-    xmlFreeDoc(document);
-    if (saved) std::filesystem::rename(temporary, target, error);
-    if (!saved || error) {
-        std::filesystem::remove(temporary, error);
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: could not write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    if (Quendal::XML::saveDocument(document, path)) return true;
+    Logger::printf(kTag, Logger::SEV_ERROR, "level editor: could not write %s\n", path.c_str());
+    return false;
 }
 
 }  // namespace

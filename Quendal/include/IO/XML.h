@@ -37,6 +37,12 @@ void parsePropertyList(xmlNodePtr node, PropertyList& out);
 // parsePropertyList reads, in key order. Returns the new element.
 xmlNodePtr newPropertyList(xmlNodePtr parent, const PropertyList& list, const std::string& elementName);
 
+// Writes document, indented, to a temporary file beside path and renames it
+// over path, making the folder first, so a failed write never leaves a half
+// file where path was. Frees the document. False (nothing at path changed)
+// when any step failed.
+bool saveDocument(xmlDocPtr document, const std::string& path);
+
 // First node below node (descendants only, depth first, any node type) named
 // name, or null.
 xmlNodePtr getNode(xmlNodePtr node, const std::string& name);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <libxml/parser.h>
 #include <libxml/xmlmemory.h>
 
@@ -223,6 +224,21 @@ Read readColor(xmlNodePtr node, const char* name, Color& out) {
     out = Color(static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
                 static_cast<int>(parts[3]));
     return Read::Ok;
+}
+
+bool saveDocument(xmlDocPtr document, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    const std::string temporary = path + ".part";
+    const bool saved = !error && xmlSaveFormatFile(temporary.c_str(), document, 1) >= 0;
+    xmlFreeDoc(document);
+    if (saved) std::filesystem::rename(temporary, target, error);
+    if (!saved || error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace XML
