@@ -5,8 +5,11 @@
 //
 // Two boxes: the full box packs the fluids so tightly that most steps stop at
 // the pair cap, so it also measures what the cap does; the wide box holds the
-// same three fluids in shallower pools, below the cap. Each runs on the widest vector path the
-// processor has and on the 128-bit one.
+// same three fluids in shallower pools, below the cap. Each runs with the
+// game's 1,200 particles and with 4,800 (a box twice as wide and twice as
+// tall, and four times the pair cap, so the two scenes match), on 1 and on 2
+// threads, on the widest vector path the processor has and on the 128-bit
+// one.
 
 #include "World/Fluids.h"
 #include "World/FluidsVectorWidth.h"
@@ -75,22 +78,27 @@ __attribute__((noinline)) void timedSteps(Fluids& fluids, float& accumulator, do
     runSteps(fluids, kStepsTimed, accumulator, pairs);
 }
 
-std::unique_ptr<Fluids> makeSettledBox(const Vector2& boxMax) {
+// scale: 1 for the game's scene, 2 for four times its particles.
+std::unique_ptr<Fluids> makeSettledBox(float width, int scale, int threads) {
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
-    std::unique_ptr<Fluids> fluids(new Fluids(TK::NUM_PARTICLES, AABB(kBoxMin, boxMax)));
+    const Vector2 boxMax(width * static_cast<float>(scale), kFullBoxMax.Y * static_cast<float>(scale));
+    const int perFluid = TK::NUM_PARTICLES * scale * scale;
+    std::unique_ptr<Fluids> fluids(new Fluids(perFluid, AABB(kBoxMin, boxMax), threads,
+                                              Fluids::kMaxPairs * static_cast<unsigned>(scale * scale)));
     // Water and ooze side by side on the floor, steam above them, in rows as
     // long as the box is wide (20 particles to the full box's width), so the
     // pools keep their spacing and only get shallower in a wider box: spread
     // further apart, the ooze would lie alone and fade away.
     const int perRow = static_cast<int>(20.0f * boxMax.X / kFullBoxMax.X);
-    for (int i = 0; i < TK::NUM_PARTICLES; ++i) {
+    for (int i = 0; i < perFluid; ++i) {
         const float x = static_cast<float>(i % perRow), y = static_cast<float>(i / perRow);
         fluids->addParticle(TK::FT_Water, 1.0f, Vector2(1.0f + x * 1.4f, 1.0f + y * 1.4f), 0.0f);
         fluids->addParticle(TK::FT_BlackOoze, 10.0f, Vector2(boxMax.X * 0.5f + 1.0f + x * 1.4f, 1.0f + y * 1.4f),
                             0.0f);
-        fluids->addParticle(TK::FT_Steam, 0.25f, Vector2(1.0f + x * 2.9f, 30.0f + y * 0.7f), 0.0f);
+        fluids->addParticle(TK::FT_Steam, 0.25f,
+                            Vector2(1.0f + x * 2.9f, 30.0f * static_cast<float>(scale) + y * 0.7f), 0.0f);
     }
     float accumulator = 0.0f;
     double pairs = 0.0;
@@ -98,16 +106,18 @@ std::unique_ptr<Fluids> makeSettledBox(const Vector2& boxMax) {
     return fluids;
 }
 
-// Arguments: the box's width, and 1 for the widest vector path (0 for the
-// 128-bit one).
+// Arguments: the box's width (at the game's scale), 1 for the widest vector
+// path (0 for the 128-bit one), the particles, and the threads.
 void BM_FluidsBox(benchmark::State& state) {
     const bool wide = state.range(1) != 0;
+    const int scale = state.range(2) > TK::NUM_PARTICLES * TK::NumFluidTypes ? 2 : 1;
+    const int threads = static_cast<int>(state.range(3));
     if (wide && !FluidsVectorWidth::hasWideInstructions()) {
         state.SkipWithError("no 256-bit path on this processor");
         return;
     }
     FluidsVectorWidth::allowWide(wide);
-    std::unique_ptr<Fluids> fluids = makeSettledBox(Vector2(static_cast<float>(state.range(0)), kFullBoxMax.Y));
+    std::unique_ptr<Fluids> fluids = makeSettledBox(static_cast<float>(state.range(0)), scale, threads);
     BenchSupport::InstructionCounter counter;
     float accumulator = 0.0f;
     double pairs = 0.0;
@@ -134,13 +144,14 @@ void BM_FluidsBox(benchmark::State& state) {
     // Particle steps per second of the whole run.
     state.counters["particles_per_second"] = benchmark::Counter(steps * particles, benchmark::Counter::kIsRate);
     state.counters["particles"] = benchmark::Counter(particles);
+    state.counters["threads"] = benchmark::Counter(fluids->threadCount());
 }
 BENCHMARK(BM_FluidsBox)
-    ->ArgNames({"width", "wide"})
-    ->Args({static_cast<int>(kFullBoxMax.X), 1})
-    ->Args({static_cast<int>(kFullBoxMax.X), 0})
-    ->Args({static_cast<int>(kWideBoxMax.X), 1})
-    ->Args({static_cast<int>(kWideBoxMax.X), 0})
+    ->ArgNames({"width", "wide", "particles", "threads"})
+    ->ArgsProduct({{static_cast<int>(kFullBoxMax.X), static_cast<int>(kWideBoxMax.X)},
+                   {1, 0},
+                   {TK::NUM_PARTICLES * TK::NumFluidTypes, 4 * TK::NUM_PARTICLES * TK::NumFluidTypes},
+                   {1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

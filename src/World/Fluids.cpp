@@ -47,17 +47,12 @@ inline int clampedCellIndex(float q, int last) {
 
 }  // namespace
 
-Fluids::Fluids(int capacity, const AABB& bounds)
+Fluids::Fluids(int capacity, const AABB& bounds, int threads, unsigned maxPairs)
     : mFluids(TK::NumFluidTypes),
       mGravityDirection(0.0f, -1.0f),
       mCapacity(capacity > 0 ? capacity : 0),
-      // Padded: the pair passes write and read them in groups of kLanes.
-      mPairA(new int[kMaxPairs + kLanes]()),
-      mPairB(new int[kMaxPairs + kLanes]()),
-      mPairDistance(new float[kMaxPairs + kLanes]()),
-      mPairQ(new float[kMaxPairs + kLanes]()),
-      mPairDirection(new Vector2[kMaxPairs + kLanes]),
       mPairCount(0),
+      mMaxPairs(maxPairs),
       mBehaviorTable(),
       mBounds(bounds),
       mGravity(TK::GRAVITY),
@@ -71,7 +66,8 @@ Fluids::Fluids(int capacity, const AABB& bounds)
       mSizeDensityMax(1.0f),
       mBubbles(kBubbleCapacity),
       mBubbleTextureGroup(),
-      mBubbleSpawnCounter(0) {
+      mBubbleSpawnCounter(0),
+      mWorkers(threads > 0 ? threads : FluidsWorkers::defaultCount()) {
     if (capacity < 0) Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
 
     ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this);
@@ -236,11 +232,22 @@ void Fluids::addContact(const ParticleDescription& d, float factor, int count) {
 }
 
 Fluids::NeighborPair Fluids::getPair(unsigned i) const {
-    assert(i < kMaxPairs);
-    const ParticleDescription a = _describe(mPairA[i]);
-    const Fluid& fa = mFluids[a.fluid];
-    return NeighborPair{a,           _describe(mPairB[i]), fa.mStiffness,     fa.mNearStiffness,
-                        fa.mRestDensity, mPairDistance[i],   mPairQ[i],         mPairDirection[i]};
+    assert(i < mPairCount);
+    int t = 0;
+    while (t + 1 < mActiveParts && mParts[t + 1].globalStart <= i) ++t;
+    const unsigned p = mParts[t].base + (i - mParts[t].globalStart);
+    // Turned so that a is the lower fluid's end (or the lower slot's), whose
+    // material the pair takes.
+    int a = mPairA[p], b = mPairB[p];
+    Vector2 direction = mPairDirection[p];
+    if (b < a) {
+        std::swap(a, b);
+        direction = -direction;
+    }
+    const ParticleDescription da = _describe(a);
+    const Fluid& fa = mFluids[da.fluid];
+    return NeighborPair{da, _describe(b), fa.mStiffness, fa.mNearStiffness, fa.mRestDensity, mPairDistance[p], mPairQ[p],
+                        direction};
 }
 
 void Fluids::_initStepArrays() {
@@ -253,7 +260,7 @@ void Fluids::_initStepArrays() {
     mStepNearDensity.assign(n, 0.0f);
     mStepTemperature.assign(n, 0.0f);
     mStepSpeed.assign(n, 0.0f);
-    mStepViscosity.assign(n, 0.0f);
+    mStepDrag.assign(n, 0.0f);
     mStepColumn.assign(n, 0);
     mStepRow.assign(n, 0);
     // Padded: the neighbour search reads and packs candidates in groups of
@@ -261,17 +268,45 @@ void Fluids::_initStepArrays() {
     mLaidX.assign(n + kLanes, 0.0f);
     mLaidY.assign(n + kLanes, 0.0f);
     mLaidId.assign(n + kLanes, 0);
-    mLaidSteamKey.assign(n + kLanes, -1);
+    mLaidFlags.assign(n + kLanes, 0);
+    mLaidReach.assign(n + kLanes, 0.0f);
     mOccupied.reserve(n);
     mOccupiedKey.reserve(n);
-    mHits.assign(n + kLanes, 0);
     mRunSelf.assign(n, 0);
-    mRunStart.assign(n + 1, 0);
+    mRunLaid.assign(n, 0);
+    mRunStart.assign(n, 0);
+    mRunEnd.assign(n, 0);
+    mRunOfId.assign(n, -1);
+    mLaidOf.assign(n, -1);
+    mReported.assign(n, 0);
+    // A block of the pair arrays per part, each padded: the pair passes write
+    // and read them in groups of kLanes.
+    const int parts = mWorkers.count();
+    const size_t block = static_cast<size_t>(mMaxPairs) + kLanes;
+    const size_t pairs = block * static_cast<size_t>(parts);
+    mPairA.reset(new int[pairs]());
+    mPairB.reset(new int[pairs]());
+    mPairDistance.reset(new float[pairs]());
+    mPairQ.reset(new float[pairs]());
+    mPairDirection.reset(new Vector2[pairs]);
+    if (parts > 1) {
+        mPairTermFirst.reset(new Vector2[pairs]);
+        mPairTermOther.reset(new Vector2[pairs]);
+    }
+    mParts.resize(static_cast<size_t>(parts));
+    for (int t = 0; t < parts; ++t) {
+        SearchPart& part = mParts[t];
+        part.base = static_cast<unsigned>(block * static_cast<size_t>(t));
+        part.runLaid.assign(n, 0);
+        part.runStart.assign(n, 0);
+        part.runFound.assign(n, 0);
+        part.hits.assign(n + kLanes, 0);
+        if (parts > 1) {
+            part.incomingStart.assign(n + 1, 0);
+            part.incoming.assign(block, 0);
+        }
+    }
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
-        // Viscosity comes from the shared descriptions, per side of a pair.
-        std::fill_n(mStepViscosity.begin() + static_cast<size_t>(f) * mCapacity, mCapacity,
-                    TK::FluidDescriptions[f].mViscosity);
-        mPairFluidEnd[f] = 0;
         mStepSlots[f] = 0;
     }
 }

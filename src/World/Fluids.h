@@ -10,13 +10,16 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 #include "World/Fluid.h"
+#include "World/FluidsWorkers.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
 #include "World/GridCell.h"
 #include "World/IndexGrid.h"
 #include "World/ParticleDescription.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -115,6 +118,9 @@ public:
     typedef std::vector<ParticleDescription> ParticleList;
 
     static constexpr unsigned kMaxPairs = 4800;
+    // Below this many particles the step stays on the calling thread: handing
+    // work over costs more than it saves.
+    static constexpr int kParallelParticles = 400;
     // Cell index of a particle that no cell lists yet.
     static constexpr int kNotListed = -1;
     static constexpr int kBubbleCapacity = 100;
@@ -122,7 +128,10 @@ public:
     // Bubble groups: 0 steam, 1 water, 2 black ooze, 3 cold ooze, 4 hot ooze.
     static constexpr int kNumBubbleGroups = 5;
 
-    Fluids(int capacity, const Quendal::AABB& bounds);
+    // threads: how many threads share the step (0: FluidsWorkers::defaultCount());
+    // maxPairs: the pair cap (more than the game's is for measuring larger
+    // scenes).
+    Fluids(int capacity, const Quendal::AABB& bounds, int threads = 0, unsigned maxPairs = kMaxPairs);
     ~Fluids();
     Fluids(const Fluids&) = delete;
     Fluids& operator=(const Fluids&) = delete;
@@ -166,13 +175,43 @@ public:
     int mCapacity;
 
     // The pairs of the current step, one array per field (see the class
-    // comment); endpoints as step ids, a's fluid is the lower one.
+    // comment); endpoints as step ids, a the particle laid out first. Each
+    // part of the search has its block of mMaxPairs (and padding); the pair
+    // list is the parts' kept pairs in part order, mPairCount in all.
     std::unique_ptr<int[]> mPairA;
     std::unique_ptr<int[]> mPairB;
     std::unique_ptr<float[]> mPairDistance;
     std::unique_ptr<float[]> mPairQ;
     std::unique_ptr<Quendal::Vector2[]> mPairDirection;
+    // With several parts: what each pair adds to its first and other end's force.
+    std::unique_ptr<Quendal::Vector2[]> mPairTermFirst;
+    std::unique_ptr<Quendal::Vector2[]> mPairTermOther;
     unsigned mPairCount;
+    unsigned mMaxPairs;
+
+    // One part of the neighbour search: a contiguous range of the layout and
+    // its block of the pair arrays.
+    struct SearchPart {
+        unsigned base = 0;  // its block's first index in the pair arrays
+        int firstLaid = 0;  // the layout indices it searches
+        int endLaid = 0;
+        unsigned stored = 0;       // pairs stored in its block
+        unsigned keptEnd = 0;      // one past its last pair in the pair list (an array index)
+        unsigned globalStart = 0;  // where its pairs start in the pair list
+        int runs = 0;
+        std::vector<int> runLaid;        // per run: the layout index of its first end,
+        std::vector<unsigned> runStart;  // its first pair (array index)
+        std::vector<unsigned> runFound;  // and the pairs found, stored or not
+        std::vector<int> hits;           // the narrow search's candidates
+        // With several parts: its pairs by other end (step id), in pair
+        // order; id's are incoming[incomingStart[id - 1] (0 for id 0) ..
+        // incomingStart[id] - 1].
+        std::vector<int> incomingStart;
+        std::vector<unsigned> incoming;
+    };
+
+    // Threads sharing the step.
+    int threadCount() const { return mWorkers.count(); }
 
     std::vector<CollisionBehavior*> mCollisionBehaviors;  // owned, in registration order
     CollisionBehavior* mBehaviorTable[TK::NumFluidTypes * TK::NumFluidTypes];  // [a x 3 + b], not owned
@@ -283,13 +322,30 @@ private:
     void _clearLayout();
     void _scatterStep();
     void _calculate_densities();
-    void _visitParticles();
-    void _contactsAndSplashes(int a, int self, unsigned first, bool contacts, bool splashes);
+    void _searchPairs(int parts);
+    void _indexIncoming(SearchPart& part);
+    void _joinParts(int parts, int laid);
+    void _balanceParts(int parts, int laid);
+    void _applyGravity(int parts);
+    // Calls f(step id, layout index) for each listed particle whose sums part
+    // t of parts gathers: blocks of kGatherBlock ids dealt out in turn, so no
+    // two threads write to one cache line and each gets a share of every fluid.
+    template <typename F>
+    void _forOwnedIds(int t, int parts, F&& f) const {
+        const int n = mCapacity * TK::NumFluidTypes;
+        for (int block = t * kGatherBlock; block < n; block += parts * kGatherBlock) {
+            const int end = std::min(block + kGatherBlock, n);
+            for (int id = block; id < end; ++id)
+                if (mLaidOf[id] >= 0) f(id, mLaidOf[id]);
+        }
+    }
+    static constexpr int kGatherBlock = 64;
+    void _gatherDensities(int part);
+    void _contactsAndSplashes();
     void _reportContact(CollisionBehavior* behavior, int stepA, int stepB);
     void _splash(int a, int stepA, int stepB);
     void _constrainInOrder();
-    void _calculate_pressure();
-    void _calculate_forces(float dt);
+    void _calculate_pair_forces(float dt);
     void _update_orphans(float dt);
     void _handleParticleCollisions();
     void _integrate(float dt);
@@ -310,29 +366,43 @@ private:
     std::vector<float> mStepTemperature;
     std::vector<float> mStepSpeed;
     float mFastestSpeed = 0.0f;  // of this step's particles; splashes need one above the splash speed
-    std::vector<float> mStepViscosity;
+    std::vector<float> mStepDrag;  // viscosity x mass x 0.5 / dt x 0.5, set per step
     std::vector<int> mStepColumn;  // grid cell of the particle
     std::vector<int> mStepRow;
     // The listed particles by cell, column-major (see the class comment).
     std::vector<float> mLaidX;
     std::vector<float> mLaidY;
     std::vector<int> mLaidId;
-    std::vector<int> mLaidSteamKey;   // the id when a steam particle pairs with it, else -1
+    std::vector<int> mLaidOf;  // per step id: its layout index, -1 when not laid out
+    std::vector<int> mLaidFlags;      // which side of the steam rule it is on
+    std::vector<float> mLaidReach;    // its fluid's radius squared
+    int mLaidCount = 0;
     std::vector<int> mCellStart;      // per column-major cell, and one past the end
     std::vector<int> mCellCount;      // zero except during a step
     std::vector<int> mOccupied;       // row-major index of each occupied cell
     std::vector<int> mOccupiedKey;    // and its column-major index
-    // The current particle's candidates in reach, as layout indices (the
-    // 128-bit search; the 256-bit one keeps them in registers).
-    std::vector<int> mHits;
     // Runs of pairs sharing their first particle, in pair order: run k is
-    // pairs mRunStart[k] to mRunStart[k + 1] - 1, all with first end mRunSelf[k].
+    // array indices mRunStart[k] to mRunEnd[k] - 1, all with first end
+    // mRunSelf[k], laid out at mRunLaid[k].
     std::vector<int> mRunSelf;
+    std::vector<int> mRunLaid;
     std::vector<unsigned> mRunStart;
+    std::vector<unsigned> mRunEnd;
+    std::vector<int> mRunOfId;  // per step id: its run, -1 when it has none
     unsigned mRunCount = 0;
+    int mCutLaid = -1;  // the last particle the search visited (layout index)
     static constexpr int kLanes = 8;  // pairs per widest vector; the pair arrays are padded by as many
-    unsigned mPairFluidEnd[TK::NumFluidTypes];  // pairs found by the visits of fluids up to f
-    int mStepSlots[TK::NumFluidTypes];          // slots of each fluid the step's pairs can name
+    int mStepSlots[TK::NumFluidTypes];  // slots of each fluid the step's pairs can name
+    std::vector<uint8_t> mReported;      // per step id: reported a contact this step
+    FluidsWorkers mWorkers;
+    std::vector<SearchPart> mParts;  // one per thread
+    int mActiveParts = 0;            // the parts of this step's search
+    // mBalancedKey[t] is the cell where part t of the next step's search
+    // starts (for mBalancedParts parts).
+    int mBalancedKey[FluidsWorkers::kMaxThreads] = {};
+    int mBalancedParts = 0;
+    int mLaidKeyFrom = 0;  // the cells the layout covers
+    int mLaidKeyTo = 0;
     std::vector<FluidCollisionRecord> mRecordsCopy;
 };
 

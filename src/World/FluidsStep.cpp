@@ -43,6 +43,10 @@ using Quendal::Vector2;
 
 namespace {
 
+// Layout flags: which side of the steam rule a particle is on.
+const int kIsSteam = 1;
+const int kShunsSteam = 2;  // water, and ooze that is not cold
+
 #if defined(__SSE2__)
 // For each 4-bit lane mask: the set lanes' numbers, packed to the front, and
 // how many there are.
@@ -139,8 +143,7 @@ void Fluids::update(float dt) {
     _updateFluidGrid();
     _applyContactList();
     _calculate_densities();
-    _calculate_pressure();
-    _calculate_forces(dt);
+    _calculate_pair_forces(dt);
     _scatterStep();
     _update_orphans(dt);
     _handleParticleCollisions();
@@ -242,6 +245,9 @@ bool Fluids::_layOutCells() {
         total += mCellCount[key];
     }
     mCellStart[to] = total;
+    mLaidCount = total;
+    mLaidKeyFrom = from;
+    mLaidKeyTo = to;
     const int room = mCapacity * TK::NumFluidTypes;
     if (total > room) {
         // Only a list changed behind the fluids' back can hold more handles
@@ -257,9 +263,10 @@ bool Fluids::_layOutCells() {
             mLaidX[e] = mStepPos[id].X;
             mLaidY[e] = mStepPos[id].Y;
             mLaidId[e] = id;
-            const bool steamSees =
-                d.fluid == TK::FT_Steam || (d.fluid == TK::FT_BlackOoze && mStepTemperature[id] < 0.0f);
-            mLaidSteamKey[e] = steamSees ? id : -1;
+            mLaidOf[id] = e;
+            const bool coldOoze = d.fluid == TK::FT_BlackOoze && mStepTemperature[id] < 0.0f;
+            mLaidFlags[e] = d.fluid == TK::FT_Steam ? kIsSteam : (coldOoze ? 0 : kShunsSteam);
+            mLaidReach[e] = mFluids[d.fluid].mHSquared;
             ++e;
         }
     }
@@ -271,88 +278,124 @@ void Fluids::_clearLayout() {
 }
 
 // ---------------------------------------------------------------------------
-// Densities, pairs, gravity, contacts and splashes
+// The neighbour search
+//
+// The order of the pairs, which every later pass follows. The listed particles
+// are laid out by cell, cells in column-major order (column x rows + row),
+// each cell's particles in its list's order. Each particle, in layout order,
+// pairs with the particles after it in its own cell and then with its forward
+// neighbours: the cell below it in its column (the rest of the same run of
+// the layout) and the three cells of the next column, top to bottom. That is
+// half of the 3 x 3 block, so every pair is tested once, from the particle
+// laid out first, and none is tested and discarded. A pair is stored as
+// (that particle, the other), its direction pointing from the first to the
+// other; its material is the lower fluid's (getPair() turns it that way).
+// The pairs of one particle are one run of the pair arrays; runs follow the
+// layout. Steam pairs only with steam and cold ooze, and two particles pair
+// when closer than the lower fluid's radius.
+//
+// On several threads the layout is cut into contiguous parts, each searched
+// into its own block of the pair arrays; the pair list is the parts' pairs in
+// part order, so it is the same list whatever the number of parts.
 
 namespace {
 
-// What the pair search reads and writes, hoisted out of the visits so the
-// loops keep it in registers.
+inline int steamRuleMask(int flags) {
+    return ((flags & kIsSteam) << 1) | ((flags & kShunsSteam) >> 1);
+}
+
+// What the search reads, hoisted out of its loops.
 struct PairScan {
     const float* laidX;
     const float* laidY;
     const int* laidId;
+    const int* laidFlags;
+    const float* laidReach;  // the radius squared of the particle's fluid
     const int* cellStart;
-    int rows;
-    int columns;
-    const Vector2* pos;
     const int* column;
     const int* row;
-    float* density;
-    float* nearDensity;
+    int rows;
+    int columns;
+    float h;
+    float reach;  // when every fluid has the same radius
+};
+
+// Where one part of the search stores its pairs.
+struct PairSink {
     int* pairA;
     int* pairB;
     float* pairDistance;
     float* pairQ;
     Vector2* pairDirection;
     int* hits;
-    float h;
 };
 
-// The layout runs a particle's search reads: one per column of its 3 x 3
-// block, left to right, each the column's three cells top to bottom.
-struct BlockColumns {
-    int count;
-    int begin[3];
-    int end[3];
+// The layout runs that hold the candidates of the particle laid at e: the
+// rest of its column's run down to the cell below it, and the next column's
+// three cells.
+struct ForwardRuns {
+    int begin[2];
+    int end[2];
 };
 
-inline BlockColumns blockColumns(const PairScan& s, int self) {
+inline ForwardRuns forwardRuns(const PairScan& s, int e, int self) {
     const int row = s.row[self], column = s.column[self];
-    const int firstRow = std::max(row - 1, 0), lastRow = std::min(row + 1, s.rows - 1);
-    const int firstColumn = std::max(column - 1, 0), lastColumn = std::min(column + 1, s.columns - 1);
-    BlockColumns b;
-    b.count = 0;
-    for (int c = firstColumn; c <= lastColumn; ++c, ++b.count) {
-        b.begin[b.count] = s.cellStart[c * s.rows + firstRow];
-        b.end[b.count] = s.cellStart[c * s.rows + lastRow + 1];
+    const int key = column * s.rows + row;
+    const int below = row + 1 < s.rows ? 1 : 0;
+    ForwardRuns f;
+    f.begin[0] = e + 1;
+    f.end[0] = s.cellStart[key + 1 + below];
+    if (column + 1 < s.columns) {
+        const int next = key + s.rows;
+        f.begin[1] = s.cellStart[next - (row > 0 ? 1 : 0)];
+        f.end[1] = s.cellStart[next + 1 + below];
+    } else {
+        f.begin[1] = f.end[1] = 0;
     }
-    return b;
+    return f;
 }
 
-// The candidates of particle self, as indices into the layout, into s.hits.
-// Candidates come in the order the neighbour lists give them: the block's
-// columns left to right, each column's three cells top to bottom, each cell's
-// particles in list order. A candidate pairs when it is in reach and its key
-// is above self: keys are step ids, so that each pair is found once, from the
-// lower fluid; for steam, only steam and cold ooze carry their id as key, the
-// others -1.
-inline int findCandidates(const PairScan& s, const int* key, float reach, int self) {
-    const BlockColumns block = blockColumns(s, self);
-    const float ax = s.pos[self].X, ay = s.pos[self].Y;
-    int* hits = s.hits;
+// The candidates of the particle laid at e, as layout indices, into hits;
+// their number. With kUniformReach every fluid has the radius s.reach;
+// otherwise a pair's radius is its lower fluid's.
+template <bool kUniformReach>
+inline int findCandidates(const PairScan& s, int* hits, int e) {
+    const int self = s.laidId[e];
+    const ForwardRuns runs = forwardRuns(s, e, self);
+    const float ax = s.laidX[e], ay = s.laidY[e];
+    const int rule = steamRuleMask(s.laidFlags[e]);
+    const float selfReach = s.laidReach[e];
     int count = 0;
 #if defined(__SSE2__)
     // Four candidates at a time. The arrays are padded, so a last group may
     // read past the run; its lanes past the run are masked off. The accepted
     // lanes' indices are packed to the front with a table and stored as a
     // group (hits is padded too), then count moves past the accepted ones.
-    const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vReach = _mm_set1_ps(reach);
+    const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay);
+    const __m128 vReach = _mm_set1_ps(kUniformReach ? s.reach : selfReach);
     const __m128i vSelf = _mm_set1_epi32(self);
+    const __m128i vRule = _mm_set1_epi32(rule);
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     const __m128i four = _mm_set1_epi32(4);
-    for (int c = 0; c < block.count; ++c) {
-        const int begin = block.begin[c], end = block.end[c];
-        // Lane l of the group at e is in the run when e < end - l.
+    for (int r = 0; r < 2; ++r) {
+        const int begin = runs.begin[r], end = runs.end[r];
+        // Lane l of the group at c is in the run when c < end - l.
         const __m128i vLimit = _mm_sub_epi32(_mm_set1_epi32(end), lanes);
         __m128i vBase = _mm_set1_epi32(begin);
-        for (int e = begin; e < end; e += 4) {
-            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + e), vax);
-            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + e), vay);
+        for (int c = begin; c < end; c += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.laidX + c), vax);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.laidY + c), vay);
             const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, vReach));
-            const __m128i later = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(key + e)), vSelf);
+            __m128 reach = vReach;
+            if (!kUniformReach) {
+                const __m128i id = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidId + c));
+                reach = select(_mm_castsi128_ps(_mm_cmplt_epi32(id, vSelf)), _mm_loadu_ps(s.laidReach + c), vReach);
+            }
+            const __m128i inReach = _mm_castps_si128(_mm_cmplt_ps(d2, reach));
+            const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidFlags + c));
+            const __m128i allowed = _mm_cmpeq_epi32(_mm_and_si128(flags, vRule), _mm_setzero_si128());
             const __m128i inRun = _mm_cmpgt_epi32(vLimit, vBase);
-            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, later), inRun);
+            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, allowed), inRun);
             const int mask = _mm_movemask_ps(_mm_castsi128_ps(ok));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(hits + count), _mm_add_epi32(vBase, kPackedLanes[mask]));
             count += kLaneCount[mask];
@@ -360,30 +403,32 @@ inline int findCandidates(const PairScan& s, const int* key, float reach, int se
         }
     }
 #else
-    for (int c = 0; c < block.count; ++c) {
-        for (int e = block.begin[c]; e < block.end[c]; ++e) {
-            const float dx = s.laidX[e] - ax, dy = s.laidY[e] - ay;
-            hits[count] = e;
-            count += (key[e] > self) & (dx * dx + dy * dy < reach);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = runs.begin[r]; c < runs.end[r]; ++c) {
+            const float dx = s.laidX[c] - ax, dy = s.laidY[c] - ay;
+            const float reach = kUniformReach ? s.reach : (s.laidId[c] < self ? s.laidReach[c] : selfReach);
+            hits[count] = c;
+            count += ((s.laidFlags[c] & rule) == 0) & (dx * dx + dy * dy < reach);
         }
     }
 #endif
     return count;
 }
 
-// Stores the geometry of the first count candidates of self (from
-// findCandidates) as pairs p on.
-inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
-    const float ax = s.pos[self].X, ay = s.pos[self].Y;
-    const int* hits = s.hits;
-    int* pairB = s.pairB + p;
-    float* pairQ = s.pairQ + p;
+// Stores the geometry of the first count candidates in hits of the particle
+// laid at e as pairs p on.
+inline void storeGeometry(const PairScan& s, const PairSink& out, int e, int count, unsigned p) {
+    const int self = s.laidId[e];
+    const float ax = s.laidX[e], ay = s.laidY[e];
+    const int* hits = out.hits;
+    int* pairB = out.pairB + p;
+    float* pairQ = out.pairQ + p;
 #if defined(__SSE2__)
     // Four pairs at a time; a last group's spare lanes write past the pairs
     // found, into the arrays' padding or slots the next pairs overwrite.
-    int* pairA = s.pairA + p;
-    float* pairDistance = s.pairDistance + p;
-    float* pairDirection = reinterpret_cast<float*>(s.pairDirection + p);
+    int* pairA = out.pairA + p;
+    float* pairDistance = out.pairDistance + p;
+    float* pairDirection = reinterpret_cast<float*>(out.pairDirection + p);
     const __m128 vax = _mm_set1_ps(ax), vay = _mm_set1_ps(ay), vh = _mm_set1_ps(s.h);
     const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-8f);
     const __m128i vSelf = _mm_set1_epi32(self);
@@ -391,9 +436,9 @@ inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
     const float* y = s.laidY;
     const int* id = s.laidId;
     for (int k = 0; k < count; k += 4) {
-        const int* e = hits + k;
-        const __m128 dx = _mm_sub_ps(_mm_setr_ps(x[e[0]], x[e[1]], x[e[2]], x[e[3]]), vax);
-        const __m128 dy = _mm_sub_ps(_mm_setr_ps(y[e[0]], y[e[1]], y[e[2]], y[e[3]]), vay);
+        const int* c = hits + k;
+        const __m128 dx = _mm_sub_ps(_mm_setr_ps(x[c[0]], x[c[1]], x[c[2]], x[c[3]]), vax);
+        const __m128 dy = _mm_sub_ps(_mm_setr_ps(y[c[0]], y[c[1]], y[c[2]], y[c[3]]), vay);
         const __m128 r = fastSqrt4(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
         const __m128 inverse = _mm_div_ps(one, r);
         const __m128 far = _mm_cmpgt_ps(r, tiny);
@@ -404,17 +449,17 @@ inline void storeGeometry(const PairScan& s, int self, int count, unsigned p) {
         _mm_storeu_ps(pairDirection + 2 * k, _mm_unpacklo_ps(nx, ny));
         _mm_storeu_ps(pairDirection + 2 * k + 4, _mm_unpackhi_ps(nx, ny));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pairA + k), vSelf);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairB + k), _mm_setr_epi32(id[e[0]], id[e[1]], id[e[2]], id[e[3]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairB + k), _mm_setr_epi32(id[c[0]], id[c[1]], id[c[2]], id[c[3]]));
     }
 #else
     for (int k = 0; k < count; ++k) {
         const Vector2 d(s.laidX[hits[k]] - ax, s.laidY[hits[k]] - ay);
         const float r = fastSqrt(d.X * d.X + d.Y * d.Y);
-        s.pairA[p + k] = self;
+        out.pairA[p + k] = self;
         pairB[k] = s.laidId[hits[k]];
-        s.pairDistance[p + k] = r;
+        out.pairDistance[p + k] = r;
         pairQ[k] = 1.0f - r / s.h;
-        s.pairDirection[p + k] = (r > 1e-8f) ? d * (1.0f / r) : d;
+        out.pairDirection[p + k] = (r > 1e-8f) ? d * (1.0f / r) : d;
     }
 #endif
 }
@@ -475,100 +520,98 @@ struct WidePending {
     int count;
 };
 
+
 // Stores eight pairs of self from their offsets and other ends' ids at p on.
-TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, __m256i self, const WidePending& w, unsigned p) {
+TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, const PairSink& out, __m256i self, const WidePending& w,
+                                            unsigned p) {
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 r = fastSqrt8(_mm256_add_ps(_mm256_mul_ps(w.dx, w.dx), _mm256_mul_ps(w.dy, w.dy)));
     const __m256 inverse = _mm256_div_ps(one, r);
     const __m256 far = _mm256_cmp_ps(r, _mm256_set1_ps(1e-8f), _CMP_GT_OQ);
     const __m256 nx = _mm256_blendv_ps(w.dx, _mm256_mul_ps(w.dx, inverse), far);
     const __m256 ny = _mm256_blendv_ps(w.dy, _mm256_mul_ps(w.dy, inverse), far);
-    _mm256_storeu_ps(s.pairDistance + p, r);
-    _mm256_storeu_ps(s.pairQ + p, _mm256_sub_ps(one, _mm256_div_ps(r, _mm256_set1_ps(s.h))));
+    _mm256_storeu_ps(out.pairDistance + p, r);
+    _mm256_storeu_ps(out.pairQ + p, _mm256_sub_ps(one, _mm256_div_ps(r, _mm256_set1_ps(s.h))));
     // Unpacking interleaves within each 128-bit half: pairs 0 1 4 5 and 2 3 6 7.
-    float* direction = reinterpret_cast<float*>(s.pairDirection + p);
+    float* direction = reinterpret_cast<float*>(out.pairDirection + p);
     const __m256 low = _mm256_unpacklo_ps(nx, ny), high = _mm256_unpackhi_ps(nx, ny);
     _mm256_storeu_ps(direction, _mm256_permute2f128_ps(low, high, 0x20));
     _mm256_storeu_ps(direction + 8, _mm256_permute2f128_ps(low, high, 0x31));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairA + p), self);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.pairB + p), w.id);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.pairA + p), self);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.pairB + p), w.id);
 }
 
-// The search of particle self eight candidates at a time, in the same order
-// as findCandidates, storing the pairs as it goes: the accepted candidates of
-// a group are packed (a lane permutation) behind those already waiting in
-// registers, and every full eight become pairs at once. Nothing goes through
-// memory between the test and the pair arrays: reading back packed groups
-// that were just stored at odd offsets stalls on every load. Only the first
-// room pairs are stored (the rest would pass the pair cap); spare lanes of
-// the last group write into the padding or slots the next pairs overwrite.
-// (Filling a column's last, partly used group from the start of the next
-// column's run was tried: its extra loads, blends and branches cost more than
-// the groups it saved.)
-// The number of pairs found, stored or not.
-TOVIK_WIDE_FUNCTION int searchPairsWide(const PairScan& s, const int* key, float reach, int self, unsigned p,
-                                        unsigned room) {
-    const BlockColumns block = blockColumns(s, self);
-    const __m256 ax = _mm256_set1_ps(s.pos[self].X), ay = _mm256_set1_ps(s.pos[self].Y);
-    const __m256 vReach = _mm256_set1_ps(reach);
+// The search of the particle laid at e eight candidates at a time, in the
+// same order as findCandidates, storing the pairs as it goes: the accepted
+// candidates of a group are packed (a lane permutation) behind those already
+// waiting in registers, and every full eight become pairs at once. Nothing
+// goes through memory between the test and the pair arrays: reading back
+// packed groups that were just stored at odd offsets stalls on every load.
+// Only the first room pairs are stored (the rest would pass the pair cap);
+// spare lanes of the last group write into the padding or slots the next
+// pairs overwrite. The number of pairs found, stored or not.
+template <bool kUniformReach>
+TOVIK_WIDE_FUNCTION int searchPairsWide(const PairScan& s, const PairSink& out, int e, unsigned p, unsigned room) {
+    const int self = s.laidId[e];
+    const ForwardRuns runs = forwardRuns(s, e, self);
+    const __m256 ax = _mm256_set1_ps(s.laidX[e]), ay = _mm256_set1_ps(s.laidY[e]);
+    const __m256 vReach = _mm256_set1_ps(kUniformReach ? s.reach : s.laidReach[e]);
     const __m256i vSelf = _mm256_set1_epi32(self);
+    const __m256i vRule = _mm256_set1_epi32(steamRuleMask(s.laidFlags[e]));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     WidePending w = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_si256(), 0};
     unsigned stored = 0;
-    for (int c = 0; c < block.count; ++c) {
-        const int end = block.end[c];
-        for (int e = block.begin[c]; e < end; e += 8) {
+    for (int r = 0; r < 2; ++r) {
+        const int end = runs.end[r];
+        for (int c = runs.begin[r]; c < end; c += 8) {
             // The arrays are padded, so a last group may read past the run;
             // its lanes past the run are masked off.
-            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + e), ax);
-            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + e), ay);
+            const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + c), ax);
+            const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + c), ay);
             const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-            const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, vReach, _CMP_LT_OQ));
-            const __m256i later =
-                _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + e)), vSelf);
-            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - e), lanes);
-            const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, later), inRun);
+            const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + c));
+            __m256 reach = vReach;
+            if (!kUniformReach)
+                reach = _mm256_blendv_ps(vReach, _mm256_loadu_ps(s.laidReach + c),
+                                         _mm256_castsi256_ps(_mm256_cmpgt_epi32(vSelf, id)));
+            const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, reach, _CMP_LT_OQ));
+            const __m256i flags = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidFlags + c));
+            const __m256i allowed = _mm256_cmpeq_epi32(_mm256_and_si256(flags, vRule), _mm256_setzero_si256());
+            const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - c), lanes);
+            const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, allowed), inRun);
             const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
             // Accepted lanes to the front, then up behind the waiting ones;
             // the lanes that do not fit wrap round to the bottom.
             const __m256i order = _mm256_permutevar8x32_epi32(loadLanes(kPackedOrder[mask]), loadLanes(kRotation[w.count]));
             const __m256 movedX = _mm256_permutevar8x32_ps(dx, order);
             const __m256 movedY = _mm256_permutevar8x32_ps(dy, order);
-            const __m256i movedId = _mm256_permutevar8x32_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + e)), order);
+            const __m256i movedId = _mm256_permutevar8x32_epi32(id, order);
             const __m256i waiting = loadLanes(kLowLanes[w.count]);
             w.dx = _mm256_blendv_ps(movedX, w.dx, _mm256_castsi256_ps(waiting));
             w.dy = _mm256_blendv_ps(movedY, w.dy, _mm256_castsi256_ps(waiting));
             w.id = _mm256_blendv_epi8(movedId, w.id, waiting);
             w.count += _mm_popcnt_u32(mask);
             if (w.count >= 8) {
-                if (stored < room) storePairs8(s, vSelf, w, p + stored);
+                if (stored < room) storePairs8(s, out, vSelf, w, p + stored);
                 stored += 8;
                 w.count -= 8;
                 w = WidePending{movedX, movedY, movedId, w.count};
             }
         }
     }
-    if (w.count > 0 && stored < room) storePairs8(s, vSelf, w, p + stored);
+    if (w.count > 0 && stored < room) storePairs8(s, out, vSelf, w, p + stored);
     return static_cast<int>(stored) + w.count;
 }
 #endif
 
 // Adds the weights of the count pairs from p on (all with first end self) to
-// both ends' densities, in pair order. With kWatchSpeed, tells whether any
-// other end is faster than fastSpeed.
-template <bool kWatchSpeed>
-inline bool addDensities(const PairScan& s, int self, int count, unsigned p, const float* speed, float fastSpeed) {
-    const int* pairB = s.pairB + p;
-    const float* pairQ = s.pairQ + p;
-    // A's own sums stay in registers: no pair of this visit has A as its
-    // other end.
-    float* density = s.density;
-    float* nearDensity = s.nearDensity;
+// both ends' densities, in pair order.
+inline void addDensities(float* density, float* nearDensity, const int* pairB, const float* pairQ, int self, unsigned p,
+                         unsigned count) {
+    // A's own sums stay in registers: no pair of its run has A as its other end.
     float selfDensity = density[self];
     float selfNearDensity = nearDensity[self];
-    bool fast = false;
-    for (int k = 0; k < count; ++k) {
+    for (unsigned k = p; k < p + count; ++k) {
         const float q = pairQ[k];
         const float q2 = q * q;
         const float q3 = q2 * q;
@@ -577,132 +620,319 @@ inline bool addDensities(const PairScan& s, int self, int count, unsigned p, con
         selfNearDensity += q3;
         density[other] += q2;
         nearDensity[other] += q3;
-        if (kWatchSpeed) fast |= fastSpeed < speed[other];
     }
     density[self] = selfDensity;
     nearDensity[self] = selfNearDensity;
-    return fast;
+}
+
+// The pairs of one part of the layout into its block of the pair arrays,
+// with their densities when it is the only part. It stops at the cap.
+template <bool kUniformReach>
+void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part, bool wide, bool densities,
+                unsigned cap, float* density, float* nearDensity) {
+    unsigned stored = 0;
+    int runs = 0;
+    for (int e = part.firstLaid; e < part.endLaid; ++e) {
+        const unsigned p = part.base + stored;
+        const unsigned room = cap - stored;
+#if defined(TOVIK_FLUIDS_WIDE)
+        // The wide search stores the pairs as it finds them (up to the room
+        // left); the narrow one lists the candidates first.
+        const int count = wide ? searchPairsWide<kUniformReach>(scan, sink, e, p, room)
+                               : findCandidates<kUniformReach>(scan, sink.hits, e);
+#else
+        (void)wide;
+        const int count = findCandidates<kUniformReach>(scan, sink.hits, e);
+#endif
+        if (count == 0) continue;
+        const unsigned kept = std::min(static_cast<unsigned>(count), room);
+        if (!wide) storeGeometry(scan, sink, e, static_cast<int>(kept), p);
+        if (densities) addDensities(density, nearDensity, sink.pairB, sink.pairQ, scan.laidId[e], p, kept);
+        part.runLaid[runs] = e;
+        part.runStart[runs] = p;
+        part.runFound[runs] = static_cast<unsigned>(count);
+        ++runs;
+        stored += kept;
+        // Past the cap: nothing later in this part can be in the pair list.
+        if (static_cast<unsigned>(count) > room) break;
+    }
+    part.runs = runs;
+    part.stored = stored;
 }
 
 }  // namespace
 
 void Fluids::_calculate_densities() {
+    // The last step's particle-to-layout and particle-to-run maps, which its
+    // force pass still read.
+    for (int e = 0; e < mLaidCount; ++e) mLaidOf[mLaidId[e]] = -1;
+    for (unsigned run = 0; run < mRunCount; ++run) mRunOfId[mRunSelf[run]] = -1;
+    mLaidCount = 0;
     _gatherStep();
     mPairCount = 0;
     mRunCount = 0;
-    for (int a = 0; a < TK::NumFluidTypes; ++a) mPairFluidEnd[a] = 0;
+    mActiveParts = 0;
+    mCutLaid = -1;
     // Without a layout (lists changed behind the fluids' back) no particle
     // is visited.
-    if (_layOutCells()) _visitParticles();
-    mRunStart[mRunCount] = mPairCount;
+    if (_layOutCells()) {
+        const int parts = mLaidCount >= kParallelParticles ? mWorkers.count() : 1;
+        _searchPairs(parts);
+        _applyGravity(parts);
+        _contactsAndSplashes();
+    }
     _clearLayout();
 }
 
-void Fluids::_visitParticles() {
-    const PairScan scan = {mLaidX.data(),        mLaidY.data(),       mLaidId.data(),     mCellStart.data(),
-                           mGrid->mRows,         mGrid->mColumns,     mStepPos.data(),    mStepColumn.data(),
-                           mStepRow.data(),      mStepDensity.data(), mStepNearDensity.data(), mPairA.get(),
-                           mPairB.get(),         mPairDistance.get(), mPairQ.get(),       mPairDirection.get(),
-                           mHits.data(),         mH};
+void Fluids::_searchPairs(int parts) {
+    const int laid = mLaidCount;
+    // The fluids share one radius unless tuned apart.
+    const float reach = mFluids[0].mHSquared;
+    bool uniform = true;
+    for (const Fluid& fluid : mFluids) uniform = uniform && fluid.mHSquared == reach;
+    const PairScan scan = {mLaidX.data(),   mLaidY.data(),      mLaidId.data(),  mLaidFlags.data(),
+                           mLaidReach.data(), mCellStart.data(), mStepColumn.data(), mStepRow.data(),
+                           mGrid->mRows,    mGrid->mColumns,    mH,              reach};
 #if defined(TOVIK_FLUIDS_WIDE)
     const bool wide = FluidsVectorWidth::wide();
-#endif
-    Vector2* force = mStepForce.data();
-    const float* mass = mStepMass.data();
-    const float* speed = mStepSpeed.data();
-    int* runSelf = mRunSelf.data();
-    unsigned* runStart = mRunStart.data();
-    unsigned pairs = 0, runs = 0;
-    bool full = false;
-    for (int a = 0; a < TK::NumFluidTypes; ++a) {
-        const Fluid& fa = mFluids[a];
-        const FluidParticleSet& set = *fa.mParticles;
-        if (set.mCount > 0 && !full) {
-            const int* key = (a == TK::FT_Steam) ? mLaidSteamKey.data() : mLaidId.data();
-            const float reach = fa.mHSquared;
-            // The first two factors of the gravity force, as the force computes them.
-            const float gravityX = mGravityDirection.X * mGravity.X;
-            const float gravityY = mGravityDirection.Y * mGravity.Y;
-            const float gravityScale = fa.mGravityScale;
-            CollisionBehavior* const* behaviors = &mBehaviorTable[a * TK::NumFluidTypes];
-            const bool contacts = behaviors[0] != nullptr || behaviors[1] != nullptr || behaviors[2] != nullptr;
-            // Only a particle faster than the splash speed can splash; in a
-            // fluid at rest none is, and the pairs need no look.
-            const bool splashes = fa.mSplashBubbles && fa.mSplashSpeed < mFastestSpeed;
-            const float splashSpeed = fa.mSplashSpeed;
-            const uint8_t* alive = set.mAlive.data();
-            const int base = _stepId(a, 0);
-            for (int j = 0; j <= set.mHighestIndex; ++j) {
-                if (!alive[j]) continue;
-                const int self = base + j;
-                force[self].X -= gravityX * mass[self] * gravityScale;
-                force[self].Y -= gravityY * mass[self] * gravityScale;
-                // The wide search stores the pairs as it finds them (up to
-                // the cap); the narrow one lists the candidates first.
-#if defined(TOVIK_FLUIDS_WIDE)
-                int count = wide ? searchPairsWide(scan, key, reach, self, pairs, kMaxPairs - pairs)
-                                 : findCandidates(scan, key, reach, self);
 #else
-                int count = findCandidates(scan, key, reach, self);
+    const bool wide = false;
 #endif
-                if (count == 0) continue;
-                // The pair array is full: the pass ends here, and the
-                // particles not visited yet get neither density nor gravity
-                // this step.
-                full = static_cast<unsigned>(count) > kMaxPairs - pairs;
-                if (full) count = static_cast<int>(kMaxPairs - pairs);
-                if (count > 0) {
-#if defined(TOVIK_FLUIDS_WIDE)
-                    if (!wide) storeGeometry(scan, self, count, pairs);
-#else
-                    storeGeometry(scan, self, count, pairs);
-#endif
-                    // Splashes need a particle faster than the splash speed
-                    // at one end.
-                    bool splash = false;
-                    if (splashes)
-                        splash = addDensities<true>(scan, self, count, pairs, speed, splashSpeed) ||
-                                 splashSpeed < speed[self];
-                    else
-                        addDensities<false>(scan, self, count, pairs, speed, splashSpeed);
-                    runSelf[runs] = self;
-                    runStart[runs] = pairs;
-                    ++runs;
-                    pairs += static_cast<unsigned>(count);
-                    if (contacts || splash) {
-                        mPairCount = pairs;
-                        _contactsAndSplashes(a, self, pairs - static_cast<unsigned>(count), contacts, splash);
-                    }
-                }
-                if (full) break;
-            }
+    mActiveParts = parts;
+    // Where the parts start does not change the pair list, only how evenly
+    // the threads share it: the cells where the last step's pairs split
+    // evenly, or else equal numbers of particles.
+    for (int t = 0; t < parts; ++t) {
+        SearchPart& part = mParts[t];
+        if (t == 0) {
+            part.firstLaid = 0;
+        } else if (mBalancedParts == parts) {
+            const int key = std::clamp(mBalancedKey[t], mLaidKeyFrom, mLaidKeyTo);
+            part.firstLaid = std::max(mCellStart[key], mParts[t - 1].firstLaid);
+        } else {
+            part.firstLaid = static_cast<int>(static_cast<long long>(laid) * t / parts);
         }
-        mPairFluidEnd[a] = pairs;
     }
-    mPairCount = pairs;
-    mRunCount = runs;
+    for (int t = 0; t < parts; ++t) mParts[t].endLaid = t + 1 < parts ? mParts[t + 1].firstLaid : laid;
+    // One part adds the densities as it goes; several gather them later.
+    const bool densities = parts == 1;
+    auto search = [&](int t) {
+        SearchPart& part = mParts[t];
+        const PairSink sink = {mPairA.get(), mPairB.get(), mPairDistance.get(), mPairQ.get(), mPairDirection.get(),
+                               part.hits.data()};
+        if (uniform)
+            searchPart<true>(scan, sink, part, wide, densities, mMaxPairs, mStepDensity.data(),
+                             mStepNearDensity.data());
+        else
+            searchPart<false>(scan, sink, part, wide, densities, mMaxPairs, mStepDensity.data(),
+                              mStepNearDensity.data());
+        if (!densities) _indexIncoming(part);
+    };
+    if (parts == 1)
+        search(0);
+    else
+        mWorkers.run(search);
+    _joinParts(parts, laid);
 }
 
-void Fluids::_contactsAndSplashes(int a, int self, unsigned first, bool contacts, bool splashes) {
-    // Neither reads what the pairs changed, so they can follow the visit's
-    // pairs instead of interleaving with them; the order stays the pairs' order.
+void Fluids::_indexIncoming(SearchPart& part) {
+    // The part's pairs by their other end, in pair order: a counting sort.
+    int* start = part.incomingStart.data();
+    const int ids = mCapacity * TK::NumFluidTypes;
+    std::fill_n(start, ids + 1, 0);
+    const int* pairB = mPairB.get();
+    const unsigned first = part.base, end = part.base + part.stored;
+    for (unsigned p = first; p < end; ++p) ++start[pairB[p] + 1];
+    for (int id = 0; id < ids; ++id) start[id + 1] += start[id];
+    // start[id] now marks where id's list begins; filling moves it to where
+    // the next list begins, and the lists are read as [start[id - 1], start[id]).
+    unsigned* incoming = part.incoming.data();
+    for (unsigned p = first; p < end; ++p) incoming[start[pairB[p]]++] = p;
+}
+
+void Fluids::_joinParts(int parts, int laid) {
+    // The pair list: the parts' pairs in part order, up to the cap. The
+    // particle whose pairs meet the cap is the last one visited.
+    const unsigned cap = mMaxPairs;
+    unsigned total = 0;
+    unsigned runs = 0;
+    bool full = false;
+    mCutLaid = laid - 1;
+    for (int t = 0; t < parts; ++t) {
+        SearchPart& part = mParts[t];
+        part.globalStart = total;
+        part.keptEnd = part.base;
+        if (full) continue;
+        for (int k = 0; k < part.runs; ++k) {
+            const unsigned start = part.runStart[k];
+            const unsigned before = total + (start - part.base);
+            unsigned length = part.runFound[k];
+            if (length > cap - before) {
+                full = true;
+                length = cap - before;
+                mCutLaid = part.runLaid[k];
+            }
+            if (length > 0) {
+                mRunLaid[runs] = part.runLaid[k];
+                mRunSelf[runs] = mLaidId[part.runLaid[k]];
+                mRunOfId[mRunSelf[runs]] = static_cast<int>(runs);
+                mRunStart[runs] = start;
+                mRunEnd[runs] = start + length;
+                ++runs;
+            }
+            part.keptEnd = start + length;
+            if (full) break;
+        }
+        total += part.keptEnd - part.base;
+    }
+    mRunCount = runs;
+    mPairCount = total;
+    if (parts > 1) _balanceParts(parts, laid);
+}
+
+void Fluids::_balanceParts(int parts, int laid) {
+    // The next step's search starts its parts at the cells where this step's
+    // pairs split evenly.
+    const unsigned total = mPairCount;
+    unsigned seen = 0;
+    unsigned run = 0;
+    for (int t = 1; t < parts; ++t) {
+        const unsigned target = static_cast<unsigned>(static_cast<unsigned long long>(total) * t / parts);
+        while (run < mRunCount && seen + (mRunEnd[run] - mRunStart[run]) <= target) {
+            seen += mRunEnd[run] - mRunStart[run];
+            ++run;
+        }
+        const int e = run < mRunCount ? mRunLaid[run] : laid;
+        const int id = e < laid ? mLaidId[e] : -1;
+        mBalancedKey[t] = id >= 0 ? mStepColumn[id] * mGrid->mRows + mStepRow[id] : mLaidKeyTo;
+    }
+    mBalancedParts = parts;
+}
+
+void Fluids::_applyGravity(int parts) {
+    // Every particle the search visited (up to the one whose pairs met the
+    // cap) gets gravity; with several parts, also the densities gathered from
+    // its pairs.
+    const float gravityX = mGravityDirection.X * mGravity.X;
+    const float gravityY = mGravityDirection.Y * mGravity.Y;
+    const float scale[TK::NumFluidTypes] = {mFluids[0].mGravityScale, mFluids[1].mGravityScale,
+                                            mFluids[2].mGravityScale};
+    const int* laidId = mLaidId.data();
+    const float* mass = mStepMass.data();
+    Vector2* force = mStepForce.data();
+    const int capacity = mCapacity;
+    const int cut = mCutLaid;
+    auto gravity = [&](int self) {
+        const int fluid = (self >= capacity) + (self >= 2 * capacity);
+        force[self].X -= gravityX * mass[self] * scale[fluid];
+        force[self].Y -= gravityY * mass[self] * scale[fluid];
+    };
+    auto pass = [&](int t) {
+        if (parts == 1) {
+            for (int e = 0; e <= cut; ++e) gravity(laidId[e]);
+            return;
+        }
+        _forOwnedIds(t, parts, [&](int self, int e) {
+            if (e <= cut) gravity(self);
+        });
+        _gatherDensities(t);
+    };
+    if (parts == 1)
+        pass(0);
+    else
+        mWorkers.run(pass);
+}
+
+void Fluids::_gatherDensities(int t) {
+    // Each particle's sums over its pairs in pair order: first the pairs that
+    // have it as their other end (all found by particles laid out before it,
+    // so in parts that start before it), then its own run. The same additions
+    // in the same order as adding each pair to both ends in turn.
+    const float* pairQ = mPairQ.get();
+    float* density = mStepDensity.data();
+    float* nearDensity = mStepNearDensity.data();
+    const int parts = mActiveParts;
+    _forOwnedIds(t, parts, [&](int self, int e) {
+        float d = density[self];
+        float nd = nearDensity[self];
+        for (int u = 0; u < parts && mParts[u].firstLaid < e; ++u) {
+            const SearchPart& from = mParts[u];
+            const int begin = self > 0 ? from.incomingStart[self - 1] : 0;
+            const int end = from.incomingStart[self];
+            for (int k = begin; k < end; ++k) {
+                const unsigned p = from.incoming[k];
+                if (p >= from.keptEnd) break;
+                const float q = pairQ[p];
+                const float q2 = q * q;
+                d += q2;
+                nd += q2 * q;
+            }
+        }
+        const int run = mRunOfId[self];
+        if (run >= 0) {
+            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+                const float q = pairQ[p];
+                const float q2 = q * q;
+                d += q2;
+                nd += q2 * q;
+            }
+        }
+        density[self] = d;
+        nearDensity[self] = nd;
+    });
+}
+
+void Fluids::_contactsAndSplashes() {
+    // Both follow the pair list, each pair seen from its lower end: contacts
+    // report at most one per particle and step (the first met), and splashes
+    // draw from the generator in pair order.
+    bool contacts = false;
+    bool splashes[TK::NumFluidTypes];
+    bool anySplash = false;
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        splashes[f] = mFluids[f].mSplashBubbles && mFluids[f].mSplashSpeed < mFastestSpeed;
+        anySplash = anySplash || splashes[f];
+    }
+    for (CollisionBehavior* b : mBehaviorTable) contacts = contacts || b != nullptr;
+    if (!contacts && !anySplash) return;
+    const int* pairB = mPairB.get();
     if (contacts) {
-        CollisionBehavior* const* behaviors = &mBehaviorTable[a * TK::NumFluidTypes];
-        for (unsigned p = first; p < mPairCount; ++p) {
-            if (!(mPairDistance[p] < mCollisionDistance)) continue;
-            CollisionBehavior* behavior = behaviors[_describe(mPairB[p]).fluid];
-            if (behavior == nullptr) continue;
-            _reportContact(behavior, self, mPairB[p]);
-            break;  // one contact per particle and step, the first met
+        std::fill(mReported.begin(), mReported.end(), static_cast<uint8_t>(0));
+        const float* distance = mPairDistance.get();
+        for (unsigned run = 0; run < mRunCount; ++run) {
+            const int self = mRunSelf[run];
+            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+                if (!(distance[p] < mCollisionDistance)) continue;
+                const int other = pairB[p];
+                const int low = std::min(self, other), high = std::max(self, other);
+                if (mReported[low]) continue;
+                CollisionBehavior* behavior =
+                    mBehaviorTable[_describe(low).fluid * TK::NumFluidTypes + _describe(high).fluid];
+                if (behavior == nullptr) continue;
+                _reportContact(behavior, low, high);
+                mReported[low] = 1;
+            }
         }
     }
-    if (splashes) {
+    if (anySplash) {
+        // Only a pair with an end faster than the splash speed can splash.
+        float slowest = mFastestSpeed;
+        for (int f = 0; f < TK::NumFluidTypes; ++f)
+            if (splashes[f]) slowest = std::min(slowest, mFluids[f].mSplashSpeed);
         const float* speed = mStepSpeed.data();
-        const float splashSpeed = mFluids[a].mSplashSpeed;
-        const bool selfFast = splashSpeed < speed[self];
-        const unsigned end = mPairCount;
-        for (unsigned p = first; p < end; ++p)
-            if (selfFast || splashSpeed < speed[mPairB[p]]) _splash(a, self, mPairB[p]);
+        for (unsigned run = 0; run < mRunCount; ++run) {
+            const int self = mRunSelf[run];
+            const bool selfFast = slowest < speed[self];
+            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+                const int other = pairB[p];
+                if (!selfFast && !(slowest < speed[other])) continue;
+                const int low = std::min(self, other), high = std::max(self, other);
+                const int lowFluid = _describe(low).fluid;
+                const float splashSpeed = mFluids[lowFluid].mSplashSpeed;
+                if (splashes[lowFluid] && (splashSpeed < speed[low] || splashSpeed < speed[high]))
+                    _splash(lowFluid, low, high);
+            }
+        }
     }
 }
 
@@ -745,95 +975,125 @@ void Fluids::_splash(int a, int stepA, int stepB) {
 // ---------------------------------------------------------------------------
 // Pair forces
 
-void Fluids::_calculate_pressure() {
-    const float* density = mStepDensity.data();
-    const float* nearDensity = mStepNearDensity.data();
+namespace {
+
+// What the force passes read.
+struct ForceInputs {
+    const float* density;
+    const float* nearDensity;
+    const Vector2* vel;
+    const float* drag;  // per step id: viscosity x mass x 0.5 / dt x 0.5
+    const int* pairA;
+    const int* pairB;
+    const float* pairQ;
+    const Vector2* direction;
+    int capacity;
+    // Per fluid, halved: the push is shared half and half by the two ends.
+    float halfStiffness[TK::NumFluidTypes];
+    float halfNearStiffness[TK::NumFluidTypes];
+    float twiceRest[TK::NumFluidTypes];
+};
+
+// What pair p (first end a, other end b) adds to the force of each end: the
+// pressure push along the pair, with the lower fluid's material, and the
+// viscosity pull towards the pair's mean velocity, (other's velocity - own)
+// x q x drag, only while the two move the same way (a factor of 0 or 1, not a
+// branch: the test goes either way about half the time).
+struct PairTerms {
+    Pair2 first;
+    Pair2 other;
+};
+
+inline PairTerms pairTerms(const ForceInputs& in, unsigned p, int a, int b) {
+    const int low = std::min(a, b);
+    const int m = (low >= in.capacity) + (low >= 2 * in.capacity);
+    const float q = in.pairQ[p];
+    const float push = q * in.halfStiffness[m] * (in.density[a] + in.density[b] - in.twiceRest[m]) +
+                       q * q * in.halfNearStiffness[m] * (in.nearDensity[a] + in.nearDensity[b]);
+    const Pair2 pushed = mul2(load2(in.direction + p), splat2(push));
+    const Pair2 velA = load2(in.vel + a);
+    const Pair2 velB = load2(in.vel + b);
+    const Pair2 towardsB = mul2(sub2(velB, velA), movingTogether(velA, velB));
+    return PairTerms{sub2(mul2(towardsB, splat2(q * in.drag[a])), pushed),
+                     sub2(pushed, mul2(towardsB, splat2(q * in.drag[b])))};
+}
+
+}  // namespace
+
+void Fluids::_calculate_pair_forces(float dt) {
+    const float perStep = 0.5f / dt * 0.5f;
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        const int first = _stepId(f, 0);
+        const float viscosity = TK::FluidDescriptions[f].mViscosity;
+        for (int i = first; i < first + mStepSlots[f]; ++i) mStepDrag[i] = viscosity * mStepMass[i] * perStep;
+    }
+    ForceInputs in = {mStepDensity.data(), mStepNearDensity.data(), mStepVel.data(), mStepDrag.data(),
+                      mPairA.get(), mPairB.get(), mPairQ.get(), mPairDirection.get(), mCapacity, {}, {}, {}};
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        in.halfStiffness[f] = 0.5f * mFluids[f].mStiffness;
+        in.halfNearStiffness[f] = 0.5f * mFluids[f].mNearStiffness;
+        in.twiceRest[f] = 2.0f * mFluids[f].mRestDensity;
+    }
     Vector2* force = mStepForce.data();
-    const int* pairB = mPairB.get();
-    const float* pairQ = mPairQ.get();
-    const Vector2* direction = mPairDirection.get();
-    unsigned run = 0;
-    for (int a = 0; a < TK::NumFluidTypes; ++a) {
-        // Each fluid's visits found a run of pairs, all with that fluid's material.
-        const float stiffness = mFluids[a].mStiffness;
-        const float nearStiffness = mFluids[a].mNearStiffness;
-        const float twiceRest = 2.0f * mFluids[a].mRestDensity;
-        for (; run < mRunCount && mRunStart[run] < mPairFluidEnd[a]; ++run) {
-            // A's force stays in registers through its run (no pair of the
-            // run has A as its other end); its sums keep their order.
+    if (mActiveParts <= 1) {
+        // Pair by pair, each adding to both ends. A run's first end keeps its
+        // force in registers (no pair of the run has it as its other end).
+        for (unsigned run = 0; run < mRunCount; ++run) {
             const int self = mRunSelf[run];
-            const float densityA = density[self];
-            const float nearDensityA = nearDensity[self];
             Pair2 forceA = load2(force + self);
-            const unsigned end = mRunStart[run + 1];
-            for (unsigned p = mRunStart[run]; p < end; ++p) {
-                const int other = pairB[p];
-                const float q = pairQ[p];
-                const float pressure = q * stiffness * (densityA + density[other] - twiceRest) +
-                                       q * q * nearStiffness * (nearDensityA + nearDensity[other]);
-                const Pair2 f = mul2(mul2(load2(direction + p), splat2(pressure)), splat2(0.5f));
-                forceA = sub2(forceA, f);
-                store2(force + other, add2(load2(force + other), f));
+            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+                const int other = in.pairB[p];
+                const PairTerms terms = pairTerms(in, p, self, other);
+                forceA = add2(forceA, terms.first);
+                store2(force + other, add2(load2(force + other), terms.other));
             }
             store2(force + self, forceA);
         }
+        return;
     }
-}
-
-void Fluids::_calculate_forces(float dt) {
-    const Vector2* vel = mStepVel.data();
-    const float* mass = mStepMass.data();
-    const float* viscosity = mStepViscosity.data();
-    Vector2* force = mStepForce.data();
-    const int* pairB = mPairB.get();
-    const float* pairQ = mPairQ.get();
-    const Pair2 k = splat2(0.5f / dt);
-    const Pair2 half = splat2(0.5f);
-    for (unsigned run = 0; run < mRunCount; ++run) {
-        const int self = mRunSelf[run];
-        const Pair2 velA = load2(vel + self);
-        const Pair2 viscosityA = splat2(viscosity[self]);
-        const Pair2 massA = splat2(mass[self]);
-        Pair2 forceA = load2(force + self);
-        const unsigned end = mRunStart[run + 1];
-        unsigned p = mRunStart[run];
-#if defined(__SSE2__)
-        // Two pairs at a time, one in each half of the registers.
-        const __m128 velAA = _mm_movelh_ps(velA, velA);
-        for (; p + 1 < end; p += 2) {
-            const int b0 = pairB[p], b1 = pairB[p + 1];
-            const __m128 velB = _mm_loadh_pi(load2(vel + b0), reinterpret_cast<const __m64*>(vel + b1));
-            const __m128 products = _mm_mul_ps(velAA, velB);
-            // Each pair's x x + y y, in both of its lanes.
-            const __m128 dot = _mm_add_ps(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(2, 3, 0, 1)));
-            const __m128 on = _mm_and_ps(_mm_cmpgt_ps(dot, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-            const __m128 mean = _mm_mul_ps(_mm_add_ps(velAA, velB), half);
-            const __m128 q = twice(_mm_unpacklo_ps(_mm_load_ss(pairQ + p), _mm_load_ss(pairQ + p + 1)));
-            const __m128 viscosityB = twice(_mm_unpacklo_ps(_mm_load_ss(viscosity + b0), _mm_load_ss(viscosity + b1)));
-            const __m128 massB = twice(_mm_unpacklo_ps(_mm_load_ss(mass + b0), _mm_load_ss(mass + b1)));
-            const __m128 pullA = mul2(mul2(mul2(mul2(mul2(sub2(mean, velAA), k), q), viscosityA), massA), on);
-            forceA = add2(add2(forceA, pullA), _mm_movehl_ps(pullA, pullA));
-            const __m128 pullB = mul2(mul2(mul2(mul2(mul2(sub2(mean, velB), k), q), viscosityB), massB), on);
-            store2(force + b0, add2(load2(force + b0), pullB));
-            store2(force + b1, add2(load2(force + b1), _mm_movehl_ps(pullB, pullB)));
+    // Each part works out the terms of its own pairs; then each particle
+    // gathers its terms in pair order, as the densities were gathered: the
+    // same additions, so the same bits.
+    Vector2* termFirst = mPairTermFirst.get();
+    Vector2* termOther = mPairTermOther.get();
+    const int parts = mActiveParts;
+    auto terms = [&](int t) {
+        // An even share of the pair list, wherever its pairs are stored.
+        const unsigned first = static_cast<unsigned>(static_cast<unsigned long long>(mPairCount) * t / parts);
+        const unsigned end = static_cast<unsigned>(static_cast<unsigned long long>(mPairCount) * (t + 1) / parts);
+        for (int u = 0; u < parts; ++u) {
+            const SearchPart& part = mParts[u];
+            const unsigned from = std::max(first, part.globalStart);
+            const unsigned to = std::min(end, part.globalStart + (part.keptEnd - part.base));
+            for (unsigned i = from; i < to; ++i) {
+                const unsigned p = part.base + (i - part.globalStart);
+                const PairTerms pair = pairTerms(in, p, in.pairA[p], in.pairB[p]);
+                store2(termFirst + p, pair.first);
+                store2(termOther + p, pair.other);
+            }
         }
-#endif
-        for (; p < end; ++p) {
-            const int other = pairB[p];
-            const Pair2 velB = load2(vel + other);
-            // Particles moving apart keep their spread; only a shared drift
-            // is evened out. (A factor of 0 or 1, not a branch: the test goes
-            // either way about half the time.)
-            const Pair2 on = movingTogether(velA, velB);
-            const Pair2 mean = mul2(add2(velA, velB), half);
-            const Pair2 q = splat2(pairQ[p]);
-            forceA = add2(forceA, mul2(mul2(mul2(mul2(mul2(sub2(mean, velA), k), q), viscosityA), massA), on));
-            const Pair2 pullB = mul2(mul2(mul2(mul2(mul2(sub2(mean, velB), k), q), splat2(viscosity[other])),
-                                          splat2(mass[other])), on);
-            store2(force + other, add2(load2(force + other), pullB));
-        }
-        store2(force + self, forceA);
-    }
+    };
+    mWorkers.run(terms);
+    auto gather = [&](int t) {
+        _forOwnedIds(t, parts, [&](int self, int e) {
+            Pair2 sum = load2(force + self);
+            for (int u = 0; u < parts && mParts[u].firstLaid < e; ++u) {
+                const SearchPart& from = mParts[u];
+                const int begin = self > 0 ? from.incomingStart[self - 1] : 0;
+                const int end = from.incomingStart[self];
+                for (int i = begin; i < end; ++i) {
+                    const unsigned p = from.incoming[i];
+                    if (p >= from.keptEnd) break;
+                    sum = add2(sum, load2(termOther + p));
+                }
+            }
+            const int run = mRunOfId[self];
+            if (run >= 0)
+                for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) sum = add2(sum, load2(termFirst + p));
+            store2(force + self, sum);
+        });
+    };
+    mWorkers.run(gather);
 }
 
 // ---------------------------------------------------------------------------
@@ -981,7 +1241,7 @@ void Fluids::_constrainInOrder() {
         const int self = mRunSelf[run];
         Vector2 posA = pos[self];
         const float massA = mass[self];
-        const unsigned end = mRunStart[run + 1];
+        const unsigned end = mRunEnd[run];
         for (unsigned p = mRunStart[run]; p < end; ++p) {
             const int other = pairB[p];
             Vector2 posB = pos[other];

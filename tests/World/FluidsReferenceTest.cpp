@@ -1,10 +1,10 @@
 // The fluid step against a plain, pair-at-a-time rendering of the same rules:
 // the solver's loops are laid out for speed (step arrays, runs of pairs,
-// several pairs per instruction), and every one of their results must still
-// come out bit for bit as the plain loops give them, since the pair order, the
-// order of every sum and the pair cap are part of the behaviour. Each test
-// runs on the 256-bit paths (where the processor has them) and on the 128-bit
-// ones.
+// several pairs per instruction, passes shared by threads), and every one of
+// their results must still come out bit for bit as the plain loops give them,
+// since the pair order, the order of every sum and the pair cap are part of
+// the behaviour. Each test runs on the 256-bit paths (where the processor has
+// them) and on the 128-bit ones, on one thread and on three.
 
 #include "World/FastMath.h"
 #include "World/Fluids.h"
@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tovik;
@@ -58,11 +60,17 @@ struct Particle {
     float mass, invMass, temperature, density, nearDensity, life;
 };
 
+// A pair as the search finds it: a is the end laid out first, the direction
+// points from a to b.
 struct Pair {
     ParticleDescription a, b;
     float distance, q;
     Vector2 direction;
 };
+
+bool lower(const ParticleDescription& x, const ParticleDescription& y) {
+    return x.fluid < y.fluid || (x.fluid == y.fluid && x.index < y.index);
+}
 
 // A copy of the fluids' particles, stepped by the plain loops.
 class PlainStep {
@@ -86,8 +94,7 @@ public:
     // (which stay as they are until the next step).
     void step(float dt) {
         densities();
-        pressure();
-        viscosity(dt);
+        forces(dt);
         orphans(dt);
         integrate(dt);
     }
@@ -122,67 +129,85 @@ private:
             if (!live(f)) continue;
             for (int j = 0; j <= mHighest[f]; ++j) mParticles[f][j].density = mParticles[f][j].nearDensity = 0.0f;
         }
-        for (int a = 0; a < TK::NumFluidTypes; ++a) {
-            if (!live(a)) continue;
-            const Fluid& fa = mFluids.mFluids[a];
-            for (int j = 0; j <= mHighest[a]; ++j) {
-                Particle& pa = mParticles[a][j];
-                if (!pa.alive) continue;
-                pa.force.X -= mFluids.mGravityDirection.X * mFluids.mGravity.X * pa.mass * fa.mGravityScale;
-                pa.force.Y -= mFluids.mGravityDirection.Y * mFluids.mGravity.Y * pa.mass * fa.mGravityScale;
-                if (!visit(a, j)) return;
+        // Cells column by column, each column top to bottom; each cell's
+        // particles in list order.
+        const Grid& grid = *mFluids.mGrid;
+        for (int column = 0; column < grid.mColumns; ++column) {
+            for (int row = 0; row < grid.mRows; ++row) {
+                const Fluids::ParticleList& list = cell(column, row);
+                for (size_t k = 0; k < list.size(); ++k)
+                    if (!visit(list[k], column, row, k)) return;
             }
         }
     }
 
-    // The pairs of particle (a, j); false when the pair array filled up.
-    bool visit(int a, int j) {
-        Particle& pa = mParticles[a][j];
-        const Fluids::NeighborList& cells =
-            mFluids.mNeighborGrid.mData[mFluids.mFluids[a].mParticles->mCellIndex[j]];
-        for (int k = 0; k < cells.count; ++k) {
-            for (const ParticleDescription& other : mFluids.mParticleGrid.mData[cells.cells[k]]) {
-                if (other.fluid < a || (other.fluid == a && other.index <= j)) continue;
-                Particle& pb = at(other);
-                if (a == TK::FT_Steam && other.fluid == TK::FT_Water) continue;
-                if (a == TK::FT_Steam && other.fluid == TK::FT_BlackOoze && !(pb.temperature < 0.0f)) continue;
-                const Vector2 d = pb.pos - pa.pos;
-                const float d2 = d.X * d.X + d.Y * d.Y;
-                if (!(d2 < mFluids.mFluids[a].mHSquared)) continue;
-                const float r = fastSqrt(d2);
-                const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
-                if (mPairs.size() > Fluids::kMaxPairs - 1) return false;
-                const float q = 1.0f - r / mFluids.mH;
-                mPairs.push_back(Pair{ParticleDescription(a, j), other, r, q, n});
-                pa.density += q * q;
-                pa.nearDensity += q * q * q;
-                pb.density += q * q;
-                pb.nearDensity += q * q * q;
+    const Fluids::ParticleList& cell(int column, int row) const {
+        return mFluids.mParticleGrid.mData[column + row * mFluids.mGrid->mColumns];
+    }
+
+    // Gravity and the pairs of particle d, the k-th of cell (column, row):
+    // with the particles after it in its cell, then the cell below, then the
+    // next column's three cells top to bottom. false when the pair array
+    // filled up.
+    bool visit(const ParticleDescription& d, int column, int row, size_t k) {
+        Particle& pa = at(d);
+        const Fluid& fa = mFluids.mFluids[d.fluid];
+        pa.force.X -= mFluids.mGravityDirection.X * mFluids.mGravity.X * pa.mass * fa.mGravityScale;
+        pa.force.Y -= mFluids.mGravityDirection.Y * mFluids.mGravity.Y * pa.mass * fa.mGravityScale;
+        std::vector<ParticleDescription> candidates;
+        const Fluids::ParticleList& own = cell(column, row);
+        candidates.insert(candidates.end(), own.begin() + static_cast<long>(k) + 1, own.end());
+        const Grid& grid = *mFluids.mGrid;
+        if (row + 1 < grid.mRows) {
+            const Fluids::ParticleList& below = cell(column, row + 1);
+            candidates.insert(candidates.end(), below.begin(), below.end());
+        }
+        if (column + 1 < grid.mColumns) {
+            for (int r = std::max(row - 1, 0); r <= std::min(row + 1, grid.mRows - 1); ++r) {
+                const Fluids::ParticleList& next = cell(column + 1, r);
+                candidates.insert(candidates.end(), next.begin(), next.end());
             }
+        }
+        for (const ParticleDescription& other : candidates) {
+            Particle& pb = at(other);
+            const ParticleDescription& low = lower(d, other) ? d : other;
+            const ParticleDescription& high = lower(d, other) ? other : d;
+            if (low.fluid == TK::FT_Steam && high.fluid == TK::FT_Water) continue;
+            if (low.fluid == TK::FT_Steam && high.fluid == TK::FT_BlackOoze && !(at(high).temperature < 0.0f)) continue;
+            const Vector2 dv = pb.pos - pa.pos;
+            const float d2 = dv.X * dv.X + dv.Y * dv.Y;
+            if (!(d2 < mFluids.mFluids[low.fluid].mHSquared)) continue;
+            const float r = fastSqrt(d2);
+            const Vector2 n = (r > 1e-8f) ? dv * (1.0f / r) : dv;
+            if (mPairs.size() > mFluids.mMaxPairs - 1) return false;
+            const float q = 1.0f - r / mFluids.mH;
+            mPairs.push_back(Pair{d, other, r, q, n});
+            pa.density += q * q;
+            pa.nearDensity += q * q * q;
+            pb.density += q * q;
+            pb.nearDensity += q * q * q;
         }
         return true;
     }
 
-    void pressure() {
+    // Pair by pair, to both ends: the pressure push with the lower fluid's
+    // material, then the pull of viscosity, (other's velocity - own) x q x
+    // viscosity x mass x 0.25 / dt while the two move the same way.
+    void forces(float dt) {
+        const float perStep = 0.5f / dt * 0.5f;
         for (const Pair& pair : mPairs) {
-            const Fluid& fa = mFluids.mFluids[pair.a.fluid];
+            const Fluid& m = mFluids.mFluids[std::min(pair.a.fluid, pair.b.fluid)];
             Particle& a = at(pair.a);
             Particle& b = at(pair.b);
-            const float p = pair.q * fa.mStiffness * (a.density + b.density - 2.0f * fa.mRestDensity) +
-                            pair.q * pair.q * fa.mNearStiffness * (a.nearDensity + b.nearDensity);
-            a.force -= pair.direction * p * 0.5f;
-            b.force += pair.direction * p * 0.5f;
-        }
-    }
-
-    void viscosity(float dt) {
-        for (const Pair& pair : mPairs) {
-            Particle& a = at(pair.a);
-            Particle& b = at(pair.b);
-            if (!(a.vel.dot(b.vel) > 0.0f)) continue;
-            const Vector2 m = (a.vel + b.vel) * 0.5f;
-            a.force += (m - a.vel) * (0.5f / dt) * pair.q * TK::FluidDescriptions[pair.a.fluid].mViscosity * a.mass;
-            b.force += (m - b.vel) * (0.5f / dt) * pair.q * TK::FluidDescriptions[pair.b.fluid].mViscosity * b.mass;
+            const float push = pair.q * (0.5f * m.mStiffness) * (a.density + b.density - 2.0f * m.mRestDensity) +
+                               pair.q * pair.q * (0.5f * m.mNearStiffness) * (a.nearDensity + b.nearDensity);
+            const Vector2 pushed = pair.direction * push;
+            const float on = (a.vel.X * b.vel.X + a.vel.Y * b.vel.Y > 0.0f) ? 1.0f : 0.0f;
+            const Vector2 towardsB = (b.vel - a.vel) * on;
+            const float dragA = TK::FluidDescriptions[pair.a.fluid].mViscosity * a.mass * perStep;
+            const float dragB = TK::FluidDescriptions[pair.b.fluid].mViscosity * b.mass * perStep;
+            a.force += towardsB * (pair.q * dragA) - pushed;
+            b.force += pushed - towardsB * (pair.q * dragB);
         }
     }
 
@@ -232,12 +257,13 @@ private:
     float mDamping[TK::NumFluidTypes];
 };
 
-// The parameter: whether the step may take its 256-bit paths.
-class FluidsReferenceTest : public ::testing::TestWithParam<bool> {
+// The parameters: whether the step may take its 256-bit paths, and the threads.
+class FluidsReferenceTest : public ::testing::TestWithParam<std::tuple<bool, int>> {
 protected:
     void SetUp() override {
-        if (GetParam() && !FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path here";
-        FluidsVectorWidth::allowWide(GetParam());
+        const bool wide = std::get<0>(GetParam());
+        if (wide && !FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path here";
+        FluidsVectorWidth::allowWide(wide);
         Quendal::ValueTweaker::mTweakables.clear();
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         std::srand(11);
@@ -303,7 +329,12 @@ protected:
         ASSERT_EQ(plain.mPairs.size(), mFluids->mPairCount) << "step " << step;
         for (unsigned i = 0; i < mFluids->mPairCount; ++i) {
             const Fluids::NeighborPair pair = mFluids->getPair(i);
-            const Pair& expected = plain.mPairs[i];
+            // getPair() turns each pair to start at its lower end.
+            Pair expected = plain.mPairs[i];
+            if (lower(expected.b, expected.a)) {
+                std::swap(expected.a, expected.b);
+                expected.direction = -expected.direction;
+            }
             ASSERT_EQ(expected.a, pair.a) << "step " << step << " pair " << i;
             ASSERT_EQ(expected.b, pair.b) << "step " << step << " pair " << i;
             ASSERT_TRUE(same(expected.distance, pair.distance)) << "step " << step << " pair " << i;
@@ -332,6 +363,8 @@ protected:
         }
     }
 
+    static int threads() { return std::get<1>(GetParam()); }
+
     AABB mBox;
     std::unique_ptr<Fluids> mFluids;
 };
@@ -342,7 +375,7 @@ TEST_P(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
     mBox = AABB(Vector2(0, 0), Vector2(30, 20));
     // A capacity that is no multiple of four, with the water filling it to
     // its last slots, which the loops over four slots leave to a tail.
-    mFluids.reset(new Fluids(183, mBox));
+    mFluids.reset(new Fluids(183, mBox, threads()));
     scatter(TK::FT_Water, 182, Vector2(1, 1), Vector2(14, 12), 2.0f);
     scatter(TK::FT_BlackOoze, 150, Vector2(10, 2), Vector2(28, 10), 2.0f);
     scatter(TK::FT_Steam, 120, Vector2(5, 8), Vector2(25, 19), 3.0f);
@@ -361,7 +394,7 @@ TEST_P(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
 // in the same place, and the particles not visited get no gravity.
 TEST_P(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
     mBox = AABB(Vector2(0, 0), Vector2(20, 20));
-    mFluids.reset(new Fluids(300, mBox));
+    mFluids.reset(new Fluids(300, mBox, threads()));
     scatter(TK::FT_Steam, 100, Vector2(6, 6), Vector2(10, 10), 0.5f);
     scatter(TK::FT_Water, 300, Vector2(5, 5), Vector2(11, 11), 0.5f);
     scatter(TK::FT_BlackOoze, 200, Vector2(6, 6), Vector2(12, 12), 0.5f);
@@ -369,7 +402,11 @@ TEST_P(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
     EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorWidths, FluidsReferenceTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+INSTANTIATE_TEST_SUITE_P(VectorWidthsAndThreads, FluidsReferenceTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Wide" : "Narrow") + "On" +
+                                    std::to_string(std::get<1>(info.param)) + "Threads";
+                         });
 
 }  // namespace

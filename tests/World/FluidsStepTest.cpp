@@ -83,9 +83,11 @@ TEST_F(FluidsStepTest, TwoWaterParticlesPushApartWithTheWorkedPressure) {
     EXPECT_FLOAT_EQ(0.0f, water.mVel[0].Y);
 }
 
-// A particle's pairs come in the order of its neighbour list (the block's
-// columns left to right, each column's cells top to bottom), not slot order.
-TEST_F(FluidsStepTest, PairsFollowTheNeighbourListOrder) {
+// Pairs come in layout order (columns left to right, each column's cells top
+// to bottom, each cell's list in order), each found from the end laid out
+// first: a particle meets its block's columns left to right, each top to
+// bottom, whatever the slots.
+TEST_F(FluidsStepTest, PairsFollowTheLayoutOrder) {
     mFluids.reset(new Fluids(20, AABB(Vector2(0, 0), Vector2(10, 10))));  // 4 x 4 cells, row 0 on top
     mFluids->mGravityDirection = Vector2(0, 0);
     const Vector2 centre(3.75f, 6.25f);  // the middle of cell (1, 1)
@@ -102,14 +104,20 @@ TEST_F(FluidsStepTest, PairsFollowTheNeighbourListOrder) {
     const Vector2 expected[] = {Vector2(-1.5f, 1.5f), Vector2(-1.5f, 0), Vector2(-1.5f, -1.5f),
                                 Vector2(0, 1.5f),     Vector2(0.5f, 0),  Vector2(0, -1.5f),
                                 Vector2(1.5f, 1.5f),  Vector2(1.5f, 0),  Vector2(1.5f, -1.5f)};
-    ASSERT_GE(mFluids->mPairCount, 9u);
+    // The neighbours also pair among themselves; the centre's pairs, in pair
+    // order, are those with each neighbour once.
+    std::vector<int> partners;
+    for (unsigned k = 0; k < mFluids->mPairCount; ++k) {
+        const Fluids::NeighborPair pair = mFluids->getPair(k);
+        if (pair.a == ParticleDescription(TK::FT_Water, 0)) partners.push_back(pair.b.index);
+        EXPECT_NE(ParticleDescription(TK::FT_Water, 0), pair.b) << "a pair turned away from its lower end";
+    }
+    ASSERT_EQ(9u, partners.size());
     for (int k = 0; k < 9; ++k) {
-        Fluids::NeighborPair pair = mFluids->getPair(k);
-        EXPECT_EQ(ParticleDescription(TK::FT_Water, 0), pair.a) << k;
         int slot = 0;
         for (int i = 0; i < 9; ++i)
             if (offsets[i] == expected[k]) slot = i + 1;
-        EXPECT_EQ(ParticleDescription(TK::FT_Water, slot), pair.b) << k;
+        EXPECT_EQ(slot, partners[k]) << k;
     }
 }
 

@@ -1,0 +1,169 @@
+// The fluid step on 1 to 4 threads: every count must give the same bits, step
+// after step, since a replay, a recorded proof of a level and two players'
+// machines all rely on one result. Three scenes, each large enough for the
+// step to hand its passes to the threads: three fluids mixed with contacts
+// reported, a pile far over the pair cap, and wide shallow pools.
+
+#include "World/Fluids.h"
+#include "World/FluidsVectorWidth.h"
+
+#include "Utilities/Callback.h"
+#include "Utilities/Logger.h"
+#include "Utilities/ValueTweaker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Tovik;
+using Quendal::AABB;
+using Quendal::FluidParticleSet;
+using Quendal::Vector2;
+
+namespace {
+
+const float kDt = TK::PhysicsUpdateRate;
+const int kSteps = 2000;
+
+struct Scene {
+    const char* name;
+    Vector2 box;
+    int capacity;
+    // Per fluid (steam, water, ooze): how many, and the area they start in.
+    int count[TK::NumFluidTypes];
+    Vector2 low[TK::NumFluidTypes];
+    Vector2 high[TK::NumFluidTypes];
+    float speed;
+};
+
+const Scene kScenes[] = {
+    {"mixed", Vector2(40, 30), 400, {200, 400, 300},
+     {Vector2(5, 15), Vector2(1, 1), Vector2(20, 1)}, {Vector2(35, 29), Vector2(20, 14), Vector2(39, 12)}, 3.0f},
+    {"over the cap", Vector2(20, 20), 400, {100, 400, 250},
+     {Vector2(6, 6), Vector2(5, 5), Vector2(6, 6)}, {Vector2(10, 10), Vector2(11, 11), Vector2(12, 12)}, 0.5f},
+    {"wide pools", Vector2(300, 20), 400, {400, 400, 400},
+     {Vector2(1, 10), Vector2(1, 1), Vector2(150, 1)}, {Vector2(299, 19), Vector2(149, 4), Vector2(299, 4)}, 1.0f},
+};
+
+// Counts the contacts reported and folds them into the run's hash.
+struct ContactSink {
+    uint64_t* hash;
+    void take(void* data) {
+        const auto* records = static_cast<std::vector<Fluids::FluidCollisionRecord>*>(data);
+        for (const Fluids::FluidCollisionRecord& r : *records) {
+            *hash = (*hash ^ static_cast<uint64_t>(r.a.fluid * 100000 + r.a.index)) * 1099511628211ull;
+            *hash = (*hash ^ static_cast<uint64_t>(r.b.fluid * 100000 + r.b.index)) * 1099511628211ull;
+        }
+    }
+};
+
+void mix(uint64_t& hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+}
+
+// A value in [lo, hi) from the C generator, so the scenes are the same everywhere.
+float uniform(float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(std::rand() % 10000) / 1e4f;
+}
+
+// The hash of every particle after each step of the scene on `threads` threads.
+std::vector<uint64_t> run(const Scene& scene, int threads, int* parallelSteps) {
+    Quendal::ValueTweaker::mTweakables.clear();
+    std::srand(7);
+    Fluids fluids(scene.capacity, AABB(Vector2(0, 0), scene.box), threads);
+    EXPECT_EQ(threads, fluids.threadCount());
+    for (int f = 0; f < TK::NumFluidTypes; ++f) {
+        for (int i = 0; i < scene.count[f]; ++i) {
+            const Vector2 pos(uniform(scene.low[f].X, scene.high[f].X), uniform(scene.low[f].Y, scene.high[f].Y));
+            const Vector2 vel(uniform(-scene.speed, scene.speed), uniform(-scene.speed, scene.speed));
+            const float temperature = (f == TK::FT_BlackOoze) ? static_cast<float>(i % 3 - 1) : 0.0f;
+            fluids.addParticle(f, TK::FluidDescriptions[f].mMass, pos, pos - vel * kDt, temperature);
+        }
+    }
+    uint64_t contacts = 1469598103934665603ull;
+    ContactSink sink{&contacts};
+    Fluids::CollisionBehavior* waterOoze = new Fluids::CollisionBehavior();
+    waterOoze->mCallback = Quendal::makeCallback(&sink, &ContactSink::take);
+    fluids.addCollisionBehavior(TK::FT_Water, TK::FT_BlackOoze, waterOoze);
+    Fluids::CollisionBehavior* steamOoze = new Fluids::CollisionBehavior();
+    steamOoze->mCallback = Quendal::makeCallback(&sink, &ContactSink::take);
+    fluids.addCollisionBehavior(TK::FT_Steam, TK::FT_BlackOoze, steamOoze);
+
+    std::vector<uint64_t> hashes;
+    hashes.reserve(kSteps);
+    *parallelSteps = 0;
+    for (int s = 0; s < kSteps; ++s) {
+        int live = 0;
+        for (const Fluid& fluid : fluids.mFluids) live += fluid.mParticles->mCount;
+        *parallelSteps += live >= Fluids::kParallelParticles;
+        fluids.updatePerFrame(kDt);
+        fluids.update(kDt);
+        for (int pass = 0; pass < 2; ++pass) {
+            fluids.applyParticleConstraints();
+            for (Fluid& fluid : fluids.mFluids) {
+                FluidParticleSet& set = *fluid.mParticles;
+                for (int i = 0; i <= set.mHighestIndex; ++i) {
+                    set.mPos[i].X = std::min(std::max(set.mPos[i].X, 0.1f), scene.box.X - 0.1f);
+                    set.mPos[i].Y = std::min(std::max(set.mPos[i].Y, 0.1f), scene.box.Y - 0.1f);
+                }
+            }
+        }
+        uint64_t hash = contacts;
+        mix(hash, &fluids.mPairCount, sizeof(fluids.mPairCount));
+        for (const Fluid& fluid : fluids.mFluids) {
+            const FluidParticleSet& set = *fluid.mParticles;
+            const size_t n = static_cast<size_t>(set.mHighestIndex + 1);
+            mix(hash, set.mAlive.data(), n * sizeof(set.mAlive[0]));
+            mix(hash, set.mPos.data(), n * sizeof(Vector2));
+            mix(hash, set.mOldPos.data(), n * sizeof(Vector2));
+            mix(hash, set.mDensity.data(), n * sizeof(float));
+            mix(hash, set.mNearDensity.data(), n * sizeof(float));
+            mix(hash, set.mSize.data(), n * sizeof(Vector2));
+        }
+        const int bubbles = fluids.mBubbles.mCount;
+        mix(hash, &bubbles, sizeof(bubbles));
+        hashes.push_back(hash);
+    }
+    return hashes;
+}
+
+class FluidsThreadsTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path here";
+        FluidsVectorWidth::allowWide(GetParam());
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+    }
+    void TearDown() override {
+        FluidsVectorWidth::allowWide(true);
+        Quendal::Logger::mMinimalSeverityToLog = 0;
+    }
+};
+
+TEST_P(FluidsThreadsTest, OneToFourThreadsGiveTheSameBitsEveryStep) {
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        int parallel = 0;
+        const std::vector<uint64_t> alone = run(scene, 1, &parallel);
+        // The scene must keep the threads busy for most of its steps.
+        EXPECT_GT(parallel, kSteps / 2);
+        for (int threads = 2; threads <= 4; ++threads) {
+            const std::vector<uint64_t> shared = run(scene, threads, &parallel);
+            ASSERT_EQ(alone.size(), shared.size());
+            const auto differ = std::mismatch(alone.begin(), alone.end(), shared.begin());
+            EXPECT_TRUE(differ.first == alone.end())
+                << threads << " threads: first different after step " << (differ.first - alone.begin()) + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, FluidsThreadsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+
+}  // namespace
