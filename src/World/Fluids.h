@@ -164,7 +164,9 @@ public:
     void update(float dt);
     // Once per frame: trails, bubble forces, ambient bubbles.
     void updatePerFrame(float dt);
-    // One pass of the minimum-spacing constraint over the last step's pairs.
+    // One pass of the minimum-spacing constraint over the last step's pairs:
+    // in pair order on a step's first pass, backwards on its second, and so
+    // on alternately.
     void applyParticleConstraints();
 
     // Pair i of the current step, i < mPairCount.
@@ -344,7 +346,7 @@ private:
     void _contactsAndSplashes();
     void _reportContact(CollisionBehavior* behavior, int stepA, int stepB);
     void _splash(int a, int stepA, int stepB);
-    void _constrainInOrder();
+    void _constrainInOrder(bool backwards);
     void _calculate_pair_forces(float dt);
     void _update_orphans(float dt);
     void _handleParticleCollisions();
@@ -397,6 +399,7 @@ private:
     FluidsWorkers mWorkers;
     std::vector<SearchPart> mParts;  // one per thread
     int mActiveParts = 0;            // the parts of this step's search
+    int mConstraintPass = 0;         // spacing passes since the last step
     // mBalancedKey[t] is the cell where part t of the next step's search
     // starts (for mBalancedParts parts).
     int mBalancedKey[FluidsWorkers::kMaxThreads] = {};

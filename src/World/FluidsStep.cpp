@@ -138,6 +138,7 @@ void Fluids::update(float dt) {
         Logger::printf("JDQ", Logger::SEV_ERROR, "Fluids::update: step of %f s ignored\n", static_cast<double>(dt));
         return;
     }
+    mConstraintPass = 0;
     _acceptTunedRadius();
     if (mH != mGridH) _rebuildGrid();
     _updateFluidGrid();
@@ -551,7 +552,8 @@ TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, const PairSink& o
 // spare lanes of the last group write into the padding or slots the next
 // pairs overwrite. The number of pairs found, stored or not.
 template <bool kUniformReach>
-TOVIK_WIDE_FUNCTION int searchPairsWide(const PairScan& s, const PairSink& out, int e, unsigned p, unsigned room) {
+TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(const PairScan& s, const PairSink& out,
+                                                                              int e, unsigned p, unsigned room) {
     const int self = s.laidId[e];
     const ForwardRuns runs = forwardRuns(s, e, self);
     const __m256 ax = _mm256_set1_ps(s.laidX[e]), ay = _mm256_set1_ps(s.laidY[e]);
@@ -606,7 +608,7 @@ TOVIK_WIDE_FUNCTION int searchPairsWide(const PairScan& s, const PairSink& out, 
 
 // Adds the weights of the count pairs from p on (all with first end self) to
 // both ends' densities, in pair order.
-inline void addDensities(float* density, float* nearDensity, const int* pairB, const float* pairQ, int self, unsigned p,
+inline __attribute__((always_inline)) void addDensities(float* density, float* nearDensity, const int* pairB, const float* pairQ, int self, unsigned p,
                          unsigned count) {
     // A's own sums stay in registers: no pair of its run has A as its other end.
     float selfDensity = density[self];
@@ -627,27 +629,23 @@ inline void addDensities(float* density, float* nearDensity, const int* pairB, c
 
 // The pairs of one part of the layout into its block of the pair arrays,
 // with their densities when it is the only part. It stops at the cap.
-template <bool kUniformReach>
-void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part, bool wide, bool densities,
-                unsigned cap, float* density, float* nearDensity) {
+// The search of one part with a given per-particle search: the pairs into the
+// part's block of the pair arrays, with their densities when it is the only
+// part. It stops at the cap. Search(e, p, room) returns the pairs found for
+// the particle laid at e, having stored the first room of them from p on.
+template <typename Search>
+inline __attribute__((always_inline)) void searchPartWith(Search search, const int* laidId, Fluids::SearchPart& part,
+                                                          const PairSink& sink, bool densities, unsigned cap,
+                                                          float* density, float* nearDensity) {
     unsigned stored = 0;
     int runs = 0;
     for (int e = part.firstLaid; e < part.endLaid; ++e) {
         const unsigned p = part.base + stored;
         const unsigned room = cap - stored;
-#if defined(TOVIK_FLUIDS_WIDE)
-        // The wide search stores the pairs as it finds them (up to the room
-        // left); the narrow one lists the candidates first.
-        const int count = wide ? searchPairsWide<kUniformReach>(scan, sink, e, p, room)
-                               : findCandidates<kUniformReach>(scan, sink.hits, e);
-#else
-        (void)wide;
-        const int count = findCandidates<kUniformReach>(scan, sink.hits, e);
-#endif
+        const int count = search(e, p, room);
         if (count == 0) continue;
         const unsigned kept = std::min(static_cast<unsigned>(count), room);
-        if (!wide) storeGeometry(scan, sink, e, static_cast<int>(kept), p);
-        if (densities) addDensities(density, nearDensity, sink.pairB, sink.pairQ, scan.laidId[e], p, kept);
+        if (densities) addDensities(density, nearDensity, sink.pairB, sink.pairQ, laidId[e], p, kept);
         part.runLaid[runs] = e;
         part.runStart[runs] = p;
         part.runFound[runs] = static_cast<unsigned>(count);
@@ -658,6 +656,57 @@ void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& 
     }
     part.runs = runs;
     part.stored = stored;
+}
+
+#if defined(TOVIK_FLUIDS_WIDE)
+// The wide search of a part in one function compiled for AVX2, so the search
+// of each particle is inlined and its constants stay in registers.
+template <bool kUniformReach>
+TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part,
+                                        bool densities, unsigned cap, float* density, float* nearDensity) {
+    // searchPartWith's loop, written out: a function for AVX2 cannot be
+    // inlined through one that is not.
+    unsigned stored = 0;
+    int runs = 0;
+    for (int e = part.firstLaid; e < part.endLaid; ++e) {
+        const unsigned p = part.base + stored;
+        const unsigned room = cap - stored;
+        const int count = searchPairsWide<kUniformReach>(scan, sink, e, p, room);
+        if (count == 0) continue;
+        const unsigned kept = std::min(static_cast<unsigned>(count), room);
+        if (densities) addDensities(density, nearDensity, sink.pairB, sink.pairQ, scan.laidId[e], p, kept);
+        part.runLaid[runs] = e;
+        part.runStart[runs] = p;
+        part.runFound[runs] = static_cast<unsigned>(count);
+        ++runs;
+        stored += kept;
+        if (static_cast<unsigned>(count) > room) break;
+    }
+    part.runs = runs;
+    part.stored = stored;
+}
+#endif
+
+template <bool kUniformReach>
+void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part, bool wide, bool densities,
+                unsigned cap, float* density, float* nearDensity) {
+#if defined(TOVIK_FLUIDS_WIDE)
+    // The wide search stores the pairs as it finds them (up to the room
+    // left); the narrow one lists the candidates first.
+    if (wide) {
+        searchPartWide<kUniformReach>(scan, sink, part, densities, cap, density, nearDensity);
+        return;
+    }
+#else
+    (void)wide;
+#endif
+    searchPartWith(
+        [&](int e, unsigned p, unsigned room) {
+            const int count = findCandidates<kUniformReach>(scan, sink.hits, e);
+            storeGeometry(scan, sink, e, static_cast<int>(std::min(static_cast<unsigned>(count), room)), p);
+            return count;
+        },
+        scan.laidId, part, sink, densities, cap, density, nearDensity);
 }
 
 }  // namespace
@@ -1211,7 +1260,11 @@ void Fluids::applyParticleConstraints() {
         std::copy_n(set.mPos.begin(), mStepSlots[f], mStepPos.begin() + first);
         std::copy_n(set.mMass.begin(), mStepSlots[f], mStepMass.begin() + first);
     }
-    _constrainInOrder();
+    // The pair list runs through the fluid in space, column by column, and a
+    // sweep in one direction pushes the fluid that way a little every time
+    // (a column released in a box never settles): every second pass of a
+    // step sweeps the list backwards.
+    _constrainInOrder(mConstraintPass++ % 2 == 1);
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         FluidParticleSet& set = *mFluids[f].mParticles;
         std::copy_n(mStepPos.begin() + _stepId(f, 0), mStepSlots[f], set.mPos.begin());
@@ -1229,35 +1282,45 @@ void Fluids::applyParticleConstraints() {
 // (and the skipped pairs) beside it from A's moved position: the corrections
 // form one chain through A's position, and the extra tests and the loop over
 // the forecast cost more than the branches they spare.
-void Fluids::_constrainInOrder() {
+void Fluids::_constrainInOrder(bool backwards) {
     Vector2* pos = mStepPos.data();
     const float* mass = mStepMass.data();
     const int* pairB = mPairB.get();
     const float limitSquared = mConstraintDistanceSquared;
     const float limit = mConstraintDistance;
-    for (unsigned run = 0; run < mRunCount; ++run) {
-        // No pair of a run has its first particle as the other end, so that
-        // particle's position can stay in registers through the run.
+    // One correction, from the positions the earlier ones left.
+    auto correct = [&](Vector2& posA, float massA, int other) {
+        Vector2 posB = pos[other];
+        const Vector2 d = posB - posA;
+        const float d2 = d.X * d.X + d.Y * d.Y;
+        if (!(d2 < limitSquared)) return;
+        const float r = fastSqrt(d2);
+        const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
+        const float massB = mass[other];
+        const float w = massB / (massA + massB);
+        const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
+        // Old positions stay: the push also becomes next step's velocity.
+        posA -= n * c * w;
+        posB += n * c * (1.0f - w);
+        pos[other] = posB;
+    };
+    // No pair of a run has its first particle as the other end, so that
+    // particle's position can stay in registers through the run.
+    if (!backwards) {
+        for (unsigned run = 0; run < mRunCount; ++run) {
+            const int self = mRunSelf[run];
+            Vector2 posA = pos[self];
+            const float massA = mass[self];
+            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) correct(posA, massA, pairB[p]);
+            pos[self] = posA;
+        }
+        return;
+    }
+    for (unsigned run = mRunCount; run-- > 0;) {
         const int self = mRunSelf[run];
         Vector2 posA = pos[self];
         const float massA = mass[self];
-        const unsigned end = mRunEnd[run];
-        for (unsigned p = mRunStart[run]; p < end; ++p) {
-            const int other = pairB[p];
-            Vector2 posB = pos[other];
-            const Vector2 d = posB - posA;
-            const float d2 = d.X * d.X + d.Y * d.Y;
-            if (!(d2 < limitSquared)) continue;
-            const float r = fastSqrt(d2);
-            const Vector2 n = (r > 1e-8f) ? d * (1.0f / r) : d;
-            const float massB = mass[other];
-            const float w = massB / (massA + massB);
-            const float c = (limit - r) * TK::CONSTRAINT_RESOLUTION_FACTOR;
-            // Old positions stay: the push also becomes next step's velocity.
-            posA -= n * c * w;
-            posB += n * c * (1.0f - w);
-            pos[other] = posB;
-        }
+        for (unsigned p = mRunEnd[run]; p-- > mRunStart[run];) correct(posA, massA, pairB[p]);
         pos[self] = posA;
     }
 }

@@ -99,10 +99,13 @@ public:
         integrate(dt);
     }
 
-    // One spacing pass over the step's pairs.
-    void constrain() {
+    // One spacing pass over the step's pairs: forwards on a step's first
+    // pass, backwards on its second.
+    void constrain(bool backwards) {
         const float limit = mFluids.mConstraintDistance;
-        for (const Pair& pair : mPairs) {
+        std::vector<Pair> order = mPairs;
+        if (backwards) std::reverse(order.begin(), order.end());
+        for (const Pair& pair : order) {
             Particle& a = at(pair.a);
             Particle& b = at(pair.b);
             const Vector2 d = b.pos - a.pos;
@@ -317,7 +320,7 @@ protected:
                     for (int i = 0; i <= plain.mHighest[f]; ++i) plain.mParticles[f][i].pos = set.mPos[i];
                 }
                 mFluids->applyParticleConstraints();
-                plain.constrain();
+                plain.constrain(pass == 1);
                 compareParticles(plain, s, true);
                 if (HasFatalFailure()) return;
                 walls();
