@@ -177,6 +177,16 @@ int particlesInTerrain(World& world) {
             const Quendal::Vector2& p = set.mPos[size_t(i)];
             // A drop thrown out of the level is in no cell (the lookup would clamp it into the border).
             if (p.X < bounds.Min.X || p.X > bounds.Max.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y) continue;
+            // A cell of the terrain's outline is partly open: a particle
+            // there is inside only on the solid side of its segment.
+            const GridCell c = world.mGrid->getCellForPos(p);
+            const World::MaterialInfo& m = world.mMaterialGrid->mData[c.X + c.Y * world.mMaterialGrid->mWidth];
+            if (m.mCollisionStatus == World::CS_EDGE) {
+                Quendal::Vector2 u = m.mSegmentEnd - m.mSegmentStart;
+                if (u.length() > 1e-8f) u = u / u.length();
+                inside += (p - m.mSegmentStart).dot(Quendal::Vector2(-u.Y, u.X)) < 0.0f;
+                continue;
+            }
             inside += world.getMaterialForPosition(p) != TK::MT_Empty;
         }
     }
