@@ -14,8 +14,10 @@ namespace Tovik {
 
 namespace {
 
-// About 20 to 60 microseconds of polling, depending on the processor's pause.
-const int kSpins = 20000;
+// A few to a few tens of microseconds of polling, depending on the processor's
+// pause: longer than the gaps between the passes of a step, short enough that
+// a machine with more threads than cores loses little to it.
+const int kSpins = 4000;
 
 inline void relax() {
 #if defined(__SSE2__)
@@ -34,8 +36,11 @@ int FluidsWorkers::defaultCount() {
                                 "TOVIK_FLUID_THREADS=\"%s\" is not a count from 1 to %d; ignored\n", forced,
                                 kMaxThreads);
     }
-    const unsigned processors = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(processors, 1u, 4u));
+    // Measured on the build machine, handing the passes to a second thread
+    // costs more (mostly moving the pairs between the cores' caches) than it
+    // saves at up to 4,800 particles, so the step stays on one thread unless
+    // asked.
+    return 1;
 }
 
 FluidsWorkers::FluidsWorkers(int count) : mCount(std::clamp(count, 1, kMaxThreads)) {

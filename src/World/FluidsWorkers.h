@@ -22,7 +22,7 @@ namespace Tovik {
 class FluidsWorkers {
 public:
     // The count a new pool takes: TOVIK_FLUID_THREADS when it holds a whole
-    // number from 1 to kMaxThreads, else the processor's threads capped at 4.
+    // number from 1 to kMaxThreads, else 1.
     static int defaultCount();
     static constexpr int kMaxThreads = 16;
 

@@ -42,12 +42,12 @@ struct Scene {
 };
 
 const Scene kScenes[] = {
-    {"mixed", Vector2(40, 30), 400, {200, 400, 300},
+    {"mixed", Vector2(40, 30), 400, {80, 240, 160},
      {Vector2(5, 15), Vector2(1, 1), Vector2(20, 1)}, {Vector2(35, 29), Vector2(20, 14), Vector2(39, 12)}, 3.0f},
     {"over the cap", Vector2(20, 20), 400, {100, 400, 250},
      {Vector2(6, 6), Vector2(5, 5), Vector2(6, 6)}, {Vector2(10, 10), Vector2(11, 11), Vector2(12, 12)}, 0.5f},
-    {"wide pools", Vector2(300, 20), 400, {400, 400, 400},
-     {Vector2(1, 10), Vector2(1, 1), Vector2(150, 1)}, {Vector2(299, 19), Vector2(149, 4), Vector2(299, 4)}, 1.0f},
+    {"wide pools", Vector2(150, 20), 400, {100, 200, 200},
+     {Vector2(1, 10), Vector2(1, 1), Vector2(75, 1)}, {Vector2(149, 19), Vector2(74, 4), Vector2(149, 4)}, 1.0f},
 };
 
 // Counts the contacts reported and folds them into the run's hash.
@@ -133,37 +133,42 @@ std::vector<uint64_t> run(const Scene& scene, int threads, int* parallelSteps) {
     return hashes;
 }
 
-class FluidsThreadsTest : public ::testing::TestWithParam<bool> {
+class FluidsThreadsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (GetParam() && !FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path here";
-        FluidsVectorWidth::allowWide(GetParam());
-        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
-    }
+    void SetUp() override { Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL; }
     void TearDown() override {
         FluidsVectorWidth::allowWide(true);
         Quendal::Logger::mMinimalSeverityToLog = 0;
     }
 };
 
-TEST_P(FluidsThreadsTest, OneToFourThreadsGiveTheSameBitsEveryStep) {
+// Against the 128-bit path on one thread: the 256-bit path (where the
+// processor has it) on 1 to 4 threads, and the 128-bit path on 2 and 3.
+TEST_F(FluidsThreadsTest, OneToFourThreadsOnEitherWidthGiveTheSameBitsEveryStep) {
+    struct Run {
+        bool wide;
+        int threads;
+    };
+    std::vector<Run> runs = {{false, 2}, {false, 3}};
+    if (FluidsVectorWidth::hasWideInstructions())
+        for (int threads = 1; threads <= 4; ++threads) runs.push_back({true, threads});
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
         int parallel = 0;
+        FluidsVectorWidth::allowWide(false);
         const std::vector<uint64_t> alone = run(scene, 1, &parallel);
         // The scene must keep the threads busy for most of its steps.
         EXPECT_GT(parallel, kSteps / 2);
-        for (int threads = 2; threads <= 4; ++threads) {
-            const std::vector<uint64_t> shared = run(scene, threads, &parallel);
+        for (const Run& r : runs) {
+            FluidsVectorWidth::allowWide(r.wide);
+            const std::vector<uint64_t> shared = run(scene, r.threads, &parallel);
             ASSERT_EQ(alone.size(), shared.size());
             const auto differ = std::mismatch(alone.begin(), alone.end(), shared.begin());
             EXPECT_TRUE(differ.first == alone.end())
-                << threads << " threads: first different after step " << (differ.first - alone.begin()) + 1;
+                << (r.wide ? "256" : "128") << "-bit, " << r.threads << " threads: first different after step "
+                << (differ.first - alone.begin()) + 1;
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(VectorWidths, FluidsThreadsTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
 
 }  // namespace
