@@ -276,8 +276,9 @@ void Fluids::_initStepArrays() {
     mRunLaid.assign(n, 0);
     mRunStart.assign(n, 0);
     mRunEnd.assign(n, 0);
-    mRunOfId.assign(n, -1);
-    mLaidOf.assign(n, -1);
+    mLaidDensity.assign(n, 0.0f);
+    mLaidNearDensity.assign(n, 0.0f);
+    mLaidForce.assign(n, Vector2());
     mReported.assign(n, 0);
     // A block of the pair arrays per part, each padded: the pair passes write
     // and read them in groups of kLanes.
@@ -289,10 +290,7 @@ void Fluids::_initStepArrays() {
     mPairDistance.reset(new float[pairs]());
     mPairQ.reset(new float[pairs]());
     mPairDirection.reset(new Vector2[pairs]);
-    if (parts > 1) {
-        mPairTermFirst.reset(new Vector2[pairs]);
-        mPairTermOther.reset(new Vector2[pairs]);
-    }
+    mPairBLaid.reset(new int[pairs]());
     mParts.resize(static_cast<size_t>(parts));
     for (int t = 0; t < parts; ++t) {
         SearchPart& part = mParts[t];
@@ -301,10 +299,7 @@ void Fluids::_initStepArrays() {
         part.runStart.assign(n, 0);
         part.runFound.assign(n, 0);
         part.hits.assign(n + kLanes, 0);
-        if (parts > 1) {
-            part.incomingStart.assign(n + 1, 0);
-            part.incoming.assign(block, 0);
-        }
+        if (parts > 1) part.spill.assign(block, 0);
     }
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         mStepSlots[f] = 0;

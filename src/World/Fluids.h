@@ -17,7 +17,6 @@
 #include "World/IndexGrid.h"
 #include "World/ParticleDescription.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -185,9 +184,7 @@ public:
     std::unique_ptr<float[]> mPairDistance;
     std::unique_ptr<float[]> mPairQ;
     std::unique_ptr<Quendal::Vector2[]> mPairDirection;
-    // With several parts: what each pair adds to its first and other end's force.
-    std::unique_ptr<Quendal::Vector2[]> mPairTermFirst;
-    std::unique_ptr<Quendal::Vector2[]> mPairTermOther;
+    std::unique_ptr<int[]> mPairBLaid;  // b's layout index
     unsigned mPairCount;
     unsigned mMaxPairs;
 
@@ -200,16 +197,18 @@ public:
         unsigned stored = 0;       // pairs stored in its block
         unsigned keptEnd = 0;      // one past its last pair in the pair list (an array index)
         unsigned globalStart = 0;  // where its pairs start in the pair list
+        int firstColumnEnd = 0;    // one past its first column's layout indices
+        unsigned firstRun = 0;     // its runs in the pair list
+        unsigned endRun = 0;
         int runs = 0;
         std::vector<int> runLaid;        // per run: the layout index of its first end,
         std::vector<unsigned> runStart;  // its first pair (array index)
         std::vector<unsigned> runFound;  // and the pairs found, stored or not
         std::vector<int> hits;           // the narrow search's candidates
-        // With several parts: its pairs by other end (step id), in pair
-        // order; id's are incoming[incomingStart[id - 1] (0 for id 0) ..
-        // incomingStart[id] - 1].
-        std::vector<int> incomingStart;
-        std::vector<unsigned> incoming;
+        // Its pairs whose other end is in the next part's first column, in
+        // pair order (array indices).
+        std::vector<unsigned> spill;
+        unsigned spilled = 0;
     };
 
     // Threads sharing the step.
@@ -324,25 +323,11 @@ private:
     void _clearLayout();
     void _scatterStep();
     void _calculate_densities();
+    int _splitLayout();
     void _searchPairs(int parts);
-    void _indexIncoming(SearchPart& part);
     void _joinParts(int parts, int laid);
     void _balanceParts(int parts, int laid);
-    void _applyGravity(int parts);
-    // Calls f(step id, layout index) for each listed particle whose sums part
-    // t of parts gathers: blocks of kGatherBlock ids dealt out in turn, so no
-    // two threads write to one cache line and each gets a share of every fluid.
-    template <typename F>
-    void _forOwnedIds(int t, int parts, F&& f) const {
-        const int n = mCapacity * TK::NumFluidTypes;
-        for (int block = t * kGatherBlock; block < n; block += parts * kGatherBlock) {
-            const int end = std::min(block + kGatherBlock, n);
-            for (int id = block; id < end; ++id)
-                if (mLaidOf[id] >= 0) f(id, mLaidOf[id]);
-        }
-    }
-    static constexpr int kGatherBlock = 64;
-    void _gatherDensities(int part);
+    void _finishDensities();
     void _contactsAndSplashes();
     void _reportContact(CollisionBehavior* behavior, int stepA, int stepB);
     void _splash(int a, int stepA, int stepB);
@@ -375,7 +360,10 @@ private:
     std::vector<float> mLaidX;
     std::vector<float> mLaidY;
     std::vector<int> mLaidId;
-    std::vector<int> mLaidOf;  // per step id: its layout index, -1 when not laid out
+    // The step's sums by layout index: the parts write to their own ranges.
+    std::vector<float> mLaidDensity;
+    std::vector<float> mLaidNearDensity;
+    std::vector<Quendal::Vector2> mLaidForce;
     std::vector<int> mLaidFlags;      // which side of the steam rule it is on
     std::vector<float> mLaidReach;    // its fluid's radius squared
     int mLaidCount = 0;
@@ -390,9 +378,9 @@ private:
     std::vector<int> mRunLaid;
     std::vector<unsigned> mRunStart;
     std::vector<unsigned> mRunEnd;
-    std::vector<int> mRunOfId;  // per step id: its run, -1 when it has none
     unsigned mRunCount = 0;
     int mCutLaid = -1;  // the last particle the search visited (layout index)
+    bool mPairsCut = false;  // the pair cap cut this step's search short
     static constexpr int kLanes = 8;  // pairs per widest vector; the pair arrays are padded by as many
     int mStepSlots[TK::NumFluidTypes];  // slots of each fluid the step's pairs can name
     std::vector<uint8_t> mReported;      // per step id: reported a contact this step
@@ -400,8 +388,8 @@ private:
     std::vector<SearchPart> mParts;  // one per thread
     int mActiveParts = 0;            // the parts of this step's search
     int mConstraintPass = 0;         // spacing passes since the last step
-    // mBalancedKey[t] is the cell where part t of the next step's search
-    // starts (for mBalancedParts parts).
+    // mBalancedKey[t] is the first cell of the column where part t of the
+    // next step starts (for mBalancedParts parts).
     int mBalancedKey[FluidsWorkers::kMaxThreads] = {};
     int mBalancedParts = 0;
     int mLaidKeyFrom = 0;  // the cells the layout covers

@@ -264,7 +264,6 @@ bool Fluids::_layOutCells() {
             mLaidX[e] = mStepPos[id].X;
             mLaidY[e] = mStepPos[id].Y;
             mLaidId[e] = id;
-            mLaidOf[id] = e;
             const bool coldOoze = d.fluid == TK::FT_BlackOoze && mStepTemperature[id] < 0.0f;
             mLaidFlags[e] = d.fluid == TK::FT_Steam ? kIsSteam : (coldOoze ? 0 : kShunsSteam);
             mLaidReach[e] = mFluids[d.fluid].mHSquared;
@@ -325,6 +324,7 @@ struct PairScan {
 struct PairSink {
     int* pairA;
     int* pairB;
+    int* pairBLaid;  // the other end's layout index
     float* pairDistance;
     float* pairQ;
     Vector2* pairDirection;
@@ -451,6 +451,7 @@ inline void storeGeometry(const PairScan& s, const PairSink& out, int e, int cou
         _mm_storeu_ps(pairDirection + 2 * k + 4, _mm_unpackhi_ps(nx, ny));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pairA + k), vSelf);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pairB + k), _mm_setr_epi32(id[c[0]], id[c[1]], id[c[2]], id[c[3]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.pairBLaid + p + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
     }
 #else
     for (int k = 0; k < count; ++k) {
@@ -458,6 +459,7 @@ inline void storeGeometry(const PairScan& s, const PairSink& out, int e, int cou
         const float r = fastSqrt(d.X * d.X + d.Y * d.Y);
         out.pairA[p + k] = self;
         pairB[k] = s.laidId[hits[k]];
+        out.pairBLaid[p + k] = hits[k];
         out.pairDistance[p + k] = r;
         pairQ[k] = 1.0f - r / s.h;
         out.pairDirection[p + k] = (r > 1e-8f) ? d * (1.0f / r) : d;
@@ -518,6 +520,7 @@ struct WidePending {
     __m256 dx;
     __m256 dy;
     __m256i id;
+    __m256i laid;
     int count;
 };
 
@@ -540,6 +543,7 @@ TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, const PairSink& o
     _mm256_storeu_ps(direction + 8, _mm256_permute2f128_ps(low, high, 0x31));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.pairA + p), self);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.pairB + p), w.id);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.pairBLaid + p), w.laid);
 }
 
 // The search of the particle laid at e eight candidates at a time, in the
@@ -561,7 +565,7 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
     const __m256i vSelf = _mm256_set1_epi32(self);
     const __m256i vRule = _mm256_set1_epi32(steamRuleMask(s.laidFlags[e]));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    WidePending w = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_si256(), 0};
+    WidePending w = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_si256(), _mm256_setzero_si256(), 0};
     unsigned stored = 0;
     for (int r = 0; r < 2; ++r) {
         const int end = runs.end[r];
@@ -588,16 +592,18 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
             const __m256 movedX = _mm256_permutevar8x32_ps(dx, order);
             const __m256 movedY = _mm256_permutevar8x32_ps(dy, order);
             const __m256i movedId = _mm256_permutevar8x32_epi32(id, order);
+            const __m256i movedLaid = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_set1_epi32(c), lanes), order);
             const __m256i waiting = loadLanes(kLowLanes[w.count]);
             w.dx = _mm256_blendv_ps(movedX, w.dx, _mm256_castsi256_ps(waiting));
             w.dy = _mm256_blendv_ps(movedY, w.dy, _mm256_castsi256_ps(waiting));
             w.id = _mm256_blendv_epi8(movedId, w.id, waiting);
+            w.laid = _mm256_blendv_epi8(movedLaid, w.laid, waiting);
             w.count += _mm_popcnt_u32(mask);
             if (w.count >= 8) {
                 if (stored < room) storePairs8(s, out, vSelf, w, p + stored);
                 stored += 8;
                 w.count -= 8;
-                w = WidePending{movedX, movedY, movedId, w.count};
+                w = WidePending{movedX, movedY, movedId, movedLaid, w.count};
             }
         }
     }
@@ -606,37 +612,58 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
 }
 #endif
 
-// Adds the weights of the count pairs from p on (all with first end self) to
+// Where a part's search adds its densities, by layout index. A part after the
+// first leaves out every term of a particle in its first column (layout
+// indices up to deferEnd): the part before it also adds to those, and comes
+// first in pair order, so they wait for the second pass. Pairs whose other
+// end is in the next part's first column (from spillBegin) are listed for
+// that part's second pass instead.
+struct DensitySink {
+    float* density;
+    float* nearDensity;
+    int deferEnd;
+    int spillBegin;
+    unsigned* spill;
+    unsigned spilled;
+};
+
+// Adds the weights of the count pairs from p on (all with first end e) to
 // both ends' densities, in pair order.
-inline __attribute__((always_inline)) void addDensities(float* density, float* nearDensity, const int* pairB, const float* pairQ, int self, unsigned p,
-                         unsigned count) {
+inline __attribute__((always_inline)) void addDensities(DensitySink& out, const int* pairBLaid, const float* pairQ,
+                                                        int e, unsigned p, unsigned count) {
+    float* density = out.density;
+    float* nearDensity = out.nearDensity;
     // A's own sums stay in registers: no pair of its run has A as its other end.
-    float selfDensity = density[self];
-    float selfNearDensity = nearDensity[self];
+    float selfDensity = density[e];
+    float selfNearDensity = nearDensity[e];
     for (unsigned k = p; k < p + count; ++k) {
         const float q = pairQ[k];
         const float q2 = q * q;
         const float q3 = q2 * q;
-        const int other = pairB[k];
+        const int other = pairBLaid[k];
         selfDensity += q2;
         selfNearDensity += q3;
-        density[other] += q2;
-        nearDensity[other] += q3;
+        if (other >= out.spillBegin) {
+            out.spill[out.spilled++] = k;
+        } else if (other >= out.deferEnd) {
+            density[other] += q2;
+            nearDensity[other] += q3;
+        }
     }
-    density[self] = selfDensity;
-    nearDensity[self] = selfNearDensity;
+    if (e >= out.deferEnd) {
+        density[e] = selfDensity;
+        nearDensity[e] = selfNearDensity;
+    }
 }
 
-// The pairs of one part of the layout into its block of the pair arrays,
-// with their densities when it is the only part. It stops at the cap.
 // The search of one part with a given per-particle search: the pairs into the
-// part's block of the pair arrays, with their densities when it is the only
-// part. It stops at the cap. Search(e, p, room) returns the pairs found for
-// the particle laid at e, having stored the first room of them from p on.
+// part's block of the pair arrays and their densities. It stops at the cap.
+// Search(e, p, room) returns the pairs found for the particle laid at e,
+// having stored the first room of them from p on.
 template <typename Search>
-inline __attribute__((always_inline)) void searchPartWith(Search search, const int* laidId, Fluids::SearchPart& part,
-                                                          const PairSink& sink, bool densities, unsigned cap,
-                                                          float* density, float* nearDensity) {
+inline __attribute__((always_inline)) void searchPartWith(Search search, const PairSink& sink,
+                                                          Fluids::SearchPart& part, DensitySink& densities,
+                                                          unsigned cap) {
     unsigned stored = 0;
     int runs = 0;
     for (int e = part.firstLaid; e < part.endLaid; ++e) {
@@ -645,7 +672,7 @@ inline __attribute__((always_inline)) void searchPartWith(Search search, const i
         const int count = search(e, p, room);
         if (count == 0) continue;
         const unsigned kept = std::min(static_cast<unsigned>(count), room);
-        if (densities) addDensities(density, nearDensity, sink.pairB, sink.pairQ, laidId[e], p, kept);
+        addDensities(densities, sink.pairBLaid, sink.pairQ, e, p, kept);
         part.runLaid[runs] = e;
         part.runStart[runs] = p;
         part.runFound[runs] = static_cast<unsigned>(count);
@@ -659,11 +686,9 @@ inline __attribute__((always_inline)) void searchPartWith(Search search, const i
 }
 
 #if defined(TOVIK_FLUIDS_WIDE)
-// The wide search of a part in one function compiled for AVX2, so the search
-// of each particle is inlined and its constants stay in registers.
 template <bool kUniformReach>
 TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part,
-                                        bool densities, unsigned cap, float* density, float* nearDensity) {
+                                        DensitySink& densities, unsigned cap) {
     // searchPartWith's loop, written out: a function for AVX2 cannot be
     // inlined through one that is not.
     unsigned stored = 0;
@@ -674,7 +699,7 @@ TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& si
         const int count = searchPairsWide<kUniformReach>(scan, sink, e, p, room);
         if (count == 0) continue;
         const unsigned kept = std::min(static_cast<unsigned>(count), room);
-        if (densities) addDensities(density, nearDensity, sink.pairB, sink.pairQ, scan.laidId[e], p, kept);
+        addDensities(densities, sink.pairBLaid, sink.pairQ, e, p, kept);
         part.runLaid[runs] = e;
         part.runStart[runs] = p;
         part.runFound[runs] = static_cast<unsigned>(count);
@@ -688,13 +713,13 @@ TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& si
 #endif
 
 template <bool kUniformReach>
-void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part, bool wide, bool densities,
-                unsigned cap, float* density, float* nearDensity) {
+void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part, bool wide,
+                DensitySink& densities, unsigned cap) {
 #if defined(TOVIK_FLUIDS_WIDE)
     // The wide search stores the pairs as it finds them (up to the room
     // left); the narrow one lists the candidates first.
     if (wide) {
-        searchPartWide<kUniformReach>(scan, sink, part, densities, cap, density, nearDensity);
+        searchPartWide<kUniformReach>(scan, sink, part, densities, cap);
         return;
     }
 #else
@@ -706,16 +731,12 @@ void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& 
             storeGeometry(scan, sink, e, static_cast<int>(std::min(static_cast<unsigned>(count), room)), p);
             return count;
         },
-        scan.laidId, part, sink, densities, cap, density, nearDensity);
+        sink, part, densities, cap);
 }
 
 }  // namespace
 
 void Fluids::_calculate_densities() {
-    // The last step's particle-to-layout and particle-to-run maps, which its
-    // force pass still read.
-    for (int e = 0; e < mLaidCount; ++e) mLaidOf[mLaidId[e]] = -1;
-    for (unsigned run = 0; run < mRunCount; ++run) mRunOfId[mRunSelf[run]] = -1;
     mLaidCount = 0;
     _gatherStep();
     mPairCount = 0;
@@ -725,12 +746,46 @@ void Fluids::_calculate_densities() {
     // Without a layout (lists changed behind the fluids' back) no particle
     // is visited.
     if (_layOutCells()) {
-        const int parts = mLaidCount >= kParallelParticles ? mWorkers.count() : 1;
-        _searchPairs(parts);
-        _applyGravity(parts);
+        _searchPairs(_splitLayout());
+        _finishDensities();
         _contactsAndSplashes();
     }
     _clearLayout();
+}
+
+int Fluids::_splitLayout() {
+    // Parts start at columns: a pair's other end lies in its first end's
+    // column or the next, so only a part's first column also takes terms
+    // from the part before it. Where the parts start does not change the
+    // pair list, only how evenly the threads share it: the columns where the
+    // last step's pairs split evenly, or else equal numbers of particles.
+    const int laid = mLaidCount;
+    const int rows = mGrid->mRows;
+    const int wanted = laid >= kParallelParticles ? mWorkers.count() : 1;
+    int parts = 0;
+    for (int t = 0; t < wanted; ++t) {
+        int first = 0;
+        if (t > 0) {
+            int key;
+            if (mBalancedParts == wanted) {
+                key = std::clamp(mBalancedKey[t], mLaidKeyFrom, mLaidKeyTo);
+            } else {
+                const int e = static_cast<int>(static_cast<long long>(laid) * t / wanted);
+                key = mStepColumn[mLaidId[e]] * rows;
+            }
+            first = mCellStart[key];
+            if (first <= mParts[parts - 1].firstLaid || first >= laid) continue;
+        }
+        SearchPart& part = mParts[parts++];
+        part.firstLaid = first;
+        part.firstColumnEnd = first;
+        if (t > 0) {
+            const int column = mStepColumn[mLaidId[first]];
+            part.firstColumnEnd = mCellStart[std::min((column + 1) * rows, mLaidKeyTo)];
+        }
+    }
+    for (int t = 0; t < parts; ++t) mParts[t].endLaid = t + 1 < parts ? mParts[t + 1].firstLaid : laid;
+    return parts;
 }
 
 void Fluids::_searchPairs(int parts) {
@@ -748,34 +803,23 @@ void Fluids::_searchPairs(int parts) {
     const bool wide = false;
 #endif
     mActiveParts = parts;
-    // Where the parts start does not change the pair list, only how evenly
-    // the threads share it: the cells where the last step's pairs split
-    // evenly, or else equal numbers of particles.
-    for (int t = 0; t < parts; ++t) {
-        SearchPart& part = mParts[t];
-        if (t == 0) {
-            part.firstLaid = 0;
-        } else if (mBalancedParts == parts) {
-            const int key = std::clamp(mBalancedKey[t], mLaidKeyFrom, mLaidKeyTo);
-            part.firstLaid = std::max(mCellStart[key], mParts[t - 1].firstLaid);
-        } else {
-            part.firstLaid = static_cast<int>(static_cast<long long>(laid) * t / parts);
-        }
-    }
-    for (int t = 0; t < parts; ++t) mParts[t].endLaid = t + 1 < parts ? mParts[t + 1].firstLaid : laid;
-    // One part adds the densities as it goes; several gather them later.
-    const bool densities = parts == 1;
+    // The pool runs every thread; parts past the layout's (fewer columns
+    // than threads) have nothing to do.
     auto search = [&](int t) {
+        if (t >= parts) return;
         SearchPart& part = mParts[t];
-        const PairSink sink = {mPairA.get(), mPairB.get(), mPairDistance.get(), mPairQ.get(), mPairDirection.get(),
-                               part.hits.data()};
+        std::fill(mLaidDensity.begin() + part.firstLaid, mLaidDensity.begin() + part.endLaid, 0.0f);
+        std::fill(mLaidNearDensity.begin() + part.firstLaid, mLaidNearDensity.begin() + part.endLaid, 0.0f);
+        const PairSink sink = {mPairA.get(), mPairB.get(), mPairBLaid.get(), mPairDistance.get(), mPairQ.get(),
+                               mPairDirection.get(), part.hits.data()};
+        DensitySink densities = {mLaidDensity.data(), mLaidNearDensity.data(), part.firstColumnEnd, part.endLaid,
+                                 part.spill.data(), 0};
+        if (t + 1 == parts) densities.spillBegin = laid;
         if (uniform)
-            searchPart<true>(scan, sink, part, wide, densities, mMaxPairs, mStepDensity.data(),
-                             mStepNearDensity.data());
+            searchPart<true>(scan, sink, part, wide, densities, mMaxPairs);
         else
-            searchPart<false>(scan, sink, part, wide, densities, mMaxPairs, mStepDensity.data(),
-                              mStepNearDensity.data());
-        if (!densities) _indexIncoming(part);
+            searchPart<false>(scan, sink, part, wide, densities, mMaxPairs);
+        part.spilled = densities.spilled;
     };
     if (parts == 1)
         search(0);
@@ -784,54 +828,38 @@ void Fluids::_searchPairs(int parts) {
     _joinParts(parts, laid);
 }
 
-void Fluids::_indexIncoming(SearchPart& part) {
-    // The part's pairs by their other end, in pair order: a counting sort.
-    int* start = part.incomingStart.data();
-    const int ids = mCapacity * TK::NumFluidTypes;
-    std::fill_n(start, ids + 1, 0);
-    const int* pairB = mPairB.get();
-    const unsigned first = part.base, end = part.base + part.stored;
-    for (unsigned p = first; p < end; ++p) ++start[pairB[p] + 1];
-    for (int id = 0; id < ids; ++id) start[id + 1] += start[id];
-    // start[id] now marks where id's list begins; filling moves it to where
-    // the next list begins, and the lists are read as [start[id - 1], start[id]).
-    unsigned* incoming = part.incoming.data();
-    for (unsigned p = first; p < end; ++p) incoming[start[pairB[p]]++] = p;
-}
-
 void Fluids::_joinParts(int parts, int laid) {
     // The pair list: the parts' pairs in part order, up to the cap. The
     // particle whose pairs meet the cap is the last one visited.
     const unsigned cap = mMaxPairs;
     unsigned total = 0;
     unsigned runs = 0;
-    bool full = false;
     mCutLaid = laid - 1;
+    mPairsCut = false;
     for (int t = 0; t < parts; ++t) {
         SearchPart& part = mParts[t];
         part.globalStart = total;
         part.keptEnd = part.base;
-        if (full) continue;
-        for (int k = 0; k < part.runs; ++k) {
+        part.firstRun = runs;
+        for (int k = 0; k < part.runs && !mPairsCut; ++k) {
             const unsigned start = part.runStart[k];
             const unsigned before = total + (start - part.base);
             unsigned length = part.runFound[k];
             if (length > cap - before) {
-                full = true;
+                mPairsCut = true;
                 length = cap - before;
                 mCutLaid = part.runLaid[k];
             }
             if (length > 0) {
                 mRunLaid[runs] = part.runLaid[k];
                 mRunSelf[runs] = mLaidId[part.runLaid[k]];
-                mRunOfId[mRunSelf[runs]] = static_cast<int>(runs);
                 mRunStart[runs] = start;
                 mRunEnd[runs] = start + length;
                 ++runs;
             }
             part.keptEnd = start + length;
-            if (full) break;
         }
+        part.endRun = runs;
         total += part.keptEnd - part.base;
     }
     mRunCount = runs;
@@ -840,8 +868,8 @@ void Fluids::_joinParts(int parts, int laid) {
 }
 
 void Fluids::_balanceParts(int parts, int laid) {
-    // The next step's search starts its parts at the cells where this step's
-    // pairs split evenly.
+    // The next step's parts start at the columns where this step's pairs
+    // split evenly.
     const unsigned total = mPairCount;
     unsigned seen = 0;
     unsigned run = 0;
@@ -851,84 +879,91 @@ void Fluids::_balanceParts(int parts, int laid) {
             seen += mRunEnd[run] - mRunStart[run];
             ++run;
         }
-        const int e = run < mRunCount ? mRunLaid[run] : laid;
-        const int id = e < laid ? mLaidId[e] : -1;
-        mBalancedKey[t] = id >= 0 ? mStepColumn[id] * mGrid->mRows + mStepRow[id] : mLaidKeyTo;
+        const int e = run < mRunCount ? mRunLaid[run] : laid - 1;
+        mBalancedKey[t] = mStepColumn[mLaidId[e]] * mGrid->mRows;
     }
     mBalancedParts = parts;
 }
 
-void Fluids::_applyGravity(int parts) {
-    // Every particle the search visited (up to the one whose pairs met the
-    // cap) gets gravity; with several parts, also the densities gathered from
-    // its pairs.
+void Fluids::_finishDensities() {
+    const int parts = mActiveParts;
+    const float* pairQ = mPairQ.get();
+    const int* pairBLaid = mPairBLaid.get();
+    float* density = mLaidDensity.data();
+    float* nearDensity = mLaidNearDensity.data();
+    // Pairs past the cap went into the parts' sums; the kept pairs are added
+    // again, in order, on this thread. (Only a crowd past the cap gets here.)
+    const bool again = mPairsCut && parts > 1;
+    if (again) {
+        std::fill(density, density + mLaidCount, 0.0f);
+        std::fill(nearDensity, nearDensity + mLaidCount, 0.0f);
+        DensitySink all = {density, nearDensity, 0, mLaidCount, nullptr, 0};
+        for (unsigned run = 0; run < mRunCount; ++run)
+            addDensities(all, pairBLaid, pairQ, mRunLaid[run], mRunStart[run], mRunEnd[run] - mRunStart[run]);
+    }
     const float gravityX = mGravityDirection.X * mGravity.X;
     const float gravityY = mGravityDirection.Y * mGravity.Y;
     const float scale[TK::NumFluidTypes] = {mFluids[0].mGravityScale, mFluids[1].mGravityScale,
                                             mFluids[2].mGravityScale};
-    const int* laidId = mLaidId.data();
-    const float* mass = mStepMass.data();
-    Vector2* force = mStepForce.data();
-    const int capacity = mCapacity;
-    const int cut = mCutLaid;
-    auto gravity = [&](int self) {
-        const int fluid = (self >= capacity) + (self >= 2 * capacity);
-        force[self].X -= gravityX * mass[self] * scale[fluid];
-        force[self].Y -= gravityY * mass[self] * scale[fluid];
-    };
-    auto pass = [&](int t) {
-        if (parts == 1) {
-            for (int e = 0; e <= cut; ++e) gravity(laidId[e]);
-            return;
+    auto finish = [&](int t) {
+        if (t >= parts) return;
+        const SearchPart& part = mParts[t];
+        if (t > 0 && !again) {
+            // The part's first column: the terms of the part before it, then
+            // its own, in pair order.
+            const SearchPart& before = mParts[t - 1];
+            for (unsigned k = 0; k < before.spilled; ++k) {
+                const unsigned p = before.spill[k];
+                if (p >= before.keptEnd) break;
+                const float q = pairQ[p];
+                const float q2 = q * q;
+                density[pairBLaid[p]] += q2;
+                nearDensity[pairBLaid[p]] += q2 * q;
+            }
+            for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run) {
+                const int e = mRunLaid[run];
+                float selfDensity = density[e];
+                float selfNearDensity = nearDensity[e];
+                for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+                    const float q = pairQ[p];
+                    const float q2 = q * q;
+                    const float q3 = q2 * q;
+                    selfDensity += q2;
+                    selfNearDensity += q3;
+                    const int other = pairBLaid[p];
+                    if (other < part.firstColumnEnd) {
+                        density[other] += q2;
+                        nearDensity[other] += q3;
+                    }
+                }
+                density[e] = selfDensity;
+                nearDensity[e] = selfNearDensity;
+            }
         }
-        _forOwnedIds(t, parts, [&](int self, int e) {
-            if (e <= cut) gravity(self);
-        });
-        _gatherDensities(t);
+        // Every particle the search visited (up to the one whose pairs met
+        // the cap) gets gravity; the force passes start from there.
+        const int* laidId = mLaidId.data();
+        const float* mass = mStepMass.data();
+        const Vector2* force = mStepForce.data();
+        Vector2* laidForce = mLaidForce.data();
+        const int capacity = mCapacity;
+        for (int e = part.firstLaid; e < part.endLaid; ++e) {
+            const int self = laidId[e];
+            Vector2 f = force[self];
+            if (e <= mCutLaid) {
+                const int fluid = (self >= capacity) + (self >= 2 * capacity);
+                f.X -= gravityX * mass[self] * scale[fluid];
+                f.Y -= gravityY * mass[self] * scale[fluid];
+            }
+            laidForce[e] = f;
+            mStepDensity[self] = density[e];
+            mStepNearDensity[self] = nearDensity[e];
+        }
     };
     if (parts == 1)
-        pass(0);
+        finish(0);
     else
-        mWorkers.run(pass);
-}
-
-void Fluids::_gatherDensities(int t) {
-    // Each particle's sums over its pairs in pair order: first the pairs that
-    // have it as their other end (all found by particles laid out before it,
-    // so in parts that start before it), then its own run. The same additions
-    // in the same order as adding each pair to both ends in turn.
-    const float* pairQ = mPairQ.get();
-    float* density = mStepDensity.data();
-    float* nearDensity = mStepNearDensity.data();
-    const int parts = mActiveParts;
-    _forOwnedIds(t, parts, [&](int self, int e) {
-        float d = density[self];
-        float nd = nearDensity[self];
-        for (int u = 0; u < parts && mParts[u].firstLaid < e; ++u) {
-            const SearchPart& from = mParts[u];
-            const int begin = self > 0 ? from.incomingStart[self - 1] : 0;
-            const int end = from.incomingStart[self];
-            for (int k = begin; k < end; ++k) {
-                const unsigned p = from.incoming[k];
-                if (p >= from.keptEnd) break;
-                const float q = pairQ[p];
-                const float q2 = q * q;
-                d += q2;
-                nd += q2 * q;
-            }
-        }
-        const int run = mRunOfId[self];
-        if (run >= 0) {
-            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
-                const float q = pairQ[p];
-                const float q2 = q * q;
-                d += q2;
-                nd += q2 * q;
-            }
-        }
-        density[self] = d;
-        nearDensity[self] = nd;
-    });
+        mWorkers.run(finish);
 }
 
 void Fluids::_contactsAndSplashes() {
@@ -1083,66 +1118,73 @@ void Fluids::_calculate_pair_forces(float dt) {
         in.halfNearStiffness[f] = 0.5f * mFluids[f].mNearStiffness;
         in.twiceRest[f] = 2.0f * mFluids[f].mRestDensity;
     }
-    Vector2* force = mStepForce.data();
-    if (mActiveParts <= 1) {
-        // Pair by pair, each adding to both ends. A run's first end keeps its
-        // force in registers (no pair of the run has it as its other end).
-        for (unsigned run = 0; run < mRunCount; ++run) {
+    const int* pairBLaid = mPairBLaid.get();
+    Vector2* force = mLaidForce.data();
+    const int parts = mActiveParts;
+    // Pair by pair, each adding to both ends, by layout index. A run's first
+    // end keeps its force in registers (no pair of the run has it as its
+    // other end). As with the densities, a part after the first leaves its
+    // first column's terms, and the terms for the next part's first column,
+    // to a second pass.
+    auto scatter = [&](int t) {
+        if (t >= parts) return;
+        const SearchPart& part = mParts[t];
+        const int deferEnd = t > 0 ? part.firstColumnEnd : part.firstLaid;
+        const int spillBegin = t + 1 < parts ? part.endLaid : mLaidCount;
+        for (unsigned run = part.firstRun; run < part.endRun; ++run) {
+            const int e = mRunLaid[run];
             const int self = mRunSelf[run];
-            Pair2 forceA = load2(force + self);
+            Pair2 forceA = load2(force + e);
             for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
-                const int other = in.pairB[p];
-                const PairTerms terms = pairTerms(in, p, self, other);
+                const PairTerms terms = pairTerms(in, p, self, in.pairB[p]);
                 forceA = add2(forceA, terms.first);
-                store2(force + other, add2(load2(force + other), terms.other));
+                const int other = pairBLaid[p];
+                if (other >= deferEnd && other < spillBegin)
+                    store2(force + other, add2(load2(force + other), terms.other));
             }
-            store2(force + self, forceA);
+            if (e >= deferEnd) store2(force + e, forceA);
+        }
+    };
+    auto finish = [&](int t) {
+        const SearchPart& part = mParts[t];
+        const SearchPart& before = mParts[t - 1];
+        for (unsigned k = 0; k < before.spilled; ++k) {
+            const unsigned p = before.spill[k];
+            if (p >= before.keptEnd) break;
+            const int other = pairBLaid[p];
+            store2(force + other, add2(load2(force + other), pairTerms(in, p, in.pairA[p], in.pairB[p]).other));
+        }
+        for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run) {
+            const int e = mRunLaid[run];
+            const int self = mRunSelf[run];
+            Pair2 forceA = load2(force + e);
+            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+                const PairTerms terms = pairTerms(in, p, self, in.pairB[p]);
+                forceA = add2(forceA, terms.first);
+                const int other = pairBLaid[p];
+                if (other < part.firstColumnEnd) store2(force + other, add2(load2(force + other), terms.other));
+            }
+            store2(force + e, forceA);
+        }
+    };
+    auto copyBack = [&](int t) {
+        const SearchPart& part = mParts[t];
+        for (int e = part.firstLaid; e < part.endLaid; ++e) mStepForce[mLaidId[e]] = force[e];
+    };
+    if (parts <= 1) {
+        if (parts == 1) {
+            scatter(0);
+            copyBack(0);
         }
         return;
     }
-    // Each part works out the terms of its own pairs; then each particle
-    // gathers its terms in pair order, as the densities were gathered: the
-    // same additions, so the same bits.
-    Vector2* termFirst = mPairTermFirst.get();
-    Vector2* termOther = mPairTermOther.get();
-    const int parts = mActiveParts;
-    auto terms = [&](int t) {
-        // An even share of the pair list, wherever its pairs are stored.
-        const unsigned first = static_cast<unsigned>(static_cast<unsigned long long>(mPairCount) * t / parts);
-        const unsigned end = static_cast<unsigned>(static_cast<unsigned long long>(mPairCount) * (t + 1) / parts);
-        for (int u = 0; u < parts; ++u) {
-            const SearchPart& part = mParts[u];
-            const unsigned from = std::max(first, part.globalStart);
-            const unsigned to = std::min(end, part.globalStart + (part.keptEnd - part.base));
-            for (unsigned i = from; i < to; ++i) {
-                const unsigned p = part.base + (i - part.globalStart);
-                const PairTerms pair = pairTerms(in, p, in.pairA[p], in.pairB[p]);
-                store2(termFirst + p, pair.first);
-                store2(termOther + p, pair.other);
-            }
-        }
+    mWorkers.run(scatter);
+    auto second = [&](int t) {
+        if (t >= parts) return;
+        if (t > 0) finish(t);
+        copyBack(t);
     };
-    mWorkers.run(terms);
-    auto gather = [&](int t) {
-        _forOwnedIds(t, parts, [&](int self, int e) {
-            Pair2 sum = load2(force + self);
-            for (int u = 0; u < parts && mParts[u].firstLaid < e; ++u) {
-                const SearchPart& from = mParts[u];
-                const int begin = self > 0 ? from.incomingStart[self - 1] : 0;
-                const int end = from.incomingStart[self];
-                for (int i = begin; i < end; ++i) {
-                    const unsigned p = from.incoming[i];
-                    if (p >= from.keptEnd) break;
-                    sum = add2(sum, load2(termOther + p));
-                }
-            }
-            const int run = mRunOfId[self];
-            if (run >= 0)
-                for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) sum = add2(sum, load2(termFirst + p));
-            store2(force + self, sum);
-        });
-    };
-    mWorkers.run(gather);
+    mWorkers.run(second);
 }
 
 // ---------------------------------------------------------------------------

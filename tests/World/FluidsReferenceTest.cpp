@@ -401,12 +401,14 @@ TEST_P(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
     scatter(TK::FT_Steam, 100, Vector2(6, 6), Vector2(10, 10), 0.5f);
     scatter(TK::FT_Water, 300, Vector2(5, 5), Vector2(11, 11), 0.5f);
     scatter(TK::FT_BlackOoze, 200, Vector2(6, 6), Vector2(12, 12), 0.5f);
-    stepAndCompare(3);
+    // Enough steps for the parts to be split by the last step's pairs, and
+    // for fewer parts than threads.
+    stepAndCompare(12);
     EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(VectorWidthsAndThreads, FluidsReferenceTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3)),
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
                              return std::string(std::get<0>(info.param) ? "Wide" : "Narrow") + "On" +
                                     std::to_string(std::get<1>(info.param)) + "Threads";
