@@ -33,30 +33,27 @@ namespace Tovik {
 // particle's step id (fluid x capacity + slot), so the pair loops index one
 // array instead of choosing a fluid's array per endpoint, and copies the
 // results (densities, forces) back once. The pairs of the step live here,
-// one array per field in fixed blocks of kMaxPairs sized at construction:
-// each pass streams only what it reads (the pressure pass: endpoints, q and
-// direction; the spacing constraint: endpoints only), and nothing allocates
+// one array per field, a fixed block of mMaxPairs per thread sized at
+// construction: each pass streams only what it reads, and nothing allocates
 // per particle or per step. getPair() assembles one NeighborPair record for
 // readers that want the whole pair.
 //
-// The neighbour search visits, for each particle, the cells of its 3 x 3 block
-// column by column, each cell's list in list order (mNeighborGrid holds that
-// order per cell). To make that a scan of contiguous memory, the step lays the
-// listed particles out by cell in column-major order: the three cells of one
-// column of the block are then one run, and the search reads three runs of
-// positions instead of walking nine lists of handles. The order in which pairs
-// are found is the same either way; it matters, because the pair cap, the
-// first contact of a particle and the splash draws all depend on it.
+// The step lays the listed particles out by cell, cells in column-major
+// order, each cell's list in list order, and each particle pairs forward:
+// with the rest of its cell, the cell below, and the next column's three
+// cells (the order is set out in FluidsStep.cpp). The pair order matters: the
+// pair cap, the first contact of a particle, the splash draws and every sum
+// follow it.
 //
-// The pairs come in runs, one per visited particle that found any. No pair of
-// a run has that particle as its other end, so the passes over the pairs
-// (pressure, viscosity, spacing) keep its position or force in registers
-// through the run and still add every term to every particle in pair order.
-// Several pairs share one vector instruction only where their results do not
-// feed each other (the search and geometry of four or eight pairs, the
-// viscosity of two); no sum is ever regrouped, so the step gives the same bits
-// as pair-at-a-time loops on either vector width (FluidsVectorWidth;
-// FluidsReferenceTest holds both to that).
+// The pairs come in runs, one per particle that found any. No pair of a run
+// has that particle as its other end, so the passes over the pairs (densities,
+// forces, spacing) keep its sums or position in registers through the run and
+// still add every term to every particle in pair order. Several pairs share
+// one vector instruction only where their results do not feed each other (the
+// search and geometry of four or eight pairs); no sum is ever regrouped, so
+// the step gives the same bits as pair-at-a-time loops on either vector width
+// (FluidsVectorWidth) and on any number of threads (FluidsWorkers);
+// FluidsReferenceTest holds it to that.
 //
 // Every live particle is listed in exactly one cell of mParticleGrid once the
 // next step has kept the grid: a new particle, and every particle after a grid
@@ -64,8 +61,9 @@ namespace Tovik {
 // cell 0 instead would leave particles that really are in cell 0 unlisted,
 // invisible to pairs, contacts and objects.)
 //
-// Main thread only. Not copyable: it owns particle sets, grids and the
-// registered collision behaviours.
+// Called from one thread; the step hands parts of its passes to its own
+// workers and waits for them. Not copyable: it owns particle sets, grids, the
+// workers and the registered collision behaviours.
 class Fluids {
 public:
     // The in-bounds cells of the 3 x 3 block around one cell, as cell indices
