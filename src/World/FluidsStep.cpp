@@ -451,7 +451,8 @@ inline void storeGeometry(const PairScan& s, const PairSink& out, int e, int cou
         _mm_storeu_ps(pairDirection + 2 * k + 4, _mm_unpackhi_ps(nx, ny));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pairA + k), vSelf);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pairB + k), _mm_setr_epi32(id[c[0]], id[c[1]], id[c[2]], id[c[3]]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.pairBLaid + p + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.pairBLaid + p + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
     }
 #else
     for (int k = 0; k < count; ++k) {
@@ -588,12 +589,15 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
             const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
             // Accepted lanes to the front, then up behind the waiting ones;
             // the lanes that do not fit wrap round to the bottom.
-            const __m256i order = _mm256_permutevar8x32_epi32(loadLanes(kPackedOrder[mask]), loadLanes(kRotation[w.count]));
+            // (Through data(): GCC 12 mistakes the tables' operator[] for one
+            // another's once this is inlined, and warns of bounds.)
+            const __m256i order = _mm256_permutevar8x32_epi32(loadLanes(kPackedOrder.data()[mask]),
+                                                              loadLanes(kRotation.data()[w.count]));
             const __m256 movedX = _mm256_permutevar8x32_ps(dx, order);
             const __m256 movedY = _mm256_permutevar8x32_ps(dy, order);
             const __m256i movedId = _mm256_permutevar8x32_epi32(id, order);
             const __m256i movedLaid = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_set1_epi32(c), lanes), order);
-            const __m256i waiting = loadLanes(kLowLanes[w.count]);
+            const __m256i waiting = loadLanes(kLowLanes.data()[w.count]);
             w.dx = _mm256_blendv_ps(movedX, w.dx, _mm256_castsi256_ps(waiting));
             w.dy = _mm256_blendv_ps(movedY, w.dy, _mm256_castsi256_ps(waiting));
             w.id = _mm256_blendv_epi8(movedId, w.id, waiting);
@@ -612,27 +616,25 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
 }
 #endif
 
-// Where a part's search adds its densities, by layout index. A part after the
-// first leaves out every term of a particle in its first column (layout
-// indices up to deferEnd): the part before it also adds to those, and comes
-// first in pair order, so they wait for the second pass. Pairs whose other
-// end is in the next part's first column (from spillBegin) are listed for
-// that part's second pass instead.
-struct DensitySink {
-    float* density;
-    float* nearDensity;
-    int deferEnd;
-    int spillBegin;
+// Which of a run's terms a pass adds, by layout index: the first end's when
+// it is laid at addFrom or later, the other end's when it lies in [addFrom,
+// addTo); other ends from addTo on go to the spill list when there is one.
+// A part's search leaves out the terms of its own first column (the part
+// before it also adds to those, and comes first in pair order, so they wait
+// for the second pass) and lists the pairs that reach the next part's first
+// column for that part's second pass.
+struct TermRange {
+    int addFrom;
+    int addTo;
     unsigned* spill;
     unsigned spilled;
 };
 
 // Adds the weights of the count pairs from p on (all with first end e) to
-// both ends' densities, in pair order.
-inline __attribute__((always_inline)) void addDensities(DensitySink& out, const int* pairBLaid, const float* pairQ,
-                                                        int e, unsigned p, unsigned count) {
-    float* density = out.density;
-    float* nearDensity = out.nearDensity;
+// both ends' densities, in pair order, as far as range lets.
+inline __attribute__((always_inline)) void addDensities(float* density, float* nearDensity, TermRange& range,
+                                                        const int* pairBLaid, const float* pairQ, int e, unsigned p,
+                                                        unsigned count) {
     // A's own sums stay in registers: no pair of its run has A as its other end.
     float selfDensity = density[e];
     float selfNearDensity = nearDensity[e];
@@ -643,21 +645,45 @@ inline __attribute__((always_inline)) void addDensities(DensitySink& out, const 
         const int other = pairBLaid[k];
         selfDensity += q2;
         selfNearDensity += q3;
-        if (other >= out.spillBegin) {
-            out.spill[out.spilled++] = k;
-        } else if (other >= out.deferEnd) {
+        if (other >= range.addTo) {
+            if (range.spill != nullptr) range.spill[range.spilled++] = k;
+        } else if (other >= range.addFrom) {
             density[other] += q2;
             nearDensity[other] += q3;
         }
     }
-    if (e >= out.deferEnd) {
+    if (e >= range.addFrom) {
         density[e] = selfDensity;
         nearDensity[e] = selfNearDensity;
     }
 }
 
+// Where a part's search writes besides the pair arrays: its densities.
+struct DensitySink {
+    float* density;
+    float* nearDensity;
+    TermRange range;
+};
+
+// Takes the run of the particle laid at e, whose search found count pairs
+// and stored the first room of them from p on: records it and adds its
+// densities. False once the part has passed the cap: nothing later in it can
+// be in the pair list.
+inline __attribute__((always_inline)) bool takeRun(Fluids::SearchPart& part, const PairSink& sink,
+                                                   DensitySink& densities, int e, unsigned p, unsigned room,
+                                                   int count, unsigned& stored, int& runs) {
+    const unsigned kept = std::min(static_cast<unsigned>(count), room);
+    addDensities(densities.density, densities.nearDensity, densities.range, sink.pairBLaid, sink.pairQ, e, p, kept);
+    part.runLaid[runs] = e;
+    part.runStart[runs] = p;
+    part.runFound[runs] = static_cast<unsigned>(count);
+    ++runs;
+    stored += kept;
+    return static_cast<unsigned>(count) <= room;
+}
+
 // The search of one part with a given per-particle search: the pairs into the
-// part's block of the pair arrays and their densities. It stops at the cap.
+// part's block of the pair arrays and their densities, up to the cap.
 // Search(e, p, room) returns the pairs found for the particle laid at e,
 // having stored the first room of them from p on.
 template <typename Search>
@@ -670,16 +696,7 @@ inline __attribute__((always_inline)) void searchPartWith(Search search, const P
         const unsigned p = part.base + stored;
         const unsigned room = cap - stored;
         const int count = search(e, p, room);
-        if (count == 0) continue;
-        const unsigned kept = std::min(static_cast<unsigned>(count), room);
-        addDensities(densities, sink.pairBLaid, sink.pairQ, e, p, kept);
-        part.runLaid[runs] = e;
-        part.runStart[runs] = p;
-        part.runFound[runs] = static_cast<unsigned>(count);
-        ++runs;
-        stored += kept;
-        // Past the cap: nothing later in this part can be in the pair list.
-        if (static_cast<unsigned>(count) > room) break;
+        if (count != 0 && !takeRun(part, sink, densities, e, p, room, count, stored, runs)) break;
     }
     part.runs = runs;
     part.stored = stored;
@@ -697,15 +714,7 @@ TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& si
         const unsigned p = part.base + stored;
         const unsigned room = cap - stored;
         const int count = searchPairsWide<kUniformReach>(scan, sink, e, p, room);
-        if (count == 0) continue;
-        const unsigned kept = std::min(static_cast<unsigned>(count), room);
-        addDensities(densities, sink.pairBLaid, sink.pairQ, e, p, kept);
-        part.runLaid[runs] = e;
-        part.runStart[runs] = p;
-        part.runFound[runs] = static_cast<unsigned>(count);
-        ++runs;
-        stored += kept;
-        if (static_cast<unsigned>(count) > room) break;
+        if (count != 0 && !takeRun(part, sink, densities, e, p, room, count, stored, runs)) break;
     }
     part.runs = runs;
     part.stored = stored;
@@ -812,14 +821,14 @@ void Fluids::_searchPairs(int parts) {
         std::fill(mLaidNearDensity.begin() + part.firstLaid, mLaidNearDensity.begin() + part.endLaid, 0.0f);
         const PairSink sink = {mPairA.get(), mPairB.get(), mPairBLaid.get(), mPairDistance.get(), mPairQ.get(),
                                mPairDirection.get(), part.hits.data()};
-        DensitySink densities = {mLaidDensity.data(), mLaidNearDensity.data(), part.firstColumnEnd, part.endLaid,
-                                 part.spill.data(), 0};
-        if (t + 1 == parts) densities.spillBegin = laid;
+        const int addTo = t + 1 < parts ? part.endLaid : laid;
+        DensitySink densities = {mLaidDensity.data(), mLaidNearDensity.data(),
+                                 TermRange{part.firstColumnEnd, addTo, part.spill.data(), 0}};
         if (uniform)
             searchPart<true>(scan, sink, part, wide, densities, mMaxPairs);
         else
             searchPart<false>(scan, sink, part, wide, densities, mMaxPairs);
-        part.spilled = densities.spilled;
+        part.spilled = densities.range.spilled;
     };
     if (parts == 1)
         search(0);
@@ -897,9 +906,10 @@ void Fluids::_finishDensities() {
     if (again) {
         std::fill(density, density + mLaidCount, 0.0f);
         std::fill(nearDensity, nearDensity + mLaidCount, 0.0f);
-        DensitySink all = {density, nearDensity, 0, mLaidCount, nullptr, 0};
+        TermRange all = {0, mLaidCount, nullptr, 0};
         for (unsigned run = 0; run < mRunCount; ++run)
-            addDensities(all, pairBLaid, pairQ, mRunLaid[run], mRunStart[run], mRunEnd[run] - mRunStart[run]);
+            addDensities(density, nearDensity, all, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
+                         mRunEnd[run] - mRunStart[run]);
     }
     const float gravityX = mGravityDirection.X * mGravity.X;
     const float gravityY = mGravityDirection.Y * mGravity.Y;
@@ -920,25 +930,10 @@ void Fluids::_finishDensities() {
                 density[pairBLaid[p]] += q2;
                 nearDensity[pairBLaid[p]] += q2 * q;
             }
-            for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run) {
-                const int e = mRunLaid[run];
-                float selfDensity = density[e];
-                float selfNearDensity = nearDensity[e];
-                for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
-                    const float q = pairQ[p];
-                    const float q2 = q * q;
-                    const float q3 = q2 * q;
-                    selfDensity += q2;
-                    selfNearDensity += q3;
-                    const int other = pairBLaid[p];
-                    if (other < part.firstColumnEnd) {
-                        density[other] += q2;
-                        nearDensity[other] += q3;
-                    }
-                }
-                density[e] = selfDensity;
-                nearDensity[e] = selfNearDensity;
-            }
+            TermRange firstColumn = {part.firstLaid, part.firstColumnEnd, nullptr, 0};
+            for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run)
+                addDensities(density, nearDensity, firstColumn, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
+                             mRunEnd[run] - mRunStart[run]);
         }
         // Every particle the search visited (up to the one whose pairs met
         // the cap) gets gravity; the force passes start from there.
@@ -1126,24 +1121,25 @@ void Fluids::_calculate_pair_forces(float dt) {
     // other end). As with the densities, a part after the first leaves its
     // first column's terms, and the terms for the next part's first column,
     // to a second pass.
+    // The terms of one run, as far as range lets (see TermRange).
+    auto addRun = [&](unsigned run, const TermRange& range) {
+        const int e = mRunLaid[run];
+        const int self = mRunSelf[run];
+        Pair2 forceA = load2(force + e);
+        for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
+            const PairTerms terms = pairTerms(in, p, self, in.pairB[p]);
+            forceA = add2(forceA, terms.first);
+            const int other = pairBLaid[p];
+            if (other >= range.addFrom && other < range.addTo)
+                store2(force + other, add2(load2(force + other), terms.other));
+        }
+        if (e >= range.addFrom) store2(force + e, forceA);
+    };
     auto scatter = [&](int t) {
         if (t >= parts) return;
         const SearchPart& part = mParts[t];
-        const int deferEnd = t > 0 ? part.firstColumnEnd : part.firstLaid;
-        const int spillBegin = t + 1 < parts ? part.endLaid : mLaidCount;
-        for (unsigned run = part.firstRun; run < part.endRun; ++run) {
-            const int e = mRunLaid[run];
-            const int self = mRunSelf[run];
-            Pair2 forceA = load2(force + e);
-            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
-                const PairTerms terms = pairTerms(in, p, self, in.pairB[p]);
-                forceA = add2(forceA, terms.first);
-                const int other = pairBLaid[p];
-                if (other >= deferEnd && other < spillBegin)
-                    store2(force + other, add2(load2(force + other), terms.other));
-            }
-            if (e >= deferEnd) store2(force + e, forceA);
-        }
+        const TermRange range = {part.firstColumnEnd, t + 1 < parts ? part.endLaid : mLaidCount, nullptr, 0};
+        for (unsigned run = part.firstRun; run < part.endRun; ++run) addRun(run, range);
     };
     auto finish = [&](int t) {
         const SearchPart& part = mParts[t];
@@ -1154,18 +1150,9 @@ void Fluids::_calculate_pair_forces(float dt) {
             const int other = pairBLaid[p];
             store2(force + other, add2(load2(force + other), pairTerms(in, p, in.pairA[p], in.pairB[p]).other));
         }
-        for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run) {
-            const int e = mRunLaid[run];
-            const int self = mRunSelf[run];
-            Pair2 forceA = load2(force + e);
-            for (unsigned p = mRunStart[run]; p < mRunEnd[run]; ++p) {
-                const PairTerms terms = pairTerms(in, p, self, in.pairB[p]);
-                forceA = add2(forceA, terms.first);
-                const int other = pairBLaid[p];
-                if (other < part.firstColumnEnd) store2(force + other, add2(load2(force + other), terms.other));
-            }
-            store2(force + e, forceA);
-        }
+        const TermRange firstColumn = {part.firstLaid, part.firstColumnEnd, nullptr, 0};
+        for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run)
+            addRun(run, firstColumn);
     };
     auto copyBack = [&](int t) {
         const SearchPart& part = mParts[t];

@@ -70,7 +70,7 @@ void FluidsWorkers::_run(void (*call)(void*, int), void* task) {
         if (mPending.load(std::memory_order_acquire) == 0) return;
         relax();
     }
-    for (int left = mPending.load(std::memory_order_acquire); left != 0; left = mPending.load(std::memory_order_acquire))
+    for (int left; (left = mPending.load(std::memory_order_acquire)) != 0;)
         mPending.wait(left, std::memory_order_acquire);
 }
 
