@@ -900,16 +900,34 @@ void Fluids::_finishDensities() {
     const int* pairBLaid = mPairBLaid.get();
     float* density = mLaidDensity.data();
     float* nearDensity = mLaidNearDensity.data();
-    // Pairs past the cap went into the parts' sums; the kept pairs are added
-    // again, in order, on this thread. (Only a crowd past the cap gets here.)
-    const bool again = mPairsCut && parts > 1;
-    if (again) {
-        std::fill(density, density + mLaidCount, 0.0f);
-        std::fill(nearDensity, nearDensity + mLaidCount, 0.0f);
-        TermRange all = {0, mLaidCount, nullptr, 0};
-        for (unsigned run = 0; run < mRunCount; ++run)
-            addDensities(density, nearDensity, all, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
+    // A part's first column also takes the (listed) terms of the part
+    // before it; they come first in pair order.
+    auto addSpill = [&](const SearchPart& before) {
+        for (unsigned k = 0; k < before.spilled; ++k) {
+            const unsigned p = before.spill[k];
+            if (p >= before.keptEnd) break;
+            const float q = pairQ[p];
+            const float q2 = q * q;
+            density[pairBLaid[p]] += q2;
+            nearDensity[pairBLaid[p]] += q2 * q;
+        }
+    };
+    // Where the cap cut the list inside a part, the sums from that part on
+    // hold pairs past the cap: they are summed again from the kept pairs, in
+    // order. (Only a crowd past the cap gets here.)
+    int summed = parts;  // the parts whose first columns still want their second pass
+    if (mPairsCut && parts > 1) {
+        int cut = 0;
+        while (cut + 1 < parts && mParts[cut + 1].firstLaid <= mCutLaid) ++cut;
+        const SearchPart& part = mParts[cut];
+        std::fill(density + part.firstLaid, density + mLaidCount, 0.0f);
+        std::fill(nearDensity + part.firstLaid, nearDensity + mLaidCount, 0.0f);
+        if (cut > 0) addSpill(mParts[cut - 1]);
+        TermRange rest = {part.firstLaid, mLaidCount, nullptr, 0};
+        for (unsigned run = part.firstRun; run < part.endRun; ++run)
+            addDensities(density, nearDensity, rest, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
                          mRunEnd[run] - mRunStart[run]);
+        summed = cut;
     }
     const float gravityX = mGravityDirection.X * mGravity.X;
     const float gravityY = mGravityDirection.Y * mGravity.Y;
@@ -918,18 +936,10 @@ void Fluids::_finishDensities() {
     auto finish = [&](int t) {
         if (t >= parts) return;
         const SearchPart& part = mParts[t];
-        if (t > 0 && !again) {
+        if (t > 0 && t < summed) {
             // The part's first column: the terms of the part before it, then
             // its own, in pair order.
-            const SearchPart& before = mParts[t - 1];
-            for (unsigned k = 0; k < before.spilled; ++k) {
-                const unsigned p = before.spill[k];
-                if (p >= before.keptEnd) break;
-                const float q = pairQ[p];
-                const float q2 = q * q;
-                density[pairBLaid[p]] += q2;
-                nearDensity[pairBLaid[p]] += q2 * q;
-            }
+            addSpill(mParts[t - 1]);
             TermRange firstColumn = {part.firstLaid, part.firstColumnEnd, nullptr, 0};
             for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run)
                 addDensities(density, nearDensity, firstColumn, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
@@ -955,10 +965,9 @@ void Fluids::_finishDensities() {
             mStepNearDensity[self] = nearDensity[e];
         }
     };
-    if (parts == 1)
-        finish(0);
-    else
-        mWorkers.run(finish);
+    // One thread for all parts: the per-slot writes of the parts would
+    // share cache lines, and a second thread gains nothing here.
+    for (int t = 0; t < parts; ++t) finish(t);
 }
 
 void Fluids::_contactsAndSplashes() {
@@ -1154,24 +1163,17 @@ void Fluids::_calculate_pair_forces(float dt) {
         for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run)
             addRun(run, firstColumn);
     };
-    auto copyBack = [&](int t) {
-        const SearchPart& part = mParts[t];
-        for (int e = part.firstLaid; e < part.endLaid; ++e) mStepForce[mLaidId[e]] = force[e];
-    };
-    if (parts <= 1) {
-        if (parts == 1) {
-            scatter(0);
-            copyBack(0);
-        }
-        return;
+    if (parts == 1) {
+        scatter(0);
+    } else if (parts > 1) {
+        mWorkers.run(scatter);
+        // The parts' first columns on this thread: a few columns' work.
+        for (int t = 1; t < parts; ++t) finish(t);
     }
-    mWorkers.run(scatter);
-    auto second = [&](int t) {
-        if (t >= parts) return;
-        if (t > 0) finish(t);
-        copyBack(t);
-    };
-    mWorkers.run(second);
+    // Back by slot on one thread: the slots of the parts' particles share
+    // cache lines, which threads writing them would pass to and fro.
+    for (int t = 0; t < parts; ++t)
+        for (int e = mParts[t].firstLaid; e < mParts[t].endLaid; ++e) mStepForce[mLaidId[e]] = force[e];
 }
 
 // ---------------------------------------------------------------------------

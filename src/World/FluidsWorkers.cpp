@@ -3,6 +3,7 @@
 #include "Utilities/Logger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,15 +15,32 @@ namespace Tovik {
 
 namespace {
 
-// A few to a few tens of microseconds of polling, depending on the processor's
-// pause: longer than the gaps between the passes of a step, short enough that
-// a machine with more threads than cores loses little to it.
-const int kSpins = 4000;
-
 inline void relax() {
 #if defined(__SSE2__)
     _mm_pause();
 #endif
+}
+
+// How long a thread polls before it sleeps. A worker waits through the
+// step's one-thread passes (the spacing sweeps, the integration and the
+// layout: up to a few hundred microseconds at the largest counts) and should
+// not fall asleep there: a sleeping thread takes tens of microseconds to wake
+// on some machines, more than a step's share of the work. Between frames it
+// sleeps, so a frame costs a core at most this much polling.
+const auto kPollTime = std::chrono::microseconds(500);
+const int kPausesPerClockRead = 32;
+
+// Polls until ready() or kPollTime has passed; ready()'s last answer.
+template <typename Ready>
+bool pollFor(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kPollTime;
+    for (;;) {
+        for (int i = 0; i < kPausesPerClockRead; ++i) {
+            if (ready()) return true;
+            relax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+    }
 }
 
 }  // namespace
@@ -66,10 +84,7 @@ void FluidsWorkers::_run(void (*call)(void*, int), void* task) {
     mGeneration.fetch_add(1, std::memory_order_release);
     mGeneration.notify_all();
     call(task, 0);
-    for (int spin = 0; spin < kSpins; ++spin) {
-        if (mPending.load(std::memory_order_acquire) == 0) return;
-        relax();
-    }
+    if (pollFor([this] { return mPending.load(std::memory_order_acquire) == 0; })) return;
     for (int left; (left = mPending.load(std::memory_order_acquire)) != 0;)
         mPending.wait(left, std::memory_order_acquire);
 }
@@ -77,11 +92,8 @@ void FluidsWorkers::_run(void (*call)(void*, int), void* task) {
 void FluidsWorkers::_work(int part) {
     unsigned seen = 0;
     for (;;) {
-        unsigned now = mGeneration.load(std::memory_order_acquire);
-        for (int spin = 0; now == seen && spin < kSpins; ++spin) {
-            relax();
-            now = mGeneration.load(std::memory_order_acquire);
-        }
+        unsigned now = seen;
+        pollFor([&] { return (now = mGeneration.load(std::memory_order_acquire)) != seen; });
         while (now == seen) {
             mGeneration.wait(seen, std::memory_order_acquire);
             now = mGeneration.load(std::memory_order_acquire);
