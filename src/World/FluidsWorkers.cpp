@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,18 +29,27 @@ inline void relax() {
 // on some machines, more than a step's share of the work. Between frames it
 // sleeps, so a frame costs a core at most this much polling.
 const auto kPollTime = std::chrono::microseconds(500);
+// Past the first stretch, the polling thread offers its core to any other
+// ready thread between looks: with more threads than free cores (a pool
+// bigger than the machine, or other programs busy) a poller would otherwise
+// hold a core that the thread with the work is waiting for. The handovers
+// within a step come closer together than this, and meet a thread still
+// spinning.
+const auto kSpinTime = std::chrono::microseconds(50);
 const int kPausesPerClockRead = 32;
 
 // Polls until ready() or kPollTime has passed; ready()'s last answer.
 template <typename Ready>
 bool pollFor(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kPollTime;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         for (int i = 0; i < kPausesPerClockRead; ++i) {
             if (ready()) return true;
             relax();
         }
-        if (std::chrono::steady_clock::now() >= until) return ready();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= kPollTime) return ready();
+        if (waited >= kSpinTime) std::this_thread::yield();
     }
 }
 
