@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Tovik::FluidsWorkers;
@@ -44,6 +46,28 @@ TEST(FluidsWorkersTest, EveryPartRunsOnceAndIsDoneWhenRunReturns) {
         std::vector<std::atomic<int>> calls(static_cast<size_t>(count));
         for (int round = 1; round <= 2000; ++round) {
             auto task = [&](int part) { calls[static_cast<size_t>(part)].fetch_add(1, std::memory_order_relaxed); };
+            workers.run(task);
+            for (int part = 0; part < count; ++part)
+                ASSERT_EQ(round, calls[static_cast<size_t>(part)].load()) << count << " threads, part " << part;
+        }
+    }
+}
+
+// The threads poll for a while and then sleep: a hand-over that finds the
+// workers asleep must wake them, and a caller whose wait for a slow part
+// outlasts its polling must be woken when the part ends.
+TEST(FluidsWorkersTest, HandOversWakeSleepingThreads) {
+    const auto longerThanPolling = std::chrono::milliseconds(3);
+    for (int count = 2; count <= 3; ++count) {
+        FluidsWorkers workers(count);
+        std::vector<std::atomic<int>> calls(static_cast<size_t>(count));
+        for (int round = 1; round <= 12; ++round) {
+            const bool slowPart = round % 2 == 0;
+            if (!slowPart) std::this_thread::sleep_for(longerThanPolling);
+            auto task = [&](int part) {
+                if (slowPart && part == count - 1) std::this_thread::sleep_for(longerThanPolling);
+                calls[static_cast<size_t>(part)].fetch_add(1, std::memory_order_relaxed);
+            };
             workers.run(task);
             for (int part = 0; part < count; ++part)
                 ASSERT_EQ(round, calls[static_cast<size_t>(part)].load()) << count << " threads, part " << part;
