@@ -64,10 +64,9 @@ int FluidsWorkers::defaultCount() {
                                 "TOVIK_FLUID_THREADS=\"%s\" is not a count from 1 to %d; ignored\n", forced,
                                 kMaxThreads);
     }
-    // Measured on the build machine, handing the passes to a second thread
-    // costs more (mostly moving the pairs between the cores' caches) than it
-    // saves at up to 4,800 particles, so the step stays on one thread unless
-    // asked.
+    // Measured on the build machine, a second thread saves about a twentieth
+    // of a step at the game's 1,200 particles (a sixth at 4,800) and keeps
+    // another core polling, so the step stays on one thread unless asked.
     return 1;
 }
 
