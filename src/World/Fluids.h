@@ -192,7 +192,6 @@ public:
         unsigned base = 0;  // its block's first index in the pair arrays
         int firstLaid = 0;  // the layout indices it searches
         int endLaid = 0;
-        unsigned stored = 0;       // pairs stored in its block
         unsigned keptEnd = 0;      // one past its last pair in the pair list (an array index)
         unsigned globalStart = 0;  // where its pairs start in the pair list
         int firstColumnEnd = 0;    // one past its first column's layout indices

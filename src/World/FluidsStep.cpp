@@ -699,7 +699,6 @@ inline __attribute__((always_inline)) void searchPartWith(Search search, const P
         if (count != 0 && !takeRun(part, sink, densities, e, p, room, count, stored, runs)) break;
     }
     part.runs = runs;
-    part.stored = stored;
 }
 
 #if defined(TOVIK_FLUIDS_WIDE)
@@ -717,7 +716,6 @@ TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& si
         if (count != 0 && !takeRun(part, sink, densities, e, p, room, count, stored, runs)) break;
     }
     part.runs = runs;
-    part.stored = stored;
 }
 #endif
 
@@ -934,7 +932,6 @@ void Fluids::_finishDensities() {
     const float scale[TK::NumFluidTypes] = {mFluids[0].mGravityScale, mFluids[1].mGravityScale,
                                             mFluids[2].mGravityScale};
     auto finish = [&](int t) {
-        if (t >= parts) return;
         const SearchPart& part = mParts[t];
         if (t > 0 && t < summed) {
             // The part's first column: the terms of the part before it, then

@@ -11,10 +11,10 @@ namespace Tovik {
 // a step neither starts a thread nor allocates. run() hands one task to all of
 // them and returns when every part is done; part 0 runs on the caller.
 //
-// A step has several such hand-overs a few tens of microseconds apart, so a
-// waiting worker first spins for a while (a wake-up through the kernel costs
-// about as much as a pass) and only then sleeps; a machine busy with other
-// work loses at most that spin per hand-over.
+// A waiting thread polls through the gaps between a step's hand-overs (a
+// wake-up through the kernel costs more than a pass's share) and sleeps only
+// when the gap outlasts a step's one-thread passes; past a short first spell
+// it yields its core to any other ready thread between looks.
 //
 // The parts must not depend on which thread runs them or when: the fluid
 // step gives every part a fixed share of the work and combines the parts in
