@@ -229,17 +229,22 @@ TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFails
     EXPECT_NE(run.out.find("on top: 519"), std::string::npos) << run.out;
 }
 
+// Runs sql on the database at path: whether it opened and every statement ran.
+bool execute(const std::string& database, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ran = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
+}
+
 // A user folder holding the shipped database with an adult's age stored, so
 // the menu opens without the age gate.
 std::string userFolderWithShippedDatabase(const TestSupport::TempDir& dir) {
     const std::string user = dir / "user";
     std::filesystem::create_directories(user);
     std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
-    sqlite3* db = nullptr;
-    if (sqlite3_open((user + "/tovik.db").c_str(), &db) == SQLITE_OK) {
-        sqlite3_exec(db, "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(db);
+    execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'");
     return user;
 }
 
@@ -416,10 +421,7 @@ TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) 
     const std::string cloud = dir / "cloud";
     const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
     const std::string a = userFolderWithShippedDatabase(dir);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((a + "/tovik.db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "UPDATE Settings SET Value=1 WHERE Name='CloudSync'", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    ASSERT_TRUE(execute(a + "/tovik.db", "UPDATE Settings SET Value=1 WHERE Name='CloudSync'"));
     std::ifstream firstLevel(scripts + "first_level.txt");
     std::stringstream script;
     script << firstLevel.rdbuf() << "background\nwait 0.5\n";
@@ -504,19 +506,13 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
 TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((user + "/tovik.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Stars=3, Unlocked=1, TimesPlayed=1, TimesFinished=1 "
-                               "WHERE PackName='LP_ONE'",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
     // World select would open on the last pack those stars unlock (the third
     // asks 24); with the second and third out of the list the script's tap
     // lands on the first.
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelPackInfo SET Hidden=1 WHERE PackName IN ('LP_TWO', 'LP_THREE')", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(execute(user + "/tovik.db",
+                        "UPDATE LevelInfo SET Stars=3, Unlocked=1, TimesPlayed=1, TimesFinished=1 "
+                        "WHERE PackName='LP_ONE'; "
+                        "UPDATE LevelPackInfo SET Hidden=1 WHERE PackName IN ('LP_TWO', 'LP_THREE')"));
     const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
                                           "/shell/share_pack.txt --user-dir " + user,
                                       dir);
@@ -618,14 +614,9 @@ private:
 TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((user + "/tovik.db").c_str(), &db), SQLITE_OK);
     // A star of the hero's story: the hub's download button waits for one.
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
-                               "WHERE Filename='/Tovik/Levels/goal_basin'",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
     ASSERT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2) << "the shipped state";
     AssetServerProcess server;
     ASSERT_FALSE(server.root().empty()) << "the asset server did not start";
