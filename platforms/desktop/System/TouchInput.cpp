@@ -105,9 +105,11 @@ void TouchInput::wheel_internal(int notches) {
     const Quendal::Vector2 span(kWheelHalfSpan, 0.0f);
     for (int i = 0; i < std::abs(notches); ++i) {
         const Quendal::Vector2 moved = span * factor;
-        mPinchSteps.push_back({0, clampToView_internal(mPointer - span), clampToView_internal(mPointer + span)});
-        mPinchSteps.push_back({1, clampToView_internal(mPointer - moved), clampToView_internal(mPointer + moved)});
-        mPinchSteps.push_back({2, clampToView_internal(mPointer - moved), clampToView_internal(mPointer + moved)});
+        const Vector2 from[2] = {clampToView_internal(mPointer - span), clampToView_internal(mPointer + span)};
+        const Vector2 to[2] = {clampToView_internal(mPointer - moved), clampToView_internal(mPointer + moved)};
+        mPinchSteps.push_back({PinchStep::Down, from[0], from[1]});
+        mPinchSteps.push_back({PinchStep::Move, to[0], to[1]});
+        mPinchSteps.push_back({PinchStep::Up, to[0], to[1]});
     }
 }
 
@@ -117,9 +119,11 @@ void TouchInput::refresh() {
     mPinchSteps.pop_front();
     const Vector2 places[2] = {step.first, step.second};
     for (int i = 0; i < 2; ++i) {
-        if (step.kind == 0) down_internal(kWheelKeys[i], places[i]);
-        if (step.kind == 1) moved_internal(kWheelKeys[i], places[i]);
-        if (step.kind == 2) up_internal(kWheelKeys[i], places[i]);
+        switch (step.phase) {
+            case PinchStep::Down: down_internal(kWheelKeys[i], places[i]); break;
+            case PinchStep::Move: moved_internal(kWheelKeys[i], places[i]); break;
+            case PinchStep::Up: up_internal(kWheelKeys[i], places[i]); break;
+        }
     }
 }
 

@@ -71,7 +71,7 @@ private:
     // The wheel's pinches still to play: both fingers' places, and whether
     // the step puts them down, moves them or lifts them.
     struct PinchStep {
-        int kind;  // 0 down, 1 move, 2 up
+        enum Phase { Down, Move, Up } phase;
         Quendal::Vector2 first;
         Quendal::Vector2 second;
     };
