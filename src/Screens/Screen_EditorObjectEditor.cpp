@@ -1,5 +1,6 @@
 #include "Screens/Screen_EditorObjectEditor.h"
 
+#include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
@@ -35,7 +36,6 @@ namespace Geometry = ObjectEditorGeometry;
 namespace {
 
 const char* const kTag = "TOVIK";
-const int kMidUploadDevFile = 1005;
 
 bool flag(const PropertyList& props, const char* key) {
     const Quendal::Property* value = props.getValueForKey(key);
@@ -440,7 +440,7 @@ void Screen_EditorObjectEditor::_saveAndUpload() {
     const std::string path = Quendal::StringHelper::appendPath(GameSettings::UserStoreBasePath, mObjectFile);
     // Nothing to upload when the file was not written.
     if (!_save(path)) return;
-    Quendal::Message upload(Quendal::MC_GENERAL, kMidUploadDevFile);
+    Quendal::Message upload(Quendal::MC_GENERAL, MID_UploadDevFile);
     upload.mProperties.setValueForKey("src", path);
     upload.mProperties.setValueForKey("dest", Quendal::StringHelper::appendPath("Content/", mObjectFile));
     Quendal::BroadcastManager::getInstancePtr()->messageTx(upload);

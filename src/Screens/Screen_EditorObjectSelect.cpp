@@ -1,5 +1,6 @@
 #include "Screens/Screen_EditorObjectSelect.h"
 
+#include "Data/GameMessages.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -26,9 +27,6 @@ using Quendal::Sprite;
 using Quendal::Vector2;
 
 namespace {
-
-const int kMidRequestDevFileList = 1003;
-const int kMidNotifyDevFileList = 1004;
 
 // Definitions that draw nothing by themselves get a sprite for the palette.
 struct EditorSprite {
@@ -99,7 +97,7 @@ void Screen_EditorObjectSelect::enter() {
     mCameraPos = Vector2(0.0f, 0.0f);
     mCameraSize = Vector2(kViewWidth, kViewWidth * screen.Y / screen.X);
     Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr, Quendal::SharedPtr<Quendal::Callback>());
-    Quendal::Message request(Quendal::MC_GENERAL, kMidRequestDevFileList);
+    Quendal::Message request(Quendal::MC_GENERAL, MID_RequestDevFileList);
     request.mProperties.setValueForKey("extension", "hs");
     request.mProperties.setValueForKey("dir", "/Content/Tovik/Objects");
     Quendal::BroadcastManager::getInstancePtr()->messageTx(request);
@@ -112,7 +110,7 @@ void Screen_EditorObjectSelect::exit() {
 
 bool Screen_EditorObjectSelect::messageRx(const Quendal::Message& message) {
     Quendal::logMessageRx("Screen_EditorObjectSelect", message);
-    if (message.mID != kMidNotifyDevFileList) return false;
+    if (message.mID != MID_NotifyDevFileList) return false;
     _buildPreviews(message.mProperties);
     return true;
 }
