@@ -103,12 +103,6 @@ int Screen_Editor::gridWidthFor(const Vector2& screenSize) {
     return g <= kMinGridWidth ? kMinGridWidth : g;
 }
 
-Vector2 Screen_Editor::_screenToWorld(const Vector2& s) const {
-    const Vector2 screen = ScreenCoord::sScreenSize;
-    return Vector2(mCameraPos.X - mCameraSize.X / 2.0f + mCameraSize.X * s.X / screen.X,
-                   mCameraPos.Y + mCameraSize.Y / 2.0f - mCameraSize.Y * s.Y / screen.Y);
-}
-
 void Screen_Editor::loadPropertyList(const PropertyList& props) {
     if (const Property* size = props.getValueForKey("FolderSize")) {
         for (int i = 0; i < size->asInt(); ++i) {

@@ -5,7 +5,6 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -202,14 +201,8 @@ void Screen_EditorObjectSelect::update(float dt, bool) {
     mScrollVelocity = mScrollVelocity * kScrollDecay;
 }
 
-Vector2 Screen_EditorObjectSelect::_screenToWorld(const Vector2& s) const {
-    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
-    return Vector2(mCameraPos.X - mCameraSize.X / 2.0f + mCameraSize.X * s.X / screen.X,
-                   mCameraPos.Y + mCameraSize.Y / 2.0f - mCameraSize.Y * s.Y / screen.Y);
-}
-
 void Screen_EditorObjectSelect::_pick(const Vector2& screenPoint) {
-    const Vector2 q = _screenToWorld(screenPoint);
+    const Vector2 q = _cameraScreenToWorld(screenPoint, mCameraPos, mCameraSize);
     for (auto& [path, object] : mPreviews) {
         if (!object->mBoundingBox.contains(q)) continue;
         auto* editor = dynamic_cast<Screen_Editor*>(Quendal::ScreenManager::getScreenWithName(ST_Editor));
@@ -267,11 +260,7 @@ void Screen_EditorObjectSelect::draw(int layer) {
         return;
     }
     if (layer != 0) return;
-    _setCameraProjection(mCameraPos, mCameraSize);
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mSpriteBatch.drawQuadColored(mCameraPos, 0.0f, mCameraSize, Color(0, 0, 0, 200));
-    mSpriteBatch.flush();
+    _drawCameraBackdrop(mCameraPos, mCameraSize, Color(0, 0, 0, 200));
     const AABB view(mCameraPos - mCameraSize * 0.5f, mCameraPos + mCameraSize * 0.5f);
     for (int drawLayer = 0; drawLayer < 3; ++drawLayer) {
         mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);

@@ -8,6 +8,7 @@
 #include "Interactive/Spout.h"
 #include "Messaging/BroadcastManager.h"
 #include "Screens/EditorScreenTestSupport.h"
+#include "Screens/ObjectEditorGeometry.h"
 #include "World/LevelFileModel.h"
 #include "World/World.h"
 
@@ -367,8 +368,8 @@ TEST_F(EditorTest, SnappingRoundsHalvesAwayFromZero) {
         EXPECT_NEAR(snapped.X, c.out.X, 1e-5f) << c.in.X;
         EXPECT_NEAR(snapped.Y, c.out.Y, 1e-5f) << c.in.Y;
     }
-    EXPECT_NEAR(Screen_Editor::_snapAngle(7.0f * 0.017453292f), 5.0f * 0.017453292f, 1e-6f);
-    EXPECT_NEAR(Screen_Editor::_snapAngle(-8.0f * 0.017453292f), -10.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(Tovik::ObjectEditorGeometry::snapAngle(7.0f * 0.017453292f), 5.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(Tovik::ObjectEditorGeometry::snapAngle(-8.0f * 0.017453292f), -10.0f * 0.017453292f, 1e-6f);
 }
 
 TEST_F(EditorTest, GroupingTappingAndDeletingKeepTheRecordsConsistent) {
