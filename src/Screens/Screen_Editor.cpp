@@ -273,10 +273,8 @@ void Screen_Editor::_gotEditorData(void* parameters) {
 }
 
 InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
-    for (const ObjectData& data : mObjectData) {
-        if (data.mObject != nullptr && name == data.mObject->getName()) return data.mObject;
-    }
-    return nullptr;
+    const ObjectData* data = _getObjectByName(name);
+    return data != nullptr ? data->mObject : nullptr;
 }
 
 std::string Screen_Editor::_freshName(const std::string& prefix) {

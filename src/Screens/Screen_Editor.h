@@ -160,6 +160,8 @@ public:
     void _order(bool toFront);
     void _selectAll();
     void _selectGroupMembers(InteractiveObject* object);
+    // Selects object afresh (its start values reset), kept once in mSelectionOrder.
+    void _addToSelection(InteractiveObject* object);
     void _deselectGroupMembers(InteractiveObject* object);
     void _showHideLinkButton();
     void _showHideObjectEdit();

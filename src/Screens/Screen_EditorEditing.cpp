@@ -106,13 +106,15 @@ void Screen_Editor::selectObject(InteractiveObject* object, bool withGroup) {
             }
         }
         ObjectData* data = _getObject(object);
-        if (data != nullptr && data->mSelectable) {
-            if (mSelection.count(object) == 0) mSelectionOrder.push_back(object);
-            mSelection[object] = SelectedObjData{Vector2(), Vector2(), object->getWorldAngle()};
-        }
+        if (data != nullptr && data->mSelectable) _addToSelection(object);
     }
     mRotationAccum = 0.0f;
     _refreshWidgets();
+}
+
+void Screen_Editor::_addToSelection(InteractiveObject* object) {
+    if (mSelection.count(object) == 0) mSelectionOrder.push_back(object);
+    mSelection[object] = SelectedObjData{Vector2(), Vector2(), object->getWorldAngle()};
 }
 
 void Screen_Editor::_refreshWidgets() {
@@ -133,9 +135,7 @@ void Screen_Editor::_selectGroupMembers(InteractiveObject* object) {
         for (InteractiveObject* member : group) {
             if (member == object || mSelection.count(member) != 0) continue;
             ObjectData* data = _getObject(member);
-            if (data == nullptr || !data->mSelectable) continue;
-            mSelectionOrder.push_back(member);
-            mSelection[member] = SelectedObjData{Vector2(), Vector2(), member->getWorldAngle()};
+            if (data != nullptr && data->mSelectable) _addToSelection(member);
         }
     }
 }
@@ -168,9 +168,7 @@ void Screen_Editor::_selectAll() {
     mSelection.clear();
     mSelectionOrder.clear();
     for (const ObjectData& data : mObjectData) {
-        if (!data.mSelectable) continue;
-        mSelectionOrder.push_back(data.mObject);
-        mSelection[data.mObject] = SelectedObjData{Vector2(), Vector2(), data.mObject->getWorldAngle()};
+        if (data.mSelectable) _addToSelection(data.mObject);
     }
     _updateObjectLabel();
 }
