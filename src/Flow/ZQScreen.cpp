@@ -67,6 +67,20 @@ void ZQScreen::_setCameraProjection(const Vector2& centre, const Vector2& size) 
     glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
+Vector2 ZQScreen::_cameraScreenToWorld(const Vector2& screen, const Vector2& centre, const Vector2& size) {
+    const Vector2 points = Quendal::ScreenCoord::sScreenSize;
+    return Vector2(centre.X - size.X / 2.0f + size.X * screen.X / points.X,
+                   centre.Y + size.Y / 2.0f - size.Y * screen.Y / points.Y);
+}
+
+void ZQScreen::_drawCameraBackdrop(const Vector2& centre, const Vector2& size, const Quendal::Color& backdrop) {
+    _setCameraProjection(centre, size);
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+    mSpriteBatch.drawQuadColored(centre, 0.0f, size, backdrop);
+    mSpriteBatch.flush();
+}
+
 void ZQScreen::_drawWidgets() {
     _setScreenProjection();
     // Interface textures carry straight alpha.

@@ -87,6 +87,15 @@ protected:
     // The same depth over a world view of size units centred on centre (y up),
     // for the editors that draw objects in world units.
     static void _setCameraProjection(const Quendal::Vector2& centre, const Quendal::Vector2& size);
+    // The world point under a screen point of that view: the projection above
+    // turned round, so a tap lands where it was drawn.
+    static Quendal::Vector2 _cameraScreenToWorld(const Quendal::Vector2& screen, const Quendal::Vector2& centre,
+                                                 const Quendal::Vector2& size);
+    // The editors' world view begun: its projection, premultiplied blending
+    // (object sprites carry premultiplied alpha) and the whole view filled
+    // with backdrop, flushed.
+    void _drawCameraBackdrop(const Quendal::Vector2& centre, const Quendal::Vector2& size,
+                             const Quendal::Color& backdrop);
 
     // Owned; see the class comment.
     Quendal::WidgetManager* mWidgetMgr = nullptr;

@@ -10,7 +10,8 @@ namespace Tovik {
 // The object editor's point arithmetic, apart from the screen so it can be
 // checked without a context: picking, snapping, the two-finger gestures, the
 // insert and delete rules and the curve's sampling. Points are world
-// positions unless a function says otherwise.
+// positions unless a function says otherwise. The level editor snaps and
+// turns its selection with the same functions.
 namespace ObjectEditorGeometry {
 
 // Taps farther than this many screen units from every point select nothing.

@@ -103,12 +103,6 @@ int Screen_Editor::gridWidthFor(const Vector2& screenSize) {
     return g <= kMinGridWidth ? kMinGridWidth : g;
 }
 
-Vector2 Screen_Editor::_screenToWorld(const Vector2& s) const {
-    const Vector2 screen = ScreenCoord::sScreenSize;
-    return Vector2(mCameraPos.X - mCameraSize.X / 2.0f + mCameraSize.X * s.X / screen.X,
-                   mCameraPos.Y + mCameraSize.Y / 2.0f - mCameraSize.Y * s.Y / screen.Y);
-}
-
 void Screen_Editor::loadPropertyList(const PropertyList& props) {
     if (const Property* size = props.getValueForKey("FolderSize")) {
         for (int i = 0; i < size->asInt(); ++i) {
@@ -279,10 +273,8 @@ void Screen_Editor::_gotEditorData(void* parameters) {
 }
 
 InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
-    for (const ObjectData& data : mObjectData) {
-        if (data.mObject != nullptr && name == data.mObject->getName()) return data.mObject;
-    }
-    return nullptr;
+    const ObjectData* data = _getObjectByName(name);
+    return data != nullptr ? data->mObject : nullptr;
 }
 
 std::string Screen_Editor::_freshName(const std::string& prefix) {

@@ -133,8 +133,6 @@ public:
 
     // The grid's width for a screen: 120 columns per screen height, at least 90.
     static int gridWidthFor(const Quendal::Vector2& screenSize);
-    // A world point of a screen point under the camera.
-    Quendal::Vector2 _screenToWorld(const Quendal::Vector2& screen) const;
 
     // Internal operations, one per action.
     void _finishedLoadingWidgets(void* result);
@@ -162,6 +160,8 @@ public:
     void _order(bool toFront);
     void _selectAll();
     void _selectGroupMembers(InteractiveObject* object);
+    // Selects object afresh (its start values reset), kept once in mSelectionOrder.
+    void _addToSelection(InteractiveObject* object);
     void _deselectGroupMembers(InteractiveObject* object);
     void _showHideLinkButton();
     void _showHideObjectEdit();
@@ -169,7 +169,6 @@ public:
     void _refreshWidgets();
     void _updateSelectionOriginalValues();
     Quendal::Vector2 _snapPosition(const Quendal::Vector2& p) const;
-    static float _snapAngle(float radians);
     Quendal::Color _getObjectHilightColor(InteractiveObject* object) const;
     ObjectData* _getObject(InteractiveObject* object);
     ObjectData* _getObjectByName(const std::string& name);

@@ -20,6 +20,7 @@
 #include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/ObjectEditorGeometry.h"
 #include "Utilities/Logger.h"
 #include "World/Grid.h"
 #include "World/World.h"
@@ -35,12 +36,11 @@ using Quendal::PropertyList;
 using Quendal::ScreenManager;
 using Quendal::Vector2;
 using Quendal::Widget;
+namespace Geometry = ObjectEditorGeometry;
 
 namespace {
 
 const char* const kTag = "TOVIK";
-
-float signOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 bool isKind(InteractiveObject* object, int type) { return object != nullptr && object->mObjectType == type; }
 Spout* asSpout(InteractiveObject* o) { return isKind(o, InteractiveObject::OT_SPOUT) ? static_cast<Spout*>(o) : nullptr; }
@@ -106,13 +106,15 @@ void Screen_Editor::selectObject(InteractiveObject* object, bool withGroup) {
             }
         }
         ObjectData* data = _getObject(object);
-        if (data != nullptr && data->mSelectable) {
-            if (mSelection.count(object) == 0) mSelectionOrder.push_back(object);
-            mSelection[object] = SelectedObjData{Vector2(), Vector2(), object->getWorldAngle()};
-        }
+        if (data != nullptr && data->mSelectable) _addToSelection(object);
     }
     mRotationAccum = 0.0f;
     _refreshWidgets();
+}
+
+void Screen_Editor::_addToSelection(InteractiveObject* object) {
+    if (mSelection.count(object) == 0) mSelectionOrder.push_back(object);
+    mSelection[object] = SelectedObjData{Vector2(), Vector2(), object->getWorldAngle()};
 }
 
 void Screen_Editor::_refreshWidgets() {
@@ -133,9 +135,7 @@ void Screen_Editor::_selectGroupMembers(InteractiveObject* object) {
         for (InteractiveObject* member : group) {
             if (member == object || mSelection.count(member) != 0) continue;
             ObjectData* data = _getObject(member);
-            if (data == nullptr || !data->mSelectable) continue;
-            mSelectionOrder.push_back(member);
-            mSelection[member] = SelectedObjData{Vector2(), Vector2(), member->getWorldAngle()};
+            if (data != nullptr && data->mSelectable) _addToSelection(member);
         }
     }
 }
@@ -168,9 +168,7 @@ void Screen_Editor::_selectAll() {
     mSelection.clear();
     mSelectionOrder.clear();
     for (const ObjectData& data : mObjectData) {
-        if (!data.mSelectable) continue;
-        mSelectionOrder.push_back(data.mObject);
-        mSelection[data.mObject] = SelectedObjData{Vector2(), Vector2(), data.mObject->getWorldAngle()};
+        if (data.mSelectable) _addToSelection(data.mObject);
     }
     _updateObjectLabel();
 }
@@ -236,20 +234,11 @@ void Screen_Editor::_placeObject(InteractiveObject* object, const Vector2& posit
     object->_updateGlobalShape(force);
 }
 
+// Half a grid cell per axis.
 Vector2 Screen_Editor::_snapPosition(const Vector2& p) const {
     if (!mSnap || mWorld == nullptr || mWorld->mGrid == nullptr) return p;
-    const Vector2 s(mWorld->mGrid->mCellWidthAbs * 0.5f, mWorld->mGrid->mCellHeightAbs * 0.5f);
-    auto snap = [](float c, float step) {
-        if (!(step > 0.0f)) return c;
-        const float q = c / step;
-        return step * std::trunc(q + 0.5f * signOf(q));
-    };
-    return Vector2(snap(p.X, s.X), snap(p.Y, s.Y));
-}
-
-float Screen_Editor::_snapAngle(float a) {
-    const float q = a * 11.459155f;
-    return std::trunc(q + 0.5f * signOf(q)) * 0.08726646f;
+    const Vector2 step(mWorld->mGrid->mCellWidthAbs * 0.5f, mWorld->mGrid->mCellHeightAbs * 0.5f);
+    return Geometry::snapPosition(p, step, true);
 }
 
 void Screen_Editor::_updateSelectionOriginalValues() {
@@ -264,7 +253,7 @@ void Screen_Editor::_handleCanvasEvent(const Widget::WidgetActionRet& ret) {
     auto* canvas = dynamic_cast<Quendal::Widget_Canvas*>(mWidgetMgr->getWidget(W_CANVAS));
     const int event = ret.valInt1;
     if (event == Quendal::Widget_Canvas::CE_TAP) {
-        selectObject(_screenToWorld(Vector2(ret.valFloat1, ret.valFloat2)), nullptr);
+        selectObject(_cameraScreenToWorld(Vector2(ret.valFloat1, ret.valFloat2), mCameraPos, mCameraSize), nullptr);
         return;
     }
     if (mSelection.empty()) {
@@ -272,7 +261,7 @@ void Screen_Editor::_handleCanvasEvent(const Widget::WidgetActionRet& ret) {
         return;
     }
     if (canvas == nullptr || canvas->mFinger == nullptr) return;
-    const Vector2 finger = _screenToWorld(canvas->mFinger->position);
+    const Vector2 finger = _cameraScreenToWorld(canvas->mFinger->position, mCameraPos, mCameraSize);
     if (event == Quendal::Widget_Canvas::CE_DOWN) {
         Vector2 sum;
         for (auto& [object, selected] : mSelection) {
@@ -303,19 +292,13 @@ void Screen_Editor::_handleCanvasEvent(const Widget::WidgetActionRet& ret) {
             mRotated = true;
             _updateSelectionOriginalValues();
         }
-        auto unit = [](Vector2 v) {
-            const float length = v.length();
-            return length > 1e-8f ? v * (1.0f / length) : v;
-        };
-        const Vector2 p = unit(canvas->mSecondFinger->lastPosition - canvas->mFinger->lastPosition);
-        const Vector2 c = unit(canvas->mSecondFinger->position - canvas->mFinger->position);
-        const float step = std::acos(std::clamp(p.X * c.X + p.Y * c.Y, 0.0f, 1.0f));
         // Screen y runs down: a turn that is counter-clockwise on screen is clockwise in the level.
-        mRotationAccum += (p.X * c.Y - p.Y * c.X >= 0.0f) ? -step : step;
-        const float r = mSnap ? _snapAngle(mRotationAccum) : mRotationAccum;
+        mRotationAccum += Geometry::rotationStep(canvas->mSecondFinger->lastPosition - canvas->mFinger->lastPosition,
+                                                 canvas->mSecondFinger->position - canvas->mFinger->position);
+        const float r = mSnap ? Geometry::snapAngle(mRotationAccum) : mRotationAccum;
         if (mSelection.size() == 1) {
             auto& [object, selected] = *mSelection.begin();
-            const float angle = mSnap ? _snapAngle(selected.mStartAngle + mRotationAccum)
+            const float angle = mSnap ? Geometry::snapAngle(selected.mStartAngle + mRotationAccum)
                                       : selected.mStartAngle + mRotationAccum;
             object->setLocalAngle(angle);
             object->_applyConstraints();

@@ -22,6 +22,7 @@
 #include "Sound/SoundManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
 #include "World/GameConstants.h"
 
 #include <iterator>
@@ -33,25 +34,18 @@ using Quendal::Property;
 using Quendal::PropertyList;
 using Quendal::ScreenCoord;
 using Quendal::ScreenManager;
+using Quendal::StringHelper;
 using Quendal::Vector2;
 using Quendal::Widget;
 
 namespace {
 
 const char* const kTag = "TOVIK";
-const int kMidRequestDevFileList = 1003;
-const int kMidNotifyDevFileList = 1004;
 
 template <class T>
 T* widgetOf(Quendal::WidgetManager* widgets, int id, unsigned type) {
     Widget* widget = widgets->getWidget(id);
     return widget != nullptr && widget->mWidgetType == type ? static_cast<T*>(widget) : nullptr;
-}
-
-// The extension as the engine's string helper gives it: from the last "." on.
-std::string extensionOf(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(dot);
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ void Screen_EditorLevelSelect::_finishedLoadingWidgets(void* result) {
         shown += folder + "/";
     }
     mAwaitingList = true;
-    Quendal::Message request(Quendal::MC_GENERAL, kMidRequestDevFileList);
+    Quendal::Message request(Quendal::MC_GENERAL, MID_RequestDevFileList);
     request.mProperties.setValueForKey("dir", dir);
     request.mProperties.setValueForKey("extension", "png");
     Quendal::BroadcastManager::getInstancePtr()->messageTx(request);
@@ -130,7 +124,7 @@ bool Screen_EditorLevelSelect::messageRx(const Quendal::Message& message) {
     Quendal::logMessageRx("Screen_EditorLevelSelect", message);
     // A list nobody here asked for is another tool's (the object palette's,
     // with this browser still beneath the level editor): pass it on.
-    if (message.mID != kMidNotifyDevFileList || !mAwaitingList) return false;
+    if (message.mID != MID_NotifyDevFileList || !mAwaitingList) return false;
     _gotFileList(message.mProperties);
     return true;
 }
@@ -147,11 +141,9 @@ void Screen_EditorLevelSelect::_gotFileList(const PropertyList& answer) {
     for (int i = 0; i < count; ++i) {
         const Property* entry = answer.getValueForKey(std::to_string(i));
         if (entry == nullptr) break;  // a count beyond the names given
-        std::string name = entry->asString();
-        const size_t slash = name.rfind('/');
-        if (slash != std::string::npos) name = name.substr(slash + 1);
+        const std::string name = StringHelper::removePath(entry->asString());
         if (name.empty() || name == "." || name == "..") continue;
-        if (extensionOf(name) != name) {
+        if (StringHelper::getExtension(name) != name) {
             std::string path = "/Tovik/Levels/";
             for (const std::string& folder : mFolders) path += folder + "/";
             GameSettings::mLevelList.push_back(path + name);
@@ -193,11 +185,7 @@ void Screen_EditorLevelSelect::_buildList() {
     int j = 0;
     for (auto it = GameSettings::mLevelList.begin(); it != GameSettings::mLevelList.end(); ++it, ++j) {
         if (icons != nullptr) icons->addIcon(*it, j);
-        std::string caption = *it;
-        const size_t slash = caption.rfind('/');
-        if (slash != std::string::npos) caption = caption.substr(slash + 1);
-        const size_t dot = caption.rfind('.');
-        if (dot != std::string::npos) caption = caption.substr(0, dot);
+        const std::string caption = StringHelper::removeExtension(StringHelper::removePath(*it));
         const bool last = j == GameSettings::currentLevelIndex;
         addEntry(folders + j, caption, mFileTexture, last ? Color(243, 219, 173, 255) : Color::White);
     }

@@ -1,12 +1,12 @@
 #include "Screens/Screen_EditorObjectEditor.h"
 
+#include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/GUI/Widget_PushButton.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -35,7 +35,6 @@ namespace Geometry = ObjectEditorGeometry;
 namespace {
 
 const char* const kTag = "TOVIK";
-const int kMidUploadDevFile = 1005;
 
 bool flag(const PropertyList& props, const char* key) {
     const Quendal::Property* value = props.getValueForKey(key);
@@ -290,12 +289,6 @@ void Screen_EditorObjectEditor::_selectAll() {
 // ---------------------------------------------------------------------------
 // The canvas
 
-Vector2 Screen_EditorObjectEditor::_screenToWorld(const Vector2& s) const {
-    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
-    return Vector2(mCameraPos.X - mCameraSize.X / 2.0f + mCameraSize.X * s.X / screen.X,
-                   mCameraPos.Y + mCameraSize.Y / 2.0f - mCameraSize.Y * s.Y / screen.Y);
-}
-
 Vector2 Screen_EditorObjectEditor::_snapPosition(const Vector2& p) const {
     return Geometry::snapPosition(p, mSnapStep, mSnap);
 }
@@ -323,8 +316,8 @@ void Screen_EditorObjectEditor::_tap(const Vector2& screenPoint) {
     if (mPoints != nullptr) {
         std::vector<Vector2> world;
         for (size_t k = 0; k < mPoints->size(); ++k) world.push_back(_pointWorld(k));
-        const int picked = Geometry::pickPoint(world, _screenToWorld(screenPoint), Quendal::ScreenCoord::sScreenSize.X,
-                                               mCameraSize.X);
+        const int picked = Geometry::pickPoint(world, _cameraScreenToWorld(screenPoint, mCameraPos, mCameraSize),
+                                               Quendal::ScreenCoord::sScreenSize.X, mCameraSize.X);
         if (picked >= 0) {
             if (!mSelectedPoints.erase(picked)) mSelectedPoints.insert(picked);
             _selectionUpdated();
@@ -440,7 +433,7 @@ void Screen_EditorObjectEditor::_saveAndUpload() {
     const std::string path = Quendal::StringHelper::appendPath(GameSettings::UserStoreBasePath, mObjectFile);
     // Nothing to upload when the file was not written.
     if (!_save(path)) return;
-    Quendal::Message upload(Quendal::MC_GENERAL, kMidUploadDevFile);
+    Quendal::Message upload(Quendal::MC_GENERAL, MID_UploadDevFile);
     upload.mProperties.setValueForKey("src", path);
     upload.mProperties.setValueForKey("dest", Quendal::StringHelper::appendPath("Content/", mObjectFile));
     Quendal::BroadcastManager::getInstancePtr()->messageTx(upload);
@@ -496,11 +489,7 @@ void Screen_EditorObjectEditor::draw(int layer) {
         return;
     }
     if (layer != 0) return;
-    _setCameraProjection(mCameraPos, mCameraSize);
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mSpriteBatch.drawQuadColored(mCameraPos, 0.0f, mCameraSize, mBackgroundColor);
-    mSpriteBatch.flush();
+    _drawCameraBackdrop(mCameraPos, mCameraSize, mBackgroundColor);
     const float camW = mCameraSize.X;
     if (mObject != nullptr && mDrawObject) {
         for (int drawLayer = 0; drawLayer < 3; ++drawLayer) {

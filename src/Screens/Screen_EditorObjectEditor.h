@@ -92,7 +92,6 @@ public:
     void _setEnabled(int id, bool enabled);
     void _setTexture(int id, const char* texture);
     void _saveAndUpload();
-    Quendal::Vector2 _screenToWorld(const Quendal::Vector2& screen) const;
     Quendal::Vector2 _snapPosition(const Quendal::Vector2& p) const;
     size_t _bodyShapeCount() const;
     void _drawLine(const Quendal::Vector2& from, const Quendal::Vector2& to, float width, const Quendal::Color& color);

@@ -1,10 +1,10 @@
 #include "Screens/Screen_EditorObjectSelect.h"
 
+#include "Data/GameMessages.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
-#include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Sprite.h"
 #include "Graphics/Textures/TextureManager.h"
@@ -26,9 +26,6 @@ using Quendal::Sprite;
 using Quendal::Vector2;
 
 namespace {
-
-const int kMidRequestDevFileList = 1003;
-const int kMidNotifyDevFileList = 1004;
 
 // Definitions that draw nothing by themselves get a sprite for the palette.
 struct EditorSprite {
@@ -99,7 +96,7 @@ void Screen_EditorObjectSelect::enter() {
     mCameraPos = Vector2(0.0f, 0.0f);
     mCameraSize = Vector2(kViewWidth, kViewWidth * screen.Y / screen.X);
     Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr, Quendal::SharedPtr<Quendal::Callback>());
-    Quendal::Message request(Quendal::MC_GENERAL, kMidRequestDevFileList);
+    Quendal::Message request(Quendal::MC_GENERAL, MID_RequestDevFileList);
     request.mProperties.setValueForKey("extension", "hs");
     request.mProperties.setValueForKey("dir", "/Content/Tovik/Objects");
     Quendal::BroadcastManager::getInstancePtr()->messageTx(request);
@@ -112,7 +109,7 @@ void Screen_EditorObjectSelect::exit() {
 
 bool Screen_EditorObjectSelect::messageRx(const Quendal::Message& message) {
     Quendal::logMessageRx("Screen_EditorObjectSelect", message);
-    if (message.mID != kMidNotifyDevFileList) return false;
+    if (message.mID != MID_NotifyDevFileList) return false;
     _buildPreviews(message.mProperties);
     return true;
 }
@@ -204,14 +201,8 @@ void Screen_EditorObjectSelect::update(float dt, bool) {
     mScrollVelocity = mScrollVelocity * kScrollDecay;
 }
 
-Vector2 Screen_EditorObjectSelect::_screenToWorld(const Vector2& s) const {
-    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
-    return Vector2(mCameraPos.X - mCameraSize.X / 2.0f + mCameraSize.X * s.X / screen.X,
-                   mCameraPos.Y + mCameraSize.Y / 2.0f - mCameraSize.Y * s.Y / screen.Y);
-}
-
 void Screen_EditorObjectSelect::_pick(const Vector2& screenPoint) {
-    const Vector2 q = _screenToWorld(screenPoint);
+    const Vector2 q = _cameraScreenToWorld(screenPoint, mCameraPos, mCameraSize);
     for (auto& [path, object] : mPreviews) {
         if (!object->mBoundingBox.contains(q)) continue;
         auto* editor = dynamic_cast<Screen_Editor*>(Quendal::ScreenManager::getScreenWithName(ST_Editor));
@@ -269,11 +260,7 @@ void Screen_EditorObjectSelect::draw(int layer) {
         return;
     }
     if (layer != 0) return;
-    _setCameraProjection(mCameraPos, mCameraSize);
-    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mSpriteBatch.drawQuadColored(mCameraPos, 0.0f, mCameraSize, Color(0, 0, 0, 200));
-    mSpriteBatch.flush();
+    _drawCameraBackdrop(mCameraPos, mCameraSize, Color(0, 0, 0, 200));
     const AABB view(mCameraPos - mCameraSize * 0.5f, mCameraPos + mCameraSize * 0.5f);
     for (int drawLayer = 0; drawLayer < 3; ++drawLayer) {
         mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);

@@ -62,7 +62,6 @@ public:
     InteractiveObject* _makePreview(const std::string& path);
     void _addEditorSprite(InteractiveObject* object, const std::string& path);
     void _pick(const Quendal::Vector2& screenPoint);
-    Quendal::Vector2 _screenToWorld(const Quendal::Vector2& screen) const;
 
     std::map<std::string, InteractiveObject*> mPreviews;
     Quendal::Vector2 mScrollVelocity;

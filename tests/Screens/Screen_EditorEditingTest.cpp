@@ -4,24 +4,20 @@
 
 #include "Screens/Screen_Editor.h"
 
-#include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/ScreenCoord.h"
 #include "Interactive/InteractiveObject.h"
-#include "Screens/MenuScreenTestSupport.h"
-#include "Screens/ScreenLoader.h"
+#include "Screens/EditorScreenTestSupport.h"
 #include "World/Grid.h"
 #include "World/LevelFileModel.h"
 #include "World/World.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -154,24 +150,12 @@ std::map<std::string, std::string> asText(const Quendal::PropertyList& list) {
     return out;
 }
 
-class EditorEditingTest : public MenuScreenTest::Fixture {
+class EditorEditingTest : public EditorScreenTest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        mFrames.setDrawing(false);
-        mSavedUserStore = Tovik::GameSettings::UserStoreBasePath;
-        Tovik::GameSettings::UserStoreBasePath = mUser.path();
-        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
         mFiles.mFiles["/Tovik/Levels/editing.xml"] = kEditingLevel;
         mFiles.mFiles["/Tovik/Levels/path.xml"] = kPathLevel;
-    }
-
-    void TearDown() override {
-        ScreenManager::popAllScreens();
-        ScreenManager::commitScreenChanges();
-        mFrames.run(3);
-        Tovik::GameSettings::UserStoreBasePath = mSavedUserStore;
-        Fixture::TearDown();
     }
 
     Screen_Editor* openLevel(const char* objects) {
@@ -244,10 +228,7 @@ protected:
         const std::string path = mUser / "saved.xml";
         bool groups = false;
         EXPECT_TRUE(mEditor->saveLevel(path, groups));
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return TestSupport::readText(path);
     }
 
     // A screen point of a world point under the editor's camera.
@@ -257,11 +238,8 @@ protected:
                        (mEditor->mCameraPos.Y + mEditor->mCameraSize.Y / 2.0f - world.Y) * screen.Y / mEditor->mCameraSize.Y);
     }
 
-    TestSupport::TempDir mUser;
-    Tovik::ScreenLoader mLoader;
     TestSupport::StubScreenLoader mStandIns{{Tovik::ST_Game, Tovik::ST_EditorLevelSelect, Tovik::ST_MenuBackground}};
     Screen_Editor* mEditor = nullptr;
-    std::string mSavedUserStore;
 };
 
 // Two fingers on the canvas, the second circling the first: the selection

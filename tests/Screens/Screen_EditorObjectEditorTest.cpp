@@ -6,18 +6,15 @@
 #include "Graphics/ScreenCoord.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/ObjectDefinitionFile.h"
-#include "Screens/MenuScreenTestSupport.h"
+#include "Screens/EditorScreenTestSupport.h"
 #include "Screens/ObjectEditorGeometry.h"
-#include "Screens/ScreenLoader.h"
 #include "Screens/Screen_Editor.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,24 +178,13 @@ const char* const kTwoShapes =
     "drawLayer='mid'/></Sprites><DefaultProperties><Property name='Type' value='bomb'/>"
     "<Property name='Mass' value='2.5'/></DefaultProperties></InteractiveObject>";
 
-class EditorObjectEditorTest : public MenuScreenTest::Fixture {
+class EditorObjectEditorTest : public EditorScreenTest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        mFrames.setDrawing(false);
-        mSavedUserStore = Tovik::GameSettings::UserStoreBasePath;
-        Tovik::GameSettings::UserStoreBasePath = mUser.path();
-        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
         mFiles.mFiles["/Tovik/Objects/two_shapes.hs"] = kTwoShapes;
         mFiles.mFiles["/Tovik/Objects/shapeless.hs"] = "<InteractiveObject/>";
         mShell.swallow(1005);
-    }
-    void TearDown() override {
-        ScreenManager::popAllScreens();
-        ScreenManager::commitScreenChanges();
-        mFrames.run(3);
-        Tovik::GameSettings::UserStoreBasePath = mSavedUserStore;
-        Fixture::TearDown();
     }
 
     Screen_EditorObjectEditor* openDefinition(const std::string& file, Vector2 cameraPos = Vector2(0, 0)) {
@@ -235,9 +221,6 @@ protected:
         s->handleEvent(0, ret, nullptr);
     }
 
-    TestSupport::TempDir mUser;
-    Tovik::ScreenLoader mLoader;
-    std::string mSavedUserStore;
     Quendal::FingerInfo mFirst;
     Quendal::FingerInfo mSecond;
 };
@@ -360,20 +343,18 @@ TEST_F(EditorObjectEditorTest, ADefinitionSavedUneditedReadsBackTheSameAndIsUplo
     ASSERT_EQ(mShell.count(1005), 1);
     EXPECT_EQ(mShell.received(1005)[0].properties.at("src").asString(), path);
     EXPECT_EQ(mShell.received(1005)[0].properties.at("dest").asString(), "Content/Tovik/Objects/two_shapes.hs");
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty());
-    EXPECT_NE(text.str().find("pos=\"3.250000 -0.500000\""), std::string::npos) << text.str();
+    const std::string text = TestSupport::readText(path);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("pos=\"3.250000 -0.500000\""), std::string::npos) << text;
 
-    mFiles.mFiles["/Tovik/Objects/again.hs"] = text.str();
+    mFiles.mFiles["/Tovik/Objects/again.hs"] = text;
     InteractiveObject again(Vector2(0, 0), 0.0f, Vector2(1, 1), true, false);
     again.init("/Tovik/Objects/again.hs", {}, {});
     EXPECT_EQ(again.mLocalShapes, s->mObject->mLocalShapes);
     EXPECT_EQ(again.mProperties.at("Type").asString(), "bomb");
     EXPECT_EQ(again.mProperties.at("Mass").asFloat(), 2.5f);
     std::vector<Tovik::ObjectDefinitionFile::Attributes> sprites;
-    ASSERT_TRUE(Tovik::ObjectDefinitionFile::readSpriteAttributes(text.str().data(), text.str().size(), sprites));
+    ASSERT_TRUE(Tovik::ObjectDefinitionFile::readSpriteAttributes(text.data(), text.size(), sprites));
     const Tovik::ObjectDefinitionFile::Attributes expected = {
         {"filename", "/Tovik/Objects/bomb.sprite"}, {"pos", "0 0"}, {"angle", "0"}, {"gridSize", "3 3"},
         {"drawLayer", "mid"}};

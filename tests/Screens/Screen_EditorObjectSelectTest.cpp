@@ -1,21 +1,16 @@
 #include "Screens/Screen_EditorObjectSelect.h"
 
-#include "Data/GameSettings.h"
 #include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Sprite.h"
 #include "Interactive/InteractiveObject.h"
 #include "Messaging/Message.h"
-#include "Screens/MenuScreenTestSupport.h"
-#include "Screens/ScreenLoader.h"
+#include "Screens/EditorScreenTestSupport.h"
 #include "Screens/Screen_Editor.h"
 #include "Screens/Screen_EditorObjectEditor.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,14 +65,10 @@ const char* const kSquare =
     "<InteractiveObject><Shapes><Shape><Point pos='-1 -1'/><Point pos='-1 1'/><Point pos='1 1'/>"
     "<Point pos='1 -1'/></Shape></Shapes></InteractiveObject>";
 
-class EditorObjectSelectTest : public MenuScreenTest::Fixture {
+class EditorObjectSelectTest : public EditorScreenTest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        mFrames.setDrawing(false);
-        mSavedUserStore = Tovik::GameSettings::UserStoreBasePath;
-        Tovik::GameSettings::UserStoreBasePath = mUser.path();
-        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
         mFiles.mFiles["/Tovik/Objects/square.hs"] = kSquare;
         mFiles.mFiles["/Tovik/Objects/hidden.hs"] =
             "<InteractiveObject><Shapes><Shape><Point pos='0 0'/><Point pos='0 1'/><Point pos='1 0'/></Shape>"
@@ -89,17 +80,8 @@ protected:
         mFiles.mFiles["/Tovik/Objects/temp_ball_cold.hs"] =
             "<InteractiveObject><DefaultProperties><Property name='Type' value='temperatureball'/>"
             "</DefaultProperties></InteractiveObject>";
-        std::ifstream sprite(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Objects/bomb.sprite");
-        std::stringstream text;
-        text << sprite.rdbuf();
-        mFiles.mFiles["/Tovik/Sprites/temp_ball_cold.sprite"] = text.str();
-    }
-    void TearDown() override {
-        ScreenManager::popAllScreens();
-        ScreenManager::commitScreenChanges();
-        mFrames.run(3);
-        Tovik::GameSettings::UserStoreBasePath = mSavedUserStore;
-        Fixture::TearDown();
+        mFiles.mFiles["/Tovik/Sprites/temp_ball_cold.sprite"] =
+            TestSupport::readText(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Objects/bomb.sprite");
     }
 
     Screen_Editor* openEditor() {
@@ -131,10 +113,6 @@ protected:
         ret.valFloat2 = screenPoint.Y;
         palette->handleEvent(Screen_EditorObjectSelect::W_CANVAS, ret, nullptr);
     }
-
-    TestSupport::TempDir mUser;
-    Tovik::ScreenLoader mLoader;
-    std::string mSavedUserStore;
 };
 
 TEST_F(EditorObjectSelectTest, EnteringAsksForTheDefinitionsAndAnEmptyListBuildsNothing) {

@@ -7,18 +7,15 @@
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Spout.h"
 #include "Messaging/BroadcastManager.h"
-#include "Screens/MenuScreenTestSupport.h"
-#include "Screens/ScreenLoader.h"
+#include "Screens/EditorScreenTestSupport.h"
+#include "Screens/ObjectEditorGeometry.h"
 #include "World/LevelFileModel.h"
 #include "World/World.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,15 +60,11 @@ const char* const kLinkedLevel = R"(<Objects>
   </Properties></Object>
 </Objects>)";
 
-class EditorTest : public MenuScreenTest::Fixture {
+class EditorTest : public EditorScreenTest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        mFrames.setDrawing(false);
         mSavedScreen = Quendal::ScreenCoord::sScreenSize;
-        mSavedUserStore = GameSettings::UserStoreBasePath;
-        GameSettings::UserStoreBasePath = mUser.path();
-        ScreenManager::addScreenLoader(Quendal::makeCallback(&mLoader, &Tovik::ScreenLoader::screenFromName), 50);
         mFiles.mFiles["/Tovik/Levels/linked.xml"] = kLinkedLevel;
         // A new object's kind comes from its definition's own "Type".
         mFiles.mFiles["/Tovik/Objects/typed_bomb.hs"] =
@@ -82,12 +75,8 @@ protected:
     }
 
     void TearDown() override {
-        ScreenManager::popAllScreens();
-        ScreenManager::commitScreenChanges();
-        mFrames.run(3);
-        Quendal::ScreenCoord::sScreenSize = mSavedScreen;
-        GameSettings::UserStoreBasePath = mSavedUserStore;
         Fixture::TearDown();
+        Quendal::ScreenCoord::sScreenSize = mSavedScreen;
     }
 
     Screen_Editor* openEditor(const PropertyList& properties) {
@@ -108,19 +97,9 @@ protected:
         return out;
     }
 
-    static std::string readAll(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    TestSupport::TempDir mUser;
-    Tovik::ScreenLoader mLoader;
     TestSupport::StubScreenLoader mStandIns{{Tovik::ST_Game, Tovik::ST_EditorLevelSelect, Tovik::ST_MenuBackground}};
     std::vector<PropertyList> mUploads;
     Vector2 mSavedScreen;
-    std::string mSavedUserStore;
 };
 
 TEST_F(EditorTest, GridWidthFollowsTheScreenWithAMinimum) {
@@ -258,7 +237,7 @@ TEST_F(EditorTest, TestPlaySavesMetaTempAndPlaysItFromTheDefaultCamera) {
     EXPECT_EQ(p["Level"].asString(), kLevel);
     EXPECT_EQ(p["Name"].asString(), "WIP");
     EXPECT_TRUE(p.keyExists("CameFromEditor"));
-    EXPECT_NE(readAll(mUser / "metaTemp.xml").find("name=\"Bomb7\""), std::string::npos);
+    EXPECT_NE(TestSupport::readText(mUser / "metaTemp.xml").find("name=\"Bomb7\""), std::string::npos);
 }
 
 TEST_F(EditorTest, TheBackActionActsOnce) {
@@ -354,8 +333,8 @@ TEST_F(EditorTest, SavedHeroLevelsReadBackWithTheSameObjectsLinksAndGroups) {
         EXPECT_TRUE(wroteGroups);
         const std::vector<std::string> before = describe(editor->_levelFileModel());
         // Every object of the level's own file is in the save.
-        const std::string original = readAll(std::string(TOVIK_SOURCE_DIR) + "/content" + image.substr(0, image.size() - 4) +
-                                             ".xml");
+        const std::string original = TestSupport::readText(std::string(TOVIK_SOURCE_DIR) + "/content" +
+                                                           image.substr(0, image.size() - 4) + ".xml");
         size_t objects = 0;
         for (size_t at = original.find("<Object "); at != std::string::npos; at = original.find("<Object ", at + 1)) {
             ++objects;
@@ -363,7 +342,7 @@ TEST_F(EditorTest, SavedHeroLevelsReadBackWithTheSameObjectsLinksAndGroups) {
         EXPECT_EQ(before.size(), objects + 1) << "each object and the group";
 
         // The group file is read from beside the level's image.
-        mFiles.mFiles["/Tovik/Levels/" + level + ".editordata"] = readAll(mUser / (level + ".editordata"));
+        mFiles.mFiles["/Tovik/Levels/" + level + ".editordata"] = TestSupport::readText(mUser / (level + ".editordata"));
         ScreenManager::popAllScreens();
         ScreenManager::commitScreenChanges();
         mFrames.step();
@@ -389,8 +368,8 @@ TEST_F(EditorTest, SnappingRoundsHalvesAwayFromZero) {
         EXPECT_NEAR(snapped.X, c.out.X, 1e-5f) << c.in.X;
         EXPECT_NEAR(snapped.Y, c.out.Y, 1e-5f) << c.in.Y;
     }
-    EXPECT_NEAR(Screen_Editor::_snapAngle(7.0f * 0.017453292f), 5.0f * 0.017453292f, 1e-6f);
-    EXPECT_NEAR(Screen_Editor::_snapAngle(-8.0f * 0.017453292f), -10.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(Tovik::ObjectEditorGeometry::snapAngle(7.0f * 0.017453292f), 5.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(Tovik::ObjectEditorGeometry::snapAngle(-8.0f * 0.017453292f), -10.0f * 0.017453292f, 1e-6f);
 }
 
 TEST_F(EditorTest, GroupingTappingAndDeletingKeepTheRecordsConsistent) {

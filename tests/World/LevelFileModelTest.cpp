@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,13 +31,6 @@ PropertyList listOf(const Entries& entries) {
     return list;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // One element of a written file: its name, attributes and child elements.
 struct Element {
     std::string name;
@@ -61,7 +52,7 @@ Element elementOf(xmlNodePtr node) {
 }
 
 Element readDocument(const std::string& path, const char* root) {
-    const std::string text = readAll(path);
+    const std::string text = TestSupport::readText(path);
     xmlDocPtr document = nullptr;
     xmlNodePtr node = Quendal::XML::loadDocMemory(text.data(), text.size(), root, document);
     if (node == nullptr) return {};
@@ -208,7 +199,7 @@ TEST(LevelFileModelTest, GroupsAreWrittenReadBackOrTheOldFileRemoved) {
     LevelFileModel model;
     model.groups = {{"Bomb1", "Switch2"}, {}};
     ASSERT_EQ(model.writeEditorData(path), LevelFileModel::Write::Written);
-    const std::string text = readAll(path);
+    const std::string text = TestSupport::readText(path);
     std::vector<std::vector<std::string>> groups;
     ASSERT_TRUE(LevelFileModel::readGroups(text.data(), text.size(), groups));
     EXPECT_EQ(groups, model.groups);
@@ -237,7 +228,7 @@ TEST(LevelFileModelTest, AFolderThatCannotBeMadeFailsAndLeavesNothing) {
     model.groups = {{"Bomb1"}};
     EXPECT_FALSE(model.writeLevelFile(blocker + "/Levels/a.xml"));
     EXPECT_EQ(model.writeEditorData(blocker + "/Levels/a.editordata"), LevelFileModel::Write::Failed);
-    EXPECT_EQ(readAll(blocker), "not a folder");
+    EXPECT_EQ(TestSupport::readText(blocker), "not a folder");
 }
 
 }  // namespace
