@@ -128,17 +128,25 @@ bool Pipe::_acceptTextureName(const std::string& key, const std::string& name) c
     return false;
 }
 
-void Pipe::_readPathPoints(const std::string& text) {
-    mPath.clear();
+std::vector<Vector2> Pipe::parsePathPoints(const std::string& text, std::vector<std::string>* skipped) {
+    std::vector<Vector2> points;
     for (const std::string& point : StringHelper::split(text, ',')) {
         float x = 0.0f, y = 0.0f;
         if (std::sscanf(point.c_str(), "%f %f", &x, &y) != 2 || !std::isfinite(x) || !std::isfinite(y)) {
-            Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': PathPoints entry '%s' is no point; skipped\n",
-                           mObjectFile.c_str(), point.c_str());
+            if (skipped != nullptr) skipped->push_back(point);
             continue;
         }
-        mPath.push_back(Vector2(x, y));
+        points.push_back(Vector2(x, y));
     }
+    return points;
+}
+
+void Pipe::_readPathPoints(const std::string& text) {
+    std::vector<std::string> skipped;
+    mPath = parsePathPoints(text, &skipped);
+    for (const std::string& point : skipped)
+        Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': PathPoints entry '%s' is no point; skipped\n",
+                       mObjectFile.c_str(), point.c_str());
 }
 
 void Pipe::_readCorners(const std::string& text) {

@@ -94,6 +94,11 @@ public:
     int mExplosionCount;
     int mTrimDirection;  // +1 from the start, -1 from the end
 
+    // The points of a "PathPoints" value ("x y, x y, ..."), in order; the
+    // entries that are no finite point are left out and, with skipped, listed.
+    static std::vector<Quendal::Vector2> parsePathPoints(const std::string& text,
+                                                         std::vector<std::string>* skipped = nullptr);
+
 private:
     void _readPathPoints(const std::string& text);
     void _readCorners(const std::string& text);

@@ -205,10 +205,7 @@ void Screen_Editor::_levelLoaded(void*) {
         p.removeValueForKey("ConnectedConverter");
         if (const Property* points = p.getValueForKey("PathPoints")) {
             Logger::printf(kTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
-            for (const std::string& piece : StringHelper::split(points->asString(), ',')) {
-                Vector2 point;
-                if (std::sscanf(piece.c_str(), "%f %f", &point.X, &point.Y) == 2) data.mPathPoints.push_back(point);
-            }
+            for (const Vector2& point : Pipe::parsePathPoints(points->asString())) data.mPathPoints.push_back(point);
             p.removeValueForKey("PathPoints");
             data.mPathIsPointList = true;
         }

@@ -384,3 +384,27 @@ TEST(PipeGeometryTest, EndCapsAndShortEndsAndMirroredElbows) {
 }
 
 }  // namespace
+
+// The pipe and the level editor read "PathPoints" through one parser: every
+// entry that is no finite point is left out, in order, and named.
+TEST(PipeTest, PathPointsKeepOnlyFinitePointsInOrder) {
+    struct Case {
+        const char* text;
+        std::vector<Vector2> points;
+        std::vector<std::string> skipped;
+    } cases[] = {
+        {"0 0,4 0,4 2.5", {Vector2(0, 0), Vector2(4, 0), Vector2(4, 2.5f)}, {}},
+        {"", {}, {}},
+        {"1 1,nan 2,3 inf,oops,5", {Vector2(1, 1)}, {"nan 2", "3 inf", "oops", "5"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> skipped;
+        const std::vector<Vector2> points = Pipe::parsePathPoints(c.text, &skipped);
+        ASSERT_EQ(c.points.size(), points.size()) << c.text;
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(c.points[i].X, points[i].X) << c.text;
+            EXPECT_EQ(c.points[i].Y, points[i].Y) << c.text;
+        }
+        EXPECT_EQ(c.skipped, skipped) << c.text;
+    }
+}
