@@ -48,23 +48,27 @@ void ZQScreen::touchUp(int touchId, Vector2 position) {
 
 void ZQScreen::_setScreenProjection() { _setProjectionOver(Quendal::ScreenCoord::sScreenSize); }
 
-void ZQScreen::_setProjectionOver(const Vector2& size) {
+namespace {
+
+// The screens' flat projection: the box given, its vertices at z = 0 moved
+// just inside the depth range.
+void setOrtho(float left, float right, float bottom, float top) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrthof(0.0f, size.X, size.Y, 0.0f, 0.1f, 1.0f);
+    glOrthof(left, right, bottom, top, 0.1f, 1.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
+}  // namespace
+
+void ZQScreen::_setProjectionOver(const Vector2& size) {
+    setOrtho(0.0f, size.X, size.Y, 0.0f);
+}
+
 void ZQScreen::_setCameraProjection(const Vector2& centre, const Vector2& size) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(centre.X - size.X / 2.0f, centre.X + size.X / 2.0f, centre.Y - size.Y / 2.0f, centre.Y + size.Y / 2.0f,
-             0.1f, 1.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -0.11f);
+    setOrtho(centre.X - size.X / 2.0f, centre.X + size.X / 2.0f, centre.Y - size.Y / 2.0f, centre.Y + size.Y / 2.0f);
 }
 
 Vector2 ZQScreen::_cameraScreenToWorld(const Vector2& screen, const Vector2& centre, const Vector2& size) {
