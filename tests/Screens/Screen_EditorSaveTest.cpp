@@ -10,6 +10,7 @@
 #include "Flow/NotificationSingleton.h"
 #include "Interactive/Door.h"
 #include "Interactive/Fan.h"
+#include "Interactive/FluidConverter.h"
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/ObjectDefinitionFile.h"
@@ -86,7 +87,7 @@ std::string normalised(const std::string& text) {
     return out;
 }
 
-std::string nameOf(const InteractiveObject* object) { return object != nullptr ? object->getName() : "(none)"; }
+std::string nameOf(InteractiveObject* object) { return object != nullptr ? object->getName() : "(none)"; }
 
 // One line per object of a loaded world, in the loader's order: its name,
 // kind, file, place, whole-degree angle (a balloon hanging from its spout
@@ -95,9 +96,9 @@ std::string nameOf(const InteractiveObject* object) { return object != nullptr ?
 // are the game's business (their numbering runs across loads) and are left
 // out; so are the link keys, whose spelling may differ while the link made
 // is the same.
-std::vector<std::string> describe(const World& world) {
+std::vector<std::string> describe(World& world) {
     std::vector<std::string> lines;
-    for (const InteractiveObject* object : world.mObjects) {
+    for (InteractiveObject* object : world.mObjects) {
         if (LevelFileModel::isSkipped(object->getName(), object->mObjectFile)) continue;
         float degrees = std::round(object->getWorldAngle() * 57.29578f);
         if (degrees == 0.0f || degrees == -0.0f) degrees = 0.0f;
@@ -111,34 +112,34 @@ std::vector<std::string> describe(const World& world) {
         }
         switch (object->mObjectType) {
             case InteractiveObject::OT_SPOUT: {
-                const auto* spout = static_cast<const Tovik::Spout*>(object);
+                auto* spout = static_cast<Tovik::Spout*>(object);
                 for (size_t i = 0; i < spout->mConnectedSpouts.size(); ++i) {
                     line += " feeds " + nameOf(spout->mConnectedSpouts[i]) + " " +
                             std::to_string(spout->mConnectedRanges[i].first) + ".." +
                             std::to_string(spout->mConnectedRanges[i].second);
                 }
                 line += " converter " + nameOf(spout->mConverter);
-                for (const Tovik::Generator* generator : spout->mGenerators) line += " generator " + nameOf(generator);
+                for (Tovik::Generator* generator : spout->mGenerators) line += " generator " + nameOf(generator);
                 break;
             }
             case InteractiveObject::OT_SWITCH:
-                for (const InteractiveObject* target : static_cast<const Tovik::Switch*>(object)->mConnectedObjects) {
+                for (InteractiveObject* target : static_cast<Tovik::Switch*>(object)->mConnectedObjects) {
                     line += " drives " + nameOf(target);
                 }
                 break;
             case InteractiveObject::OT_FAN:
-                line += " drain " + nameOf(static_cast<const Tovik::Fan*>(object)->mConnectedDrain);
+                line += " drain " + nameOf(static_cast<Tovik::Fan*>(object)->mConnectedDrain);
                 break;
             case InteractiveObject::OT_WATER_BALLOON:
-                line += " on " + nameOf(static_cast<const Tovik::WaterBalloon*>(object)->getAttachedSpout());
+                line += " on " + nameOf(static_cast<Tovik::WaterBalloon*>(object)->getAttachedSpout());
                 break;
             case InteractiveObject::OT_DOOR:
-                for (const Tovik::Generator* g : static_cast<const Tovik::Door*>(object)->getGenerators()) {
+                for (Tovik::Generator* g : static_cast<Tovik::Door*>(object)->getGenerators()) {
                     line += " opened by " + nameOf(g);
                 }
                 break;
             case InteractiveObject::OT_GENERATOR:
-                for (const Tovik::Door* door : static_cast<const Tovik::Generator*>(object)->mDoors) {
+                for (Tovik::Door* door : static_cast<Tovik::Generator*>(object)->mDoors) {
                     line += " opens " + nameOf(door);
                 }
                 break;
@@ -241,11 +242,11 @@ TEST_F(EditorSaveTest, RefusedValuesAndLongNamesLoadBackToTheSameObjects) {
         float degrees;
         std::string links;  // as describe spells them
     };
-    LevelFileModel::Object nanPlace = bomb("nanPlace", Vector2(kNan, kInf));
-    LevelFileModel::Object hugePlace = bomb("hugePlace", Vector2(1e38f, -1e38f));
-    LevelFileModel::Object nanAngle = bomb("nanAngle", Vector2(3, 4));
+    LevelFileModel::Object nanPlace = bomb("unplaced", Vector2(kNan, kInf));
+    LevelFileModel::Object hugePlace = bomb("farPlaced", Vector2(1e38f, -1e38f));
+    LevelFileModel::Object nanAngle = bomb("unturned", Vector2(3, 4));
     nanAngle.angle = kNan;
-    LevelFileModel::Object hugeAngle = bomb("hugeAngle", Vector2(5, 4));
+    LevelFileModel::Object hugeAngle = bomb("farTurned", Vector2(5, 4));
     hugeAngle.angle = 1e38f;
     LevelFileModel::Object target = bomb(longTarget, Vector2(-6, 2));
     LevelFileModel::Object theSwitch = bomb(longSwitch, Vector2(6, 2));
@@ -286,8 +287,8 @@ TEST_F(EditorSaveTest, RefusedValuesAndLongNamesLoadBackToTheSameObjects) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string name = LevelFileModel::nodeName(row.object.name);
-        const InteractiveObject* found = nullptr;
-        for (const InteractiveObject* object : world->mObjects) {
+        InteractiveObject* found = nullptr;
+        for (InteractiveObject* object : world->mObjects) {
             if (name == object->getName()) found = object;
         }
         ASSERT_NE(found, nullptr) << name;
@@ -411,7 +412,8 @@ TEST_F(EditorSaveTest, DefinitionsWithFarAndNonFinitePointsLoadBackToTheSameShap
     const std::string path = mUser / "Tovik/Objects/far.hs";
     ASSERT_TRUE(definition.write(path));
     const std::string text = TestSupport::readText(path);
-    EXPECT_NE(text.find("1000000000000.000000 1000000000000.000000"), std::string::npos) << text;
+    // 1e12 as a float, whole (a 30-character buffer made it "999999995904.000000 999999995").
+    EXPECT_NE(text.find("\"999999995904.000000 999999995904.000000\""), std::string::npos) << text;
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
 
