@@ -503,7 +503,9 @@ TEST_F(RemoteFilesTest, ACopyThatFailsIsANotice) {
         pumpAll();
         const auto* notice = layer->getNextQueued();
         ASSERT_EQ(notice != nullptr, c.fails);
-        if (notice != nullptr) EXPECT_EQ(notice->text.rfind("Remote copy failed: ", 0), 0u) << notice->text;
+        if (notice != nullptr) {
+            EXPECT_EQ(notice->text.rfind("Remote copy failed: ", 0), 0u) << notice->text;
+        }
     }
     layer->resetToDefaults();
 }
