@@ -93,6 +93,9 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             }
             default: break;
         }
+        // The record took the flag out of the properties; without it here a
+        // save would lose it (a definition's own default still leaves it out).
+        if (data.mPathEditorDefault) out.properties.setValueForKey("PathEditorDefault", 1);
         out.pathIsPointList = data.mPathIsPointList;
         out.pathPoints = data.mPathPoints;
         model.objects.push_back(out);

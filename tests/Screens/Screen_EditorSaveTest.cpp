@@ -355,6 +355,32 @@ TEST_F(EditorSaveTest, LongNamesKeepTheirLinksThroughTheEditor) {
     EXPECT_TRUE(editor._getObjectByName("drain")->mSpoutConnections.empty());
 }
 
+// The flag that opens an object's path in the object editor is kept by the
+// record, out of the properties, and a save writes it back.
+TEST_F(EditorSaveTest, ThePathEditorFlagSurvivesASave) {
+    mFiles.mFiles["/Tovik/Levels/flagged.xml"] =
+        "<Objects><Object name='mover'><AbsoluteLocation value='2 3'/><Properties>"
+        "<Property name='Type' value='bomb'/><Property name='Filename' value='/Tovik/Objects/bomb.hs'/>"
+        "<Property name='PathEditorDefault' value='1'/></Properties></Object>"
+        "<Object name='still'><AbsoluteLocation value='-2 3'/><Properties>"
+        "<Property name='Type' value='bomb'/><Property name='Filename' value='/Tovik/Objects/bomb.hs'/>"
+        "</Properties></Object></Objects>";
+    const std::string image = "/Tovik/Levels/stars_and_switches.png";
+    const std::string saved = mUser / "flagged.xml";
+    {
+        Screen_Editor editor;
+        editor.loadLevel(image, "/Tovik/Levels/flagged.xml");
+        ASSERT_TRUE(editor._getObjectByName("mover")->mPathEditorDefault);
+        bool wroteGroups = false;
+        ASSERT_TRUE(editor.saveLevel(saved, wroteGroups));
+    }
+    Screen_Editor again;
+    again.loadLevel(image, saved);
+    ASSERT_NE(again._getObjectByName("mover"), nullptr);
+    EXPECT_TRUE(again._getObjectByName("mover")->mPathEditorDefault);
+    EXPECT_FALSE(again._getObjectByName("still")->mPathEditorDefault);
+}
+
 // A path the loader would partly refuse keeps the points it takes, whole and
 // in order; a far point is never cut short.
 TEST_F(EditorSaveTest, PathPointsKeepEveryPointTheLoaderTakesWhole) {
