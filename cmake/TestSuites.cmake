@@ -21,12 +21,13 @@ set(TOVIK_LONG_SUITES
   "tovik_world_tests.CatalogueLevelsTest=30"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
+  "tovik_menus_tests.EditorSaveTest=25"
   "tovik_shell_tests.EveryMenuWalkTest=330"
   "tovik_shell_tests.AppScriptTest=120"
   "tovik_shell_tests.CloudFolderScriptTest=75"
   "tovik_shell_tests.SharePackScriptTest=25"
   "tovik_shell_tests.StoryPackScriptTest=35"
-  "tovik_shell_tests.DeveloperToolScriptsTest=35"
+  "tovik_shell_tests.DeveloperToolScriptsTest=75"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
   "tovik_shell_tests.Pages/DocsCommandsTest=65")
 

@@ -102,6 +102,8 @@ public:
     const std::string& getCurrentKind() const { return mCurrentKind; }
     int getCurrentPriority() const { return mCurrentPriority; }
     size_t getQueuedCount() const { return mQueue.size(); }
+    // The notice shown next, or null with none waiting.
+    const NotificationData* getNextQueued() const { return mQueue.empty() ? nullptr : &mQueue.top(); }
     Notification* getKind(const std::string& kind) const;
     bool isSubtitleHidden() const { return mSubtitleHidden; }
     float getSubtitleRemaining() const { return mSubtitleRemaining; }

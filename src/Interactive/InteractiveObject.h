@@ -228,6 +228,10 @@ public:
     // A position or number that may be used: finite and within kLargestNumber.
     static bool isSafeNumber(float value);
     static bool isSafePosition(const Quendal::Vector2& position);
+    // False for a property text dropUnsafeNumbers would drop: a list of
+    // numbers holding one that is not safe. Writers check with it, so that
+    // they never write a value this loader refuses.
+    static bool isSafeValue(const std::string& text);
     void addShape(const std::vector<Quendal::Vector2>& points);
     // A kind changes its own shapes only through these three, which keep the
     // vacuum zone the last shape: a body cleared, cut back or grown at run
@@ -235,7 +239,8 @@ public:
     // _addBodyShape puts the polygon before the zone and leaves its world copy
     // to the next _updateGlobalShape; _keepBodyShapes keeps the first count
     // body shapes and the zone; _clearShapes removes all, the zone included,
-    // and with it the vacuum.
+    // and with it the vacuum. Each may move the shapes' storage: a pointer
+    // into mLocalShapes taken before the call is stale after it.
     void _addBodyShape(const std::vector<Quendal::Vector2>& points);
     void _keepBodyShapes(size_t count);
     void _clearShapes();

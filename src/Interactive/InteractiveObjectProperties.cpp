@@ -79,16 +79,19 @@ bool InteractiveObject::isSafePosition(const Vector2& position) {
     return isSafeNumber(position.X) && isSafeNumber(position.Y);
 }
 
+bool InteractiveObject::isSafeValue(const std::string& text) {
+    std::vector<float> numbers;
+    if (!isNumberList(text, numbers)) return true;
+    for (float value : numbers) {
+        if (!isSafeNumber(value)) return false;
+    }
+    return true;
+}
+
 void InteractiveObject::dropUnsafeNumbers(PropertyList& properties, const std::string& where) {
     std::vector<std::string> refused;
-    std::vector<float> numbers;
     for (PropertyList::const_iterator it = properties.begin(); it != properties.end(); ++it) {
-        if (!isNumberList(it->second.asString(), numbers)) continue;
-        for (float value : numbers) {
-            if (isSafeNumber(value)) continue;
-            refused.push_back(it->first);
-            break;
-        }
+        if (!isSafeValue(it->second.asString())) refused.push_back(it->first);
     }
     for (const std::string& key : refused) {
         Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: '%s' %s '%s' is out of range; its default is kept\n",

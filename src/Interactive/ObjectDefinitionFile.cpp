@@ -1,12 +1,14 @@
 #include "Interactive/ObjectDefinitionFile.h"
 
 #include "IO/XML.h"
+#include "Interactive/InteractiveObject.h"
 #include "Utilities/Logger.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -20,6 +22,21 @@ namespace {
 const char* const kTag = "TOVIK";
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// A point as "%f %f", as long as the numbers need: a point cut short would
+// read back as another point. The loader reads "nan" and "inf" as no point
+// and puts it at the origin, so that is what is written for them.
+std::string pointText(Quendal::Vector2 point) {
+    if (!std::isfinite(point.X) || !std::isfinite(point.Y)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "object editor: a point is not finite; 0 0 written\n");
+        point = Quendal::Vector2(0.0f, 0.0f);
+    }
+    const int length = std::snprintf(nullptr, 0, "%f %f", double(point.X), double(point.Y));
+    std::string text(size_t(length > 0 ? length : 0) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%f %f", double(point.X), double(point.Y));
+    text.resize(text.size() - 1);
+    return text;
+}
 
 }  // namespace
 
@@ -60,9 +77,7 @@ bool ObjectDefinitionFile::write(const std::string& path) const {
     for (const std::vector<Quendal::Vector2>& shape : shapes) {
         xmlNodePtr shapeNode = xmlNewChild(shapesNode, nullptr, X("Shape"), nullptr);
         for (const Quendal::Vector2& point : shape) {
-            char pos[30];
-            std::snprintf(pos, sizeof(pos), "%f %f", double(point.X), double(point.Y));
-            xmlNewProp(xmlNewChild(shapeNode, nullptr, X("Point"), nullptr), X("pos"), X(pos));
+            xmlNewProp(xmlNewChild(shapeNode, nullptr, X("Point"), nullptr), X("pos"), X(pointText(point).c_str()));
         }
     }
     if (!spriteAttributes.empty()) {
@@ -72,7 +87,10 @@ bool ObjectDefinitionFile::write(const std::string& path) const {
             for (const auto& [name, value] : attributes) xmlNewProp(spriteNode, X(name.c_str()), X(value.c_str()));
         }
     }
-    Quendal::XML::newPropertyList(root, defaultProperties, "DefaultProperties");
+    // A default the loader would drop is not written: it keeps its own.
+    Quendal::PropertyList defaults = defaultProperties;
+    InteractiveObject::dropUnsafeNumbers(defaults, path);
+    Quendal::XML::newPropertyList(root, defaults, "DefaultProperties");
 
     if (Quendal::XML::saveDocument(document, path)) return true;
     Logger::printf(kTag, Logger::SEV_ERROR, "object editor: could not write %s\n", path.c_str());

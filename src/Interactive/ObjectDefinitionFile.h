@@ -18,7 +18,11 @@ namespace Tovik {
 // can be compared with the one read.
 //
 // Written: "Shapes" (always, one "Shape" of "Point pos" per shape), then
-// "Sprites" when there are any, then "DefaultProperties" in key order. The
+// "Sprites" when there are any, then "DefaultProperties" in key order.
+// Nothing is written that the loader refuses: a point that is not finite is
+// written as the origin (where the loader puts it), a default out of range is
+// left out (the loader keeps the object's own), each logged; numbers are
+// written whole however long. The
 // write never leaves half a file: a temporary file beside the target, the
 // libxml2 result checked, then a rename; a failure is logged, reported and
 // leaves the target as it was.

@@ -185,7 +185,9 @@ void Screen_Editor::_levelLoaded(void*) {
             if (spout == nullptr) break;
             const std::string share = "ConnectedSpoutProbability" + std::to_string(i);
             const Property* probability = p.getValueForKey(share);
-            data.mSpoutConnections.push_back({spout->asString(), probability != nullptr ? probability->asFloat() : 1.0f});
+            // Named as the objects are: a name past the node's length is cut.
+            data.mSpoutConnections.push_back({LevelFileModel::nodeName(spout->asString()),
+                                              probability != nullptr ? probability->asFloat() : 1.0f});
             p.removeValueForKey(key);
             p.removeValueForKey(share);
             Logger::printf(kTag, Logger::SEV_DEBUG, "got connection property (%s)\n", key.c_str());
@@ -194,7 +196,7 @@ void Screen_Editor::_levelLoaded(void*) {
             const std::string key = "ConnectedObject" + std::to_string(i);
             const Property* target = p.getValueForKey(key);
             if (target == nullptr) break;
-            data.mConnectedObjects.insert(target->asString());
+            data.mConnectedObjects.insert(LevelFileModel::nodeName(target->asString()));
             p.removeValueForKey(key);
             Logger::printf(kTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
@@ -264,7 +266,7 @@ void Screen_Editor::_gotEditorData(void* parameters) {
     for (const std::vector<std::string>& names : groups) {
         std::set<InteractiveObject*>& group = mGroups.emplace_back();
         for (const std::string& name : names) {
-            if (InteractiveObject* object = getObjectByName(name)) group.insert(object);
+            if (InteractiveObject* object = getObjectByName(LevelFileModel::nodeName(name))) group.insert(object);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 #include "Utilities/PropertyList.h"
+#include "World/LevelFileModel.h"
 
 #include <map>
 #include <set>
@@ -20,7 +21,6 @@ namespace Tovik {
 class InteractiveObject;
 class Pipe;
 class World;
-struct LevelFileModel;
 
 // The level editor (508), a developer screen of the game itself. It loads one
 // level into a World in editor mode and shows it under a free camera: a drag
@@ -124,12 +124,19 @@ public:
     void removeObject(InteractiveObject* object);
     void overridePointListForObject(InteractiveObject* object, const std::vector<Quendal::Vector2>& points);
 
-    // Saving (Screen_EditorSave.cpp). False, logged, when the level file could
-    // not be written; wroteEditorData tells whether a group file was written.
+    // Saving (Screen_EditorSave.cpp). False when the level file could not be
+    // written, or its group file could not be written or an old one removed;
+    // the developer gets a notice and the files keep what they had.
+    // wroteEditorData tells whether a group file was written.
     bool saveLevel(std::string path, bool& wroteEditorData);
     bool saveEditorMetafile(std::string path);
     // The record the writer works from, built from the records and the world.
     LevelFileModel _levelFileModel();
+    // Writes the level file and its group file; false when the level file was
+    // not written. Each failure is a notice.
+    bool _writeLevel(const std::string& path, LevelFileModel::Write& editorData);
+    void _notice(const std::string& text);
+    static constexpr float kNoticeSeconds = 4.0f;
 
     // The grid's width for a screen: 120 columns per screen height, at least 90.
     static int gridWidthFor(const Quendal::Vector2& screenSize);

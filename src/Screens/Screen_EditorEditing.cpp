@@ -53,9 +53,9 @@ bool isReceiving(InteractiveObject* o) {
     Spout* s = asSpout(o);
     return s != nullptr && (s->mSpoutType == Spout::ST_DRAIN || s->mSpoutType == Spout::ST_CONNECTOR);
 }
-bool isVacuumFan(InteractiveObject* o) {
-    return isKind(o, InteractiveObject::OT_FAN) && static_cast<Fan*>(o)->mFanType == Fan::FT_VACUUM;
-}
+// Every fan is a vacuum: "FanType" only says whether it looks like it blows
+// or sucks, and a fan tied to a drain runs whenever the drain's vacuum runs.
+bool isFan(InteractiveObject* o) { return isKind(o, InteractiveObject::OT_FAN); }
 
 // Whether two objects, in either order, make a pair the link button joins.
 bool linkable(InteractiveObject* a, InteractiveObject* b) {
@@ -64,7 +64,7 @@ bool linkable(InteractiveObject* a, InteractiveObject* b) {
         if (isKind(x, InteractiveObject::OT_SWITCH) && !isKind(y, InteractiveObject::OT_SWITCH)) return true;
         if (asSpout(x) != nullptr && isKind(y, InteractiveObject::OT_FLUID_CONVERTER)) return true;
         if (isEmitting(x) && isKind(y, InteractiveObject::OT_WATER_BALLOON)) return true;
-        if (isReceiving(x) && isVacuumFan(y)) return true;
+        if (isReceiving(x) && isFan(y)) return true;
         if (isKind(x, InteractiveObject::OT_GENERATOR) && isReceiving(y)) return true;
         if (isKind(x, InteractiveObject::OT_GENERATOR) && isKind(y, InteractiveObject::OT_DOOR)) return true;
         return false;
@@ -466,7 +466,7 @@ void Screen_Editor::_toggleLink() {
         if (isKind(o, InteractiveObject::OT_SWITCH)) theSwitch = o;
         if (isKind(o, InteractiveObject::OT_FLUID_CONVERTER)) converter = o;
         if (isKind(o, InteractiveObject::OT_WATER_BALLOON)) balloon = o;
-        if (isKind(o, InteractiveObject::OT_FAN)) fan = isVacuumFan(o) ? o : nullptr;
+        if (isFan(o)) fan = o;
         if (isKind(o, InteractiveObject::OT_GENERATOR)) generator = o;
         if (isKind(o, InteractiveObject::OT_DOOR)) door = o;
     }
@@ -536,6 +536,14 @@ void Screen_Editor::_paste() {
     for (InteractiveObject* object : mSelectionOrder) {
         ObjectData* data = _getObject(object);
         if (data == nullptr) continue;
+        // The game makes these itself (a portal's door, a track along a
+        // path): a copy would get a fresh name, escape the save's rule for
+        // them, and be written without its file.
+        if (LevelFileModel::isSkipped(object->getName(), data->mFilename)) {
+            Logger::printf(kTag, Logger::SEV_DEBUG, "level editor: %s is the game's own; not duplicated\n",
+                           object->getName());
+            continue;
+        }
         mBatchPositions.push_back(object->getWorldPosition() + Vector2(4.0f, -4.0f));
         mBatchAngles.push_back(object->getLocalAngle());
         mBatchFiles.push_back(data->mFilename);
@@ -740,7 +748,7 @@ void Screen_Editor::_drawSelection() {
         if (isKind(object, InteractiveObject::OT_DOOR)) {
             for (Generator* g : static_cast<Door*>(object)->getGenerators()) line(object, g, Color::Cyan);
         }
-        if (isVacuumFan(object)) line(object, static_cast<Fan*>(object)->mConnectedDrain, Color::Purple);
+        if (isFan(object)) line(object, static_cast<Fan*>(object)->mConnectedDrain, Color::Purple);
         if (Spout* spout = asSpout(object)) {
             line(object, spout->mConverter, Color::Yellow);
             for (Generator* g : spout->mGenerators) line(object, g, Color::Yellow);

@@ -2,6 +2,7 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -217,12 +218,15 @@ void Screen_EditorObjectEditor::_shapesChanged() {
 
 void Screen_EditorObjectEditor::_addShape() {
     if (mObject == nullptr || mPathMode) return;
+    // Growing the shape list can move every shape: mPoints is pointed at the
+    // new one before anything reads through it.
+    mPoints = nullptr;
     mObject->_addBodyShape({Vector2(0, 2), Vector2(2, -2), Vector2(-2, -2)});
     mCurrentShape = int(_bodyShapeCount()) - 1;
+    mPoints = &mObject->mLocalShapes[size_t(mCurrentShape)];
     mSelectedPoints.clear();
     _selectionUpdated();
     _shapesChanged();
-    mPoints = &mObject->mLocalShapes[size_t(mCurrentShape)];
     if (_bodyShapeCount() > 1) {
         _setEnabled(W_DELETE_SHAPE, true);
         _setEnabled(W_NEXT_SHAPE, true);
@@ -234,6 +238,7 @@ void Screen_EditorObjectEditor::_deleteShape() {
     std::vector<std::vector<Vector2>> body(mObject->mLocalShapes.begin(),
                                            mObject->mLocalShapes.begin() + long(_bodyShapeCount()));
     if (size_t(mCurrentShape) < body.size()) body.erase(body.begin() + mCurrentShape);
+    mPoints = nullptr;  // the shapes it points into go now
     mObject->_keepBodyShapes(0);
     for (const auto& shape : body) mObject->_addBodyShape(shape);
     mCurrentShape = body.empty() ? -1 : 0;
@@ -431,8 +436,13 @@ bool Screen_EditorObjectEditor::_save(const std::string& path) { return _definit
 void Screen_EditorObjectEditor::_saveAndUpload() {
     if (mPathMode || mObject == nullptr) return;
     const std::string path = Quendal::StringHelper::appendPath(GameSettings::UserStoreBasePath, mObjectFile);
-    // Nothing to upload when the file was not written.
-    if (!_save(path)) return;
+    // Nothing to upload when the file was not written; the developer is told
+    // where they look, the old definition stays.
+    if (!_save(path)) {
+        NotificationSingleton::getInstancePtr()->notify("Definition not saved: could not write " + path, "standard",
+                                                        4.0f, 0);
+        return;
+    }
     Quendal::Message upload(Quendal::MC_GENERAL, MID_UploadDevFile);
     upload.mProperties.setValueForKey("src", path);
     upload.mProperties.setValueForKey("dest", Quendal::StringHelper::appendPath("Content/", mObjectFile));

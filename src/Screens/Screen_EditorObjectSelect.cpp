@@ -27,32 +27,28 @@ using Quendal::Vector2;
 
 namespace {
 
-// Definitions that draw nothing by themselves get a sprite for the palette.
-struct EditorSprite {
-    const char* file;
-    const char* spriteName;
-    const char* spriteFile;  // a .sprite file, or null for the texture below
-    const char* texture;
-    Vector2 size;            // divided by the loaded sprite's own size
-    bool balloonScale;       // the object itself grows to (3, 3) first
-    bool blue;
-};
-
-const EditorSprite kEditorSprites[] = {
-    {.file = "/Tovik/Objects/balloon.hs", .spriteName = "balloon", .spriteFile = "/Tovik/Sprites/balloon.sprite",
-     .texture = nullptr, .size = Vector2(3, 3), .balloonScale = true, .blue = false},
-    {.file = "/Tovik/Objects/star_platinum.hs", .spriteName = "mask", .spriteFile = "/Tovik/Sprites/star_seed.sprite",
-     .texture = nullptr, .size = Vector2(6, -6), .balloonScale = false, .blue = true},
-    {.file = "/Tovik/Objects/temp_ball_cold.hs", .spriteName = "balloon",
-     .spriteFile = "/Tovik/Sprites/temp_ball_cold.sprite", .texture = nullptr, .size = Vector2(8, 8),
+// The shipped definitions that draw nothing by themselves: the soft bodies
+// draw their skin as a mesh (the sprite in the file is hidden), the pipes
+// draw their path, the algae area covers the terrain. In the palette each
+// shows a sprite or texture of the bundle, sized in object units.
+const Screen_EditorObjectSelect::EditorSprite kEditorSprites[] = {
+    {.file = "/Tovik/Objects/waterballoon.hs", .spriteName = "balloon",
+     .spriteFile = "/Tovik/Objects/balloon_skin.sprite", .texture = nullptr, .size = Vector2(2, 2),
      .balloonScale = false, .blue = false},
-    {.file = "/Tovik/Objects/temp_ball_hot.hs", .spriteName = "balloon",
-     .spriteFile = "/Tovik/Sprites/temp_ball_hot.sprite", .texture = nullptr, .size = Vector2(8, 8),
+    {.file = "/Tovik/Objects/temperatureball.hs", .spriteName = "balloon",
+     .spriteFile = "/Tovik/Objects/ball_cold.sprite", .texture = nullptr, .size = Vector2(3, 3),
      .balloonScale = false, .blue = false},
-    {.file = "/Tovik/Objects/tube_new.hs", .spriteName = "editor_img", .spriteFile = nullptr,
-     .texture = "/Tovik/Textures/obj_tube_tile.webp", .size = Vector2(8, 8), .balloonScale = false, .blue = false},
-    {.file = "/Tovik/Objects/puffkin_vacuum_tube.hs", .spriteName = "editor_img", .spriteFile = nullptr,
-     .texture = "/Tovik/Textures/Puffkin_tube_texture.webp", .size = Vector2(8, 8), .balloonScale = false,
+    {.file = "/Tovik/Objects/temperatureball_hot.hs", .spriteName = "balloon",
+     .spriteFile = "/Tovik/Objects/ball_hot.sprite", .texture = nullptr, .size = Vector2(3, 3),
+     .balloonScale = false, .blue = false},
+    {.file = "/Tovik/Objects/floater.hs", .spriteName = "balloon", .spriteFile = "/Tovik/Objects/floater_skin.sprite",
+     .texture = nullptr, .size = Vector2(3, 3), .balloonScale = false, .blue = false},
+    {.file = "/Tovik/Objects/pipe.hs", .spriteName = "editor_img", .spriteFile = nullptr,
+     .texture = "/Tovik/Textures/pipes_texture.png", .size = Vector2(2, 1.8f), .balloonScale = false, .blue = false},
+    {.file = "/Tovik/Objects/pipe_smooth.hs", .spriteName = "editor_img", .spriteFile = nullptr,
+     .texture = "/Tovik/Textures/pipe_tube.png", .size = Vector2(2, 1.8f), .balloonScale = false, .blue = false},
+    {.file = "/Tovik/Objects/algae_hider.hs", .spriteName = "editor_img", .spriteFile = nullptr,
+     .texture = "/Tovik/Textures/world_algae_dot_1.png", .size = Vector2(4, 3), .balloonScale = false,
      .blue = false},
 };
 
@@ -112,6 +108,10 @@ bool Screen_EditorObjectSelect::messageRx(const Quendal::Message& message) {
     if (message.mID != MID_NotifyDevFileList) return false;
     _buildPreviews(message.mProperties);
     return true;
+}
+
+std::vector<Screen_EditorObjectSelect::EditorSprite> Screen_EditorObjectSelect::editorSprites() {
+    return std::vector<EditorSprite>(std::begin(kEditorSprites), std::end(kEditorSprites));
 }
 
 void Screen_EditorObjectSelect::_addEditorSprite(InteractiveObject* object, const std::string& path) {

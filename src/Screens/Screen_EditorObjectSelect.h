@@ -33,6 +33,19 @@ public:
     static constexpr float kScrollDecay = 0.95f;
     static constexpr float kViewWidth = 64.0f;
 
+    // A definition that draws nothing by itself gets this sprite in the
+    // palette, or it would show as an empty box.
+    struct EditorSprite {
+        const char* file;
+        const char* spriteName;
+        const char* spriteFile;  // a .sprite file, or null for the texture below
+        const char* texture;
+        Quendal::Vector2 size;   // divided by the loaded sprite's own size
+        bool balloonScale;       // the object itself grows to (3, 3) first
+        bool blue;
+    };
+    static std::vector<EditorSprite> editorSprites();
+
     // The rows' placement, apart from the objects: each box (the preview's
     // bounding box where it stands) gets the offset that moves it into its
     // row. Left to right from left + 4, rows of boxes 4 apart, a new row when

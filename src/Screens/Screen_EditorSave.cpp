@@ -5,6 +5,7 @@
 
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Interactive/Door.h"
 #include "Interactive/Fan.h"
@@ -78,9 +79,9 @@ LevelFileModel Screen_Editor::_levelFileModel() {
                 break;
             }
             case InteractiveObject::OT_FAN:
-                if (static_cast<Fan*>(object)->mFanType == Fan::FT_VACUUM) {
-                    link("ConnectedSpout", recordName(*this, static_cast<Fan*>(object)->mConnectedDrain));
-                }
+                // Blowers too: "FanType" is only the look, and any fan tied to a
+                // drain runs with the drain's vacuum.
+                link("ConnectedSpout", recordName(*this, static_cast<Fan*>(object)->mConnectedDrain));
                 break;
             case InteractiveObject::OT_GENERATOR: {
                 int j = 0;
@@ -92,6 +93,9 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             }
             default: break;
         }
+        // The record took the flag out of the properties; without it here a
+        // save would lose it (a definition's own default still leaves it out).
+        if (data.mPathEditorDefault) out.properties.setValueForKey("PathEditorDefault", 1);
         out.pathIsPointList = data.mPathIsPointList;
         out.pathPoints = data.mPathPoints;
         model.objects.push_back(out);
@@ -109,27 +113,44 @@ LevelFileModel Screen_Editor::_levelFileModel() {
     return model;
 }
 
-bool Screen_Editor::saveLevel(std::string path, bool& wroteEditorData) {
-    wroteEditorData = false;
+bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& editorData) {
+    editorData = LevelFileModel::Write::Nothing;
     const LevelFileModel model = _levelFileModel();
-    if (!model.writeLevelFile(path)) return false;
-    wroteEditorData = model.writeEditorData(StringHelper::changeExtension(path, ".editordata")) ==
-                      LevelFileModel::Write::Written;
+    if (!model.writeLevelFile(path)) {
+        _notice("Level not saved: could not write " + path);
+        return false;
+    }
+    const std::string groups = StringHelper::changeExtension(path, ".editordata");
+    editorData = model.writeEditorData(groups);
+    if (editorData == LevelFileModel::Write::Failed) {
+        _notice("Groups not saved: could not write or remove " + groups);
+    }
     return true;
+}
+
+bool Screen_Editor::saveLevel(std::string path, bool& wroteEditorData) {
+    LevelFileModel::Write editorData = LevelFileModel::Write::Nothing;
+    const bool written = _writeLevel(path, editorData);
+    wroteEditorData = editorData == LevelFileModel::Write::Written;
+    return written && editorData != LevelFileModel::Write::Failed;
 }
 
 bool Screen_Editor::saveEditorMetafile(std::string path) {
     return _levelFileModel().writeEditorData(path) == LevelFileModel::Write::Written;
 }
 
+// The developer sees a failed save where they are looking; the log alone
+// went unnoticed, and the file on disk is still the old one.
+void Screen_Editor::_notice(const std::string& text) {
+    Logger::printf(kTag, Logger::SEV_ERROR, "level editor: %s\n", text.c_str());
+    NotificationSingleton::getInstancePtr()->notify(text, "standard", kNoticeSeconds, 0);
+}
+
 void Screen_Editor::_save() {
     const std::string name = StringHelper::removePath(StringHelper::changeExtension(mLevelPath, ".xml"));
     const std::string path = GameSettings::UserStoreBasePath + "/Tovik/Levels/" + name;
-    bool wroteEditorData = false;
-    if (!saveLevel(path, wroteEditorData)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: %s not saved; nothing to upload\n", path.c_str());
-        return;
-    }
+    LevelFileModel::Write editorData = LevelFileModel::Write::Nothing;
+    if (!_writeLevel(path, editorData)) return;
     std::string dest = "Content/Tovik/Levels/";
     for (const std::string& folder : mFolders) dest += folder + "/";
     dest += name;
@@ -140,7 +161,7 @@ void Screen_Editor::_save() {
         Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
     };
     upload(path, dest);
-    if (wroteEditorData) {
+    if (editorData == LevelFileModel::Write::Written) {
         upload(StringHelper::changeExtension(path, ".editordata"), StringHelper::changeExtension(dest, ".editordata"));
     }
 }

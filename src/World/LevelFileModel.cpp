@@ -1,6 +1,7 @@
 #include "World/LevelFileModel.h"
 
 #include "IO/XML.h"
+#include "Interactive/InteractiveObject.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
@@ -36,13 +37,37 @@ bool alwaysWritten(const std::string& key) {
            StringHelper::stringContains(key, "NumberParticles");
 }
 
+// printf into a string of whatever length the numbers need: a value cut
+// short would read back as another value.
+std::string formatted(const char* format, double x, double y) {
+    const int length = std::snprintf(nullptr, 0, format, x, y);
+    if (length <= 0) return std::string();
+    std::string text(size_t(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, x, y);
+    text.resize(size_t(length));
+    return text;
+}
+
+// The points the loader would take: one it would refuse is left out here, so
+// the rest keep their order and numbering.
+std::vector<Quendal::Vector2> safePoints(const LevelFileModel::Object& object) {
+    std::vector<Quendal::Vector2> kept;
+    for (const Quendal::Vector2& point : object.pathPoints) {
+        if (InteractiveObject::isSafePosition(point)) {
+            kept.push_back(point);
+        } else {
+            Logger::printf(kTag, Logger::SEV_ERROR, "level editor: '%s' path point %s is out of range; not written\n",
+                           object.name.c_str(), formatted("%g %g", double(point.X), double(point.Y)).c_str());
+        }
+    }
+    return kept;
+}
+
 std::string pointListText(const std::vector<Quendal::Vector2>& points) {
     std::string text;
-    char buffer[96];
     for (size_t i = 0; i < points.size(); ++i) {
-        std::snprintf(buffer, sizeof(buffer), "%s%.8f %.8f", i == 0 ? "" : ",", double(points[i].X),
-                      double(points[i].Y));
-        text += buffer;
+        if (i != 0) text += ",";
+        text += formatted("%.8f %.8f", double(points[i].X), double(points[i].Y));
     }
     return text;
 }
@@ -58,17 +83,23 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
 
 Property LevelFileModel::angleProperty(float radians) { return Property(radians * 57.295776f); }
 
-bool LevelFileModel::isSkipped(const Object& object) {
+bool LevelFileModel::isSkipped(const Object& object) { return isSkipped(object.name, object.filename); }
+
+bool LevelFileModel::isSkipped(const std::string& name, const std::string& filename) {
     for (const char* file : kSkippedFiles) {
-        if (StringHelper::stringContains(object.filename, file)) return true;
+        if (StringHelper::stringContains(filename, file)) return true;
     }
-    for (const char* name : kSkippedNames) {
-        if (object.name == name) return true;
+    for (const char* skipped : kSkippedNames) {
+        if (name == skipped) return true;
     }
     for (const char* part : kSkippedNameParts) {
-        if (StringHelper::stringContains(object.name, part)) return true;
+        if (StringHelper::stringContains(name, part)) return true;
     }
     return false;
+}
+
+std::string LevelFileModel::nodeName(const std::string& name) {
+    return name.size() > kNameLength ? name.substr(0, kNameLength) : name;
 }
 
 PropertyList LevelFileModel::outputProperties(const Object& object) {
@@ -81,21 +112,35 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
             out.setValueForKey(key, value);
         }
     }
+    // Link targets are named as the loader names objects, cut like the
+    // names written above them, or a long name would lose its links.
     for (size_t i = 0; i < object.spoutConnections.size(); ++i) {
-        out.setValueForKey("ConnectedSpout" + std::to_string(i), object.spoutConnections[i].name);
+        out.setValueForKey("ConnectedSpout" + std::to_string(i), nodeName(object.spoutConnections[i].name));
         out.setValueForKey("ConnectedSpoutProbability" + std::to_string(i),
                            Property(object.spoutConnections[i].probability));
     }
+    std::set<std::string> targets;
+    for (const std::string& name : object.connectedObjects) targets.insert(nodeName(name));
     int i = 0;
-    for (const std::string& name : object.connectedObjects) out.setValueForKey("ConnectedObject" + std::to_string(i++), name);
-    for (const auto& [key, name] : object.objectLinks) out.setValueForKey(key, name);
+    for (const std::string& name : targets) out.setValueForKey("ConnectedObject" + std::to_string(i++), name);
+    for (const auto& [key, name] : object.objectLinks) out.setValueForKey(key, nodeName(name));
+    const std::vector<Quendal::Vector2> points = safePoints(object);
     if (object.pathIsPointList) {
-        const std::string points = pointListText(object.pathPoints);
-        if (!points.empty()) out.setValueForKey("PathPoints", points);
+        const std::string text = pointListText(points);
+        if (!text.empty()) out.setValueForKey("PathPoints", text);
     } else {
-        for (size_t p = 0; p < object.pathPoints.size(); ++p) {
-            out.setValueForKey("PathPos" + std::to_string(p), object.pathPoints[p]);
-        }
+        for (size_t p = 0; p < points.size(); ++p) out.setValueForKey("PathPos" + std::to_string(p), points[p]);
+    }
+    // What the loader would refuse (a "nan" angle or share, a number past its
+    // range) is not written: the reload keeps the default, as it would have.
+    std::vector<std::string> refused;
+    for (const auto& [key, value] : out) {
+        if (!InteractiveObject::isSafeValue(value.asString())) refused.push_back(key);
+    }
+    for (const std::string& key : refused) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: '%s' %s '%s' is out of range; not written\n",
+                       object.name.c_str(), key.c_str(), out.getValueForKey(key)->asString().c_str());
+        out.removeValueForKey(key);
     }
     return out;
 }
@@ -105,15 +150,21 @@ bool LevelFileModel::writeLevelFile(const std::string& path) const {
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("Objects"));
     xmlDocSetRootElement(document, root);
-    char location[96];
     for (const Object& object : objects) {
         if (isSkipped(object)) continue;
         xmlNodePtr element = xmlNewChild(root, nullptr, xml("Object"), nullptr);
-        xmlNewProp(element, xml("name"), xml(object.name));
+        xmlNewProp(element, xml("name"), xml(nodeName(object.name)));
         xmlNodePtr at = xmlNewChild(element, nullptr, xml("AbsoluteLocation"), nullptr);
+        // The loader refuses a position out of range and leaves the object at
+        // the origin: the file says so rather than holding what it refuses.
+        Quendal::Vector2 position = object.position;
+        if (!InteractiveObject::isSafePosition(position)) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "level editor: '%s' location %s is out of range; 0 0 written\n",
+                           object.name.c_str(), formatted("%g %g", double(position.X), double(position.Y)).c_str());
+            position = Quendal::Vector2(0.0f, 0.0f);
+        }
         // Whole: a far position cut short would move the object on reload.
-        std::snprintf(location, sizeof(location), "%f %f", double(object.position.X), double(object.position.Y));
-        xmlNewProp(at, xml("value"), xml(location));
+        xmlNewProp(at, xml("value"), xml(formatted("%f %f", double(position.X), double(position.Y))));
         Quendal::XML::newPropertyList(element, outputProperties(object), "Properties");
     }
     if (!levelProperties.empty()) Quendal::XML::newPropertyList(root, levelProperties, "Properties");
@@ -134,6 +185,11 @@ LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path) c
         std::error_code error;
         if (std::filesystem::remove(path, error)) {
             Logger::printf(kTag, Logger::SEV_DEBUG, "saveEditorMetafile: no groups, removed %s\n", path.c_str());
+        } else if (error) {
+            // Left in place it would bring the deleted groups back on the next load.
+            Logger::printf(kTag, Logger::SEV_ERROR, "level editor: could not remove %s (%s); its groups remain\n",
+                           path.c_str(), error.message().c_str());
+            return Write::Failed;
         }
         return Write::Nothing;
     }
@@ -146,7 +202,7 @@ LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path) c
         xmlNodePtr element = xmlNewChild(list, nullptr, xml("Group"), nullptr);
         for (const std::string& name : group) {
             xmlNodePtr member = xmlNewChild(element, nullptr, xml("Object"), nullptr);
-            xmlNewProp(member, xml("name"), xml(name));
+            xmlNewProp(member, xml("name"), xml(nodeName(name)));
         }
     }
     return saveDocument(document, path) ? Write::Written : Write::Failed;

@@ -20,6 +20,11 @@ namespace Tovik {
 // are left out, how links and paths are spelt, which objects never reach the
 // file) is decided here, without a world, a screen or GL.
 //
+// Nothing is written that the loader would refuse: a value out of its range
+// (not finite, or past InteractiveObject::kLargestNumber) is left out, and
+// an object's location is then the loader's own fallback, the origin; each
+// is logged. Numbers are written whole, however long.
+//
 // Writing never leaves half a file behind: each document goes to a temporary
 // file beside the target, libxml2's result is checked, and only then is it
 // renamed over the target. A failure is logged and reported; the target keeps
@@ -60,11 +65,18 @@ struct LevelFileModel {
 
     enum class Write { Written, Nothing, Failed };
 
+    // The longest name a level object keeps (a scene node's name).
+    static constexpr size_t kNameLength = 47;
+    // A name as the loader gives it to its object: cut to kNameLength. Names
+    // and the links to them are written cut alike.
+    static std::string nodeName(const std::string& name);
+
     // Degrees as the file keeps them.
     static Quendal::Property angleProperty(float radians);
     // Objects the game adds to a level itself, which a saved file must not
     // hold twice.
     static bool isSkipped(const Object& object);
+    static bool isSkipped(const std::string& name, const std::string& filename);
     // The "Properties" an object is written with: defaults left out (but
     // "Type", "StarType" and the fluid keys), then the links and the path.
     static Quendal::PropertyList outputProperties(const Object& object);
@@ -72,7 +84,8 @@ struct LevelFileModel {
     // The level object file. False (logged) when it could not be written.
     bool writeLevelFile(const std::string& path) const;
     // The group file: Nothing without groups, and then an older file at path
-    // is removed, or deleted groups would come back on the next load.
+    // is removed, or deleted groups would come back on the next load; Failed
+    // (logged) when the file could not be written, or not removed.
     Write writeEditorData(const std::string& path) const;
 
     // Reads a group file's member names, one list per "Group" (kept even when

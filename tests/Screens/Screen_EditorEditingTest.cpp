@@ -343,6 +343,43 @@ TEST_F(EditorEditingTest, DuplicatesLandFourRightAndDownWithTheSourcesProperties
     EXPECT_EQ(mEditor->mBatchMode, Screen_Editor::BM_IDLE);
 }
 
+// Select all takes the objects the game adds itself (the portal's doors)
+// too; duplicating leaves them out, so that every copy is a level object the
+// save writes whole and the next load makes again.
+TEST_F(EditorEditingTest, DuplicatingAllCopiesOnlyTheLevelsOwnObjects) {
+    ASSERT_NE(openLevel("/Tovik/Levels/objects_portal.xml"), nullptr);
+    size_t gameOwned = 0;
+    for (const auto& data : mEditor->mObjectData) {
+        if (Tovik::LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) ++gameOwned;
+    }
+    ASSERT_GE(gameOwned, 1u) << "the portal's door is among the records";
+    const size_t before = mEditor->mObjectData.size();
+    press(Screen_Editor::W_SELECT_ALL);
+    ASSERT_EQ(mEditor->mSelection.size(), before);
+    press(Screen_Editor::W_DUPLICATE);
+    mFrames.step();
+    ASSERT_EQ(mEditor->mObjectData.size(), 2 * before - gameOwned);
+    for (size_t i = before; i < mEditor->mObjectData.size(); ++i) {
+        const auto& copy = mEditor->mObjectData[i];
+        EXPECT_FALSE(Tovik::LevelFileModel::isSkipped(copy.mObject->getName(), copy.mFilename));
+        EXPECT_TRUE(copy.mProperties.keyExists("Filename")) << copy.mObject->getName();
+    }
+    // Saved and opened again, every written object is made again.
+    const std::string saved = mUser / "duplicated.xml";
+    bool wroteGroups = false;
+    ASSERT_TRUE(mEditor->saveLevel(saved, wroteGroups));
+    const std::string text = TestSupport::readText(saved);
+    size_t written = 0;
+    for (size_t at = text.find("<Object "); at != std::string::npos; at = text.find("<Object ", at + 1)) ++written;
+    EXPECT_EQ(written, 2 * (before - gameOwned));
+    ASSERT_NE(openLevel(saved.c_str()), nullptr);
+    size_t levelObjects = 0;
+    for (const auto& data : mEditor->mObjectData) {
+        if (!Tovik::LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) ++levelObjects;
+    }
+    EXPECT_EQ(levelObjects, written);
+}
+
 // Pieces are laid one piece width w (the sprite's width less 0.1) apart from
 // the left end; the far end is pulled in to one step past the last piece.
 TEST_F(EditorEditingTest, PathPiecesLieOnePieceApartBetweenTheTwoEnds) {

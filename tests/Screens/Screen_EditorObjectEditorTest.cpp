@@ -1,6 +1,7 @@
 #include "Screens/Screen_EditorObjectEditor.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Canvas.h"
 #include "Graphics/ScreenCoord.h"
@@ -324,6 +325,51 @@ TEST_F(EditorObjectEditorTest, ShapeAndPointActionsKeepAShapeAndAPoint) {
     EXPECT_TRUE(enabled(s, 4));
 }
 
+// Nearly every shipped definition has a single shape, whose list has no room
+// to grow: adding a shape moves every shape. Each action, run in turn from
+// such a definition, leaves the points on the current shape (under the
+// sanitizer a read through a stale pointer fails the run).
+TEST_F(EditorObjectEditorTest, ShapeAndPointActionsFromASingleShapeKeepThePointsOnTheCurrentShape) {
+    mFiles.mFiles["/Tovik/Objects/one_shape.hs"] =
+        "<InteractiveObject><Shapes><Shape><Point pos='-1 -1'/><Point pos='-1 1'/><Point pos='1 1'/>"
+        "<Point pos='1 -1'/></Shape></Shapes></InteractiveObject>";
+    Screen_EditorObjectEditor* s = openDefinition("/Tovik/Objects/one_shape.hs");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->mObject->mLocalShapes.size(), 1u);
+    ASSERT_EQ(s->mObject->mLocalShapes.capacity(), 1u) << "the fixture must leave no room";
+    struct Step {
+        const char* name;
+        int action;
+        std::set<int> selectedBefore;
+        size_t shapes;
+        int current;
+        size_t points;
+    } steps[] = {
+        {"add a shape", Screen_EditorObjectEditor::W_ADD_SHAPE, {}, 2, 1, 3},
+        {"add another", Screen_EditorObjectEditor::W_ADD_SHAPE, {}, 3, 2, 3},
+        {"next wraps to the first", Screen_EditorObjectEditor::W_NEXT_SHAPE, {}, 3, 0, 4},
+        {"insert after a point", Screen_EditorObjectEditor::W_INSERT_POINT, {1}, 3, 0, 5},
+        {"select all", Screen_EditorObjectEditor::W_SELECT_ALL, {}, 3, 0, 5},
+        {"delete two points", Screen_EditorObjectEditor::W_DELETE_POINTS, {0, 4}, 3, 0, 3},
+        {"delete the current shape", Screen_EditorObjectEditor::W_DELETE_SHAPE, {}, 2, 0, 3},
+        {"add again", Screen_EditorObjectEditor::W_ADD_SHAPE, {2}, 3, 2, 3},
+        {"delete it", Screen_EditorObjectEditor::W_DELETE_SHAPE, {}, 2, 0, 3},
+        {"delete down to one", Screen_EditorObjectEditor::W_DELETE_SHAPE, {}, 1, 0, 3},
+        {"and grow from one once more", Screen_EditorObjectEditor::W_ADD_SHAPE, {0}, 2, 1, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        s->mSelectedPoints = step.selectedBefore;
+        press(s, step.action);
+        ASSERT_EQ(s->mObject->mLocalShapes.size(), step.shapes);
+        ASSERT_EQ(s->mCurrentShape, step.current);
+        ASSERT_EQ(s->mPoints, &s->mObject->mLocalShapes[size_t(step.current)]);
+        EXPECT_EQ(s->mPoints->size(), step.points);
+        EXPECT_EQ(s->mObject->mWorldShapes.size(), step.shapes);
+        EXPECT_EQ(enabled(s, Screen_EditorObjectEditor::W_DELETE_SHAPE), step.shapes > 1);
+    }
+}
+
 TEST_F(EditorObjectEditorTest, WithoutShapesNextShapeStaysOffEveryShape) {
     Screen_EditorObjectEditor* s = openDefinition("/Tovik/Objects/shapeless.hs");
     ASSERT_NE(s, nullptr);
@@ -367,8 +413,14 @@ TEST_F(EditorObjectEditorTest, AnUnwritablePathSendsNoUpload) {
     const std::string blocker = mUser.path() + "/file";
     std::ofstream(blocker) << "not a folder";
     Tovik::GameSettings::UserStoreBasePath = blocker;
+    Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
+    layer->resetToDefaults();
     press(s, Screen_EditorObjectEditor::W_SAVE);
     EXPECT_EQ(mShell.count(1005), 0);
+    // The developer is told.
+    ASSERT_NE(layer->getNextQueued(), nullptr);
+    EXPECT_EQ(layer->getNextQueued()->text.rfind("Definition not saved: ", 0), 0u);
+    layer->resetToDefaults();
 }
 
 TEST_F(EditorObjectEditorTest, APathWithItsCentreRecalculatedIsHandedBackAroundTheMovedObject) {

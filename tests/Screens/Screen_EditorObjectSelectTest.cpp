@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,11 @@ protected:
             "</DefaultProperties></InteractiveObject>";
         mFiles.mFiles["/Tovik/Objects/nothing.hs"] = "<InteractiveObject/>";
         // One of the definitions that only show in the palette through its
-        // added sprite, with a sprite file of the shipped content's.
-        mFiles.mFiles["/Tovik/Objects/temp_ball_cold.hs"] =
+        // added sprite (here without shapes or sprites of its own), with the
+        // shipped content's sprite file.
+        mFiles.mFiles["/Tovik/Objects/temperatureball.hs"] =
             "<InteractiveObject><DefaultProperties><Property name='Type' value='temperatureball'/>"
             "</DefaultProperties></InteractiveObject>";
-        mFiles.mFiles["/Tovik/Sprites/temp_ball_cold.sprite"] =
-            TestSupport::readText(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Objects/bomb.sprite");
     }
 
     Screen_Editor* openEditor() {
@@ -135,20 +135,20 @@ TEST_F(EditorObjectSelectTest, HiddenAndEmptyDefinitionsGetNoPreviewAndSpriteles
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(list(palette, {"/Content/Tovik/Objects/square.hs", "hidden.hs", "Sub/nothing.hs", "temp_ball_cold.hs"}));
+    EXPECT_TRUE(list(palette, {"/Content/Tovik/Objects/square.hs", "hidden.hs", "Sub/nothing.hs", "temperatureball.hs"}));
     const std::string log = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
     EXPECT_NE(log.find("invalid AABB!"), std::string::npos) << log;
     ASSERT_EQ(palette->mPreviews.size(), 2u);
     ASSERT_EQ(palette->mPreviews.count("/Tovik/Objects/square.hs"), 1u);
-    ASSERT_EQ(palette->mPreviews.count("/Tovik/Objects/temp_ball_cold.hs"), 1u);
-    InteractiveObject* ball = palette->mPreviews.at("/Tovik/Objects/temp_ball_cold.hs");
+    ASSERT_EQ(palette->mPreviews.count("/Tovik/Objects/temperatureball.hs"), 1u);
+    InteractiveObject* ball = palette->mPreviews.at("/Tovik/Objects/temperatureball.hs");
     ASSERT_EQ(ball->mForegroundSprites.size(), 1u);
     Quendal::Sprite* sprite = ball->mForegroundSprites[0].sprite;
     const Vector2 size = sprite->getCurrentSize();
     ASSERT_GT(size.X, 0.0f);
-    EXPECT_FLOAT_EQ(sprite->getLocalScale().X, 8.0f / size.X);
-    EXPECT_FLOAT_EQ(sprite->getLocalScale().Y, 8.0f / size.Y);
+    EXPECT_FLOAT_EQ(sprite->getLocalScale().X, 3.0f / size.X);
+    EXPECT_FLOAT_EQ(sprite->getLocalScale().Y, 3.0f / size.Y);
     // Both in the first row, under the view's top.
     const float top = palette->mCameraPos.Y + palette->mCameraSize.Y / 2.0f;
     for (const auto& [path, preview] : palette->mPreviews) {
@@ -224,6 +224,45 @@ TEST_F(EditorObjectSelectTest, APickedPipeIsHandedToTheObjectEditorWithoutASecon
     const Vector2 p = objectEditor->mObject->getWorldPosition();
     EXPECT_EQ(objectEditor->mPathPoints[0], p - Vector2(1.5f, 0.0f));
     EXPECT_FALSE(editor->mHiddenWhenCovered);
+}
+
+// Every palette entry's own sprite or texture is a file of the bundle.
+TEST(EditorObjectSelectSpritesTest, EveryEntryNamesAShippedDefinitionAndAShippedSprite) {
+    const std::string content = std::string(TOVIK_SOURCE_DIR) + "/content";
+    const auto entries = Screen_EditorObjectSelect::editorSprites();
+    ASSERT_FALSE(entries.empty());
+    for (const Screen_EditorObjectSelect::EditorSprite& entry : entries) {
+        SCOPED_TRACE(entry.file);
+        EXPECT_TRUE(std::filesystem::is_regular_file(content + entry.file));
+        const char* drawn = entry.spriteFile != nullptr ? entry.spriteFile : entry.texture;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(std::filesystem::is_regular_file(content + drawn)) << drawn;
+    }
+}
+
+// The palette as the bundle fills it: every shipped definition it does not
+// hide shows something, a visible sprite with a size, never an empty box.
+TEST_F(EditorObjectSelectTest, EveryShippedDefinitionShowsAVisibleSprite) {
+    ASSERT_NE(openEditor(), nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Objects")) {
+        if (entry.path().extension() == ".hs") names.push_back(entry.path().filename().string());
+    }
+    ASSERT_GE(names.size(), 7u);
+    list(palette, names);
+    ASSERT_FALSE(palette->mPreviews.empty());
+    for (const auto& [path, preview] : palette->mPreviews) {
+        bool shows = false;
+        for (const auto* sprites : {&preview->mBackgroundSprites, &preview->mForegroundSprites}) {
+            for (const auto& info : *sprites) {
+                const Vector2 size = info.sprite->getCurrentSize();
+                if (info.sprite->mVisible && size.X != 0.0f && size.Y != 0.0f) shows = true;
+            }
+        }
+        EXPECT_TRUE(shows) << path << " is an empty box";
+    }
 }
 
 }  // namespace

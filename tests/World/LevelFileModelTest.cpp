@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,36 @@ TEST(LevelFileModelTest, OutputPropertiesLeaveOutDefaultsAndSpellLinksAndPaths) 
              o.pathPoints = {Vector2(0, 0), Vector2(1.5f, 2.0f)};
          }),
          .expected = {{"PathPos0", "0 0"}, {"PathPos1", "1.5 2"}, {"Type", "bomb"}}},
+        {.name = "an angle and a share that are not numbers are left out",
+         .object = with([](auto& o) {
+             o.angle = std::numeric_limits<float>::quiet_NaN();
+             o.spoutConnections = {{"left", std::numeric_limits<float>::quiet_NaN()}};
+         }),
+         .expected = {{"ConnectedSpout0", "left"}, {"Filename", "/Tovik/Objects/bomb.hs"}, {"Type", "bomb"}}},
+        {.name = "an angle of 1e38 radians is left out, a stored 1e38 too",
+         .object = with([](auto& o) {
+             o.angle = 1e38f;
+             o.properties.setValueForKey("Mass", Property(1e38f));
+         }),
+         .expected = {{"Filename", "/Tovik/Objects/bomb.hs"}, {"Type", "bomb"}}},
+        {.name = "links to a name past 47 characters are cut like the name",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.connectedObjects = {std::string(50, 'd')};
+             o.spoutConnections = {{std::string(48, 'e') + "12", 1.0f}};
+             o.objectLinks = {{"ConnectedConverter", std::string(60, 'c')}};
+         }),
+         .expected = {{"ConnectedConverter", std::string(47, 'c')}, {"ConnectedObject0", std::string(47, 'd')},
+                      {"ConnectedSpout0", std::string(47, 'e')}, {"ConnectedSpoutProbability0", "1"},
+                      {"Type", "bomb"}}},
+        {.name = "far points whole, points the loader refuses left out",
+         .object = with([](auto& o) {
+             o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
+             o.pathIsPointList = true;
+             o.pathPoints = {Vector2(-999999.5f, 999999.5f), Vector2(1e38f, 0.0f),
+                             Vector2(std::numeric_limits<float>::infinity(), 1.0f)};
+         }),
+         .expected = {{"PathPoints", "-999999.50000000 999999.50000000"}, {"Type", "bomb"}}},
         {.name = "an empty point list writes nothing",
          .object = with([](auto& o) {
              o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
@@ -148,8 +179,8 @@ TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWith
         bool levelProperties;
         std::vector<std::string> rootChildren;
     } cases[] = {
-        {"with level properties", true, {"Object", "Object", "Properties", "Region"}},
-        {"without", false, {"Object", "Object", "Region"}},
+        {"with level properties", true, {"Object", "Object", "Object", "Properties", "Region"}},
+        {"without", false, {"Object", "Object", "Object", "Region"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +202,11 @@ TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWith
         far.name = "Far";
         far.position = Vector2(-123456.75f, 98765.5f);
         model.objects.push_back(far);
+        // Refused by the loader: written as the origin, where it would put it.
+        LevelFileModel::Object lost = bomb();
+        lost.name = std::string(50, 'n');
+        lost.position = Vector2(std::numeric_limits<float>::quiet_NaN(), 1e38f);
+        model.objects.push_back(lost);
         if (c.levelProperties) model.levelProperties = listOf({{"LevelTag", "x"}});
         model.regions.push_back({{2, 3}, {10, 12}, listOf({{"Velocity", "1 0"}})});
 
@@ -187,6 +223,8 @@ TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWith
         EXPECT_EQ(root.children[0].children[0].attributes, (Entries{{"value", "1.500000 -2.000000"}}));
         // Written whole, longer than 29 characters.
         EXPECT_EQ(root.children[1].children[0].attributes, (Entries{{"value", "-123456.750000 98765.500000"}}));
+        EXPECT_EQ(root.children[2].attributes, (Entries{{"name", std::string(47, 'n')}}));
+        EXPECT_EQ(root.children[2].children[0].attributes, (Entries{{"value", "0.000000 0.000000"}}));
         const Element& region = root.children.back();
         EXPECT_EQ(region.attributes, (Entries{{"tlCell", "2,3"}, {"brCell", "10,12"}}));
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
@@ -207,6 +245,12 @@ TEST(LevelFileModelTest, GroupsAreWrittenReadBackOrTheOldFileRemoved) {
     model.groups.clear();
     EXPECT_EQ(model.writeEditorData(path), LevelFileModel::Write::Nothing);
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(model.writeEditorData(path), LevelFileModel::Write::Nothing) << "nothing to remove";
+    // An old group file that cannot be removed is a failure, not nothing:
+    // its groups would come back on the next load.
+    std::filesystem::create_directories(path + "/held");
+    EXPECT_EQ(model.writeEditorData(path), LevelFileModel::Write::Failed);
+    EXPECT_TRUE(std::filesystem::exists(path + "/held"));
 
     struct Bad {
         const char* name;

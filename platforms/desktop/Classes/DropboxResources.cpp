@@ -1,6 +1,7 @@
 #include "DropboxResources.h"
 
 #include "DropboxFileHandler.h"
+#include "Flow/NotificationSingleton.h"
 #include "Platform/MainQueue.h"
 #include "Utilities/Logger.h"
 
@@ -292,6 +293,9 @@ void DropboxResources::remoteUploadFinished(const std::string& remotePath, const
 
 void DropboxResources::remoteUploadFailed(const std::string& error) {
     Logger::printf(kTag, Logger::SEV_ERROR, "Dropbox upload failed: %s\n", error.c_str());
+    // The developer saved in the editor and looks at the game, not the log:
+    // without a notice they would play the remote folder's old copy.
+    NotificationSingleton::getInstancePtr()->notify("Remote copy failed: " + error, "standard", 4.0f, 0);
 }
 
 void DropboxResources::invalidateCache() {

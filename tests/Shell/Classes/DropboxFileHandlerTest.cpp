@@ -2,6 +2,7 @@
 #include "Classes/DropboxResources.h"
 #include "Classes/TovikGameMessageForwarder.h"
 #include "Classes/TovikGameViewController.h"
+#include "Flow/NotificationSingleton.h"
 #include "IO/FileManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/MessageReceiver.h"
@@ -474,6 +475,39 @@ TEST_F(RemoteFilesTest, AFolderThatIsNotThereFailsTheSignInAndTheBootGoesOnWitho
     EXPECT_FALSE(mController->shouldAddDropboxHandler());
     EXPECT_TRUE(mController->bootingUp());
     EXPECT_EQ(DropboxFileHandler::getInstancePtr()->mResources, nullptr);
+}
+
+// A copy to the remote folder that fails is a notice on the screen: the
+// developer would otherwise play the folder's old copy of a level they saved.
+TEST_F(RemoteFilesTest, ACopyThatFailsIsANotice) {
+    link(false);
+    const std::string saved = mLibrary.write("saved.xml", "<Objects/>");
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string destination;
+        bool fails;
+    } cases[] = {
+        {"a copy that lands", saved, "Content/Tovik/Levels/saved.xml", false},
+        {"a source that is gone", mLibrary / "gone.xml", "Content/Tovik/Levels/gone.xml", true},
+        {"a destination outside the folder", saved, "../escaped.xml", true},
+    };
+    Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->resetToDefaults();
+        PropertyList upload;
+        upload.setValueForKey("src", Property(c.source));
+        upload.setValueForKey("dest", Property(c.destination));
+        send(1005, upload);
+        pumpAll();
+        const auto* notice = layer->getNextQueued();
+        ASSERT_EQ(notice != nullptr, c.fails);
+        if (notice != nullptr) {
+            EXPECT_EQ(notice->text.rfind("Remote copy failed: ", 0), 0u) << notice->text;
+        }
+    }
+    layer->resetToDefaults();
 }
 
 }  // namespace

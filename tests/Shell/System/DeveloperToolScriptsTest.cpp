@@ -76,11 +76,18 @@ TEST(DeveloperToolScriptsTest, BothTestScreensRunAndTheLastFrameIsDrawnWithoutAn
 TEST(DeveloperToolScriptsTest, APaletteBombAndAPipeWithItsDrawnPathAreSavedWithTheLevel) {
     TestSupport::TempDir dir;
     int exitCode = -1;
-    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/palette_and_pipe.txt --user-dir " + (dir / "user"),
+    // The remote folder's one level heads the browser's list, however many
+    // levels the bundle holds.
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/palette_and_pipe.txt --user-dir " +
+                                    (dir / "user"),
                                 dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
-    EXPECT_NE(out.find("stack: [509 508]"), std::string::npos) << out;
+    // The browser gave way to the editor, as the game builds its stack.
+    EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
     std::ifstream in(dir / "user/Tovik/Levels/stars_and_switches.xml");
     std::stringstream text;
     text << in.rdbuf();
