@@ -54,6 +54,8 @@ public:
         std::string objectPageAddress;
         // The folder of the token file (the player's Library folder).
         std::string libraryFolder;
+        // The "url" of a news-feed post: the sibling game's web page.
+        std::string siblingGameAddress;
     };
 
     // The session's error alert ("Error", the client's message, "OK").
@@ -95,8 +97,13 @@ public:
     void publishActionWithType(const std::string& actionType, const std::string& objectType,
                                const std::string& objectTitle, const std::string& redirectPhotoID,
                                const std::string& locale, const std::string& imageURL);
+    // The object at an address of the caller's; the image address is not sent.
+    void publishActionWithURL(const std::string& objectURL, const std::string& actionType,
+                              const std::string& objectType, const std::string& imageURL);
     void createDialogOfType(int type, const std::map<std::string, std::string>& params);
     void postImageToWall(const SocialPicture& image, const std::string& message = std::string());
+    // A feed post of a photo already uploaded (its id, decimal digits).
+    void postImageToNewsFeed(const std::string& photoId);
     // Scheduled on the main queue: the request exists only after this returns.
     void makeFQLQuery(const std::string& query, int type);
 

@@ -1,5 +1,7 @@
 #include "TovikGameViewController.h"
 
+#include "AdBannerView.h"
+
 #include "Analytics/Network/QXDReachability.h"
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
@@ -119,6 +121,7 @@ void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, cons
     for (const std::string* zone : {&ads.launchZone, &ads.bootZone, &ads.storyEndZone}) {
         mInterstitials.push_back(mAdFactory->makeInterstitial(ads.publisherId, *zone, this, false));
     }
+    makeAdContainer_internal();
 }
 
 void TovikGameViewController::setContext_internal() {

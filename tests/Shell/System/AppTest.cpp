@@ -37,12 +37,15 @@ struct ProgramRun {
 // The run reads its settings from configFolder: the analytics client and the
 // referral store go to a closed loopback port, so a test run sends nothing anywhere.
 // withErrors: the program's error output joins its output, logs and all.
+// moreSettings: further members of the settings object ("\"key\": value, ...").
 ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
-                      bool withErrors = false, const std::string& workingFolder = "") {
+                      bool withErrors = false, const std::string& workingFolder = "",
+                      const std::string& moreSettings = "") {
     std::filesystem::create_directories(configFolder / "tovik");
     configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
         "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
-                          "defaultStoreUrl": "http://127.0.0.1:9/default/"}})");
+                          "defaultStoreUrl": "http://127.0.0.1:9/default/"})" +
+                                               (moreSettings.empty() ? "" : ", " + moreSettings) + "}");
     ProgramRun run;
     const std::string command = (workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
                                 "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
@@ -501,6 +504,25 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
                                          "quit\n");
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
+}
+
+// A picture link whose picture cannot be fetched (a listed host, nothing
+// listening) is told to the player by the shell's own alert, as a failure.
+TEST(AppScriptTest, APictureThatCannotBeFetchedIsReportedByTheShellsAlert) {
+    TestSupport::TempDir dir;
+    const std::string script = dir.write("picture.txt",
+                                         "until-top 519 15\n"
+                                         "open-url tovikgame://saveimage?u=https://127.0.0.1:9/picture.png\n"
+                                         "wait 5\n"
+                                         "quit\n");
+    const ProgramRun run = runProgram("--headless --log-level 2 --script " + script + " --user-dir " + (dir / "user") +
+                                          " --pictures-dir " + (dir / "pictures"),
+                                      dir, true, "", R"("saveImageHosts": ["127.0.0.1:9"])");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("alert \"The download failed. Try again later.\" answered with button 0"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("alert \"Download complete\""), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pictures/Tovik/picture-1.png"));
 }
 
 TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {
