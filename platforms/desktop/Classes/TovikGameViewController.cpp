@@ -76,6 +76,7 @@ TovikGameViewController::~TovikGameViewController() {
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     unregisteriCloudNotifications();
     if (mAdContainerTimer != 0) MainQueue::shared().invalidate(mAdContainerTimer);
+    if (mAdContainerStepTimer != 0) MainQueue::shared().invalidate(mAdContainerStepTimer);
     for (int token : mDownloadObservers) NotificationCenter::defaultCenter().removeObserver(token);
     mDownloadObservers.clear();
     // The clients wait for their downloads to end; nothing may hear them after this.

@@ -272,8 +272,9 @@ TEST(AdsTest, TheContainerSlidesOffTheBottomAndHidesOnlyWhenTheSlideEnds) {
     EXPECT_NEAR(bridge.controller.adContainer().frame.UpperLeft.Y, 240.0f, 10.0f);
     bridge.pass(0.155);
     EXPECT_TRUE(bridge.controller.adContainer().hidden);
-    bridge.pass(0.01);
+    bridge.pass(0.02);
     EXPECT_FALSE(bridge.controller.adContainer().hidden);
+    EXPECT_FALSE(bridge.controller.adContainer().animating);
     EXPECT_FALSE(bridge.controller.adContainer().closeButtonHidden);
     EXPECT_EQ(bridge.controller.adContainer().frame, Rect(0, 0, 320, 480));
     bridge.controller.bannerWillDismissFullScreen(banner);
