@@ -35,10 +35,8 @@ gboolean onDecidePolicy(::WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    int navigation = int(webkit_navigation_action_get_navigation_type(action));
-    // A link a script "clicks" is the script's navigation, not the player's.
-    if (navigation == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !webkit_navigation_action_is_user_gesture(action))
-        navigation = WEBKIT_NAVIGATION_TYPE_OTHER;
+    const int navigation = owner_internal(data)->reportedType_internal(
+        int(webkit_navigation_action_get_navigation_type(action)), webkit_navigation_action_is_redirect(action));
     if (owner_internal(data)->decidePolicy_internal(uri != nullptr ? uri : "", navigation))
         webkit_policy_decision_use(decision);
     else
@@ -225,7 +223,25 @@ void WebKitWebView::filterReady_internal(WebKitUserContentFilter* filter) {
     }
 }
 
-void WebKitWebView::pagePressed_internal() { playerPressed(); }
+void WebKitWebView::pagePressed_internal() {
+    playerPressed();
+    mPressPending = true;
+}
+
+int WebKitWebView::reportedType_internal(int navigationType, bool redirect) {
+    // A redirect goes on with the load it redirects. WebKit calls a link
+    // clicked whenever a link is followed, even by a script (and a script
+    // the view runs counts as a gesture), so a click is reported only for
+    // the first link followed after the player's own press.
+    if (redirect) return mLastReported;
+    int reported = navigationType;
+    if (navigationType == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        reported = mPressPending ? navigationType : int(WEBKIT_NAVIGATION_TYPE_OTHER);
+        mPressPending = false;
+    }
+    mLastReported = reported;
+    return reported;
+}
 
 void WebKitWebView::loadData(const std::string& data, const std::string& mimeType, const std::string& encodingName,
                              const std::string& baseURL) {

@@ -56,6 +56,8 @@ public:
     void loadFailed_internal(const std::string& message);
     void pressed_internal();
     void pagePressed_internal();
+    // The navigation type the delegate hears for what WebKit reported.
+    int reportedType_internal(int navigationType, bool redirect);
     void filterReady_internal(WebKitUserContentFilter* filter);
 
 private:
@@ -69,6 +71,8 @@ private:
     struct HeldLoad {
         std::string data, mimeType, encodingName, baseURL;
     };
+    bool mPressPending = false;
+    int mLastReported = 5;  // Other
     bool mFilterPending = false;
     bool mFenceFailed = false;
     std::optional<HeldLoad> mHeldLoad;

@@ -152,12 +152,24 @@ bool pumpBoth(const std::function<bool()>& done, double seconds) {
         seconds);
 }
 
-// Clicks the view's window at a point (in the window's pixels) through the X
-// server, as the player's mouse would.
+// Presses and releases the first mouse button on the page at a point (in
+// the widget's pixels), as GTK hands the player's click to the view.
 void clickAt(GtkWidget* window, int x, int y) {
-    GdkWindow* target = gtk_widget_get_window(window);
-    gdk_test_simulate_button(target, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(target, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
+    GtkWidget* page = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(window))));
+    GdkDisplay* display = gtk_widget_get_display(page);
+    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(page)));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        gdk_event_set_device(event, mouse);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
 }
 
 }  // namespace
