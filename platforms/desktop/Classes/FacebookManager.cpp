@@ -215,6 +215,18 @@ void FacebookManager::fbPermissionsGained() {
     if (mDelegate != nullptr) mDelegate->permissionsSuccess();
 }
 
+void FacebookManager::tokenExtended() {
+    Logger::printf(kTag, Logger::SEV_DEBUG, "Facebook access token was extended.\n");
+}
+
+void FacebookManager::sessionInvalidated() {
+    Logger::printf(kTag, Logger::SEV_DEBUG, "Facebook session has expired.\n");
+}
+
+void FacebookManager::responseReceived() {
+    Logger::printf(kTag, Logger::SEV_DEBUG, "received response\n");
+}
+
 void FacebookManager::loginFailedEvent_internal(bool cancelled) {
     // The older client only told of a failed login while its session was valid.
     if (!mirrorIsValid_internal()) return;

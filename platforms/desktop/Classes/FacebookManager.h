@@ -85,6 +85,12 @@ public:
     bool openActiveSessionWithPermissions(const std::vector<std::string>& permissions, bool allowLoginUI,
                                           bool allowSystemAccount);
     void fbPermissionsGained();
+    // The client's token-extended and session-invalidated events, and a
+    // request's response arriving: each is only logged.
+    void tokenExtended();
+    void sessionInvalidated();
+    void responseReceived();
+    bool shouldAutorotateToInterfaceOrientation(int) const { return false; }
     void sessionStateChanged(SocialClient::SessionState state, const SocialClient::Error* error);
 
     // Requests and dialogs.

@@ -345,3 +345,27 @@ TEST_F(FacebookManagerTest, AnActionAtAnAddressAndANewsFeedPostAreRecordedAndAns
     EXPECT_EQ(posts[1]["texts"]["name"], "Post the image.");
     EXPECT_EQ(posts[1]["addresses"]["url"], "https://store.example/app/tremblix3");
 }
+
+TEST_F(FacebookManagerTest, TheClientsTokenAndResponseEventsAreOnlyLogged) {
+    std::unique_ptr<FacebookManager> manager = loggedIn();
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_DEBUG;
+    struct Case {
+        const char* name;
+        void (FacebookManager::*event)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"token extended", &FacebookManager::tokenExtended, "Facebook access token was extended."},
+        {"session invalidated", &FacebookManager::sessionInvalidated, "Facebook session has expired."},
+        {"response received", &FacebookManager::responseReceived, "received response"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        ((*manager).*(c.event))();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.name << ": " << log;
+    }
+    EXPECT_TRUE(manager->IsLoggedIn());
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_FALSE(manager->shouldAutorotateToInterfaceOrientation(1));
+}
