@@ -27,17 +27,30 @@ std::vector<std::string> RecordingWebView::scripts() const {
 void RecordingWebView::loadData(const std::string& data, const std::string& mimeType, const std::string&,
                                 const std::string& baseURL) {
     const std::string url = baseURL.empty() ? "about:blank" : baseURL;
+    mLastType = WebViewDelegate::Other;
     const bool allowed = mDelegate == nullptr || mDelegate->webViewShouldStartLoad(*this, url, WebViewDelegate::Other);
     record_internal("decide " + url + " other " + (allowed ? "allow" : "refuse"));
     if (allowed) start_internal(url, data, mimeType);
 }
 
-bool RecordingWebView::followLink(const std::string& url) {
-    const bool allowed =
-        mDelegate == nullptr || mDelegate->webViewShouldStartLoad(*this, url, WebViewDelegate::LinkClicked);
-    record_internal("decide " + url + " link " + (allowed ? "allow" : "refuse"));
+bool RecordingWebView::navigate_internal(const std::string& url, WebViewDelegate::NavigationType type,
+                                         const char* how) {
+    mLastType = type;
+    const bool allowed = mDelegate == nullptr || mDelegate->webViewShouldStartLoad(*this, url, type);
+    record_internal("decide " + url + " " + how + " " + (allowed ? "allow" : "refuse"));
     if (allowed) start_internal(url, std::string(), "text/html");
     return allowed;
+}
+
+bool RecordingWebView::followLink(const std::string& url) {
+    playerPressed();
+    return navigate_internal(url, WebViewDelegate::LinkClicked, "link");
+}
+
+bool RecordingWebView::redirect(const std::string& url) { return navigate_internal(url, mLastType, "redirect"); }
+
+bool RecordingWebView::scriptNavigate(const std::string& url) {
+    return navigate_internal(url, WebViewDelegate::Other, "script");
 }
 
 void RecordingWebView::start_internal(const std::string& url, const std::string& data, const std::string& mimeType) {

@@ -27,9 +27,13 @@ public:
     std::string userAgent() override { return kUserAgent; }
     bool touch(float x, float y) override;
 
-    // The page following a link to url: asked of the delegate as a link click
-    // and loaded when allowed. True when it was allowed.
+    // The player's click on a link to url: asked of the delegate as a link
+    // click and loaded when allowed. True when it was allowed.
     bool followLink(const std::string& url);
+    // The server sending the load under way on to url: asked with the type of
+    // that load, no new click. A page's script navigating: asked as Other.
+    bool redirect(const std::string& url);
+    bool scriptNavigate(const std::string& url);
     // The next load reports failure instead of finishing.
     void failNextLoad(const std::string& error) { mNextFailure = error; }
 
@@ -45,6 +49,7 @@ public:
 private:
     void record_internal(const std::string& line);
     void start_internal(const std::string& url, const std::string& data, const std::string& mimeType);
+    bool navigate_internal(const std::string& url, WebViewDelegate::NavigationType type, const char* how);
 
     MainQueue& mMainQueue;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
@@ -53,6 +58,7 @@ private:
     std::string mPageURL;
     std::string mNextFailure;
     int mPending = 0;
+    WebViewDelegate::NavigationType mLastType = WebViewDelegate::Other;
     int mGeneration = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Tovik {
 
@@ -62,6 +63,16 @@ public:
     // What the page's navigator.userAgent answers.
     virtual std::string userAgent() = 0;
 
+    // The only hosts the view loads anything from, pages and everything a
+    // page asks for alike (the page's own bytes, about: and data: aside);
+    // empty: no fence. Set before the first load.
+    virtual void setAllowedHosts(const std::vector<std::string>& hosts) { mAllowedHosts = hosts; }
+    const std::vector<std::string>& allowedHosts() const { return mAllowedHosts; }
+    // The player's presses on the page so far. A load reported as LinkClicked
+    // follows the latest of them; a script's navigation is reported as Other,
+    // and a redirect keeps the type of the load it redirects.
+    int clickCount() const { return mClicks; }
+
     // The button over the page: its frame, its picture (a PNG path, may be
     // empty) and what a press does.
     virtual void setCloseButton(const WebRect& frame, const std::string& imagePath, std::function<void()> onPress) {
@@ -86,7 +97,11 @@ public:
     }
 
 protected:
+    void playerPressed() { ++mClicks; }
+
     WebViewDelegate* mDelegate = nullptr;
+    std::vector<std::string> mAllowedHosts;
+    int mClicks = 0;
     WebRect mFrame;
     WebRect mCloseFrame;
     std::string mCloseImage;

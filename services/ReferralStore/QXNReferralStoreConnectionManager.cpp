@@ -9,6 +9,8 @@
 namespace Tovik {
 
 const double QXNReferralStoreConnectionManager::kTimeoutSeconds = 1.0;
+// A store's configuration is a few kilobytes; this is room for a hundred times that.
+const long long QXNReferralStoreConnectionManager::kMaxReplyBytes = 256ll << 10;
 
 struct QXNReferralStoreConnectionManager::Outcome {
     bool succeeded = false;
@@ -66,6 +68,7 @@ void QXNReferralStoreConnectionManager::fetchConfigDetailForUrl(const std::strin
     HttpRequest request;
     request.url = requestUrl;
     request.timeoutSeconds = kTimeoutSeconds;
+    request.maxBytes = kMaxReplyBytes;
     request.headers = requestHeaders(requestUrl);
     if (QXNReferralStoreUtility::schemeOf(requestUrl) != "http" && QXNReferralStoreUtility::schemeOf(requestUrl) != "https") {
         QXN_LOG("Not able to setup connection with the GCS url.");

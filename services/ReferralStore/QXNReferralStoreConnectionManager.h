@@ -19,6 +19,8 @@ class QXNReferralStoreConnectionDelegate;
 class QXNReferralStoreConnectionManager {
 public:
     static const double kTimeoutSeconds;  // 1.0
+    // A longer reply is a failed request: the store shows its default page.
+    static const long long kMaxReplyBytes;
 
     explicit QXNReferralStoreConnectionManager(MainQueue* mainQueue = nullptr);
     ~QXNReferralStoreConnectionManager();

@@ -2,6 +2,7 @@
 
 #include "Analytics/QXDAnalytics.h"
 #include "Platform/HttpClient.h"
+#include "Platform/JsonBounds.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/OperationQueue.h"
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,8 @@ namespace Tovik {
 
 const double QXNReferralStoreViewController::kPageTimeoutSeconds = 1.0;
 const long long QXNReferralStoreViewController::kMaxPageBytes = 8ll << 20;
+const size_t QXNReferralStoreViewController::kMaxConfigBytes =
+    size_t(QXNReferralStoreConnectionManager::kMaxReplyBytes);
 
 namespace {
 
@@ -124,6 +128,13 @@ void QXNReferralStoreViewController::initializeViews_internal() {
     mWebView = mPlatform.makeWebView ? mPlatform.makeWebView() : std::make_unique<RecordingWebView>(&mMainQueue);
     mWebView->setFrame(mViewFrame);
     mWebView->setDelegate(this);
+    // Only the store's pages load, and only what they ask of the store's hosts.
+    std::vector<std::string> hosts;
+    for (const std::string* address : {&mBootStrapUrl, &mDefaultStoreUrl}) {
+        const std::string host = QXNReferralStoreUtility::hostOf(*address);
+        if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+    }
+    mWebView->setAllowedHosts(hosts);
     mWebView->setBackgroundColor(1.0f / 255.0f, 94.0f / 255.0f, 164.0f / 255.0f);
 
     // The desktop has no status bar, so the button never moves below one.
@@ -166,10 +177,16 @@ void QXNReferralStoreViewController::initConnectionManager() {
 
 void QXNReferralStoreViewController::storeConnectionDidSucceedWithData(QXNReferralStoreConnectionManager&,
                                                                        const std::string& data) {
-    mConfigJson = data;
+    // A reply out of bounds is no configuration: the default store, as for a failed request.
+    const bool usable = configWithinBounds(data);
+    if (!usable) {
+        QXN_LOG("configuration reply of %u bytes is over the size or nesting bound; showing the default store",
+                static_cast<unsigned>(data.size()));
+    }
+    mConfigJson = usable ? data : std::string();
     std::weak_ptr<bool> alive = mAlive;
-    mMainQueue.post([this, alive]() {
-        if (!alive.expired() && *alive.lock()) loadWebView(mBootStrapUrl);
+    mMainQueue.post([this, alive, usable]() {
+        if (!alive.expired() && *alive.lock()) loadWebView(usable ? mBootStrapUrl : mDefaultStoreUrl);
     });
 }
 
@@ -211,6 +228,7 @@ void QXNReferralStoreViewController::loadWebView(const std::string& url) {
             }
             ServiceLog::log("QXNReferralStoreViewController", "The headers are: %s",
                             headersText_internal(headers).c_str());
+            mShowingStorePage = true;
             if (mWebView) mWebView->loadData(body, mimeTypeOf_internal(headers), "UTF-8", url);
         });
     });
@@ -222,10 +240,16 @@ void QXNReferralStoreViewController::loadErrorView() {
     std::stringstream bytes;
     if (in) bytes << in.rdbuf();
     else QXN_LOG("offline page missing: %s", path.c_str());
+    mShowingStorePage = true;
     if (mWebView) mWebView->loadData(bytes.str(), "text/html", "UTF-8", std::string());
 }
 
+bool QXNReferralStoreViewController::configWithinBounds(const std::string& reply) {
+    return JsonBounds::textWithin(reply, kMaxConfigBytes, kMaxConfigDepth);
+}
+
 std::string QXNReferralStoreViewController::scriptArgumentFor(const std::string& reply) {
+    if (!configWithinBounds(reply)) return "null";
     const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
     if (!parsed.is_discarded()) return parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return nlohmann::json(reply).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -251,11 +275,20 @@ void QXNReferralStoreViewController::webViewDidFailLoad(WebView&, const std::str
     mActivityIndicatorAnimating = false;
 }
 
-bool QXNReferralStoreViewController::webViewShouldStartLoad(WebView&, const std::string& url, NavigationType) {
-    if (!mInternetReach->internetIsReachable()) return true;
+bool QXNReferralStoreViewController::isStoreHost(const std::string& host) const {
+    return !host.empty() && (host == QXNReferralStoreUtility::hostOf(mBootStrapUrl) ||
+                             host == QXNReferralStoreUtility::hostOf(mDefaultStoreUrl));
+}
+
+bool QXNReferralStoreViewController::webViewShouldStartLoad(WebView& webView, const std::string& url,
+                                                            NavigationType type) {
+    const bool online = mInternetReach->internetIsReachable();
     if (url.empty()) return false;
+    // The store's own bytes: its page, or the offline page of its resources.
+    if (url == "about:blank") return true;
     const std::string scheme = QXNReferralStoreUtility::schemeOf(url);
     if (scheme == "qxdanalytics") {
+        if (!online) return true;
         QXN_LOG("%s", url.c_str());
         const Fields fields = QXNReferralStoreRequestParser::analyticsDataDict(url);
         QXN_LOG("%u", static_cast<unsigned>(fields.size()));
@@ -263,13 +296,24 @@ bool QXNReferralStoreViewController::webViewShouldStartLoad(WebView&, const std:
         else logQXDAnalyticsEventWithDict(&fields, nullptr);
         return false;
     }
-    const std::string host = QXNReferralStoreUtility::hostOf(url);
-    const bool ownHost = host == QXNReferralStoreUtility::hostOf(mBootStrapUrl) ||
-                         host == QXNReferralStoreUtility::hostOf(mDefaultStoreUrl);
-    // Only web addresses go out: a page's bytes load as "about:blank", which
-    // the phone's system ignored and a desktop would try to open.
-    if (!ownHost && (scheme == "http" || scheme == "https") && mPlatform.openURL) mPlatform.openURL(url);
-    return true;
+    if (scheme == "javascript") {
+        if (mShowingStorePage) return true;
+        QXN_LOG("refused a javascript: link with no page of the store's shown");
+        return false;
+    }
+    const bool web = scheme == "http" || scheme == "https";
+    if (web && isStoreHost(QXNReferralStoreUtility::hostOf(url))) return true;
+    // Nothing else loads in the view. A web address the player clicked goes
+    // to the system's browser, once for that click however many redirects
+    // follow it; what a page's script asks for goes nowhere.
+    const int click = webView.clickCount();
+    if (web && online && type == LinkClicked && click != mClickOpened && mPlatform.openURL) {
+        mClickOpened = click;
+        mPlatform.openURL(url);
+        return false;
+    }
+    QXN_LOG("refused %s (%s)", url.substr(0, 256).c_str(), type == LinkClicked ? "a link already opened" : "no click");
+    return false;
 }
 
 void QXNReferralStoreViewController::reachabilityChanged(const PostedNotification& notification) {

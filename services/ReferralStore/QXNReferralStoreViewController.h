@@ -24,7 +24,14 @@ struct PostedNotification;
 // configuration to the page's getGCSData once the page has loaded; without a
 // configuration it shows the default store page, and without a page the
 // offline page of its resources. The page's "qxdanalytics" links become
-// "ad_action" events; links to other hosts go to the system as well.
+// "ad_action" events.
+//
+// The view is fenced to the store's hosts (the bootstrap's and the default
+// store's): a load of any other address, a page's sub-resources included, is
+// refused. A web address the player clicks goes to the system's browser
+// instead, once per click whatever redirects follow; a page's script never
+// opens anything. "javascript:" links run only once a page of the store's
+// is shown.
 //
 // Life of one visit: construct (init), viewDidLoad, viewWillAppear, and once
 // the delegate has heard the close, viewWillDisappear and destruction. The
@@ -78,8 +85,14 @@ public:
     void logQXDAnalyticsEventWithDict(const Fields* fields, const std::string* buttonName);
     // The page's argument to getGCSData: a reply that is JSON, written out
     // again; anything else as a JSON string literal, so no reply can add
-    // script of its own.
+    // script of its own. A reply over kMaxConfigBytes or nested deeper than
+    // kMaxConfigDepth is measured before it is parsed and answers "null"
+    // (writing a deep value out recurses once per level).
     static std::string scriptArgumentFor(const std::string& reply);
+    // Whether a reply is within the bounds above.
+    static bool configWithinBounds(const std::string& reply);
+    static const size_t kMaxConfigBytes;
+    static const int kMaxConfigDepth = 64;
 
     const std::string& bootStrapUrl() const { return mBootStrapUrl; }
     const std::string& gcsUrl() const { return mGcsUrl; }
@@ -115,6 +128,9 @@ public:
     static const double kPageTimeoutSeconds;  // 1.0
     static const long long kMaxPageBytes;     // a page over this is treated as a failed download
 
+    // The bootstrap's or the default store's host.
+    bool isStoreHost(const std::string& host) const;
+
 private:
     void initializeViews_internal();
     // The close button's frame for a view of this size, centred cx points
@@ -134,6 +150,8 @@ private:
     std::string mConfigJson;
     bool mReferralStoreStatusBarHidden = false;
     bool mWebViewLoaded = false;
+    bool mShowingStorePage = false;
+    int mClickOpened = -1;  // the view's click that last went to the browser
     WebRect mViewFrame;
     bool mActivityIndicatorAnimating = false;
     WebRect mActivityIndicatorFrame;

@@ -31,12 +31,23 @@ public:
     // What the banner's requests carry for targeting.
     void setTargetingParameters(const std::string& parameters) { mTargeting = parameters; }
     const std::string& targetingParameters() const { return mTargeting; }
+    // The scale drawn over the frame, (1, 1) for none.
+    void setTransform(const Quendal::Vector2& scale) { mTransform = scale; }
+    const Quendal::Vector2& transform() const { return mTransform; }
+    // Whether it sits in a parent view, and follows that view's size.
+    void setInParentView(bool inParent) { mInParent = inParent; }
+    bool isInParentView() const { return mInParent; }
+    void setResizable(bool resizable) { mResizable = resizable; }
+    bool isResizable() const { return mResizable; }
 
 private:
     Quendal::Rect mFrame;
     int mAnchor = 0;
     bool mHidden = false;
     std::string mTargeting;
+    Quendal::Vector2 mTransform{1.0f, 1.0f};
+    bool mInParent = false;
+    bool mResizable = false;
 };
 
 }  // namespace Tovik

@@ -1,5 +1,6 @@
 #include "FacebookManager.h"
 
+#include "Platform/JsonBounds.h"
 #include "Platform/MainQueue.h"
 #include "System/URIQuery.h"
 #include "Utilities/Logger.h"
@@ -26,6 +27,7 @@ const char* const kTokenFile = "facebook_access.bin";
 const char* const kTokenKey = "FB_accessToken";
 const char* const kExpiryKey = "FB_expiryDate";
 const char* const kPublishPermission = "publish_stream";
+const int kMaxLoggedDepth = 64;
 
 std::string isoTime(std::time_t time) {
     std::tm utc{};
@@ -211,6 +213,18 @@ void FacebookManager::fbPermissionsGained() {
     copySessionToken_internal();
     encodeAccessTokens();
     if (mDelegate != nullptr) mDelegate->permissionsSuccess();
+}
+
+void FacebookManager::tokenExtended() {
+    Logger::printf(kTag, Logger::SEV_DEBUG, "Facebook access token was extended.\n");
+}
+
+void FacebookManager::sessionInvalidated() {
+    Logger::printf(kTag, Logger::SEV_DEBUG, "Facebook session has expired.\n");
+}
+
+void FacebookManager::responseReceived() {
+    Logger::printf(kTag, Logger::SEV_DEBUG, "received response\n");
 }
 
 void FacebookManager::loginFailedEvent_internal(bool cancelled) {
@@ -400,6 +414,29 @@ void FacebookManager::publishActionWithType(const std::string& actionType, const
     startGraph_internal(RT_SocialAction, request);
 }
 
+void FacebookManager::publishActionWithURL(const std::string& objectURL, const std::string& actionType,
+                                           const std::string& objectType, const std::string&) {
+    SocialClient::GraphRequest request;
+    request.path = "me/" + mSettings.appNamespace + ":" + actionType;
+    request.parameters = {{objectType, objectURL}};
+    request.method = "POST";
+    request.accessToken = mAccessToken;
+    startGraph_internal(RT_SocialAction, request);
+}
+
+void FacebookManager::postImageToNewsFeed(const std::string& photoId) {
+    if (refuse_internal(RT_FeedPost, "photo", photoId)) return;
+    SocialClient::GraphRequest request;
+    request.path = "me/feed";
+    request.parameters = {{"object_attachment", photoId},
+                          {"message", "Post the image to News feed after uploading it to an Album.(iOS5)"},
+                          {"name", "Post the image."},
+                          {"url", mSettings.siblingGameAddress}};
+    request.method = "POST";
+    request.accessToken = mAccessToken;
+    startGraph_internal(RT_FeedPost, request);
+}
+
 void FacebookManager::createDialogOfType(int type, const std::map<std::string, std::string>& params) {
     static const char* const kDialogs[] = {"feed", "oauth", "apprequests"};
     if (type < DT_Feed || type > DT_AppRequests) {
@@ -418,8 +455,13 @@ void FacebookManager::requestLoaded(int requestId, const nlohmann::json& result)
     } else {
         Logger::printf(kTag, Logger::SEV_DEBUG, "Request Output: request %d, not one of ours\n", requestId);
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Result Output: %s\n",
-                   result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    // Writing a value out recurses once per level: a deep answer is not written.
+    if (JsonBounds::valueNesting(result, kMaxLoggedDepth) <= kMaxLoggedDepth) {
+        Logger::printf(kTag, Logger::SEV_DEBUG, "Result Output: %s\n",
+                       result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    } else {
+        Logger::printf(kTag, Logger::SEV_DEBUG, "Result Output: nested deeper than %d\n", kMaxLoggedDepth);
+    }
     if (running == mRequests.end()) return;
     const int type = running->second.type;
     mRequests.erase(running);

@@ -54,6 +54,8 @@ public:
         std::string objectPageAddress;
         // The folder of the token file (the player's Library folder).
         std::string libraryFolder;
+        // The "url" of a news-feed post: the sibling game's web page.
+        std::string siblingGameAddress;
     };
 
     // The session's error alert ("Error", the client's message, "OK").
@@ -83,6 +85,12 @@ public:
     bool openActiveSessionWithPermissions(const std::vector<std::string>& permissions, bool allowLoginUI,
                                           bool allowSystemAccount);
     void fbPermissionsGained();
+    // The client's token-extended and session-invalidated events, and a
+    // request's response arriving: each is only logged.
+    void tokenExtended();
+    void sessionInvalidated();
+    void responseReceived();
+    bool shouldAutorotateToInterfaceOrientation(int) const { return false; }
     void sessionStateChanged(SocialClient::SessionState state, const SocialClient::Error* error);
 
     // Requests and dialogs.
@@ -95,8 +103,13 @@ public:
     void publishActionWithType(const std::string& actionType, const std::string& objectType,
                                const std::string& objectTitle, const std::string& redirectPhotoID,
                                const std::string& locale, const std::string& imageURL);
+    // The object at an address of the caller's; the image address is not sent.
+    void publishActionWithURL(const std::string& objectURL, const std::string& actionType,
+                              const std::string& objectType, const std::string& imageURL);
     void createDialogOfType(int type, const std::map<std::string, std::string>& params);
     void postImageToWall(const SocialPicture& image, const std::string& message = std::string());
+    // A feed post of a photo already uploaded (its id, decimal digits).
+    void postImageToNewsFeed(const std::string& photoId);
     // Scheduled on the main queue: the request exists only after this returns.
     void makeFQLQuery(const std::string& query, int type);
 

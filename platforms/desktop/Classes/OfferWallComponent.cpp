@@ -2,18 +2,29 @@
 
 #include "OfferWallAd.h"
 
+#include <algorithm>
+
 namespace Tovik {
 
-OfferWallComponent::OfferWallComponent(const Quendal::Rect& frame) : mFrame(frame), mContentSize(frame.Size) {}
+OfferWallComponent::OfferWallComponent(const Quendal::Rect& frame) : mFrame(frame) {
+    mScrollView.frame = Quendal::Rect(0.0f, 0.0f, frame.Size.X, frame.Size.Y);
+    mScrollView.contentSize = frame.Size;
+}
 
-OfferWallComponent::~OfferWallComponent() = default;
+OfferWallComponent::~OfferWallComponent() {
+    // The ads go first: the scroll view lists their banners.
+    mAds.clear();
+    mScrollView.banners.clear();
+}
 
 void OfferWallComponent::initialize() {
     if (mIsInitialize) return;
     mIsInitialize = true;
-    mScrollEnabled = true;
+    mScrollView.scrollEnabled = true;
+    mScrollView.showsVerticalScrollIndicator = false;
     mHidden = true;
     mAds.clear();
+    mScrollView.banners.clear();
     setDefaultMask();
 }
 
@@ -22,7 +33,10 @@ void OfferWallComponent::setDefaultMask() {
 }
 
 void OfferWallComponent::setMask(const std::array<float, 4>& stops) {
-    mMaskStops = stops;
+    mMask = GradientMask();
+    mMask.locations = stops;
+    mMask.bounds = Quendal::Rect(0.0f, 0.0f, mFrame.Size.X, mFrame.Size.Y);
+    mMask.anchorPoint = Quendal::Vector2(0.0f, 0.0f);
     mHasMask = true;
 }
 
@@ -31,6 +45,18 @@ void OfferWallComponent::addBanner(std::unique_ptr<OfferWallAd> ad, AdClientFact
     if (!ad) return;
     mAds.push_back(std::move(ad));
     mAds.back()->createAd(factory, controller, target);
+    if (const AdBannerView* banner = mAds.back()->banner()) mScrollView.banners.push_back(banner);
+}
+
+void OfferWallComponent::setContentSize(const Quendal::Vector2& size) {
+    mScrollView.contentSize = size;
+    scrollTo(mScrollView.contentOffsetY);
+}
+
+void OfferWallComponent::scrollTo(float offsetY) {
+    if (!mScrollView.scrollEnabled) return;
+    const float furthest = std::max(0.0f, mScrollView.contentSize.Y - mScrollView.frame.Size.Y);
+    mScrollView.contentOffsetY = std::clamp(offsetY, 0.0f, furthest);
 }
 
 void OfferWallComponent::showAds() {

@@ -1,5 +1,7 @@
 #include "TovikGameViewController.h"
 
+#include "AdBannerView.h"
+
 #include "Analytics/Network/QXDReachability.h"
 #include "Data/GameSettings.h"
 #include "DeviceHelpers.h"
@@ -74,6 +76,7 @@ TovikGameViewController::~TovikGameViewController() {
     if (mGuidedAccessObserver != 0) NotificationCenter::defaultCenter().removeObserver(mGuidedAccessObserver);
     unregisteriCloudNotifications();
     if (mAdContainerTimer != 0) MainQueue::shared().invalidate(mAdContainerTimer);
+    if (mAdContainerStepTimer != 0) MainQueue::shared().invalidate(mAdContainerStepTimer);
     for (int token : mDownloadObservers) NotificationCenter::defaultCenter().removeObserver(token);
     mDownloadObservers.clear();
     // The clients wait for their downloads to end; nothing may hear them after this.
@@ -119,6 +122,7 @@ void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, cons
     for (const std::string* zone : {&ads.launchZone, &ads.bootZone, &ads.storyEndZone}) {
         mInterstitials.push_back(mAdFactory->makeInterstitial(ads.publisherId, *zone, this, false));
     }
+    makeAdContainer_internal();
 }
 
 void TovikGameViewController::setContext_internal() {

@@ -29,6 +29,7 @@ class PropertyList;
 
 namespace Tovik {
 
+class AdBannerView;
 class AdClientFactory;
 class AdInterstitial;
 class Clock;
@@ -87,14 +88,18 @@ public:
         std::vector<std::string> offerWallZones;
     };
 
-    // The advertisement container's state: there are no views on the
-    // desktop, so this is what would be drawn.
+    // The animated advertisement container: there are no views on the
+    // desktop, so this is what would be drawn. Its background and tile
+    // container move with it; its banner (interstitialBanner()) sits in the
+    // tile container, and the close button calls actionCloseInterstitial().
     struct AdContainer {
         Quendal::Rect frame;
         bool hidden = true;
         bool closeButtonHidden = true;
+        bool animating = false;
     };
     static constexpr double kAdContainerSeconds = 0.33;
+    static constexpr double kAdContainerStepSeconds = 1.0 / 60.0;
 
     TovikGameViewController(EAGLView* view, Clock* clock, const Paths& paths);
     ~TovikGameViewController() override;
@@ -181,12 +186,10 @@ public:
     void downloadImageToPhotoRoll(const std::string& address);
     void setPicturesFolder(const std::string& folder) { mPicturesFolder = folder; }
     const std::string& picturesFolder() const { return mPicturesFolder; }
-    // $XDG_PICTURES_DIR/Tovik, else ~/Pictures/Tovik; base replaces the first part.
+    // "Tovik" in the player's pictures folder (PictureFiles::picturesFolder);
+    // base replaces the pictures folder.
     static std::string defaultPicturesFolder(const std::string& base = std::string());
     int picturesDownloading() const;
-    // Where the save's alert goes (title, message); without one it is only logged.
-    typedef std::function<void(const std::string& title, const std::string& message)> AlertSink;
-    void setAlertSink(AlertSink sink) { mAlertSink = std::move(sink); }
     const std::vector<std::string>& savedPictures() const { return mSavedPictures; }
 
     // 1010: the store takes the window; 1082: stops the frame loop, opens nothing.
@@ -328,6 +331,7 @@ public:
     OfferWallComponent* offerwall() const { return mOfferwall.get(); }
     int offerwallsBuilt() const { return mOfferwallsBuilt; }
     const AdContainer& adContainer() const { return mAdContainer; }
+    AdBannerView* interstitialBanner() const { return mInterstitialBanner.get(); }
     bool hasBurstlyResultInterstital() const { return mHasBurstlyResultInterstital; }
     bool showingFullScreenAd() const { return mShowingFullScreenAd; }
 
@@ -468,6 +472,11 @@ private:
     // Moves the container's frame to target over kAdContainerSeconds on the
     // main queue's timers, then runs done.
     void animateAdContainer_internal(const Quendal::Rect& target, std::function<void()> done);
+    void makeAdContainer_internal();
+    // The targeting text ("language='..',gate=N") for the interstitials and
+    // the wall; the wall is rebuilt after an age evaluation (ageEvaluated) or
+    // when the text changed.
+    void retarget_internal(bool ageEvaluated);
     Quendal::Rect viewFrame_internal() const;
 
     EAGLView* mView;
@@ -523,6 +532,8 @@ private:
     std::unique_ptr<OfferWallComponent> mOfferwall;
     AdContainer mAdContainer;
     int mAdContainerTimer = 0;
+    int mAdContainerStepTimer = 0;
+    std::unique_ptr<AdBannerView> mInterstitialBanner;
     int mAdContainerGeneration = 0;
     std::unique_ptr<DropboxResources> mDropboxResource;
     bool mDropboxInitComplete = false;
@@ -582,7 +593,6 @@ private:
     std::unique_ptr<RgbaImage> mScreenShot;
     std::string mPicturesFolder;
     std::vector<std::string> mSavedPictures;
-    AlertSink mAlertSink;
     QXNReferralStoreViewController::Platform mStorePlatform;
     std::unique_ptr<OperationQueue> mPictureQueue;
     std::shared_ptr<std::atomic<bool>> mPictureCancel = std::make_shared<std::atomic<bool>>(false);

@@ -7,6 +7,7 @@
 #include "TovikGameViewController.h"
 
 #include "AdClientFactory.h"
+#include "AdBannerView.h"
 #include "AdInterstitial.h"
 #include "Analytics/QXDAnalytics.h"
 #include "Data/GameSettings.h"
@@ -26,6 +27,7 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Quendal;
@@ -56,6 +58,7 @@ void TovikGameViewController::hideAds() {
 void TovikGameViewController::checkTileStatus() {
     if (!mAdViewsDirty) return;
     mAdViewsDirty = false;
+    if (mOfferwall) mOfferwall->removeFromSuperview();
     mOfferwall.reset();
     setUpOfferwall();
 }
@@ -84,6 +87,7 @@ void TovikGameViewController::setUpOfferwall() {
                               *mAdFactory, this, targeting);
     }
     mOfferwall->setContentSize(layout.contentSize);
+    mOfferwall->addToView();
     ++mOfferwallsBuilt;
 }
 
@@ -91,11 +95,27 @@ void TovikGameViewController::animateAdContainer_internal(const Rect& target, st
     // A newer animation replaces one still running: its completion never comes.
     MainQueue& queue = MainQueue::shared();
     if (mAdContainerTimer != 0) queue.invalidate(mAdContainerTimer);
+    if (mAdContainerStepTimer != 0) queue.invalidate(mAdContainerStepTimer);
     const int generation = ++mAdContainerGeneration;
-    mAdContainerTimer = queue.addTimer(queue.now() + kAdContainerSeconds, 0.0, [this, target, done, generation] {
+    const Rect from = mAdContainer.frame;
+    const double start = queue.now();
+    mAdContainer.animating = true;
+    // The frame eases in and out on the way, a step a frame; the end comes
+    // on its own timer, exactly kAdContainerSeconds on.
+    mAdContainerStepTimer = queue.addTimer(start + kAdContainerStepSeconds, kAdContainerStepSeconds,
+                                           [this, from, target, start, generation] {
+        if (generation != mAdContainerGeneration) return;
+        const double t = std::min(1.0, (MainQueue::shared().now() - start) / kAdContainerSeconds);
+        const float eased = float(t * t * (3.0 - 2.0 * t));
+        mAdContainer.frame = Rect(from.UpperLeft + (target.UpperLeft - from.UpperLeft) * eased,
+                                  from.Size + (target.Size - from.Size) * eased);
+    });
+    mAdContainerTimer = queue.addTimer(start + kAdContainerSeconds, 0.0, [this, target, done, generation] {
         if (generation != mAdContainerGeneration) return;
         MainQueue::shared().invalidate(mAdContainerTimer);
-        mAdContainerTimer = 0;
+        MainQueue::shared().invalidate(mAdContainerStepTimer);
+        mAdContainerTimer = mAdContainerStepTimer = 0;
+        mAdContainer.animating = false;
         mAdContainer.frame = target;
         if (done) done();
     });
@@ -127,8 +147,37 @@ void TovikGameViewController::logAnalyticsBuyFullVersion() {
     }
 }
 
+void TovikGameViewController::makeAdContainer_internal() {
+    // Where the main interface file put it: the view's size, just below its
+    // bottom edge, hidden; its banner a standard 320 x 50 strip in the tile
+    // container, filled by the ad client when it has something.
+    const Rect view = viewFrame_internal();
+    mAdContainer = AdContainer();
+    mAdContainer.frame = Rect(0.0f, view.Size.Y, view.Size.X, view.Size.Y);
+    mInterstitialBanner = mAdFactory->makeBanner(mAdSettings.publisherId, std::string(), this);
+    if (mInterstitialBanner) {
+        mInterstitialBanner->setFrame(Rect((view.Size.X - 320.0f) / 2.0f, (view.Size.Y - 50.0f) / 2.0f, 320.0f, 50.0f));
+        mInterstitialBanner->setHidden(true);
+    }
+}
+
+void TovikGameViewController::retarget_internal(bool ageEvaluated) {
+    char targeting[64];
+    std::snprintf(targeting, sizeof(targeting), "language='%s',gate=%d",
+                  TextManager::getISOCodeForCurrentLanguage().substr(0, 16).c_str(), GameSettings::aboveMinAge ? 1 : 0);
+    const bool changed = mTargetingText != targeting;
+    mTargetingText = targeting;
+    for (const std::unique_ptr<AdInterstitial>& ad : mInterstitials) {
+        if (ad) ad->setTargetingParameters(mTargetingText);
+    }
+    // The offer wall's banners carry the targeting too: it is built again
+    // after every age evaluation, and whenever the language changes it.
+    if (ageEvaluated || changed) mAdViewsDirty = true;
+    checkTileStatus();
+}
+
 Vector2 TovikGameViewController::anchorPoint() {
-    const Vector2 banner = mAdContainer.frame.Size;
+    const Vector2 banner = mInterstitialBanner ? mInterstitialBanner->frame().Size : Vector2();
     Logger::printf(kTag, Logger::SEV_DEBUG, "Width: %f  - Height: %f\n", double(banner.X), double(banner.Y));
     const float screenWidth = ScreenCoord::sScreenSize.X;
     const bool tablet = PlatformManager::getInstancePtr()->deviceClass == PlatformManager::PF_DEVICE_TABLET;

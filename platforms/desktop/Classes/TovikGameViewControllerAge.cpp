@@ -45,17 +45,7 @@ void TovikGameViewController::handleAgeChange(int oldAge, int newAge) {
         broadcast_internal(MID_FacebookLogout);
         GameSettings::setAllowFacebookPublishing(-1);
     }
-    char targeting[64];
-    std::snprintf(targeting, sizeof(targeting), "language='%s',gate=%d",
-                  Quendal::TextManager::getISOCodeForCurrentLanguage().substr(0, 16).c_str(),
-                  GameSettings::aboveMinAge ? 1 : 0);
-    mTargetingText = targeting;
-    for (const std::unique_ptr<AdInterstitial>& ad : mInterstitials) {
-        if (ad) ad->setTargetingParameters(mTargetingText);
-    }
-    // The offer wall's banners carry the targeting too: it is built again.
-    mAdViewsDirty = true;
-    checkTileStatus();
+    retarget_internal(true);
 }
 
 void TovikGameViewController::observeGuidedAccess() {

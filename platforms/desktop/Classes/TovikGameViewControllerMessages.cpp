@@ -542,6 +542,8 @@ struct TovikGameViewController::MessageHandlers {
 
     static int languageChanged(TovikGameViewController& controller, const Message&) {
         controller.loadLocalizationScript();
+        // The advertisements' targeting names the language.
+        controller.retarget_internal(false);
         return Consumed;
     }
 

@@ -9,11 +9,12 @@
 #include "DeviceHelpers.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
-#include "Graphics/Textures/PngWriter.h"
 #include "Graphics/Textures/TextureFormats.h"
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
 #include "Platform/OperationQueue.h"
+#include "System/Alerts.h"
+#include "System/PictureFiles.h"
 #include "Text/TextManager.h"
 #include "TovikGameAppDelegate.h"
 #include "Utilities/Logger.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Tovik {
 
@@ -42,27 +42,6 @@ bool makeFolders_internal(const std::string& path) {
     }
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A picture written under a temporary name and then linked to the first free
-// "picture-N.png": link() refuses a name that exists, so two saves never
-// share one, and a reader never sees half a file.
-bool writeUniquePng_internal(const std::string& folder, const Quendal::TextureBuffer& image, std::string* saved) {
-    const std::string temporary = folder + "/.picture-" + std::to_string(getpid()) + ".tmp";
-    if (!Quendal::PngWriter::writeRGBA(temporary, image.pixels, image.width, image.height)) return false;
-    bool linked = false;
-    for (int n = 1; n <= 100000 && !linked; ++n) {
-        const std::string name = folder + "/picture-" + std::to_string(n) + ".png";
-        if (link(temporary.c_str(), name.c_str()) == 0) {
-            linked = true;
-            *saved = name;
-        } else if (errno != EEXIST) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "cannot save a picture in %s: %s\n", folder.c_str(), strerror(errno));
-            break;
-        }
-    }
-    unlink(temporary.c_str());
-    return linked;
 }
 
 }  // namespace
@@ -89,15 +68,8 @@ RgbaImage TovikGameViewController::getUIImageFromScreen() {
 }
 
 std::string TovikGameViewController::defaultPicturesFolder(const std::string& base) {
-    std::string root = base;
-    if (root.empty()) {
-        const char* pictures = std::getenv("XDG_PICTURES_DIR");
-        const char* home = std::getenv("HOME");
-        if (pictures != nullptr && pictures[0] == '/') root = pictures;
-        else if (home != nullptr && home[0] == '/') root = std::string(home) + "/Pictures";
-        else return std::string();
-    }
-    return root + "/Tovik";
+    const std::string root = base.empty() ? PictureFiles::picturesFolder() : base;
+    return root.empty() ? std::string() : root + "/Tovik";
 }
 
 int TovikGameViewController::picturesDownloading() const {
@@ -144,7 +116,7 @@ void TovikGameViewController::pictureArrived_internal(const std::string& address
     }
     std::string saved;
     const bool written = !mPicturesFolder.empty() && makeFolders_internal(mPicturesFolder) &&
-                         writeUniquePng_internal(mPicturesFolder, image, &saved);
+                         PictureFiles::writeUniquePng(mPicturesFolder, image.pixels, image.width, image.height, &saved);
     std::free(image.pixels);
     if (written) {
         Logger::printf(kTag, Logger::SEV_INFO, "picture saved as %s\n", saved.c_str());
@@ -159,8 +131,7 @@ void TovikGameViewController::pictureAlert_internal(bool saved) {
     // The phone said "saved" whatever happened; the player is told the truth.
     const std::string title = Quendal::TextManager::getString(saved ? "DOWNLOAD_SUCCESS" : "DOWNLOADING_FAILED");
     const std::string message = saved ? Quendal::TextManager::getString("IMAGE_SAVED") : std::string();
-    Logger::printf(kTag, Logger::SEV_INFO, "alert: %s %s [OK]\n", title.c_str(), message.c_str());
-    if (mAlertSink) mAlertSink(title, message);
+    Alerts::shared().show(Alerts::Alert{title, message, {"OK"}, 0}, nullptr);
 }
 
 void TovikGameViewController::goReferralStore() {

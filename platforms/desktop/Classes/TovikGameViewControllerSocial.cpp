@@ -78,6 +78,7 @@ void TovikGameViewController::initFacebookManager() {
     settings.appNamespace = mSocialSettings.appNamespace;
     settings.objectPageAddress = mSocialSettings.objectPageAddress();
     settings.libraryFolder = mPaths.library;
+    settings.siblingGameAddress = mLinks.siblingStorePage;
     mFacebookManager = std::make_unique<FacebookManager>(*mSocialClient, settings, this);
     mFacebookManager->setAlertPresenter([](const std::string& title, const std::string& message, const std::string&) {
         // No alert view is drawn over the game yet: the player's message goes to the log.

@@ -4,6 +4,7 @@
 #include "Classes/EAGLView.h"
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
+#include "Platform/HttpClient.h"
 #include "Alerts.h"
 #include "BuildInfo.h"
 #include "Clock.h"
@@ -151,6 +152,11 @@ bool App::start() {
     const std::string library = absoluteError ? given : absolute.string();
     mLibrary = library;
     mSettings.loadFiles();
+    if (!mSettings.trustedAuthorities.empty()) {
+        HttpSettings transport = HttpClient::settings();
+        transport.caFile = mSettings.trustedAuthorities;
+        HttpClient::setSettings(transport);
+    }
 
     ServiceEnvironment environment = ServiceEnvironment::shared();
     // The store and the promoter name the application by these.

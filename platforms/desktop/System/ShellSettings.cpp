@@ -187,6 +187,7 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     if (guided != root.end() && guided->is_boolean()) guidedAccess = guided->get<bool>();
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
+    readString(root, "trustedAuthorities", trustedAuthorities);
     readSocial(root, social);
     auto store = root.find("referralStore");
     if (store != root.end() && store->is_object()) {

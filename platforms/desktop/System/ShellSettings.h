@@ -80,6 +80,10 @@ struct ShellSettings {
     std::string gameServicesAlias;
     // The only hosts a picture link may name, reached over https.
     std::vector<std::string> saveImageHosts;
+    // A PEM file of the certificate authorities https peers are checked
+    // against in place of the system's (a pinned set, a test's own); empty:
+    // the system's. Peers are verified either way.
+    std::string trustedAuthorities;
     // The outside links ("links": an object of texts, "siblingSchemes" an array).
     BridgeLinks links;
     // The device starts in guided access.

@@ -5,8 +5,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 // WebKit's own type shares our class's name: the cast lives outside our namespace.
 static ::WebKitWebView* asWebView_internal(GtkWidget* widget) { return WEBKIT_WEB_VIEW(widget); }
@@ -31,7 +35,8 @@ gboolean onDecidePolicy(::WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    const int navigation = int(webkit_navigation_action_get_navigation_type(action));
+    const int navigation = owner_internal(data)->reportedType_internal(
+        int(webkit_navigation_action_get_navigation_type(action)), webkit_navigation_action_is_redirect(action));
     if (owner_internal(data)->decidePolicy_internal(uri != nullptr ? uri : "", navigation))
         webkit_policy_decision_use(decision);
     else
@@ -49,6 +54,42 @@ gboolean onLoadFailed(::WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, 
 }
 
 void onPressed(GtkButton*, gpointer data) { owner_internal(data)->pressed_internal(); }
+
+gboolean onPagePressed(GtkWidget*, GdkEvent* event, gpointer data) {
+    const bool activates = event->type == GDK_BUTTON_PRESS ||
+                           (event->type == GDK_KEY_PRESS &&
+                            (event->key.keyval == GDK_KEY_Return || event->key.keyval == GDK_KEY_KP_Enter ||
+                             event->key.keyval == GDK_KEY_space));
+    if (activates) owner_internal(data)->pagePressed_internal();
+    return FALSE;  // the page gets the event as well
+}
+
+void onFilterSaved(GObject* store, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    WebKitUserContentFilter* filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+    std::unique_ptr<std::weak_ptr<bool>> alive(static_cast<std::weak_ptr<bool>*>(data));
+    if (error != nullptr) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "the page's host fence cannot be built: %s\n", error->message);
+        g_error_free(error);
+    }
+    if (!alive->expired() && *alive->lock()) {
+        WebKitWebView* view = static_cast<WebKitWebView*>(g_object_get_data(store, "tovik-view"));
+        if (view != nullptr) view->filterReady_internal(filter);
+    }
+    if (filter != nullptr) webkit_user_content_filter_unref(filter);
+    g_object_unref(store);
+}
+
+// A host as a literal in the fence's patterns.
+std::string escapedPattern(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::strchr(".*+?^$()[]{}|\\", c) != nullptr) out += '\\';
+        out += c;
+    }
+    return out;
+}
 
 // The drawn close button: a black disc ringed in white with a white cross,
 // for a button that has no picture of its own.
@@ -111,9 +152,12 @@ WebKitWebView::WebKitWebView() {
     g_signal_connect(mView, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(mView, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(mView, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(mView, "button-press-event", G_CALLBACK(onPagePressed), this);
+    g_signal_connect(mView, "key-press-event", G_CALLBACK(onPagePressed), this);
 }
 
 WebKitWebView::~WebKitWebView() {
+    *mAlive = false;
     if (mWindow == nullptr) return;
     g_signal_handlers_disconnect_by_data(mView, this);
     if (mButton != nullptr) g_signal_handlers_disconnect_by_data(mButton, this);
@@ -139,9 +183,79 @@ void WebKitWebView::setBackgroundColor(float red, float green, float blue) {
     webkit_web_view_set_background_color(asWebView_internal(mView), &colour);
 }
 
+void WebKitWebView::setAllowedHosts(const std::vector<std::string>& hosts) {
+    WebView::setAllowedHosts(hosts);
+    if (mView == nullptr || hosts.empty()) return;
+    // A content rule list: everything is blocked, then the store's hosts,
+    // the page's own bytes (about:) and inline pictures (data:) let through.
+    // It holds for every load of the view, each page's parts included.
+    nlohmann::json rules = nlohmann::json::array();
+    rules.push_back({{"trigger", {{"url-filter", ".*"}}}, {"action", {{"type", "block"}}}});
+    std::vector<std::string> patterns = {"^about:", "^data:"};
+    for (const std::string& host : hosts) patterns.push_back("^https?://" + escapedPattern(host) + "[:/]");
+    for (const std::string& pattern : patterns)
+        rules.push_back({{"trigger", {{"url-filter", pattern}}}, {"action", {{"type", "ignore-previous-rules"}}}});
+    const std::string text = rules.dump();
+    GBytes* source = g_bytes_new(text.data(), text.size());
+    gchar* folder = g_build_filename(g_get_user_cache_dir(), "tovik", "web-fences", nullptr);
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
+    g_free(folder);
+    g_object_set_data(G_OBJECT(store), "tovik-view", this);
+    mFilterPending = true;
+    webkit_user_content_filter_store_save(store, "store-hosts", source, nullptr, onFilterSaved,
+                                          new std::weak_ptr<bool>(mAlive));
+    g_bytes_unref(source);
+}
+
+void WebKitWebView::filterReady_internal(WebKitUserContentFilter* filter) {
+    mFilterPending = false;
+    if (filter != nullptr) {
+        webkit_user_content_manager_add_filter(
+            webkit_web_view_get_user_content_manager(asWebView_internal(mView)), filter);
+    } else {
+        // No fence, no page: the store's page must not load unfenced.
+        mFenceFailed = true;
+    }
+    if (mHeldLoad) {
+        const HeldLoad held = *mHeldLoad;
+        mHeldLoad.reset();
+        loadData(held.data, held.mimeType, held.encodingName, held.baseURL);
+    }
+}
+
+void WebKitWebView::pagePressed_internal() {
+    playerPressed();
+    mPressPending = true;
+}
+
+int WebKitWebView::reportedType_internal(int navigationType, bool redirect) {
+    // A redirect goes on with the load it redirects. WebKit calls a link
+    // clicked whenever a link is followed, even by a script (and a script
+    // the view runs counts as a gesture), so a click is reported only for
+    // the first link followed after the player's own press.
+    if (redirect) return mLastReported;
+    int reported = navigationType;
+    if (navigationType == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        reported = mPressPending ? navigationType : int(WEBKIT_NAVIGATION_TYPE_OTHER);
+        mPressPending = false;
+    }
+    mLastReported = reported;
+    return reported;
+}
+
 void WebKitWebView::loadData(const std::string& data, const std::string& mimeType, const std::string& encodingName,
                              const std::string& baseURL) {
     if (mView == nullptr) return;
+    if (mFilterPending) {
+        // The fence is still being built: the page waits for it.
+        mHeldLoad = HeldLoad{data, mimeType, encodingName, baseURL};
+        return;
+    }
+    if (mFenceFailed) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "no page is shown without its host fence\n");
+        loadFailed_internal("the host fence could not be built");
+        return;
+    }
     mLoadFailed = false;
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     webkit_web_view_load_bytes(asWebView_internal(mView), bytes, mimeType.c_str(), encodingName.c_str(),

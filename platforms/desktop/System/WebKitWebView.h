@@ -2,9 +2,13 @@
 
 #include "Platform/WebView.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitUserContentFilter WebKitUserContentFilter;
 
 namespace Tovik {
 
@@ -33,6 +37,9 @@ public:
 
     void setFrame(const WebRect& frame) override;
     void setBackgroundColor(float red, float green, float blue) override;
+    // Builds the fence as a content rule list of WebKit's (compiled in the
+    // background: a page loaded before it is ready waits for it).
+    void setAllowedHosts(const std::vector<std::string>& hosts) override;
     void loadData(const std::string& data, const std::string& mimeType, const std::string& encodingName,
                   const std::string& baseURL) override;
     void stopLoading() override;
@@ -48,6 +55,10 @@ public:
     void loadChanged_internal(int event);
     void loadFailed_internal(const std::string& message);
     void pressed_internal();
+    void pagePressed_internal();
+    // The navigation type the delegate hears for what WebKit reported.
+    int reportedType_internal(int navigationType, bool redirect);
+    void filterReady_internal(WebKitUserContentFilter* filter);
 
 private:
     void placeButton_internal();
@@ -57,6 +68,15 @@ private:
     GtkWidget* mView = nullptr;
     GtkWidget* mButton = nullptr;
     bool mLoadFailed = false;
+    struct HeldLoad {
+        std::string data, mimeType, encodingName, baseURL;
+    };
+    bool mPressPending = false;
+    int mLastReported = 5;  // Other
+    bool mFilterPending = false;
+    bool mFenceFailed = false;
+    std::optional<HeldLoad> mHeldLoad;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace Tovik

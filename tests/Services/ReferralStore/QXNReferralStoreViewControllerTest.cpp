@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -140,6 +141,42 @@ TEST_F(StoreScreenTest, NonJsonReplyReachesThePageAsAString) {
     EXPECT_EQ(web(*store).scripts(), std::vector<std::string>{"getGCSData(\"hello\\\"); alert(1); (\\\"\")"});
 }
 
+// Writing a reply out recurses once per level: a deep or long reply is
+// measured before it is parsed and shows the default store, as a failed
+// request does; one just inside the bounds reaches the page whole.
+TEST_F(StoreScreenTest, ConfigurationRepliesOverTheBoundsShowTheDefaultStore) {
+    const auto nested = [](int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); };
+    const int limit = QXNReferralStoreViewController::kMaxConfigDepth;
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* page;
+    };
+    const Case cases[] = {
+        {.name = "twenty thousand deep", .body = nested(20000), .page = "default"},
+        {.name = "one level over", .body = nested(limit + 1), .page = "default"},
+        {.name = "brackets inside strings do not count", .body = "[\"" + std::string(5000, '[') + "\"]", .page = "boot"},
+        {.name = "at the bound", .body = nested(limit), .page = "boot"},
+        {.name = "over the size", .body = "\"" + std::string(QXNReferralStoreViewController::kMaxConfigBytes, 'a') + "\"",
+         .page = "default"},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            configBody = c.body;
+        }
+        auto store = makeStore();
+        store->viewDidLoad();
+        ASSERT_TRUE(waitForPage(*store, c.page)) << c.name;
+        const bool boot = std::string(c.page) == "boot";
+        EXPECT_EQ(web(*store).scripts().size(), boot ? 1u : 0u) << c.name;
+        if (boot) {
+            EXPECT_EQ(web(*store).scripts()[0], "getGCSData(" + c.body + ")") << c.name;
+        }
+    }
+    EXPECT_EQ(QXNReferralStoreViewController::scriptArgumentFor(nested(20000)), "null");
+}
+
 TEST_F(StoreScreenTest, RoutingTable) {
     struct Case {
         const char* name;
@@ -151,13 +188,16 @@ TEST_F(StoreScreenTest, RoutingTable) {
     };
     const Case cases[] = {
         {.name = "bootstrap host", .url = server.url("/boot/more"), .network = 2, .allowed = true, .opened = false, .event = false},
-        {.name = "foreign https", .url = "https://games.example.com/x", .network = 2, .allowed = true, .opened = true, .event = false},
-        {.name = "foreign other scheme", .url = "mailto:me@example.com", .network = 2, .allowed = true, .opened = false, .event = false},
+        {.name = "foreign https", .url = "https://games.example.com/x", .network = 2, .allowed = false, .opened = true, .event = false},
+        {.name = "store host name inside another", .url = "http://127.0.0.1.evil.test/x", .network = 2, .allowed = false, .opened = true, .event = false},
+        {.name = "foreign other scheme", .url = "mailto:me@example.com", .network = 2, .allowed = false, .opened = false, .event = false},
+        {.name = "file link", .url = "file:///etc/passwd", .network = 2, .allowed = false, .opened = false, .event = false},
+        {.name = "javascript link, no store page shown yet", .url = "javascript:alert(1)", .network = 2, .allowed = false, .opened = false, .event = false},
         {.name = "analytics link", .url = "qxdanalytics://e?type=View", .network = 2, .allowed = false, .opened = false, .event = true},
         {.name = "empty analytics link", .url = "qxdanalytics://e", .network = 2, .allowed = false, .opened = false, .event = false},
         {.name = "empty url", .url = "", .network = 2, .allowed = false, .opened = false, .event = false},
         {.name = "offline analytics link", .url = "qxdanalytics://e?type=View", .network = 0, .allowed = true, .opened = false, .event = false},
-        {.name = "offline foreign link", .url = "https://games.example.com/x", .network = 0, .allowed = true, .opened = false, .event = false},
+        {.name = "offline foreign link", .url = "https://games.example.com/x", .network = 0, .allowed = false, .opened = false, .event = false},
     };
     ReferralStoreSettings settings = ReferralStoreSettings::shared();
     settings.configUrl.clear();  // no configuration request in the way
@@ -176,6 +216,47 @@ TEST_F(StoreScreenTest, RoutingTable) {
     }
     // A page's own bytes load as about:blank, which is never handed on.
     EXPECT_TRUE(opened.empty());
+}
+
+// What the player clicks leaves for the browser once, however the servers
+// and scripts send it on; nothing but the store's hosts loads in the view.
+TEST_F(StoreScreenTest, OnlyAClickLeavesForTheBrowserAndOnlyOnceWhateverFollowsIt) {
+    auto store = makeStore();
+    store->viewDidLoad();
+    ASSERT_TRUE(waitForPage(*store, "boot"));
+    RecordingWebView& view = web(*store);
+    EXPECT_EQ(view.allowedHosts(), std::vector<std::string>{"127.0.0.1"});
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+        bool allowed;
+        std::vector<std::string> opened;
+    };
+    const std::string away = "https://games.example.com/a";
+    const Step steps[] = {
+        // Script-driven redirects open nothing, however many there are.
+        {"script to a foreign host", [&] { return view.scriptNavigate(away); }, false, {}},
+        {"script again", [&] { return view.scriptNavigate(away + "2"); }, false, {}},
+        // A click inside the store stays there; the server sending it on to
+        // another host takes the player to the browser once, and the chain's
+        // further hops open nothing more.
+        {"click on the store's host", [&] { return view.followLink(server.url("/boot/hop")); }, true, {}},
+        {"redirect to a foreign host", [&] { return view.redirect(away); }, false, {away}},
+        {"redirect on", [&] { return view.redirect(away + "/next"); }, false, {away}},
+        {"script after the click", [&] { return view.scriptNavigate(away + "/again"); }, false, {away}},
+        // A new click is a new chance.
+        {"a second click", [&] { return view.followLink("https://other.example.org/"); }, false,
+         {away, "https://other.example.org/"}},
+        {"file link clicked", [&] { return view.followLink("file:///etc/passwd"); }, false,
+         {away, "https://other.example.org/"}},
+        // The store's own page may run its javascript: links.
+        {"javascript link on the store's page", [&] { return view.followLink("javascript:void(0)"); }, true,
+         {away, "https://other.example.org/"}},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.act(), step.allowed) << step.name;
+        EXPECT_EQ(opened, step.opened) << step.name;
+    }
 }
 
 TEST_F(StoreScreenTest, CloseLogsTheEventBeforeOneDelegateCall) {

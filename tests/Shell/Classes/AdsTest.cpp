@@ -10,6 +10,8 @@
 #include "Platform/MainQueue.h"
 #include "Shell/Classes/ScriptedAdClient.h"
 #include "Text/TextManager.h"
+#include "Graphics/ScreenCoord.h"
+#include "Utilities/PlatformManager.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,58 @@ TEST(AdsTest, TheWallIsBuiltWithItsZonesTheTargetingAndHiddenBanners) {
     }
 }
 
+TEST(AdsTest, TheBannersSitInAScrollingColumnUnderAFadingMask) {
+    AdsBridge bridge;
+    Tovik::OfferWallComponent& wall = *bridge.controller.offerwall();
+    EXPECT_TRUE(wall.isInView()) << "added to the view, hidden until shown";
+    const Tovik::OfferWallComponent::ScrollView& scroll = wall.scrollView();
+    EXPECT_EQ(scroll.frame, Rect(0.0f, 0.0f, 220.0f, 460.8f));
+    EXPECT_EQ(scroll.contentSize, Quendal::Vector2(220.0f, 1195.0f));
+    EXPECT_TRUE(scroll.scrollEnabled);
+    EXPECT_FALSE(scroll.showsVerticalScrollIndicator);
+    ASSERT_EQ(scroll.banners.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(scroll.banners[i], wall.ads()[i]->banner());
+        EXPECT_EQ(scroll.banners[i]->frame(), Rect(0.0f, 40.0f + 165.0f * float(i), 220.0f, 165.0f)) << i;
+    }
+    const Tovik::OfferWallComponent::GradientMask& mask = wall.mask();
+    EXPECT_EQ(mask.alphas, (std::array<float, 4>{0.0f, 1.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(mask.locations, (std::array<float, 4>{0.0f, 0.05f, 0.95f, 1.0f}));
+    EXPECT_EQ(mask.bounds, Rect(0.0f, 0.0f, 220.0f, 460.8f));
+    EXPECT_EQ(mask.anchorPoint, Quendal::Vector2(0.0f, 0.0f));
+    struct Scroll {
+        float to, at;
+    };
+    for (const Scroll& step : {Scroll{300.0f, 300.0f}, Scroll{-20.0f, 0.0f}, Scroll{5000.0f, 1195.0f - 460.8f}}) {
+        wall.scrollTo(step.to);
+        EXPECT_FLOAT_EQ(wall.scrollView().contentOffsetY, step.at) << step.to;
+    }
+}
+
+// The language is part of the targeting: a change of it rebuilds the wall
+// with the new text, a message that changes nothing leaves the wall.
+TEST(AdsTest, ALanguageChangeRebuildsTheWallWithTheNewTargeting) {
+    const auto dictionary = Quendal::TextManager::mDictionary;
+    const auto subtitles = Quendal::TextManager::mSubtitles;
+    const Quendal::Language language = Quendal::TextManager::mCurrentLanguage;
+    {
+        AdsBridge bridge;
+        ASSERT_EQ(bridge.controller.offerwallsBuilt(), 1);
+        send(1081);
+        EXPECT_EQ(bridge.controller.offerwallsBuilt(), 1) << "the same language";
+        Quendal::TextManager::mCurrentLanguage =
+            language == Quendal::FRENCH_NTSC ? Quendal::GERMAN : Quendal::FRENCH_NTSC;
+        send(1081);
+        EXPECT_EQ(bridge.controller.offerwallsBuilt(), 2);
+        const std::string text = targeting(1);
+        EXPECT_EQ(bridge.controller.offerwall()->ads()[6]->banner()->targetingParameters(), text);
+        EXPECT_EQ(bridge.ad(0).targetingParameters(), text);
+    }
+    Quendal::TextManager::mCurrentLanguage = language;
+    Quendal::TextManager::mDictionary = dictionary;
+    Quendal::TextManager::mSubtitles = subtitles;
+}
+
 TEST(AdsTest, WithAdvertisementsOffOnlyTheLevelInterstitialsTheHidingAndTheContainerStillWork) {
     AdsBridge bridge;
     GameSettings::enabledFeatures[0] = false;
@@ -207,12 +261,20 @@ TEST(AdsTest, TheCachedFlagHoldsWithinAStorylineAndAStorylineWithoutAZoneShowsNo
 
 TEST(AdsTest, TheContainerSlidesOffTheBottomAndHidesOnlyWhenTheSlideEnds) {
     AdsBridge bridge;
-    Tovik::AdBannerView* banner = bridge.controller.offerwall()->ads()[0]->banner();
+    Tovik::AdBannerView* banner = bridge.controller.interstitialBanner();
+    ASSERT_NE(banner, nullptr) << "the container's own banner";
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_EQ(bridge.controller.adContainer().frame, Rect(0, 480, 320, 480)) << "it starts below the view";
     bridge.controller.bannerWillTakeOverFullScreen(banner);
-    bridge.pass(0.32);
+    // Half way through it is half way up: the slide eases in and out.
+    bridge.pass(0.165);
+    EXPECT_TRUE(bridge.controller.adContainer().animating);
+    EXPECT_NEAR(bridge.controller.adContainer().frame.UpperLeft.Y, 240.0f, 10.0f);
+    bridge.pass(0.155);
     EXPECT_TRUE(bridge.controller.adContainer().hidden);
-    bridge.pass(0.01);
+    bridge.pass(0.02);
     EXPECT_FALSE(bridge.controller.adContainer().hidden);
+    EXPECT_FALSE(bridge.controller.adContainer().animating);
     EXPECT_FALSE(bridge.controller.adContainer().closeButtonHidden);
     EXPECT_EQ(bridge.controller.adContainer().frame, Rect(0, 0, 320, 480));
     bridge.controller.bannerWillDismissFullScreen(banner);
@@ -232,11 +294,11 @@ TEST(AdsTest, TheContainerSlidesOffTheBottomAndHidesOnlyWhenTheSlideEnds) {
 TEST(AdsTest, AnAgeChangeRebuildsTheWallOnceWithTheNewTargeting) {
     AdsBridge bridge;
     ASSERT_EQ(bridge.controller.offerwallsBuilt(), 1);
-    ASSERT_EQ(bridge.factory->bannersMade, 7);
+    ASSERT_EQ(bridge.factory->bannersMade, 1 + 7) << "the container's banner and the wall's";
     GameSettings::aboveMinAge = false;
     bridge.controller.handleAgeChange(30, 8);
     EXPECT_EQ(bridge.controller.offerwallsBuilt(), 2);
-    EXPECT_EQ(bridge.factory->bannersMade, 14);
+    EXPECT_EQ(bridge.factory->bannersMade, 1 + 14);
     EXPECT_FALSE(bridge.controller.adViewsDirty());
     EXPECT_EQ(bridge.controller.offerwall()->ads()[3]->banner()->targetingParameters(), targeting(0));
     // No crossing of the threshold: nothing changes, the wall stays.
@@ -252,6 +314,35 @@ TEST(AdsTest, OfferWallBannersPauseWhileTheyCoverTheScreen) {
     ad.bannerWillDismissFullScreen(banner);
     ad.bannerShown(banner);
     EXPECT_EQ(banner->calls(), (std::vector<std::string>{"cacheAd", "pauseAd", "unpauseAd", "pauseAd"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The ad client places the container's banner by the anchor the view
+// controller answers: beside the right edge on a tablet whose banner is a
+// phone's width, else at the middle, at the container's height.
+TEST(AdsTest, TheAnchorFollowsTheContainersBannerAndTheDevice) {
+    struct Case {
+        const char* name;
+        int deviceClass;
+        float screenWidth;
+        Quendal::Vector2 anchor;
+    };
+    const Case cases[] = {
+        {"phone", Quendal::PlatformManager::PF_DEVICE_PHONE, 320.0f, Quendal::Vector2(160.0f, 480.0f)},
+        {"tablet", Quendal::PlatformManager::PF_DEVICE_TABLET, 768.0f, Quendal::Vector2(608.0f, 480.0f)},
+    };
+    for (const Case& c : cases) {
+        AdsBridge bridge;
+        Quendal::PlatformManager::getInstancePtr()->deviceClass = c.deviceClass;
+        Quendal::ScreenCoord::sScreenSize = Quendal::Vector2(c.screenWidth, 480.0f);
+        EXPECT_EQ(bridge.controller.interstitialBanner()->frame().Size, Quendal::Vector2(320.0f, 50.0f)) << c.name;
+        EXPECT_EQ(bridge.controller.anchorPoint(), c.anchor) << c.name;
+        Quendal::PlatformManager::getInstancePtr()->resetToDefaults();
+        Quendal::ScreenCoord::sScreenSize = Quendal::Vector2();
+    }
 }
 
 }  // namespace

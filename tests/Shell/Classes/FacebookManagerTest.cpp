@@ -1,4 +1,5 @@
 #include "Classes/FacebookManager.h"
+#include "System/LocalSocialClient.h"
 #include "Platform/MainQueue.h"
 #include "Utilities/Logger.h"
 #include "support/FakeSocialClient.h"
@@ -45,7 +46,8 @@ protected:
 
     std::unique_ptr<FacebookManager> make() {
         FacebookManager::Settings settings{"301847562910374", "svkfull", "splor_vik",
-                                           "https://social.example/svk_fb_object.php", library.path()};
+                                           "https://social.example/svk_fb_object.php", library.path(),
+                                           "https://store.example/app/tremblix3"};
         return std::make_unique<FacebookManager>(client, settings, &delegate, &queue);
     }
 
@@ -179,6 +181,7 @@ TEST_F(FacebookManagerTest, IdsThatAreNotDecimalDigitsMakeNoRequestAndFailWithTh
         {"like", [](FacebookManager& m) { m.likeItem("me/feed?x=1"); }, "requestFailed:3"},
         {"album by name", [](FacebookManager& m) { m.fetchAlbumByName("Pack", "-5"); }, "requestFailed:6"},
         {"photo by caption", [](FacebookManager& m) { m.fetchPhotoByIndex(" 01 ", "7 "); }, "requestFailed:7"},
+        {"news feed", [](FacebookManager& m) { m.postImageToNewsFeed("42&message=x"); }, "requestFailed:8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,3 +305,67 @@ TEST_F(FacebookManagerTest, LogoutForgetsTheTokenAndEveryDialogEndIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<nlohmann::json> postLines(const std::string& path) {
+    std::vector<nlohmann::json> out;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+}  // namespace
+
+// The desktop has no network to post to: an action at an address and a feed
+// post of an uploaded photo are recorded in the player's social folder and
+// answered with their request types.
+TEST_F(FacebookManagerTest, AnActionAtAnAddressAndANewsFeedPostAreRecordedAndAnsweredWithTheirTypes) {
+    Tovik::LocalSocialClient local("player", library / "social", &queue);
+    FacebookManager::Settings settings{"301847562910374", "svkfull", "splor_vik",
+                                       "https://social.example/svk_fb_object.php", library.path(),
+                                       "https://store.example/app/tremblix3"};
+    FacebookManager manager(local, settings, &delegate, &queue);
+    manager.publishActionWithURL("https://social.example/objects/level-3", "finish", "level",
+                                 "https://img.example/not-sent.png");
+    manager.postImageToNewsFeed("42");
+    queue.pump();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"requestSuccessful:5", "requestSuccessful:8"}));
+    EXPECT_EQ(manager.runningRequests(), 0u);
+
+    const std::vector<nlohmann::json> posts = postLines(library / "social/posts.jsonl");
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0]["kind"], "action");
+    EXPECT_EQ(posts[0]["texts"]["path"], "me/splor_vik:finish");
+    EXPECT_EQ(posts[0]["addresses"], (nlohmann::json{{"level", "https://social.example/objects/level-3"}}))
+        << "the image address is not sent";
+    EXPECT_EQ(posts[1]["kind"], "feed");
+    EXPECT_EQ(posts[1]["texts"]["object_attachment"], "42");
+    EXPECT_EQ(posts[1]["texts"]["message"], "Post the image to News feed after uploading it to an Album.(iOS5)");
+    EXPECT_EQ(posts[1]["texts"]["name"], "Post the image.");
+    EXPECT_EQ(posts[1]["addresses"]["url"], "https://store.example/app/tremblix3");
+}
+
+TEST_F(FacebookManagerTest, TheClientsTokenAndResponseEventsAreOnlyLogged) {
+    std::unique_ptr<FacebookManager> manager = loggedIn();
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_DEBUG;
+    struct Case {
+        const char* name;
+        void (FacebookManager::*event)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"token extended", &FacebookManager::tokenExtended, "Facebook access token was extended."},
+        {"session invalidated", &FacebookManager::sessionInvalidated, "Facebook session has expired."},
+        {"response received", &FacebookManager::responseReceived, "received response"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        ((*manager).*(c.event))();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.name << ": " << log;
+    }
+    EXPECT_TRUE(manager->IsLoggedIn());
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_FALSE(manager->shouldAutorotateToInterfaceOrientation(1));
+}

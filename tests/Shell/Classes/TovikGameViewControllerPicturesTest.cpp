@@ -12,7 +12,9 @@
 #include "ReferralStore/ReferralStoreSettings.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Shell/FixtureGLContext.h"
+#include "System/Alerts.h"
 #include "System/Clock.h"
+#include "System/PictureFiles.h"
 #include "System/DeviceInfo.h"
 #include "Text/TextManager.h"
 #include "Utilities/PlatformManager.h"
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -147,13 +151,20 @@ protected:
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
 
-    // Saves one address and answers the alert titles shown.
-    std::vector<std::string> save(TovikGameViewController& controller, const std::string& address) {
-        std::vector<std::string> titles;
-        controller.setAlertSink([&titles](const std::string& title, const std::string&) { titles.push_back(title); });
+    // Saves one address and answers the shell's alerts shown for it (title, message).
+    std::vector<std::pair<std::string, std::string>> save(TovikGameViewController& controller,
+                                                          const std::string& address) {
+        Alerts::shared().clearRecorded();
         controller.downloadImageToPhotoRoll(address);
-        EXPECT_TRUE(MainQueue::shared().runUntil([&] { return !titles.empty(); }, 10.0));
-        return titles;
+        EXPECT_TRUE(MainQueue::shared().runUntil([&] { return !Alerts::shared().recorded().empty(); }, 10.0));
+        MainQueue::shared().pump();
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const Alerts::Record& record : Alerts::shared().recorded()) {
+            EXPECT_EQ(record.alert.buttons, std::vector<std::string>{"OK"});
+            shown.emplace_back(record.alert.title, record.alert.message);
+        }
+        Alerts::shared().clearRecorded();
+        return shown;
     }
 
     TestSupport::TempDir pictures;
@@ -169,8 +180,9 @@ private:
 TEST_F(PictureSaveTest, ServedPictureIsSavedAsPng) {
     TovikGameViewController controller(nullptr, nullptr, {});
     controller.setPicturesFolder(pictures / "Tovik");
+    using Shown = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(save(controller, url("/picture.png")),
-              std::vector<std::string>{Quendal::TextManager::getString("DOWNLOAD_SUCCESS")});
+              (Shown{{Quendal::TextManager::getString("DOWNLOAD_SUCCESS"), Quendal::TextManager::getString("IMAGE_SAVED")}}));
     ASSERT_EQ(controller.savedPictures().size(), 1u);
     std::ifstream in(controller.savedPictures()[0], std::ios::binary);
     std::stringstream bytes;
@@ -196,8 +208,8 @@ TEST_F(PictureSaveTest, FailuresSaveNothingAndSaySo) {
     for (const Case& c : {Case{"corrupt", "/broken.png"}, Case{"missing", "/nothing-here.png"}}) {
         TovikGameViewController controller(nullptr, nullptr, {});
         controller.setPicturesFolder(pictures / "Tovik");
-        EXPECT_EQ(save(controller, url(c.path)),
-                  std::vector<std::string>{Quendal::TextManager::getString("DOWNLOADING_FAILED")})
+        using Shown = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(save(controller, url(c.path)), (Shown{{Quendal::TextManager::getString("DOWNLOADING_FAILED"), ""}}))
             << c.name;
         EXPECT_TRUE(controller.savedPictures().empty()) << c.name;
         EXPECT_FALSE(std::filesystem::exists(pictures / "Tovik") && !std::filesystem::is_empty(pictures / "Tovik"))
@@ -205,15 +217,118 @@ TEST_F(PictureSaveTest, FailuresSaveNothingAndSaySo) {
     }
 }
 
-TEST(PicturesFolderTest, XdgFolderElseHomePicturesElseTheOption) {
+namespace {
+
+// Sets an environment variable for the scope (unset when value is null) and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : mName(name) {
+        const char* old = std::getenv(name);
+        mHad = old != nullptr;
+        if (mHad) mOld = old;
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (mHad) setenv(mName, mOld.c_str(), 1);
+        else unsetenv(mName);
+    }
+
+private:
+    const char* mName;
+    bool mHad = false;
+    std::string mOld;
+};
+
+}  // namespace
+
+TEST(PicturesFolderTest, TheVariableThenTheDesktopsUserDirsThenHomePicturesElseTheOption) {
     EXPECT_EQ(TovikGameViewController::defaultPicturesFolder("/srv/pics"), "/srv/pics/Tovik");
-    const char* saved = std::getenv("XDG_PICTURES_DIR");
-    const std::string keep = saved != nullptr ? saved : "";
-    setenv("XDG_PICTURES_DIR", "/data/pictures", 1);
+    TestSupport::TempDir home;
+    ScopedEnv homeVariable("HOME", home.path().c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", (home / "conf").c_str());
+    ScopedEnv pictures("XDG_PICTURES_DIR", "/data/pictures");
     EXPECT_EQ(TovikGameViewController::defaultPicturesFolder(), "/data/pictures/Tovik");
     unsetenv("XDG_PICTURES_DIR");
-    EXPECT_EQ(TovikGameViewController::defaultPicturesFolder(), std::string(std::getenv("HOME")) + "/Pictures/Tovik");
-    if (saved != nullptr) setenv("XDG_PICTURES_DIR", keep.c_str(), 1);
+    EXPECT_EQ(TovikGameViewController::defaultPicturesFolder(), home / "Pictures/Tovik") << "no user-dirs.dirs";
+    std::filesystem::create_directories(home / "conf");
+    home.write("conf/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(TovikGameViewController::defaultPicturesFolder(), home / "Bilder/Tovik");
+}
+
+TEST(PicturesFolderTest, UserDirsLinesAreReadAsTheDesktopWritesThem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"home relative", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "/home/ana/Pictures"},
+        {"absolute, spaces", "XDG_PICTURES_DIR=\"/mnt/usb stick/Fotos/\"", "/mnt/usb stick/Fotos"},
+        {"escaped quote", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"", "/home/ana/My \"Pics\""},
+        {"commented out", "#XDG_PICTURES_DIR=\"/elsewhere\"", ""},
+        {"relative", "XDG_PICTURES_DIR=\"Pictures\"", ""},
+        {"another variable", "XDG_PICTURES_DIRS=\"/x\"\nXDG_MUSIC_DIR=\"$HOME/Music\"", ""},
+        {"unquoted", "XDG_PICTURES_DIR=$HOME/Pictures", ""},
+        {"unclosed", "XDG_PICTURES_DIR=\"$HOME/Pictures", ""},
+        {"$HOMEWARD is not $HOME", "XDG_PICTURES_DIR=\"$HOMEWARD\"", ""},
+        {"the last line wins", "XDG_PICTURES_DIR=\"/a\"\n  XDG_PICTURES_DIR=\"/b\"", "/b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PictureFiles::picturesDirFromUserDirs(c.text, "/home/ana"), c.folder) << c.name;
+    }
+}
+
+namespace {
+
+int refuseLinks(const char*, const char*) {
+    errno = EPERM;  // what FAT answers
+    return -1;
+}
+
+int failLinks(const char*, const char*) {
+    errno = EIO;
+    return -1;
+}
+
+}  // namespace
+
+// On a file system without hard links the picture is copied to its own name;
+// two saves still get two names, and no temporary file stays behind.
+TEST(PictureFilesTest, WithoutHardLinksThePictureIsCopiedToANameOfItsOwn) {
+    const std::vector<uint8_t> rgba = {10, 20, 30, 255, 40, 50, 60, 255};
+    struct Case {
+        const char* name;
+        PictureFiles::LinkFunction link;
+        bool saved;
+    };
+    for (const Case& c : {Case{"links", nullptr, true}, Case{"no links (FAT)", refuseLinks, true},
+                          Case{"a failing disk", failLinks, false}}) {
+        TestSupport::TempDir folder;
+        std::string first, second;
+        EXPECT_EQ(PictureFiles::writeUniquePng(folder.path(), rgba.data(), 2, 1, &first, c.link), c.saved) << c.name;
+        EXPECT_EQ(PictureFiles::writeUniquePng(folder.path(), rgba.data(), 2, 1, &second, c.link), c.saved) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (!c.saved) {
+            EXPECT_TRUE(names.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"picture-1.png", "picture-2.png"})) << c.name;
+        EXPECT_EQ(first, folder / "picture-1.png") << c.name;
+        std::ifstream in(second, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Quendal::TextureBuffer image;
+        ASSERT_TRUE(Quendal::decodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), unsigned(bytes.size()),
+                                         image))
+            << c.name;
+        EXPECT_EQ(image.width, 2);
+        EXPECT_EQ(image.pixels[4], 40) << c.name;
+        std::free(image.pixels);
+    }
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "Screens/ScreenLoader.h"
 #include "support/PngFiles.h"
 #include "support/TempDir.h"
+#include "support/TlsTestServer.h"
+#include "Graphics/Textures/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +39,15 @@ struct ProgramRun {
 // The run reads its settings from configFolder: the analytics client and the
 // referral store go to a closed loopback port, so a test run sends nothing anywhere.
 // withErrors: the program's error output joins its output, logs and all.
+// moreSettings: further members of the settings object ("\"key\": value, ...").
 ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
-                      bool withErrors = false, const std::string& workingFolder = "") {
+                      bool withErrors = false, const std::string& workingFolder = "",
+                      const std::string& moreSettings = "") {
     std::filesystem::create_directories(configFolder / "tovik");
     configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
         "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
-                          "defaultStoreUrl": "http://127.0.0.1:9/default/"}})");
+                          "defaultStoreUrl": "http://127.0.0.1:9/default/"})" +
+                                               (moreSettings.empty() ? "" : ", " + moreSettings) + "}");
     ProgramRun run;
     const std::string command = (workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ") +
                                 "XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " +
@@ -501,6 +506,57 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
                                          "quit\n");
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
+}
+
+// A picture link's outcome is told to the player by the shell's own alert:
+// a picture served over https by a listed host (the test's own authority
+// trusted) is saved and said to be; one from a listed host where nothing
+// listens is said to have failed, and nothing is saved.
+TEST(AppScriptTest, APicturesSaveOrFailureIsReportedByTheShellsAlert) {
+    TestSupport::UntrustedServer server;
+    server.routes = [](httplib::SSLServer& routes) {
+        routes.Get("/picture.png", [](const httplib::Request&, httplib::Response& res) {
+            std::vector<uint8_t> png;
+            const std::vector<uint8_t> rgba = {200, 0, 0, 255, 0, 200, 0, 255};
+            Quendal::PngWriter::Picture picture;
+            picture.pixels = rgba.data();
+            picture.width = 2;
+            picture.height = 1;
+            Quendal::PngWriter::writeMemory(picture, png);
+            res.set_content(std::string(png.begin(), png.end()), "image/png");
+        });
+    };
+    ASSERT_TRUE(server.start());
+    const std::string host = "127.0.0.1:" + std::to_string(server.port);
+    struct Case {
+        const char* name;
+        std::string address;
+        const char* alert;
+        const char* notShown;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"saved", server.url("/picture.png"), "Download complete", "The download failed", true},
+        {"nothing listening", "https://127.0.0.1:9/picture.png", "The download failed. Try again later.",
+         "Download complete", false},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string script = dir.write("picture.txt", "until-top 519 15\n"
+                                                            "open-url tovikgame://saveimage?u=" + c.address + "\n"
+                                                            "wait 5\n"
+                                                            "quit\n");
+        const std::string settings = R"("saveImageHosts": ["127.0.0.1:9", ")" + host + R"("], "trustedAuthorities": ")" +
+                                     server.caFile + "\"";
+        const ProgramRun run = runProgram("--headless --log-level 2 --script " + script + " --user-dir " +
+                                              (dir / "user") + " --pictures-dir " + (dir / "pictures"),
+                                          dir, true, "", settings);
+        EXPECT_EQ(run.exitCode, 0) << c.name << run.out;
+        EXPECT_NE(run.out.find("alert \"" + std::string(c.alert) + "\" answered with button 0"), std::string::npos)
+            << c.name << run.out;
+        EXPECT_EQ(run.out.find("alert \"" + std::string(c.notShown)), std::string::npos) << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir / "pictures/Tovik/picture-1.png"), c.saved) << c.name;
+    }
 }
 
 TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {

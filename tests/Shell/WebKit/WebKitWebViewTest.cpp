@@ -78,3 +78,201 @@ TEST(WebKitWebViewTest, OfflinePageLoadsAndAnAnalyticsLinkIsRefusedAndReported) 
     EXPECT_EQ(decisions.finished, 1);
     view.setDelegate(nullptr);
 }
+
+// The referral store on the real web view, with two loopback hosts: the
+// store's (127.0.0.1) and a foreign one (127.0.0.2). Nothing of the foreign
+// host loads, neither the page's parts nor a redirect's target; what the
+// page's script does never reaches the browser; the store's javascript:
+// links run; and a real click on a foreign link goes to the browser once.
+
+#include "Platform/FakeReachability.h"
+#include "Platform/MainQueue.h"
+#include "Platform/ServiceEnvironment.h"
+#include "ReferralStore/QXNReferralStoreViewController.h"
+#include "ReferralStore/ReferralStoreSettings.h"
+
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// A server on one loopback address that counts the paths asked of it.
+class HostServer {
+public:
+    explicit HostServer(const char* address) : mAddress(address) { signal(SIGPIPE, SIG_IGN); }
+    ~HostServer() {
+        server.stop();
+        if (mThread.joinable()) mThread.join();
+    }
+    void start() {
+        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            ++mHits[request.path];
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        mPort = server.bind_to_any_port(mAddress);
+        mThread = std::thread([this] { server.listen_after_bind(); });
+        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::string url(const std::string& path) const {
+        return "http://" + std::string(mAddress) + ":" + std::to_string(mPort) + path;
+    }
+    int hits(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mHits[path];
+    }
+    int allHits() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        int total = 0;
+        for (const auto& [path, count] : mHits) total += count;
+        return total;
+    }
+    httplib::Server server;
+
+private:
+    const char* mAddress;
+    int mPort = 0;
+    std::thread mThread;
+    std::mutex mMutex;
+    std::map<std::string, int> mHits;
+};
+
+bool pumpBoth(const std::function<bool()>& done, double seconds) {
+    return pumpUntil(
+        [&] {
+            Tovik::MainQueue::shared().pump();
+            return done();
+        },
+        seconds);
+}
+
+// Presses and releases the first mouse button on the page at a point (in
+// the widget's pixels), as GTK hands the player's click to the view.
+void clickAt(GtkWidget* window, int x, int y) {
+    GtkWidget* page = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(window))));
+    GdkDisplay* display = gtk_widget_get_display(page);
+    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(page)));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        gdk_event_set_device(event, mouse);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+}  // namespace
+
+TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserOnce) {
+    ASSERT_TRUE(WebKitWebView::initialiseToolkit()) << "no display: run under xvfb-run";
+    HostServer store("127.0.0.1");
+    HostServer foreign("127.0.0.2");
+    foreign.server.Get(R"(.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>foreign</body></html>", "text/html");
+    });
+    foreign.start();
+    ASSERT_GT(foreign.url("/").size(), 20u);
+    const std::string away = foreign.url("/away");
+    store.server.Get("/config", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"offers\":[]}", "application/json");
+    });
+    store.server.Get("/boot/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><html><head><style>body{margin:0} a{display:block;height:100px}</style>"
+                        "</head><body>"
+                        "<a id=\"away\" href=\"" + away + "\">away</a>"
+                        "<a id=\"file\" href=\"file:///etc/hostname\">file</a>"
+                        "<a id=\"js\" href=\"javascript:fetch('/boot/ran')\">js</a>"
+                        "<img src=\"" + foreign.url("/pixel.png") + "\"><img src=\"/boot/pixel.png\">"
+                        "<iframe src=\"" + foreign.url("/frame.html") + "\"></iframe>"
+                        "<script>function getGCSData(c) { fetch('/boot/configured'); }</script>"
+                        "</body></html>",
+                        "text/html");
+    });
+    store.server.Get("/boot/pixel.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("", "image/png");
+    });
+    store.server.Get("/boot/configured", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    store.server.Get("/boot/ran", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    // A chain the page's script starts: the store's host, then the foreign one.
+    store.server.Get("/boot/hop", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(foreign.url("/hop2"));
+    });
+    store.start();
+
+    Tovik::ServiceEnvironment environment = Tovik::ServiceEnvironment::shared();
+    environment.screenWidthPoints = 320.0f;
+    environment.screenHeightPoints = 480.0f;
+    Tovik::ServiceEnvironment::setShared(environment);
+    auto network = std::make_shared<Tovik::FakeReachability>();
+    network->setNetworkStatus(2);
+    Tovik::ReachabilityProvider::setShared(network);
+    Tovik::ReferralStoreSettings settings;
+    settings.bootstrapUrl = store.url("/boot/");
+    settings.configUrl = store.url("/config");
+    settings.defaultStoreUrl = store.url("/default/");
+    settings.resourceFolder = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/ReferralStore";
+    Tovik::ReferralStoreSettings::setShared(settings);
+
+    std::vector<std::string> opened;
+    WebKitWebView* view = nullptr;
+    Tovik::QXNReferralStoreViewController::Platform platform;
+    platform.makeWebView = [&view]() {
+        auto made = std::make_unique<WebKitWebView>();
+        view = made.get();
+        return made;
+    };
+    platform.openURL = [&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    platform.analyticsSink = [](const std::string&, const Tovik::PList&) {};
+    {
+        Tovik::QXNReferralStoreViewController controller(platform);
+        controller.viewDidLoad();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->valid());
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/pixel.png") == 1; }, 30.0)) << "the store's own picture";
+
+        // The page's script: a redirect chain, a file: link and the store's
+        // own javascript: link, each "clicked" by the script.
+        view->evaluateScript("document.getElementById('file').click();"
+                             "document.getElementById('js').click();");
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/ran") == 1; }, 30.0)) << "the store's javascript: link";
+        view->evaluateScript("document.getElementById('away').click();");
+        view->evaluateScript("window.location.href = '/boot/hop';");
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/hop") == 1; }, 30.0)) << "the chain's first hop";
+        pumpBoth([] { return false; }, 1.0);
+        EXPECT_TRUE(opened.empty()) << "a script opened " << opened.front();
+
+        // The player's click on the foreign link (the page's top 100 pixels):
+        // the browser, once, and the view stays on the store.
+        GtkWidget* window = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item != nullptr; item = item->next) {
+            const char* title = gtk_window_get_title(GTK_WINDOW(item->data));
+            if (title != nullptr && std::string(title) == "Tovik" && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+                window = GTK_WIDGET(item->data);
+        }
+        g_list_free(windows);
+        ASSERT_NE(window, nullptr);
+        clickAt(window, 30, 40);
+        ASSERT_TRUE(pumpBoth([&] { return !opened.empty(); }, 30.0)) << "the click never reached the store";
+        pumpBoth([] { return false; }, 1.0);
+        EXPECT_EQ(opened, std::vector<std::string>{away});
+        EXPECT_EQ(foreign.allHits(), 0) << "the foreign host was reached";
+    }
+    Tovik::MainQueue::shared().pump();
+    Tovik::ReachabilityProvider::setShared(nullptr);
+}

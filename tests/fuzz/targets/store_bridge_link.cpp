@@ -32,5 +32,7 @@ TOVIK_FUZZ_TARGET(store_bridge_link) {
     // Whatever the reply, the page's argument is one JSON value.
     const std::string argument = QXNReferralStoreViewController::scriptArgumentFor(text);
     if (nlohmann::json::parse(argument, nullptr, false).is_discarded()) abort();
+    // A reply over the size or nesting bound never reaches the page.
+    if (!QXNReferralStoreViewController::configWithinBounds(text) && argument != "null") abort();
     return 0;
 }

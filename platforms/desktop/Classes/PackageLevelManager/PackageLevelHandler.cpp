@@ -1,10 +1,12 @@
 #include "PackageLevelHandler.h"
 
+#include "Platform/JsonBounds.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace Tovik {
@@ -133,7 +135,14 @@ std::string PackageLevelHandler::textOf(const nlohmann::json& object, const char
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return kNull;
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    return value.dump();
+    // Writing a value out recurses once per level: a deep one is measured
+    // first (without recursion) and stored as a missing value.
+    if (JsonBounds::valueNesting(value, kMaxValueDepth) > kMaxValueDepth) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "the service's \"%s\" is nested deeper than %d; kept as %s\n", key,
+                       kMaxValueDepth, kNull);
+        return kNull;
+    }
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // --- Saving ---------------------------------------------------------------------
@@ -160,8 +169,10 @@ void PackageLevelHandler::saveLevelPackages(const nlohmann::json& albums) {
 
 void PackageLevelHandler::saveLevel(const nlohmann::json& photo) {
     const std::string id = textOf(photo, "object_id");
-    const nlohmann::json likeInfo = photo.is_object() && photo.contains("like_info") ? photo["like_info"]
-                                                                                     : nlohmann::json();
+    // A reference: copying a value recurses once per level, as writing it out does.
+    static const nlohmann::json kNone;
+    const nlohmann::json& likeInfo =
+        photo.is_object() && photo.contains("like_info") ? photo["like_info"] : kNone;
     if (existLevelIDWithLevelId(id)) {
         updateLevelInfo(likeInfo, id);
         return;
@@ -188,6 +199,12 @@ void PackageLevelHandler::updateLevelInfo(const nlohmann::json& likeInfo, const 
     Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
     Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE User Likes: %s\n", userLikes.c_str());
     execute_internal("UPDATE Level SET numberOfLikes = ?, userLikes = ? WHERE levelId = ?", {likes, userLikes, levelId});
+}
+
+void PackageLevelHandler::updateLevelWithLevelID(const std::string& levelId, const nlohmann::json& info) {
+    const std::string likes = textOf(info, "like_count");
+    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
+    execute_internal("UPDATE Level SET numberOfLikes = ? WHERE levelId = ?", {likes, levelId});
 }
 
 void PackageLevelHandler::resetUserLikes() {
@@ -232,6 +249,68 @@ bool PackageLevelHandler::existLevelIDWithLevelId(const std::string& levelId, st
     const int result = statement.step();
     if (result != SQLITE_ROW && result != SQLITE_DONE) reportError(error, sqlite3_errmsg(database));
     return result == SQLITE_ROW;
+}
+
+std::vector<Level> PackageLevelHandler::levels_internal(const char* sql, std::initializer_list<std::string> values,
+                                                        size_t limit, std::string* error) {
+    std::vector<Level> levels;
+    sqlite3* database = database_internal();
+    if (database == nullptr) return levels;
+    Statement statement(database, sql, values);
+    int result = statement.step();
+    for (; result == SQLITE_ROW && levels.size() < limit; result = statement.step()) {
+        levels.push_back(Level{statement.text(0), statement.text(1), statement.text(2), statement.text(3),
+                               statement.text(4), statement.text(5)});
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        reportError(error, statement.valid() ? sqlite3_errmsg(database) : statement.error());
+        levels.clear();
+    }
+    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: (%u levels)\n", unsigned(levels.size()));
+    return levels;
+}
+
+std::optional<Level> PackageLevelHandler::getLevelObjectWithLevelId(const std::string& levelId, std::string* error) {
+    std::vector<Level> levels = levels_internal(
+        "SELECT levelId, packageId, levelName, packageName, numberOfLikes, userLikes FROM Level "
+        "WHERE levelId = ? ORDER BY levelId ASC",
+        {levelId}, 1, error);
+    if (levels.empty()) return std::nullopt;
+    Logger::printf(kTag, Logger::SEV_DEBUG, "levelID: %s\n", levels[0].levelId.c_str());
+    return levels[0];
+}
+
+std::vector<Level> PackageLevelHandler::fetchLevelsWithPackageIdOrName(const std::string& idOrName,
+                                                                       std::string* error) {
+    return levels_internal(
+        "SELECT levelId, packageId, levelName, packageName, numberOfLikes, userLikes FROM Level "
+        "WHERE packageId = ? OR instr(lower(packageName), lower(?)) > 0 ORDER BY levelId ASC",
+        {idOrName, idOrName}, SIZE_MAX, error);
+}
+
+std::vector<Level> PackageLevelHandler::fetchLevelsWithLevelIdOrName(const std::string& idOrName,
+                                                                     std::string* error) {
+    return levels_internal(
+        "SELECT levelId, packageId, levelName, packageName, numberOfLikes, userLikes FROM Level "
+        "WHERE levelId = ? OR instr(lower(levelName), lower(?)) > 0 ORDER BY levelId ASC",
+        {idOrName, idOrName}, SIZE_MAX, error);
+}
+
+std::vector<LevelPackage> PackageLevelHandler::fetchLevelPackages(std::string* error) {
+    std::vector<LevelPackage> packages;
+    sqlite3* database = database_internal();
+    if (database == nullptr) return packages;
+    Statement statement(database, "SELECT packageId, packageName FROM LevelPackage ORDER BY packageId ASC", {});
+    int result = statement.step();
+    for (; result == SQLITE_ROW; result = statement.step()) {
+        packages.push_back(LevelPackage{statement.text(0), statement.text(1)});
+    }
+    if (result != SQLITE_DONE) {
+        reportError(error, statement.valid() ? sqlite3_errmsg(database) : statement.error());
+        packages.clear();
+    }
+    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: (%u packages)\n", unsigned(packages.size()));
+    return packages;
 }
 
 std::optional<Level> PackageLevelHandler::firstLevel_internal(const std::string& levelName,

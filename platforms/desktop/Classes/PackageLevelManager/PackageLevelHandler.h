@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Level.h"
+#include "LevelPackage.h"
 
 #include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -41,6 +43,8 @@ public:
     // {"like_count", "user_likes"}}): a known id is updated, nothing inserted.
     void saveLevel(const nlohmann::json& photo);
     void updateLevelInfo(const nlohmann::json& likeInfo, const std::string& levelId);
+    // The like count alone ({"like_count"}); the player's own like stays.
+    void updateLevelWithLevelID(const std::string& levelId, const nlohmann::json& info);
     void resetUserLikes();
     void clearLevelPackages();
     void clearLevels();
@@ -54,10 +58,19 @@ public:
                                                        std::string* error = nullptr);
     std::optional<Level> getLevelObjectWithLevelName(const std::string& levelName, const std::string& packageId,
                                                      std::string* error = nullptr);
+    std::optional<Level> getLevelObjectWithLevelId(const std::string& levelId, std::string* error = nullptr);
+
+    // Lists, sorted by their id's text. Every package; the levels of a pack
+    // (its id whole, or a substring of the pack's name); the levels with an
+    // id (whole) or a name containing the text.
+    std::vector<LevelPackage> fetchLevelPackages(std::string* error = nullptr);
+    std::vector<Level> fetchLevelsWithPackageIdOrName(const std::string& idOrName, std::string* error = nullptr);
+    std::vector<Level> fetchLevelsWithLevelIdOrName(const std::string& idOrName, std::string* error = nullptr);
 
     // The text a value of the service is stored as: numbers in decimal,
-    // "(null)" for a missing value.
+    // "(null)" for a missing value or one nested deeper than kMaxValueDepth.
     static std::string textOf(const nlohmann::json& object, const char* key);
+    static const int kMaxValueDepth = 16;
 
 private:
     PackageLevelHandler() = default;
@@ -68,6 +81,10 @@ private:
     bool execute_internal(const char* sql, std::initializer_list<std::string> values, std::string* error = nullptr);
     std::optional<Level> firstLevel_internal(const std::string& levelName, const std::string& packageId,
                                              std::string* error);
+    // The levels a statement selects (its columns in Level's order), at most
+    // limit of them, sorted as the statement says.
+    std::vector<Level> levels_internal(const char* sql, std::initializer_list<std::string> values, size_t limit,
+                                       std::string* error);
 
     sqlite3* mDatabase = nullptr;
     bool mOpenFailed = false;

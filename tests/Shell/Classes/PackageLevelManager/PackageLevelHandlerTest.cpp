@@ -91,6 +91,65 @@ TEST_F(PackageLevelHandlerTest, ResettingTheLikesLeavesNoLevelLikedByThePlayer) 
     EXPECT_EQ(store->getLevelObjectWithLevelName(" 02 ", "100")->numberOfLikes, "3");
 }
 
+TEST_F(PackageLevelHandlerTest, ListsSortByIdTextMatchIdsWholeAndNamesInAnyCase) {
+    store->saveLevelPackages(json::array({{{"object_id", "30"}, {"name", "Tovik Pack"}},
+                                          {{"object_id", "200"}, {"name", "Zorb Pack"}}}));
+    store->saveLevel(photo("90", "Level 01 ", "200", {{"like_count", 1}, {"user_likes", 0}}));
+    store->saveLevel(photo("100", "Level 02 ", "200", {{"like_count", 2}, {"user_likes", 1}}));
+    store->saveLevel(photo("1000", "Bonus LEVEL 01 ", "20", {{"like_count", 3}, {"user_likes", 0}}));
+    const auto ids = [](const std::vector<Tovik::Level>& levels) {
+        std::vector<std::string> out;
+        for (const Tovik::Level& level : levels) out.push_back(level.levelId);
+        return out;
+    };
+    std::vector<std::string> packages;
+    for (const Tovik::LevelPackage& package : store->fetchLevelPackages()) packages.push_back(package.packageId);
+    EXPECT_EQ(packages, (std::vector<std::string>{"200", "30"}));
+
+    struct Case {
+        const char* name;
+        std::vector<Tovik::Level> found;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {.name = "a pack's levels", .found = store->fetchLevelsWithPackageIdOrName("200"), .expected = {"100", "90"}},
+        {.name = "a pack id inside another", .found = store->fetchLevelsWithPackageIdOrName("2"), .expected = {}},
+        {.name = "an id whole", .found = store->fetchLevelsWithLevelIdOrName("100"), .expected = {"100"}},
+        {.name = "a name in any case", .found = store->fetchLevelsWithLevelIdOrName("level 01"), .expected = {"1000", "90"}},
+        {.name = "nothing", .found = store->fetchLevelsWithLevelIdOrName(" 07 "), .expected = {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ids(c.found), c.expected) << c.name;
+
+    const std::optional<Tovik::Level> level = store->getLevelObjectWithLevelId("100");
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->levelName, "Level 02 ");
+    EXPECT_FALSE(store->getLevelObjectWithLevelId("10"));
+}
+
+TEST_F(PackageLevelHandlerTest, TheLikeCountAloneChangesAndTheOwnLikeStays) {
+    store->saveLevel(photo("7", " 03 ", "100", {{"like_count", 4}, {"user_likes", 1}}));
+    store->updateLevelWithLevelID("7", {{"like_count", 12}, {"user_likes", 0}});
+    store->updateLevelWithLevelID("77", {{"like_count", 99}});
+    const std::optional<Tovik::Level> level = store->getLevelObjectWithLevelId("7");
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->numberOfLikes, "12");
+    EXPECT_EQ(level->userLikes, "1");
+    EXPECT_EQ(store->fetchLevelsWithLevelIdOrName("77").size(), 0u);
+}
+
+// Writing a value out recurses once per level: a like count nested twenty
+// thousand deep is kept as a missing value instead of overflowing the stack.
+TEST_F(PackageLevelHandlerTest, AValueNestedTooDeepIsKeptAsMissing) {
+    // Parsed, never copied: copying a value recurses as well.
+    const std::string deep = std::string(20000, '[') + "5" + std::string(20000, ']');
+    const json likes = json::parse("{\"like_count\": " + deep + "}");
+    EXPECT_EQ(PackageLevelHandler::textOf(likes, "like_count"), "(null)");
+    EXPECT_EQ(PackageLevelHandler::textOf(json::parse(R"({"like_count": [[1, 2]]})"), "like_count"), "[[1,2]]");
+    store->saveLevel(json::parse(R"({"object_id": "8", "caption": " 04 ", "album_object_id": "100",
+                                    "like_info": {"user_likes": 0, "like_count": )" + deep + "}}"));
+    EXPECT_EQ(store->getLevelObjectWithLevelId("8")->numberOfLikes, "(null)");
+}
+
 TEST_F(PackageLevelHandlerTest, AStoreThatCannotOpenLogsAndAnswersNothing) {
     home.write("Documents", "a file where the folder should be");
     PackageLevelHandler::setApplicationDocumentsDirectory(home / "Documents");
