@@ -16,6 +16,7 @@
 #include "IO/FileManager.h"
 #include "IO/XML.h"
 #include "Math/CurveLinear.h"
+#include "Math/CurveManager.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Sound/SoundEffectInstance.h"
@@ -24,6 +25,8 @@
 #include "Utilities/PlatformManager.h"
 #include "Utilities/StringHelper.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -48,22 +51,80 @@ std::string text(xmlNodePtr node, const char* name, const std::string& fallback 
     return out;
 }
 
-float number(xmlNodePtr node, const char* name, float fallback = 0.0f) {
+// The ranges script numbers are held to. Story packs come from the content
+// service, and past these a number reaches an int cast (draw layers, the
+// render texture's and a camera quad's viewport size) or a sum that no
+// longer moves; such a number is logged and read as its default.
+struct Range {
+    float low;
+    float high;
+};
+const Range kCoordinates = {-1.0e6f, 1.0e6f};  // positions, sizes, angles
+const Range kTimes = {-1.0e5f, 1.0e5f};        // seconds: cue times, durations, offsets
+const Range kHeights = {-1.0f, 1.0e6f};        // camera move heights; -1 keeps the size
+const Range kDepths = {-100.0f, 100.0f};
+const Range kScales = {-1.0e4f, 1.0e4f};
+const Range kAspects = {0.01f, 100.0f};
+const Range kScreenFractions = {0.0f, 4.0f};
+const int kMaxLayerBias = 100000;
+const int kMaxLoops = 1000000;
+// The largest render texture side a script may ask for, in pixels.
+const float kMaxRenderTextureSide = 4096.0f;
+
+bool has(xmlNodePtr node, const char* name);
+
+void refuseNumber(xmlNodePtr node, const char* name, const char* why) {
+    std::string raw;
+    XML::readString(node, name, raw);
+    Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s=\"%s\" of <%s> %s; using its default\n", name,
+                   raw.c_str(), reinterpret_cast<const char*>(node->name), why);
+}
+
+bool inside(float value, Range range) { return value >= range.low && value <= range.high; }
+
+float number(xmlNodePtr node, const char* name, float fallback = 0.0f, Range range = kCoordinates) {
     float out = fallback;
-    XML::readFloat(node, name, out);
-    return out;
+    const XML::Read read = XML::readFloat(node, name, out);
+    if (read == XML::Read::Absent) return fallback;
+    if (read == XML::Read::Malformed) {
+        refuseNumber(node, name, "is not a finite number");
+        return fallback;
+    }
+    if (inside(out, range)) return out;
+    refuseNumber(node, name, "is out of range");
+    return fallback;
 }
 
-int integer(xmlNodePtr node, const char* name, int fallback = 0) {
+float seconds(xmlNodePtr node, const char* name, float fallback = 0.0f) {
+    return number(node, name, fallback, kTimes);
+}
+
+int integer(xmlNodePtr node, const char* name, int fallback, int low, int high) {
     int out = fallback;
-    XML::readInt(node, name, out);
-    return out;
+    const XML::Read read = XML::readInt(node, name, out);
+    if (read == XML::Read::Absent) return fallback;
+    if (read == XML::Read::Ok && out >= low && out <= high) return out;
+    refuseNumber(node, name, read == XML::Read::Ok ? "is out of range" : "is not a number an int holds");
+    return fallback;
 }
 
-Vector2 pair(xmlNodePtr node, const char* name, Vector2 fallback = Vector2()) {
+Vector2 pair(xmlNodePtr node, const char* name, Vector2 fallback = Vector2(), Range range = kCoordinates) {
     Vector2 out = fallback;
-    XML::readVector2(node, name, out);
-    return out;
+    const XML::Read read = XML::readVector2(node, name, out);
+    if (read == XML::Read::Absent) return fallback;
+    if (read == XML::Read::Ok && inside(out.X, range) && inside(out.Y, range)) return out;
+    refuseNumber(node, name, read == XML::Read::Ok ? "is out of range" : "is not two finite numbers");
+    return fallback;
+}
+
+// "w:h" or a plain ratio; "0:0" and "2147483647:1" are refused like any
+// other number outside its range.
+float aspectRatio(xmlNodePtr node, const char* name, float fallback) {
+    if (!has(node, name)) return fallback;
+    const float aspect = XML::parseAspectRatio(node, name);
+    if (inside(aspect, kAspects)) return aspect;
+    refuseNumber(node, name, "is out of range");
+    return fallback;
 }
 
 bool has(xmlNodePtr node, const char* name) {
@@ -95,7 +156,8 @@ void readQuadPoints(const std::string& value, Vector2 (&points)[4]) {
     for (int i = 0; i < 4; ++i) {
         float x = 0.0f;
         float y = 0.0f;
-        if (std::sscanf(pieces[size_t(i)].c_str(), "%f %f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y)) {
+        if (std::sscanf(pieces[size_t(i)].c_str(), "%f %f", &x, &y) == 2 && inside(x, kCoordinates) &&
+            inside(y, kCoordinates)) {
             points[i] = Vector2(x, y);
         }
     }
@@ -138,7 +200,12 @@ Vector2 ParallaxPuppetShow::parallaxPosition(const Vector2& position, const Vect
 
 int ParallaxPuppetShow::layerForDepth(float depth, float smallestDepth, int layerBias) {
     const float offset = smallestDepth < 0.0f ? std::trunc(-smallestDepth) : 0.0f;
-    return int((offset + depth) * 100.0f) + layerBias;
+    // The script's numbers are bounded at load; this stays defined whatever
+    // it is given (no int cast of a float out of range, no signed overflow).
+    const float scaled = (offset + depth) * 100.0f;
+    const float limit = 1.0e9f;
+    const long long layer = (std::isnan(scaled) ? 0LL : (long long)std::clamp(scaled, -limit, limit)) + layerBias;
+    return int(std::clamp(layer, (long long)INT_MIN, (long long)INT_MAX));
 }
 
 // ---------------------------------------------------------------------------
@@ -210,10 +277,11 @@ void ParallaxPuppetShow::_parseNextNodeFromXml() {
 
 void ParallaxPuppetShow::_doneLoading() {
     if (mLoaded) return;
+    // Curves still being read leave the camera animation without its length:
+    // asked again next frame. One that never will arrive (the curve manager
+    // drops a failed read) would leave the camera at 0 where it drives it.
     if (mMainCamera != nullptr && mMainCamera->curves != nullptr) {
-        Quendal::Animation* camera = mMainCamera->curves->getAnimation(kCameraAnimation);
-        // The curves have not arrived yet: asked again next frame.
-        if (camera == nullptr || camera->getLength() == 0.0f) return;
+        if (!_cameraCurvesSettled() || mFailed) return;
     }
     float smallest = 1000.0f;
     for (const auto& [name, element] : mElements) smallest = std::min(smallest, element.depth);
@@ -228,6 +296,23 @@ void ParallaxPuppetShow::_doneLoading() {
     }
 }
 
+bool ParallaxPuppetShow::_cameraCurvesSettled() {
+    Quendal::CurveManager* manager = Quendal::CurveManager::getManager();
+    bool settled = true;
+    for (const std::string& file : mMainCamera->curveFiles) {
+        auto known = manager->mCurves.find(file);
+        if (known != manager->mCurves.end() && known->second.curve != manager->mDefaultCurve) continue;
+        if (known == manager->mCurves.end() && manager->mPendingCurves.count(file) != 0) {
+            settled = false;
+            continue;
+        }
+        const std::string why = "camera curve " + file + " could not be read or holds no curve";
+        _fail(why.c_str());
+        return true;
+    }
+    return settled;
+}
+
 // ---------------------------------------------------------------------------
 // Sections
 
@@ -236,7 +321,7 @@ void ParallaxPuppetShow::_parseScene(xmlNodePtr section) {
         if (XML::isElement(node, "Camera")) _parseCamera(node);
         else if (XML::isElement(node, "CameraCurves")) _parseCameraCurves(node);
         else if (XML::isElement(node, "RenderBuffer")) _parseRenderBuffer(node);
-        else if (XML::isElement(node, "Duration")) mEndTime = number(node, "value");
+        else if (XML::isElement(node, "Duration")) mEndTime = seconds(node, "value");
     }
 }
 
@@ -247,11 +332,11 @@ void ParallaxPuppetShow::_parseCamera(xmlNodePtr node) {
     // the main camera and the curve targets keep pointing at the entry.
     delete scene.curves;
     scene.curves = nullptr;
+    scene.curveFiles.clear();
     scene.camera = Quendal::Camera();
     scene.curvePosX = scene.curvePosY = 0.0f;
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
-    float aspect = screen.Y != 0.0f ? screen.X / screen.Y : 1.0f;
-    if (has(node, "aspect")) aspect = XML::parseAspectRatio(node, "aspect");
+    const float aspect = aspectRatio(node, "aspect", screen.Y != 0.0f ? screen.X / screen.Y : 1.0f);
     if (has(node, "pos")) scene.camera.setPosition(pair(node, "pos"));
     if (has(node, "size")) {
         scene.camera.setSize(pair(node, "size"));
@@ -273,6 +358,7 @@ void ParallaxPuppetShow::_parseCameraCurves(xmlNodePtr node) {
     SceneCamera& scene = *mMainCamera;
     delete scene.curves;
     scene.curves = new Quendal::AnimationManager();
+    scene.curveFiles.clear();
     Quendal::Animation* animation = scene.curves->createAnimation(kCameraAnimation);
     const std::pair<const char*, float*> tracks[] = {
         {"pos_x", &scene.curvePosX}, {"pos_y", &scene.curvePosY}, {"height", &scene.curveHeight}};
@@ -281,6 +367,7 @@ void ParallaxPuppetShow::_parseCameraCurves(xmlNodePtr node) {
         if (!safePath(curve, "camera curve", attribute)) continue;
         auto* track = new Quendal::NumericAnimationTrack();
         track->setTarget(target);
+        scene.curveFiles.push_back(curve);
         track->loadCurve(curve);
         animation->addNumericTrack(track);
     }
@@ -288,18 +375,23 @@ void ParallaxPuppetShow::_parseCameraCurves(xmlNodePtr node) {
 }
 
 void ParallaxPuppetShow::_parseRenderBuffer(xmlNodePtr node) {
-    float aspect = 1.0f;
-    if (has(node, "aspect")) aspect = XML::parseAspectRatio(node, "aspect");
+    const float aspect = aspectRatio(node, "aspect", 1.0f);
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
     const float scale = Quendal::PlatformManager::getInstancePtr()->screenScale;
     float width = screen.X;
     float height = screen.Y;
     if (has(node, "sizeByScreenWidthPercent")) {
-        width = number(node, "sizeByScreenWidthPercent") * screen.X * scale;
+        width = number(node, "sizeByScreenWidthPercent", 0.0f, kScreenFractions) * screen.X * scale;
         height = aspect != 0.0f ? width / aspect : 0.0f;
     } else if (has(node, "sizeByScreenHeightPercent")) {
-        height = number(node, "sizeByScreenHeightPercent") * screen.Y * scale;
+        height = number(node, "sizeByScreenHeightPercent", 0.0f, kScreenFractions) * screen.Y * scale;
         width = aspect * height;
+    }
+    // Each factor is bounded, but not their product with the screen's size.
+    if (!(width >= 0.0f && width <= kMaxRenderTextureSide && height >= 0.0f && height <= kMaxRenderTextureSide)) {
+        Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %g x %g refused: over %g pixels a side\n",
+                       double(width), double(height), double(kMaxRenderTextureSide));
+        return;
     }
     _setupRenderBuffer(int(width), int(height));
 }
@@ -317,8 +409,8 @@ void ParallaxPuppetShow::_parseElement(xmlNodePtr node) {
     element.type = sameText(typeName, "skeleton")      ? ET_SKELETON
                    : sameText(typeName, "camera_quad") ? ET_CAMERA_QUAD
                                                        : ET_SPRITE;
-    element.depth = number(node, "depth");
-    element.layerBias = integer(node, "layer_bias");
+    element.depth = number(node, "depth", 0.0f, kDepths);
+    element.layerBias = integer(node, "layer_bias", 0, -kMaxLayerBias, kMaxLayerBias);
     element.visible = has(node, "visible") ? XML::parseBool(node, "visible") : true;
     bool made = true;
     if (element.type == ET_SPRITE) {
@@ -335,7 +427,7 @@ void ParallaxPuppetShow::_parseElement(xmlNodePtr node) {
 bool ParallaxPuppetShow::_makeSprite(xmlNodePtr node, const std::string& name, ShowElement& element) {
     const Vector2 pos = pair(node, "pos");
     const float angle = number(node, "angle") * kDegreesToRadians;
-    const Vector2 scale = pair(node, "scale", Vector2(1.0f, 1.0f));
+    const Vector2 scale = pair(node, "scale", Vector2(1.0f, 1.0f), kScales);
     if (has(node, "spriteFile")) {
         const std::string file = text(node, "spriteFile");
         if (!safePath(file, "spriteFile", name)) return false;
@@ -368,7 +460,7 @@ bool ParallaxPuppetShow::_makeSkeleton(xmlNodePtr node, const std::string& name,
     if (!safePath(skeletonFile, "skeletonFile", name) || !safePath(animFile, "animFile", name)) return false;
     auto* actor = new Quendal::SkeletonActor();
     actor->loadSkeletonWithAnimationDescriptions(name, skeletonFile, animFile);
-    actor->init(pair(node, "pos"), text(node, "sceneName"), pair(node, "scale", Vector2(1.0f, 1.0f)), false);
+    actor->init(pair(node, "pos"), text(node, "sceneName"), pair(node, "scale", Vector2(1.0f, 1.0f), kScales), false);
     element.actor = actor;
     element.drawable = actor->getSkeleton();
     return true;
@@ -381,10 +473,10 @@ void ParallaxPuppetShow::_parseCameraMoves(xmlNodePtr section) {
         move.cameraName = text(node, "cameraName");
         move.startPos = pair(node, "startPos");
         move.endPos = pair(node, "endPos", move.startPos);
-        move.startHeight = number(node, "startHeight", -1.0f);
-        move.endHeight = number(node, "endHeight", move.startHeight);
-        move.duration = number(node, "duration");
-        mCameraMoves.emplace(number(node, "time"), move);
+        move.startHeight = number(node, "startHeight", -1.0f, kHeights);
+        move.endHeight = number(node, "endHeight", move.startHeight, kHeights);
+        move.duration = seconds(node, "duration");
+        mCameraMoves.emplace(seconds(node, "time"), move);
     }
 }
 
@@ -393,9 +485,9 @@ void ParallaxPuppetShow::_parseTransitions(xmlNodePtr section) {
         if (!XML::isElement(node, "Transition")) continue;
         TransitionData data;
         data.type = transitionType(text(node, "type"));
-        data.duration = number(node, "duration");
+        data.duration = seconds(node, "duration");
         XML::parsePropertyList(node, data.properties);
-        mTransitions.emplace(number(node, "time"), data);
+        mTransitions.emplace(seconds(node, "time"), data);
     }
 }
 
@@ -431,7 +523,7 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
                 continue;
             }
             if (spriteTrack != nullptr)
-                spriteTrack->addSpriteAnimationEvent(number(event, "time"), text(event, "anim"),
+                spriteTrack->addSpriteAnimationEvent(seconds(event, "time"), text(event, "anim"),
                                                      XML::parseBool(event, "loop"), 0.0f, false);
         } else if (XML::isElement(event, "SkeletonAnimation")) {
             if (element->type != ET_SKELETON) {
@@ -442,25 +534,25 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
             }
             if (cueTrack == nullptr) continue;
             if (sameText(text(event, "type"), "pause")) {
-                cueTrack->addAnimationPauseEvent(number(event, "time"));
+                cueTrack->addAnimationPauseEvent(seconds(event, "time"));
                 continue;
             }
             const bool immediatePause = has(event, "immediatePause") && XML::parseBool(event, "immediatePause");
             const bool crossFade = has(event, "crossFade") ? XML::parseBool(event, "crossFade") : true;
-            int mode = integer(event, "mode");
+            int mode = integer(event, "mode", 0, INT_MIN, INT_MAX);
             if (mode < Quendal::APM_ONCE || mode > Quendal::APM_PINGPONG) {
                 Logger::printf(kTag, Logger::SEV_ERROR, "SkeletonAnimation mode %d of '%s' is not 0, 1 or 2; playing once\n",
                                mode, elementName.c_str());
                 mode = Quendal::APM_ONCE;
             }
             cueTrack->addAnimationEvent(
-                number(event, "time"), text(event, "anim"), Quendal::AnimationPlaybackMode(mode),
-                integer(event, "loops", -1), immediatePause, crossFade,
+                seconds(event, "time"), text(event, "anim"), Quendal::AnimationPlaybackMode(mode),
+                integer(event, "loops", -1, -1, kMaxLoops), immediatePause, crossFade,
                 Quendal::SkeletonActor::AnimationSoundState(soundState(text(event, "soundState"))),
-                number(event, "offset"));
+                seconds(event, "offset"));
         } else if (XML::isElement(event, "Movement") && element->drawable != nullptr) {
-            const float time = number(event, "time");
-            const float end = time + number(event, "duration");
+            const float time = seconds(event, "time");
+            const float end = time + seconds(event, "duration");
             const Vector2 from = pair(event, "startPos");
             const Vector2 to = pair(event, "endPos");
             xCurve->addCurveKey(Quendal::CurveKey(time, from.X));
@@ -484,7 +576,7 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
 void ParallaxPuppetShow::_parseAnimationCues(xmlNodePtr section) {
     for (xmlNodePtr node = section->children; node != nullptr; node = node->next) {
         if (!XML::isElement(node, "Cue")) continue;
-        mAnimationCues.emplace(number(node, "time"), AnimationCue{text(node, "element"), text(node, "name")});
+        mAnimationCues.emplace(seconds(node, "time"), AnimationCue{text(node, "element"), text(node, "name")});
     }
 }
 
@@ -494,14 +586,14 @@ void ParallaxPuppetShow::_parseColorCues(xmlNodePtr section) {
         ColorCue cue;
         cue.element = text(node, "element");
         cue.color = Quendal::Color::parseColorFromString(text(node, "color"));
-        mColorCues.emplace(number(node, "time"), cue);
+        mColorCues.emplace(seconds(node, "time"), cue);
     }
 }
 
 void ParallaxPuppetShow::_parseVisibilityCues(xmlNodePtr section) {
     for (xmlNodePtr node = section->children; node != nullptr; node = node->next) {
         if (!XML::isElement(node, "Cue")) continue;
-        mVisibilityCues.emplace(number(node, "time"), VisibilityCue{text(node, "element"), XML::parseBool(node, "visible")});
+        mVisibilityCues.emplace(seconds(node, "time"), VisibilityCue{text(node, "element"), XML::parseBool(node, "visible")});
     }
 }
 
@@ -530,7 +622,7 @@ int ParallaxPuppetShow::update(float dt) {
         _parseNextNodeFromXml();
         if (mMainCamera != nullptr && mMainCamera->curves != nullptr && mPendingLoads == 0 && mCurrentNode == nullptr)
             _doneLoading();
-        return 1;
+        return mFailed ? 0 : 1;
     }
     if (!mPlaying) return 0;
     const float from = mTime;
@@ -673,9 +765,14 @@ void ParallaxPuppetShow::_drawVirtualCamera(const ShowElement& element) {
     const Vector2 target = mRenderTexture->getSize();
     const Vector2 size = scene->camera.getSize();
     const float aspect = size.Y != 0.0f ? size.X / size.Y : 1.0f;
+    // A camera's size moves with its curves and moves, so its shape is
+    // checked where it becomes a viewport: a flat, inverted or NaN one has
+    // nothing to show.
+    const float viewportWidth = target.Y * aspect;
+    if (!(viewportWidth >= 1.0f)) return;
     mSpriteBatch.flush();
     mRenderTexture->bind();
-    Quendal::GraphicsGL::setViewport(0, 0, int(target.Y * aspect), int(target.Y));
+    Quendal::GraphicsGL::setViewport(0, 0, int(std::min(viewportWidth, kMaxRenderTextureSide)), int(target.Y));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     Vector2 centre = scene->camera.getPosition();

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Quendal {
 class AnimationManager;
@@ -39,7 +40,8 @@ namespace Tovik {
 // become file paths ("spriteFile", "spriteImage", "skeletonFile", "animFile"
 // and the camera curves) go through the content path check, and a refused
 // one leaves its element or curve track out, logged. A script that cannot
-// be read or parsed, has another root, or a root without children, ends in
+// be read or parsed, has another root, or a root without children, and one
+// whose main camera's curve file cannot be read (or holds no curve), ends in
 // mFailed rather than loading for ever: its owner holds the screen's
 // incoming transition until the show has loaded, and would hold it for good.
 class ParallaxPuppetShow {
@@ -54,6 +56,9 @@ public:
         Quendal::Camera camera;
         Quendal::CameraController controller;
         Quendal::AnimationManager* curves = nullptr;  // owned
+        // The curve files the tracks of curves were asked for: loading waits
+        // while one is still being read and fails when one never can be.
+        std::vector<std::string> curveFiles;
         float curvePosX = 0.0f;
         float curvePosY = 0.0f;
         float curveHeight = 0.0f;
@@ -146,6 +151,9 @@ public:
     void _gotXmlFile(void* readRecord);
     void _parseNextNodeFromXml();
     void _doneLoading();
+    // True when no curve file of the main camera is still being read; a
+    // file that could not be read, or held no curve, fails the show.
+    bool _cameraCurvesSettled();
     void _fail(const char* why);
 
     // Sections of the script.

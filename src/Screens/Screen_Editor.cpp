@@ -238,9 +238,11 @@ void Screen_Editor::_levelLoaded(void*) {
     }
     mNextObjectNumber = int(mObjectData.size()) + 1;
     mLoaded = true;
-    Quendal::FileManager::getInstancePtr()->readFile(StringHelper::changeExtension(mLevelPath, ".editordata"),
-                                                     Quendal::makeCallback(this, &Screen_Editor::_gotEditorData),
-                                                     PropertyList(), Quendal::FileManager::PP_EXACT_NAME);
+    // Most levels have no groups, and so no group file.
+    Quendal::FileManager::getInstancePtr()->readFileIfPresent(
+        StringHelper::changeExtension(mLevelPath, ".editordata"),
+        Quendal::makeCallback(this, &Screen_Editor::_gotEditorData), PropertyList(),
+        Quendal::FileManager::PP_EXACT_NAME);
 }
 
 void Screen_Editor::_gotDefaultProperties(void* parameters) {

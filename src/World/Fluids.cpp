@@ -30,6 +30,17 @@ const char* const kTag = "JDQ";
 const int kCellListReserve = 8;
 const int kContactListReserve = 256;
 
+// What a tuning file may set the solver's values to; anything else is logged
+// and ignored where it is bound. The radius is also the grid's cell size: at
+// 0.001 a level's grid asked for 245 GB, and below about half a unit the
+// neighbour lists of a full level outgrow the pair budget anyway.
+const float kTunedRadiusMin = 0.5f;
+const float kTunedRadiusMax = 20.0f;
+const float kTunedGravityMax = 200.0f;  // per component; the game's own is 10
+const float kTunedDensityMax = 100.0f;
+// A radius that would give the level more cells than this is refused too.
+const double kMaxGridCells = 1 << 20;
+
 // Bubble texture index -> group, in the order the textures are loaded:
 // three water bubbles, four steam puffs, five ooze, five cold-ooze and five
 // hot-ooze bubbles.
@@ -70,12 +81,13 @@ Fluids::Fluids(int capacity, const AABB& bounds, int threads, unsigned maxPairs)
       mWorkers(threads > 0 ? threads : FluidsWorkers::defaultCount()) {
     if (capacity < 0) Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
 
-    ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this);
-    ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this);
-    ValueTweaker::mapTweakableValue("H_DISTANCE", &mH, this);
-    ValueTweaker::mapTweakableValue("H_DISTANCE_SQR", &mHSquared, this);
-    ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MIN", &mSizeDensityMin, this);
-    ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MAX", &mSizeDensityMax, this);
+    ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this, -kTunedGravityMax, kTunedGravityMax);
+    ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this, 0.0f, kTunedRadiusMax);
+    ValueTweaker::mapTweakableValue("H_DISTANCE", &mH, this, kTunedRadiusMin, kTunedRadiusMax);
+    ValueTweaker::mapTweakableValue("H_DISTANCE_SQR", &mHSquared, this, kTunedRadiusMin * kTunedRadiusMin,
+                                    kTunedRadiusMax * kTunedRadiusMax);
+    ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MIN", &mSizeDensityMin, this, 0.0f, kTunedDensityMax);
+    ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MAX", &mSizeDensityMax, this, 0.0f, kTunedDensityMax);
     _acceptTunedRadius();
 
     mConstraintDistance = mH * TK::CONSTRAINT_DISTANCE_FACTOR;
@@ -368,9 +380,13 @@ void Fluids::_rebuildGrid() {
 
 void Fluids::_acceptTunedRadius() {
     // H is a tweakable: one that failed to parse arrives as 0 and would divide
-    // by zero in the grid and in every pair's q, so only a finite positive
-    // radius is taken.
-    if (mH > 0.0f && std::isfinite(mH)) return;
+    // by zero in the grid and in every pair's q, and a tiny one would size the
+    // grid past any memory, so only a radius in the tuning range whose grid
+    // stays bounded is taken. The radius the grid was built with stays.
+    if (mH == mGridH) return;
+    const double cells = std::fabs(double(mBounds.Max.X - mBounds.Min.X) / mH) *
+                         std::fabs(double(mBounds.Max.Y - mBounds.Min.Y) / mH);
+    if (mH >= kTunedRadiusMin && mH <= kTunedRadiusMax && cells <= kMaxGridCells) return;
     Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: ignoring interaction radius %f, keeping %f\n",
                    static_cast<double>(mH), static_cast<double>(mGridH));
     mH = mGridH;

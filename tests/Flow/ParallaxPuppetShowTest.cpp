@@ -16,8 +16,10 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,54 @@ public:
     }
     int began = 0;
 };
+
+// Holds every read under "/Late/" until told to answer: a handler that
+// fetches from afar (the developer's remote folder) answers on a later frame.
+class LateFiles : public Quendal::FileManager::FileHandler {
+public:
+    void fileExists(const std::string& path, Quendal::SharedPtr<Quendal::Callback> done,
+                    const Quendal::PropertyList& userData) override {
+        Quendal::FileManager::getInstancePtr()->_existFail(path, this, done, userData);
+    }
+    void readFile(const std::string& path, Quendal::SharedPtr<Quendal::Callback> done,
+                  const Quendal::PropertyList& userData) override {
+        if (path.rfind("/Late/", 0) == 0) mWaiting.push_back({path, done, userData});
+        else Quendal::FileManager::getInstancePtr()->_readFail(path, this, done, userData);
+    }
+    std::string getName() const override { return "late"; }
+
+    // Answers each held read with its file, or passes it on as missing.
+    void answer() {
+        while (!mWaiting.empty()) {
+            Held held = mWaiting.front();
+            mWaiting.erase(mWaiting.begin());
+            auto file = mFiles.find(held.path);
+            Quendal::FileManager* files = Quendal::FileManager::getInstancePtr();
+            if (file == mFiles.end()) {
+                files->_readFail(held.path, this, held.done, held.userData);
+                continue;
+            }
+            files->_readSuccess(held.path, this);
+            char* buffer = new char[file->second.size()];
+            file->second.copy(buffer, file->second.size());
+            Quendal::FileManager::ReadFileCallbackParameters params(held.path, buffer, file->second.size(), held.path,
+                                                                    getName(), &held.userData);
+            held.done->invoke(&params);
+        }
+    }
+
+    struct Held {
+        std::string path;
+        Quendal::SharedPtr<Quendal::Callback> done;
+        Quendal::PropertyList userData;
+    };
+    std::vector<Held> mWaiting;
+    std::map<std::string, std::string> mFiles;
+};
+
+const char* const kCurve =
+    "<Curve type=\"Linear\"><Keys><Key position=\"0\" value=\"1\"/><Key position=\"2\" value=\"3\"/></Keys>"
+    "</Curve>";
 
 std::string script(const std::string& body) { return "<PuppetShow>" + body + "</PuppetShow>"; }
 
@@ -98,6 +148,11 @@ TEST(PuppetShowLayersTest, TheDepthsGiveLayersAboveTheSmallestDepthsWholePart) {
         {.depth = 0.0f, .smallest = -1.5f, .bias = 0, .layer = 100},
         {.depth = 0.0f, .smallest = -1.5f, .bias = -3, .layer = 97},
         {.depth = 0.5f, .smallest = 0.0f, .bias = 0, .layer = 50},
+        // Numbers a script can no longer give (they are bounded at load) still
+        // give a defined layer.
+        {.depth = 1e30f, .smallest = 0.0f, .bias = 0, .layer = 1000000000},
+        {.depth = 0.5f, .smallest = 0.0f, .bias = INT_MAX, .layer = INT_MAX},
+        {.depth = -1e30f, .smallest = 0.0f, .bias = INT_MIN, .layer = INT_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.depth << " of " << c.smallest << " bias " << c.bias);
@@ -183,23 +238,38 @@ TEST_F(PuppetShowTest, OneRootChildIsParsedPerUpdate) {
 }
 
 TEST_F(PuppetShowTest, LoadingWaitsUntilTheCameraCurvesGiveTheCameraAnimationALength) {
-    ParallaxPuppetShow show;
-    // Curves that cannot be read stay keyless: the camera animation has no
-    // length until they arrive.
-    load(show, script("<Scene><Camera isMainCamera=\"\"/><CameraCurves pos_x=\"/Test/x.xml\" pos_y=\"/Test/y.xml\""
-                      " height=\"/Test/h.xml\"/></Scene>"));
-    show.start();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(show.update(0.1f), 1);
-    EXPECT_FALSE(show.mLoaded);
-    EXPECT_FALSE(show.mPlaying);
-    Quendal::Animation* camera = show.mMainCamera->curves->getAnimation("CAMERA");
-    ASSERT_NE(camera, nullptr);
-    camera->_raiseLength(2.0f);
-    show.update(0.1f);
-    EXPECT_TRUE(show.mLoaded);
-    // The start asked for while loading happens now, with the camera animation.
-    EXPECT_TRUE(show.mPlaying);
-    EXPECT_TRUE(camera->isPlaying());
+    // Curves still on their way leave the camera animation without a
+    // length; the show waits for them, and fails once one of them cannot come.
+    for (const bool allArrive : {true, false}) {
+        SCOPED_TRACE(allArrive ? "every curve arrives" : "one curve is missing");
+        LateFiles late;
+        Quendal::FileManager::getInstancePtr()->addFileHandler(-1, &late);
+        // Names of their own: the curve manager keeps every curve it has read.
+        const std::string folder = allArrive ? "/Late/all/" : "/Late/some/";
+        late.mFiles[folder + "x.xml"] = kCurve;
+        late.mFiles[folder + "y.xml"] = kCurve;
+        if (allArrive) late.mFiles[folder + "h.xml"] = kCurve;
+        ParallaxPuppetShow show;
+        load(show, script("<Scene><Camera isMainCamera=\"\"/><CameraCurves pos_x=\"" + folder + "x.xml\" pos_y=\"" +
+                          folder + "y.xml\" height=\"" + folder + "h.xml\"/></Scene>"));
+        show.start();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(show.update(0.1f), 1);
+        EXPECT_FALSE(show.mLoaded);
+        EXPECT_FALSE(show.mFailed);
+        EXPECT_FALSE(show.mPlaying);
+        late.answer();
+        show.update(0.1f);
+        Quendal::FileManager::getInstancePtr()->removeFileHandler(&late);
+        EXPECT_EQ(show.mLoaded, allArrive);
+        EXPECT_EQ(show.mFailed, !allArrive);
+        EXPECT_EQ(show.update(0.1f), allArrive ? 1 : 0);
+        if (!allArrive) continue;
+        // The start asked for while loading happens now, with the camera animation.
+        Quendal::Animation* camera = show.mMainCamera->curves->getAnimation("CAMERA");
+        EXPECT_TRUE(show.mPlaying);
+        EXPECT_TRUE(camera->isPlaying());
+        EXPECT_EQ(camera->getLength(), 2.0f);
+    }
 }
 
 TEST_F(PuppetShowTest, TheShippedCurvesMoveTheMainCamera) {
@@ -455,6 +525,14 @@ TEST_F(PuppetShowTest, ScriptsThatCannotBePlayedFailInsteadOfLoadingForEver) {
         {"a root without children", "<PuppetShow/>"},
         {"broken XML", "<PuppetShow><Scene></PuppetShow"},
         {"no file", nullptr},
+        {"a camera curve file that is not there",
+         "<PuppetShow><Scene><Camera isMainCamera=\"\"/><CameraCurves pos_x=\"/Test/gone.xml\""
+         " pos_y=\"/Tovik/Curves/show_pan_y.xml\" height=\"/Tovik/Curves/show_zoom_height.xml\"/></Scene>"
+         "<Elements><Element type=\"sprite\" name=\"a\"/></Elements></PuppetShow>"},
+        {"a camera curve file without a curve",
+         "<PuppetShow><Scene><Camera isMainCamera=\"\"/><CameraCurves pos_x=\"/Test/bad.ps\""
+         " pos_y=\"/Tovik/Curves/show_pan_y.xml\" height=\"/Tovik/Curves/show_zoom_height.xml\"/></Scene>"
+         "</PuppetShow>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,6 +542,8 @@ TEST_F(PuppetShowTest, ScriptsThatCannotBePlayedFailInsteadOfLoadingForEver) {
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
         testing::internal::CaptureStderr();
         show.init("/Test/bad.ps");
+        // A script is parsed a section a frame, and curves settle after it.
+        for (int i = 0; i < 5; ++i) show.update(0.0f);
         const std::string log = testing::internal::GetCapturedStderr();
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
         EXPECT_TRUE(show.mFailed);
@@ -473,6 +553,83 @@ TEST_F(PuppetShowTest, ScriptsThatCannotBePlayedFailInsteadOfLoadingForEver) {
         show.start();
         show.draw();
     }
+}
+
+// Story packs are downloaded, and a number past its range would reach an int
+// cast (a draw layer, a render texture's or a camera quad's viewport size):
+// it is logged and read as its default, and the show loads, plays and draws.
+TEST_F(PuppetShowTest, NumbersOutOfRangeAreLoggedAndReadAsTheirDefaults) {
+    const auto sprite = [](const std::string& attributes) {
+        return "<Elements><Element type=\"sprite\" name=\"e\" spriteImage=\"/Test/red.png\" " + attributes +
+               "/></Elements>";
+    };
+    // A far camera and a quad that shows it.
+    const auto seen = [](const std::string& camera) {
+        return "<Scene>" + camera + "</Scene><Elements><Element type=\"camera_quad\" name=\"q\" camera=\"FAR\""
+               " quadPoints=\"-50 50;50 50;-50 -50;50 -50\"/></Elements>";
+    };
+    const Vector2 defaultSize = Quendal::Camera().getSize();
+    const struct {
+        const char* name;
+        std::string body;
+        const char* attribute;
+        std::function<void(ParallaxPuppetShow&)> check;
+    } cases[] = {
+        {"a depth of 1e30", sprite("depth=\"1e30\""), "depth",
+         [](ParallaxPuppetShow& show) {
+             EXPECT_EQ(show._findElement("e")->depth, 0.0f);
+             EXPECT_EQ(show._findElement("e")->drawable->getLayer(), 0);
+         }},
+        {"a depth that is not a number", sprite("depth=\"nan\""), "depth",
+         [](ParallaxPuppetShow& show) { EXPECT_EQ(show._findElement("e")->depth, 0.0f); }},
+        {"a layer bias at the int limit", sprite("depth=\"0.5\" layer_bias=\"2147483647\""), "layer_bias",
+         [](ParallaxPuppetShow& show) {
+             EXPECT_EQ(show._findElement("e")->layerBias, 0);
+             EXPECT_EQ(show._findElement("e")->drawable->getLayer(), 50);
+         }},
+        {"a layer bias at the int floor", sprite("layer_bias=\"-2147483648\""), "layer_bias",
+         [](ParallaxPuppetShow& show) { EXPECT_EQ(show._findElement("e")->layerBias, 0); }},
+        {"a render buffer 1e30 screens wide", "<Scene><RenderBuffer sizeByScreenWidthPercent=\"1e30\"/></Scene>",
+         "sizeByScreenWidthPercent", [](ParallaxPuppetShow& show) { EXPECT_FALSE(show.mRenderTexture); }},
+        {"a render buffer of aspect 2147483647:1",
+         "<Scene><RenderBuffer aspect=\"2147483647:1\" sizeByScreenHeightPercent=\"0.25\"/></Scene>", "aspect",
+         [](ParallaxPuppetShow& show) {
+             ASSERT_TRUE(show.mRenderTexture);
+             EXPECT_EQ(show.mRenderTexture->getSize().X, show.mRenderTexture->getSize().Y);
+         }},
+        {"a camera of size 1e30 x 1", seen("<Camera name=\"FAR\" size=\"1e30 1\"/>"), "size",
+         [&](ParallaxPuppetShow& show) { EXPECT_EQ(show._findCamera("FAR")->camera.getSize(), defaultSize); }},
+        {"a camera of aspect 0:0", seen("<Camera name=\"FAR\" aspect=\"0:0\" height=\"90\"/>"), "aspect",
+         [](ParallaxPuppetShow& show) {
+             EXPECT_EQ(show._findCamera("FAR")->camera.getSize(), Vector2(60, 90));
+         }},
+        {"a cue 1e30 s in", "<VisibilityCues><Cue time=\"1e30\" element=\"e\"/></VisibilityCues>", "time",
+         [](ParallaxPuppetShow& show) { EXPECT_EQ(show.mVisibilityCues.begin()->first, 0.0f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParallaxPuppetShow show;
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+        testing::internal::CaptureStderr();
+        load(show, script(std::string(kMainCamera) + c.body));
+        const std::string log = testing::internal::GetCapturedStderr();
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+        ASSERT_TRUE(show.mLoaded);
+        EXPECT_NE(log.find(std::string(c.attribute) + "=\""), std::string::npos) << log;
+        c.check(show);
+        show.start();
+        show.update(0.25f);
+        if (mFrames.hasGL()) drawnAt(show, Vector2(160, 240));
+    }
+    // At the ends of their ranges the same attributes are taken as written,
+    // and a camera this wide still draws through its quad.
+    ParallaxPuppetShow show;
+    load(show, script(std::string(kMainCamera) + sprite("depth=\"-100\" layer_bias=\"100000\"") +
+                      seen("<Camera name=\"FAR\" size=\"1000000 0.000001\"/>")));
+    ASSERT_TRUE(show.mLoaded);
+    EXPECT_EQ(show._findElement("e")->drawable->getLayer(), 100000);
+    EXPECT_EQ(show._findCamera("FAR")->camera.getSize(), Vector2(1000000, 0.000001f));
+    if (mFrames.hasGL()) drawnAt(show, Vector2(160, 240));
 }
 
 TEST_F(PuppetShowTest, MissingAttributesReadAsZeroOrEmpty) {

@@ -297,7 +297,13 @@ TEST_F(PuppetShowScreenTest, AMissingOrUnplayableScriptLeavesForWorldSelectBefor
     serve("/Test/broken.ps", "<PuppetShow><Scene></PuppetShow");
     serve("/Test/other.ps", "<Show><Scene/></Show>");
     serve("/Test/empty.ps", "<PuppetShow/>");
-    for (const char* file : {"/Test/missing.ps", "/Test/broken.ps", "/Test/other.ps", "/Test/empty.ps"}) {
+    // Its camera's curve file is not there: the curves never give the camera
+    // animation a length.
+    serve("/Test/no_curve.ps", "<PuppetShow><Scene><Camera isMainCamera=\"\"/><CameraCurves"
+                               " pos_x=\"/Test/gone_x.xml\" pos_y=\"/Tovik/Curves/show_pan_y.xml\""
+                               " height=\"/Tovik/Curves/show_zoom_height.xml\"/></Scene><Scene/></PuppetShow>");
+    for (const char* file :
+         {"/Test/missing.ps", "/Test/broken.ps", "/Test/other.ps", "/Test/empty.ps", "/Test/no_curve.ps"}) {
         SCOPED_TRACE(file);
         push(MenuScreenTest::kOpener);
         mFrames.step();

@@ -2,6 +2,7 @@
 #include "IO/FH_ZipFileSystem.h"
 #include "IO/FileManager.h"
 #include "IOTestSupport.h"
+#include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,38 @@ TEST_F(FileManagerTest, AnEmptyCallbackStillCarriesOutTheRequest) {
     mManager->readFile("/Tovik/a.png", SharedPtr<Callback>());
     mManager->readFile("/Tovik/missing.png", SharedPtr<Callback>());
     EXPECT_TRUE(mManager->mPendingReads.empty());
+}
+
+// A level's group file is usually not there: reading it is the same walk as
+// any read, with the same answers, but a miss is not logged as the fatal
+// failure of a missing part.
+TEST_F(FileManagerTest, AReadOfAFileThatMayBeMissingWalksTheSameAndLogsNoFailure) {
+    setDevice(RETINA_TABLET);
+    std::vector<std::string> plainLog, maybeLog;
+    RecordingHandler first("first", plainLog), second("second", plainLog);
+    add(10, &first);
+    add(20, &second);
+    second.mPresent.insert("/Tovik/here.png");
+    const int severity = Logger::mMinimalSeverityToLog;
+    for (const char* path : {"/Tovik/here.png", "/Tovik/gone.editordata"}) {
+        SCOPED_TRACE(path);
+        Receiver plain, maybe;
+        plainLog.clear();
+        mManager->readFile(path, plain.readCallback());
+        const std::vector<std::string> walk = plainLog;
+        plainLog.clear();
+        Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+        testing::internal::CaptureStderr();
+        mManager->readFileIfPresent(path, maybe.readCallback());
+        const std::string log = testing::internal::GetCapturedStderr();
+        Logger::mMinimalSeverityToLog = severity;
+        EXPECT_EQ(plainLog, walk);
+        EXPECT_EQ(maybe.calls, 1);
+        EXPECT_EQ(maybe.result, plain.result);
+        EXPECT_EQ(maybe.contents, plain.contents);
+        EXPECT_EQ(log, "");
+        EXPECT_TRUE(mManager->mPendingReads.empty());
+    }
 }
 
 // The finished request is forgotten before its callback runs, so the callback

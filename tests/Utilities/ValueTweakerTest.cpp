@@ -1,9 +1,12 @@
 #include "Utilities/ValueTweaker.h"
 
+#include "Utilities/Logger.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -184,4 +187,53 @@ TEST_F(ValueTweakerTest, CarriageReturnStaysInTheValue) {
     load("h\r\nname;string;Tovik\r\nspeed;float;1.25\r\n");
     EXPECT_EQ(find("name")->mText, "Tovik\r");
     EXPECT_FLOAT_EQ(find("speed")->asFloat(), 1.25f);
+}
+
+TEST_F(ValueTweakerTest, AValueOutsideABindingsRangeIsLoggedAndLeavesTheVariableAlone) {
+    const struct {
+        const char* name;
+        ValueTweaker::ValueDataType type;
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {.name = "inside", .type = ValueTweaker::VDT_FLOAT, .text = "2", .taken = true},
+        {.name = "on the edge", .type = ValueTweaker::VDT_FLOAT, .text = "0.5", .taken = true},
+        {.name = "below", .type = ValueTweaker::VDT_FLOAT, .text = "0.001", .taken = false},
+        {.name = "above", .type = ValueTweaker::VDT_FLOAT, .text = "1e30", .taken = false},
+        {.name = "not a number", .type = ValueTweaker::VDT_FLOAT, .text = "nan", .taken = false},
+        {.name = "infinite", .type = ValueTweaker::VDT_FLOAT, .text = "-inf", .taken = false},
+        {.name = "vector inside", .type = ValueTweaker::VDT_VECTOR2, .text = "1 -4", .taken = true},
+        {.name = "vector not a number", .type = ValueTweaker::VDT_VECTOR2, .text = "nan nan", .taken = false},
+        {.name = "one component outside", .type = ValueTweaker::VDT_VECTOR2, .text = "1 -400", .taken = false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueTweaker::mTweakables.clear();
+        ValueTweaker::setTweakableValue("V", c.type == ValueTweaker::VDT_FLOAT ? "1" : "1 1", c.type);
+        float ranged = 0.0f, plain = 0.0f;
+        Vector2 rangedVector, plainVector;
+        if (c.type == ValueTweaker::VDT_FLOAT) {
+            ValueTweaker::mapTweakableValue("V", &ranged, &mOwner, 0.5f, 5.0f);
+            ValueTweaker::mapTweakableValue("V", &plain, &mOtherOwner);
+        } else {
+            ValueTweaker::mapTweakableValue("V", &rangedVector, &mOwner, -5.0f, 5.0f);
+            ValueTweaker::mapTweakableValue("V", &plainVector, &mOtherOwner);
+        }
+        Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+        testing::internal::CaptureStderr();
+        ValueTweaker::setTweakableValue("V", c.text, c.type);
+        const std::string log = testing::internal::GetCapturedStderr();
+        Logger::mMinimalSeverityToLog = 0;
+        const ValueTweaker::TweakableValue& value = *find("V");
+        if (c.type == ValueTweaker::VDT_FLOAT) {
+            EXPECT_EQ(ranged, c.taken ? value.asFloat() : 1.0f);
+            // The plain binding takes any finite number, and only those.
+            EXPECT_EQ(plain, std::isfinite(value.asFloat()) ? value.asFloat() : 1.0f);
+        } else {
+            EXPECT_EQ(rangedVector, c.taken ? value.asVector2() : Vector2(1, 1));
+            const Vector2 v = value.asVector2();
+            EXPECT_EQ(plainVector, std::isfinite(v.X) && std::isfinite(v.Y) ? v : Vector2(1, 1));
+        }
+        EXPECT_EQ(log.find("V value [") != std::string::npos, !c.taken) << log;
+    }
 }

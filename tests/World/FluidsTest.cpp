@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -200,6 +201,65 @@ TEST_F(FluidsTest, UnparsedRadiusIsIgnored) {
         EXPECT_FLOAT_EQ(3.0f, f->mH) << text;
         EXPECT_EQ(1u, f->mPairCount) << text;
         EXPECT_TRUE(std::isfinite(f->getParticlesForFluid(TK::FT_Water)->mPos[0].X)) << text;
+    }
+}
+
+// A tuning file is edited while the game runs: a value the solver cannot use
+// is logged and the one in use stays, whether the file held it when the
+// water was made or it arrives later (a radius of 0.001 asked the grid for
+// 245 GB; NaN gravity froze the water without a word).
+TEST_F(FluidsTest, TuningValuesOutsideTheirRangesAreLoggedAndIgnored) {
+    const struct {
+        const char* name;
+        ValueTweaker::ValueDataType type;
+        const char* good;  // the untuned value
+        const char* text;
+    } cases[] = {
+        {"H_DISTANCE", ValueTweaker::VDT_FLOAT, "2.5", "0.001"},
+        {"H_DISTANCE", ValueTweaker::VDT_FLOAT, "2.5", "1e9"},
+        {"H_DISTANCE", ValueTweaker::VDT_FLOAT, "2.5", "inf"},
+        {"GRAVITY", ValueTweaker::VDT_VECTOR2, "-10 -10", "nan nan"},
+        {"GRAVITY", ValueTweaker::VDT_VECTOR2, "-10 -10", "0 -1e30"},
+        {"COLLISION_DISTANCE", ValueTweaker::VDT_FLOAT, "2.25", "-1"},
+        {"H_DISTANCE_SQR", ValueTweaker::VDT_FLOAT, "6.25", "1e-9"},
+        {"PARTICLE_SIZE_DENSITY_MIN", ValueTweaker::VDT_FLOAT, "0", "nan"},
+        {"PARTICLE_SIZE_DENSITY_MAX", ValueTweaker::VDT_FLOAT, "1", "-inf"},
+    };
+    const std::unique_ptr<Fluids> untuned = makeFluids();
+    const auto expectUntuned = [&](const Fluids& f) {
+        EXPECT_EQ(f.mH, untuned->mH);
+        EXPECT_EQ(f.mGravity, untuned->mGravity);
+        EXPECT_EQ(f.mCollisionDistance, untuned->mCollisionDistance);
+        EXPECT_EQ(f.mHSquared, untuned->mHSquared);
+        EXPECT_EQ(f.mSizeDensityMin, untuned->mSizeDensityMin);
+        EXPECT_EQ(f.mSizeDensityMax, untuned->mSizeDensityMax);
+        EXPECT_EQ(f.mGrid->mColumns * f.mGrid->mRows, untuned->mGrid->mColumns * untuned->mGrid->mRows);
+    };
+    for (const auto& c : cases) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + " " + c.text + (atStart ? " at start" : " while running"));
+            ValueTweaker::mTweakables.clear();
+            // A name the water binds must exist when it is made.
+            ValueTweaker::setTweakableValue(c.name, atStart ? c.text : c.good, c.type);
+            Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+            if (atStart) testing::internal::CaptureStderr();
+            std::unique_ptr<Fluids> f = makeFluids();
+            f->mGravityDirection = Vector2(0, -1);
+            const int drop = f->addParticle(TK::FT_Water, 1.0f, Vector2(5, 8), 0.0f);
+            if (!atStart) {
+                testing::internal::CaptureStderr();
+                ValueTweaker::setTweakableValue(c.name, c.text, c.type);
+            }
+            for (int i = 0; i < 10; ++i) f->update(TK::PhysicsUpdateRate);
+            const std::string log = testing::internal::GetCapturedStderr();
+            Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+            expectUntuned(*f);
+            EXPECT_NE(log.find(c.name), std::string::npos) << log;
+            // The water still moves under gravity.
+            const Vector2 at = f->getParticlesForFluid(TK::FT_Water)->mPos[drop];
+            EXPECT_TRUE(std::isfinite(at.X) && std::isfinite(at.Y));
+            EXPECT_GT(std::fabs(at.Y - 8.0f), 0.1f);
+        }
     }
 }
 

@@ -41,6 +41,7 @@ public:
         std::string requestedPath;
         int tagIndex = 0;
         PlatformPolicy policy = PP_PLATFORM_TAGS;
+        bool mayBeMissing = false;  // readFileIfPresent: absence is a normal answer
     };
 
     // What a read callback receives. path is the candidate the answering
@@ -114,6 +115,11 @@ public:
                   PlatformPolicy policy = PP_PLATFORM_TAGS);
     void fileExists(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData = PropertyList(),
                     PlatformPolicy policy = PP_PLATFORM_TAGS);
+    // readFile for a file that is often not there (a level's group file): the
+    // same walk and answers, but when no handler has it the miss is logged as
+    // information rather than as the fatal failure of a missing part.
+    void readFileIfPresent(const std::string& path, SharedPtr<Callback> done,
+                           const PropertyList& userData = PropertyList(), PlatformPolicy policy = PP_PLATFORM_TAGS);
 
     // Candidate for the tag after previousIndex. Returns false, with index -1
     // and candidate = requestedPath, when no tag is left.
@@ -135,6 +141,9 @@ public:
 
 private:
     typedef std::multimap<int, FileHandler*> HandlerMap;
+
+    void _startRead(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData,
+                    PlatformPolicy policy, bool mayBeMissing);
 
     FileManager();
     FileManager(const FileManager&) = delete;

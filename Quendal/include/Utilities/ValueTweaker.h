@@ -4,6 +4,7 @@
 #include "Math/Rect.h"
 #include "Math/Vector2.h"
 
+#include <cfloat>
 #include <map>
 #include <string>
 
@@ -40,14 +41,29 @@ public:
         Rect asRect() const;
         Color asColor() const;
 
+        // A bound variable and the numbers it may take. A tuning file is
+        // edited by hand while the game runs: one stray value (a radius of
+        // 0.001 asks the fluid grid for hundreds of gigabytes, NaN gravity
+        // freezes the water) must not reach the code that trusts its variable.
+        struct Binding {
+            void* target = nullptr;
+            float min = -FLT_MAX;
+            float max = FLT_MAX;
+        };
+
         void removeMappingForOwner(void* owner);
-        // Writes the value into every bound variable.
+        // Writes the value into every bound variable whose range holds it
+        // (every component of a vector2, non-finite numbers never); a value
+        // outside a binding's range is logged and that variable keeps what
+        // it had.
         void _fireMappings();
+        bool _fits(const Binding& binding) const;
 
         ValueDataType mType = VDT_STRING;
         // owner -> bound variable; one variable per owner.
-        std::map<void*, void*> mMappings;
+        std::map<void*, Binding> mMappings;
         std::string mText;
+        std::string mName;  // for the log
     };
 
     // Skips the header line, then takes every line of exactly three
@@ -63,6 +79,10 @@ public:
     // value of another type is reported and binds nothing.
     static void mapTweakableValue(const std::string& name, float* target, void* owner);
     static void mapTweakableValue(const std::string& name, Vector2* target, void* owner);
+    // The same, for a variable that takes only numbers in [min, max] (each
+    // component of a vector2); the plain forms take any finite number.
+    static void mapTweakableValue(const std::string& name, float* target, void* owner, float min, float max);
+    static void mapTweakableValue(const std::string& name, Vector2* target, void* owner, float min, float max);
 
     // Owners call this before their bound variables go away.
     static void removeMappingsForOwner(void* owner);
@@ -76,7 +96,8 @@ public:
 
 private:
     template <typename T>
-    static void _map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message);
+    static void _map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message,
+                     float min, float max);
 };
 
 }  // namespace Quendal

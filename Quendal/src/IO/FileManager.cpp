@@ -104,12 +104,22 @@ FileManager::FileHandler* FileManager::_nextHandler(FileHandler* handler) const 
 
 void FileManager::readFile(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData,
                            PlatformPolicy policy) {
+    _startRead(path, done, userData, policy, false);
+}
+
+void FileManager::readFileIfPresent(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData,
+                                    PlatformPolicy policy) {
+    _startRead(path, done, userData, policy, true);
+}
+
+void FileManager::_startRead(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData,
+                             PlatformPolicy policy, bool mayBeMissing) {
     FileHandler* handler = _firstHandler();
     if (handler == nullptr) return;
     std::string candidate;
     int index = 0;
     _firstCandidate(path, policy, _isExempt(path), candidate, index);
-    mPendingReads[candidate] = FileRecord{path, index, policy};
+    mPendingReads[candidate] = FileRecord{path, index, policy, mayBeMissing};
     handler->readFile(candidate, done, userData);
 }
 
@@ -149,7 +159,7 @@ void FileManager::_readFail(const std::string& path, FileHandler* handler, Share
     std::string next;
     int index = 0;
     if (record.policy == PP_PLATFORM_TAGS && _appendNextPlatformTag(record.requestedPath, next, record.tagIndex, index)) {
-        mPendingReads[next] = FileRecord{record.requestedPath, index, record.policy};
+        mPendingReads[next] = FileRecord{record.requestedPath, index, record.policy, record.mayBeMissing};
         handler->readFile(next, done, userData);
         return;
     }
@@ -157,12 +167,13 @@ void FileManager::_readFail(const std::string& path, FileHandler* handler, Share
     FileHandler* nextHandler = _nextHandler(handler);
     if (nextHandler != nullptr) {
         _firstCandidate(record.requestedPath, record.policy, _isExempt(record.requestedPath), next, index);
-        mPendingReads[next] = FileRecord{record.requestedPath, index, record.policy};
+        mPendingReads[next] = FileRecord{record.requestedPath, index, record.policy, record.mayBeMissing};
         nextHandler->readFile(next, done, userData);
         return;
     }
 
-    Logger::printf("Quendal", Logger::SEV_ERROR, "FATAL _readFail( %s )\n", path.c_str());
+    if (record.mayBeMissing) Logger::printf("Quendal", Logger::SEV_INFO, "no %s: read as absent\n", path.c_str());
+    else Logger::printf("Quendal", Logger::SEV_ERROR, "FATAL _readFail( %s )\n", path.c_str());
     Logger::printf("Quendal", Logger::SEV_DEBUG, "FileManager::_readFail - complete fail [%s]\n", path.c_str());
     if (!done.isNull()) {
         ReadFileCallbackParameters params(path, nullptr, 0, path, "NOT_FOUND", &userData);

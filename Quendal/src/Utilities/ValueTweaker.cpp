@@ -1,7 +1,9 @@
 #include "Utilities/ValueTweaker.h"
 
+#include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -46,9 +48,25 @@ Color ValueTweaker::TweakableValue::asColor() const {
 
 void ValueTweaker::TweakableValue::removeMappingForOwner(void* owner) { mMappings.erase(owner); }
 
+bool ValueTweaker::TweakableValue::_fits(const Binding& binding) const {
+    const auto inside = [&](float v) { return std::isfinite(v) && v >= binding.min && v <= binding.max; };
+    if (mType == VDT_FLOAT) return inside(asFloat());
+    if (mType == VDT_VECTOR2) {
+        const Vector2 v = asVector2();
+        return inside(v.X) && inside(v.Y);
+    }
+    return true;
+}
+
 void ValueTweaker::TweakableValue::_fireMappings() {
     for (auto& mapping : mMappings) {
-        void* target = mapping.second;
+        if (!_fits(mapping.second)) {
+            Logger::printf("Quendal", Logger::SEV_ERROR,
+                           "ValueTweaker: %s value [%s] is outside [%g, %g]; the bound variable keeps its value\n",
+                           mName.c_str(), mText.c_str(), double(mapping.second.min), double(mapping.second.max));
+            continue;
+        }
+        void* target = mapping.second.target;
         switch (mType) {
             case VDT_STRING:
                 *static_cast<std::string*>(target) = mText;
@@ -92,7 +110,7 @@ void ValueTweaker::loadFromFile(const std::string& path) {
 void ValueTweaker::setTweakableValue(const std::string& name, const std::string& value, ValueDataType type) {
     auto found = mTweakables.find(name);
     if (found == mTweakables.end()) {
-        mTweakables.emplace(name, TweakableValue(type, value));
+        mTweakables.emplace(name, TweakableValue(type, value)).first->second.mName = name;
         return;
     }
     TweakableValue& tweakable = found->second;
@@ -102,7 +120,8 @@ void ValueTweaker::setTweakableValue(const std::string& name, const std::string&
 }
 
 template <typename T>
-void ValueTweaker::_map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message) {
+void ValueTweaker::_map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message,
+                        float min, float max) {
     auto found = mTweakables.find(name);
     if (found == mTweakables.end()) return;
     TweakableValue& tweakable = found->second;
@@ -110,17 +129,26 @@ void ValueTweaker::_map(const std::string& name, T* target, void* owner, ValueDa
         std::printf(message, name.c_str(), static_cast<int>(tweakable.mType));
         return;
     }
-    tweakable.mMappings[owner] = target;
+    tweakable.mMappings[owner] = TweakableValue::Binding{target, min, max};
     tweakable._fireMappings();
 }
 
 void ValueTweaker::mapTweakableValue(const std::string& name, float* target, void* owner) {
-    _map(name, target, owner, VDT_FLOAT, "Error!  trying to map a float to a tweakable (%s) with mismatched type: %d\n");
+    mapTweakableValue(name, target, owner, -FLT_MAX, FLT_MAX);
 }
 
 void ValueTweaker::mapTweakableValue(const std::string& name, Vector2* target, void* owner) {
+    mapTweakableValue(name, target, owner, -FLT_MAX, FLT_MAX);
+}
+
+void ValueTweaker::mapTweakableValue(const std::string& name, float* target, void* owner, float min, float max) {
+    _map(name, target, owner, VDT_FLOAT, "Error!  trying to map a float to a tweakable (%s) with mismatched type: %d\n",
+         min, max);
+}
+
+void ValueTweaker::mapTweakableValue(const std::string& name, Vector2* target, void* owner, float min, float max) {
     _map(name, target, owner, VDT_VECTOR2,
-         "Error!  trying to map a Vector2 to a tweakable (%s) with mismatched type: %d\n");
+         "Error!  trying to map a Vector2 to a tweakable (%s) with mismatched type: %d\n", min, max);
 }
 
 void ValueTweaker::removeMappingsForOwner(void* owner) {

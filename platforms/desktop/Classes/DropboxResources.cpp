@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -171,6 +172,7 @@ void DropboxResources::remoteMetadataLoaded(const RemoteMetadata& metadata) {
         if (metadata.modified <= mTweakerModifiedDate) {
             schedulePoll_internal(kTweakerPollUnchanged);
         } else {
+            mTweakerPreviousDate = mTweakerModifiedDate;
             mTweakerModifiedDate = metadata.modified;
             const std::string previous = mTweakerDestPath;
             mTweakerDestPath = getTempFile(lastComponent(path));
@@ -199,9 +201,7 @@ void DropboxResources::remoteMetadataLoaded(const RemoteMetadata& metadata) {
         for (const RemoteMetadata& child : metadata.children) {
             if (extensionOf(child.path) == extension || child.isDirectory) names.push_back(child.path);
         }
-        const std::string relative = path.compare(0, mRootPath.size(), mRootPath) == 0 ? path.substr(mRootPath.size())
-                                                                                        : path;
-        if (mDelegate != nullptr) mDelegate->DropboxResourcesGotFiles(names, relative, extension);
+        if (mDelegate != nullptr) mDelegate->DropboxResourcesGotFiles(names, relativePath_internal(path), extension);
     }
     if (metadata.isDirectory) {
         verbose_internal("got metadata for directory:", path);
@@ -213,6 +213,10 @@ void DropboxResources::remoteMetadataLoaded(const RemoteMetadata& metadata) {
 void DropboxResources::remoteMetadataFailed(const std::string& path, const std::string& error) {
     verbose_internal("metadata failed:", path, error);
     mFailedFiles.insert(path);
+    // A tweak file that is not there yet is looked for again: the developer
+    // may make it while the game runs.
+    if (!mTweakerFilePath.empty() && path == fullRemotePath(mTweakerFilePath))
+        schedulePoll_internal(kTweakerPollUnchanged);
     auto pending = mPendingExists.find(path);
     if (pending != mPendingExists.end()) {
         const std::string key = pending->second;
@@ -220,12 +224,24 @@ void DropboxResources::remoteMetadataFailed(const std::string& path, const std::
         mPendingExists.erase(pending);
         DropboxFileHandler::getInstancePtr()->notifyFileExists(key, false);
     }
+    // A folder that cannot be listed holds nothing remote; the answer still
+    // comes, so the browser shows the bundle's part of it.
+    auto directory = mPendingDirectories.find(path);
+    if (directory != mPendingDirectories.end()) {
+        const std::string extension = directory->second;
+        mPendingDirectories.erase(directory);
+        if (mDelegate != nullptr) mDelegate->DropboxResourcesGotFiles({}, relativePath_internal(path), extension);
+    }
 }
 
+// Every waiting reader has its own copy of a download once the answer
+// returns (the handler reads the file into a buffer per request), so the
+// temporary file goes at once rather than piling up until exit.
 void DropboxResources::remoteFileLoaded(const std::string& localPath) {
     Logger::printf(kTag, Logger::SEV_DEBUG, "file loaded: %s\n", localPath.c_str());
     if (localPath == mTweakerDestPath) {
         if (mDelegate != nullptr) mDelegate->tweakerFileUpdated(localPath);
+        std::remove(localPath.c_str());
         schedulePoll_internal(kTweakerPollAfterDownload);
         return;
     }
@@ -235,17 +251,26 @@ void DropboxResources::remoteFileLoaded(const std::string& localPath) {
     verbose_internal(" pending file, original path:", key);
     mPendingFiles.erase(pending);
     DropboxFileHandler::getInstancePtr()->notifyFileReadSuccess(key, localPath);
+    std::remove(localPath.c_str());
 }
 
 void DropboxResources::remoteFileFailed(const std::string& remotePath, const std::string& localPath,
                                         const std::string& error) {
     Logger::printf(kTag, Logger::SEV_DEBUG, "download of %s failed: %s\n", remotePath.c_str(), error.c_str());
     mFailedFiles.insert(remotePath);
+    if (!localPath.empty() && localPath == mTweakerDestPath) {
+        // Fetched again at the next poll: the date it was known by was never read.
+        std::remove(localPath.c_str());
+        mTweakerModifiedDate = mTweakerPreviousDate;
+        schedulePoll_internal(kTweakerPollUnchanged);
+        return;
+    }
     auto pending = mPendingFiles.find(localPath);
     if (pending == mPendingFiles.end()) return;
     const std::string key = pending->second;
     verbose_internal(" pending file, back to original path:", key);
     mPendingFiles.erase(pending);
+    std::remove(localPath.c_str());
     DropboxFileHandler::getInstancePtr()->notifyFileReadFail(key);
 }
 
@@ -306,6 +331,10 @@ void DropboxResources::invalidateCache() {
 void DropboxResources::pollTweakerFile() {
     if (mTweakerFilePath.empty()) return;  // nothing to poll until a path is set
     mClient->loadMetadata(fullRemotePath(mTweakerFilePath));
+}
+
+std::string DropboxResources::relativePath_internal(const std::string& path) const {
+    return path.compare(0, mRootPath.size(), mRootPath) == 0 ? path.substr(mRootPath.size()) : path;
 }
 
 void DropboxResources::schedulePoll_internal(double delay) {

@@ -21,7 +21,10 @@ namespace Tovik {
 //
 // Temporary files are unique (mkstemp in a private mkdtemp folder that goes
 // with this object), so two folders' "x.png" read at once never overwrite
-// each other.
+// each other, and each is removed once its answer has been handed on.
+//
+// The tweak file is polled for as long as the link lasts, also while it is
+// missing, so a file made after launch is read within one poll.
 class DropboxResources : public RemoteFolderClientDelegate {
 public:
     // Takes the client, signs in (or fails) and tells the delegate inside the
@@ -74,6 +77,7 @@ public:
 private:
     void verbose_internal(const char* format, const std::string& a, const std::string& b = std::string()) const;
     void schedulePoll_internal(double delay);
+    std::string relativePath_internal(const std::string& path) const;
 
     std::unique_ptr<RemoteFolderClient> mClient;
     DropboxResourcesDelegate* mDelegate;
@@ -81,6 +85,7 @@ private:
     std::string mRootPath;
     std::string mTweakerFilePath;
     double mTweakerModifiedDate = -1.0;  // before any real date
+    double mTweakerPreviousDate = -1.0;  // the date before the download under way
     std::string mTweakerDestPath = "NONE";
     std::map<std::string, std::string> mPendingExists;       // full remote path -> key
     std::map<std::string, std::string> mPendingFiles;        // local temporary path -> key

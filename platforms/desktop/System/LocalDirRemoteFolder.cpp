@@ -43,6 +43,18 @@ bool copyBytes(const std::string& source, const std::string& destination) {
     return bool(out) && !in.bad();
 }
 
+// The process's file mode mask, read without changing it (umask() can only
+// be read by setting it, which another thread's new file could catch).
+mode_t processUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned mask = 0;
+        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1) return mode_t(mask & 0777);
+    }
+    return 022;
+}
+
 }  // namespace
 
 LocalDirRemoteFolder::LocalDirRemoteFolder(const std::string& folder, const std::string& rootPath)
@@ -123,6 +135,13 @@ void LocalDirRemoteFolder::loadMetadata(const std::string& path) {
             entry.modified = modifiedSeconds(child);
             metadata.children.push_back(entry);
         }
+        // Half a listing would be cached as the whole folder.
+        if (error) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "remote folder %s could not be listed: %s\n", path.c_str(),
+                           error.message().c_str());
+            if (mDelegate != nullptr) mDelegate->remoteMetadataFailed(path, "could not be listed");
+            return;
+        }
         // A listing's order is arbitrary on Linux; answers repeat from run to run.
         std::sort(metadata.children.begin(), metadata.children.end(),
                   [](const RemoteMetadata& a, const RemoteMetadata& b) { return a.path < b.path; });
@@ -165,7 +184,9 @@ void LocalDirRemoteFolder::uploadFile(const std::string& localPath, const std::s
     if (done) {
         std::string staging = local + ".XXXXXX";
         const int fd = mkstemp(staging.data());
-        done = fd >= 0;
+        // mkstemp makes the file private; the copy gets the mode any file the
+        // developer saves there would get.
+        done = fd >= 0 && fchmod(fd, 0666 & ~processUmask()) == 0;
         if (fd >= 0) close(fd);
         done = done && copyBytes(localPath, staging) && std::rename(staging.c_str(), local.c_str()) == 0;
         if (!done) {

@@ -15,7 +15,8 @@ namespace Tovik {
 // lie inside DIR; a refusal is logged and answered as the matching failure.
 // A download copies into the caller's file; an upload writes a temporary
 // file beside its destination and renames it over, so a reader never sees
-// half a file.
+// half a file; the new file gets the mode the process's umask gives. A
+// folder that cannot be listed fails its metadata rather than answer half.
 //
 // Every answer arrives inside the call: a local folder has nothing to wait
 // for, and the engine's readers need their file before readFile returns.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -450,6 +452,109 @@ TEST_F(RemoteFilesTest, AnUnchangedTweakFileIsNotFetchedAgainAndEachNewerOneRelo
     pumpAll();
     EXPECT_EQ(downloads(), 2);
     Quendal::ValueTweaker::removeMappingsForOwner(this);
+}
+
+// The docs tell the developer to edit the tweak file as the game runs: one
+// made after launch is read at the next poll, and one removed and made again
+// too.
+TEST_F(RemoteFilesTest, ATweakFileMadeAfterLaunchIsReadAtTheNextPoll) {
+    const std::string tweak = "Content/Tovik/Data/tweakables.csv";
+    put(mRemote, "Content/Tovik/Data/keep.txt", "");
+    link(false, tweak);
+    const auto downloads = [&]() {
+        return std::count(mFolder->filesAsked.begin(), mFolder->filesAsked.end(),
+                          TovikGameViewController::remoteRootPath() + "/" + tweak);
+    };
+    for (int poll = 0; poll < 3; ++poll) {
+        mNow += 5.0;
+        pumpAll();
+    }
+    EXPECT_EQ(downloads(), 0);
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;1.5\n");
+    mNow += 5.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 1);
+    ASSERT_EQ(Quendal::ValueTweaker::mTweakables.count("flow"), 1u);
+    EXPECT_FLOAT_EQ(Quendal::ValueTweaker::mTweakables["flow"].asFloat(), 1.5f);
+
+    fs::remove(mRemote / tweak);
+    mNow += 10.0;
+    pumpAll();
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;2.5\n");
+    fs::last_write_time(mRemote / tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+    mNow += 5.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 2);
+    EXPECT_FLOAT_EQ(Quendal::ValueTweaker::mTweakables["flow"].asFloat(), 2.5f);
+}
+
+// A folder the remote side cannot list (not there, or a path it refuses)
+// still gets its answer, with the bundle's files, so the browser is not
+// left empty waiting.
+TEST_F(RemoteFilesTest, AFolderWhoseListingFailsIsStillAnsweredWithTheBundlesFiles) {
+    put(mBundle, "Content/Tovik/Levels/Sub/cave.png", "b");
+    put(mRemote, "Content/Tovik/Levels/other.png", "r");
+    link(false);
+    const struct {
+        const char* dir;
+        Names names;
+    } cases[] = {
+        {"/Content/Tovik/Levels/Sub", {"cave.png"}},
+        {"/Content/Tovik/Levels/../Levels/Sub", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const auto answers = [&]() {
+            return std::count_if(mHeard.messages.begin(), mHeard.messages.end(),
+                                 [](const Message& m) { return m.mID == 1004; });
+        };
+        // Asked again, the folder is asked afresh (it lies below the level folder).
+        for (int ask = 0; ask < 2; ++ask) {
+            const auto before = answers();
+            PropertyList request;
+            request.setValueForKey("dir", Property(c.dir));
+            request.setValueForKey("extension", Property("png"));
+            send(1003, request);
+            ASSERT_EQ(answers(), before + 1) << "request " << ask;
+            EXPECT_EQ(listed(), c.names);
+        }
+    }
+}
+
+// Every remote read, whether it arrived or failed on the way, and every
+// tweak download leave no temporary file behind once answered.
+TEST_F(RemoteFilesTest, RemoteReadsLeaveNoTemporaryFiles) {
+    const std::string tweak = "Content/Tovik/Data/tweakables.csv";
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;1.5\n");
+    put(mRemote, "Content/Tovik/Levels/cave.png", "cave");
+    put(mRemote, "Content/Tovik/Levels/gone.png", "soon gone");
+    link(true, tweak);
+    pumpAll();
+    Answers answers;
+    FileManager::getInstancePtr()->readFile("/Tovik/Levels/cave.png", answers.read(0), Answers::tag(0),
+                                            FileManager::PP_EXACT_NAME);
+    FileManager::getInstancePtr()->readFile("/Tovik/Levels/gone.png", answers.read(1), Answers::tag(1),
+                                            FileManager::PP_EXACT_NAME);
+    fs::remove(mRemote / "Content/Tovik/Levels/gone.png");
+    pumpAll();
+    EXPECT_EQ(answers[0].bytes, "cave");
+    EXPECT_EQ(answers[1].result, FileManager::RC_FILE_NOT_FOUND);
+    ASSERT_EQ(mFolder->localFiles.size(), 3u);  // the tweak file and the two reads
+    for (const std::string& local : mFolder->localFiles) EXPECT_FALSE(fs::exists(local)) << local;
+}
+
+// The remote copy of a save is a file the developer works with: it gets the
+// mode an ordinary file made in that folder gets, not a private one.
+TEST_F(RemoteFilesTest, AnUploadedCopyGetsTheModeOfAnOrdinaryFile) {
+    put(mRemote, "Content/Tovik/Levels/ordinary.txt", "made by hand");
+    link(false);
+    PropertyList upload;
+    upload.setValueForKey("src", Property(mLibrary.write("saved.xml", "<Level/>")));
+    upload.setValueForKey("dest", Property("Content/Tovik/Levels/saved.xml"));
+    send(1005, upload);
+    ASSERT_EQ(TestSupport::readText(mRemote / "Content/Tovik/Levels/saved.xml"), "<Level/>");
+    EXPECT_EQ(fs::status(mRemote / "Content/Tovik/Levels/saved.xml").permissions(),
+              fs::status(mRemote / "Content/Tovik/Levels/ordinary.txt").permissions());
 }
 
 TEST_F(RemoteFilesTest, LoggedInAnswersOneAndLogoutTakesTheHandlerOut) {

@@ -215,6 +215,12 @@ void PackageLevelHandler::resetUserLikes() {
 
 std::optional<std::string> PackageLevelHandler::getLevelPackageIDWithIdOrName(const std::string& idOrName,
                                                                               std::string* error) {
+    // An empty text is inside every name, so it would pick whichever album
+    // sorts first: a level of a pack the screen never named.
+    if (idOrName.empty()) {
+        Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: () for an empty pack id\n");
+        return std::nullopt;
+    }
     sqlite3* database = database_internal();
     if (database == nullptr) return std::nullopt;
     Statement statement(database,

@@ -24,8 +24,8 @@ namespace Tovik {
 //
 // Ids come from the network and names from the game: every value is bound.
 // Ids match exactly (a level "12" never takes the likes of "123"); names and
-// captions match as case-insensitive substrings. A lookup sorts by the id's
-// text and takes the first. Main thread only, apart from getInstance.
+// captions match as case-insensitive substrings; an empty pack id or name
+// matches no album. A lookup sorts by the id's text and takes the first. Main thread only, apart from getInstance.
 //
 // A store that cannot be opened logs "Unresolved error" and serves nothing:
 // its lookups answer none or false and its saves do nothing.

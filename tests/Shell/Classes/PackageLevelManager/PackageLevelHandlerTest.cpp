@@ -41,6 +41,14 @@ TEST_F(PackageLevelHandlerTest, AnEmptyAlbumListKeepsThePackagesAndAFullOneRepla
     EXPECT_EQ(store->getLevelPackageIDWithIdOrName("300"), "300") << "numbers are kept as their decimal text";
 }
 
+// The empty text is inside every album's name: a screen that names no pack
+// must not be answered with whichever album sorts first.
+TEST_F(PackageLevelHandlerTest, AnEmptyPackIdMatchesNoAlbum) {
+    store->saveLevelPackages(json::array({{{"object_id", "100"}, {"name", "Tovik Pack One"}}}));
+    EXPECT_FALSE(store->getLevelPackageIDWithIdOrName(""));
+    EXPECT_EQ(store->getLevelPackageIDWithIdOrName("pack one"), "100");
+}
+
 TEST_F(PackageLevelHandlerTest, ResavingAPhotoUpdatesItsLikesAndInsertsNothing) {
     store->saveLevel(photo("501", "Level 03 ", "100", {{"like_count", 4}, {"user_likes", 0}}));
     store->saveLevel(photo("501", "Level 03 again", "100", {{"like_count", 9}, {"user_likes", 1}}));
