@@ -14,10 +14,13 @@ namespace Tovik {
 // delegate calls on the main thread.
 //
 // The destination must exist; it is opened for update and truncated when the
-// recipient is made. Writes go through write() on the main thread; every read
-// of the whole file uses pread(), so the completion's read on the main thread
-// and the cache offer's read on the transfer's thread never move a shared
-// file position.
+// recipient is made. The network's chunks are written on the transfer's
+// thread (writeOnTransferThread), so a download never waits for a frame and
+// never stalls one; only the progress report, which reads the file's length,
+// runs on the main thread. A cache answer's body arrives through appendData
+// on the main thread. Every read of the whole file uses pread(), so the
+// completion's read on the main thread and the cache offer's read on the
+// transfer's thread never move a shared file position.
 class EasyURLCopyNotifyDelegate : public EasyURLRecipient {
 public:
     EasyURLCopyNotifyDelegate(std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, const std::string& srcURL,
@@ -32,6 +35,8 @@ public:
 
     void notifyResponse(const EasyHTTPURLResponse& response) override;
     void appendData(const std::string& chunk) override;
+    bool writeOnTransferThread(const char* bytes, size_t size) override;
+    void notifyProgress() override;
     void notifyRequestComplete(const URLRequest& request) override;
     void notifyError(const URLError& error) override;
     std::string contentForCache() const override { return data(); }
@@ -53,6 +58,7 @@ public:
 
 private:
     int newFileHandleForURL_internal();
+    void write_internal(const char* bytes, size_t size);
     int64_t fileSize_internal() const;
 
     std::shared_ptr<EasyURLCopyNotifyProtocol> mDelegate;

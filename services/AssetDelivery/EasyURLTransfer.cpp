@@ -94,6 +94,19 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
             return;
         }
         if (mCancelled) return;
+        if (recipient->writeOnTransferThread(bytes, size)) {
+            // At most one progress report waits on the main queue; it reads
+            // how far the body has got when it runs, so a frame that comes
+            // late costs one report, not a queue of them.
+            if (!mProgressPosted->exchange(true)) {
+                std::shared_ptr<std::atomic<bool>> posted = mProgressPosted;
+                mMainQueue.post([recipient, posted] {
+                    *posted = false;
+                    recipient->notifyProgress();
+                });
+            }
+            return;
+        }
         std::string chunk(bytes, size);
         mMainQueue.performAndWait([&] { recipient->appendData(chunk); });
     };

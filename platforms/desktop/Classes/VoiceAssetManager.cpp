@@ -33,6 +33,7 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     mAssetManager->setMaxConcurrentDownloads(1);
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mFolder + "/Content", 0);
     mLocalCatalogSavePath = mVOSKPath + "/" + kCatalogName;
+    ContentFiles::removeUnfinishedDownloads(kTag, mFolder);
     if (!ContentFiles::exists(mLocalCatalogSavePath)) return;
     QXDError error;
     if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {

@@ -652,6 +652,25 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
 }
 
+// The same pop-up with the service unreachable (a closed loopback port): the
+// failed listing reaches the pop-up, which shows its failure dialogue.
+TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const ProgramRun run = runProgram("--headless --log-level 0 --asset-root http://127.0.0.1:9/vosk/api/ --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/story_pack_unreachable.txt --user-dir user",
+                                      dir, true, dir.path());
+    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << end;
+    EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("535 506]"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << end;
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
+}
+
 // An object's "AbsoluteLocation" in a saved level file, by the object's name.
 static bool savedLocation(const std::string& path, const std::string& object, float& x, float& y) {
     std::ifstream in(path);
