@@ -95,8 +95,14 @@ std::string EasyURLCopyNotifyDelegate::data() const {
     return bytes;
 }
 
+void EasyURLCopyNotifyDelegate::prepareCompletion() {
+    mContent = data();
+    mContentRead = true;
+}
+
 void EasyURLCopyNotifyDelegate::notifyRequestComplete(const URLRequest& request) {
-    std::string content = data();
+    std::string content = mContentRead ? std::move(mContent) : data();
+    mContentRead = false;
     if (mStatusCode == 304 && content.empty()) {
         CachedURLResponse stored;
         if (ICache::storedResponseForRequest(request, stored)) content = stored.data;

@@ -39,7 +39,11 @@ public:
     void notifyProgress() override;
     void notifyRequestComplete(const URLRequest& request) override;
     void notifyError(const URLError& error) override;
-    std::string contentForCache() const override { return data(); }
+    std::string contentForCache() const override { return mContentRead ? mContent : data(); }
+    // Reads the finished file once, on the transfer's thread, for both the
+    // cache offer and the completion: a large download then costs the main
+    // thread no read of its file.
+    void prepareCompletion() override;
     void discardContent() override;
 
     // The whole destination file.
@@ -68,6 +72,10 @@ private:
     int64_t mExpectedSize = -1;
     unsigned mStatusCode = 0;
     int mTag = 0;
+    // The finished file, read by prepareCompletion; handed to the completion
+    // (posted after it), so no lock is needed.
+    std::string mContent;
+    bool mContentRead = false;
 };
 
 }  // namespace Tovik

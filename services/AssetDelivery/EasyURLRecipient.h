@@ -31,6 +31,10 @@ public:
     }
     // Main thread: reports how much of the body writeOnTransferThread has written.
     virtual void notifyProgress() {}
+    // The transfer's thread, once a body written there is complete and before
+    // the completion is posted: a recipient may read what the completion
+    // needs here, so that the main thread does not.
+    virtual void prepareCompletion() {}
     virtual void notifyRequestComplete(const URLRequest& request) = 0;
     virtual void notifyError(const URLError& error) = 0;
     // Everything received so far, read without disturbing the main thread's writes.

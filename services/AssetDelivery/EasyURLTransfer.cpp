@@ -95,6 +95,7 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
         }
         if (mCancelled) return;
         if (recipient->writeOnTransferThread(bytes, size)) {
+            mWroteOnThisThread = true;
             // At most one progress report waits on the main queue; it reads
             // how far the body has got when it runs, so a frame that comes
             // late costs one report, not a queue of them.
@@ -144,6 +145,7 @@ void EasyURLTransfer::finish_internal(const EasyURLTransferSetup& setup, const U
         fail_internal(error, true);
         return;
     }
+    if (mWroteOnThisThread) mRecipient->prepareCompletion();
     // The cache is brought up to date before the completion is posted: a
     // caller that asks for the same address again from its completion must
     // find the entry the answer renewed or stored, not the stale one.

@@ -67,6 +67,8 @@ private:
     bool mTooLarge = false;
     int64_t mBound = -1;
     int64_t mReceived = 0;
+    // The body went to the recipient on this thread, which then also reads it for the completion.
+    bool mWroteOnThisThread = false;
     // A progress report is waiting on the main queue; shared with the report's task.
     std::shared_ptr<std::atomic<bool>> mProgressPosted = std::make_shared<std::atomic<bool>>(false);
     EasyHTTPURLResponse mResponseToCache;
