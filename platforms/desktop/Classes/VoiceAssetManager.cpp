@@ -184,6 +184,11 @@ void VoiceAssetManager::saveVOSKAssetCatalogToDisk(const std::string& voskPath) 
     if (!mAssetManager) return;
     if (QXDAssetRef record = mAssetManager->assetNamed(mCurrentAssetName)) {
         record->mIsInstalled = true;
+        // The pack that arrived is the version the listing offered and the
+        // download asked for; kept at its old version, an updated pack would
+        // be fetched again at every request.
+        const std::string arrived = mAssetManager->latestVersionForAssetNamed(mCurrentAssetName);
+        if (!arrived.empty()) record->mAssetVersion = arrived;
         mInstalledName = mCurrentAssetName;
         mInstalledVersion = record->mAssetVersion;
     }
