@@ -23,7 +23,10 @@ struct AssetDeliverySettings {
     std::string stagingRoot = "http://staging.example.invalid:8080/vosk/api/";
     // The public web host the download gate asks about; every download needs it reachable over WiFi.
     std::string reachabilityHost = "www.example.invalid";
-    // The most an archive may unpack to when its record names no unpacked size.
+    // Our own bound on one pack, whatever the service's listing declares: a
+    // record declaring more bytes, packed or unpacked, is refused before its
+    // download starts, and an archive whose record names no unpacked size
+    // stops unpacking here. The largest pack served today is a few MiB.
     int64_t maxUnpackBytes = 256LL * 1024 * 1024;
 
     static AssetDeliverySettings shared();

@@ -51,11 +51,11 @@ void EasyURLCopyNotifyDelegate::notifyResponse(const EasyHTTPURLResponse& respon
     mDelegate->downloadForURLStartedWithResponse(mSrcURLString, mDstURLString, response, mTag);
 }
 
-void EasyURLCopyNotifyDelegate::appendData(const std::string& chunk) {
+void EasyURLCopyNotifyDelegate::write_internal(const char* bytes, size_t size) {
     if (mFile < 0) return;
     size_t done = 0;
-    while (done < chunk.size()) {
-        ssize_t n = write(mFile, chunk.data() + done, chunk.size() - done);
+    while (done < size) {
+        ssize_t n = write(mFile, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ServiceLog::log("EasyURLCopy", "could not write to %s: %s", mDstURLString.c_str(), strerror(errno));
@@ -63,10 +63,22 @@ void EasyURLCopyNotifyDelegate::appendData(const std::string& chunk) {
         }
         done += static_cast<size_t>(n);
     }
-    if (mExpectedSize > 0) {
-        double fraction = static_cast<double>(fileSize_internal()) / static_cast<double>(mExpectedSize);
-        mDelegate->downloadForURLHasCompletedPercent(mSrcURLString, mDstURLString, static_cast<float>(fraction), mTag);
-    }
+}
+
+void EasyURLCopyNotifyDelegate::appendData(const std::string& chunk) {
+    write_internal(chunk.data(), chunk.size());
+    notifyProgress();
+}
+
+bool EasyURLCopyNotifyDelegate::writeOnTransferThread(const char* bytes, size_t size) {
+    write_internal(bytes, size);
+    return true;
+}
+
+void EasyURLCopyNotifyDelegate::notifyProgress() {
+    if (mFile < 0 || mExpectedSize <= 0) return;
+    double fraction = static_cast<double>(fileSize_internal()) / static_cast<double>(mExpectedSize);
+    mDelegate->downloadForURLHasCompletedPercent(mSrcURLString, mDstURLString, static_cast<float>(fraction), mTag);
 }
 
 std::string EasyURLCopyNotifyDelegate::data() const {
@@ -83,8 +95,14 @@ std::string EasyURLCopyNotifyDelegate::data() const {
     return bytes;
 }
 
+void EasyURLCopyNotifyDelegate::prepareCompletion() {
+    mContent = data();
+    mContentRead = true;
+}
+
 void EasyURLCopyNotifyDelegate::notifyRequestComplete(const URLRequest& request) {
-    std::string content = data();
+    std::string content = mContentRead ? std::move(mContent) : data();
+    mContentRead = false;
     if (mStatusCode == 304 && content.empty()) {
         CachedURLResponse stored;
         if (ICache::storedResponseForRequest(request, stored)) content = stored.data;

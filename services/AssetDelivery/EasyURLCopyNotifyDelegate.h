@@ -14,10 +14,13 @@ namespace Tovik {
 // delegate calls on the main thread.
 //
 // The destination must exist; it is opened for update and truncated when the
-// recipient is made. Writes go through write() on the main thread; every read
-// of the whole file uses pread(), so the completion's read on the main thread
-// and the cache offer's read on the transfer's thread never move a shared
-// file position.
+// recipient is made. The network's chunks are written on the transfer's
+// thread (writeOnTransferThread), so a download never waits for a frame and
+// never stalls one; only the progress report, which reads the file's length,
+// runs on the main thread. A cache answer's body arrives through appendData
+// on the main thread. Every read of the whole file uses pread(), so the
+// completion's read on the main thread and the cache offer's read on the
+// transfer's thread never move a shared file position.
 class EasyURLCopyNotifyDelegate : public EasyURLRecipient {
 public:
     EasyURLCopyNotifyDelegate(std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, const std::string& srcURL,
@@ -32,9 +35,15 @@ public:
 
     void notifyResponse(const EasyHTTPURLResponse& response) override;
     void appendData(const std::string& chunk) override;
+    bool writeOnTransferThread(const char* bytes, size_t size) override;
+    void notifyProgress() override;
     void notifyRequestComplete(const URLRequest& request) override;
     void notifyError(const URLError& error) override;
-    std::string contentForCache() const override { return data(); }
+    std::string contentForCache() const override { return mContentRead ? mContent : data(); }
+    // Reads the finished file once, on the transfer's thread, for both the
+    // cache offer and the completion: a large download then costs the main
+    // thread no read of its file.
+    void prepareCompletion() override;
     void discardContent() override;
 
     // The whole destination file.
@@ -53,6 +62,7 @@ public:
 
 private:
     int newFileHandleForURL_internal();
+    void write_internal(const char* bytes, size_t size);
     int64_t fileSize_internal() const;
 
     std::shared_ptr<EasyURLCopyNotifyProtocol> mDelegate;
@@ -62,6 +72,10 @@ private:
     int64_t mExpectedSize = -1;
     unsigned mStatusCode = 0;
     int mTag = 0;
+    // The finished file, read by prepareCompletion; handed to the completion
+    // (posted after it), so no lock is needed.
+    std::string mContent;
+    bool mContentRead = false;
 };
 
 }  // namespace Tovik

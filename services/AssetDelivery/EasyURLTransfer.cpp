@@ -94,6 +94,20 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
             return;
         }
         if (mCancelled) return;
+        if (recipient->writeOnTransferThread(bytes, size)) {
+            mWroteOnThisThread = true;
+            // At most one progress report waits on the main queue; it reads
+            // how far the body has got when it runs, so a frame that comes
+            // late costs one report, not a queue of them.
+            if (!mProgressPosted->exchange(true)) {
+                std::shared_ptr<std::atomic<bool>> posted = mProgressPosted;
+                mMainQueue.post([recipient, posted] {
+                    *posted = false;
+                    recipient->notifyProgress();
+                });
+            }
+            return;
+        }
         std::string chunk(bytes, size);
         mMainQueue.performAndWait([&] { recipient->appendData(chunk); });
     };
@@ -131,6 +145,7 @@ void EasyURLTransfer::finish_internal(const EasyURLTransferSetup& setup, const U
         fail_internal(error, true);
         return;
     }
+    if (mWroteOnThisThread) mRecipient->prepareCompletion();
     // The cache is brought up to date before the completion is posted: a
     // caller that asks for the same address again from its completion must
     // find the entry the answer renewed or stored, not the stale one.

@@ -31,9 +31,13 @@ struct EasyURLTransferSetup {
 
 // The body of one copy or download operation, on the operation's thread: the
 // cache answer or the validators, the transfer through HttpClient, and every
-// report handed to the recipient on the main thread. Response and chunks are
-// handed over waiting, so the transfer runs at the main thread's pace;
-// completion is posted without waiting.
+// report handed to the recipient on the main thread. The response is handed
+// over waiting (the recipient may refuse it before a byte is kept). A
+// recipient that writes its own body (the copier's file) gets each chunk on
+// this thread and the main queue only a progress report, at most one waiting
+// at a time, so a download runs at the network's pace and a frame never
+// waits for it; an in-memory recipient's chunks are handed over waiting.
+// Completion is posted without waiting, after the last progress report.
 //
 // A transfer is refused, with its content discarded and a failure reported,
 // when the server answers anything but 200 (or 304 while the cache holds the
@@ -63,6 +67,10 @@ private:
     bool mTooLarge = false;
     int64_t mBound = -1;
     int64_t mReceived = 0;
+    // The body went to the recipient on this thread, which then also reads it for the completion.
+    bool mWroteOnThisThread = false;
+    // A progress report is waiting on the main queue; shared with the report's task.
+    std::shared_ptr<std::atomic<bool>> mProgressPosted = std::make_shared<std::atomic<bool>>(false);
     EasyHTTPURLResponse mResponseToCache;
 };
 

@@ -516,6 +516,17 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
                         asset->mAssetFileName.c_str());
         return false;
     }
+    // The sizes of the version asked for, as listed; the local record may
+    // still describe the version installed before it.
+    QXDAssetRef listed = versionOfAssetNamed(version, name);
+    const QXDAsset& declared = listed ? *listed : *asset;
+    const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(AssetDeliverySettings::shared().maxUnpackBytes, 0));
+    if (declared.mFileSizeCompressed > bound || (isArchive && declared.mFileSizeUncompressed > bound)) {
+        ServiceLog::log(kLog, "AssetMgr: %s declares %u bytes (%u unpacked), above our bound of %llu; not downloaded",
+                        name.c_str(), declared.mFileSizeCompressed, declared.mFileSizeUncompressed,
+                        static_cast<unsigned long long>(bound));
+        return false;
+    }
     asset->mIsArchive = isArchive;
     asset->mIsCompoundAsset = isDirectory;
     std::string url = mServerURLPreamble + "/downloadasset/" + escaped(mAppName) + "/" +
@@ -526,8 +537,8 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
                       "&screenSize=" + escaped(mSizeString);
     ServiceLog::log(kLog, "AssetMgr: downloadingAsset:%s version:%s", name.c_str(), version.c_str());
     QXDAssetDownloadItem::Limits limits;
-    limits.expectedBytes = asset->mFileSizeCompressed;
-    if (isArchive) limits.maxUnpackBytes = asset->mFileSizeUncompressed;
+    limits.expectedBytes = declared.mFileSizeCompressed;
+    if (isArchive) limits.maxUnpackBytes = declared.mFileSizeUncompressed > 0 ? declared.mFileSizeUncompressed : bound;
     auto item = std::make_shared<const QXDAssetDownloadItem>(url, pathOf_internal(asset->mAssetFileName), isArchive,
                                                              isDirectory, userInfo, limits);
     mDownloadQueue.addOperation(std::make_shared<QXDAssetDownloadOperation>(item, mNetworkReachabilityMode));

@@ -100,8 +100,11 @@ public:
     void processListingReply(const std::string& body);
 
     // ---- Downloads ----
-    // False, with a log line, when the asset has no local record or its file
-    // name is not a plain name.
+    // False, with a log line, when the asset has no local record, its file
+    // name is not a plain name, or the version asked for declares more bytes
+    // (packed or unpacked) than AssetDeliverySettings::maxUnpackBytes; then
+    // nothing is written. The sizes the download is held to are those listed
+    // for that version.
     bool downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive, bool isDirectory,
                             const PList& userInfo);
     bool downloadAssetNamed(const std::string& name, const PList& userInfo);

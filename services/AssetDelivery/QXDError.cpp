@@ -31,4 +31,26 @@ PList QXDError::toPList() const {
     return PList::dict(std::move(entries));
 }
 
+QXDError QXDError::fromPList(const PList& entries) {
+    QXDError error;
+    if (!entries.is(PList::Type::Dict)) return error;
+    if (const PList* domain = entries.find("domain"); domain != nullptr && domain->is(PList::Type::String))
+        error.domain = domain->stringValue();
+    if (const PList* code = entries.find("code"); code != nullptr && code->is(PList::Type::Integer))
+        error.code = static_cast<int>(code->integerValue());
+    if (const PList* text = entries.find("description"); text != nullptr && text->is(PList::Type::String))
+        error.message = text->stringValue();
+    if (const PList* status = entries.find("httpStatus"); status != nullptr && status->is(PList::Type::Integer))
+        error.httpStatus = static_cast<long>(status->integerValue());
+    return error;
+}
+
+bool QXDError::isDamagedDownload() const {
+    if (domain == kCocoaDomain) return code == CannotUnpackArchive;
+    if (domain != kURLDomain) return false;
+    if (code == URLError::DataLengthExceedsMaximum) return true;
+    // A complete 200 answer of the wrong length; an error status keeps its code here too.
+    return code == URLError::BadServerResponse && (httpStatus == 0 || httpStatus == 200);
+}
+
 }  // namespace Tovik

@@ -33,6 +33,14 @@ struct QXDError {
     // The form a notification carries under "ErrorMsgKey": a dictionary of
     // "domain", "code", "description" and, for a server's answer, "httpStatus".
     PList toPList() const;
+    // The error of such a dictionary; an empty error for anything else.
+    static QXDError fromPList(const PList& entries);
+
+    // True when the bytes arrived but were not what the listing promised: an
+    // archive refused while unpacking, or a body longer or shorter than
+    // listed. A transfer that never completed (no connection, a time-out, an
+    // error status) is not damaged, and neither is a cancellation.
+    bool isDamagedDownload() const;
 };
 
 }  // namespace Tovik

@@ -178,7 +178,8 @@ bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
         _showWidget(kSpinner, false);
         mSpinning = false;
         mDownloadStarted = false;
-        PopupFlight::pushErrorDialogue("MEMORY");
+        // A download the shell found damaged gets its own text; any other failure keeps the space one.
+        PopupFlight::pushErrorDialogue(intOf(props, "DownloadDamaged") != 0 ? "DOWNLOAD_DAMAGED" : "MEMORY");
         mFailureShown = true;
         return true;
     }

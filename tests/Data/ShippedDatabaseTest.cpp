@@ -287,7 +287,9 @@ TEST_F(ShippedDatabaseTest, TextsOfPacksAndChallenges) {
 TEST_F(ShippedDatabaseTest, TextsTheLayoutsAndNoticesAskFor) {
     TestSupport::addShippedContent(1);
     Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
-    std::set<std::string> keys = {"ACHIEVEMENT_UNLOCKED_PREFIX"};
+    // Beside the layouts' texts, the download pop-up's dialogue bodies.
+    std::set<std::string> keys = {"ACHIEVEMENT_UNLOCKED_PREFIX", "WIFI_REQUIRED", "ERROR_NETWORK", "MEMORY",
+                                  "DOWNLOAD_DAMAGED"};
     const std::string attribute = " text=\"";
     for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Data")) {
         const std::string name = entry.path().filename().string();

@@ -82,6 +82,7 @@ protected:
         english["WIFI_REQUIRED"] = "Use Wi-Fi";
         english["ERROR_NETWORK"] = "No network";
         english["MEMORY"] = "No room";
+        english["DOWNLOAD_DAMAGED"] = "Damaged";
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         GameSettings::game2challenge = false;
         mVisit = std::make_unique<Visit>();
@@ -206,6 +207,33 @@ TEST_F(ZorbDownloadTest, AFailureShowsMemoryGivesTheButtonBackAndAnyAnswerCloses
     EXPECT_EQ(shell().count(1134), 1) << "closing cancels";
     frames().run(60);
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{532}));
+}
+
+// The shell tells a damaged download from the rest; the dialogue names it.
+TEST_F(ZorbDownloadTest, ADamagedDownloadIsNamedInTheFailureDialogue) {
+    struct Case {
+        const char* label;
+        int damaged;  // -1: no such property
+        const char* body;
+    } cases[] = {
+        {.label = "damaged", .damaged = 1, .body = "Damaged"},
+        {.label = "flag off", .damaged = 0, .body = "No room"},
+        {.label = "no flag", .damaged = -1, .body = "No room"},
+    };
+    Screen_ZorbDownload* popup = open();
+    ASSERT_NE(popup, nullptr);
+    for (const Case& c : cases) {
+        tapAt(kDownloadButton);  // the button works again after each failure
+        ASSERT_TRUE(popup->downloadStarted()) << c.label;
+        PropertyList props;
+        if (c.damaged >= 0) props.setValueForKey("DownloadDamaged", Quendal::Property(c.damaged));
+        send(1137, props);
+        frames().run(1);
+        EXPECT_EQ(dialogueBody(), c.body) << c.label;
+        ScreenManager::popScreen(false);  // the dialogue goes, unanswered
+        ScreenManager::commitScreenChanges();
+        frames().run(1);
+    }
 }
 
 TEST_F(ZorbDownloadTest, ADialogueAnswerWithoutAFailureLeavesThePopUpOpen) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 using Quendal::Logger;
 
@@ -52,6 +53,27 @@ bool ContentFiles::removeLogged(const char* tag, const std::string& path) {
     }
     Logger::printf(tag, Logger::SEV_INFO, "Deleted file %s\n", path.c_str());
     return true;
+}
+
+int ContentFiles::removeUnfinishedDownloads(const char* tag, const std::string& folder) {
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const fs::file_status status = it->symlink_status(ec);
+        const bool archive = name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0;
+        const std::string suffix = ".unpacking";
+        const bool staging = name.size() > suffix.size() + 1 && name[0] == '.' &&
+                             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        if ((fs::is_regular_file(status) && archive) || (fs::is_directory(status) && staging))
+            leftovers.push_back(it->path());
+    }
+    int removed = 0;
+    for (const fs::path& leftover : leftovers) {
+        Logger::printf(tag, Logger::SEV_INFO, "unfinished download %s left by an earlier run\n", leftover.c_str());
+        removed += removeLogged(tag, leftover.string()) ? 1 : 0;
+    }
+    return removed;
 }
 
 bool ContentFiles::move(const std::string& from, const std::string& to, std::string* errorText) {

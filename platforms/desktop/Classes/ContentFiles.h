@@ -18,6 +18,14 @@ public:
     // logging "Deleted file %s" or "Error deleting file %s: %s" under tag.
     // True when nothing is left there.
     static bool removeLogged(const char* tag, const std::string& path);
+    // A download's archive lives beside the folder's "Content" only while it
+    // downloads and unpacks; either ending removes it. What a run that was
+    // killed meanwhile left at the top of folder is removed at the next
+    // launch, before the folder's catalog is restored (the restore would take
+    // an archive's file for an installed asset) and before any download
+    // starts: every ".zip" file and every hidden staging folder
+    // ".<archive>.unpacking". Answers how many were removed.
+    static int removeUnfinishedDownloads(const char* tag, const std::string& folder);
     // False, with errorText set, when the move failed.
     static bool move(const std::string& from, const std::string& to, std::string* errorText);
 

@@ -1,6 +1,7 @@
 #include "StoryPackAssetManager.h"
 
 #include "Analytics/Network/QXDReachability.h"
+#include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/QXDAssetDownloadItem.h"
 #include "ContentFiles.h"
 #include "Graphics/ZipUtilities.h"
@@ -10,6 +11,9 @@
 #include "Messaging/Message.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/Logger.h"
+
+#include <algorithm>
+#include <vector>
 
 using Quendal::Logger;
 
@@ -42,7 +46,9 @@ StoryPackAssetManager::StoryPackAssetManager(const Names& names, const std::stri
         Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error Creating pack directory: %s\n", mNames.logTag,
                        mFolder.c_str());
     }
-    if (!mAssetManager || !ContentFiles::exists(catalogPath())) return;
+    if (!mAssetManager) return;
+    ContentFiles::removeUnfinishedDownloads(mNames.logTag, mFolder);
+    if (!ContentFiles::exists(catalogPath())) return;
     QXDError error;
     if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(catalogPath(), &error)) {
         mBuildLocalAssetCatalog = false;
@@ -54,15 +60,28 @@ StoryPackAssetManager::StoryPackAssetManager(const Names& names, const std::stri
 
 StoryPackAssetManager::~StoryPackAssetManager() = default;
 
+// Only the pack's pop-up asks, and it waits for one of the pack's answers:
+// a request that cannot reach the service answers failed, as a listing that
+// fails does, or the pop-up would show its download running for ever.
 void StoryPackAssetManager::requestVOSKAssetCatalog() {
-    if (!mAssetManager) return;
+    if (!mAssetManager) {
+        broadcast_internal(mNames.failedMessage);
+        return;
+    }
     if (!ContentFiles::serviceConfigured()) {
         Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] no asset-delivery service set; catalog not asked\n",
                        mNames.logTag);
+        broadcast_internal(mNames.failedMessage);
         return;
     }
-    if (!probeHostOnWiFi_internal()) return;
+    if (!probeHostOnWiFi_internal()) {
+        Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] the service is not reachable over WiFi\n",
+                       mNames.logTag);
+        broadcast_internal(mNames.failedMessage);
+        return;
+    }
     QXDError error;
+    // False only while a listing of this pack is in flight: its answer will come.
     if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(mBuildLocalAssetCatalog, this, &error)) {
         Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error getting asset catalog: %s\n", mNames.logTag,
                        error.message.c_str());
@@ -72,6 +91,7 @@ void StoryPackAssetManager::requestVOSKAssetCatalog() {
 void StoryPackAssetManager::assetManagerServerListDidFailWithError(const QXDError& error) {
     Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Error getting asset catalog: %s\n", mNames.logTag,
                    error.message.c_str());
+    broadcast_internal(mNames.failedMessage);
 }
 
 void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
@@ -79,7 +99,14 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
     for (const QXDAssetRef& listed : mAssetManager->serverAssetCatalog()) {
         if (catalog.count(listed->mAssetName) == 0) catalog[listed->mAssetName] = listed;
     }
+    struct Wanted {
+        std::string name;
+        std::string version;
+        QXDAssetRef arriving;
+    };
+    std::vector<Wanted> wanted;
     size_t installed = 0;
+    uint64_t unpacked = 0;
     for (const auto& [name, record] : catalog) {
         if (record->mIsInstalled) ++installed;
         if (record->mIsInstalled && !mAssetManager->serverHasNewerVersionForAssetNamed(name)) continue;
@@ -87,21 +114,50 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
             Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] %s is already queued\n", mNames.logTag, name.c_str());
             continue;
         }
+        // The record that travels with the download is the listed one at the
+        // version asked for: its arrival marks the local record with that
+        // version, so an updated pack is not taken for an old one next launch.
+        // It keeps the local record's file name: that is where the archive is written.
+        const std::string version = mAssetManager->latestVersionForAssetNamed(name);
+        QXDAssetRef arriving = record;
+        if (QXDAssetRef listed = mAssetManager->versionOfAssetNamed(version, name)) {
+            arriving = std::make_shared<QXDAsset>(*listed);
+            arriving->mAssetFileName = record->mAssetFileName;
+        }
+        unpacked += std::max(arriving->mFileSizeUncompressed, arriving->mFileSizeCompressed);
+        wanted.push_back({name, version, arriving});
+    }
+    // Our own bound on the whole pack, before a byte of it is written: the
+    // listing's sizes are the service's word, not ours.
+    const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(AssetDeliverySettings::shared().maxUnpackBytes, 0));
+    if (unpacked > bound) {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR,
+                       "[%s] the pack declares %llu bytes, above our bound of %llu; nothing downloaded\n",
+                       mNames.logTag, static_cast<unsigned long long>(unpacked), static_cast<unsigned long long>(bound));
+        broadcast_internal(mNames.failedMessage);
+        return;
+    }
+    bool refused = false;
+    for (const Wanted& want : wanted) {
         PList userInfo = PList::dict();
-        userInfo.mutableDict()["qxdasset_name"] = record->toPList();
+        userInfo.mutableDict()["qxdasset_name"] = want.arriving->toPList();
         userInfo.mutableDict()[mNames.flagKey] = PList::string("YES");
-        if (!mAssetManager->downloadAssetNamed(name, mAssetManager->latestVersionForAssetNamed(name), true, false,
-                                               userInfo))
+        if (!mAssetManager->downloadAssetNamed(want.name, want.version, true, false, userInfo)) {
+            refused = true;
             continue;
-        mQueued.insert(name);
-        mNumBytesForDownload += record->mFileSizeCompressed;
+        }
+        mQueued.insert(want.name);
+        mNumBytesForDownload += want.arriving->mFileSizeCompressed;
         Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] queued %s, %lld bytes in all\n", mNames.logTag,
-                       name.c_str(), static_cast<long long>(mNumBytesForDownload));
+                       want.name.c_str(), static_cast<long long>(mNumBytesForDownload));
     }
     if (catalog.empty()) {
         // Nothing listed means nothing installed: no pack script may run for it.
         Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] the service lists nothing for this pack\n",
                        mNames.logTag);
+        broadcast_internal(mNames.failedMessage);
+    } else if (refused) {
+        // A record the client would not fetch leaves the pack incomplete for good.
         broadcast_internal(mNames.failedMessage);
     } else if (installed == catalog.size()) {
         broadcast_internal(mNames.downloadedMessage);
@@ -206,9 +262,14 @@ bool StoryPackAssetManager::synchronizeState() {
     if (!anyInstalled || ContentFiles::isFolder(mFolder + "/Content")) return false;
     Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] pack content is gone; marked not installed\n",
                    mNames.logTag);
-    for (auto& entry : catalog) entry.second->mIsInstalled = false;
-    saveVOSKAssetCatalogToDisk(std::string());
+    forgetInstalled();
     return true;
+}
+
+void StoryPackAssetManager::forgetInstalled() {
+    if (!mAssetManager) return;
+    for (auto& entry : mAssetManager->currentLocalAssetCatalog()) entry.second->mIsInstalled = false;
+    saveVOSKAssetCatalogToDisk(std::string());
 }
 
 }  // namespace Tovik

@@ -21,11 +21,16 @@ struct PostedNotification;
 // ZorbPackAssetManager and AgentsPackAssetManager are this class with their
 // own names; the two were identical but for them, so they share one body.
 //
-// Two answers differ from a plain reading of the pack's rules, on purpose:
+// Some answers differ from a plain reading of the pack's rules, on purpose:
 // a listing that leaves the catalog empty reports the pack as failed (there
-// is nothing installed whose script could run), and a second listing while
-// the pack's archives are still queued queues nothing again and counts no
-// bytes twice. Main thread only; byte counts are 64-bit.
+// is nothing installed whose script could run), and so do a listing that
+// fails, a request that cannot be made and a pack declaring more than our
+// own bound (AssetDeliverySettings::maxUnpackBytes, all its archives
+// together), which is refused before anything is fetched; the pack's pop-up
+// waits for one of the two answers. A second listing while the pack's
+// archives are still queued queues nothing again and counts no bytes twice.
+// Each download carries the listed record of the version it fetches, so its
+// arrival records that version. Main thread only; byte counts are 64-bit.
 class StoryPackAssetManager : public QXDAssetManagerDelegateProtocol {
 public:
     struct Names {
@@ -44,7 +49,9 @@ public:
     StoryPackAssetManager(const StoryPackAssetManager&) = delete;
     StoryPackAssetManager& operator=(const StoryPackAssetManager&) = delete;
 
-    // Only when the probe host is reachable over WiFi and the service is configured.
+    // Only when the probe host is reachable over WiFi and the service is
+    // configured; otherwise, and when the listing fails, the pack is reported
+    // failed (its pop-up waits for an answer).
     void requestVOSKAssetCatalog();
     void assetManagerServerListDidFinishLoading() override;
     void assetManagerServerListDidFailWithError(const QXDError& error) override;
@@ -67,6 +74,9 @@ public:
     // The pack re-synchronisation: records marked installed while "Content"
     // is gone are all unmarked and the catalog saved. True when it unmarked.
     bool synchronizeState();
+    // Every record marked not installed and the catalog saved: the pack's
+    // next request downloads it again.
+    void forgetInstalled();
 
     const Names& names() const { return mNames; }
     QXDAssetManager* assetManager() const { return mAssetManager.get(); }

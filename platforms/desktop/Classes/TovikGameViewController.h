@@ -413,8 +413,10 @@ public:
     int downloadLocalizedVoice();
     void stopLocalizedVoiceDownload();
     void cancelPackDownload(StoryPackAssetManager* pack);
-    // Runs a pack's database script on database 1000 in one transaction.
-    void runPackUpdateScript(const std::string& script);
+    // Runs a pack's database script on database 1000 in one transaction. A
+    // script that fails (or is missing) is rolled back and the pack goes back
+    // to needs download: its records unmarked, its PlayerData state 1.
+    void runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack);
     void synchronizeZorbPackState();
     void synchronizeAgentsPackState();
     void deleteZorbPackContent();

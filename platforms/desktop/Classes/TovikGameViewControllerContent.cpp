@@ -169,6 +169,7 @@ void TovikGameViewController::setupContentService() {
         }
         mBuildAssetCatalog = true;
         mLocalCatalogSavePath = mContentFolder + "/localVoskCatalog.plist";
+        ContentFiles::removeUnfinishedDownloads(kTag, mContentFolder);
         // 7: the saved catalog, unless the database asks for it to go.
         if (ContentFiles::exists(mLocalCatalogSavePath)) {
             long long discard = 0;
@@ -293,9 +294,18 @@ void TovikGameViewController::downloadVOSKAssets() {
     for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
         if (!mAssetManager->serverHasNewerVersionForAssetNamed(name) && record->mIsInstalled) continue;
         Logger::printf(kTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n", name.c_str());
+        // The listed record of the version fetched travels with it, so its
+        // arrival records that version (with the local file name, where the
+        // archive is written); the local record may still hold the old one.
+        const std::string version = mAssetManager->latestVersionForAssetNamed(name);
+        QXDAsset arriving = *record;
+        if (QXDAssetRef listed = mAssetManager->versionOfAssetNamed(version, name)) {
+            arriving = *listed;
+            arriving.mAssetFileName = record->mAssetFileName;
+        }
         PList userInfo = PList::dict();
-        userInfo.mutableDict()["qxdasset_name"] = record->toPList();
-        mAssetManager->downloadAssetNamed(name, mAssetManager->latestVersionForAssetNamed(name), true, false, userInfo);
+        userInfo.mutableDict()["qxdasset_name"] = arriving.toPList();
+        mAssetManager->downloadAssetNamed(name, version, true, false, userInfo);
     }
 }
 
@@ -454,7 +464,12 @@ void TovikGameViewController::downloadFailed(const PostedNotification& notificat
         return;
     }
     if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
-        broadcast_internal(pack->names().failedMessage);
+        // A download that arrived damaged is not the player's free space: the pop-up says which it was.
+        const PList* error = notification.userInfo.find(ErrorMsgKey);
+        PropertyList properties;
+        if (error != nullptr && QXDError::fromPList(*error).isDamagedDownload())
+            properties.setValueForKey("DownloadDamaged", Property(1));
+        broadcast_internal(pack->names().failedMessage, properties);
         pack->deletePartiallyDownloadedFileAtPath(mContentFolder, asset);
         return;
     }
@@ -548,7 +563,7 @@ void TovikGameViewController::cancelPackDownload(StoryPackAssetManager* pack) {
     mTotalBytesDownloaded = 0;
 }
 
-void TovikGameViewController::runPackUpdateScript(const std::string& script) {
+void TovikGameViewController::runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack) {
     std::printf("attempting to run update script: %s\n", script.c_str());
     std::fflush(stdout);
     // Under the update steps' rules: one transaction, no BEGIN, COMMIT or ATTACH of its own.
@@ -562,10 +577,17 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script) {
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));
     const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
-    if (!DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "pack script %s failed with %d error(s); rolled back\n",
-                       script.c_str(), callbacks.flag());
-    }
+    if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded)) return;
+    // The pop-up recorded the pack installed before asking for its script; a
+    // pack whose rows never entered the database is not, and must be offered
+    // again rather than stay half there for good.
+    Logger::printf(kTag, Logger::SEV_ERROR,
+                   "pack script %s failed with %d error(s); rolled back, the pack needs downloading again\n",
+                   script.c_str(), callbacks.flag());
+    if (pack == nullptr) return;
+    pack->forgetInstalled();
+    if (pack == mZorbPackAssetManager.get()) GameSettings::setZorbPackStateInDB(1);
+    if (pack == mAgentsPackAssetManager.get()) GameSettings::setAgentsPackStateInDB(1);
 }
 
 namespace {

@@ -515,12 +515,14 @@ struct TovikGameViewController::MessageHandlers {
     }
 
     static int runZorbPackUpdateScript(TovikGameViewController& controller, const Message&) {
-        controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql");
+        controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql",
+                                       controller.mZorbPackAssetManager.get());
         return PassedOn;
     }
 
     static int runAgentsPackUpdateScript(TovikGameViewController& controller, const Message&) {
-        controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_agents_iap.sql");
+        controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_agents_iap.sql",
+                                       controller.mAgentsPackAssetManager.get());
         return PassedOn;
     }
 

@@ -33,6 +33,7 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     mAssetManager->setMaxConcurrentDownloads(1);
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mFolder + "/Content", 0);
     mLocalCatalogSavePath = mVOSKPath + "/" + kCatalogName;
+    ContentFiles::removeUnfinishedDownloads(kTag, mFolder);
     if (!ContentFiles::exists(mLocalCatalogSavePath)) return;
     QXDError error;
     if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
@@ -183,6 +184,11 @@ void VoiceAssetManager::saveVOSKAssetCatalogToDisk(const std::string& voskPath) 
     if (!mAssetManager) return;
     if (QXDAssetRef record = mAssetManager->assetNamed(mCurrentAssetName)) {
         record->mIsInstalled = true;
+        // The pack that arrived is the version the listing offered and the
+        // download asked for; kept at its old version, an updated pack would
+        // be fetched again at every request.
+        const std::string arrived = mAssetManager->latestVersionForAssetNamed(mCurrentAssetName);
+        if (!arrived.empty()) record->mAssetVersion = arrived;
         mInstalledName = mCurrentAssetName;
         mInstalledVersion = record->mAssetVersion;
     }

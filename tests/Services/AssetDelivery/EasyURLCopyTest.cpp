@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 using namespace Tovik;
 using TestSupport::LoopbackServer;
@@ -24,6 +25,8 @@ using TestSupport::TempDir;
 namespace {
 
 const double kStart = 1700000000.0;
+// Hundreds of the transport's chunks.
+const size_t kLargeBody = 4 * 1024 * 1024;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -125,6 +128,10 @@ protected:
             res.set_header("Etag", "\"v2\"");
             res.set_content("fresh body", "application/octet-stream");
         });
+        s.Get("/large", [this](const httplib::Request& req, httplib::Response& res) {
+            seen.record(req);
+            res.set_content(patternBody(kLargeBody), "application/octet-stream");
+        });
         s.Get("/missing", [this](const httplib::Request& req, httplib::Response& res) {
             seen.record(req);
             res.status = 404;
@@ -217,6 +224,33 @@ TEST_F(EasyURLCopyTest, ProgressOnlyWithAKnownLengthAndTheWholeFileAtTheEnd) {
     EXPECT_EQ(sent.find("User-Agent")->second, copier->queue().userAgent());
     EXPECT_EQ(sent.count("If-None-Match"), 0u);
     EXPECT_EQ(sent.count("Accept-Encoding"), 0u);
+}
+
+// The body goes to its file on the transfer's thread: with the main thread
+// not pumping once the response is in, the whole file is written and the copy
+// ends, and what then waits on the main queue is one progress report and the
+// completion, not a task per chunk.
+TEST_F(EasyURLCopyTest, TheBodyIsWrittenOffTheMainThreadWhichGetsOnlyProgress) {
+    auto recorder = std::make_shared<Recorder>();
+    const std::string dst = destination("large");
+    copier->startDownloading(server.url("/large"), dst, recorder, true, 3);
+    ASSERT_TRUE(waitFor([&] { return recorder->started == 1; }));
+    // No pumping from here on: only the transfer's thread can fill the file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((copier->queue().currentlyDownloading() != 0 || std::filesystem::file_size(dst) < kLargeBody) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(std::filesystem::file_size(dst), kLargeBody) << "the body waited for the main thread";
+    ASSERT_EQ(copier->queue().currentlyDownloading(), 0u) << "the copy waited for the main thread";
+    EXPECT_TRUE(recorder->progress.empty());
+    EXPECT_EQ(recorder->completions, 0);
+    const int ran = MainQueue::shared().pump();
+    EXPECT_LE(ran, 2) << "one progress report and the completion";
+    ASSERT_EQ(recorder->progress.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder->progress[0], 1.0f);
+    EXPECT_EQ(recorder->completions, 1);
+    EXPECT_EQ(recorder->content, patternBody(kLargeBody));
+    EXPECT_EQ(readFile(dst), patternBody(kLargeBody));
 }
 
 TEST_F(EasyURLCopyTest, CallersHeadersReplaceTheStandardOnes) {

@@ -152,13 +152,20 @@ TEST_F(QXDAssetDownloadTest, PlainFileIsAnnouncedInOrderWithProgressMatchingTheB
     EXPECT_EQ(namesHeard(true).front(), DownloadStartedNotification);
     EXPECT_EQ(namesHeard(),
               (std::vector<std::string>{DownloadStartedNotification, DownloadSucceededNotification}));
+    // The body is written on the transfer's thread while the report travels
+    // to the main thread: each report counts bytes already on disk, never
+    // more, and never goes back.
     int progress = 0;
+    int64_t reported = 0;
     for (const Heard& h : heard) {
         EXPECT_EQ(h.itemUserInfo.find("qxdasset_name")->stringValue(), "voice en");
         if (h.name != DownloadProgressUpdateNotification) continue;
         ++progress;
         double fraction = atof(h.userInfo.find(PercentKey)->stringValue().c_str());
-        EXPECT_EQ(std::llround(fraction * static_cast<double>(body.size())), h.bytesOnDisk);
+        const int64_t bytes = std::llround(fraction * static_cast<double>(body.size()));
+        EXPECT_LE(bytes, h.bytesOnDisk);
+        EXPECT_GE(bytes, reported);
+        reported = bytes;
     }
     EXPECT_GT(progress, 0);
     EXPECT_EQ(heard[heard.size() - 2].userInfo.find(PercentKey)->stringValue(), "1.000000");
@@ -243,6 +250,7 @@ TEST_F(QXDAssetDownloadTest, ArchivesThatCannotBeUnpackedFailWith667AndLeaveNoth
         ASSERT_NE(error, nullptr) << c.label;
         EXPECT_EQ(error->find("code")->integerValue(), 667) << c.label;
         EXPECT_EQ(error->find("description")->stringValue(), "Unable to unpack archive") << c.label;
+        EXPECT_TRUE(QXDError::fromPList(*error).isDamagedDownload()) << c.label;
         EXPECT_TRUE(filesBelow(docs.path()).empty()) << c.label;
         EXPECT_FALSE(fs::exists(fs::path(docs.path()).parent_path() / "outside.txt")) << c.label;
     }
@@ -255,16 +263,19 @@ TEST_F(QXDAssetDownloadTest, RefusedTransfersFailAndLeaveNoFile) {
         std::string listedBody;  // what the listing announced the size of
         long httpStatus;
         int code;
+        bool damaged;  // the bytes came, but not those listed
     };
     const Case cases[] = {
         {.label = "not found", .served = {.body = "gone", .status = 404}, .listedBody = "gone", .httpStatus = 404,
-         .code = URLError::BadServerResponse},
+         .code = URLError::BadServerResponse, .damaged = false},
         {.label = "announced longer than listed", .served = {.body = std::string(5000, 'l')},
-         .listedBody = std::string(100, 'l'), .httpStatus = 200, .code = URLError::DataLengthExceedsMaximum},
+         .listedBody = std::string(100, 'l'), .httpStatus = 200, .code = URLError::DataLengthExceedsMaximum,
+         .damaged = true},
         {.label = "shorter than listed", .served = {.body = std::string(50, 's')},
-         .listedBody = std::string(100, 's'), .httpStatus = 0, .code = URLError::BadServerResponse},
+         .listedBody = std::string(100, 's'), .httpStatus = 0, .code = URLError::BadServerResponse, .damaged = true},
         {.label = "longer than listed with no length", .served = {.body = std::string(3000, 'c'), .slow = true},
-         .listedBody = std::string(100, 'c'), .httpStatus = 0, .code = URLError::DataLengthExceedsMaximum},
+         .listedBody = std::string(100, 'c'), .httpStatus = 0, .code = URLError::DataLengthExceedsMaximum,
+         .damaged = true},
     };
     for (const Case& c : cases) {
         heard.clear();
@@ -280,12 +291,41 @@ TEST_F(QXDAssetDownloadTest, RefusedTransfersFailAndLeaveNoFile) {
         const PList* error = errorHeard();
         ASSERT_NE(error, nullptr) << c.label;
         EXPECT_EQ(error->find("code")->integerValue(), c.code) << c.label;
+        EXPECT_EQ(QXDError::fromPList(*error).isDamagedDownload(), c.damaged) << c.label;
         if (c.httpStatus != 0) {
             EXPECT_EQ(error->find("httpStatus")->integerValue(), c.httpStatus) << c.label;
         }
         MainQueue::shared().runUntil([&] { return !fs::exists(docs / "file.dat"); }, 5.0);
         EXPECT_FALSE(fs::exists(docs / "file.dat")) << c.label;
     }
+}
+
+// Our own bound holds whatever the listing declares: a record above it is
+// refused at the request, before the service is asked or a file is made.
+TEST_F(QXDAssetDownloadTest, ARecordAboveOurBoundIsRefusedBeforeAnythingIsWritten) {
+    const uint32_t bound = static_cast<uint32_t>(AssetDeliverySettings::shared().maxUnpackBytes);
+    struct Case {
+        const char* label;
+        bool archive;
+        uint32_t packed;
+        uint32_t unpacked;
+    };
+    const Case cases[] = {
+        {.label = "an archive declaring 1 GiB unpacked", .archive = true, .packed = 100, .unpacked = 1u << 30},
+        {.label = "an archive one byte over", .archive = true, .packed = 100, .unpacked = bound + 1},
+        {.label = "a plain file declaring 1 GiB", .archive = false, .packed = 1u << 30, .unpacked = 0},
+    };
+    service.serve("huge", {.body = "small really"});
+    for (const Case& c : cases) {
+        listed("huge", "huge.zip", "", c.unpacked);
+        manager->assetNamed("huge")->mFileSizeCompressed = c.packed;
+        EXPECT_FALSE(manager->downloadAssetNamed("huge", "1.0", c.archive, false, PList())) << c.label;
+        EXPECT_EQ(manager->pendingDownloads(), 0) << c.label;
+    }
+    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(service.targets().empty());
+    EXPECT_TRUE(filesBelow(docs.path()).empty());
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(QXDAssetDownloadTest, StoppingTheQueueCancelsOnlyTheRunningDownload) {

@@ -147,6 +147,31 @@ TEST_F(ContentServiceTest, EverythingInstalledAndCurrentDownloadsNothingAndWaits
     EXPECT_NEAR(static_cast<double>(row("DateOfNextVOSKCheck")), static_cast<double>(now() + 86400), 5.0);
 }
 
+// An update of installed main content is recorded at the version that
+// arrived: the checks of later launches find it current and fetch nothing.
+TEST_F(ContentServiceTest, AnUpdatedAssetIsDownloadedOnceOverThreeLaunches) {
+    std::filesystem::create_directory(vosk());
+    Tovik::QXDAssetManager::Catalog catalog;
+    auto record = std::make_shared<Tovik::QXDAsset>();
+    record->mAssetName = "hd";
+    record->mAssetFileName = "hd.zip";
+    record->mAssetVersion = "1.0";
+    record->mIsInstalled = true;
+    catalog["hd"] = record;
+    library.write("VOSK/localVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes(catalog));
+    const std::string body = zipOfSize(scratch, "Content/Tovik/hd.bin", 4000);
+    service.serve("hd", {.body = body});
+    for (int launch = 1; launch <= 3; ++launch) {
+        makeController();
+        listAndCheck({{.name = "hd", .fileName = "hd.zip", .version = "2.5",
+                       .size = static_cast<int64_t>(body.size()), .unpacked = 8000}});
+        ASSERT_TRUE(allMainDownloadsEnded()) << "launch " << launch;
+        EXPECT_EQ(controller->assetManager()->assetNamed("hd")->mAssetVersion, "2.5") << "launch " << launch;
+    }
+    EXPECT_EQ(downloadsAsked(), 1);
+    EXPECT_TRUE(exists(vosk() + "/Content/Tovik/hd.bin"));
+}
+
 TEST_F(ContentServiceTest, CatalogCheckAsksOnlyWhenDueAndOncePerRun) {
     service.setListing(listingBody({}));
     send(MID_SetupContentService);

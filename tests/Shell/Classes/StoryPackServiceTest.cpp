@@ -7,6 +7,7 @@
 
 using namespace ContentServiceTestSupport;
 using namespace Tovik;
+using AssetDeliveryTestSupport::ServedAsset;
 
 namespace {
 
@@ -256,6 +257,241 @@ TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
         EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
     }
     EXPECT_FALSE(exists(library / "other.db"));
+}
+
+}  // namespace
+
+namespace {
+
+class StoryPackRecoveryTest : public StoryPackServiceTest {
+protected:
+    // The "DownloadDamaged" value of the first failure heard; -1 without one.
+    int damagedFlagOfFailure(int failed) const {
+        for (size_t i = 0; i < recorder->heard.size(); ++i) {
+            if (recorder->heard[i] != failed) continue;
+            const Quendal::Property* flag = recorder->properties[i].getValueForKey("DownloadDamaged");
+            return flag == nullptr ? 0 : flag->asInt();
+        }
+        return -1;
+    }
+    // A file below the user store, its folders made.
+    void put(const std::string& relative, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(library / relative).parent_path());
+        library.write(relative, bytes);
+    }
+    void useRoot(const std::string& root) {
+        AssetDeliverySettings settings = AssetDeliverySettings::shared();
+        settings.productionRoot = root;
+        AssetDeliverySettings::setShared(settings);
+    }
+};
+
+// The pop-up waits for the pack's answer: a service that cannot be reached
+// answers failed, as a listing that errs or makes no sense does.
+TEST_F(StoryPackRecoveryTest, AListingThatCannotBeHadReportsThePackFailed) {
+    struct Case {
+        const char* label;
+        bool reachable;
+        int status;
+        std::string body;
+    } cases[] = {
+        {.label = "nothing listening", .reachable = false, .status = 200, .body = listingBody({})},
+        {.label = "a server error", .reachable = true, .status = 500, .body = "{\"error\":\"down\"}"},
+        {.label = "garbage", .reachable = true, .status = 200, .body = "<html>not a listing"},
+    };
+    for (const Case& c : cases) {
+        // Port 9 of the loopback host: closed, the connection refused.
+        useRoot(c.reachable ? service.root() : "http://127.0.0.1:9/vosk/api/");
+        service.setListing(c.body, c.status);
+        makeController();
+        setUpService();
+        recorder->clear();
+        send(MID_RequestZorbPackCatalog);
+        EXPECT_TRUE(pumpUntil([&] { return recorder->count(MID_NotifyZorbPackFailed) == 1; }, 20.0)) << c.label;
+        EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), 0) << c.label;
+        EXPECT_EQ(downloadsAsked(), 0) << c.label;
+    }
+}
+
+// A download that arrived but was not what the listing promised is reported
+// as damaged; one that never arrived is reported as a plain failure.
+TEST_F(StoryPackRecoveryTest, ADamagedDownloadIsToldApartFromOtherFailures) {
+    const std::string good = packZip("pack_one");
+    struct Case {
+        const char* label;
+        ServedAsset served;
+        int damaged;
+    } cases[] = {
+        {.label = "not an archive", .served = {.body = "PK\3\4" + std::string(good.size() - 4, 'x')}, .damaged = 1},
+        {.label = "cut short", .served = {.body = good.substr(0, good.size() / 2)}, .damaged = 1},
+        {.label = "not found", .served = {.body = good, .status = 404}, .damaged = 0},
+    };
+    service.setListing(listingBody({listed("zorbiap", "zorbiapcontent.zip", good)}));
+    for (const Case& c : cases) {
+        service.serve("zorbiap", c.served);
+        makeController();
+        setUpService();
+        recorder->clear();
+        send(MID_RequestZorbPackCatalog);
+        ASSERT_TRUE(packEnded(MID_NotifyZorbPackFailed)) << c.label;
+        EXPECT_EQ(damagedFlagOfFailure(MID_NotifyZorbPackFailed), c.damaged) << c.label;
+        EXPECT_FALSE(exists(pack() + "/zorbiapcontent.zip")) << c.label;
+    }
+}
+
+// A run killed while a pack downloaded leaves its half archive, and perhaps
+// the archive's staging folder, beside the pack's content; the next launch
+// removes them before it restores the catalog, which would otherwise take
+// the archive's file for an installed asset.
+TEST_F(StoryPackRecoveryTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
+    const std::string half = packZip("pack_one").substr(0, 200);
+    struct Case {
+        const char* label;
+        std::string folder;  // below "VOSK"
+        std::string archive;
+    } cases[] = {
+        {.label = "story pack 1001", .folder = "zorbiap-v4", .archive = "zorbiap.zip"},
+        {.label = "story pack 1002", .folder = "agentsiap-v5", .archive = "agentsiapcontent.zip"},
+        {.label = "voice-over", .folder = "Localized_VO", .archive = "LocalizedVO-fr.zip"},
+        {.label = "main content", .folder = "", .archive = "hd_extras.zip"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(vosk());
+        savedCatalog({{"zorbiap", false}});
+        const std::string folder = c.folder.empty() ? "VOSK" : "VOSK/" + c.folder;
+        put(folder + "/" + c.archive, half);
+        put(folder + "/." + c.archive + ".unpacking/Content/Tovik/Levels/pack_one.xml", "<Obj");
+        put(folder + "/Content/Tovik/Levels/kept.xml", "<Objects/>");
+        makeController();
+        setUpService();
+        EXPECT_FALSE(exists(library / (folder + "/" + c.archive))) << c.label;
+        EXPECT_FALSE(exists(library / (folder + "/." + c.archive + ".unpacking"))) << c.label;
+        EXPECT_TRUE(exists(library / (folder + "/Content/Tovik/Levels/kept.xml"))) << c.label;
+        ASSERT_NE(zorb()->assetManager()->assetNamed("zorbiap"), nullptr) << c.label;
+        EXPECT_FALSE(zorb()->assetManager()->assetNamed("zorbiap")->mIsInstalled) << c.label;
+    }
+}
+
+// The pop-up records the pack installed and then asks for its script; a
+// script that fails sends the pack back to needs download, and the next
+// request fetches it again.
+TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
+    struct Case {
+        const char* label;
+        std::string script;
+        long long rowAfter;
+        long long stateAfter;
+        bool installedAfter;
+        int downloadsAfterAskingAgain;
+    } cases[] = {
+        {.label = "a failing script",
+         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n"
+                   "INSERT INTO NoSuchTable VALUES (1);\n",
+         .rowAfter = -1, .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
+        {.label = "a good script",
+         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n",
+         .rowAfter = 1, .stateAfter = 2, .installedAfter = true, .downloadsAfterAskingAgain = 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(vosk());
+        ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'PackScriptRow';"));
+        const std::string body = zipBytes(scratch, {{"Content/Tovik/Levels/pack_one.xml", "<Objects/>", true},
+                                                    {std::string("Content/") + kScript, c.script, true}});
+        service.serve("zorbiap", {.body = body});
+        service.setListing(listingBody({listed("zorbiap", "zorbiapcontent.zip", body)}));
+        const int downloadsBefore = downloadsAsked();
+        makeController();
+        setUpService();
+        send(MID_RequestZorbPackCatalog);
+        ASSERT_TRUE(packEnded(MID_NotifyZorbPackDownloaded)) << c.label;
+        setRow("ZorbPackState", 2);  // as the pop-up records it
+        testing::internal::CaptureStdout();
+        send(MID_RunZorbPackUpdateScript);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
+        EXPECT_EQ(row("ZorbPackState"), c.stateAfter) << c.label;
+        EXPECT_EQ(zorb()->allInstalled(), c.installedAfter) << c.label;
+        // The next launch reads the same, and asking again fetches the pack only when it was sent back.
+        makeController();
+        setUpService();
+        send(MID_SyncContentPackStates);
+        EXPECT_EQ(row("ZorbPackState"), c.stateAfter) << c.label;
+        recorder->clear();
+        send(MID_RequestZorbPackCatalog);
+        ASSERT_TRUE(packEnded(MID_NotifyZorbPackDownloaded)) << c.label;
+        EXPECT_EQ(downloadsAsked() - downloadsBefore, c.downloadsAfterAskingAgain) << c.label;
+    }
+}
+
+// Our own bound on a pack holds whatever the listing declares: above it the
+// pack is refused before the service is asked for a byte.
+TEST_F(StoryPackRecoveryTest, APackAboveOurBoundIsRefusedBeforeAByteIsWritten) {
+    const int64_t bound = AssetDeliverySettings::shared().maxUnpackBytes;
+    const std::string body = packZip("pack_one");
+    struct Case {
+        const char* label;
+        std::vector<Listed> entries;
+        bool refused;
+    } cases[] = {
+        {.label = "one archive declaring 1 GiB unpacked",
+         .entries = {{.name = "zorbiap", .fileName = "zorbiapcontent.zip", .size = static_cast<int64_t>(body.size()),
+                      .unpacked = 1LL << 30}},
+         .refused = true},
+        {.label = "one archive declaring 1 GiB packed",
+         .entries = {{.name = "zorbiap", .fileName = "zorbiapcontent.zip", .size = 1LL << 30, .unpacked = 65536}},
+         .refused = true},
+        {.label = "two archives over the bound together",
+         .entries = {{.name = "zorbiap", .fileName = "zorbiapcontent.zip", .size = static_cast<int64_t>(body.size()),
+                      .unpacked = bound / 2 + 1},
+                     {.name = "zorbiap-extra", .fileName = "extra.zip", .size = static_cast<int64_t>(body.size()),
+                      .unpacked = bound / 2 + 1}},
+         .refused = true},
+        {.label = "exactly the bound",
+         .entries = {{.name = "zorbiap", .fileName = "zorbiapcontent.zip", .size = static_cast<int64_t>(body.size()),
+                      .unpacked = bound}},
+         .refused = false},
+    };
+    service.serve("zorbiap", {.body = body});
+    service.serve("zorbiap-extra", {.body = body});
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(vosk());
+        service.setListing(listingBody(c.entries));
+        const int downloadsBefore = downloadsAsked();
+        makeController();
+        setUpService();
+        recorder->clear();
+        send(MID_RequestZorbPackCatalog);
+        const int answer = c.refused ? MID_NotifyZorbPackFailed : MID_NotifyZorbPackDownloaded;
+        ASSERT_TRUE(packEnded(answer)) << c.label;
+        pumpFor(0.1);
+        EXPECT_EQ(downloadsAsked() - downloadsBefore, c.refused ? 0 : 1) << c.label;
+        EXPECT_EQ(exists(pack() + "/Content"), !c.refused) << c.label;
+        EXPECT_FALSE(exists(pack() + "/zorbiapcontent.zip")) << c.label;
+        EXPECT_EQ(zorb()->allInstalled(), !c.refused) << c.label;
+    }
+}
+
+// An update of an installed pack is recorded at the version that arrived, so
+// later launches find the pack current and fetch nothing more.
+TEST_F(StoryPackRecoveryTest, AnUpdatedPackIsDownloadedOnceOverThreeLaunches) {
+    savedCatalog({{"zorbiap", true}});
+    put("VOSK/zorbiap-v4/Content/Tovik/Levels/pack_one.xml", "<Objects/>");
+    const std::string body = packZip("pack_two");
+    service.serve("zorbiap", {.body = body});
+    Listed newer = listed("zorbiap", "zorbiapcontent.zip", body);
+    newer.version = "2.5";
+    service.setListing(listingBody({newer}));
+    for (int launch = 1; launch <= 3; ++launch) {
+        makeController();
+        setUpService();
+        send(MID_SyncContentPackStates);
+        recorder->clear();
+        send(MID_RequestZorbPackCatalog);
+        ASSERT_TRUE(packEnded(MID_NotifyZorbPackDownloaded)) << "launch " << launch;
+        EXPECT_EQ(zorb()->assetManager()->assetNamed("zorbiap")->mAssetVersion, "2.5") << "launch " << launch;
+    }
+    EXPECT_EQ(downloadsAsked(), 1);
+    EXPECT_TRUE(exists(pack() + "/Content/Tovik/Levels/pack_two.xml"));
 }
 
 }  // namespace

@@ -105,6 +105,30 @@ TEST_F(VoiceServiceTest, ANewerVersionThatFailsLeavesTheInstalledPack) {
     EXPECT_FALSE(exists(voice() + "/Content.previous"));
 }
 
+// An update that arrived is recorded at its version, also when the launch
+// restored its catalog and so merges no listing into it: later requests find
+// the pack current and fetch nothing.
+TEST_F(VoiceServiceTest, AnUpdatedPackIsRecordedAtItsNewVersionAndFetchedOnce) {
+    serveVoice("fr", voicePack("fr", "bonjour"));
+    send(MID_SetupContentService);
+    ASSERT_TRUE(askAndWait(Quendal::FRENCH_NTSC));
+    makeController();
+    send(MID_SetupContentService);
+    serveVoice("fr", voicePack("fr", "salut"), "2.5");
+    ASSERT_TRUE(askAndWait(Quendal::FRENCH_NTSC));
+    EXPECT_EQ(record("fr")->mAssetVersion, "2.5");
+    const int downloads = downloadsAsked();
+    makeController();
+    send(MID_SetupContentService);
+    const int listings = listingsAsked();
+    send(MID_CheckLocalizedVoice);
+    ASSERT_TRUE(pumpUntil([&] { return listingsAsked() > listings && manager()->assetManager()->assetCatalogDownloaded(); }));
+    pumpFor(0.2);
+    EXPECT_EQ(downloadsAsked(), downloads);
+    EXPECT_EQ(record("fr")->mAssetVersion, "2.5");
+    EXPECT_EQ(IOTestSupport::readBytes(voice() + "/Content/Tovik/Audio/VO/fr/hello.wav"), "salut");
+}
+
 TEST_F(VoiceServiceTest, AFailureWithoutAnyConnectionWaitsForTheHubElseRetries) {
     send(MID_SetupContentService);
     struct Case {

@@ -1,6 +1,7 @@
 #include "System/App.h"
 
 #include "ScreenManagement/GameScreen.h"
+#include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 #include "Screens/ScreenLoader.h"
 #include "support/PngFiles.h"
 #include "support/TempDir.h"
@@ -706,6 +707,66 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/zorbiapLocalVoskCatalog.plist"));
     EXPECT_FALSE(std::filesystem::exists(pack + "/zorbiapcontent.zip"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
+}
+
+// The same pop-up with the service unreachable (a closed loopback port): the
+// failed listing reaches the pop-up, which shows its failure dialogue.
+TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const ProgramRun run = runProgram("--headless --log-level 0 --asset-root http://127.0.0.1:9/vosk/api/ --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/story_pack_unreachable.txt --user-dir user",
+                                      dir, true, dir.path());
+    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << end;
+    EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("535 506]"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << end;
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
+}
+
+// A run killed while the pack's archive arrives (a service in this process
+// sends it slowly) leaves the half archive in the pack folder; the next
+// launch removes it before anything else reads the folder.
+TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    AssetDeliveryTestSupport::AssetService service;
+    const std::string body(400000, 'z');  // eight seconds at the slow pace
+    service.serve("zorbiap", {.body = body, .slow = true});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":800000}]}}");
+    const std::string archive = user + "/VOSK/zorbiap-v4/zorbiapcontent.zip";
+    {
+        std::filesystem::create_directories(dir / "tovik");
+        dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+        const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
+                                    std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
+                                    " --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
+        pid_t pid = -1;
+        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+        std::error_code ec;
+        for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << "the run never reached the pack's download";
+        ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << "the download ended before the kill";
+    }
+    const ProgramRun next = runProgram("--headless --frames 60 --user-dir user --asset-root " + service.root(), dir,
+                                       true, dir.path());
+    EXPECT_EQ(next.exitCode, 0) << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/.zorbiapcontent.zip.unpacking"));
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
 }
 
 // An object's "AbsoluteLocation" in a saved level file, by the object's name.
