@@ -745,6 +745,63 @@ void countByReach(const PairScan& s, int* hits, int laid, unsigned* bins) {
     }
 }
 
+#if defined(TOVIK_FLUIDS_WIDE)
+// countByReach eight candidates at a time, with the same bins: the first
+// guess of a bin is at most one off the comparisons that define it, and is
+// moved up, then down, as the scalar count moves it.
+template <bool kUniformReach>
+TOVIK_WIDE_FUNCTION void countByReachWide(const PairScan& s, int laid, unsigned* bins) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 steps = _mm256_set1_ps(static_cast<float>(Fluids::kReachSteps));
+    const __m256 perStep = _mm256_set1_ps(1.0f / static_cast<float>(Fluids::kReachSteps));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i last = _mm256_set1_epi32(Fluids::kReachSteps - 1);
+    const __m256i zero = _mm256_setzero_si256();
+    alignas(32) int binOf[8];
+    for (int e = 0; e < laid; ++e) {
+        const int self = s.laidId[e];
+        const ForwardRuns runs = forwardRuns(s, e, self);
+        const __m256 ax = _mm256_set1_ps(s.laidX[e]), ay = _mm256_set1_ps(s.laidY[e]);
+        const __m256 vReach = _mm256_set1_ps(kUniformReach ? s.reach : s.laidReach[e]);
+        const __m256i vSelf = _mm256_set1_epi32(self);
+        const __m256i vRule = _mm256_set1_epi32(steamRuleMask(s.laidFlags[e]));
+        for (int r = 0; r < 2; ++r) {
+            const int end = runs.end[r];
+            for (int c = runs.begin[r]; c < end; c += 8) {
+                const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + c), ax);
+                const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + c), ay);
+                const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+                __m256 reach = vReach;
+                if (!kUniformReach) {
+                    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + c));
+                    reach = _mm256_blendv_ps(vReach, _mm256_loadu_ps(s.laidReach + c),
+                                             _mm256_castsi256_ps(_mm256_cmpgt_epi32(vSelf, id)));
+                }
+                const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, reach, _CMP_LT_OQ));
+                const __m256i flags = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidFlags + c));
+                const __m256i allowed = _mm256_cmpeq_epi32(_mm256_and_si256(flags, vRule), zero);
+                const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - c), lanes);
+                const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, allowed), inRun);
+                unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+                if (mask == 0) continue;
+                __m256i bin = _mm256_cvttps_epi32(_mm256_mul_ps(d2, _mm256_div_ps(steps, reach)));
+                bin = _mm256_max_epi32(_mm256_min_epi32(bin, last), zero);
+                // narrowedReach(reach, bin + 1), exactly: j / 64 is exact.
+                const __m256 up =
+                    _mm256_mul_ps(reach, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(bin, one)), perStep));
+                const __m256i notBelowUp = _mm256_castps_si256(_mm256_cmp_ps(d2, up, _CMP_NLT_UQ));
+                bin = _mm256_sub_epi32(bin, _mm256_and_si256(notBelowUp, _mm256_cmpgt_epi32(last, bin)));
+                const __m256 down = _mm256_mul_ps(reach, _mm256_mul_ps(_mm256_cvtepi32_ps(bin), perStep));
+                const __m256i belowDown = _mm256_castps_si256(_mm256_cmp_ps(d2, down, _CMP_LT_OQ));
+                bin = _mm256_add_epi32(bin, _mm256_and_si256(belowDown, _mm256_cmpgt_epi32(bin, zero)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(binOf), bin);
+                for (; mask != 0; mask &= mask - 1) ++bins[binOf[__builtin_ctz(mask)]];
+            }
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 void Fluids::_calculate_densities() {
@@ -817,6 +874,14 @@ void Fluids::_searchPairs() {
     // The widest narrowed reach whose pairs fit, else the narrowest.
     auto fitting = [&]() {
         unsigned bins[kReachSteps] = {};
+#if defined(TOVIK_FLUIDS_WIDE)
+        if (wide) {
+            if (uniform)
+                countByReachWide<true>(scan, laid, bins);
+            else
+                countByReachWide<false>(scan, laid, bins);
+        } else
+#endif
         if (uniform)
             countByReach<true>(scan, mHits.data(), laid, bins);
         else

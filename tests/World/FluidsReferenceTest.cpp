@@ -136,19 +136,17 @@ private:
         // narrows to the widest sixty-fourth of each pair's squared radius
         // whose pairs fit, at least one.
         mReachSteps = Fluids::kReachSteps;
-        mAllPairs = 0;
         mNarrowing = false;
+        mInReach.clear();
         forEachParticle([&](const ParticleDescription& d, int column, int row, size_t k) {
             return visit(d, column, row, k, true);
         });
-        if (mAllPairs > mFluids.mMaxPairs) {
+        if (mInReach.size() > mFluids.mMaxPairs) {
             for (mReachSteps = Fluids::kReachSteps - 1; mReachSteps > 1; --mReachSteps) {
-                mInReach = 0;
-                mNarrowing = true;
-                forEachParticle([&](const ParticleDescription& d, int column, int row, size_t k) {
-                    return visit(d, column, row, k, true);
-                });
-                if (mInReach <= mFluids.mMaxPairs) break;
+                const float part = static_cast<float>(mReachSteps) / static_cast<float>(Fluids::kReachSteps);
+                unsigned fit = 0;
+                for (const InReach& pair : mInReach) fit += pair.d2 < pair.reach * part;
+                if (fit <= mFluids.mMaxPairs) break;
             }
         }
         mNarrowing = mReachSteps < Fluids::kReachSteps;
@@ -213,7 +211,7 @@ private:
                 reach *= static_cast<float>(mReachSteps) / static_cast<float>(Fluids::kReachSteps);
             if (!(d2 < reach)) continue;
             if (counting) {
-                ++(mNarrowing ? mInReach : mAllPairs);
+                mInReach.push_back(InReach{d2, reach});
                 continue;
             }
             const float r = fastSqrt(d2);
@@ -295,8 +293,11 @@ private:
     Fluids& mFluids;
     float mDamping[TK::NumFluidTypes];
     bool mNarrowing = false;
-    unsigned mAllPairs = 0;
-    unsigned mInReach = 0;
+    // Every pair in full reach: its squared distance and its reach.
+    struct InReach {
+        float d2, reach;
+    };
+    std::vector<InReach> mInReach;
 };
 
 // The parameter: whether the step may take its 256-bit paths.
