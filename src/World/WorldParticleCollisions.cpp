@@ -72,11 +72,13 @@ void World::_resolveParticleCollisions() {
             if (!set.mAlive[size_t(i)]) continue;
             Vector2 p = set.mPos[size_t(i)];
             bool outside = p.X > bounds.Max.X || p.X < bounds.Min.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y;
-            // A motion of a cell or more can pass terrain without ending in
+            // A motion of more than a cell can pass terrain without ending in
             // it, and one that ends outside the level may have left through
-            // terrain: those follow their path through the cells.
+            // terrain: those follow their path through the cells. (Up to a
+            // cell, a motion ends in a cell next to its start, and the rules
+            // below meet any terrain there.)
             const Vector2 from = set.mOldPos[size_t(i)];
-            if ((outside || !(std::fabs(p.X - from.X) < cellWidth && std::fabs(p.Y - from.Y) < cellHeight)) &&
+            if ((outside || !(std::fabs(p.X - from.X) <= cellWidth && std::fabs(p.Y - from.Y) <= cellHeight)) &&
                 _stopAtTerrainOnPath(f, i, from, p)) {
                 p = set.mPos[size_t(i)];
                 outside = p.X > bounds.Max.X || p.X < bounds.Min.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y;
