@@ -19,6 +19,7 @@ set(TOVIK_LONG_SUITES
   "tovik_flow_tests.PlayScreenTest=29"
   "tovik_world_tests.WorldGLTest=28"
   "tovik_world_tests.CatalogueLevelsTest=30"
+  "tovik_world_tests.BenchmarkScenes/FluidsPairCapTest=45"
   "tovik_menus_tests.WalkthroughTest=25"
   "tovik_menus_tests.MainMenuTest=23"
   "tovik_menus_tests.EditorSaveTest=25"

@@ -7,9 +7,12 @@
 // the pair cap, so it also measures what the cap does; the wide box holds the
 // same three fluids in shallower pools, below the cap. Each runs with the
 // game's 1,200 particles and with 4,800 (a box twice as wide and twice as
-// tall, and four times the pair cap, so the two scenes match), on 1 and on 2
-// threads, on the widest vector path the processor has and on the 128-bit
-// one.
+// tall, and four times the pair cap, so the two scenes match), on the widest
+// vector path the processor has and on the 128-bit one.
+//
+// Each benchmark runs its 900 measured steps once (a fixed single
+// iteration), so an instruction-counting tool that collects only inside
+// timedSteps counts exactly the steps whose pairs it reports.
 
 #include "World/Fluids.h"
 #include "World/FluidsVectorWidth.h"
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -79,14 +83,14 @@ __attribute__((noinline)) void timedSteps(Fluids& fluids, float& accumulator, do
 }
 
 // scale: 1 for the game's scene, 2 for four times its particles.
-std::unique_ptr<Fluids> makeSettledBox(float width, int scale, int threads) {
+std::unique_ptr<Fluids> makeSettledBox(float width, int scale) {
     Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(1);
     const Vector2 boxMax(width * static_cast<float>(scale), kFullBoxMax.Y * static_cast<float>(scale));
     const int perFluid = TK::NUM_PARTICLES * scale * scale;
-    std::unique_ptr<Fluids> fluids(new Fluids(perFluid, AABB(kBoxMin, boxMax), threads,
-                                              Fluids::kMaxPairs * static_cast<unsigned>(scale * scale)));
+    std::unique_ptr<Fluids> fluids(
+        new Fluids(perFluid, AABB(kBoxMin, boxMax), Fluids::kMaxPairs * static_cast<unsigned>(scale * scale)));
     // Water and ooze side by side on the floor, steam above them, in rows as
     // long as the box is wide (20 particles to the full box's width), so the
     // pools keep their spacing and only get shallower in a wider box: spread
@@ -107,17 +111,16 @@ std::unique_ptr<Fluids> makeSettledBox(float width, int scale, int threads) {
 }
 
 // Arguments: the box's width (at the game's scale), 1 for the widest vector
-// path (0 for the 128-bit one), the particles, and the threads.
+// path (0 for the 128-bit one), and the particles.
 void BM_FluidsBox(benchmark::State& state) {
     const bool wide = state.range(1) != 0;
     const int scale = state.range(2) > TK::NUM_PARTICLES * TK::NumFluidTypes ? 2 : 1;
-    const int threads = static_cast<int>(state.range(3));
     if (wide && !FluidsVectorWidth::hasWideInstructions()) {
         state.SkipWithError("no 256-bit path on this processor");
         return;
     }
     FluidsVectorWidth::allowWide(wide);
-    std::unique_ptr<Fluids> fluids = makeSettledBox(static_cast<float>(state.range(0)), scale, threads);
+    std::unique_ptr<Fluids> fluids = makeSettledBox(static_cast<float>(state.range(0)), scale);
     BenchSupport::InstructionCounter counter;
     float accumulator = 0.0f;
     double pairs = 0.0;
@@ -134,24 +137,39 @@ void BM_FluidsBox(benchmark::State& state) {
     }
     FluidsVectorWidth::allowWide(true);
     int particles = 0;
-    for (const Fluid& fluid : fluids->mFluids) particles += fluid.mParticles->mCount;
+    double nonFinite = static_cast<double>(fluids->mStats.nonFiniteTotal);
+    for (const Fluid& fluid : fluids->mFluids) {
+        const FluidParticleSet& set = *fluid.mParticles;
+        particles += set.mCount;
+        for (int i = 0; i <= set.mHighestIndex; ++i) {
+            const Vector2 p = set.mPos[i], v = set.mVel[i];
+            nonFinite += set.mAlive[i] && !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(v.X) &&
+                                            std::isfinite(v.Y));
+        }
+    }
     state.counters["us_per_step"] = benchmark::Counter(microseconds / steps);
     state.counters["pairs_per_step"] = benchmark::Counter(pairs / steps);
+    // All measured steps' pairs: callgrind's count for timedSteps over this
+    // is the instructions per pair.
+    state.counters["pairs_timed"] = benchmark::Counter(pairs);
     if (counter.valid())
         state.counters["instructions_per_pair"] = benchmark::Counter(pairs > 0.0 ? instructions / pairs : 0.0);
     else
         state.SetLabel("no instruction counter on this machine");
     // Particle steps per second of the whole run.
     state.counters["particles_per_second"] = benchmark::Counter(steps * particles, benchmark::Counter::kIsRate);
-    state.counters["particles"] = benchmark::Counter(particles);
-    state.counters["threads"] = benchmark::Counter(fluids->threadCount());
+    // Kept of the 1,200 or 4,800 placed (over the settling and measured
+    // steps), and those whose position or velocity is not finite: taken out
+    // by the step, or still there.
+    state.counters["kept"] = benchmark::Counter(particles);
+    state.counters["non_finite"] = benchmark::Counter(nonFinite);
 }
 BENCHMARK(BM_FluidsBox)
-    ->ArgNames({"width", "wide", "particles", "threads"})
+    ->ArgNames({"width", "wide", "particles"})
     ->ArgsProduct({{static_cast<int>(kFullBoxMax.X), static_cast<int>(kWideBoxMax.X)},
                    {1, 0},
-                   {TK::NUM_PARTICLES * TK::NumFluidTypes, 4 * TK::NUM_PARTICLES * TK::NumFluidTypes},
-                   {1, 2}})
+                   {TK::NUM_PARTICLES * TK::NumFluidTypes, 4 * TK::NUM_PARTICLES * TK::NumFluidTypes}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

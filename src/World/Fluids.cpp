@@ -58,7 +58,7 @@ inline int clampedCellIndex(float q, int last) {
 
 }  // namespace
 
-Fluids::Fluids(int capacity, const AABB& bounds, int threads, unsigned maxPairs)
+Fluids::Fluids(int capacity, const AABB& bounds, unsigned maxPairs)
     : mFluids(TK::NumFluidTypes),
       mGravityDirection(0.0f, -1.0f),
       mCapacity(capacity > 0 ? capacity : 0),
@@ -77,8 +77,7 @@ Fluids::Fluids(int capacity, const AABB& bounds, int threads, unsigned maxPairs)
       mSizeDensityMax(1.0f),
       mBubbles(kBubbleCapacity),
       mBubbleTextureGroup(),
-      mBubbleSpawnCounter(0),
-      mWorkers(threads > 0 ? threads : FluidsWorkers::defaultCount()) {
+      mBubbleSpawnCounter(0) {
     if (capacity < 0) Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
 
     ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this, -kTunedGravityMax, kTunedGravityMax);
@@ -245,9 +244,7 @@ void Fluids::addContact(const ParticleDescription& d, float factor, int count) {
 
 Fluids::NeighborPair Fluids::getPair(unsigned i) const {
     assert(i < mPairCount);
-    int t = 0;
-    while (t + 1 < mActiveParts && mParts[t + 1].globalStart <= i) ++t;
-    const unsigned p = mParts[t].base + (i - mParts[t].globalStart);
+    const unsigned p = i;
     // Turned so that a is the lower fluid's end (or the lower slot's), whose
     // material the pair takes.
     int a = mPairA[p], b = mPairB[p];
@@ -292,27 +289,15 @@ void Fluids::_initStepArrays() {
     mLaidNearDensity.assign(n, 0.0f);
     mLaidForce.assign(n, Vector2());
     mReported.assign(n, 0);
-    // A block of the pair arrays per part, each padded: the pair passes write
-    // and read them in groups of kLanes.
-    const int parts = mWorkers.count();
-    const size_t block = static_cast<size_t>(mMaxPairs) + kLanes;
-    const size_t pairs = block * static_cast<size_t>(parts);
+    // Padded: the pair passes write and read them in groups of kLanes.
+    const size_t pairs = static_cast<size_t>(mMaxPairs) + kLanes;
     mPairA.reset(new int[pairs]());
     mPairB.reset(new int[pairs]());
     mPairDistance.reset(new float[pairs]());
     mPairQ.reset(new float[pairs]());
     mPairDirection.reset(new Vector2[pairs]);
     mPairBLaid.reset(new int[pairs]());
-    mParts.resize(static_cast<size_t>(parts));
-    for (int t = 0; t < parts; ++t) {
-        SearchPart& part = mParts[t];
-        part.base = static_cast<unsigned>(block * static_cast<size_t>(t));
-        part.runLaid.assign(n, 0);
-        part.runStart.assign(n, 0);
-        part.runFound.assign(n, 0);
-        part.hits.assign(n + kLanes, 0);
-        if (parts > 1) part.spill.assign(block, 0);
-    }
+    mHits.assign(n + kLanes, 0);
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         mStepSlots[f] = 0;
     }
@@ -407,6 +392,7 @@ void Fluids::_unlistParticle(int fluid, int index) {
 }
 
 void Fluids::_updateFluidGrid() {
+    mStats.nonFinite = 0;
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         FluidParticleSet& set = *mFluids[f].mParticles;
         if (set.mCount <= 0) continue;
@@ -414,9 +400,33 @@ void Fluids::_updateFluidGrid() {
 #if defined(__SSE2__)
         i = _findCellsOfFour(f);
 #endif
-        for (; i <= set.mHighestIndex; ++i)
-            if (set.mAlive[i]) _keepInCell(f, i, _cellOf(set.mPos[i], _stepId(f, i)));
+        for (; i <= set.mHighestIndex; ++i) {
+            if (!set.mAlive[i]) continue;
+            if (!_isFinite(set.mPos[i], set.mVel[i]))
+                _takeOutNonFinite(f, i);
+            else
+                _keepInCell(f, i, _cellOf(set.mPos[i], _stepId(f, i)));
+        }
     }
+    if (mStats.nonFinite > 0) {
+        mStats.nonFiniteTotal += mStats.nonFinite;
+        Logger::printf(kTag, Logger::SEV_ERROR,
+                       "Fluids: %d particles whose position or velocity is not finite taken out of the step\n",
+                       mStats.nonFinite);
+    }
+}
+
+bool Fluids::_isFinite(const Vector2& pos, const Vector2& vel) {
+    // x - x is 0 for a finite x and NaN for an infinite or NaN one.
+    return (pos.X - pos.X) + (pos.Y - pos.Y) + (vel.X - vel.X) + (vel.Y - vel.Y) == 0.0f;
+}
+
+void Fluids::_takeOutNonFinite(int fluid, int index) {
+    // Clamped to a cell, every such particle would land in the same edge
+    // cell, and the search would pair them all with each other every step:
+    // nothing brings a NaN back, so the particle goes.
+    removeParticle(ParticleDescription(fluid, index));
+    ++mStats.nonFinite;
 }
 
 int Fluids::_cellOf(const Vector2& pos, int stepId) {
@@ -451,6 +461,7 @@ int Fluids::_findCellsOfFour(int fluid) {
     const __m128 columns = _mm_set1_ps(static_cast<float>(g.mColumns));
     const __m128 zero = _mm_setzero_ps();
     const Vector2* pos = set.mPos.data();
+    const Vector2* vel = set.mVel.data();
     const uint8_t* alive = set.mAlive.data();
     const int* listed = set.mCellIndex.data();
     int* column = mStepColumn.data() + _stepId(fluid, 0);
@@ -472,12 +483,27 @@ int Fluids::_findCellsOfFour(int fluid) {
         const __m128i cell =
             _mm_cvttps_epi32(_mm_add_ps(_mm_cvtepi32_ps(xi), _mm_mul_ps(_mm_cvtepi32_ps(yi), columns)));
         const __m128i same = _mm_cmpeq_epi32(cell, _mm_loadu_si128(reinterpret_cast<const __m128i*>(listed + i)));
-        int moved = ~_mm_movemask_ps(_mm_castsi128_ps(same)) & 0xF;
+        // Lanes of a slot whose position and velocity are finite (x - x is
+        // then 0, else NaN).
+        const float* v = reinterpret_cast<const float*>(vel + i);
+        const __m128 p01 = _mm_loadu_ps(p), p23 = _mm_loadu_ps(p + 4);
+        const __m128 v01 = _mm_loadu_ps(v), v23 = _mm_loadu_ps(v + 4);
+        const __m128 sum01 = _mm_add_ps(_mm_sub_ps(p01, p01), _mm_sub_ps(v01, v01));
+        const __m128 sum23 = _mm_add_ps(_mm_sub_ps(p23, p23), _mm_sub_ps(v23, v23));
+        const __m128 sums = _mm_add_ps(_mm_shuffle_ps(sum01, sum23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm_shuffle_ps(sum01, sum23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const int finite = _mm_movemask_ps(_mm_cmpeq_ps(sums, zero));
+        int moved = ~(_mm_movemask_ps(_mm_castsi128_ps(same)) & finite) & 0xF;
         if (moved == 0) continue;
         alignas(16) int cells[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
-        for (int k = 0; k < 4; ++k)
-            if ((moved >> k & 1) && alive[i + k]) _keepInCell(fluid, i + k, cells[k]);
+        for (int k = 0; k < 4; ++k) {
+            if (!(moved >> k & 1) || !alive[i + k]) continue;
+            if (!(finite >> k & 1))
+                _takeOutNonFinite(fluid, i + k);
+            else
+                _keepInCell(fluid, i + k, cells[k]);
+        }
     }
     return i;
 }

@@ -10,7 +10,6 @@
 #include "Math/Vector2.h"
 #include "Utilities/Callback.h"
 #include "World/Fluid.h"
-#include "World/FluidsWorkers.h"
 #include "World/GameConstants.h"
 #include "World/Grid.h"
 #include "World/GridCell.h"
@@ -33,8 +32,7 @@ namespace Tovik {
 // particle's step id (fluid x capacity + slot), so the pair loops index one
 // array instead of choosing a fluid's array per endpoint, and copies the
 // results (densities, forces) back once. The pairs of the step live here,
-// one array per field, a fixed block of mMaxPairs per thread sized at
-// construction: each pass streams only what it reads, and nothing allocates
+// one array per field, a fixed block of mMaxPairs sized at construction: each pass streams only what it reads, and nothing allocates
 // per particle or per step. getPair() assembles one NeighborPair record for
 // readers that want the whole pair.
 //
@@ -42,8 +40,10 @@ namespace Tovik {
 // order, each cell's list in list order, and each particle pairs forward:
 // with the rest of its cell, the cell below, and the next column's three
 // cells (the order is set out in FluidsStep.cpp). The pair order matters: the
-// pair cap, the first contact of a particle, the splash draws and every sum
-// follow it.
+// first contact of a particle, the splash draws and every sum follow it. A
+// step with more pairs than the cap narrows the reach for every particle
+// alike rather than leave the last-laid particles unvisited (FluidsStep.cpp
+// says why).
 //
 // The pairs come in runs, one per particle that found any. No pair of a run
 // has that particle as its other end, so the passes over the pairs (densities,
@@ -52,8 +52,7 @@ namespace Tovik {
 // one vector instruction only where their results do not feed each other (the
 // search and geometry of four or eight pairs); no sum is ever regrouped, so
 // the step gives the same bits as pair-at-a-time loops on either vector width
-// (FluidsVectorWidth) and on any number of threads (FluidsWorkers);
-// FluidsReferenceTest holds it to that.
+// (FluidsVectorWidth); FluidsReferenceTest holds it to that.
 //
 // Every live particle is listed in exactly one cell of mParticleGrid once the
 // next step has kept the grid: a new particle, and every particle after a grid
@@ -61,9 +60,10 @@ namespace Tovik {
 // cell 0 instead would leave particles that really are in cell 0 unlisted,
 // invisible to pairs, contacts and objects.)
 //
-// Called from one thread; the step hands parts of its passes to its own
-// workers and waits for them. Not copyable: it owns particle sets, grids, the
-// workers and the registered collision behaviours.
+// One thread: the step's passes that could be shared (the search and the
+// pair forces) are under half of it, and a second thread measured no faster
+// (docs/performance.md). Not copyable: it owns particle sets, grids and the
+// registered collision behaviours.
 class Fluids {
 public:
     // The in-bounds cells of the 3 x 3 block around one cell, as cell indices
@@ -115,9 +115,6 @@ public:
     typedef std::vector<ParticleDescription> ParticleList;
 
     static constexpr unsigned kMaxPairs = 4800;
-    // Below this many particles the step stays on the calling thread: handing
-    // work over costs more than it saves.
-    static constexpr int kParallelParticles = 400;
     // Cell index of a particle that no cell lists yet.
     static constexpr int kNotListed = -1;
     static constexpr int kBubbleCapacity = 100;
@@ -125,10 +122,9 @@ public:
     // Bubble groups: 0 steam, 1 water, 2 black ooze, 3 cold ooze, 4 hot ooze.
     static constexpr int kNumBubbleGroups = 5;
 
-    // threads: how many threads share the step (0: FluidsWorkers::defaultCount());
     // maxPairs: the pair cap (more than the game's is for measuring larger
     // scenes).
-    Fluids(int capacity, const Quendal::AABB& bounds, int threads = 0, unsigned maxPairs = kMaxPairs);
+    Fluids(int capacity, const Quendal::AABB& bounds, unsigned maxPairs = kMaxPairs);
     ~Fluids();
     Fluids(const Fluids&) = delete;
     Fluids& operator=(const Fluids&) = delete;
@@ -174,9 +170,8 @@ public:
     int mCapacity;
 
     // The pairs of the current step, one array per field (see the class
-    // comment); endpoints as step ids, a the particle laid out first. Each
-    // part of the search has its block of mMaxPairs (and padding); the pair
-    // list is the parts' kept pairs in part order, mPairCount in all.
+    // comment); endpoints as step ids, a the particle laid out first; room
+    // for mMaxPairs and padding.
     std::unique_ptr<int[]> mPairA;
     std::unique_ptr<int[]> mPairB;
     std::unique_ptr<float[]> mPairDistance;
@@ -186,30 +181,18 @@ public:
     unsigned mPairCount;
     unsigned mMaxPairs;
 
-    // One part of the neighbour search: a contiguous range of the layout and
-    // its block of the pair arrays.
-    struct SearchPart {
-        unsigned base = 0;  // its block's first index in the pair arrays
-        int firstLaid = 0;  // the layout indices it searches
-        int endLaid = 0;
-        unsigned keptEnd = 0;      // one past its last pair in the pair list (an array index)
-        unsigned globalStart = 0;  // where its pairs start in the pair list
-        int firstColumnEnd = 0;    // one past its first column's layout indices
-        unsigned firstRun = 0;     // its runs in the pair list
-        unsigned endRun = 0;
-        int runs = 0;
-        std::vector<int> runLaid;        // per run: the layout index of its first end,
-        std::vector<unsigned> runStart;  // its first pair (array index)
-        std::vector<unsigned> runFound;  // and the pairs found, stored or not
-        std::vector<int> hits;           // the narrow search's candidates
-        // Its pairs whose other end is in the next part's first column, in
-        // pair order (array indices).
-        std::vector<unsigned> spill;
-        unsigned spilled = 0;
-    };
+    // The pair cap narrows the reach in steps of a sixty-fourth of each
+    // fluid's squared radius (see FluidsStep.cpp): mReachSteps is how many
+    // the last step's search reached out to (kReachSteps: all of it).
+    static constexpr int kReachSteps = 64;
+    int mReachSteps = kReachSteps;
 
-    // Threads sharing the step.
-    int threadCount() const { return mWorkers.count(); }
+    // What the steps met that the game should never see.
+    struct StepStats {
+        int nonFinite = 0;             // particles taken out by this step for a position or velocity not finite
+        long long nonFiniteTotal = 0;  // and by every step so far
+    };
+    StepStats mStats;
 
     std::vector<CollisionBehavior*> mCollisionBehaviors;  // owned, in registration order
     CollisionBehavior* mBehaviorTable[TK::NumFluidTypes * TK::NumFluidTypes];  // [a x 3 + b], not owned
@@ -308,6 +291,9 @@ private:
     void _updateFluidGrid();
     int _cellOf(const Quendal::Vector2& pos, int stepId);
     void _keepInCell(int fluid, int index, int cell);
+    static bool _isFinite(const Quendal::Vector2& pos, const Quendal::Vector2& vel);
+    // Removes a particle whose position or velocity is not finite, counted in mStats.
+    void _takeOutNonFinite(int fluid, int index);
     int _findCellsOfFour(int fluid);
     void _listParticle(int fluid, int index, int cell);
     void _unlistParticle(int fluid, int index);
@@ -320,10 +306,7 @@ private:
     void _clearLayout();
     void _scatterStep();
     void _calculate_densities();
-    int _splitLayout();
-    void _searchPairs(int parts);
-    void _joinParts(int parts, int laid);
-    void _balanceParts(int parts, int laid);
+    void _searchPairs();
     void _finishDensities();
     void _contactsAndSplashes();
     void _reportContact(CollisionBehavior* behavior, int stepA, int stepB);
@@ -377,20 +360,11 @@ private:
     std::vector<unsigned> mRunEnd;
     unsigned mRunCount = 0;
     int mCutLaid = -1;  // the last particle the search visited (layout index)
-    bool mPairsCut = false;  // the pair cap cut this step's search short
     static constexpr int kLanes = 8;  // pairs per widest vector; the pair arrays are padded by as many
     int mStepSlots[TK::NumFluidTypes];  // slots of each fluid the step's pairs can name
     std::vector<uint8_t> mReported;      // per step id: reported a contact this step
-    FluidsWorkers mWorkers;
-    std::vector<SearchPart> mParts;  // one per thread
-    int mActiveParts = 0;            // the parts of this step's search
+    std::vector<int> mHits;          // the narrow search's candidates
     int mConstraintPass = 0;         // spacing passes since the last step
-    // mBalancedKey[t] is the first cell of the column where part t of the
-    // next step starts (for mBalancedParts parts).
-    int mBalancedKey[FluidsWorkers::kMaxThreads] = {};
-    int mBalancedParts = 0;
-    int mLaidKeyFrom = 0;  // the cells the layout covers
-    int mLaidKeyTo = 0;
     std::vector<FluidCollisionRecord> mRecordsCopy;
 };
 

@@ -247,8 +247,6 @@ bool Fluids::_layOutCells() {
     }
     mCellStart[to] = total;
     mLaidCount = total;
-    mLaidKeyFrom = from;
-    mLaidKeyTo = to;
     const int room = mCapacity * TK::NumFluidTypes;
     if (total > room) {
         // Only a list changed behind the fluids' back can hold more handles
@@ -293,10 +291,6 @@ void Fluids::_clearLayout() {
 // The pairs of one particle are one run of the pair arrays; runs follow the
 // layout. Steam pairs only with steam and cold ooze, and two particles pair
 // when closer than the lower fluid's radius.
-//
-// On several threads the layout is cut into contiguous parts, each searched
-// into its own block of the pair arrays; the pair list is the parts' pairs in
-// part order, so it is the same list whatever the number of parts.
 
 namespace {
 
@@ -616,26 +610,11 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
 }
 #endif
 
-// Which of a run's terms a pass adds, by layout index: the first end's when
-// it is laid at addFrom or later, the other end's when it lies in [addFrom,
-// addTo); other ends from addTo on go to the spill list when there is one.
-// A part's search leaves out the terms of its own first column (the part
-// before it also adds to those, and comes first in pair order, so they wait
-// for the second pass) and lists the pairs that reach the next part's first
-// column for that part's second pass.
-struct TermRange {
-    int addFrom;
-    int addTo;
-    unsigned* spill;
-    unsigned spilled;
-};
-
 // Adds the weights of the count pairs from p on (all with first end e) to
-// both ends' densities, in pair order, as far as range lets.
-inline __attribute__((always_inline)) void addDensities(float* density, float* nearDensity, TermRange& range,
-                                                        const int* pairBLaid, const float* pairQ, int e, unsigned p,
-                                                        unsigned count) {
-    // A's own sums stay in registers: no pair of its run has A as its other end.
+// both ends' densities, in pair order. A's own sums stay in registers: no
+// pair of its run has A as its other end, and no later run names A at all.
+inline __attribute__((always_inline)) void addDensities(float* density, float* nearDensity, const int* pairBLaid,
+                                                        const float* pairQ, int e, unsigned p, unsigned count) {
     float selfDensity = density[e];
     float selfNearDensity = nearDensity[e];
     for (unsigned k = p; k < p + count; ++k) {
@@ -645,101 +624,183 @@ inline __attribute__((always_inline)) void addDensities(float* density, float* n
         const int other = pairBLaid[k];
         selfDensity += q2;
         selfNearDensity += q3;
-        if (other >= range.addTo) {
-            if (range.spill != nullptr) range.spill[range.spilled++] = k;
-        } else if (other >= range.addFrom) {
-            density[other] += q2;
-            nearDensity[other] += q3;
-        }
+        density[other] += q2;
+        nearDensity[other] += q3;
     }
-    if (e >= range.addFrom) {
-        density[e] = selfDensity;
-        nearDensity[e] = selfNearDensity;
-    }
+    density[e] = selfDensity;
+    nearDensity[e] = selfNearDensity;
 }
 
-// Where a part's search writes besides the pair arrays: its densities.
-struct DensitySink {
+// What the search writes besides the pair arrays: the runs and the
+// densities, by layout index.
+struct SearchRecord {
+    const int* laidId;
     float* density;
     float* nearDensity;
-    TermRange range;
+    int* runSelf;
+    int* runLaid;
+    unsigned* runStart;
+    unsigned* runEnd;
+    unsigned runs;
+    unsigned stored;
+    int cutLaid;  // the particle whose pairs met the cap, or -1
 };
 
 // Takes the run of the particle laid at e, whose search found count pairs
-// and stored the first room of them from p on: records it and adds its
-// densities. False once the part has passed the cap: nothing later in it can
-// be in the pair list.
-inline __attribute__((always_inline)) bool takeRun(Fluids::SearchPart& part, const PairSink& sink,
-                                                   DensitySink& densities, int e, unsigned p, unsigned room,
-                                                   int count, unsigned& stored, int& runs) {
-    const unsigned kept = std::min(static_cast<unsigned>(count), room);
-    addDensities(densities.density, densities.nearDensity, densities.range, sink.pairBLaid, sink.pairQ, e, p, kept);
-    part.runLaid[runs] = e;
-    part.runStart[runs] = p;
-    part.runFound[runs] = static_cast<unsigned>(count);
-    ++runs;
-    stored += kept;
-    return static_cast<unsigned>(count) <= room;
+// and stored the first room of them from the record's end on. False once the
+// cap is passed: the search ends there.
+inline __attribute__((always_inline)) bool takeRun(SearchRecord& r, const PairSink& sink, int e, unsigned count,
+                                                   unsigned room) {
+    const unsigned kept = std::min(count, room);
+    const unsigned p = r.stored;
+    addDensities(r.density, r.nearDensity, sink.pairBLaid, sink.pairQ, e, p, kept);
+    if (kept > 0) {
+        r.runSelf[r.runs] = r.laidId[e];
+        r.runLaid[r.runs] = e;
+        r.runStart[r.runs] = p;
+        r.runEnd[r.runs] = p + kept;
+        ++r.runs;
+    }
+    r.stored += kept;
+    if (count <= room) return true;
+    r.cutLaid = e;
+    return false;
 }
 
-// The search of one part with a given per-particle search: the pairs into the
-// part's block of the pair arrays and their densities, up to the cap.
-// Search(e, p, room) returns the pairs found for the particle laid at e,
-// having stored the first room of them from p on.
+// The search over the whole layout with a given per-particle search, up to
+// the cap. Search(e, p, room) returns the pairs found for the particle laid
+// at e, having stored the first room of them from p on.
 template <typename Search>
-inline __attribute__((always_inline)) void searchPartWith(Search search, const PairSink& sink,
-                                                          Fluids::SearchPart& part, DensitySink& densities,
-                                                          unsigned cap) {
-    unsigned stored = 0;
-    int runs = 0;
-    for (int e = part.firstLaid; e < part.endLaid; ++e) {
-        const unsigned p = part.base + stored;
-        const unsigned room = cap - stored;
-        const int count = search(e, p, room);
-        if (count != 0 && !takeRun(part, sink, densities, e, p, room, count, stored, runs)) break;
+inline __attribute__((always_inline)) void searchLayoutWith(Search search, const PairSink& sink, SearchRecord& r,
+                                                            int laid, unsigned cap) {
+    for (int e = 0; e < laid; ++e) {
+        const unsigned room = cap - r.stored;
+        const int count = search(e, r.stored, room);
+        if (count != 0 && !takeRun(r, sink, e, static_cast<unsigned>(count), room)) break;
     }
-    part.runs = runs;
 }
 
 #if defined(TOVIK_FLUIDS_WIDE)
 template <bool kUniformReach>
-TOVIK_WIDE_FUNCTION void searchPartWide(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part,
-                                        DensitySink& densities, unsigned cap) {
-    // searchPartWith's loop, written out: a function for AVX2 cannot be
+TOVIK_WIDE_FUNCTION void searchLayoutWide(const PairScan& scan, const PairSink& sink, SearchRecord& r, int laid,
+                                          unsigned cap) {
+    // searchLayoutWith's loop, written out: a function for AVX2 cannot be
     // inlined through one that is not.
-    unsigned stored = 0;
-    int runs = 0;
-    for (int e = part.firstLaid; e < part.endLaid; ++e) {
-        const unsigned p = part.base + stored;
-        const unsigned room = cap - stored;
-        const int count = searchPairsWide<kUniformReach>(scan, sink, e, p, room);
-        if (count != 0 && !takeRun(part, sink, densities, e, p, room, count, stored, runs)) break;
+    for (int e = 0; e < laid; ++e) {
+        const unsigned room = cap - r.stored;
+        const int count = searchPairsWide<kUniformReach>(scan, sink, e, r.stored, room);
+        if (count != 0 && !takeRun(r, sink, e, static_cast<unsigned>(count), room)) break;
     }
-    part.runs = runs;
 }
 #endif
 
 template <bool kUniformReach>
-void searchPart(const PairScan& scan, const PairSink& sink, Fluids::SearchPart& part, bool wide,
-                DensitySink& densities, unsigned cap) {
+void searchLayout(const PairScan& scan, const PairSink& sink, SearchRecord& r, bool wide, int laid, unsigned cap) {
 #if defined(TOVIK_FLUIDS_WIDE)
     // The wide search stores the pairs as it finds them (up to the room
     // left); the narrow one lists the candidates first.
     if (wide) {
-        searchPartWide<kUniformReach>(scan, sink, part, densities, cap);
+        searchLayoutWide<kUniformReach>(scan, sink, r, laid, cap);
         return;
     }
 #else
     (void)wide;
 #endif
-    searchPartWith(
+    searchLayoutWith(
         [&](int e, unsigned p, unsigned room) {
             const int count = findCandidates<kUniformReach>(scan, sink.hits, e);
             storeGeometry(scan, sink, e, static_cast<int>(std::min(static_cast<unsigned>(count), room)), p);
             return count;
         },
-        sink, part, densities, cap);
+        sink, r, laid, cap);
 }
+
+// A pair's reach narrowed to steps of reachSteps sixty-fourths of its
+// squared radius; every comparison with a narrowed reach goes through here,
+// so that counting and searching agree to the last bit.
+inline float narrowedReach(float reach, int steps) {
+    return reach * (static_cast<float>(steps) / static_cast<float>(Fluids::kReachSteps));
+}
+
+// Counts every pair in reach by the sixty-fourth of its squared radius it
+// lies in: bins[j] counts the pairs with narrowedReach(reach, j) <= d2 <
+// narrowedReach(reach, j + 1).
+template <bool kUniformReach>
+void countByReach(const PairScan& s, int* hits, int laid, unsigned* bins) {
+    const int steps = Fluids::kReachSteps;
+    for (int e = 0; e < laid; ++e) {
+        const int count = findCandidates<kUniformReach>(s, hits, e);
+        const int self = s.laidId[e];
+        const float ax = s.laidX[e], ay = s.laidY[e];
+        for (int k = 0; k < count; ++k) {
+            const int c = hits[k];
+            const float dx = s.laidX[c] - ax, dy = s.laidY[c] - ay;
+            const float d2 = dx * dx + dy * dy;
+            const float reach = kUniformReach ? s.reach : (s.laidId[c] < self ? s.laidReach[c] : s.laidReach[e]);
+            int bin = std::min(static_cast<int>(d2 * (static_cast<float>(steps) / reach)), steps - 1);
+            while (bin + 1 < steps && !(d2 < narrowedReach(reach, bin + 1))) ++bin;
+            while (bin > 0 && d2 < narrowedReach(reach, bin)) --bin;
+            ++bins[bin];
+        }
+    }
+}
+
+#if defined(TOVIK_FLUIDS_WIDE)
+// countByReach eight candidates at a time, with the same bins: the first
+// guess of a bin is at most one off the comparisons that define it, and is
+// moved up, then down, as the scalar count moves it.
+template <bool kUniformReach>
+TOVIK_WIDE_FUNCTION void countByReachWide(const PairScan& s, int laid, unsigned* bins) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 steps = _mm256_set1_ps(static_cast<float>(Fluids::kReachSteps));
+    const __m256 perStep = _mm256_set1_ps(1.0f / static_cast<float>(Fluids::kReachSteps));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i last = _mm256_set1_epi32(Fluids::kReachSteps - 1);
+    const __m256i zero = _mm256_setzero_si256();
+    alignas(32) int binOf[8];
+    for (int e = 0; e < laid; ++e) {
+        const int self = s.laidId[e];
+        const ForwardRuns runs = forwardRuns(s, e, self);
+        const __m256 ax = _mm256_set1_ps(s.laidX[e]), ay = _mm256_set1_ps(s.laidY[e]);
+        const __m256 vReach = _mm256_set1_ps(kUniformReach ? s.reach : s.laidReach[e]);
+        const __m256i vSelf = _mm256_set1_epi32(self);
+        const __m256i vRule = _mm256_set1_epi32(steamRuleMask(s.laidFlags[e]));
+        for (int r = 0; r < 2; ++r) {
+            const int end = runs.end[r];
+            for (int c = runs.begin[r]; c < end; c += 8) {
+                const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(s.laidX + c), ax);
+                const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(s.laidY + c), ay);
+                const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+                __m256 reach = vReach;
+                if (!kUniformReach) {
+                    const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidId + c));
+                    reach = _mm256_blendv_ps(vReach, _mm256_loadu_ps(s.laidReach + c),
+                                             _mm256_castsi256_ps(_mm256_cmpgt_epi32(vSelf, id)));
+                }
+                const __m256i inReach = _mm256_castps_si256(_mm256_cmp_ps(d2, reach, _CMP_LT_OQ));
+                const __m256i flags = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidFlags + c));
+                const __m256i allowed = _mm256_cmpeq_epi32(_mm256_and_si256(flags, vRule), zero);
+                const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - c), lanes);
+                const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, allowed), inRun);
+                unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+                if (mask == 0) continue;
+                __m256i bin = _mm256_cvttps_epi32(_mm256_mul_ps(d2, _mm256_div_ps(steps, reach)));
+                bin = _mm256_max_epi32(_mm256_min_epi32(bin, last), zero);
+                // narrowedReach(reach, bin + 1), exactly: j / 64 is exact.
+                const __m256 up =
+                    _mm256_mul_ps(reach, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(bin, one)), perStep));
+                const __m256i notBelowUp = _mm256_castps_si256(_mm256_cmp_ps(d2, up, _CMP_NLT_UQ));
+                bin = _mm256_sub_epi32(bin, _mm256_and_si256(notBelowUp, _mm256_cmpgt_epi32(last, bin)));
+                const __m256 down = _mm256_mul_ps(reach, _mm256_mul_ps(_mm256_cvtepi32_ps(bin), perStep));
+                const __m256i belowDown = _mm256_castps_si256(_mm256_cmp_ps(d2, down, _CMP_LT_OQ));
+                bin = _mm256_add_epi32(bin, _mm256_and_si256(belowDown, _mm256_cmpgt_epi32(bin, zero)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(binOf), bin);
+                for (; mask != 0; mask &= mask - 1) ++bins[binOf[__builtin_ctz(mask)]];
+            }
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -748,223 +809,127 @@ void Fluids::_calculate_densities() {
     _gatherStep();
     mPairCount = 0;
     mRunCount = 0;
-    mActiveParts = 0;
     mCutLaid = -1;
     // Without a layout (lists changed behind the fluids' back) no particle
     // is visited.
     if (_layOutCells()) {
-        _searchPairs(_splitLayout());
+        _searchPairs();
         _finishDensities();
         _contactsAndSplashes();
     }
     _clearLayout();
 }
 
-int Fluids::_splitLayout() {
-    // Parts start at columns: a pair's other end lies in its first end's
-    // column or the next, so only a part's first column also takes terms
-    // from the part before it. Where the parts start does not change the
-    // pair list, only how evenly the threads share it: the columns where the
-    // last step's pairs split evenly, or else equal numbers of particles.
-    const int laid = mLaidCount;
-    const int rows = mGrid->mRows;
-    const int wanted = laid >= kParallelParticles ? mWorkers.count() : 1;
-    int parts = 0;
-    for (int t = 0; t < wanted; ++t) {
-        int first = 0;
-        if (t > 0) {
-            int key;
-            if (mBalancedParts == wanted) {
-                key = std::clamp(mBalancedKey[t], mLaidKeyFrom, mLaidKeyTo);
-            } else {
-                const int e = static_cast<int>(static_cast<long long>(laid) * t / wanted);
-                key = mStepColumn[mLaidId[e]] * rows;
-            }
-            first = mCellStart[key];
-            if (first <= mParts[parts - 1].firstLaid || first >= laid) continue;
-        }
-        SearchPart& part = mParts[parts++];
-        part.firstLaid = first;
-        part.firstColumnEnd = first;
-        if (t > 0) {
-            const int column = mStepColumn[mLaidId[first]];
-            part.firstColumnEnd = mCellStart[std::min((column + 1) * rows, mLaidKeyTo)];
-        }
-    }
-    for (int t = 0; t < parts; ++t) mParts[t].endLaid = t + 1 < parts ? mParts[t + 1].firstLaid : laid;
-    return parts;
-}
-
-void Fluids::_searchPairs(int parts) {
+// The pair cap. Cutting the search short where the pairs fill the array
+// leaves every pair among the particles laid out after that point unfound:
+// in layout order that is a solid band of the fluid's last columns, inside
+// which nothing holds particles apart (no pressure, no spacing) or up (no
+// gravity). The spacing passes and the pressure along the band's edge push
+// its particles one way only, into the band, and they pile up there, on one
+// another and against the walls; once the cut moves and the pile is
+// searched, its near densities give pushes of thousands of units, the
+// faster fluid finds more pairs, the cut comes earlier and the band grows.
+// So a step with more pairs than the cap narrows the reach instead: it
+// counts the pairs by how far apart their ends are and keeps, for every
+// particle alike, those closer than the widest narrowed reach whose pairs
+// fit (the weakest pairs go: a pair at the edge of the radius weighs
+// nothing, and one at 0.7 of it q^2 = 0.09). Every particle is then visited,
+// with gravity, its nearest pairs and its spacing. Only when even a
+// sixty-fourth of the reach holds more pairs than the cap (particles piled
+// on one point) does the search still stop at the cap.
+void Fluids::_searchPairs() {
     const int laid = mLaidCount;
     // The fluids share one radius unless tuned apart.
     const float reach = mFluids[0].mHSquared;
     bool uniform = true;
     for (const Fluid& fluid : mFluids) uniform = uniform && fluid.mHSquared == reach;
-    const PairScan scan = {mLaidX.data(),   mLaidY.data(),      mLaidId.data(),  mLaidFlags.data(),
-                           mLaidReach.data(), mCellStart.data(), mStepColumn.data(), mStepRow.data(),
-                           mGrid->mRows,    mGrid->mColumns,    mH,              reach};
+    PairScan scan = {mLaidX.data(),     mLaidY.data(),     mLaidId.data(),     mLaidFlags.data(),
+                     mLaidReach.data(), mCellStart.data(), mStepColumn.data(), mStepRow.data(),
+                     mGrid->mRows,      mGrid->mColumns,   mH,                 reach};
 #if defined(TOVIK_FLUIDS_WIDE)
     const bool wide = FluidsVectorWidth::wide();
 #else
     const bool wide = false;
 #endif
-    mActiveParts = parts;
-    // The pool runs every thread; parts past the layout's (fewer columns
-    // than threads) have nothing to do.
-    auto search = [&](int t) {
-        if (t >= parts) return;
-        SearchPart& part = mParts[t];
-        std::fill(mLaidDensity.begin() + part.firstLaid, mLaidDensity.begin() + part.endLaid, 0.0f);
-        std::fill(mLaidNearDensity.begin() + part.firstLaid, mLaidNearDensity.begin() + part.endLaid, 0.0f);
-        const PairSink sink = {mPairA.get(), mPairB.get(), mPairBLaid.get(), mPairDistance.get(), mPairQ.get(),
-                               mPairDirection.get(), part.hits.data()};
-        const int addTo = t + 1 < parts ? part.endLaid : laid;
-        DensitySink densities = {mLaidDensity.data(), mLaidNearDensity.data(),
-                                 TermRange{part.firstColumnEnd, addTo, part.spill.data(), 0}};
+    const PairSink sink = {mPairA.get(), mPairB.get(), mPairBLaid.get(), mPairDistance.get(), mPairQ.get(),
+                           mPairDirection.get(), mHits.data()};
+    auto search = [&](int steps) {
+        if (steps < kReachSteps) {
+            scan.reach = narrowedReach(reach, steps);
+            for (int e = 0; e < laid; ++e) mLaidReach[e] = narrowedReach(mLaidReach[e], steps);
+        }
+        std::fill(mLaidDensity.begin(), mLaidDensity.begin() + laid, 0.0f);
+        std::fill(mLaidNearDensity.begin(), mLaidNearDensity.begin() + laid, 0.0f);
+        SearchRecord r = {mLaidId.data(), mLaidDensity.data(), mLaidNearDensity.data(), mRunSelf.data(),
+                          mRunLaid.data(), mRunStart.data(), mRunEnd.data(), 0, 0, -1};
         if (uniform)
-            searchPart<true>(scan, sink, part, wide, densities, mMaxPairs);
+            searchLayout<true>(scan, sink, r, wide, laid, mMaxPairs);
         else
-            searchPart<false>(scan, sink, part, wide, densities, mMaxPairs);
-        part.spilled = densities.range.spilled;
+            searchLayout<false>(scan, sink, r, wide, laid, mMaxPairs);
+        mRunCount = r.runs;
+        mPairCount = r.stored;
+        mCutLaid = r.cutLaid < 0 ? laid - 1 : r.cutLaid;
+        return r.cutLaid >= 0;
     };
-    if (parts == 1)
-        search(0);
-    else
-        mWorkers.run(search);
-    _joinParts(parts, laid);
-}
-
-void Fluids::_joinParts(int parts, int laid) {
-    // The pair list: the parts' pairs in part order, up to the cap. The
-    // particle whose pairs meet the cap is the last one visited.
-    const unsigned cap = mMaxPairs;
-    unsigned total = 0;
-    unsigned runs = 0;
-    mCutLaid = laid - 1;
-    mPairsCut = false;
-    for (int t = 0; t < parts; ++t) {
-        SearchPart& part = mParts[t];
-        part.globalStart = total;
-        part.keptEnd = part.base;
-        part.firstRun = runs;
-        for (int k = 0; k < part.runs && !mPairsCut; ++k) {
-            const unsigned start = part.runStart[k];
-            const unsigned before = total + (start - part.base);
-            unsigned length = part.runFound[k];
-            if (length > cap - before) {
-                mPairsCut = true;
-                length = cap - before;
-                mCutLaid = part.runLaid[k];
-            }
-            if (length > 0) {
-                mRunLaid[runs] = part.runLaid[k];
-                mRunSelf[runs] = mLaidId[part.runLaid[k]];
-                mRunStart[runs] = start;
-                mRunEnd[runs] = start + length;
-                ++runs;
-            }
-            part.keptEnd = start + length;
-        }
-        part.endRun = runs;
-        total += part.keptEnd - part.base;
+    // The widest narrowed reach whose pairs fit, else the narrowest.
+    auto fitting = [&]() {
+        unsigned bins[kReachSteps] = {};
+#if defined(TOVIK_FLUIDS_WIDE)
+        if (wide) {
+            if (uniform)
+                countByReachWide<true>(scan, laid, bins);
+            else
+                countByReachWide<false>(scan, laid, bins);
+        } else
+#endif
+        if (uniform)
+            countByReach<true>(scan, mHits.data(), laid, bins);
+        else
+            countByReach<false>(scan, mHits.data(), laid, bins);
+        unsigned fit = 0;
+        int steps = 0;
+        while (steps < kReachSteps && fit + bins[steps] <= mMaxPairs) fit += bins[steps++];
+        return std::max(steps, 1);
+    };
+    // A fluid over the cap stays over it from step to step: after a step
+    // that narrowed, count before searching.
+    if (mReachSteps < kReachSteps) {
+        mReachSteps = fitting();
+        search(mReachSteps);
+        return;
     }
-    mRunCount = runs;
-    mPairCount = total;
-    if (parts > 1) _balanceParts(parts, laid);
-}
-
-void Fluids::_balanceParts(int parts, int laid) {
-    // The next step's parts start at the columns where this step's pairs
-    // split evenly.
-    const unsigned total = mPairCount;
-    unsigned seen = 0;
-    unsigned run = 0;
-    for (int t = 1; t < parts; ++t) {
-        const unsigned target = static_cast<unsigned>(static_cast<unsigned long long>(total) * t / parts);
-        while (run < mRunCount && seen + (mRunEnd[run] - mRunStart[run]) <= target) {
-            seen += mRunEnd[run] - mRunStart[run];
-            ++run;
-        }
-        const int e = run < mRunCount ? mRunLaid[run] : laid - 1;
-        mBalancedKey[t] = mStepColumn[mLaidId[e]] * mGrid->mRows;
+    if (search(kReachSteps)) {
+        mReachSteps = fitting();
+        if (mReachSteps < kReachSteps) search(mReachSteps);
     }
-    mBalancedParts = parts;
 }
 
 void Fluids::_finishDensities() {
-    const int parts = mActiveParts;
-    const float* pairQ = mPairQ.get();
-    const int* pairBLaid = mPairBLaid.get();
-    float* density = mLaidDensity.data();
-    float* nearDensity = mLaidNearDensity.data();
-    // A part's first column also takes the (listed) terms of the part
-    // before it; they come first in pair order.
-    auto addSpill = [&](const SearchPart& before) {
-        for (unsigned k = 0; k < before.spilled; ++k) {
-            const unsigned p = before.spill[k];
-            if (p >= before.keptEnd) break;
-            const float q = pairQ[p];
-            const float q2 = q * q;
-            density[pairBLaid[p]] += q2;
-            nearDensity[pairBLaid[p]] += q2 * q;
-        }
-    };
-    // Where the cap cut the list inside a part, the sums from that part on
-    // hold pairs past the cap: they are summed again from the kept pairs, in
-    // order. (Only a crowd past the cap gets here.)
-    int summed = parts;  // the parts whose first columns still want their second pass
-    if (mPairsCut && parts > 1) {
-        int cut = 0;
-        while (cut + 1 < parts && mParts[cut + 1].firstLaid <= mCutLaid) ++cut;
-        const SearchPart& part = mParts[cut];
-        std::fill(density + part.firstLaid, density + mLaidCount, 0.0f);
-        std::fill(nearDensity + part.firstLaid, nearDensity + mLaidCount, 0.0f);
-        if (cut > 0) addSpill(mParts[cut - 1]);
-        TermRange rest = {part.firstLaid, mLaidCount, nullptr, 0};
-        for (unsigned run = part.firstRun; run < part.endRun; ++run)
-            addDensities(density, nearDensity, rest, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
-                         mRunEnd[run] - mRunStart[run]);
-        summed = cut;
-    }
+    // Every particle the search visited (up to the one whose pairs met the
+    // cap) gets gravity; the force pass starts from there.
     const float gravityX = mGravityDirection.X * mGravity.X;
     const float gravityY = mGravityDirection.Y * mGravity.Y;
     const float scale[TK::NumFluidTypes] = {mFluids[0].mGravityScale, mFluids[1].mGravityScale,
                                             mFluids[2].mGravityScale};
-    auto finish = [&](int t) {
-        const SearchPart& part = mParts[t];
-        if (t > 0 && t < summed) {
-            // The part's first column: the terms of the part before it, then
-            // its own, in pair order.
-            addSpill(mParts[t - 1]);
-            TermRange firstColumn = {part.firstLaid, part.firstColumnEnd, nullptr, 0};
-            for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run)
-                addDensities(density, nearDensity, firstColumn, pairBLaid, pairQ, mRunLaid[run], mRunStart[run],
-                             mRunEnd[run] - mRunStart[run]);
+    const int* laidId = mLaidId.data();
+    const float* mass = mStepMass.data();
+    const Vector2* force = mStepForce.data();
+    const float* density = mLaidDensity.data();
+    const float* nearDensity = mLaidNearDensity.data();
+    Vector2* laidForce = mLaidForce.data();
+    const int capacity = mCapacity;
+    for (int e = 0; e < mLaidCount; ++e) {
+        const int self = laidId[e];
+        Vector2 f = force[self];
+        if (e <= mCutLaid) {
+            const int fluid = (self >= capacity) + (self >= 2 * capacity);
+            f.X -= gravityX * mass[self] * scale[fluid];
+            f.Y -= gravityY * mass[self] * scale[fluid];
         }
-        // Every particle the search visited (up to the one whose pairs met
-        // the cap) gets gravity; the force passes start from there.
-        const int* laidId = mLaidId.data();
-        const float* mass = mStepMass.data();
-        const Vector2* force = mStepForce.data();
-        Vector2* laidForce = mLaidForce.data();
-        const int capacity = mCapacity;
-        for (int e = part.firstLaid; e < part.endLaid; ++e) {
-            const int self = laidId[e];
-            Vector2 f = force[self];
-            if (e <= mCutLaid) {
-                const int fluid = (self >= capacity) + (self >= 2 * capacity);
-                f.X -= gravityX * mass[self] * scale[fluid];
-                f.Y -= gravityY * mass[self] * scale[fluid];
-            }
-            laidForce[e] = f;
-            mStepDensity[self] = density[e];
-            mStepNearDensity[self] = nearDensity[e];
-        }
-    };
-    // One thread for all parts: the per-slot writes of the parts would
-    // share cache lines, and a second thread gains nothing here.
-    for (int t = 0; t < parts; ++t) finish(t);
+        laidForce[e] = f;
+        mStepDensity[self] = density[e];
+        mStepNearDensity[self] = nearDensity[e];
+    }
 }
 
 void Fluids::_contactsAndSplashes() {
@@ -1121,14 +1086,10 @@ void Fluids::_calculate_pair_forces(float dt) {
     }
     const int* pairBLaid = mPairBLaid.get();
     Vector2* force = mLaidForce.data();
-    const int parts = mActiveParts;
     // Pair by pair, each adding to both ends, by layout index. A run's first
     // end keeps its force in registers (no pair of the run has it as its
-    // other end). As with the densities, a part after the first leaves its
-    // first column's terms, and the terms for the next part's first column,
-    // to a second pass.
-    // The terms of one run, as far as range lets (see TermRange).
-    auto addRun = [&](unsigned run, const TermRange& range) {
+    // other end).
+    for (unsigned run = 0; run < mRunCount; ++run) {
         const int e = mRunLaid[run];
         const int self = mRunSelf[run];
         Pair2 forceA = load2(force + e);
@@ -1136,41 +1097,11 @@ void Fluids::_calculate_pair_forces(float dt) {
             const PairTerms terms = pairTerms(in, p, self, in.pairB[p]);
             forceA = add2(forceA, terms.first);
             const int other = pairBLaid[p];
-            if (other >= range.addFrom && other < range.addTo)
-                store2(force + other, add2(load2(force + other), terms.other));
+            store2(force + other, add2(load2(force + other), terms.other));
         }
-        if (e >= range.addFrom) store2(force + e, forceA);
-    };
-    auto scatter = [&](int t) {
-        if (t >= parts) return;
-        const SearchPart& part = mParts[t];
-        const TermRange range = {part.firstColumnEnd, t + 1 < parts ? part.endLaid : mLaidCount, nullptr, 0};
-        for (unsigned run = part.firstRun; run < part.endRun; ++run) addRun(run, range);
-    };
-    auto finish = [&](int t) {
-        const SearchPart& part = mParts[t];
-        const SearchPart& before = mParts[t - 1];
-        for (unsigned k = 0; k < before.spilled; ++k) {
-            const unsigned p = before.spill[k];
-            if (p >= before.keptEnd) break;
-            const int other = pairBLaid[p];
-            store2(force + other, add2(load2(force + other), pairTerms(in, p, in.pairA[p], in.pairB[p]).other));
-        }
-        const TermRange firstColumn = {part.firstLaid, part.firstColumnEnd, nullptr, 0};
-        for (unsigned run = part.firstRun; run < part.endRun && mRunLaid[run] < part.firstColumnEnd; ++run)
-            addRun(run, firstColumn);
-    };
-    if (parts == 1) {
-        scatter(0);
-    } else if (parts > 1) {
-        mWorkers.run(scatter);
-        // The parts' first columns on this thread: a few columns' work.
-        for (int t = 1; t < parts; ++t) finish(t);
+        store2(force + e, forceA);
     }
-    // Back by slot on one thread: the slots of the parts' particles share
-    // cache lines, which threads writing them would pass to and fro.
-    for (int t = 0; t < parts; ++t)
-        for (int e = mParts[t].firstLaid; e < mParts[t].endLaid; ++e) mStepForce[mLaidId[e]] = force[e];
+    for (int e = 0; e < mLaidCount; ++e) mStepForce[mLaidId[e]] = force[e];
 }
 
 // ---------------------------------------------------------------------------

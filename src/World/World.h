@@ -552,6 +552,9 @@ public:
     void _fluidCollisionCallback_WaterVsBlackOoze(void* records);
     void _fluidCollisionCallback_BlackOozeVsBlackOoze(void* records);
     bool _particleLeftLevel(int fluid, int index);
+    // A particle whose motion this step ran into terrain on its way is set on
+    // the terrain's outline where it first met it; true when it was.
+    bool _stopAtTerrainOnPath(int fluid, int index, const Quendal::Vector2& from, const Quendal::Vector2& to);
     void _collideParticleWithTerrain(int fluid, int index, const GridCell& cell);
     void _particleInAlgae(int fluid, int index, const GridCell& cell);
     // Null when the particle was set back onto its trail instead.

@@ -16,7 +16,9 @@
 #include "World/IndexGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace Tovik {
 
@@ -60,14 +62,28 @@ void World::_resolveParticleCollisions() {
     const MaterialInfo* cells = mMaterialGrid->mData;
     const int columns = mMaterialGrid->mWidth;
     const Quendal::AABB bounds = mBounds;
+    const float cellWidth = mGrid->mCellWidthAbs;
+    const float cellHeight = mGrid->mCellHeightAbs;
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
         if (set.mCount <= 0) continue;
         // The highest index is read again every time: removals lower it.
         for (int i = 0; i <= set.mHighestIndex; ++i) {
             if (!set.mAlive[size_t(i)]) continue;
-            const Vector2 p = set.mPos[size_t(i)];
-            if (p.X > bounds.Max.X || p.X < bounds.Min.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y) {
+            Vector2 p = set.mPos[size_t(i)];
+            bool outside = p.X > bounds.Max.X || p.X < bounds.Min.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y;
+            // A motion of more than a cell can pass terrain without ending in
+            // it, and one that ends outside the level may have left through
+            // terrain: those follow their path through the cells. (Up to a
+            // cell, a motion ends in a cell next to its start, and the rules
+            // below meet any terrain there.)
+            const Vector2 from = set.mOldPos[size_t(i)];
+            if ((outside || !(std::fabs(p.X - from.X) <= cellWidth && std::fabs(p.Y - from.Y) <= cellHeight)) &&
+                _stopAtTerrainOnPath(f, i, from, p)) {
+                p = set.mPos[size_t(i)];
+                outside = p.X > bounds.Max.X || p.X < bounds.Min.X || p.Y < bounds.Min.Y || p.Y > bounds.Max.Y;
+            }
+            if (outside) {
                 _particleLeftLevel(f, i);
                 continue;
             }
@@ -77,6 +93,93 @@ void World::_resolveParticleCollisions() {
                 _collideParticleWithTerrain(f, i, c);
         }
     }
+}
+
+// The path is walked cell by cell (in cell units, where the cells are unit
+// squares) over the part of it inside the level. It stops at the first edge
+// cell whose segment it crosses from the open side to the solid one, or else
+// at the first solid cell it enters from outside terrain. At an edge the
+// particle is set on the segment and collides with it as at the end of any
+// step (so it bounces off with its motion damped); at a solid cell with no
+// segment crossed on the way it stops dead just before the cell. A path
+// that never meets terrain inside the level is left alone, so only a
+// particle that leaves through open space is lost.
+bool World::_stopAtTerrainOnPath(int f, int i, const Vector2& from, const Vector2& to) {
+    const Grid& g = *mGrid;
+    const float x0 = (from.X - g.mOrigin.X) / g.mCellWidth, y0 = (from.Y - g.mOrigin.Y) / g.mCellHeight;
+    const float dx = (to.X - g.mOrigin.X) / g.mCellWidth - x0, dy = (to.Y - g.mOrigin.Y) / g.mCellHeight - y0;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+    // The part of the path inside the grid: t from t0 to t1.
+    float t0 = 0.0f, t1 = 1.0f;
+    const auto clip = [&](float start, float delta, float size) {
+        if (delta == 0.0f) return start >= 0.0f && start <= size;
+        float a = (0.0f - start) / delta, b = (size - start) / delta;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    if (!clip(x0, dx, float(g.mColumns)) || !clip(y0, dy, float(g.mRows))) return false;
+
+    const float infinity = std::numeric_limits<float>::infinity();
+    int cx = std::clamp(int(std::floor(x0 + dx * t0)), 0, g.mColumns - 1);
+    int cy = std::clamp(int(std::floor(y0 + dy * t0)), 0, g.mRows - 1);
+    const int stepX = dx > 0.0f ? 1 : -1, stepY = dy > 0.0f ? 1 : -1;
+    const float deltaX = dx != 0.0f ? 1.0f / std::fabs(dx) : infinity;
+    const float deltaY = dy != 0.0f ? 1.0f / std::fabs(dy) : infinity;
+    float nextX = dx != 0.0f ? (float(cx + (dx > 0.0f ? 1 : 0)) - x0) / dx : infinity;
+    float nextY = dy != 0.0f ? (float(cy + (dy > 0.0f ? 1 : 0)) - y0) / dy : infinity;
+    const Vector2 motion = to - from;
+    const auto at = [&](float t) { return from + motion * t; };
+    FluidParticleSet& set = *mFluids->mFluids[size_t(f)].mParticles;
+    float enter = t0;
+    bool inSolid = false;
+    // Each step moves one cell along the path: at most a row and a column's
+    // worth of cells.
+    for (int visited = 0; visited <= g.mColumns + g.mRows; ++visited) {
+        const float exit = std::min(std::min(nextX, nextY), t1);
+        const MaterialInfo& m = mMaterialGrid->mData[cx + cy * mMaterialGrid->mWidth];
+        if (m.mCollisionStatus == CS_SOLID) {
+            if (!inSolid && visited > 0) {
+                // Back off a thousandth of a cell, so it lies in the cell before.
+                const float length = std::sqrt(dx * dx + dy * dy);
+                const Vector2 stop = at(std::max(t0, enter - 0.001f / length));
+                set.mPos[size_t(i)] = stop;
+                set.mOldPos[size_t(i)] = stop;
+                return true;
+            }
+            inSolid = true;
+        } else {
+            inSolid = false;
+        }
+        if (m.mCollisionStatus == CS_EDGE) {
+            const Vector2 a = m.mSegmentStart;
+            Vector2 u = m.mSegmentEnd - a;
+            const float length = u.length();
+            if (length > 1e-8f) u = u / length;
+            const Vector2 n(-u.Y, u.X);
+            const float sideIn = (at(enter) - a).dot(n), sideOut = (at(exit) - a).dot(n);
+            if (sideIn >= 0.0f && sideOut < 0.0f) {
+                const Vector2 onSegment = at(enter + (exit - enter) * (sideIn / (sideIn - sideOut)));
+                set.mPos[size_t(i)] = onSegment;
+                set.mOldPos[size_t(i)] = onSegment - motion;
+                _collideWithSegment(f, i, m);
+                return true;
+            }
+        }
+        if (exit >= t1) return false;
+        if (nextX < nextY) {
+            cx += stepX;
+            enter = nextX;
+            nextX += deltaX;
+        } else {
+            cy += stepY;
+            enter = nextY;
+            nextY += deltaY;
+        }
+        if (cx < 0 || cy < 0 || cx >= g.mColumns || cy >= g.mRows) return false;
+    }
+    return false;
 }
 
 // Removes a particle that left the level rectangle, with a splash; true when

@@ -1,10 +1,10 @@
 // The fluid step against a plain, pair-at-a-time rendering of the same rules:
 // the solver's loops are laid out for speed (step arrays, runs of pairs,
-// several pairs per instruction, passes shared by threads), and every one of
+// several pairs per instruction), and every one of
 // their results must still come out bit for bit as the plain loops give them,
 // since the pair order, the order of every sum and the pair cap are part of
 // the behaviour. Each test runs on the 256-bit paths (where the processor has
-// them) and on the 128-bit ones, on one thread and on three.
+// them) and on the 128-bit ones.
 
 #include "World/FastMath.h"
 #include "World/Fluids.h"
@@ -22,7 +22,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 using namespace Tovik;
@@ -123,6 +122,7 @@ public:
     std::vector<Particle> mParticles[TK::NumFluidTypes];
     std::vector<Pair> mPairs;
     int mHighest[TK::NumFluidTypes];
+    int mReachSteps = Fluids::kReachSteps;
 
 private:
     bool live(int f) const { return mFluids.mFluids[f].mParticles->mCount > 0; }
@@ -132,8 +132,33 @@ private:
             if (!live(f)) continue;
             for (int j = 0; j <= mHighest[f]; ++j) mParticles[f][j].density = mParticles[f][j].nearDensity = 0.0f;
         }
-        // Cells column by column, each column top to bottom; each cell's
-        // particles in list order.
+        // Every pair in reach: if they are more than the cap, the reach
+        // narrows to the widest sixty-fourth of each pair's squared radius
+        // whose pairs fit, at least one.
+        mReachSteps = Fluids::kReachSteps;
+        mNarrowing = false;
+        mInReach.clear();
+        forEachParticle([&](const ParticleDescription& d, int column, int row, size_t k) {
+            return visit(d, column, row, k, true);
+        });
+        if (mInReach.size() > mFluids.mMaxPairs) {
+            for (mReachSteps = Fluids::kReachSteps - 1; mReachSteps > 1; --mReachSteps) {
+                const float part = static_cast<float>(mReachSteps) / static_cast<float>(Fluids::kReachSteps);
+                unsigned fit = 0;
+                for (const InReach& pair : mInReach) fit += pair.d2 < pair.reach * part;
+                if (fit <= mFluids.mMaxPairs) break;
+            }
+        }
+        mNarrowing = mReachSteps < Fluids::kReachSteps;
+        forEachParticle([&](const ParticleDescription& d, int column, int row, size_t k) {
+            return visit(d, column, row, k, false);
+        });
+    }
+
+    // Cells column by column, each column top to bottom; each cell's
+    // particles in list order, until visit says stop.
+    template <typename Visit>
+    void forEachParticle(Visit visit) {
         const Grid& grid = *mFluids.mGrid;
         for (int column = 0; column < grid.mColumns; ++column) {
             for (int row = 0; row < grid.mRows; ++row) {
@@ -151,12 +176,14 @@ private:
     // Gravity and the pairs of particle d, the k-th of cell (column, row):
     // with the particles after it in its cell, then the cell below, then the
     // next column's three cells top to bottom. false when the pair array
-    // filled up.
-    bool visit(const ParticleDescription& d, int column, int row, size_t k) {
+    // filled up. Counting only counts the pairs in (narrowed) reach.
+    bool visit(const ParticleDescription& d, int column, int row, size_t k, bool counting) {
         Particle& pa = at(d);
         const Fluid& fa = mFluids.mFluids[d.fluid];
-        pa.force.X -= mFluids.mGravityDirection.X * mFluids.mGravity.X * pa.mass * fa.mGravityScale;
-        pa.force.Y -= mFluids.mGravityDirection.Y * mFluids.mGravity.Y * pa.mass * fa.mGravityScale;
+        if (!counting) {
+            pa.force.X -= mFluids.mGravityDirection.X * mFluids.mGravity.X * pa.mass * fa.mGravityScale;
+            pa.force.Y -= mFluids.mGravityDirection.Y * mFluids.mGravity.Y * pa.mass * fa.mGravityScale;
+        }
         std::vector<ParticleDescription> candidates;
         const Fluids::ParticleList& own = cell(column, row);
         candidates.insert(candidates.end(), own.begin() + static_cast<long>(k) + 1, own.end());
@@ -179,7 +206,14 @@ private:
             if (low.fluid == TK::FT_Steam && high.fluid == TK::FT_BlackOoze && !(at(high).temperature < 0.0f)) continue;
             const Vector2 dv = pb.pos - pa.pos;
             const float d2 = dv.X * dv.X + dv.Y * dv.Y;
-            if (!(d2 < mFluids.mFluids[low.fluid].mHSquared)) continue;
+            float reach = mFluids.mFluids[low.fluid].mHSquared;
+            if (mNarrowing)
+                reach *= static_cast<float>(mReachSteps) / static_cast<float>(Fluids::kReachSteps);
+            if (!(d2 < reach)) continue;
+            if (counting) {
+                mInReach.push_back(InReach{d2, reach});
+                continue;
+            }
             const float r = fastSqrt(d2);
             const Vector2 n = (r > 1e-8f) ? dv * (1.0f / r) : dv;
             if (mPairs.size() > mFluids.mMaxPairs - 1) return false;
@@ -258,13 +292,19 @@ private:
 
     Fluids& mFluids;
     float mDamping[TK::NumFluidTypes];
+    bool mNarrowing = false;
+    // Every pair in full reach: its squared distance and its reach.
+    struct InReach {
+        float d2, reach;
+    };
+    std::vector<InReach> mInReach;
 };
 
-// The parameters: whether the step may take its 256-bit paths, and the threads.
-class FluidsReferenceTest : public ::testing::TestWithParam<std::tuple<bool, int>> {
+// The parameter: whether the step may take its 256-bit paths.
+class FluidsReferenceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        const bool wide = std::get<0>(GetParam());
+        const bool wide = GetParam();
         if (wide && !FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path here";
         FluidsVectorWidth::allowWide(wide);
         Quendal::ValueTweaker::mTweakables.clear();
@@ -329,6 +369,7 @@ protected:
     }
 
     void comparePairs(PlainStep& plain, int step) {
+        ASSERT_EQ(plain.mReachSteps, mFluids->mReachSteps) << "step " << step;
         ASSERT_EQ(plain.mPairs.size(), mFluids->mPairCount) << "step " << step;
         for (unsigned i = 0; i < mFluids->mPairCount; ++i) {
             const Fluids::NeighborPair pair = mFluids->getPair(i);
@@ -366,8 +407,6 @@ protected:
         }
     }
 
-    static int threads() { return std::get<1>(GetParam()); }
-
     AABB mBox;
     std::unique_ptr<Fluids> mFluids;
 };
@@ -378,7 +417,7 @@ TEST_P(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
     mBox = AABB(Vector2(0, 0), Vector2(30, 20));
     // A capacity that is no multiple of four, with the water filling it to
     // its last slots, which the loops over four slots leave to a tail.
-    mFluids.reset(new Fluids(183, mBox, threads()));
+    mFluids.reset(new Fluids(183, mBox));
     scatter(TK::FT_Water, 182, Vector2(1, 1), Vector2(14, 12), 2.0f);
     scatter(TK::FT_BlackOoze, 150, Vector2(10, 2), Vector2(28, 10), 2.0f);
     scatter(TK::FT_Steam, 120, Vector2(5, 8), Vector2(25, 19), 3.0f);
@@ -393,25 +432,35 @@ TEST_P(FluidsReferenceTest, MixedFluidsStepBitForBitAsThePlainLoops) {
     stepAndCompare(6);
 }
 
-// A pile with far more pairs than the array holds: the pass ends at the cap
-// in the same place, and the particles not visited get no gravity.
-TEST_P(FluidsReferenceTest, CrowdedPileHitsThePairCapWhereThePlainLoopsDo) {
+// A pile with far more pairs than the array holds: every step narrows the
+// reach to what fits, as the plain loops do.
+TEST_P(FluidsReferenceTest, CrowdedPileNarrowsItsReachToThePairCapAsThePlainLoopsDo) {
     mBox = AABB(Vector2(0, 0), Vector2(20, 20));
-    mFluids.reset(new Fluids(300, mBox, threads()));
+    mFluids.reset(new Fluids(300, mBox));
     scatter(TK::FT_Steam, 100, Vector2(6, 6), Vector2(10, 10), 0.5f);
     scatter(TK::FT_Water, 300, Vector2(5, 5), Vector2(11, 11), 0.5f);
     scatter(TK::FT_BlackOoze, 200, Vector2(6, 6), Vector2(12, 12), 0.5f);
-    // Enough steps for the parts to be split by the last step's pairs, and
-    // for fewer parts than threads.
     stepAndCompare(12);
+    EXPECT_LT(mFluids->mReachSteps, Fluids::kReachSteps);
+    EXPECT_GT(mFluids->mPairCount, Fluids::kMaxPairs / 2);
+}
+
+// Particles piled on one point, with more pairs than the cap even in the
+// narrowest reach: the search ends at the cap, where the plain loops end it,
+// and the particles it did not reach get no gravity.
+TEST_P(FluidsReferenceTest, PointPileStillStopsAtThePairCapAsThePlainLoopsDo) {
+    mBox = AABB(Vector2(0, 0), Vector2(20, 20));
+    mFluids.reset(new Fluids(200, mBox));
+    scatter(TK::FT_Water, 200, Vector2(10, 10), Vector2(10.05f, 10.05f), 0.01f);
+    scatter(TK::FT_BlackOoze, 120, Vector2(10, 10), Vector2(10.05f, 10.05f), 0.01f);
+    stepAndCompare(2);
+    EXPECT_EQ(1, mFluids->mReachSteps);
     EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorWidthsAndThreads, FluidsReferenceTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3, 4)),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
-                             return std::string(std::get<0>(info.param) ? "Wide" : "Narrow") + "On" +
-                                    std::to_string(std::get<1>(info.param)) + "Threads";
+INSTANTIATE_TEST_SUITE_P(VectorWidths, FluidsReferenceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Wide" : "Narrow");
                          });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -235,21 +236,57 @@ TEST_F(FluidsStepTest, OozeConvertedFromWaterStartsItsTimerASecondBehind) {
     EXPECT_EQ(0, set(TK::FT_BlackOoze).mCount);
 }
 
-TEST_F(FluidsStepTest, PairCapEndsTheDensityPassAndLaterParticlesGetNoGravity) {
-    mFluids->mGravityDirection = Vector2(0, -1);
-    // 400 water particles packed at 0.5 spacing have far more than 4800 pairs.
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) add(TK::FT_Water, Vector2(5.0f + x * 0.5f, 5.0f + y * 0.5f));
-    ParticleDescription ooze = add(TK::FT_BlackOoze, Vector2(35, 35));
-    mFluids->update(kDt);
-    EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
-    EXPECT_EQ(Vector2(0, 0), set(TK::FT_BlackOoze).mVel[ooze.index]);
-    EXPECT_FLOAT_EQ(0.0f, set(TK::FT_Water).mDensity[399]);
+// More pairs in reach than the cap: the reach narrows, for every particle
+// alike, to the widest sixty-fourth of its squared radius whose pairs fit, so
+// every particle is still visited and gets gravity (a far ooze particle
+// falls). Only particles piled so close that even the narrowest reach holds
+// more pairs end the search at the cap, and those it did not reach get no
+// gravity.
+TEST_F(FluidsStepTest, PairCapNarrowsTheReachAndEndsTheSearchOnlyWhenTheNarrowestOverflows) {
+    struct Case {
+        const char* what;
+        float spacing;  // of a 20 x 20 square of water
+        bool fits;      // some narrowed reach holds no more pairs than the cap
+    };
+    const Case cases[] = {{"packed at 0.5", 0.5f, true}, {"piled on one point", 0.0001f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        mFluids->mGravityDirection = Vector2(0, -1);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) add(TK::FT_Water, Vector2(5.0f + x * c.spacing, 5.0f + y * c.spacing));
+        const ParticleDescription ooze = add(TK::FT_BlackOoze, Vector2(35, 35));
+        const std::vector<Vector2> searched(set(TK::FT_Water).mPos.begin(), set(TK::FT_Water).mPos.begin() + 400);
+        mFluids->update(kDt);
+        const FluidParticleSet& water = set(TK::FT_Water);
+        if (c.fits) {
+            EXPECT_LT(mFluids->mReachSteps, Fluids::kReachSteps);
+            EXPECT_LE(mFluids->mPairCount, Fluids::kMaxPairs);
+            // Every pair within the narrowed reach, and the next wider
+            // sixty-fourth would have held more than the cap.
+            const float reach = TK::H_DISTANCE_SQR * (float(mFluids->mReachSteps) / Fluids::kReachSteps);
+            const float wider = TK::H_DISTANCE_SQR * (float(mFluids->mReachSteps + 1) / Fluids::kReachSteps);
+            unsigned inWider = 0;
+            for (int i = 0; i < 400; ++i)
+                for (int j = i + 1; j < 400; ++j) inWider += (searched[i] - searched[j]).lengthSquared() < wider;
+            EXPECT_GT(inWider, Fluids::kMaxPairs);
+            for (unsigned p = 0; p < mFluids->mPairCount; ++p) {
+                const float d = mFluids->getPair(p).distance;
+                ASSERT_LT(d, std::sqrt(reach) * 1.1f) << "pair " << p;
+            }
+            EXPECT_GT(water.mDensity[399], 0.0f) << "the last laid particle is visited";
+            EXPECT_LT(set(TK::FT_BlackOoze).mVel[ooze.index].Y, 0.0f) << "every particle gets gravity";
+        } else {
+            EXPECT_EQ(1, mFluids->mReachSteps);
+            EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
+            EXPECT_EQ(Vector2(0, 0), set(TK::FT_BlackOoze).mVel[ooze.index]) << "the search ended before it";
+        }
+    }
 
     // Without the crowd the same ooze falls.
     SetUp();
     mFluids->mGravityDirection = Vector2(0, -1);
-    ooze = add(TK::FT_BlackOoze, Vector2(35, 35));
+    const ParticleDescription ooze = add(TK::FT_BlackOoze, Vector2(35, 35));
     mFluids->update(kDt);
     EXPECT_LT(set(TK::FT_BlackOoze).mVel[ooze.index].Y, 0.0f);
 }

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Tovik;
 using Quendal::AABB;
@@ -370,3 +374,61 @@ TEST_F(FluidsTest, ContactListScalesMotionForCountStepsThenDrops) {
 }
 
 }  // namespace
+
+// A particle whose position or velocity is not finite (whatever put it there)
+// leaves the step before the grid upkeep: clamped to a cell it would land in
+// the grid's last cell with every other such particle, and the search would
+// pair them all every step. One log line per step says how many went.
+TEST_F(FluidsTest, NonFiniteParticlesAreTakenOutWithOneLogLinePerStep) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    struct Bad {
+        const char* what;
+        int fluid;
+        Vector2 pos;
+        Vector2 vel;
+    };
+    const Bad bad[] = {
+        {"position x NaN", TK::FT_Water, Vector2(nan, 5), Vector2()},
+        {"position y infinite", TK::FT_Steam, Vector2(5, inf), Vector2()},
+        {"position x minus infinity", TK::FT_BlackOoze, Vector2(-inf, 5), Vector2()},
+        {"velocity y NaN", TK::FT_Water, Vector2(5, 5), Vector2(0, nan)},
+        {"velocity x infinite", TK::FT_BlackOoze, Vector2(6, 6), Vector2(inf, 0)},
+    };
+    // Good particles first, so that the upkeep's groups of four slots meet
+    // bad ones and so does its tail (water's slot 8 of 9).
+    std::unique_ptr<Fluids> f = makeFluids(9);
+    std::vector<ParticleDescription> good, taken;
+    for (int k = 0; k < 6; ++k)
+        for (int fl = 0; fl < TK::NumFluidTypes; ++fl)
+            good.push_back(ParticleDescription(fl, f->addParticle(fl, 1.0f, Vector2(1.0f + k, 9.0f - k), 0.0f)));
+    good.push_back(ParticleDescription(TK::FT_Water, f->addParticle(TK::FT_Water, 1.0f, Vector2(8, 8), 0.0f)));
+    for (const Bad& b : bad) {
+        const int index = f->addParticle(b.fluid, 1.0f, Vector2(5, 5), 0.0f);
+        ASSERT_GE(index, 0);
+        taken.push_back(ParticleDescription(b.fluid, index));
+    }
+    f->update(TK::PhysicsUpdateRate);  // every particle listed in a cell first
+    for (size_t k = 0; k < taken.size(); ++k) {
+        FluidParticleSet& set = *f->getParticlesForFluid(taken[k].fluid);
+        set.mPos[taken[k].index] = bad[k].pos;
+        set.mVel[taken[k].index] = bad[k].vel;
+    }
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    testing::internal::CaptureStderr();
+    f->update(TK::PhysicsUpdateRate);
+    f->update(TK::PhysicsUpdateRate);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    for (size_t k = 0; k < taken.size(); ++k) {
+        SCOPED_TRACE(bad[k].what);
+        EXPECT_FALSE(f->getParticlesForFluid(taken[k].fluid)->mAlive[taken[k].index]);
+        EXPECT_EQ(0, timesListed(*f, taken[k]));
+    }
+    for (const ParticleDescription& d : good) EXPECT_TRUE(f->getParticlesForFluid(d.fluid)->mAlive[d.index]);
+    expectGridConsistent(*f);
+    EXPECT_EQ(0, f->mStats.nonFinite) << "the second step found none";
+    EXPECT_EQ(static_cast<long long>(std::size(bad)), f->mStats.nonFiniteTotal);
+    const std::string line = "Fluids: 5 particles whose position or velocity is not finite taken out of the step\n";
+    EXPECT_NE(std::string::npos, log.find(line)) << log;
+    EXPECT_EQ(log.find("not finite"), log.rfind("not finite")) << "one line, for the step that found them: " << log;
+}

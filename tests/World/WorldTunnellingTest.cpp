@@ -6,6 +6,7 @@
 
 #include "Graphics/Particles/FluidParticleSet.h"
 #include "World/Fluids.h"
+#include "World/Grid.h"
 
 #include <cmath>
 #include <memory>
@@ -85,6 +86,68 @@ TEST_F(WorldGLTest, WaterInASealedPocketStaysThere) {
         }
     }
     EXPECT_EQ(water.mCount, 3);
+}
+
+// A rock floor two cells thick along the level's bottom and a rock wall two
+// cells thick along its right side. Single water particles are thrown at each
+// from several distances, at every speed from a fiftieth of a unit to eight
+// units a step (ten cells) in steps of a fiftieth, straight and slanting: a
+// particle whose step crosses the rock stops at its outline, whether the step
+// would have ended in the rock, beyond it in the level, or outside the level;
+// none is lost and none ends in the rock.
+TEST_F(WorldGLTest, ParticlesThrownAtAFloorOrWallAtTheLevelsEdgeStopAtIt) {
+    const int columns = 24, rowCount = 20;
+    std::vector<std::string> rows(rowCount, std::string(columns - 2, '0') + "22");
+    rows[rowCount - 2] = rows[rowCount - 1] = std::string(columns, '2');
+    std::unique_ptr<World> world = load(writeLevel(rows));
+    ASSERT_FALSE(world->mLevelLoadFailed);
+    const Grid& grid = *world->mGrid;
+    const float floorTop = grid.mOrigin.Y + float(rowCount - 2) * grid.mCellHeight;
+    const float wallLeft = grid.mOrigin.X + float(columns - 2) * grid.mCellWidth;
+    const float middleX = grid.mOrigin.X + float(columns / 2) * grid.mCellWidth;
+    const float middleY = grid.mOrigin.Y + float(rowCount / 2) * grid.mCellHeight;
+    const FluidParticleSet& water = *world->mFluids->getParticlesForFluid(TK::FT_Water);
+    const float mass = TK::FluidDescriptions[TK::FT_Water].mMass;
+
+    struct Target {
+        const char* what;
+        Vector2 towards;  // unit motion straight at the rock
+        Vector2 across;   // the slant added for the slanting throws
+    };
+    const Target targets[] = {{"floor", Vector2(0, -1), Vector2(0.5f, 0)}, {"wall", Vector2(1, 0), Vector2(0, 0.5f)}};
+    const float distances[] = {0.05f, 0.14f, 0.4f, 0.9f, 1.7f};
+    int throws = 0;
+    for (const Target& target : targets) {
+        for (float distance : distances) {
+            for (int slant = 0; slant < 2; ++slant) {
+                for (int k = 1; k <= 400; ++k) {
+                    const float speed = 0.02f * float(k);
+                    const Vector2 start = target.towards.Y != 0.0f ? Vector2(middleX, floorTop + distance)
+                                                                   : Vector2(wallLeft - distance, middleY);
+                    const Vector2 motion = (target.towards + target.across * float(slant)) * speed;
+                    const int index = world->mFluids->addParticle(TK::FT_Water, mass, start, start - motion, 0.0f);
+                    ASSERT_GE(index, 0);
+                    world->mWaterLost = false;
+                    step(*world);
+                    ++throws;
+                    const std::string trace = std::string(target.what) + " from " + std::to_string(distance) +
+                                              (slant ? ", slanting" : ", straight") + " at " +
+                                              std::to_string(speed) + " a step";
+                    ASSERT_TRUE(water.mAlive[size_t(index)]) << trace << ": lost";
+                    EXPECT_FALSE(world->mWaterLost) << trace;
+                    const Vector2 p = water.mPos[size_t(index)];
+                    ASSERT_TRUE(world->mBounds.contains(p)) << trace << ": outside at " << p.X << ", " << p.Y;
+                    const GridCell c = grid.getCellForPos(p);
+                    EXPECT_NE(cellInfo(*world, c).mCollisionStatus, World::CS_SOLID)
+                        << trace << ": in the rock at " << p.X << ", " << p.Y;
+                    EXPECT_TRUE(c.Y < rowCount - 1 && c.X < columns - 1)
+                        << trace << ": through to the rock's far cells at " << p.X << ", " << p.Y;
+                    world->mFluids->removeParticle(ParticleDescription(TK::FT_Water, index));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(throws, 2 * 5 * 2 * 400);
 }
 
 // ---------------------------------------------------------------------------

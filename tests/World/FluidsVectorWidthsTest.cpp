@@ -1,8 +1,8 @@
-// The fluid step on 1 to 4 threads: every count must give the same bits, step
-// after step, since a replay, a recorded proof of a level and two players'
-// machines all rely on one result. Three scenes, each large enough for the
-// step to hand its passes to the threads: three fluids mixed with contacts
-// reported, a pile far over the pair cap, and wide shallow pools.
+// The fluid step on its 256-bit and its 128-bit paths: both must give the
+// same bits, step after step, since a replay, a recorded proof of a level and
+// two players' machines all rely on one result. Three scenes: three fluids
+// mixed with contacts reported, a pile far over the pair cap, and wide
+// shallow pools.
 
 #include "World/Fluids.h"
 #include "World/FluidsVectorWidth.h"
@@ -72,12 +72,11 @@ float uniform(float lo, float hi) {
     return lo + (hi - lo) * static_cast<float>(std::rand() % 10000) / 1e4f;
 }
 
-// The hash of every particle after each step of the scene on `threads` threads.
-std::vector<uint64_t> run(const Scene& scene, int threads, int* parallelSteps) {
+// The hash of every particle after each step of the scene.
+std::vector<uint64_t> run(const Scene& scene) {
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(7);
-    Fluids fluids(scene.capacity, AABB(Vector2(0, 0), scene.box), threads);
-    EXPECT_EQ(threads, fluids.threadCount());
+    Fluids fluids(scene.capacity, AABB(Vector2(0, 0), scene.box));
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         for (int i = 0; i < scene.count[f]; ++i) {
             const Vector2 pos(uniform(scene.low[f].X, scene.high[f].X), uniform(scene.low[f].Y, scene.high[f].Y));
@@ -97,11 +96,7 @@ std::vector<uint64_t> run(const Scene& scene, int threads, int* parallelSteps) {
 
     std::vector<uint64_t> hashes;
     hashes.reserve(kSteps);
-    *parallelSteps = 0;
     for (int s = 0; s < kSteps; ++s) {
-        int live = 0;
-        for (const Fluid& fluid : fluids.mFluids) live += fluid.mParticles->mCount;
-        *parallelSteps += live >= Fluids::kParallelParticles;
         fluids.updatePerFrame(kDt);
         fluids.update(kDt);
         for (int pass = 0; pass < 2; ++pass) {
@@ -133,41 +128,28 @@ std::vector<uint64_t> run(const Scene& scene, int threads, int* parallelSteps) {
     return hashes;
 }
 
-class FluidsThreadsTest : public ::testing::Test {
+class FluidsVectorWidthsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL; }
+    void SetUp() override {
+        if (!FluidsVectorWidth::hasWideInstructions()) GTEST_SKIP() << "no 256-bit path on this processor";
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
+    }
     void TearDown() override {
         FluidsVectorWidth::allowWide(true);
         Quendal::Logger::mMinimalSeverityToLog = 0;
     }
 };
 
-// Against the 128-bit path on one thread: the 256-bit path (where the
-// processor has it) on 1 to 4 threads, and the 128-bit path on 2 and 3.
-TEST_F(FluidsThreadsTest, OneToFourThreadsOnEitherWidthGiveTheSameBitsEveryStep) {
-    struct Run {
-        bool wide;
-        int threads;
-    };
-    std::vector<Run> runs = {{false, 2}, {false, 3}};
-    if (FluidsVectorWidth::hasWideInstructions())
-        for (int threads = 1; threads <= 4; ++threads) runs.push_back({true, threads});
+TEST_F(FluidsVectorWidthsTest, BothWidthsGiveTheSameBitsEveryStep) {
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
-        int parallel = 0;
         FluidsVectorWidth::allowWide(false);
-        const std::vector<uint64_t> alone = run(scene, 1, &parallel);
-        // The scene must keep the threads busy for most of its steps.
-        EXPECT_GT(parallel, kSteps / 2);
-        for (const Run& r : runs) {
-            FluidsVectorWidth::allowWide(r.wide);
-            const std::vector<uint64_t> shared = run(scene, r.threads, &parallel);
-            ASSERT_EQ(alone.size(), shared.size());
-            const auto differ = std::mismatch(alone.begin(), alone.end(), shared.begin());
-            EXPECT_TRUE(differ.first == alone.end())
-                << (r.wide ? "256" : "128") << "-bit, " << r.threads << " threads: first different after step "
-                << (differ.first - alone.begin()) + 1;
-        }
+        const std::vector<uint64_t> narrow = run(scene);
+        FluidsVectorWidth::allowWide(true);
+        const std::vector<uint64_t> wide = run(scene);
+        ASSERT_EQ(narrow.size(), wide.size());
+        const auto differ = std::mismatch(narrow.begin(), narrow.end(), wide.begin());
+        EXPECT_TRUE(differ.first == narrow.end()) << "first different after step " << (differ.first - narrow.begin()) + 1;
     }
 }
 
