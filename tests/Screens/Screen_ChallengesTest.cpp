@@ -8,6 +8,7 @@
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
 #include "Graphics/Textures/Texture.h"
 #include "Screens/ScreenLoader.h"
 #include "Text/Language.h"
@@ -265,7 +266,14 @@ TEST_F(ChallengesTest, TheListScrollsFarEnoughToShowItsLastGroupAboveTheBackButt
 // A completed challenge's button wears the done look, whose tick takes the
 // button's right fifth: the caption stays left of it, whole.
 TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {
+    // The captions' font: the test fixtures' block font, measured as any other.
+    Quendal::FontManager* fonts = Quendal::FontManager::getInstancePtr();
+    const std::string savedPath = fonts->mTexturePath;
+    fonts->mTexturePath = std::string(TOVIK_TEST_FIXTURES) + "/Fonts/";
+    fonts->addFont("outlined", std::string(TOVIK_TEST_FIXTURES) + "/Fonts/blocks.fnt");
+    fonts->addFont("normal", std::string(TOVIK_TEST_FIXTURES) + "/Fonts/blocks.fnt");
     Screen_Challenges* s = list(rows(3, 3));
+    fonts->mTexturePath = savedPath;
     ASSERT_NE(s, nullptr);
     for (int id : {8600, 8601, 8602}) {
         auto* button = copy<Widget_PushButton>(s, id);

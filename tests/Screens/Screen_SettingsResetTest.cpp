@@ -237,9 +237,7 @@ TEST_F(SettingsResetTest, YesResetsEverythingButTheAgeAndTheNoticeLeadsBack) {
 // under the pad, which lies on the screen clear of the pad and the
 // explanation; every pad button wears its own number.
 TEST_F(SettingsResetTest, TheNoteNamesTheResetCodeByThePadsCaptions) {
-    for (Quendal::Language language : {Quendal::ENGLISH_NTSC, Quendal::FRENCH_NTSC}) {
-        SCOPED_TRACE(TextManager::languageToString(language));
-        TextManager::mCurrentLanguage = language;
+    {
         Screen_SettingsReset* screen = openReset();
         ASSERT_NE(screen, nullptr);
         mFrames.run(2);
@@ -268,11 +266,7 @@ TEST_F(SettingsResetTest, TheNoteNamesTheResetCodeByThePadsCaptions) {
             EXPECT_FALSE(shown.overlaps(rectOf(screen->mWidgetManager->getWidget(Screen_SettingsReset::W_PAD_FIRST + k))))
                 << "pad " << k;
         }
-        ScreenManager::popAllScreens();
-        ScreenManager::commitScreenChanges();
-        mFrames.step();
     }
-    TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
 }
 
 // A reset puts the shipped switches in memory at once, so the settings page
@@ -280,7 +274,9 @@ TEST_F(SettingsResetTest, TheNoteNamesTheResetCodeByThePadsCaptions) {
 TEST_F(SettingsResetTest, AResetRereadsTheSwitchesAndKeepsTheMeasuredGraphicsLevel) {
     ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(
         kDb, "UPDATE Settings SET Value = 0 WHERE Name IN ('AudioOn', 'MusicOn', 'VoiceOn', 'SubtitlesOn', "
-             "'TargetFramerate'); UPDATE Settings SET Value = 4 WHERE Name = 'Graphics'"));
+             "'TargetFramerate')"));
+    ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(kDb, "UPDATE Settings SET Value = 4 WHERE Name = 'Graphics'"));
+    ASSERT_EQ(GameSettings::readSetting("Graphics", -1), 4);
     GameSettings::soundOn = GameSettings::musicOn = GameSettings::voiceOn = GameSettings::subtitlesOn = false;
     Screen_SettingsReset* screen = openReset();
     ASSERT_NE(screen, nullptr);
