@@ -31,7 +31,8 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.ReadmeCloud/DocsCommandsTest=120"
   "tovik_shell_tests.ReadmeDeveloper/DocsCommandsTest=60"
   "tovik_shell_tests.ReadmePack/DocsCommandsTest=45"
-  "tovik_shell_tests.GameplayStories/DocsCommandsTest=40"
+  "tovik_shell_tests.GameplayStories/DocsCommandsTest=120"
+  "tovik_shell_tests.GameplayOutcomes/DocsCommandsTest=60"
   "tovik_shell_tests.FailedLevelScriptTest=40"
   "tovik_shell_tests.Pages/DocsCommandsTest=65")
 

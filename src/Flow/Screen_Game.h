@@ -308,7 +308,7 @@ public:
     // "ID") and returns, once, to the stack the level was started from: the
     // editor, the recorded menus, or level select.
     void _leaveFailedLevel();
-    static const int kLoadFailedNoticeId = 23;
+    static constexpr int kLoadFailedNoticeId = 23;
     void _retryMusic();
     bool _levelWon() const;
     void _followBalloon(float dt);

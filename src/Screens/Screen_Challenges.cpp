@@ -342,6 +342,11 @@ void Screen_Challenges::_placeEntry(int g, int j, const Row& row, const Placemen
     if (auto* look = dynamic_cast<Widget_Label*>(_template(kCompletedLook + j))) {
         button->mNormalTexture = look->mBGTexture;
         button->_applyTile();
+        // The done look carries its tick in its right fifth: the caption
+        // moves left by half of that, so that it is centred on the rest.
+        const float shift = -0.1f * button->getSize().X;
+        button->mTextOffset.X += shift;
+        button->mTextHilightOffset.X += shift;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/StringHelper.h"
+#include "support/PngFiles.h"
 #include "support/TestDatabase.h"
 #include "support/WidgetRects.h"
 #include "MenuScreenTestSupport.h"
@@ -263,9 +264,31 @@ TEST_F(ChallengesTest, TheListScrollsFarEnoughToShowItsLastGroupAboveTheBackButt
     }
 }
 
-// A completed challenge's button wears the done look, whose tick takes the
-// button's right fifth: the caption stays left of it, whole.
+// Where the done look's tick begins, as a fraction of the picture's width:
+// its leftmost white texel in the shipped picture. 1 when it has none.
+float tickStart() {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (!TestSupport::readPngRgba(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Textures/chal_button_done.png", width,
+                                  height, rgba)) {
+        return -1.0f;
+    }
+    int first = width;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            if (p[3] > 128 && p[0] > 240 && p[1] > 240 && p[2] > 240) first = std::min(first, x);
+        }
+    }
+    return float(first) / float(width);
+}
+
+// A completed challenge's button wears the done look, with its tick at the
+// right: the caption, centred on the button, stays left of the tick, whole.
 TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {
+    const float tick = tickStart();
+    ASSERT_GT(tick, 0.5f) << "the tick lies in the right half of the done look";
+    ASSERT_LT(tick, 1.0f);
     // The captions' font: the test fixtures' block font, measured as any other.
     Quendal::FontManager* fonts = Quendal::FontManager::getInstancePtr();
     const std::string savedPath = fonts->mTexturePath;
@@ -284,8 +307,8 @@ TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {
         const TestSupport::ScreenRect shape = TestSupport::rectOf(button);
         const float width = button->mFont->measureString(button->mCaption, 1.0f).X * button->mTextScale;
         const float centre = 0.5f * (shape.minX + shape.maxX) + button->mTextOffset.X;
-        const float tickStart = shape.minX + 0.8f * (shape.maxX - shape.minX);
-        EXPECT_LE(centre + 0.5f * width, tickStart) << id << " \"" << button->mCaption << "\" in " << shape;
+        const float tickX = shape.minX + tick * (shape.maxX - shape.minX);
+        EXPECT_LE(centre + 0.5f * width, tickX) << id << " \"" << button->mCaption << "\" in " << shape;
         EXPECT_GE(centre - 0.5f * width, shape.minX) << id;
     }
 }

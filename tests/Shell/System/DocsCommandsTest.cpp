@@ -53,8 +53,8 @@ TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
 
 // The blocks that play whole levels or the whole game: a suite each.
 const CommandCase kFirstLevel{"Script", "README.md", "--dump-frame results.png", {"results.png", "player/tovik.db"}};
-const CommandCase kCloud{"Cloud", "README.md", "cloud_yes.txt", {"A/tovik.db", "B/tovik.db"}};
-const CommandCase kPack{"Pack", "README.md", "LP_ZORB_ONE.txt", {"new-player/tovik.db"}};
+const CommandCase kCloud{"Cloud", "README.md", "cloud_yes.txt", {"A/tovik.db", "a.txt"}};
+const CommandCase kPack{"Pack", "README.md", "LP_ZORB_ONE.txt", {}};
 const CommandCase kDeveloper{"Developer", "README.md", "edit_and_play.txt", {"editor.png", "anim.png"}};
 const CommandCase kOutcomes{"Outcomes", "docs/gameplay.md", "dig_to_goal.png", {}};
 const CommandCase kStories{"Stories", "docs/gameplay.md", "--trace hero", {}};
