@@ -30,6 +30,12 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.StoryPackScriptTest=35"
   "tovik_shell_tests.DeveloperToolScriptsTest=75"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
+  "tovik_shell_tests.ReadmeCloud/DocsCommandsTest=90"
+  "tovik_shell_tests.ReadmeDeveloper/DocsCommandsTest=60"
+  "tovik_shell_tests.ReadmePack/DocsCommandsTest=75"
+  "tovik_shell_tests.GameplayStories/DocsCommandsTest=120"
+  "tovik_shell_tests.GameplayOutcomes/DocsCommandsTest=60"
+  "tovik_shell_tests.FailedLevelScriptTest=40"
   "tovik_shell_tests.Pages/DocsCommandsTest=65")
 
 function(tovik_add_test_suites target)

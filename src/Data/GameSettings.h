@@ -47,6 +47,8 @@ public:
     // Value) row, the row added when it is missing; both bound.
     static void writeOrAddPlayerValue(const char* name, int value);
     static void writeOrAddSetting(const char* name, int value);
+    // A Settings row's value, or fallback without the row.
+    static int readSetting(const char* name, int fallback);
 
     // Level catalogue (GameSettingsLevels.cpp), asked of database 1000 afresh
     // on every call. Level files are virtual paths without extension, as the
@@ -138,6 +140,11 @@ public:
     // the registered fonts already have its face. Defined with the
     // notification layer it refreshes (src/Flow/GameSettingsFonts.cpp).
     static void reloadGameFonts();
+    // soundOn, musicOn, voiceOn and subtitlesOn, and the three volumes, from
+    // their Settings rows (on without a row), as the title menu reads them;
+    // after the database was replaced under a running game
+    // (src/Flow/GameSettingsSwitches.cpp).
+    static void reloadStoredSwitches();
     static void loadEvilMinionAtlases();
     // The file-exists answer of loadEvilMinionAtlases.
     static void loadEvilMinionAtlasesAtlasExistsCallback(void* data);

@@ -27,11 +27,6 @@ const std::string& eventValue() { return TK::PlayerDataColumns[3]; }
 
 // The row names are constants of this file and stay in the SQL text; the
 // values written are bound.
-int readSetting(const char* name, int fallback) {
-    DatabaseIterator row(MAIN_DATABASE_ID, settingValue(), "Settings", settingName() + " = '" + name + "'");
-    return row.next() ? row.getIntAtIndex(0) : fallback;
-}
-
 void writeSetting(const char* name, int value) {
     DatabaseManager::updateEntry(MAIN_DATABASE_ID, "Settings", settingValue() + " = ?",
                                  settingName() + " = '" + name + "'", DatabaseValues{DatabaseValue(value)});
@@ -73,6 +68,12 @@ void GameSettings::writeOrAddSetting(const char* name, int value) {
     }
     DatabaseManager::insertEntry(MAIN_DATABASE_ID, "Settings", settingName() + ", " + settingValue(), "?, ?",
                                  DatabaseValues{DatabaseValue(std::string(name)), DatabaseValue(value)});
+}
+
+int GameSettings::readSetting(const char* name, int fallback) {
+    DatabaseIterator row(MAIN_DATABASE_ID, settingValue(), "Settings", settingName() + " = ?",
+                         DatabaseValues{DatabaseValue(std::string(name))});
+    return row.next() ? row.getIntAtIndex(0) : fallback;
 }
 
 void GameSettings::loadSettings() {}

@@ -28,6 +28,7 @@ std::map<std::string, PlayerDataSerializer::AchievementInfo> PlayerDataSerialize
 std::map<std::string, PlayerDataSerializer::CollectibleInfo> PlayerDataSerializer::mCollectibleInfo;
 std::map<unsigned, PlayerDataSerializer::ChallengeInfo> PlayerDataSerializer::mChallengeInfo;
 std::map<std::string, PlayerDataSerializer::CollectibleInfo> PlayerDataSerializer::mEvilObjectInfo;
+bool PlayerDataSerializer::mRemoteUnreadable[PlayerDataSerializer::RECORD_KIND_COUNT] = {};
 
 namespace {
 
@@ -42,6 +43,9 @@ enum { EO_BASE_NAME = 1, EO_UNLOCKED = 4, EO_VIEWED = 5 };
 enum { CH_ID = 0, CH_COMPLETED = 2 };
 
 const int kMaxStars = 3;
+// The fields of a level record this version writes: stars, unlocked, times
+// finished, best score, collectible.
+const size_t kLevelFields = 5;
 const int kMaxProgress = 255;
 const long long kMaxCount = 0x7FFFFFFF;  // what intToStr writes without a sign
 // progress x 100 / 255 in single precision; times 2.55 it gives the progress back.
@@ -49,13 +53,25 @@ const float kPercentPerProgress = 0.3921569f;
 
 typedef std::pair<std::string, std::string> Record;
 
+// Whether the text being merged has been read whole so far; cleared by
+// every record left out. One text is merged at a time, on the main thread.
+bool gTextReadable = true;
+
 // The records of one cloud text: every one with exactly one ":". A final ";"
-// adds no empty record.
+// adds no empty record. A text whose last record has no ";" was cut short,
+// and a record of another shape is not this version's: both are left out and
+// mark the text unreadable.
 std::vector<Record> readRecords(const std::string& text) {
     std::vector<Record> records;
+    gTextReadable = text.empty() || text.back() == ';';
     for (const std::string& record : StringHelper::split(text, ';')) {
+        if (record.empty()) continue;
         const std::vector<std::string> parts = StringHelper::split(record, ':');
-        if (parts.size() == 2) records.push_back(Record(parts[0], parts[1]));
+        if (parts.size() == 2) {
+            records.push_back(Record(parts[0], parts[1]));
+        } else {
+            gTextReadable = false;
+        }
     }
     return records;
 }
@@ -67,6 +83,7 @@ long long readNumber(const std::string& text) { return std::strtoll(text.c_str()
 bool inRange(long long value, long long low, long long high) { return value >= low && value <= high; }
 
 void refuse(const char* kind, const Record& record, const char* why) {
+    gTextReadable = false;
     Logger::printf(kTag, Logger::SEV_ERROR, "PlayerDataSerializer: %s record '%s' refused: %s\n", kind,
                    record.first.c_str(), why);
 }
@@ -172,6 +189,10 @@ std::string serializeFlags(const std::map<std::string, PlayerDataSerializer::Col
 bool readLevelRecord(const Record& record, PlayerDataSerializer::LevelInfo& level) {
     const std::vector<std::string> parts = StringHelper::split(record.second, ',');
     if (parts.size() < 4) return true;  // all zeros
+    if (parts.size() > kLevelFields) {
+        refuse("level", record, "more fields than this version writes");
+        return false;
+    }
     const long long stars = readNumber(parts[0]);
     const long long timesFinished = readNumber(parts[2]);
     const long long bestScore = readNumber(parts[3]);
@@ -179,7 +200,7 @@ bool readLevelRecord(const Record& record, PlayerDataSerializer::LevelInfo& leve
         refuse("level", record, "stars outside 0..3");
         return false;
     }
-    if (!inRange(timesFinished, 0, kMaxCount) || !inRange(bestScore, 0, kMaxCount)) {
+    if (!inRange(timesFinished, 0, PlayerDataSerializer::MAX_TIMES_FINISHED) || !inRange(bestScore, 0, kMaxCount)) {
         refuse("level", record, "negative or oversized count or score");
         return false;
     }
@@ -192,6 +213,24 @@ bool readLevelRecord(const Record& record, PlayerDataSerializer::LevelInfo& leve
 }
 
 bool isMeaningfulText(const std::string& text) { return !text.empty() && text != "0"; }
+
+// A level's collectible text holds the name of one of the three tables'
+// items, as a won level writes it; anything else from the cloud stays in the
+// copy (another version may know it) but never reaches the row.
+bool isKnownCollectible(const std::string& name) {
+    const FlagTable tables[] = {collectibleTable(), evilObjectTable()};
+    for (const FlagTable& names : tables) {
+        DatabaseIterator row(MAIN_DATABASE_ID, names.key, names.table, names.key + " = ?",
+                             DatabaseValues{DatabaseValue(name)});
+        if (row.next()) return true;
+    }
+    DatabaseIterator agents(MAIN_DATABASE_ID, TK::CollectibleInfoColumns[CI_BASE_NAME], "AgentsCollectibleInfo",
+                            TK::CollectibleInfoColumns[CI_BASE_NAME] + " = ?", DatabaseValues{DatabaseValue(name)});
+    if (agents.next()) return true;
+    Logger::printf(kTag, Logger::SEV_ERROR, "PlayerDataSerializer: collectible '%s' is no item of this game; not stored\n",
+                   name.c_str());
+    return false;
+}
 
 // A record of one flag into the copy: inserted, or the flag OR-ed. True when
 // the copy changed.
@@ -239,12 +278,22 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
                                            const std::string& achievementText, const std::string& collectibleText,
                                            const std::string& challengeText, const std::string& evilObjectText) {
     bool changed = deserializeAndMergeLevelPackInfo(levelPackText);
+    mRemoteUnreadable[RK_LEVEL_PACKS] = !gTextReadable;
     changed |= deserializeAndMergeLevelInfo(levelText);
+    mRemoteUnreadable[RK_LEVELS] = !gTextReadable;
     changed |= deserializeAndMergeAchievementInfo(achievementText);
+    mRemoteUnreadable[RK_ACHIEVEMENTS] = !gTextReadable;
     changed |= deserializeAndMergeCollectibleInfo(collectibleText);
+    mRemoteUnreadable[RK_COLLECTIBLES] = !gTextReadable;
     changed |= deserializeAndMergeChallengeInfo(challengeText);
+    mRemoteUnreadable[RK_CHALLENGES] = !gTextReadable;
     changed |= deserializeAndMergeEvilObjectInfo(evilObjectText);
+    mRemoteUnreadable[RK_EVIL_OBJECTS] = !gTextReadable;
     return changed;
+}
+
+bool PlayerDataSerializer::isRemoteReadable(RecordKind kind) {
+    return kind < 0 || kind >= RECORD_KIND_COUNT || !mRemoteUnreadable[kind];
 }
 
 void PlayerDataSerializer::resetAll() {
@@ -254,6 +303,7 @@ void PlayerDataSerializer::resetAll() {
     mCollectibleInfo.clear();
     mChallengeInfo.clear();
     mEvilObjectInfo.clear();
+    for (bool& unreadable : mRemoteUnreadable) unreadable = false;
 }
 
 // Local merges.
@@ -428,7 +478,8 @@ void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, const L
     if (row.getLongAtIndex(2) < info.timesFinished)
         changes.add(c[LI_TIMES_FINISHED], DatabaseValue((long long)info.timesFinished));
     if (row.getLongAtIndex(3) < info.bestScore) changes.add(c[LI_BEST_SCORE], DatabaseValue((long long)info.bestScore));
-    if (info.collectibleFound != row.getStringAtIndex(4) && isMeaningfulText(info.collectibleFound))
+    if (info.collectibleFound != row.getStringAtIndex(4) && isMeaningfulText(info.collectibleFound) &&
+        isKnownCollectible(info.collectibleFound))
         changes.add(c[LI_COLLECTIBLE], DatabaseValue(info.collectibleFound));
     changes.apply("LevelInfo", c[LI_NAME], DatabaseValue(key));
 }

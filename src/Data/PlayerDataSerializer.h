@@ -21,9 +21,26 @@ namespace Tovik {
 // numbers no game could have stored (stars outside 0..3, a negative count or
 // score, progress outside 0..255) is refused with a logged error instead of
 // being cut to 8 bits or read as a huge unsigned count.
+//
+// A cloud text this version cannot read whole (cut short, a record that is
+// not one key and one value, a value out of range, a level record with more
+// fields than this version writes: a later version's) is remembered per kind
+// until a later fetch reads it whole. Its readable records still merge; the
+// shell leaves the cloud's text of that kind as it is, since sending this
+// version's copy over it would drop what only the cloud holds.
 class PlayerDataSerializer {
 public:
     PlayerDataSerializer() = delete;
+
+    // The six kinds of record, in the argument order of mergeRemoteInfo.
+    enum RecordKind { RK_LEVEL_PACKS, RK_LEVELS, RK_ACHIEVEMENTS, RK_COLLECTIBLES, RK_CHALLENGES, RK_EVIL_OBJECTS };
+    static const int RECORD_KIND_COUNT = 6;
+
+    // Finishes of one level that a merge accepts from the cloud: one finish
+    // every ten seconds, day and night, for four months. Far below what
+    // anyone plays, and small enough that the finishes of every level of the
+    // catalogue still add up to well inside an int.
+    static const uint32_t MAX_TIMES_FINISHED = 1000000;
 
     struct LevelPackInfo {
         bool unlocked = false;
@@ -73,8 +90,13 @@ public:
     static std::string serializeChallengeInfo();
     static std::string serializeEvilObjectInfo();
 
-    // Empties the copy; the database is not touched.
+    // Empties the copy and forgets every unreadable text; the database is
+    // not touched.
     static void resetAll();
+
+    // False while the last cloud text of this kind merged could not be read
+    // whole; true before any merge.
+    static bool isRemoteReadable(RecordKind kind);
 
     // Progress of a stored percentage: times 2.55 in single precision,
     // truncated (100 gives 255, 50 gives 127).
@@ -86,6 +108,7 @@ public:
     static std::map<std::string, CollectibleInfo> mCollectibleInfo;
     static std::map<unsigned, ChallengeInfo> mChallengeInfo;
     static std::map<std::string, CollectibleInfo> mEvilObjectInfo;
+    static bool mRemoteUnreadable[RECORD_KIND_COUNT];
 
 private:
     static bool initAndMergeLocalLevelPackInfo();

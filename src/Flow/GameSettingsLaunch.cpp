@@ -81,6 +81,9 @@ void GameSettings::goPlayLevel(const std::string& levelFile, bool playIfLocked, 
                                 "GameSettings::goPlayLevel - '%s' is not a catalogued level\n", levelFile.c_str());
         return;
     }
+    // The second call, after the story's opening show, keeps the stack the
+    // first one found.
+    if (!mAtPreoff) ScreenSettings::rememberLaunchStack();
     mCurrentLevelFileName = levelFile;
     mCurrentLevelPlayIfLocked = playIfLocked;
     mCurrentLevelChallengeID = challengeId;

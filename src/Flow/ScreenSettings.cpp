@@ -505,6 +505,33 @@ void ScreenSettings::_rebuildStack(const PropertyList& props, int dropCount, boo
     for (unsigned id : kept) ScreenManager::pushScreen(id, props);
 }
 
+void ScreenSettings::rememberLaunchStack() {
+    mLaunchStack.clear();
+    for (const GameScreen* screen : ScreenManager::mScreenStack) {
+        if (screen->mName == ST_Game) {
+            mLaunchStack.clear();
+            return;
+        }
+        mLaunchStack.push_back(screen->mName);
+    }
+}
+
+bool ScreenSettings::returnToLaunchStack(const PropertyList& notice) {
+    if (mLaunchStack.empty()) return false;
+    std::vector<unsigned> stack;
+    stack.swap(mLaunchStack);
+    ScreenManager::popAllScreens();
+    _fadeCommitScreen(false);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        PropertyList props;
+        // The backdrop wears the face of the menu it stood under.
+        if (stack[i] == ST_MenuBackground && i + 1 < stack.size()) props.setValueForKey("ScreenType", int(stack[i + 1]));
+        ScreenManager::pushScreen(stack[i], props);
+    }
+    ScreenManager::pushScreen(ST_Dialogue, notice);
+    return true;
+}
+
 void ScreenSettings::refreshStack(PropertyList props, int dropCount, bool withLoadingText) {
     _rebuildStack(props, dropCount, withLoadingText);
 }

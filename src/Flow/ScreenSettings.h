@@ -5,6 +5,7 @@
 #include "Utilities/PropertyList.h"
 
 #include <string>
+#include <vector>
 
 namespace Quendal {
 class WidgetManager;
@@ -84,6 +85,17 @@ public:
     // The same after a content pack arrived; with "goChallenges" in props it
     // keeps the screens up to the lowest world select, which ends on top.
     static void refreshStackAfterPackInstall(Quendal::PropertyList props, int dropCount);
+
+    // The screens a level is started from, bottom first, so that a level
+    // that cannot be loaded can put them back. Recorded when a level starts
+    // from the menus; a level started from another level (next, retry)
+    // records none, and the failed load falls back to level select.
+    static void rememberLaunchStack();
+    // Rebuilds the recorded stack under a fade, with notice (a dialogue's
+    // properties) on top, and forgets it: a second failure cannot send the
+    // player back twice. False, doing nothing, when none is recorded.
+    static bool returnToLaunchStack(const Quendal::PropertyList& notice);
+    static inline std::vector<unsigned> mLaunchStack;
 
     // Queues pops from the top down to the screen with that id; while
     // GameSettings::changeStoryline is set, down through every screen (the

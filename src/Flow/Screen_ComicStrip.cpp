@@ -1,6 +1,7 @@
 #include "Flow/Screen_ComicStrip.h"
 
 #include "Flow/ScreenSettings.h"
+#include "Flow/Screen_Game.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -94,10 +95,21 @@ Screen_ComicStrip::~Screen_ComicStrip() { delete mStrip; }
 void Screen_ComicStrip::enter() {
     // Every finger that lands advances the strip, however many land at once.
     mWidgetMgr->mMultiTouch = true;
+    _drawLevelBelow(false);
     _buildUI();
 }
 
-void Screen_ComicStrip::exit() {}
+void Screen_ComicStrip::exit() { _drawLevelBelow(true); }
+
+// The strip's pictures lie in the first drawing pass, under every screen's
+// interface: a level under the strip would draw its buttons over the
+// pictures, its pause button beside the strip's own. The level waits undrawn
+// until the strip is gone.
+void Screen_ComicStrip::_drawLevelBelow(bool on) {
+    if (auto* game = dynamic_cast<Screen_Game*>(Quendal::ScreenManager::getScreenWithName(ST_Game))) {
+        game->setIsDrawPause(!on);
+    }
+}
 
 void Screen_ComicStrip::loadPropertyList(const PropertyList&) {}
 

@@ -34,6 +34,8 @@ public:
     // Once: the level select.
     void endStrip();
     void _buildUI();
+    // Whether a level below the strip draws (enter turns it off, exit on).
+    void _drawLevelBelow(bool on);
 
     Quendal::ComicStrip* mStrip = nullptr;  // owned
     bool mEnded = false;

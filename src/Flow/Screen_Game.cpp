@@ -527,12 +527,22 @@ void Screen_Game::_updateWorldTopEdge() {
 void Screen_Game::_leaveFailedLevel() {
     mLevelFailed = false;
     mLevelActive = false;
+    PropertyList notice;
+    notice.setValueForKey("DialogueType", 0);
+    notice.setValueForKey("Header", Quendal::TextManager::getString("LEVEL_LOAD_FAILED_HEADER"));
+    notice.setValueForKey("Body", Quendal::TextManager::getString("LEVEL_LOAD_FAILED"));
+    notice.setValueForKey("ID", kLoadFailedNoticeId);
     if (mCameFromEditor) {
         Quendal::ScreenManager::popScreen(false);
+        Quendal::ScreenManager::pushScreen(ST_Dialogue, notice);
         Quendal::ScreenManager::commitScreenChanges();
-    } else {
-        ScreenSettings::goLevelSelect(false, PropertyList());
+        return;
     }
+    // Back where the level was started, as it was; a level started from
+    // another level has no such place and goes to its level select.
+    if (ScreenSettings::returnToLaunchStack(notice)) return;
+    ScreenSettings::goLevelSelect(false, PropertyList());
+    Quendal::ScreenManager::pushScreen(ST_Dialogue, notice);
 }
 
 }  // namespace Tovik

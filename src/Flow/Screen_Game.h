@@ -99,6 +99,7 @@ public:
     bool finishedLoading() const { return mLevelLoaded && mLoadComplete && mLevelActive; }
     bool didPushLevelResultsScreen() const { return mResultsPushed; }
     void setIsDrawPause(bool pause) { mIsDrawPause = pause; }
+    bool isDrawPause() const { return mIsDrawPause; }
 
     Quendal::Vector2 _worldToScreen(const Quendal::Vector2& p) const;
     Quendal::Vector2 _worldSizeToScreenSize(const Quendal::Vector2& s) const;
@@ -303,7 +304,11 @@ public:
     void _updateBanner(float dt);
     void _updateHint(float dt);
     void _slideSlider(float dt);
+    // Tells the player the level could not be loaded (a notice with this
+    // "ID") and returns, once, to the stack the level was started from: the
+    // editor, the recorded menus, or level select.
     void _leaveFailedLevel();
+    static constexpr int kLoadFailedNoticeId = 23;
     void _retryMusic();
     bool _levelWon() const;
     void _followBalloon(float dt);

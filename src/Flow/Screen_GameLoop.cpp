@@ -17,6 +17,8 @@
 #include "ScreenManagement/Transition.h"
 #include "World/GameConstants.h"
 #include "World/GameState.h"
+#include "Graphics/GraphicsGL.h"
+#include "ScreenManagement/ScreenManager.h"
 #include "World/World.h"
 
 #include <GLES/gl.h>
@@ -41,7 +43,10 @@ const unsigned kFadeDone = 4;
 
 void Screen_Game::update(float dt, bool) {
     if (mLevelFailed) {
-        _leaveFailedLevel();
+        // The way back waits for the transition that brought the level in:
+        // one committed while it still runs would be dropped with it when it
+        // ends, and the player would be left on an empty play screen.
+        if (!Quendal::ScreenManager::isTransitioning()) _leaveFailedLevel();
         return;
     }
     if (!mLoadComplete) return;
@@ -139,6 +144,9 @@ void Screen_Game::draw(int layer) {
         if (mIsPlayable) {
             Quendal::SpriteBatch::setDefaultProjectionMatrix();
             _resetModelview();
+            // Straight alpha, whatever the screen below left (the editor's
+            // premultiplied blending turns every glyph into a block).
+            Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             if (!mPerformanceTest) mWidgetMgr->drawAll(mSpriteBatch);
             mSpriteBatch.flush();
             mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);

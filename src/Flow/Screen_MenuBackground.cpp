@@ -49,6 +49,8 @@ Screen_MenuBackground::Screen_MenuBackground() : ZQScreen(ST_MenuBackground), Me
 Screen_MenuBackground::~Screen_MenuBackground() = default;
 
 void Screen_MenuBackground::loadPropertyList(const PropertyList& props) {
+    // A stack rebuilt as it was names the menu above the backdrop.
+    if (const Quendal::Property* type = props.getValueForKey("ScreenType")) setScreenType(ScreenTypes(type->asInt()));
     if (!props.keyExists("AnimateDirection") || !props.keyExists("AnimateDuration") || mAnimationPending) return;
     animate(props["AnimateDirection"].asVector2(), props["AnimateDuration"].asFloat(), true);
 }

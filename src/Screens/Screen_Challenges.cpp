@@ -342,6 +342,11 @@ void Screen_Challenges::_placeEntry(int g, int j, const Row& row, const Placemen
     if (auto* look = dynamic_cast<Widget_Label*>(_template(kCompletedLook + j))) {
         button->mNormalTexture = look->mBGTexture;
         button->_applyTile();
+        // The done look carries its tick in its right fifth: the caption
+        // moves left by half of that, so that it is centred on the rest.
+        const float shift = -0.1f * button->getSize().X;
+        button->mTextOffset.X += shift;
+        button->mTextHilightOffset.X += shift;
     }
 }
 
@@ -427,7 +432,15 @@ void Screen_Challenges::_buildScroller() {
     }
     Widget* top = mWidgetMgr->getWidget(kListTop);
     const float topY = top != nullptr ? top->getWorldPosition().Y : 0.0f;
-    const float end = bottom + 0.05f * screen.Y;
+    // The list ends a twentieth of the screen below its lowest piece, and at
+    // least far enough below it that the last group scrolls clear of the
+    // back button, which stays over the bottom of the screen.
+    float clearance = 0.05f * screen.Y;
+    if (Widget* back = mWidgetMgr->getWidget(kBackButton)) {
+        const float backTop = back->getWorldPosition().Y - 0.5f * back->getSize().Y;
+        clearance = std::max(clearance, screen.Y - backTop + 0.01f * screen.Y);
+    }
+    const float end = bottom + clearance;
     list->setLocalPosition(Vector2(0.5f * screen.X, 0.5f * (topY + end)));
     list->setBaseSize(Vector2(list->mBaseSize.X, end - topY));
     for (Widget* w : members) list->addWidget(w);

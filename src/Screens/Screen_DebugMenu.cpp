@@ -224,7 +224,7 @@ void Screen_DebugMenu::_apply() {
         const int finished = DatabaseManager::sumColAsInt("TimesFinished", "LevelInfo", "");
         DatabaseManager::updateEntry(DatabaseManager::firstEntryInMap(), "PlayerData", "EventValue=?",
                                      "EventName='RateMePromptNumToPrompt'",
-                                     {Quendal::DatabaseValue(finished - 1)});
+                                     {Quendal::DatabaseValue((long long)finished - 1)});
     }
     if (_isOn(W_STORY_COMPLETE)) {
         if (story == 1002) {

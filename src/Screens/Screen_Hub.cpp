@@ -31,6 +31,7 @@
 #include "Utilities/Logger.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -976,7 +977,10 @@ bool Screen_Hub::_networkAnswer(const Quendal::Message& message) {
         const int numToPrompt = threshold.next() ? threshold.getIntAtIndex(0) : 0;
         const int finished = Quendal::DatabaseManager::sumColAsInt(kDb, "SELECT SUM(TimesFinished) FROM LevelInfo");
         if (isEligible && numToPrompt < finished) {
-            _setPlayerValue("RateMePromptNumToPrompt", finished + kRatePromptIncrement);
+            // The total saturates at the largest int, so the next threshold
+            // does too rather than wrapping to a negative one.
+            const long long next = (long long)finished + kRatePromptIncrement;
+            _setPlayerValue("RateMePromptNumToPrompt", int(std::min<long long>(next, INT_MAX)));
             ScreenSettings::goDialogue(dialogue(4, 2, Quendal::TextManager::getString("RATE_TITLE"),
                                                 Quendal::TextManager::getString("RATE_PROMPT")));
             return true;

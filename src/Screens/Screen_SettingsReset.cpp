@@ -8,12 +8,14 @@
 #include "Graphics/GUI/WidgetHelper.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
 
 namespace Tovik {
 
@@ -90,9 +92,32 @@ void Screen_SettingsReset::_finishedLoadingWidgets(void* result) {
     if (explanation == nullptr) return;
     ScreenSettings::wrapTextInLabel(explanation, 1.0f);
     if (Widget_Label* note = labelOf(mWidgetMgr, W_NOTE)) {
+        note->setText(_codeNote(note->getText()));
+        ScreenSettings::wrapTextInLabel(note, 1.0f);
         note->mTextScale = explanation->mTextScale;
         note->_setTextTopLeft();
     }
+}
+
+// A player who means to erase everything has to be able to: the note names
+// the reset code by the captions its pad buttons wear. The version code
+// stays unnamed; it is for us.
+std::string Screen_SettingsReset::_codeNote(const std::string& format) const {
+    std::string code;
+    for (uint32_t index : RESET_ORDER) {
+        Widget* widget = mWidgetMgr->getWidget(W_PAD_FIRST + int(index));
+        const std::string caption = widget != nullptr && widget->mWidgetType == Quendal::WT_PUSH_BUTTON
+                                        ? static_cast<Quendal::Widget_PushButton*>(widget)->mCaption
+                                        : std::string();
+        if (caption.empty()) {
+            Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "pad button %d has no caption to name\n",
+                                    W_PAD_FIRST + int(index));
+        }
+        code += (code.empty() ? "" : " - ") + caption;
+    }
+    PropertyList values;
+    values.setValueForKey("c", code);
+    return Quendal::StringHelper::formatString(format, values);
 }
 
 void Screen_SettingsReset::update(float dt, bool) {
@@ -173,6 +198,10 @@ void Screen_SettingsReset::_sequenceCompleted(int sequence) {
 }
 
 void Screen_SettingsReset::_resetGame() {
+    // What the performance test measured belongs to the device, not to the
+    // progress: it is carried over into the fresh database.
+    const int graphics = GameSettings::readSetting("Graphics", -1);
+    const int framerate = GameSettings::readSetting("TargetFramerate", -1);
     // The shell swaps the database and reopens it before this returns.
     broadcast(MID_ResetDatabase);
     Quendal::AchievementManager::getInstancePtr()->resetAchievementProgress();
@@ -181,6 +210,11 @@ void Screen_SettingsReset::_resetGame() {
     // The age survives the reset, or the age gate would ask again at the next
     // launch; the fresh database may predate the row.
     GameSettings::writeOrAddPlayerValue("EDOB", GameSettings::currentAge);
+    if (graphics >= 0) GameSettings::writeOrAddSetting("Graphics", graphics);
+    if (framerate >= 0) GameSettings::writeOrAddSetting("TargetFramerate", framerate);
+    // The settings page shows the switches held in memory: they follow the
+    // fresh rows now, not at the next launch.
+    GameSettings::reloadStoredSwitches();
     GameSettings::currentLevelPackIndex = -1;
     GameSettings::currentLevelIndex = -1;
     GameSettings::currentLevelPackName.clear();

@@ -5,6 +5,7 @@
 #include "Screens/ScreenJiggle.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Tovik {
 
@@ -58,6 +59,9 @@ public:
     void _padTapped(uint32_t index);
     void _sequenceCompleted(int sequence);
     void _resetGame();
+    // The note's text with "%c" replaced by the reset code, named by the
+    // captions of its pad buttons.
+    std::string _codeNote(const std::string& format) const;
 
     int mSequence = SEQ_IDLE;
     int mMatched = 0;         // taps of the current sequence entered right, 0..3

@@ -177,6 +177,9 @@ void World::loadLevelMetaFileCallback(void* parameters) {
                 _readRegion(child);
             } else if (Quendal::XML::isElement(child, "Properties")) {
                 Quendal::XML::parsePropertyList(child, mLevelProperties);
+                // The same bounds as an object's numbers: a value no level
+                // means is dropped and its reader keeps its default.
+                InteractiveObject::dropUnsafeNumbers(mLevelProperties, mLevelXmlName + " level properties");
                 const Quendal::Property* bonus = mLevelProperties.getValueForKey("BonusLevel");
                 if (bonus != nullptr) {
                     mBonusLevel = bonus->asInt() == 1;
@@ -244,6 +247,8 @@ void World::_readRegion(xmlNodePtr node) {
     for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
         if (Quendal::XML::isElement(child, "Properties")) Quendal::XML::parsePropertyList(child, region.properties);
     }
+    // "nan nan" as a start velocity would freeze the region's fluid for good.
+    InteractiveObject::dropUnsafeNumbers(region.properties, mLevelXmlName + " region " + attribute(node, "tlCell"));
     mRegions.push_back(region);
 }
 

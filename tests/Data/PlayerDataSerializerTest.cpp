@@ -123,6 +123,21 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
          .logged = true},
         {.record = "L_SANDBOX' OR '1'='1:3,U,9,9,x", .changed = true, .row = "1,0,2,5000,COLL_LANTERN",
          .logged = false},
+        // A later version's record, with a field this one does not write.
+        {.record = "L_SANDBOX:3,U,7,900,COLL_BELL,9", .changed = false, .row = "1,0,2,5000,COLL_LANTERN",
+         .logged = true},
+        // Finish counts up to the stated bound and not one more.
+        {.record = "L_SANDBOX:2,U,1000000,900,0", .changed = true, .row = "2,1,1000000,5000,COLL_LANTERN",
+         .logged = false},
+        {.record = "L_SANDBOX:2,U,1000001,900,0", .changed = false, .row = "1,0,2,5000,COLL_LANTERN", .logged = true},
+        // A collectible text that names no item of the game stays out of the row.
+        {.record = "L_SANDBOX:2,U,7,900,\x01\x7fraw", .changed = true, .row = "2,1,7,5000,COLL_LANTERN",
+         .logged = false},
+        {.record = "L_SANDBOX:2,U,7,900,EVIL_KETTLE", .changed = true, .row = "2,1,7,5000,COLL_LANTERN",
+         .logged = false},
+        {.record = "L_SANDBOX:2,U,7,900,Kettle", .changed = true, .row = "2,1,7,5000,Kettle", .logged = false},
+        {.record = "L_SANDBOX:2,U,7,900,AGENTS_RADIO", .changed = true, .row = "2,1,7,5000,AGENTS_RADIO",
+         .logged = false},
     };
     const std::string othersSql =
         "SELECT Name || Stars || Unlocked || TimesFinished || BestScore || CollectibleFound FROM LevelInfo "
@@ -143,6 +158,41 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
         EXPECT_EQ(c.logged, log.find("refused") != std::string::npos) << c.record << "\n" << log;
         EXPECT_EQ(others, progressOf(othersSql)) << c.record << ": no other row changes";
     }
+    Logger::mMinimalSeverityToLog = savedSeverity;
+}
+
+// Which cloud texts this version reads whole; the verdict is per kind and
+// lasts until the next merge of that kind.
+TEST_F(PlayerDataSerializerTest, ATextCutShortMalformedOrOfALaterVersionIsMarkedUnreadable) {
+    const struct {
+        int which;
+        const char* text;
+        bool readable;
+    } cases[] = {
+        {.which = PACKS, .text = "", .readable = true},
+        {.which = PACKS, .text = "LP_TWO:U;LP_THREE:u;", .readable = true},
+        {.which = PACKS, .text = "LP_TWO:U;LP_THR", .readable = false},
+        {.which = COLLECTIBLES, .text = "COLL_MAP:UV;\x01\x02;", .readable = false},
+        {.which = COLLECTIBLES, .text = "COLL_MAP:UV;a:b:c;", .readable = false},
+        {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL;", .readable = true},
+        {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL,future;", .readable = false},
+        {.which = LEVELS, .text = "L_SANDBOX:4,U,7,900,;", .readable = false},
+        {.which = ACHIEVEMENTS, .text = "ACH_ONE_BONUS:300;", .readable = false},
+        {.which = CHALLENGES, .text = "2:C;", .readable = true},
+    };
+    const int savedSeverity = Logger::mMinimalSeverityToLog;
+    Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    for (const auto& c : cases) {
+        merge(only(c.which, c.text));
+        for (int kind = PACKS; kind <= EVIL_OBJECTS; ++kind) {
+            EXPECT_EQ(PlayerDataSerializer::isRemoteReadable(PlayerDataSerializer::RecordKind(kind)),
+                      kind == c.which ? c.readable : true)
+                << c.text << " kind " << kind;
+        }
+    }
+    merge(only(LEVELS, "L_SANDBOX:3,U,7,900,COLL_BELL,future;"));
+    PlayerDataSerializer::resetAll();
+    EXPECT_TRUE(PlayerDataSerializer::isRemoteReadable(PlayerDataSerializer::RK_LEVELS)) << "forgotten by resetAll";
     Logger::mMinimalSeverityToLog = savedSeverity;
 }
 

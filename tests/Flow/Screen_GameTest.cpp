@@ -3,6 +3,7 @@
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/ScreenSettings.h"
+#include "Flow/Screen_ComicStrip.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/DeepPushHandler.h"
@@ -15,6 +16,7 @@
 #include "ScreenManagement/Transition_Iris.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Graphics/Camera.h"
+#include "Graphics/GraphicsGL.h"
 #include "Graphics/CameraController.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -758,13 +760,14 @@ TEST_F(PlayScreenTest, ALevelThatFailsToLoadIsLeftForTheLevelSelectOrTheEditor) 
         std::vector<unsigned> stack;
     };
     const Case cases[] = {
-        {.name = "from a level select", .fromEditor = false, .stack = {508, 517}},
-        {.name = "from the editor", .fromEditor = true, .stack = {508}},
+        {.name = "from a level select", .fromEditor = false, .stack = {508, 517, 506}},
+        {.name = "from the editor", .fromEditor = true, .stack = {508, 506}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         START_OR_SKIP();
-        TestSupport::StubScreenLoader stubs({508, 517});
+        Tovik::ScreenSettings::mLaunchStack.clear();
+        TestSupport::StubScreenLoader stubs({506, 508, 517});
         ScreenManager::pushScreen(508);
         ScreenManager::commitScreenChanges();
         mFrames->run(1);
@@ -777,12 +780,100 @@ TEST_F(PlayScreenTest, ALevelThatFailsToLoadIsLeftForTheLevelSelectOrTheEditor) 
         // Level select comes under the navigation's transition, within 1.2 s.
         mFrames->run(72);
         const std::vector<unsigned> stack = FrameStepper::stackIds();
-        ASSERT_FALSE(stack.empty());
-        EXPECT_EQ(stack.back(), c.stack.back());
+        ASSERT_GE(stack.size(), 2u);
+        EXPECT_EQ(stack.back(), c.stack.back()) << "the notice on top";
+        EXPECT_EQ(stack[stack.size() - 2], c.stack[c.stack.size() - 2]);
         if (c.fromEditor) {
             EXPECT_EQ(stack, c.stack);
         }
+        ASSERT_FALSE(stubs.records(506).empty());
+        EXPECT_EQ(stubs.records(506).back()->properties["ID"].asInt(), Screen_Game::kLoadFailedNoticeId);
+        EXPECT_EQ(stubs.records(506).back()->properties["DialogueType"].asInt(), 0);
     }
+}
+
+// Started from a menu, a level that cannot be loaded puts back the stack it
+// was started from, with the notice on top, once: a second failed level
+// started from a level has no stack to go back to and goes to level select.
+TEST_F(PlayScreenTest, ALevelThatFailsToLoadPutsBackTheStackItWasStartedFrom) {
+    START_OR_SKIP();
+    TestSupport::StubScreenLoader stubs({506, 515, 517, 520});
+    ScreenManager::pushScreen(520);
+    ScreenManager::pushScreen(515);
+    ScreenManager::commitScreenChanges();
+    mFrames->run(1);
+    Tovik::ScreenSettings::rememberLaunchStack();
+    EXPECT_EQ(Tovik::ScreenSettings::mLaunchStack, (std::vector<unsigned>{520, 515}));
+    ScreenManager::popAllScreens();
+    ScreenManager::commitScreenChanges();
+    mFrames->run(1);
+    ASSERT_NE(push(props({{"Level", "/Tovik/Levels/no_such_level.png"}})), nullptr);
+    mFrames->run(72);
+    EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{520, 515, 506}));
+    ASSERT_EQ(stubs.records(506).size(), 1u);
+    EXPECT_TRUE(Tovik::ScreenSettings::mLaunchStack.empty()) << "used once";
+    mFrames->run(72);
+    EXPECT_EQ(stubs.records(506).size(), 1u) << "one notice";
+
+    // A level started over another level records no stack.
+    ScreenManager::pushScreen(Tovik::ST_Game, props({{"Level", kShortLevel}}));
+    ScreenManager::commitScreenChanges();
+    mFrames->run(2);
+    Tovik::ScreenSettings::rememberLaunchStack();
+    EXPECT_TRUE(Tovik::ScreenSettings::mLaunchStack.empty());
+}
+
+// The comic strip over a level: its corner button lies where the level's
+// pause button does, and the level's interface would draw over the strip's
+// pictures. The level stays undrawn while the strip is up, and draws again
+// once it is gone.
+TEST_F(PlayScreenTest, TheComicStripOverALevelLeavesTheLevelUndrawnUntilItGoes) {
+    START_OR_SKIP();
+    struct StripLoader {
+        void build(void* data) {
+            auto* request = static_cast<Quendal::ScreenLoaderParameters*>(data);
+            if (request->name == Tovik::ST_ComicStrip) request->screen = new Tovik::Screen_ComicStrip();
+        }
+    } strips;
+    ScreenManager::addScreenLoader(Quendal::makeCallback(&strips, &StripLoader::build), 40);
+    WatchedPlayScreen* s = push(props({{"Level", kShortLevel}}));
+    ASSERT_NE(s, nullptr);
+    mFrames->run(30);
+    ASSERT_TRUE(s->mLoadComplete);
+    EXPECT_FALSE(s->isDrawPause());
+    ScreenManager::pushScreen(Tovik::ST_ComicStrip);
+    ScreenManager::commitScreenChanges();
+    mFrames->run(2);
+    auto* strip = dynamic_cast<Tovik::Screen_ComicStrip*>(ScreenManager::getScreenWithName(Tovik::ST_ComicStrip));
+    ASSERT_NE(strip, nullptr);
+    Quendal::Widget* corner = strip->mWidgetManager->getWidget(Tovik::Screen_ComicStrip::W_RESTACK);
+    Quendal::Widget* pause = s->widgets()->getWidget(200);
+    ASSERT_NE(corner, nullptr);
+    ASSERT_NE(pause, nullptr);
+    const Vector2 gap = corner->getWorldPosition() - pause->getWorldPosition();
+    const Vector2 reach = (corner->getSize() + pause->getSize()) * 0.5f;
+    ASSERT_TRUE(std::fabs(gap.X) < reach.X && std::fabs(gap.Y) < reach.Y) << "the two buttons share a corner";
+    EXPECT_TRUE(s->isDrawPause()) << "the level's pause button would show beside the strip's";
+    strip->backKeyPressed();
+    mFrames->run(2);
+    EXPECT_EQ(ScreenManager::getScreenWithName(Tovik::ST_ComicStrip), nullptr);
+    EXPECT_FALSE(s->isDrawPause());
+}
+
+// Over the editor (a test play), the screen below leaves premultiplied
+// blending behind; the level's banner and buttons are straight-alpha
+// pictures and glyphs, drawn with their own blending, or every glyph of the
+// banner shows as a block.
+TEST_F(PlayScreenTest, TheDisplayIsDrawnWithStraightAlphaWhateverTheScreenBelowLeft) {
+    START_OR_SKIP();
+    WatchedPlayScreen* s = push(props({{"Level", kShortLevel}, {"CameFromEditor", 1}}));
+    ASSERT_NE(s, nullptr);
+    mFrames->run(30);
+    ASSERT_TRUE(s->mLoadComplete);
+    Quendal::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    s->draw(1);
+    EXPECT_EQ(Quendal::GraphicsGL::getState().blendSrc, unsigned(GL_SRC_ALPHA));
+    EXPECT_EQ(Quendal::GraphicsGL::getState().blendDst, unsigned(GL_ONE_MINUS_SRC_ALPHA));
 }
 
 TEST_F(PlayScreenTest, ALayoutThatFailsStillOpensThePlay) {

@@ -6,13 +6,18 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
+#include "Graphics/ScreenCoord.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
 #include "Graphics/Textures/Texture.h"
 #include "Screens/ScreenLoader.h"
 #include "Text/Language.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/StringHelper.h"
+#include "support/PngFiles.h"
 #include "support/TestDatabase.h"
+#include "support/WidgetRects.h"
 #include "MenuScreenTestSupport.h"
 
 #include <algorithm>
@@ -229,6 +234,82 @@ TEST_F(ChallengesTest, TheListComesBackToTheLastChallengeTriedUnlessItWasInTheFi
         } else {
             EXPECT_EQ(scrolled(s), home);
         }
+    }
+}
+
+// Scrolled to its end, the list shows its last group clear of the back
+// button, which stays over the bottom of the screen: the group's art, its
+// bonus button and its challenge buttons all lie above the button.
+TEST_F(ChallengesTest, TheListScrollsFarEnoughToShowItsLastGroupAboveTheBackButton) {
+    for (int groups : {2, 5}) {
+        SCOPED_TRACE(groups);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+        Screen_Challenges* s = list(rows(3 * groups, 3 * groups));
+        ASSERT_NE(s, nullptr);
+        auto* scroller = dynamic_cast<Quendal::Widget_ScrollableGroup*>(s->widget(Screen_Challenges::kScroller));
+        ASSERT_NE(scroller, nullptr);
+        scroller->snapTo(Quendal::Vector2(0.0f, 1.0f));
+        mFrames.run(30);
+        const TestSupport::ScreenRect back = TestSupport::rectOf(s->widget(Screen_Challenges::kBackButton));
+        const int g = groups - 1;
+        for (int id : {9200 + g, 8700 + g, 8600 + 3 * g, 8601 + 3 * g, 8602 + 3 * g}) {
+            Quendal::Widget* piece = copy<Quendal::Widget>(s, id);
+            ASSERT_NE(piece, nullptr) << id;
+            const TestSupport::ScreenRect r = TestSupport::rectOf(piece);
+            EXPECT_FALSE(r.overlaps(back)) << id << " " << r << " under the back button " << back;
+            EXPECT_LE(r.maxY, Quendal::ScreenCoord::sScreenSize.Y) << id << " " << r;
+        }
+    }
+}
+
+// Where the done look's tick begins, as a fraction of the picture's width:
+// its leftmost white texel in the shipped picture. 1 when it has none.
+float tickStart() {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (!TestSupport::readPngRgba(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Textures/chal_button_done.png", width,
+                                  height, rgba)) {
+        return -1.0f;
+    }
+    int first = width;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            if (p[3] > 128 && p[0] > 240 && p[1] > 240 && p[2] > 240) first = std::min(first, x);
+        }
+    }
+    return float(first) / float(width);
+}
+
+// A completed challenge's button wears the done look, with its tick at the
+// right: the caption, centred on the button, stays left of the tick, whole.
+TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {
+    const float tick = tickStart();
+    ASSERT_GT(tick, 0.5f) << "the tick lies in the right half of the done look";
+    ASSERT_LT(tick, 1.0f);
+    // The captions' font: the test fixtures' block font, measured as any other.
+    Quendal::FontManager* fonts = Quendal::FontManager::getInstancePtr();
+    const std::string savedPath = fonts->mTexturePath;
+    fonts->mTexturePath = std::string(TOVIK_TEST_FIXTURES) + "/Fonts/";
+    fonts->addFont("outlined", std::string(TOVIK_TEST_FIXTURES) + "/Fonts/blocks.fnt");
+    fonts->addFont("normal", std::string(TOVIK_TEST_FIXTURES) + "/Fonts/blocks.fnt");
+    Screen_Challenges* s = list(rows(3, 3));
+    fonts->mTexturePath = savedPath;
+    ASSERT_NE(s, nullptr);
+    for (int id : {8600, 8601, 8602}) {
+        auto* button = copy<Widget_PushButton>(s, id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_EQ(look(s, id), "chal_button_done.png");
+        ASSERT_NE(button->mFont, nullptr);
+        ASSERT_FALSE(button->mCaption.empty());
+        const TestSupport::ScreenRect shape = TestSupport::rectOf(button);
+        const float width = button->mFont->measureString(button->mCaption, 1.0f).X * button->mTextScale;
+        const float centre = 0.5f * (shape.minX + shape.maxX) + button->mTextOffset.X;
+        const float tickX = shape.minX + tick * (shape.maxX - shape.minX);
+        EXPECT_LE(centre + 0.5f * width, tickX) << id << " \"" << button->mCaption << "\" in " << shape;
+        EXPECT_GE(centre - 0.5f * width, shape.minX) << id;
     }
 }
 

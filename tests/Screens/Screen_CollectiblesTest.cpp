@@ -11,9 +11,11 @@
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
+#include "Utilities/Logger.h"
 #include "support/TestDatabase.h"
 #include "MenuScreenTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -119,6 +121,34 @@ TEST_F(CollectiblesTest, TwoTabsAreBuiltAndARowOfAnUnnamedTypeIsSkippedAndLogged
     EXPECT_EQ(s->buttonInfos().at(2004).body, "PURPOSE_C") << "tab 1's first item";
     for (const auto& [id, record] : s->buttonInfos()) EXPECT_NE(record.id, 4) << id;
     EXPECT_NE(log.find("type 5"), std::string::npos) << log;
+}
+
+// The shipped galleries of the hero and agents stories: every row of the
+// table becomes an item button, none is left out for its type.
+TEST_F(CollectiblesTest, TheShippedGalleriesShowEveryRow) {
+    const struct {
+        int story;
+        const char* table;
+    } cases[] = {{.story = 1000, .table = "CollectibleInfo"}, {.story = 1002, .table = "AgentsCollectibleInfo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+        testing::internal::CaptureStderr();
+        Screen_Collectibles* s = gallery(packState("AgentsPackState", 2), c.story);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(log.find("outside the"), std::string::npos) << log;
+        std::vector<int> shown;
+        for (const auto& [id, record] : s->buttonInfos()) {
+            if (record.id > 0) shown.push_back(record.id);
+        }
+        std::sort(shown.begin(), shown.end());
+        std::vector<int> rows;
+        Quendal::DatabaseIterator ids(Quendal::MAIN_DATABASE_ID, std::string("SELECT ID FROM ") + c.table + " ORDER BY ID");
+        while (ids.next()) rows.push_back(ids.getIntAtIndex(0));
+        EXPECT_FALSE(rows.empty());
+        EXPECT_EQ(shown, rows);
+    }
 }
 
 // Storyline 1002 without its story pack: the first two of every tab follow

@@ -1,6 +1,7 @@
 #include "Screens/Screen_Hub.h"
 
 #include "Data/GameSettings.h"
+#include "Data/PlayerDataSerializer.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -422,6 +423,60 @@ TEST_F(HubTest, TheRatePromptOpensOnceEnoughLevelsAreFinished) {
         frames().run(40);
         EXPECT_EQ(frames().stackIds().back(), c.prompt ? 506u : unsigned(Tovik::ST_Hub));
         EXPECT_EQ(playerValue("RateMePromptNumToPrompt"), c.after);
+    }
+}
+
+// Finish counts at the largest a record can spell: from another device's
+// cloud text they are refused, so the total stays the player's own; already
+// in the table (a damaged file) the total saturates, and the next threshold
+// with it, rather than wrapping negative.
+TEST_F(HubTest, TheRatePromptSurvivesTheLargestFinishCounts) {
+    struct Case {
+        const char* name;
+        bool fromCloud;     // the counts arrive in a cloud text; else they are in the table
+        bool prompt;
+        long long after;
+    };
+    const Case cases[] = {
+        {.name = "merged from the cloud", .fromCloud = true, .prompt = true, .after = 35},
+        {.name = "stored in two rows", .fromCloud = false, .prompt = true, .after = 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mVisit.reset();
+        mVisit = std::make_unique<Visit>();
+        std::string sql =
+            "UPDATE LevelInfo SET TimesFinished = 0;"
+            "UPDATE LevelInfo SET TimesFinished = 25 WHERE ID = (SELECT MIN(ID) FROM LevelInfo);"
+            "DELETE FROM PlayerData WHERE EventName IN ('RateMePromptEligible', 'RateMePromptNumToPrompt');"
+            "INSERT INTO PlayerData (EventName, EventValue) VALUES ('RateMePromptEligible', 1);"
+            "INSERT INTO PlayerData (EventName, EventValue) VALUES ('RateMePromptNumToPrompt', 0);";
+        if (!c.fromCloud) {
+            sql += "UPDATE LevelInfo SET TimesFinished = 2147483647 WHERE ID IN (SELECT ID FROM LevelInfo LIMIT 2);";
+        }
+        ASSERT_TRUE(mVisit->database.openShipped(sql));
+        if (c.fromCloud) {
+            std::string levels;
+            Quendal::DatabaseIterator names(kDb, "SELECT Name FROM LevelInfo");
+            while (names.next()) levels += names.getStringAtIndex(0) + ":3,U,2147483647,2147483647,;";
+            Tovik::PlayerDataSerializer::resetAll();
+            Tovik::PlayerDataSerializer::mergeRemoteInfo("", levels, "", "", "", "");
+            Tovik::PlayerDataSerializer::resetAll();
+            Quendal::DatabaseIterator largest(kDb, "SELECT MAX(TimesFinished) FROM LevelInfo");
+            ASSERT_TRUE(largest.next());
+            EXPECT_EQ(largest.getLongAtIndex(0), 25) << "no count from the cloud stored";
+        }
+        ScreenManager::pushScreen(519);
+        ScreenManager::pushScreen(Tovik::ST_Hub);
+        ScreenManager::commitScreenChanges();
+        frames().run(1);
+        EXPECT_TRUE(consumed(1035, props({{"IsConnectedToWifi", 1}, {"IsConnected", 1}})));
+        frames().run(40);
+        EXPECT_EQ(frames().stackIds().back(), c.prompt ? 506u : unsigned(Tovik::ST_Hub));
+        Quendal::DatabaseIterator threshold(kDb,
+                                            "SELECT EventValue FROM PlayerData WHERE EventName = 'RateMePromptNumToPrompt'");
+        ASSERT_TRUE(threshold.next());
+        EXPECT_EQ(threshold.getLongAtIndex(0), c.after);
     }
 }
 

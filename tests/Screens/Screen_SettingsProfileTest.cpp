@@ -11,6 +11,7 @@
 #include "Screens/ScreenLoader.h"
 #include "support/Messages.h"
 #include "support/TestDatabase.h"
+#include "support/WidgetRects.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,39 @@ TEST_F(SettingsProfileTest, RowsAppearOnlyForTheServicesTheShellReports) {
         EXPECT_TRUE(screen->mWidgetManager->getWidget(1001)->mVisible);
         EXPECT_FALSE(screen->mWidgetManager->getWidget(1000)->mVisible) << "the clear-cloud button never shows";
         closeAll();
+    }
+}
+
+// Each switch row shows its caption, its switch and the switch's ON/OFF
+// word side by side, none over another, inside the page's panel.
+TEST_F(SettingsProfileTest, TheSwitchRowsCaptionSwitchAndWordDoNotOverlap) {
+    loggedIn();
+    ASSERT_TRUE(mDatabase.run("UPDATE Settings SET Value = 1 WHERE Name = 'AllowFacebookPublishing';"));
+    Screen_SettingsProfile* screen = openProfile();
+    ASSERT_NE(screen, nullptr);
+    mFrames.run(10, kStep);
+    Quendal::WidgetManager* widgets = screen->mWidgetManager;
+    const TestSupport::ScreenRect panel = TestSupport::rectOf(widgets->getWidget(10));
+    for (int row : {130, 140}) {
+        SCOPED_TRACE(row);
+        const int ids[3] = {row + 1, row, row + 2};  // caption, switch, ON/OFF word
+        for (int id : ids) {
+            ASSERT_NE(widgets->getWidget(id), nullptr) << id;
+            EXPECT_TRUE(widgets->getWidget(id)->mVisible) << id;
+            EXPECT_TRUE(TestSupport::rectOf(widgets->getWidget(id)).inside(panel))
+                << id << " " << TestSupport::rectOf(widgets->getWidget(id)) << " in " << panel;
+        }
+        for (int a = 0; a < 3; ++a) {
+            for (int b = a + 1; b < 3; ++b) {
+                EXPECT_FALSE(TestSupport::rectOf(widgets->getWidget(ids[a]))
+                                 .overlaps(TestSupport::rectOf(widgets->getWidget(ids[b]))))
+                    << ids[a] << " " << TestSupport::rectOf(widgets->getWidget(ids[a])) << " and " << ids[b] << " "
+                    << TestSupport::rectOf(widgets->getWidget(ids[b]));
+            }
+        }
+        auto* word = dynamic_cast<Quendal::Widget_Label*>(widgets->getWidget(row + 2));
+        ASSERT_NE(word, nullptr);
+        EXPECT_FALSE(word->getText().empty()) << "the switch's word is shown";
     }
 }
 

@@ -5,17 +5,24 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_Toggle.h"
+#include "Graphics/ScreenCoord.h"
 #include "Screens/MenuScreenTestSupport.h"
 #include "Screens/ScreenLoader.h"
+#include "Screens/Screen_Settings.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "support/Messages.h"
 #include "support/ShellDatabaseStandIn.h"
 #include "support/TempDir.h"
+#include "support/WidgetRects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,8 @@ using Tovik::ST_SettingsReset;
 namespace {
 
 const int kDb = Quendal::MAIN_DATABASE_ID;
+
+using TestSupport::rectOf;
 const int R0 = int(Screen_SettingsReset::RESET_ORDER[0]);
 const int R1 = int(Screen_SettingsReset::RESET_ORDER[1]);
 const int R2 = int(Screen_SettingsReset::RESET_ORDER[2]);
@@ -221,6 +230,74 @@ TEST_F(SettingsResetTest, YesResetsEverythingButTheAgeAndTheNoticeLeadsBack) {
         ScreenManager::popAllScreens();
         ScreenManager::commitScreenChanges();
         mFrames.step();
+    }
+}
+
+// The page names the reset code by the numbers its pad wears, in the note
+// under the pad, which lies on the screen clear of the pad and the
+// explanation; every pad button wears its own number.
+TEST_F(SettingsResetTest, TheNoteNamesTheResetCodeByThePadsCaptions) {
+    {
+        Screen_SettingsReset* screen = openReset();
+        ASSERT_NE(screen, nullptr);
+        mFrames.run(2);
+        std::vector<std::string> captions;
+        for (int k = 0; k <= 10; ++k) {
+            auto* pad = dynamic_cast<Quendal::Widget_PushButton*>(
+                screen->mWidgetManager->getWidget(Screen_SettingsReset::W_PAD_FIRST + k));
+            ASSERT_NE(pad, nullptr) << k;
+            EXPECT_FALSE(pad->mCaption.empty()) << k;
+            EXPECT_EQ(std::count(captions.begin(), captions.end(), pad->mCaption), 0) << pad->mCaption;
+            captions.push_back(pad->mCaption);
+        }
+        auto* note = dynamic_cast<Quendal::Widget_Label*>(screen->mWidgetManager->getWidget(Screen_SettingsReset::W_NOTE));
+        ASSERT_NE(note, nullptr);
+        std::string text = note->getText();
+        for (char& c : text) c = c == '\n' ? ' ' : c;
+        const std::string code = captions[size_t(R0)] + " - " + captions[size_t(R1)] + " - " + captions[size_t(R2)];
+        EXPECT_NE(text.find(code), std::string::npos) << text;
+        EXPECT_EQ(text.find('%'), std::string::npos) << text;
+        EXPECT_TRUE(note->mVisible);
+
+        const TestSupport::ScreenRect shown = rectOf(note);
+        EXPECT_TRUE(shown.inside(TestSupport::screenRect(Quendal::ScreenCoord::sScreenSize))) << shown;
+        EXPECT_FALSE(shown.overlaps(rectOf(screen->mWidgetManager->getWidget(Screen_SettingsReset::W_EXPLANATION))));
+        for (int k = 0; k <= 10; ++k) {
+            EXPECT_FALSE(shown.overlaps(rectOf(screen->mWidgetManager->getWidget(Screen_SettingsReset::W_PAD_FIRST + k))))
+                << "pad " << k;
+        }
+    }
+}
+
+// A reset puts the shipped switches in memory at once, so the settings page
+// shows them, and keeps what the performance test measured on this device.
+TEST_F(SettingsResetTest, AResetRereadsTheSwitchesAndKeepsTheMeasuredGraphicsLevel) {
+    ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(
+        kDb, "UPDATE Settings SET Value = 0 WHERE Name IN ('AudioOn', 'MusicOn', 'VoiceOn', 'SubtitlesOn', "
+             "'TargetFramerate')"));
+    ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(kDb, "UPDATE Settings SET Value = 4 WHERE Name = 'Graphics'"));
+    ASSERT_EQ(GameSettings::readSetting("Graphics", -1), 4);
+    GameSettings::soundOn = GameSettings::musicOn = GameSettings::voiceOn = GameSettings::subtitlesOn = false;
+    Screen_SettingsReset* screen = openReset();
+    ASSERT_NE(screen, nullptr);
+    TestSupport::send(Tovik::MID_DialogueYes, TestSupport::props({{"ID", 0}}));
+    EXPECT_EQ(GameSettings::readSetting("Graphics", -1), 4);
+    EXPECT_EQ(GameSettings::readSetting("TargetFramerate", -1), 0);
+    EXPECT_EQ(GameSettings::readSetting("MusicOn", -1), 1) << "the shipped row";
+
+    ScreenManager::popAllScreens();
+    ScreenManager::commitScreenChanges();
+    mFrames.step();
+    open(Tovik::ST_Settings, {});
+    mFrames.run(2);
+    Quendal::GameScreen* settings = ScreenManager::getScreenWithName(Tovik::ST_Settings);
+    ASSERT_NE(settings, nullptr);
+    for (int id : {Tovik::Screen_Settings::W_SOUND, Tovik::Screen_Settings::W_MUSIC, Tovik::Screen_Settings::W_VOICE,
+                   Tovik::Screen_Settings::W_SUBTITLES}) {
+        auto* toggle = dynamic_cast<Quendal::Widget_Toggle*>(
+            settings->mWidgetManager->getWidget(id));
+        ASSERT_NE(toggle, nullptr) << id;
+        EXPECT_TRUE(toggle->isOn()) << id;
     }
 }
 

@@ -202,6 +202,25 @@ TEST_F(DatabaseManagerTest, ReadModifyWriteUpdates) {
     EXPECT_FALSE(DatabaseManager::updateEntryViaAddition(KEY, "Scores", "Value", 1, "Name = 'nobody'"));
 }
 
+// Stored counters at the edge of an int (a damaged file, a merge of the
+// largest counts): totals and additions stay at the edge, never wrap.
+TEST_F(DatabaseManagerTest, SumsAndAdditionsOfLargeCountersSaturate) {
+    ASSERT_TRUE(DatabaseManager::queryDatabase(KEY, "UPDATE Scores SET Value = 2147483647 WHERE Name IN ('alpha', 'beta')"));
+    EXPECT_EQ(2147483647, DatabaseManager::sumColAsInt(KEY, "Value", "Scores", ""));
+    EXPECT_EQ(2147483647, DatabaseManager::sumColAsInt(KEY, "SELECT SUM(Value) FROM Scores")) << "SQLite's own sum";
+    ASSERT_TRUE(DatabaseManager::queryDatabase(KEY, "UPDATE Scores SET Value = -2147483648 WHERE Name IN ('alpha', 'beta')"));
+    EXPECT_EQ(-2147483647 - 1, DatabaseManager::sumColAsInt(KEY, "SELECT SUM(Value) FROM Scores"));
+
+    ASSERT_TRUE(DatabaseManager::queryDatabase(KEY, "UPDATE Scores SET Value = 2147483646 WHERE Name = 'alpha'"));
+    EXPECT_TRUE(DatabaseManager::updateEntryViaAddition(KEY, "Scores", "Value", 100, "Name = 'alpha'"));
+    EXPECT_EQ(2147483647, intAt("SELECT Value FROM Scores WHERE Name = 'alpha'"));
+    EXPECT_TRUE(DatabaseManager::incrementValue(KEY, "Scores", "Value", "Name = 'alpha'"));
+    EXPECT_EQ(2147483647, intAt("SELECT Value FROM Scores WHERE Name = 'alpha'"));
+    ASSERT_TRUE(DatabaseManager::queryDatabase(KEY, "UPDATE Scores SET Value = 9223372036854775807 WHERE Name = 'alpha'"));
+    EXPECT_TRUE(DatabaseManager::updateEntryViaAddition(KEY, "Scores", "Value", 1, "Name = 'alpha'"));
+    EXPECT_EQ(2147483647, intAt("SELECT Value FROM Scores WHERE Name = 'alpha'"));
+}
+
 TEST_F(DatabaseManagerTest, AdditionReportsAFailedWrite) {
     // A row that can be read but not written: the result must say so.
     ASSERT_TRUE(DatabaseManager::queryDatabase(

@@ -5,6 +5,7 @@
 #include "World/Fluids.h"
 #include "World/GameState.h"
 #include "World/Grid.h"
+#include "Utilities/Logger.h"
 
 #include <cmath>
 #include <memory>
@@ -141,6 +142,52 @@ TEST_F(WorldLoadTest, RegionsGiveTheirFluidAStartVelocity) {
     }
     EXPECT_EQ(moving, 3);
     EXPECT_EQ(resting, 3);
+}
+
+// A region's or the level's number that no level means (not finite, or
+// beyond what an object's numbers may be) is logged and left out, so its
+// reader keeps the default: the region's water starts at rest instead of
+// being frozen by a start velocity of not-a-number.
+TEST_F(WorldLoadTest, RegionAndLevelNumbersOutOfRangeAreLoggedAndKeepTheirDefaults) {
+    const struct {
+        const char* velocity;
+        bool kept;
+    } cases[] = {
+        {.velocity = "nan nan", .kept = false},
+        {.velocity = "6 inf", .kept = false},
+        {.velocity = "-1e9 0", .kept = false},
+        {.velocity = "6 0", .kept = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.velocity);
+        const std::string objects =
+            std::string("<Objects><Properties><Property name=\"ShowTopEdge\" value=\"nan\"/>"
+                        "<Property name=\"LevelTag\" value=\"cavern\"/></Properties>"
+                        "<Region tlCell=\"0,0\" brCell=\"2,2\"><Properties>"
+                        "<Property name=\"FluidType\" value=\"water\"/><Property name=\"InitialVelocity\" value=\"") +
+            c.velocity + "\"/></Properties></Region></Objects>";
+        World world(0.8f, 90);
+        DoneCounter done;
+        const int savedSeverity = Quendal::Logger::mMinimalSeverityToLog;
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+        testing::internal::CaptureStderr();
+        world.loadLevel(writeLevel({"777777", "777777", "777777"}, objects), done.callback());
+        const std::string log = testing::internal::GetCapturedStderr();
+        Quendal::Logger::mMinimalSeverityToLog = savedSeverity;
+        ASSERT_EQ(done.calls, 1);
+        ASSERT_EQ(world.mRegions.size(), 1u);
+        EXPECT_EQ(world.mRegions[0].properties.keyExists("InitialVelocity"), c.kept);
+        EXPECT_EQ(log.find("InitialVelocity") != std::string::npos, !c.kept) << log;
+        EXPECT_FALSE(world.mLevelProperties.keyExists("ShowTopEdge"));
+        EXPECT_NE(log.find("ShowTopEdge"), std::string::npos) << log;
+        EXPECT_EQ(world.getWorldlocationTag(), "cavern") << "a word is no number";
+        Quendal::FluidParticleSet* water = world.mFluids->getParticlesForFluid(TK::FT_Water);
+        for (int i = 0; i <= water->mHighestIndex; ++i) {
+            const Vector2 step = water->mPos[size_t(i)] - water->mOldPos[size_t(i)];
+            ASSERT_TRUE(std::isfinite(step.X) && std::isfinite(step.Y)) << i;
+            if (!c.kept) EXPECT_FLOAT_EQ(step.X, 0.0f) << i;
+        }
+    }
 }
 
 // Requirements reach the game state when the load ends.

@@ -94,7 +94,9 @@ Image paintChalButton() { return slab(64, 30, {90, 160, 220, 255}, {40, 100, 170
 Image paintChalButtonLit() { return slab(64, 30, {150, 200, 240, 255}, {90, 150, 210, 255}, kInk, 8, 2); }
 Image paintChalButtonDone() {
     Image image = slab(64, 30, {250, 210, 90, 255}, {200, 150, 40, 255}, kInk, 8, 2);
-    star(image, 5, 7.0f, kWhite, 52, 15);
+    // The tick keeps to the button's right fifth: the caption, centred,
+    // stays left of it.
+    star(image, 5, 5.5f, kWhite, 57.5f, 15);
     return image;
 }
 Image paintChalBonusLocked() { return bonusIcon({110, 110, 118, 255}, false); }

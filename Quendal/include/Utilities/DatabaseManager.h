@@ -139,6 +139,8 @@ private:
                             const DatabaseValues& values, long long& value);
     static bool _updateColumn(int key, const std::string& table, const std::string& column, long long value,
                               const std::string& where, const DatabaseValues& values);
+    // stored + addend kept inside the int range.
+    static long long _saturatedCount(long long stored, long long addend);
 
     // Number of script reads the file manager has answered, so runSQL can
     // tell when a request was dropped without an answer.

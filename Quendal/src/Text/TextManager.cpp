@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace Quendal {
 
@@ -115,7 +116,16 @@ void TextManager::loadSubtitlesFromTSV(const std::string& path, const std::vecto
 std::string TextManager::getString(const std::string& key, Language language) {
     if (key.empty()) return std::string();
     auto table = mDictionary.find(language);
-    if (table == mDictionary.end()) return key + "*L*";
+    if (table == mDictionary.end()) {
+        // A player would read the key: said once per language, so a walk
+        // through the screens shows it in its log.
+        static std::set<Language> reported;
+        if (reported.insert(language).second) {
+            Logger::printf("Quendal", Logger::SEV_ERROR, "no text table for language %d: \"%s\" shows as %s*L*\n",
+                           int(language), key.c_str(), key.c_str());
+        }
+        return key + "*L*";
+    }
     auto text = table->second.find(key);
     if (text == table->second.end()) return key + "*S*";
     return text->second;

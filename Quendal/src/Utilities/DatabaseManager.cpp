@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -206,11 +207,21 @@ int DatabaseManager::sumColAsInt(int key, const std::string& select, const std::
 int DatabaseManager::sumColAsInt(int key, const std::string& sql, const DatabaseValues& values) {
     DatabaseIterator rows(key, sql, values);
     long long sum = 0;
-    while (rows.next()) sum += rows.getIntAtIndex(0);
+    // Read at full width: SQLite's own SUM is 64-bit, and a 32-bit read of it
+    // would keep only its low half. Each row is clamped before it is added,
+    // so that no count of rows can overflow the running sum either.
+    while (rows.next()) sum += std::clamp<long long>(rows.getLongAtIndex(0), INT_MIN, INT_MAX);
     // Saturate rather than wrap: a damaged table must not turn a total negative.
     if (sum > INT_MAX) return INT_MAX;
     if (sum < INT_MIN) return INT_MIN;
     return static_cast<int>(sum);
+}
+
+// Counters are read back as ints: a sum past the int range stays at its
+// edge instead of wrapping, however large a damaged row already is.
+long long DatabaseManager::_saturatedCount(long long stored, long long addend) {
+    const long long clamped = std::clamp<long long>(stored, INT_MIN, INT_MAX);
+    return std::clamp<long long>(clamped + addend, INT_MIN, INT_MAX);
 }
 
 int DatabaseManager::numResults(int key, const std::string& select, const std::string& from,
@@ -255,7 +266,7 @@ bool DatabaseManager::updateEntryViaAddition(int key, const std::string& table, 
     long long stored = 0;
     if (!_firstValue(key, table, column, where, values, stored)) return false;
     // The write's own result: progress that was not stored must not be reported as stored.
-    return _updateColumn(key, table, column, stored + addend, where, values);
+    return _updateColumn(key, table, column, _saturatedCount(stored, addend), where, values);
 }
 
 bool DatabaseManager::updateEntryWithLargestValue(int key, const std::string& table, const std::string& column,
@@ -282,7 +293,7 @@ bool DatabaseManager::incrementValue(int key, const std::string& table, const st
     long long stored = 0;
     if (!_firstValue(key, table, column, where, values, stored)) return false;
     if (stored == -1) return false;
-    return _updateColumn(key, table, column, stored + 1, where, values);
+    return _updateColumn(key, table, column, _saturatedCount(stored, 1), where, values);
 }
 
 void DatabaseManager::runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done,

@@ -4,7 +4,9 @@
 -- the line. The last item of every line lies in the bonus level its line
 -- opens in the gallery. LevelFile names the catalogued level the item lies in; the
 -- kettle lies in the showcase level "stars_and_switches", the third day of
--- the winter calendar pack (calendar_pack.sql).
+-- the winter calendar pack (calendar_pack.sql). The gallery has a tab per
+-- Type and two tab names, so Type is 0 or 1: the kettle's line (kettle, cup,
+-- trowel) is the second line of tab 1.
 
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'coll_compass_icon.png', 'coll_compass_full.png', 'COLL_COMPASS', '/Tovik/Levels/goal_basin'),
@@ -13,7 +15,7 @@ INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, Level
     (4, 1, 'coll_map_icon.png', 'coll_map_full.png', 'COLL_MAP', '/Tovik/Levels/goal_basin'),
     (5, 1, 'coll_anchor_icon.png', 'coll_anchor_full.png', 'COLL_ANCHOR', '/Tovik/Levels/bonus_tunnel'),
     (6, 1, 'coll_bell_icon.png', 'coll_bell_full.png', 'COLL_BELL', '/Tovik/Levels/bonus_tunnel'),
-    (7, 2, 'coll_kettle_icon.png', 'coll_kettle_full.png', 'COLL_KETTLE', '');
+    (7, 1, 'coll_kettle_icon.png', 'coll_kettle_full.png', 'COLL_KETTLE', '');
 
 INSERT INTO AgentsCollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
     (1, 0, 'agents_badge_icon.png', 'agents_badge_full.png', 'AGENTS_BADGE', '/Tovik/Levels/agents_ledges'),
@@ -35,4 +37,4 @@ INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, GroupName, Unlocked) VALUE
 
 -- The cup buried in the showcase level "objects_machines".
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
-    (8, 2, 'coll_cup_icon.png', 'coll_cup_full.png', 'COLL_CUP', '/Tovik/Levels/objects_machines');
+    (8, 1, 'coll_cup_icon.png', 'coll_cup_full.png', 'COLL_CUP', '/Tovik/Levels/objects_machines');

@@ -8,5 +8,5 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus)
 -- What each of them keeps buried on its way to the goal: the third of the
 -- kettle's line, and the first item of a second line on the first tab.
 INSERT INTO CollectibleInfo (ID, Type, IconTexture, FullTexture, BaseName, LevelFile) VALUES
-    (9, 2, 'coll_trowel_icon.png', 'coll_trowel_full.png', 'COLL_TROWEL', '/Tovik/Levels/dig_to_goal'),
+    (9, 1, 'coll_trowel_icon.png', 'coll_trowel_full.png', 'COLL_TROWEL', '/Tovik/Levels/dig_to_goal'),
     (10, 0, 'coll_bucket_icon.png', 'coll_bucket_full.png', 'COLL_BUCKET', '/Tovik/Levels/drain_away');

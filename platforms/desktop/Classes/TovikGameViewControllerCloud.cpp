@@ -30,6 +30,11 @@ const int kCloudSyncDialogue = 17;
 const char* const kLogFormats[6] = {"LevelInfo:%s\n",       "LevelPackInfo:%s\n", "CollectibleInfo:%s\n",
                                     "AchievementInfo:%s\n", "ChallengeInfo:%s\n", "EvilAgentInfo:%s\n"};
 
+// The serializer's kind of each key's record, by kCloudKeys index.
+const PlayerDataSerializer::RecordKind kKeyKinds[6] = {
+    PlayerDataSerializer::RK_LEVELS,       PlayerDataSerializer::RK_LEVEL_PACKS, PlayerDataSerializer::RK_COLLECTIBLES,
+    PlayerDataSerializer::RK_ACHIEVEMENTS, PlayerDataSerializer::RK_CHALLENGES,  PlayerDataSerializer::RK_EVIL_OBJECTS};
+
 }  // namespace
 
 // "PlayerDataInfo" is not among them: player values are this device's own.
@@ -84,7 +89,11 @@ void TovikGameViewController::getRemotePlayerData() {
         }
         Logger::printf(kTag, Logger::SEV_DEBUG, kLogFormats[i], texts[i].c_str());
     }
-    if (missing == 6) return;
+    if (missing == 6) {
+        // Nothing there to keep any more.
+        for (bool& unreadable : PlayerDataSerializer::mRemoteUnreadable) unreadable = false;
+        return;
+    }
     if (GameSettings::getCloudSyncSetting()) {
         // Argument order: packs, levels, achievements, collectibles, challenges, villain objects.
         if (PlayerDataSerializer::mergeRemoteInfo(texts[1], texts[0], texts[3], texts[2], texts[4], texts[5])) {
@@ -126,7 +135,21 @@ void TovikGameViewController::sendPlayerDataToCloud() {
                                   PlayerDataSerializer::serializeAchievementInfo(),
                                   PlayerDataSerializer::serializeChallengeInfo(),
                                   PlayerDataSerializer::serializeEvilObjectInfo()};
-    for (int i = 0; i < 6; ++i) mCloudStore->setString(kCloudKeys[i], texts[i]);
+    for (int i = 0; i < 6; ++i) {
+        // What this version cannot read may hold progress only the cloud
+        // has (or a later version's form of it): it stays until a fetch
+        // reads it whole.
+        if (!PlayerDataSerializer::isRemoteReadable(kKeyKinds[i])) {
+            if (!mCloudKeyKept[i]) {
+                Logger::printf(kTag, Logger::SEV_WARN,
+                               "cloud key '%s' cannot be read by this version; it is left as it is\n", kCloudKeys[i]);
+            }
+            mCloudKeyKept[i] = true;
+            continue;
+        }
+        mCloudKeyKept[i] = false;
+        mCloudStore->setString(kCloudKeys[i], texts[i]);
+    }
     mCloudStore->synchronize();
 }
 

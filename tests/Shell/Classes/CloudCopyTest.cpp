@@ -9,6 +9,7 @@
 #include "System/FolderKeyValueStore.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
+#include "Utilities/Logger.h"
 #include "support/FrameStepper.h"
 #include "support/StubScreenLoader.h"
 #include "support/TempDir.h"
@@ -270,6 +271,69 @@ TEST(CloudCopyTest, TwoDevicesOnOneFolderConvergeAndASecondCycleSendsNothing) {
     EXPECT_EQ(levelRow("L_SANDBOX"), "2,1\n");
     Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
     PlayerDataSerializer::resetAll();
+}
+
+// A level text this version cannot read (a later version's record, one cut
+// short, bytes that are no record) may hold a star that only the cloud has:
+// sends leave it as it is, logged once, while every other key is written;
+// once the cloud holds a text this version reads, sends write it again.
+TEST(CloudCopyTest, AKeyThisVersionCannotReadIsLeftAsItIsUntilItCanBeRead) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {.name = "a later version", .text = "L_SANDBOX:3,U,1,900,;L_GOAL_BASIN:3,U,4,900,,7;"},
+        {.name = "cut short", .text = "L_SANDBOX:3,U,1,900,;L_GOAL_BASIN:3,U,4,9"},
+        {.name = "no records", .text = "\x01\x02\x7f garbage"},
+    };
+    const int savedSeverity = Quendal::Logger::mMinimalSeverityToLog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir cloud;
+        {
+            Tovik::MainQueue queue;
+            FolderKeyValueStore other(cloud.path(), &queue);
+            other.setString("LevelInfo", c.text);
+            other.synchronize();
+        }
+        Device device(cloud.path(), "UPDATE Settings SET Value = 1 WHERE Name = 'CloudSync';"
+                                    "UPDATE LevelInfo SET Stars = 1, Unlocked = 1 WHERE Name = 'L_DIG_TO_GOAL';");
+        ASSERT_TRUE(device.ok);
+        Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_WARN;
+        testing::internal::CaptureStderr();
+        send(1046);
+        device.background();
+        // More progress here: another send, which must keep the text too.
+        ASSERT_TRUE(device.db.run("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'L_DIG_TO_GOAL';"));
+        device.delegate.applicationWillEnterForeground();
+        device.background();
+        const std::string log = testing::internal::GetCapturedStderr();
+        Quendal::Logger::mMinimalSeverityToLog = savedSeverity;
+
+        FolderKeyValueStore reader(cloud.path(), &device.queue);
+        std::string level, packs;
+        ASSERT_TRUE(reader.stringForKey("LevelInfo", &level));
+        EXPECT_EQ(level, c.text);
+        ASSERT_TRUE(reader.stringForKey("LevelPackInfo", &packs)) << "the other keys are sent";
+        EXPECT_GT(device.store->syncs, 1);
+        const std::string line = "cloud key 'LevelInfo' cannot be read by this version";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once\n" << log;
+
+        // Readable again: the next fetch merges it and the send writes this version's text.
+        {
+            FolderKeyValueStore other(cloud.path(), &device.queue);
+            other.setString("LevelInfo", "L_SANDBOX:2,U,1,900,;");
+            other.synchronize();
+        }
+        ASSERT_TRUE(device.db.run("UPDATE LevelInfo SET Stars = 3 WHERE Name = 'L_DIG_TO_GOAL';"));
+        device.delegate.applicationWillEnterForeground();
+        device.background();
+        ASSERT_TRUE(reader.stringForKey("LevelInfo", &level));
+        EXPECT_NE(level.find("L_DIG_TO_GOAL:3,U"), std::string::npos) << level;
+        EXPECT_NE(level.find("L_SANDBOX:"), std::string::npos) << level;
+    }
 }
 
 // A cloud that changes under every read while the player's own progress

@@ -1,5 +1,7 @@
 #include "System/App.h"
 
+#include "DocsCheckout.h"
+
 #include "ScreenManagement/GameScreen.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 #include "Screens/ScreenLoader.h"
@@ -31,6 +33,12 @@
 #include <vector>
 
 namespace {
+
+// A folder by its path, read as the test folders are: dir / "name".
+struct TempFolderView {
+    std::string path;
+    std::string operator/(const std::string& relative) const { return path + "/" + relative; }
+};
 
 struct ProgramRun {
     int exitCode = -1;
@@ -149,12 +157,14 @@ int shippedPackLevels(const std::string& pack) {
     return levels;
 }
 
-// The walk through the menus from an empty folder, run where its pictures
-// are to land: every picture written, none of one colour, each taken with
-// the screen the walk waited for on top, every screen built, every screen
-// the walk stands for reached, and the age chosen at the gate kept through
-// the reset at its end. A suite of its own: the longest run of the shell's
-// tests goes on beside the others.
+// The walk through the menus from an empty folder, run as the README gives
+// it, in a stand-in for a fresh checkout: every picture written, none of one
+// colour, each taken with the screen the walk waited for on top, every
+// screen built, every screen the walk stands for reached, no text shown as
+// its raw key for want of a language table, no gallery row left out for its
+// type, and the age chosen at the gate kept through the reset at its end. A
+// suite of its own: the longest run of the shell's tests goes on beside the
+// others.
 TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt";
     std::ifstream lines(script);
@@ -171,11 +181,17 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     ASSERT_EQ(nextLevelSteps, shippedPackLevels("LP_ZORB_ONE"))
         << "every_menu.txt takes one \"# next level\" step per level of LP_ZORB_ONE";
 
-    TestSupport::TempDir dir;
-    const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + (dir / "user"), dir, true,
-                                      dir.path());
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string block = DocsCheckout::blockWith("README.md", "every_menu.txt");
+    ASSERT_NE(block.find("--user-dir walk-user"), std::string::npos) << block;
+    DocsCheckout::Checkout checkout;
+    ASSERT_TRUE(checkout.make());
+    ProgramRun run;
+    run.exitCode = checkout.run(block, run.out);
+    const TempFolderView dir{checkout / "walk"};
+    EXPECT_EQ(run.exitCode, 0) << block << "\n" << run.out;
     EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("*L*"), std::string::npos) << "a text shown as its raw key\n" << run.out;
+    EXPECT_EQ(run.out.find("outside the 2 tabs"), std::string::npos) << run.out;
 
     std::set<std::string> tops;
     for (const auto& [name, screen] : dumps) {
@@ -217,7 +233,7 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
                                "532", "525", "503", "500", "506", "536", "524", "535", "527", "522", "529"}) {
         EXPECT_EQ(tops.count(screen), 1u) << "no picture of screen " << screen;
     }
-    EXPECT_EQ(storedAge(dir / "user/tovik.db"), 4);
+    EXPECT_EQ(storedAge(dir / "walk-user/tovik.db"), 4);
 }
 
 TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFailsIt) {
@@ -281,6 +297,33 @@ size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+// A level whose file is cut short, started from the story hub: the player is
+// told, once, and stands on the hub again with the stack as it was.
+TEST(FailedLevelScriptTest, ALevelThatCannotBeLoadedIsReportedOnceAndLeavesThePlayerWhereItStarted) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string levels = dir / "remote/Content/Tovik/Levels";
+    std::filesystem::create_directories(levels);
+    std::ifstream whole(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/goal_basin.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 200u);
+    std::ofstream(levels + "/goal_basin.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/failed_level.txt --user-dir " +
+                                          user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(occurrences(run.out, "could not be loaded; leaving the play screen"), 1u) << run.out;
+    // The script waits for the notice (506) and dismisses it; a second one
+    // would stand on the hub at the end.
+    const size_t last = run.out.rfind("stack: [");
+    ASSERT_NE(last, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(last, run.out.find(']', last) - last + 1), "stack: [520 515]") << run.out;
+    const std::vector<long long> level = levelRow(user + "/tovik.db", "/Tovik/Levels/goal_basin");
+    ASSERT_EQ(level.size(), 5u);
+    EXPECT_EQ(level[1], 0) << "never finished";
 }
 
 // One test, as every test runs in a process of its own and the two runs are

@@ -1,19 +1,15 @@
-// The commands the README and the pages under docs/ give a reader, run as
-// written, so a walk-through cannot rot unnoticed. A command runs in a folder
-// that stands in for a checkout: the source tree's folders linked in, the test
-// build as build/test, and scripts/play starting this build's tovik with the
-// arguments it was given (the real script makes a Release build first, which a
-// test run has no time for). Everything a command writes lands in that folder.
+// Every command the README and the pages under docs/ give a reader, run as
+// written in a stand-in for a fresh checkout (DocsCheckout.h), so a
+// walk-through cannot rot unnoticed. Each block of commands is a case of its
+// own suite, so that the long ones run beside each other; the table below
+// names every block, and a test holds the table to the pages.
 
-#include "support/TempDir.h"
+#include "DocsCheckout.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,106 +17,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The fenced blocks marked "sh" in a Markdown text, in order; plain fences
-// hold commands a reader adapts, which no test runs.
-std::vector<std::string> shellBlocks(const std::string& markdown) {
-    std::vector<std::string> blocks;
-    std::istringstream lines(markdown);
-    std::string line, block;
-    bool inside = false, runnable = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("```", 0) == 0) {
-            if (inside && runnable) blocks.push_back(block);
-            runnable = !inside && line == "```sh";
-            inside = !inside;
-            block.clear();
-        } else if (inside) {
-            block += line + "\n";
-        }
-    }
-    return blocks;
-}
-
 struct CommandCase {
     const char* name;
-    const char* page;      // relative to the source tree
-    const char* marker;    // the block holding this text; nullptr: the page's first block
+    const char* page;    // relative to the source tree
+    const char* marker;  // text that only this block of the page holds
     std::vector<const char*> writes;  // files the page says the commands write
 };
 
-void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.page << " " << (c.marker ? c.marker : "first"); }
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.page << " " << c.marker; }
 
-class DocsCommandsTest : public testing::TestWithParam<CommandCase> {
-protected:
-    // The stand-in checkout; true when it is complete.
-    bool makeCheckout() {
-        const fs::path source = TOVIK_SOURCE_DIR;
-        std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
-            const std::string name = entry.path().filename().string();
-            if (name == "build" || name == "scripts" || name[0] == '.') continue;
-            fs::create_symlink(entry.path(), mRoot / name, error);
-            if (error) return false;
-        }
-        fs::create_directories(mRoot / "build", error);
-        // The program is built at the top of its build tree.
-        fs::create_directory_symlink(fs::path(TOVIK_PROGRAM).parent_path(), mRoot / "build/test", error);
-        fs::create_directories(mRoot / "scripts", error);
-        const std::string play = mRoot / "scripts/play";
-        std::ofstream(play) << "#!/bin/sh\nexec '" << TOVIK_PROGRAM << "' \"$@\"\n";
-        fs::permissions(play, fs::perms::owner_all, error);
-        // The game's settings post analytics to a closed loopback port and its
-        // default user folder is in here: a run sends nothing and touches no
-        // real player's progress.
-        fs::create_directories(mRoot / "config/tovik", error);
-        std::ofstream(mRoot / "config/tovik/shell.json") << R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})";
-        return !error;
-    }
+std::string caseName(const testing::TestParamInfo<CommandCase>& info) { return info.param.name; }
 
-    int runBlock(const std::string& block, std::string& output) {
-        const std::string script = mRoot / "commands.sh";
-        std::ofstream(script) << "set -eu\n" << block;
-        const std::string command = "cd '" + mRoot.path() + "' && XDG_CONFIG_HOME='" + (mRoot / "config") +
-                                    "' XDG_DATA_HOME='" + (mRoot / "data") + "' bash " + script + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return -1;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    TestSupport::TempDir mRoot;
-};
+class DocsCommandsTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
     const CommandCase& c = GetParam();
-    const std::string page = readText(std::string(TOVIK_SOURCE_DIR) + "/" + c.page);
-    const std::vector<std::string> blocks = shellBlocks(page);
-    std::string block;
-    for (const std::string& candidate : blocks) {
-        if (c.marker == nullptr || candidate.find(c.marker) != std::string::npos) {
-            block = candidate;
-            break;
-        }
-    }
-    ASSERT_FALSE(block.empty()) << c.page << " has no runnable block" << (c.marker ? " with " : "")
-                                << (c.marker ? c.marker : "");
+    const std::string page = DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + c.page);
+    const std::string block = DocsCheckout::blockWith(c.page, c.marker);
+    ASSERT_FALSE(block.empty()) << c.page << " has no block with " << c.marker;
     for (const char* file : c.writes) ASSERT_NE(page.find(file), std::string::npos) << file << " not named in " << c.page;
 
-    ASSERT_TRUE(makeCheckout());
+    DocsCheckout::Checkout checkout;
+    ASSERT_TRUE(checkout.make());
     std::string output;
-    EXPECT_EQ(runBlock(block, output), 0) << block << "\n" << output;
+    EXPECT_EQ(checkout.run(block, output), 0) << block << "\n" << output;
     EXPECT_FALSE(output.empty()) << block;
     for (const char* file : c.writes) {
-        const fs::path path = mRoot / file;
+        const fs::path path = checkout / file;
         EXPECT_TRUE(fs::is_regular_file(path)) << file << " not written by\n" << block << "\n" << output;
         if (fs::is_regular_file(path)) {
             EXPECT_GT(fs::file_size(path), 100u) << file;
@@ -128,40 +51,107 @@ TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
     }
 }
 
-std::string caseName(const testing::TestParamInfo<CommandCase>& info) { return info.param.name; }
+// The blocks that play whole levels or the whole game: a suite each.
+const CommandCase kFirstLevel{"Script", "README.md", "--dump-frame results.png", {"results.png", "player/tovik.db"}};
+const CommandCase kCloud{"Cloud", "README.md", "cloud_yes.txt", {"A/tovik.db", "a.txt"}};
+const CommandCase kPack{"Pack", "README.md", "LP_ZORB_ONE.txt", {}};
+const CommandCase kDeveloper{"Developer", "README.md", "edit_and_play.txt", {"editor.png", "anim.png"}};
+const CommandCase kOutcomes{"Outcomes", "docs/gameplay.md", "dig_to_goal.png", {}};
+const CommandCase kStories{"Stories", "docs/gameplay.md", "--trace hero", {}};
+const CommandCase kShare{"Share", "docs/shell.md", "share_pack.txt", {"sharer/social/posts.jsonl"}};
 
-// The first-level script plays a whole level; it is a suite, and so a test
-// process, of its own, which runs beside the others.
-INSTANTIATE_TEST_SUITE_P(
-    ReadmeFirstLevel, DocsCommandsTest,
-    testing::Values(CommandCase{"Script", "README.md", "first_level.txt", {"results.png", "player/tovik.db"}}), caseName);
+INSTANTIATE_TEST_SUITE_P(ReadmeFirstLevel, DocsCommandsTest, testing::Values(kFirstLevel), caseName);
+INSTANTIATE_TEST_SUITE_P(ReadmeCloud, DocsCommandsTest, testing::Values(kCloud), caseName);
+INSTANTIATE_TEST_SUITE_P(ReadmePack, DocsCommandsTest, testing::Values(kPack), caseName);
+INSTANTIATE_TEST_SUITE_P(ReadmeDeveloper, DocsCommandsTest, testing::Values(kDeveloper), caseName);
+INSTANTIATE_TEST_SUITE_P(GameplayOutcomes, DocsCommandsTest, testing::Values(kOutcomes), caseName);
+INSTANTIATE_TEST_SUITE_P(GameplayStories, DocsCommandsTest, testing::Values(kStories), caseName);
+INSTANTIATE_TEST_SUITE_P(ShellShare, DocsCommandsTest, testing::Values(kShare), caseName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, DocsCommandsTest,
-    testing::Values(CommandCase{"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
-                    CommandCase{"Engine", "docs/engine.md", nullptr, {"iris/frame_000.png"}},
-                    CommandCase{"World", "docs/world.md", nullptr, {"supply_chain.png"}},
-                    CommandCase{"Objects", "docs/objects.md", nullptr, {"stars.png"}},
-                    CommandCase{"Screens", "docs/screens.md", nullptr, {"demo.png"}},
-                    CommandCase{"Data", "docs/data.md", nullptr, {}},
-                    CommandCase{"Gameplay", "docs/gameplay.md", nullptr, {"play.png"}},
-                    CommandCase{"Services", "docs/services.md", nullptr, {}},
-                    CommandCase{"Shell", "docs/shell.md", nullptr, {"menu.png"}},
-                    CommandCase{"Tools", "docs/tools.md", nullptr, {"dive.png"}},
-                    CommandCase{"Performance", "docs/performance.md", nullptr, {}}),
-    caseName);
+const std::vector<CommandCase> kPages = {
+    {"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
+    {"ReadmeScreens", "README.md", "--screen 521", {"pause.png", "challenges.png", "achievements.png", "show.png"}},
+    {"Engine", "docs/engine.md", "transitionframes", {"iris/frame_000.png"}},
+    {"World", "docs/world.md", "levelsim", {"supply_chain.png"}},
+    {"Objects", "docs/objects.md", "levelsim", {"stars.png"}},
+    {"Screens", "docs/screens.md", "layoutrender", {"demo.png"}},
+    {"Data", "docs/data.md", "catalogue", {}},
+    {"Gameplay", "docs/gameplay.md", "goal_basin.png", {"play.png"}},
+    {"GameplayShow", "docs/gameplay.md", "payoff_0.puppetshow", {"show.png"}},
+    {"Services", "docs/services.md", "svc_probe", {}},
+    {"Shell", "docs/shell.md", "title_menu.txt", {"menu.png"}},
+    {"Tools", "docs/tools.md", "charactergen", {"dive.png"}},
+    {"Performance", "docs/performance.md", "FluidsReference", {}},
+};
+INSTANTIATE_TEST_SUITE_P(Pages, DocsCommandsTest, testing::ValuesIn(kPages), caseName);
+
+// The walk through every menu is run, as written, by EveryMenuWalkTest,
+// which also checks every picture it writes.
+const char* const kWalkMarker = "every_menu.txt";
+
+// The README's first block holds the two commands everything starts from:
+// the test command is what CI runs (.ci/run), and this run is part of it;
+// the play command opens a window and plays until it is closed, so it is
+// started on SDL's offscreen driver and must still be playing five seconds on.
+const char* const kTopCommands = "./scripts/play\n./scripts/test\n";
+
+TEST(DocsTopCommandsTest, TheTestCommandIsWhatCiRunsAndThePlayCommandKeepsPlaying) {
+    ASSERT_EQ(DocsCheckout::commandBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/README.md")).at(0),
+              kTopCommands);
+    EXPECT_NE(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/.ci/run").find("scripts/test"),
+              std::string::npos);
+    DocsCheckout::Checkout checkout;
+    ASSERT_TRUE(checkout.make());
+    std::string output;
+    const int status = checkout.run("export SDL_VIDEODRIVER=offscreen\ntimeout 5 ./scripts/play || exit $?\n", output);
+    EXPECT_EQ(status, 124) << "124: still playing when the five seconds ran out\n" << output;
+}
+
+// Every command block of the README and of every page is one the table runs,
+// the walk, or the two top commands; a block added to a page without a case
+// fails here, as does a case whose block is gone.
+TEST(DocsPagesTest, EveryCommandBlockIsRunByATest) {
+    std::vector<CommandCase> cases = kPages;
+    for (const CommandCase* c : {&kFirstLevel, &kCloud, &kPack, &kDeveloper, &kOutcomes, &kStories, &kShare}) {
+        cases.push_back(*c);
+    }
+    std::vector<std::string> pages = {"README.md"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/docs")) {
+        if (entry.path().extension() == ".md") pages.push_back("docs/" + entry.path().filename().string());
+    }
+    int blocks = 0;
+    for (const std::string& page : pages) {
+        const std::vector<std::string> found =
+            DocsCheckout::commandBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + page));
+        for (const std::string& block : found) {
+            ++blocks;
+            int runners = 0;
+            for (const CommandCase& c : cases) {
+                if (page == c.page && block.find(c.marker) != std::string::npos) ++runners;
+            }
+            if (page == "README.md" && block.find(kWalkMarker) != std::string::npos) ++runners;
+            if (page == "README.md" && block == kTopCommands) ++runners;
+            EXPECT_EQ(runners, 1) << page << ":\n" << block;
+        }
+    }
+    for (const CommandCase& c : cases) {
+        EXPECT_FALSE(DocsCheckout::blockWith(c.page, c.marker).empty()) << c.name << ": " << c.page << " " << c.marker;
+    }
+    EXPECT_GE(blocks, int(cases.size()) + 2);
+}
 
 // Every page under docs/ is linked from the README and opens with a command
 // to run; the count keeps the table above in step with the folder.
 TEST(DocsPagesTest, EveryPageIsLinkedFromTheReadmeAndHasARunnableFirstCommand) {
-    const std::string readme = readText(std::string(TOVIK_SOURCE_DIR) + "/README.md");
+    const std::string readme = DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/README.md");
     int pages = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/docs")) {
         if (entry.path().extension() != ".md") continue;
         ++pages;
         const std::string name = entry.path().filename().string();
         EXPECT_NE(readme.find("(docs/" + name + ")"), std::string::npos) << name << " not linked from the README";
-        EXPECT_FALSE(shellBlocks(readText(entry.path().string())).empty()) << name << " has no runnable command";
+        EXPECT_FALSE(DocsCheckout::commandBlocks(DocsCheckout::readText(entry.path().string())).empty())
+            << name << " has no command";
     }
     EXPECT_EQ(pages, 10);
 }

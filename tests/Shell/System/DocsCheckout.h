@@ -1,0 +1,118 @@
+#pragma once
+
+// A folder that stands in for a fresh checkout, where the commands the README
+// and the pages under docs/ give a reader run as written: the source tree's
+// folders linked in, the test build as build/test, and scripts/play starting
+// this build's tovik with the arguments it was given (the real script makes a
+// Release build first, which a test run has no time for). Everything a
+// command writes lands in the folder; its default user folder is in there too.
+
+#include "support/TempDir.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace DocsCheckout {
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fenced block of a Markdown page: the text between its fences.
+struct Block {
+    std::string page;
+    std::string text;
+};
+
+// The command blocks of a Markdown text, in order: every fenced block that
+// is plain or marked "sh". A block marked with another language (a file's
+// text shown, say) holds no commands.
+inline std::vector<std::string> commandBlocks(const std::string& markdown) {
+    std::vector<std::string> blocks;
+    std::istringstream lines(markdown);
+    std::string line, block;
+    bool inside = false, commands = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("```", 0) == 0) {
+            if (inside && commands) blocks.push_back(block);
+            commands = !inside && (line == "```" || line == "```sh");
+            inside = !inside;
+            block.clear();
+        } else if (inside) {
+            block += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+// The first command block of the page (relative to the source tree) holding
+// marker; empty when none does.
+inline std::string blockWith(const std::string& page, const std::string& marker) {
+    for (const std::string& block : commandBlocks(readText(std::string(TOVIK_SOURCE_DIR) + "/" + page))) {
+        if (block.find(marker) != std::string::npos) return block;
+    }
+    return std::string();
+}
+
+class Checkout {
+public:
+    // True when the stand-in is complete.
+    bool make() {
+        namespace fs = std::filesystem;
+        const fs::path source = TOVIK_SOURCE_DIR;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "build" || name == "scripts" || name[0] == '.') continue;
+            fs::create_symlink(entry.path(), mRoot / name, error);
+            if (error) return false;
+        }
+        fs::create_directories(mRoot / "build", error);
+        // The program is built at the top of its build tree.
+        fs::create_directory_symlink(fs::path(TOVIK_PROGRAM).parent_path(), mRoot / "build/test", error);
+        fs::create_directories(mRoot / "scripts", error);
+        const std::string play = mRoot / "scripts/play";
+        std::ofstream(play) << "#!/bin/sh\nexec '" << TOVIK_PROGRAM << "' \"$@\"\n";
+        fs::permissions(play, fs::perms::owner_all, error);
+        // The game's settings post analytics and ask the referral store at a
+        // closed loopback port, and its default user folder is in here: a run
+        // sends nothing and touches no real player's progress.
+        fs::create_directories(mRoot / "config/tovik", error);
+        std::ofstream(mRoot / "config/tovik/shell.json") << R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
+            "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
+                              "defaultStoreUrl": "http://127.0.0.1:9/default/"}})";
+        return !error;
+    }
+
+    // Runs the block with bash, stopping at the first failing command; its
+    // output and errors land in output. The exit status, -1 when it did not exit.
+    int run(const std::string& block, std::string& output) {
+        const std::string script = mRoot / "commands.sh";
+        std::ofstream(script) << "set -eu\n" << block;
+        const std::string command = "cd '" + mRoot.path() + "' && XDG_CONFIG_HOME='" + (mRoot / "config") +
+                                    "' XDG_DATA_HOME='" + (mRoot / "data") + "' bash " + script + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return -1;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string path() const { return mRoot.path(); }
+    std::string operator/(const std::string& name) const { return mRoot / name; }
+
+private:
+    TestSupport::TempDir mRoot;
+};
+
+}  // namespace DocsCheckout
