@@ -97,7 +97,7 @@ protected:
     void loadCaptionFont() {
         FontManager* fonts = FontManager::getInstancePtr();
         mSavedTexturePath = fonts->mTexturePath;
-        fonts->mTexturePath = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Fonts/";
+        fonts->mTexturePath = std::string(TOVIK_BUILT_CONTENT) + "/Tovik/Fonts/";
         fonts->addFont("Bloc-42.fnt", fonts->mTexturePath + "Bloc-42.fnt");
         ASSERT_NE(nullptr, fonts->getFont("Bloc-42.fnt"));
     }

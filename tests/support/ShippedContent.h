@@ -1,7 +1,8 @@
 #pragma once
 
 // The game's own content folder as a base path of the engine's default file
-// handler, so tests read the shipped layouts, levels, sounds and textures.
+// handler, so tests read the shipped layouts, levels, sounds and textures;
+// beside it the build's content folder, which holds the baked fonts.
 
 #include "IO/FileManager.h"
 
@@ -17,6 +18,7 @@ inline void addShippedContent(int priority) {
     if (!added.insert(priority).second) return;
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
                                                                              priority);
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(TOVIK_BUILT_CONTENT, priority);
 }
 
 }  // namespace TestSupport

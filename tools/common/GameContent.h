@@ -1,7 +1,8 @@
 #pragma once
 
 // The game's own content folder as the file manager's "/Tovik/..." root, for
-// the tools and benchmarks that play levels. Needs TOVIK_SOURCE_DIR.
+// the tools and benchmarks that play levels, with the build's content folder
+// (the baked fonts) beside it. Needs TOVIK_SOURCE_DIR and TOVIK_BUILT_CONTENT.
 
 #include "IO/FileManager.h"
 
@@ -15,6 +16,8 @@ inline void addContentFolder() {
     if (added) return;
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
                                                                              1);
+    // The baked fonts are build output.
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(TOVIK_BUILT_CONTENT, 1);
     added = true;
 }
 

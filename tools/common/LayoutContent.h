@@ -42,6 +42,7 @@ inline bool makeDrawingContext(const char* tool, int width, int height) {
 inline void setUp(const std::string& contentDir) {
     using namespace Quendal;
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(contentDir, 0);
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(TOVIK_BUILT_CONTENT, 0);  // the baked fonts
     ScreenCoord::sScreenSize = Vector2(320, 480);
     ScreenCoord::sRealScreenConvert = Vector2(kPointsPerMillimetre, kPointsPerMillimetre);
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");

@@ -243,6 +243,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(TOVIK_BUILT_CONTENT, 1);  // the baked fonts
     ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
     ScreenCoord::sDesignRes = Vector2(320, 480);
     GraphicsGL::getState();

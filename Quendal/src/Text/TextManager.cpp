@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace Quendal {
 
@@ -112,10 +114,23 @@ void TextManager::loadSubtitlesFromTSV(const std::string& path, const std::vecto
                                             PropertyList(), FileManager::PP_PLATFORM_TAGS);
 }
 
+// A language without a table shows every text as its key: said once per
+// language and kind of table, so the log names the gap without repeating it
+// for every label drawn.
+static void reportMissingLanguage(Language language, const char* kind, const std::string& key) {
+    static std::set<std::pair<Language, std::string>> reported;
+    if (!reported.insert({language, kind}).second) return;
+    Logger::printf("Quendal", Logger::SEV_ERROR, "No %s table for %s: \"%s\" shows as %s*L*\n", kind,
+                   TextManager::languageToString(language).c_str(), key.c_str(), key.c_str());
+}
+
 std::string TextManager::getString(const std::string& key, Language language) {
     if (key.empty()) return std::string();
     auto table = mDictionary.find(language);
-    if (table == mDictionary.end()) return key + "*L*";
+    if (table == mDictionary.end()) {
+        reportMissingLanguage(language, "text", key);
+        return key + "*L*";
+    }
     auto text = table->second.find(key);
     if (text == table->second.end()) return key + "*S*";
     return text->second;
@@ -126,7 +141,10 @@ std::string TextManager::getString(const std::string& key) { return getString(ke
 TextManager::SubtitleInfo TextManager::getSubtitle(const std::string& key, Language language) {
     if (key.empty()) return SubtitleInfo();
     auto table = mSubtitles.find(language);
-    if (table == mSubtitles.end()) return SubtitleInfo{key + "*L*", "ERR *L*"};
+    if (table == mSubtitles.end()) {
+        reportMissingLanguage(language, "subtitle", key);
+        return SubtitleInfo{key + "*L*", "ERR *L*"};
+    }
     auto subtitle = table->second.find(key);
     if (subtitle == table->second.end()) return SubtitleInfo{key + "*S*", "ERR *S*"};
     return subtitle->second;

@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
     ReadmeFirstLevel, DocsCommandsTest,
     testing::Values(CommandCase{"Script", "README.md", "first_level.txt", {"results.png", "player/tovik.db"}}), caseName);
 
+// The settings page in Japanese, pictured by the README's languages line.
+INSTANTIATE_TEST_SUITE_P(
+    ReadmeLanguages, DocsCommandsTest,
+    testing::Values(CommandCase{"SettingsInJapanese", "README.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, DocsCommandsTest,
     testing::Values(CommandCase{"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
