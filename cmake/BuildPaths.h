@@ -11,7 +11,6 @@ extern "C" {
 extern const char tovik_path_source_dir[];
 extern const char tovik_path_test_fixtures[];
 extern const char tovik_path_content_dir[];
-extern const char tovik_path_built_content[];
 extern const char tovik_path_built_database[];
 extern const char tovik_path_database_builder[];
 extern const char tovik_path_program[];
