@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+// The build's content folder, defined with the other build paths.
+extern "C" const char tovik_path_built_content[];
+
 namespace TestSupport {
 
 // Added once per test program and priority: the handler keeps every path it
@@ -18,7 +21,7 @@ inline void addShippedContent(int priority) {
     if (!added.insert(priority).second) return;
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
                                                                              priority);
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(TOVIK_BUILT_CONTENT, priority);
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(tovik_path_built_content, priority);
 }
 
 }  // namespace TestSupport
