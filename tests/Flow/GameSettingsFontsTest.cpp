@@ -90,11 +90,11 @@ TEST_F(GameSettingsFontsTest, EachLanguageGetsItsFacesWrappingAndGlyphs) {
         EXPECT_EQ(c.f, outlined->getGlyphForCode(0x272E).offset.Y);
         EXPECT_EQ(-8.0f, normal->getGlyphForCode(0x272F).offset.X);
         // The globe picture is the outlined font's only, the currencies but the
-        // yen the normal font's; the western normal faces have the airplane of
-        // the language button baked in.
+        // yen the normal font's; every normal face has the airplane of the
+        // language button baked in.
         EXPECT_TRUE(outlined->hasGlyph(0x2708));
         EXPECT_TRUE(outlined->hasGlyph(0xA5));
-        EXPECT_EQ(!c.byCharacter, normal->hasGlyph(0x2708));
+        EXPECT_TRUE(normal->hasGlyph(0x2708));
         EXPECT_EQ(c.small ? 17.0f : 19.0f, normal->getGlyphForCode(0x20AC).xAdvance);
         EXPECT_EQ(c.small ? -2.0f : 0.0f, outlined->getGlyphForCode(0x2708).offset.Y);
         EXPECT_EQ(c.small ? -5.0f : 0.0f, normal->getGlyphForCode(0x2606).offset.Y);
@@ -151,6 +151,7 @@ TEST_F(GameSettingsFontsTest, ALabelAndAButtonKeptAcrossAChangeOfFaceDrawInTheSw
     const SharedPtr<Texture> black =
         static_pointer_cast<Texture>(createProgrammaticSolidColorTexture2D("black", 4, 4, Color::Black, TIMC_R8G8B8A8));
     Widget_PushButton button(2, Vector2(128, 192), Vector2(240, 80), black, false, "Done", "outlined");
+    label.mTextColor = Color::White;
     button.mTextColor = Color::White;
 
     // Bright pixels in a half of the frame, by its first row from the bottom:
