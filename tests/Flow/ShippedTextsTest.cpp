@@ -47,7 +47,8 @@ protected:
     }
 
     static std::vector<Language> offered() {
-        return std::vector<Language>(GameSettings::mLanguageList, GameSettings::mLanguageList + GameSettings::mLanguageCount);
+        const Language* list = GameSettings::mLanguageList;
+        return std::vector<Language>(list, list + GameSettings::mLanguageCount);
     }
 
     // Keys with a text in any language.

@@ -256,8 +256,8 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
     }
     TestSupport::TempDir dir;
     const std::string path = dir.write("every_language.txt", script);
-    const ProgramRun run = runProgram("--headless --lang en_US --script " + path + " --user-dir " + (dir / "user"), dir, true,
-                                      dir.path());
+    const ProgramRun run =
+        runProgram("--headless --lang en_US --script " + path + " --user-dir " + (dir / "user"), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.find("*L*"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Glyph with key"), std::string::npos) << run.out;
@@ -274,7 +274,8 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(TestSupport::readPngRgba(dir / picture, width, height, rgba));
         bool varied = false;
-        for (size_t p = 4; p + 4 <= rgba.size() && !varied; p += 4) varied = !std::equal(&rgba[p], &rgba[p + 3], &rgba[0]);
+        for (size_t p = 4; p + 4 <= rgba.size() && !varied; p += 4)
+            varied = !std::equal(&rgba[p], &rgba[p + 3], &rgba[0]);
         EXPECT_TRUE(varied) << "one colour";
     }
 }

@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The settings page in Japanese, pictured by the README's languages line.
 INSTANTIATE_TEST_SUITE_P(
     ReadmeLanguages, DocsCommandsTest,
-    testing::Values(CommandCase{"SettingsInJapanese", "README.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}}),
+    testing::Values(
+        CommandCase{"SettingsInJapanese", "README.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
