@@ -256,8 +256,10 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
     }
     TestSupport::TempDir dir;
     const std::string path = dir.write("every_language.txt", script);
-    const ProgramRun run =
-        runProgram("--headless --lang en_US --script " + path + " --user-dir " + (dir / "user"), dir, true, dir.path());
+    // At one pixel a point: a quarter of the pixels to draw, the same screens.
+    const std::string arguments =
+        "--headless --scale 1 --lang en_US --script " + path + " --user-dir " + (dir / "user");
+    const ProgramRun run = runProgram(arguments, dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.find("*L*"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Glyph with key"), std::string::npos) << run.out;
