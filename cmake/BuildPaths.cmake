@@ -33,6 +33,10 @@ function(tovik_write_build_paths)
 const char tovik_path_source_dir[] = \"${CMAKE_SOURCE_DIR}\";
 const char tovik_path_test_fixtures[] = \"${CMAKE_SOURCE_DIR}/tests/fixtures\";
 const char tovik_path_content_dir[] = \"${CMAKE_SOURCE_DIR}/content\";
+// The build's content folder (the baked fonts), declared by its few readers
+// (tests/support/ShippedContent.h, tools/common/GameContent.h) rather than in
+// BuildPaths.h, which every object of a target with build paths includes.
+extern \"C\" const char tovik_path_built_content[] = \"${CMAKE_BINARY_DIR}/content\";
 const char tovik_path_built_database[] = \"${database}\";
 const char tovik_path_database_builder[] = \"${builder}\";
 const char tovik_path_program[] = \"${program}\";

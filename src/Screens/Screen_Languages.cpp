@@ -219,6 +219,13 @@ void Screen_Languages::update(float dt, bool) {
             case 2:
                 GameSettings::setCurrentLanguage(mChosenLanguage);
                 GameSettings::reloadGameFonts();
+                // The page is drawn until its way out ends, from now on in
+                // the new language's face: its one caption follows, so no
+                // text of the old language is drawn in a font without its glyphs.
+                if (auto* done = dynamic_cast<Quendal::Widget_PushButton*>(mWidgetMgr->getWidget(W_DONE))) {
+                    done->mCaption = Quendal::TextManager::getString("SETTINGS_DONE");
+                    done->_resizeFont();
+                }
                 break;
             case 3: backKeyPressed(); break;
             default: break;

@@ -144,6 +144,20 @@ TEST_F(ShippedDatabaseTest, HubCountersAreSingleReadOnlySelects) {
     EXPECT_EQ(column("Storyline", "HubInfo", "Storyline IN (1000, 1001, 1002)").size(), 3u);
 }
 
+// The hub's counter icons show these columns as they are (their labels look
+// them up as text keys and then show the counts): each is one picture glyph
+// of the fonts, never a text key, which the icon would show raw.
+TEST_F(ShippedDatabaseTest, HubCounterIconsAreOnePictureGlyphEach) {
+    const std::set<std::string> pictures = {"\u2606", "\u2620", "\u2680", "\u2668"};  // ☆ ☠ ⚀ ♨
+    for (const char* icon : {"StarCharacter", "ItemCharacter"}) {
+        const std::vector<std::string> characters = column(icon, "HubInfo", "Storyline IN (1000, 1001, 1002)");
+        ASSERT_EQ(characters.size(), 3u) << icon;
+        for (const std::string& character : characters) {
+            EXPECT_EQ(pictures.count(character), 1u) << icon << " holds \"" << character << "\"";
+        }
+    }
+}
+
 // The cloud copy finds a level by its name: no two levels share one, and the
 // table refuses a second.
 TEST_F(ShippedDatabaseTest, LevelNamesAreUnique) {

@@ -10,6 +10,7 @@
 
 #include "TransitionTestSupport.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ protected:
     void loadCaptionFont() {
         FontManager* fonts = FontManager::getInstancePtr();
         mSavedTexturePath = fonts->mTexturePath;
-        fonts->mTexturePath = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Fonts/";
+        fonts->mTexturePath = std::string(tovik_path_built_content) + "/Tovik/Fonts/";
         fonts->addFont("Bloc-42.fnt", fonts->mTexturePath + "Bloc-42.fnt");
         ASSERT_NE(nullptr, fonts->getFont("Bloc-42.fnt"));
     }

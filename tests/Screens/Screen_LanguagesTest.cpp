@@ -120,6 +120,7 @@ TEST_F(LanguagesTest, ChoosingAndUnchoosingLeavesOneHighlightAndNoSwitch) {
 // The busy indicator shows a frame before the language and fonts change,
 // and the page leaves the frame after.
 TEST_F(LanguagesTest, DoneSwitchesBehindTheBusyIndicatorOverThreeFrames) {
+    TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
     Screen_Languages* screen = openLanguages();
     ASSERT_NE(screen, nullptr);
     tap(screen, kFrenchButton);
@@ -135,12 +136,18 @@ TEST_F(LanguagesTest, DoneSwitchesBehindTheBusyIndicatorOverThreeFrames) {
     EXPECT_EQ(TextManager::mCurrentLanguage, Quendal::FRENCH_NTSC);
     EXPECT_EQ(mShell.count(Tovik::MID_LanguageChanged), 1);
     EXPECT_FALSE(screen->mBackKeyUsed);
+    // The page still draws on its way out, in the new face: its caption is
+    // the new language's, whose glyphs that face has.
+    auto* done = static_cast<Quendal::Widget_PushButton*>(screen->mWidgetManager->getWidget(Screen_Languages::W_DONE));
+    EXPECT_EQ(done->mCaption, TextManager::getString("SETTINGS_DONE", Quendal::FRENCH_NTSC));
+    EXPECT_NE(done->mCaption, TextManager::getString("SETTINGS_DONE", Quendal::ENGLISH_NTSC));
 
     mFrames.step();
     EXPECT_TRUE(screen->mBackKeyUsed);
     mFrames.run(90);
     EXPECT_EQ(mStandIns.records(526).size(), 1u);
     EXPECT_EQ(mShell.count(Tovik::MID_LanguageChanged), 1);
+    TextManager::mDictionary.clear();  // every column was read; the next test reads English again
 }
 
 // Ids of the button range that no built button has are ignored, not read

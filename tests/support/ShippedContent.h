@@ -1,12 +1,16 @@
 #pragma once
 
 // The game's own content folder as a base path of the engine's default file
-// handler, so tests read the shipped layouts, levels, sounds and textures.
+// handler, so tests read the shipped layouts, levels, sounds and textures;
+// beside it the build's content folder, which holds the baked fonts.
 
 #include "IO/FileManager.h"
 
 #include <set>
 #include <string>
+
+// The build's content folder, defined with the other build paths.
+extern "C" const char tovik_path_built_content[];
 
 namespace TestSupport {
 
@@ -17,6 +21,7 @@ inline void addShippedContent(int priority) {
     if (!added.insert(priority).second) return;
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
                                                                              priority);
+    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(tovik_path_built_content, priority);
 }
 
 }  // namespace TestSupport

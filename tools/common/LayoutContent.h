@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <string>
 
+// The build's content folder, defined with the other build paths.
+extern "C" const char tovik_path_built_content[];
+
 namespace LayoutContent {
 
 // Screen points per millimetre of a 320 x 480 phone screen, for "sizeMM".
@@ -42,6 +45,7 @@ inline bool makeDrawingContext(const char* tool, int width, int height) {
 inline void setUp(const std::string& contentDir) {
     using namespace Quendal;
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(contentDir, 0);
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(tovik_path_built_content, 0);  // the baked fonts
     ScreenCoord::sScreenSize = Vector2(320, 480);
     ScreenCoord::sRealScreenConvert = Vector2(kPointsPerMillimetre, kPointsPerMillimetre);
     TextureManager::getManager()->loadTextureSettings("/Tovik/Data/textureSettings.xml");

@@ -3,20 +3,29 @@
 //
 //   fontbake <font.ttf> <pixel size> <out.fnt> [--chars RANGES] [--outline PX]
 //            [--page WxH] [--padding PX] [--face NAME] [--draw-scale S]
-//            [--text FILE]
+//            [--text FILE] [--table FILE --languages NAMES] [--fallback FONT]
 //
 // RANGES lists code points and ranges, decimal or 0x hex, separated by commas:
 // "32-126,0xA0-0xFF,0x20AC". Without it the printable ASCII and Latin-1
 // characters and the usual typographic punctuation are baked. An outline
 // draws each glyph white inside a black border of that many pixels. Pages
 // are written beside the font file as <name>_<n>.png. --text adds every
-// character of a UTF-8 text file (a text table) to RANGES, so a language's
-// font holds the characters its texts use.
+// character of a UTF-8 text file to RANGES. --table (repeatable) reads a text
+// or subtitle table as the game's text manager reads it and adds every
+// character of the columns of the languages NAMES (comma-separated, as the
+// tables' headers name them, e.g. "JAPANESE,KOREAN"), so a face holds the
+// characters its languages' texts use whenever the tables change. A language
+// a table has no column for is reported and baked without. --fallback bakes
+// the characters the font lacks (symbols such as the airplane of the
+// language button) from a second font at the same size.
 
 #include "FontWriter.h"
 #include "GlyphBaker.h"
 #include "PagePacker.h"
 
+#include "IO/FileManager.h"
+#include "Text/TextManager.h"
+#include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
 #include <cstdio>
@@ -46,12 +55,16 @@ struct Options {
     std::string face;
     float drawScale = 1.0f;
     std::string textPath;
+    std::vector<std::string> tables;
+    std::string languages;
+    std::string fallbackPath;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: fontbake <font.ttf> <pixel size> <out.fnt> [--chars RANGES] [--outline PX] [--page WxH]\n"
-                 "                [--padding PX] [--face NAME] [--draw-scale S] [--text FILE]\n");
+                 "                [--padding PX] [--face NAME] [--draw-scale S] [--text FILE]\n"
+                 "                [--table FILE --languages NAMES] [--fallback FONT]\n");
     return 2;
 }
 
@@ -97,6 +110,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
         else if (flag == "--face") options.face = value;
         else if (flag == "--draw-scale") options.drawScale = float(std::atof(value));
         else if (flag == "--text") options.textPath = value;
+        else if (flag == "--table") options.tables.push_back(value);
+        else if (flag == "--languages") options.languages = value;
+        else if (flag == "--fallback") options.fallbackPath = value;
         else if (flag == "--page") {
             if (std::sscanf(value, "%dx%d", &options.pageWidth, &options.pageHeight) != 2) return false;
         } else {
@@ -104,6 +120,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
         }
     }
     if ((argc - 4) % 2 != 0) return false;
+    if (options.tables.empty() != options.languages.empty()) return false;
     return options.pixelSize > 0 && options.outline >= 0 && options.padding >= 0 && options.pageWidth > 0 &&
            options.pageHeight > 0 && options.drawScale > 0.0f;
 }
@@ -129,9 +146,73 @@ bool addTextCharacters(const std::string& path, std::vector<unsigned>& codes) {
     return true;
 }
 
+void addCodePoints(const std::string& text, std::set<unsigned>& codes) {
+    unsigned char bytes[4];
+    for (size_t i = 0; i < text.size();) {
+        const int count = Quendal::UTF8Helper::getNumCodeBytes(static_cast<unsigned char>(text[i]));
+        if (count == 0 || i + size_t(count) > text.size()) {
+            ++i;
+            continue;
+        }
+        for (int b = 0; b < count; ++b) bytes[b] = static_cast<unsigned char>(text[i + size_t(b)]);
+        const unsigned code = unsigned(Quendal::UTF8Helper::decimalForUTF8Bytes(bytes, count));
+        if (code >= 32 && code != 0xFEFF && code != 0x2028) codes.insert(code);
+        i += size_t(count);
+    }
+}
+
+// The characters of the named languages' columns of every table, read by the
+// text manager itself so that the bake sees the cells the game will show.
+bool addTableCharacters(const Options& options, std::vector<unsigned>& codes) {
+    using Quendal::TextManager;
+    std::vector<Quendal::Language> languages;
+    for (const std::string& name : Quendal::StringHelper::split(options.languages, ',')) {
+        Quendal::Language language;
+        if (!TextManager::stringToLanguage(name, language)) {
+            std::fprintf(stderr, "fontbake: unknown language %s\n", name.c_str());
+            return false;
+        }
+        languages.push_back(language);
+    }
+    std::set<unsigned> unique(codes.begin(), codes.end());
+    for (const std::string& table : options.tables) {
+        std::ifstream in(table, std::ios::binary);
+        std::string header;
+        if (!in || !std::getline(in, header)) {
+            std::fprintf(stderr, "fontbake: cannot read the table %s\n", table.c_str());
+            return false;
+        }
+        TextManager::mDictionary.clear();
+        TextManager::mSubtitles.clear();
+        const bool subtitles = header.find("SOUND_FILE_REFERENCE") != std::string::npos;
+        if (subtitles) TextManager::loadSubtitlesFromTSV(table, {});
+        else TextManager::loadScriptFromTSV(table, {});
+        for (Quendal::Language language : languages) {
+            const std::string name = TextManager::languageToString(language);
+            size_t cells = 0;
+            if (subtitles) {
+                for (const auto& [key, line] : TextManager::mSubtitles[language]) {
+                    addCodePoints(line.text, unique);
+                    addCodePoints(line.speaker, unique);
+                    ++cells;
+                }
+            } else {
+                for (const auto& [key, text] : TextManager::mDictionary[language]) {
+                    addCodePoints(text, unique);
+                    ++cells;
+                }
+            }
+            if (cells == 0) std::fprintf(stderr, "fontbake: %s has no %s texts\n", table.c_str(), name.c_str());
+        }
+    }
+    codes.assign(unique.begin(), unique.end());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
     Options options;
     if (!parseOptions(argc, argv, options)) return usage();
     std::vector<unsigned> codes;
@@ -144,13 +225,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!options.tables.empty() && !addTableCharacters(options, codes)) return 2;
+
     GlyphBaker baker;
     if (!baker.open(options.fontPath, options.pixelSize, options.outline)) return 1;
+    GlyphBaker fallback;
+    if (!options.fallbackPath.empty() && !fallback.open(options.fallbackPath, options.pixelSize, options.outline))
+        return 1;
     std::vector<GlyphImage> glyphs;
     std::vector<unsigned> baked;
     for (unsigned code : codes) {
         GlyphImage glyph;
-        if (!baker.bake(code, glyph)) {
+        if (!baker.bake(code, glyph) && (options.fallbackPath.empty() || !fallback.bake(code, glyph))) {
             std::fprintf(stderr, "fontbake: no glyph for U+%04X, left out\n", code);
             continue;
         }

@@ -46,6 +46,7 @@
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
+#include "common/GameContent.h"
 #include "common/HeadlessGL.h"
 
 #include <cstdio>
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content", 1);
+    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(tovik_path_built_content, 1);  // the baked fonts
     ScreenCoord::sScreenSize = Vector2(kWidth, kHeight);
     ScreenCoord::sDesignRes = Vector2(320, 480);
     GraphicsGL::getState();

@@ -1,72 +1,102 @@
 // The language picker: the two button slabs (chosen in blue, the others in
-// grey) and one picture per language with the language's own name, written in
-// Latin capitals (a transliteration where the language has another script)
-// with a small 5 x 7 pixel alphabet of our own, so no font file is needed.
+// grey) and one picture per language with the language's own name in its own
+// script, drawn with FreeType from Debian's fonts: DejaVu Sans Bold
+// (fonts-dejavu-core) for the Latin and Cyrillic names, WenQuanYi Micro Hei
+// (fonts-wqy-microhei) for the Chinese, Japanese and Korean ones.
 
 #include "UiTextures.h"
 
-#include <cstring>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace UiTextures {
 
 namespace {
 
-// Rows top down, bit 4 the leftmost column.
-struct Glyph {
-    char letter;
-    unsigned char rows[7];
-};
+const char* const kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char* const kCjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
-const Glyph kAlphabet[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-};
-
-const Glyph* glyphOf(char letter) {
-    for (const Glyph& glyph : kAlphabet) {
-        if (glyph.letter == letter) return &glyph;
+std::vector<unsigned> codePoints(const std::string& utf8) {
+    std::vector<unsigned> codes;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned code = count == 1 ? lead : lead & (0xFF >> (count + 1));
+        for (int b = 1; b < count && i + size_t(b) < utf8.size(); ++b)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + size_t(b)]) & 0x3F);
+        codes.push_back(code);
+        i += size_t(count);
     }
-    return nullptr;  // a blank
+    return codes;
 }
 
-// The word centred on a 128 x 32 transparent picture, each font pixel 2 x 2,
-// with a one-pixel dark shadow so it reads on either button.
-Image nameOf(const char* word, Rgba ink) {
-    Image image(128, 32);
-    const int scale = 2, advance = 6 * scale;
-    const int length = int(std::strlen(word));
-    const int left = (image.width - (length * advance - scale)) / 2;
-    const int top = (image.height - 7 * scale) / 2;
-    const Rgba shadow{20, 20, 40, 200};
-    for (int pass = 0; pass < 2; ++pass) {
-        const int shift = pass == 0 ? 1 : 0;
-        const Rgba colour = pass == 0 ? shadow : ink;
-        for (int i = 0; i < length; ++i) {
-            const Glyph* glyph = glyphOf(word[i]);
-            if (glyph == nullptr) continue;
-            for (int row = 0; row < 7; ++row) {
-                for (int column = 0; column < 5; ++column) {
-                    if ((glyph->rows[row] & (0x10 >> column)) == 0) continue;
-                    for (int dy = 0; dy < scale; ++dy) {
-                        for (int dx = 0; dx < scale; ++dx) {
-                            const int x = left + i * advance + column * scale + dx + shift;
-                            const int y = top + row * scale + dy + shift;
-                            if (x < image.width && y < image.height) image.set(x, y, colour);
-                        }
-                    }
-                }
+// The word's coverage (0..255 per pixel) centred on a width x height grid, at
+// the largest pixel size up to maxSize whose line fits the width with a margin.
+std::vector<uint8_t> coverageOf(const std::string& word, const char* fontPath, int width, int height, int maxSize) {
+    std::vector<uint8_t> coverage(size_t(width) * size_t(height), 0);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fontPath, 0, &face) != 0) {
+        std::fprintf(stderr, "uitextures: cannot open the font %s\n", fontPath);
+        if (library != nullptr) FT_Done_FreeType(library);
+        return coverage;
+    }
+    const std::vector<unsigned> codes = codePoints(word);
+    int size = maxSize, advance = 0;
+    for (; size > 8; --size) {
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+        advance = 0;
+        for (unsigned code : codes) {
+            if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) == 0) advance += int(face->glyph->advance.x >> 6);
+        }
+        if (advance <= width - 8) break;
+    }
+    const int ascender = int(face->size->metrics.ascender >> 6);
+    const int descender = int(-face->size->metrics.descender >> 6);
+    const int baseline = (height - (ascender + descender)) / 2 + ascender;
+    int pen = (width - advance) / 2;
+    for (unsigned code : codes) {
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        for (int row = 0; row < int(glyph->bitmap.rows); ++row) {
+            for (int column = 0; column < int(glyph->bitmap.width); ++column) {
+                const int x = pen + glyph->bitmap_left + column;
+                const int y = baseline - glyph->bitmap_top + row;
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                uint8_t& cell = coverage[size_t(y) * size_t(width) + size_t(x)];
+                cell = std::max(cell, glyph->bitmap.buffer[row * glyph->bitmap.pitch + column]);
             }
+        }
+        pen += int(glyph->advance.x >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return coverage;
+}
+
+// The name centred on a 128 x 32 transparent picture, with a one-pixel dark
+// shadow so it reads on either button.
+Image nameOf(const std::string& word, const char* fontPath, Rgba ink) {
+    Image image(128, 32);
+    const std::vector<uint8_t> cover = coverageOf(word, fontPath, image.width, image.height, 20);
+    const Rgba shadow{20, 20, 40, 200};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const float fill = float(cover[size_t(y) * size_t(image.width) + size_t(x)]) / 255.0f;
+            const float shade =
+                x > 0 && y > 0 ? float(cover[size_t(y - 1) * size_t(image.width) + size_t(x - 1)]) / 255.0f : 0.0f;
+            const float shadeAlpha = shade * shadow.a / 255.0f;
+            const float alpha = fill + shadeAlpha * (1.0f - fill);
+            if (alpha <= 0.0f) continue;
+            const float under = shadeAlpha * (1.0f - fill) / alpha;
+            const float over = fill / alpha;
+            image.set(x, y, Rgba{ink.r * over + shadow.r * under, ink.g * over + shadow.g * under,
+                                 ink.b * over + shadow.b * under, alpha * 255.0f});
         }
     }
     return image;
@@ -90,22 +120,22 @@ Image paintLanguageButtonChosen() {
     return image;
 }
 
-Image paintLanguageEnglish() { return nameOf("ENGLISH", kInk); }
-Image paintLanguageFrench() { return nameOf("FRANCAIS", kInk); }
-Image paintLanguageItalian() { return nameOf("ITALIANO", kInk); }
-Image paintLanguageGerman() { return nameOf("DEUTSCH", kInk); }
-Image paintLanguageSpanish() { return nameOf("ESPANOL", kInk); }
-Image paintLanguageCastilian() { return nameOf("CASTELLANO", kInk); }
-Image paintLanguageJapanese() { return nameOf("NIHONGO", kInk); }
-Image paintLanguageKorean() { return nameOf("HANGUGEO", kInk); }
-Image paintLanguageChineseSimple() { return nameOf("JIANTI", kInk); }
-Image paintLanguageChineseTraditional() { return nameOf("FANTI", kInk); }
-Image paintLanguageRussian() { return nameOf("RUSSKIY", kInk); }
-Image paintLanguageDutch() { return nameOf("NEDERLANDS", kInk); }
-Image paintLanguageCzech() { return nameOf("CESTINA", kInk); }
-Image paintLanguagePolish() { return nameOf("POLSKI", kInk); }
-Image paintLanguagePortuguese() { return nameOf("PORTUGUES", kInk); }
+Image paintLanguageEnglish() { return nameOf("English", kLatinFont, kInk); }
+Image paintLanguageFrench() { return nameOf("Français", kLatinFont, kInk); }
+Image paintLanguageItalian() { return nameOf("Italiano", kLatinFont, kInk); }
+Image paintLanguageGerman() { return nameOf("Deutsch", kLatinFont, kInk); }
+Image paintLanguageSpanish() { return nameOf("Español", kLatinFont, kInk); }
+Image paintLanguageCastilian() { return nameOf("Castellano", kLatinFont, kInk); }
+Image paintLanguageJapanese() { return nameOf("日本語", kCjkFont, kInk); }
+Image paintLanguageKorean() { return nameOf("한국어", kCjkFont, kInk); }
+Image paintLanguageChineseSimple() { return nameOf("简体中文", kCjkFont, kInk); }
+Image paintLanguageChineseTraditional() { return nameOf("繁體中文", kCjkFont, kInk); }
+Image paintLanguageRussian() { return nameOf("Русский", kLatinFont, kInk); }
+Image paintLanguageDutch() { return nameOf("Nederlands", kLatinFont, kInk); }
+Image paintLanguageCzech() { return nameOf("Čeština", kLatinFont, kInk); }
+Image paintLanguagePolish() { return nameOf("Polski", kLatinFont, kInk); }
+Image paintLanguagePortuguese() { return nameOf("Português", kLatinFont, kInk); }
 // The picture of a language the picker does not know: English, in amber.
-Image paintLanguageFallback() { return nameOf("ENGLISH", Rgba{255, 200, 80, 255}); }
+Image paintLanguageFallback() { return nameOf("English", kLatinFont, Rgba{255, 200, 80, 255}); }
 
 }  // namespace UiTextures

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace Quendal {
 
@@ -113,17 +114,21 @@ void TextManager::loadSubtitlesFromTSV(const std::string& path, const std::vecto
                                             PropertyList(), FileManager::PP_PLATFORM_TAGS);
 }
 
+// A language without a table shows every text as its key: said once per
+// language and kind of table, so the log names the gap without repeating it
+// for every label drawn.
+static void reportMissingLanguage(Language language, const char* kind, const std::string& key) {
+    static std::set<std::pair<Language, std::string>> reported;
+    if (!reported.insert({language, kind}).second) return;
+    Logger::printf("Quendal", Logger::SEV_ERROR, "No %s table for %s: \"%s\" shows as %s*L*\n", kind,
+                   TextManager::languageToString(language).c_str(), key.c_str(), key.c_str());
+}
+
 std::string TextManager::getString(const std::string& key, Language language) {
     if (key.empty()) return std::string();
     auto table = mDictionary.find(language);
     if (table == mDictionary.end()) {
-        // A player would read the key: said once per language, so a walk
-        // through the screens shows it in its log.
-        static std::set<Language> reported;
-        if (reported.insert(language).second) {
-            Logger::printf("Quendal", Logger::SEV_ERROR, "no text table for language %d: \"%s\" shows as %s*L*\n",
-                           int(language), key.c_str(), key.c_str());
-        }
+        reportMissingLanguage(language, "text", key);
         return key + "*L*";
     }
     auto text = table->second.find(key);
@@ -136,7 +141,10 @@ std::string TextManager::getString(const std::string& key) { return getString(ke
 TextManager::SubtitleInfo TextManager::getSubtitle(const std::string& key, Language language) {
     if (key.empty()) return SubtitleInfo();
     auto table = mSubtitles.find(language);
-    if (table == mSubtitles.end()) return SubtitleInfo{key + "*L*", "ERR *L*"};
+    if (table == mSubtitles.end()) {
+        reportMissingLanguage(language, "subtitle", key);
+        return SubtitleInfo{key + "*L*", "ERR *L*"};
+    }
     auto subtitle = table->second.find(key);
     if (subtitle == table->second.end()) return SubtitleInfo{key + "*S*", "ERR *S*"};
     return subtitle->second;

@@ -13,6 +13,7 @@
 #include "Graphics/TestPngWriter.h"
 #include "IO/IOTestSupport.h"
 #include "support/GLTestContext.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ TEST_F(TextRendererTest, FontManagerLoadsPagesAndReplacesFonts) {
 // and text drawn with them shows.
 TEST_F(TextRendererTest, ProjectFontsLoadWithEveryPageAndDraw) {
     FontManager* fonts = FontManager::getInstancePtr();
-    fonts->mTexturePath = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Fonts/";
+    fonts->mTexturePath = std::string(tovik_path_built_content) + "/Tovik/Fonts/";
     const char* const files[] = {"LasVegas-42.fnt", "LasVegas-42-outline.fnt", "Bloc-42.fnt", "Bloc-42-outline.fnt"};
     for (const char* file : files) {
         SCOPED_TRACE(file);

@@ -2,9 +2,11 @@
 
 #include "DocsCheckout.h"
 
+#include "Data/GameSettings.h"
 #include "ScreenManagement/GameScreen.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 #include "Screens/ScreenLoader.h"
+#include "Text/TextManager.h"
 #include "support/PngFiles.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
@@ -234,6 +236,72 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
         EXPECT_EQ(tops.count(screen), 1u) << "no picture of screen " << screen;
     }
     EXPECT_EQ(storedAge(dir / "walk-user/tovik.db"), 4);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Every language the languages page offers, in one run from an empty user
+// folder: each switched to from the languages page (English last, so every
+// tap is a change), and in each the settings, profile and credits, the hub,
+// the title menu, a level with its pause menu, and its results. The run
+// exits cleanly (a sanitizer report would not), no text shows as its key
+// for want of the language's table ("*L*"), no glyph is missing from a font,
+// and each language's settings page is pictured, in more than one colour.
+TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults) {
+    const std::string folder = std::string(TOVIK_TEST_FIXTURES) + "/shell/languages/";
+    const std::string turn = readText(folder + "each_language.txt");
+    ASSERT_NE(turn.find("down X Y"), std::string::npos);
+    std::string script = readText(folder + "start.txt");
+    std::vector<std::pair<std::string, Quendal::Language>> pictures;
+    const int count = Tovik::GameSettings::mLanguageCount;
+    for (int step = 1; step <= count; ++step) {
+        const int i = step % count;
+        // The page's buttons: entries 0..6 down a left column, 7..13 down a
+        // right one, a tenth of the height apart, and the last below them.
+        const float x = i < 7 ? 0.27f : i < 14 ? 0.73f : 0.5f;
+        const float y = i < 7 ? 0.1417f + 0.1f * float(i) : i < 14 ? 0.1417f + 0.1f * float(i - 7) : 0.92f;
+        const Quendal::Language language = Tovik::GameSettings::mLanguageList[i];
+        const std::string picture = "settings_" + Quendal::TextManager::getISOCodeForLanguage(language) + ".png";
+        char position[32];
+        std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
+        script += replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
+        pictures.emplace_back(picture, language);
+    }
+    TestSupport::TempDir dir;
+    const std::string path = dir.write("every_language.txt", script);
+    // At one pixel a point: a quarter of the pixels to draw, the same screens.
+    const std::string arguments =
+        "--headless --scale 1 --lang en_US --script " + path + " --user-dir " + (dir / "user");
+    const ProgramRun run = runProgram(arguments, dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("*L*"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Glyph with key"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    for (const auto& [picture, language] : pictures) {
+        SCOPED_TRACE(picture);
+        const std::string name = Quendal::TextManager::languageToString(language);
+        EXPECT_NE(run.out.find("Language Selected:(" + name + ")"), std::string::npos) << "never chosen";
+        const size_t at = run.out.find("dump " + picture + ": stack: [");
+        const size_t close = at == std::string::npos ? at : run.out.find(']', at);
+        EXPECT_TRUE(close != std::string::npos && run.out.compare(close - 3, 3, "526") == 0)
+            << "not of the settings page";
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / picture, width, height, rgba));
+        bool varied = false;
+        for (size_t p = 4; p + 4 <= rgba.size() && !varied; p += 4)
+            varied = !std::equal(&rgba[p], &rgba[p + 3], &rgba[0]);
+        EXPECT_TRUE(varied) << "one colour";
+    }
 }
 
 TEST(AppScriptTest, ABadLineStopsTheRunBeforeItStartsAndAScreenNeverReachedFailsIt) {

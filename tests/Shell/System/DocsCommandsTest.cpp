@@ -59,6 +59,8 @@ const CommandCase kDeveloper{"Developer", "README.md", "edit_and_play.txt", {"ed
 const CommandCase kOutcomes{"Outcomes", "docs/gameplay.md", "dig_to_goal.png", {}};
 const CommandCase kStories{"Stories", "docs/gameplay.md", "--trace hero", {}};
 const CommandCase kShare{"Share", "docs/shell.md", "share_pack.txt", {"sharer/social/posts.jsonl"}};
+// The settings page in Japanese, pictured by the README's languages line.
+const CommandCase kLanguages{"SettingsInJapanese", "README.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}};
 
 INSTANTIATE_TEST_SUITE_P(ReadmeFirstLevel, DocsCommandsTest, testing::Values(kFirstLevel), caseName);
 INSTANTIATE_TEST_SUITE_P(ReadmeCloud, DocsCommandsTest, testing::Values(kCloud), caseName);
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(ReadmeDeveloper, DocsCommandsTest, testing::Values(kDev
 INSTANTIATE_TEST_SUITE_P(GameplayOutcomes, DocsCommandsTest, testing::Values(kOutcomes), caseName);
 INSTANTIATE_TEST_SUITE_P(GameplayStories, DocsCommandsTest, testing::Values(kStories), caseName);
 INSTANTIATE_TEST_SUITE_P(ShellShare, DocsCommandsTest, testing::Values(kShare), caseName);
+INSTANTIATE_TEST_SUITE_P(ReadmeLanguages, DocsCommandsTest, testing::Values(kLanguages), caseName);
 
 const std::vector<CommandCase> kPages = {
     {"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
@@ -112,7 +115,7 @@ TEST(DocsTopCommandsTest, TheTestCommandIsWhatCiRunsAndThePlayCommandKeepsPlayin
 // fails here, as does a case whose block is gone.
 TEST(DocsPagesTest, EveryCommandBlockIsRunByATest) {
     std::vector<CommandCase> cases = kPages;
-    for (const CommandCase* c : {&kFirstLevel, &kCloud, &kPack, &kDeveloper, &kOutcomes, &kStories, &kShare}) {
+    for (const CommandCase* c : {&kFirstLevel, &kCloud, &kPack, &kDeveloper, &kOutcomes, &kStories, &kShare, &kLanguages}) {
         cases.push_back(*c);
     }
     std::vector<std::string> pages = {"README.md"};

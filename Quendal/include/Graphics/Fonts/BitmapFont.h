@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,18 @@ public:
 
     // Reads the font file; done (BitmapFontLoadedParameters) has run when this returns.
     void load(const std::string& path, SharedPtr<Callback> done);
+    // Back to the state of a new font: no face, glyphs, pages or picture
+    // glyphs, word wrapping, modulated colour. The object stays usable, so
+    // holders of a pointer to it draw nothing rather than freed memory.
+    void unload();
     void _xmlFileLoaded(void* data);
 
     // Decodes the code point starting at byte index and leaves index on its
     // last byte. A code point without a glyph gets "?", else the glyph of
-    // the smallest code point; a font without glyphs gives an empty one.
+    // the smallest code point; a font without glyphs gives an empty one. The
+    // first miss of each code point is logged as an error: a text the font
+    // was not baked for is a content fault, and once per glyph keeps a text
+    // drawn every frame from flooding the log.
     GlyphInfo& getGlyph(unsigned& index, const std::string& text);
     // The same fallbacks for a code point already decoded.
     GlyphInfo& getGlyphForCode(unsigned code);
@@ -148,6 +156,8 @@ private:
     SharedPtr<Callback> mLoadCallback;
     // Returned by getGlyph when the font has no glyphs at all; page -1 draws nothing.
     GlyphInfo mEmptyGlyph;
+    // Code points already reported missing.
+    std::set<unsigned> mMissingLogged;
 };
 
 }  // namespace Quendal

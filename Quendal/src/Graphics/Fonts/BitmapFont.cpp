@@ -42,6 +42,21 @@ void BitmapFont::load(const std::string& path, SharedPtr<Callback> done) {
                                             FileManager::PP_PLATFORM_TAGS);
 }
 
+void BitmapFont::unload() {
+    mFace.clear();
+    mGlyphs.clear();
+    mKernings.clear();
+    mPageFileNames.clear();
+    mPageTextures.clear();
+    mDrawScale = 1.0f;
+    mLineHeight = 0.0f;
+    mBase = 0.0f;
+    mWrapMode = WM_WORD;
+    mBlendMode = VCBM_MODULATE;
+    mLoadCallback = SharedPtr<Callback>();
+    mMissingLogged.clear();
+}
+
 void BitmapFont::_xmlFileLoaded(void* data) {
     FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
     if (read->result != FileManager::RC_SUCCESS) {
@@ -248,7 +263,9 @@ BitmapFont::GlyphInfo& BitmapFont::getGlyph(unsigned& index, const std::string& 
 BitmapFont::GlyphInfo& BitmapFont::getGlyphForCode(unsigned code) {
     auto it = mGlyphs.find(code);
     if (it != mGlyphs.end()) return it->second;
-    Logger::printf(TAG, Logger::SEV_DEBUG, "Glyph with key: [%d] does not exist!\n", int(code));
+    if (mMissingLogged.insert(code).second) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Glyph with key: [%d] does not exist!\n", int(code));
+    }
     it = mGlyphs.find('?');
     if (it != mGlyphs.end()) return it->second;
     if (!mGlyphs.empty()) return mGlyphs.begin()->second;

@@ -8,6 +8,9 @@ namespace Quendal {
 
 FontManager* FontManager::instance = nullptr;
 
+FontManager::FontManager() = default;
+FontManager::~FontManager() = default;
+
 FontManager* FontManager::getInstancePtr() {
     if (instance == nullptr) instance = new FontManager();
     return instance;
@@ -19,11 +22,11 @@ BitmapFont* FontManager::getFont(const std::string& name) const {
 }
 
 void FontManager::addFont(const std::string& name, const std::string& path) {
-    BitmapFont* font = new BitmapFont();
-    BitmapFont*& entry = mFonts[name];
-    // The manager owns its fonts: a replaced one goes, as with removeAllFonts.
-    delete entry;
-    entry = font;
+    std::unique_ptr<BitmapFont>& object = mFontObjects[name];
+    if (object == nullptr) object = std::make_unique<BitmapFont>();
+    BitmapFont* font = object.get();
+    font->unload();
+    mFonts[name] = font;
     font->load(path, makeCallback(this, &FontManager::_fontLoaded));
 }
 
@@ -47,7 +50,7 @@ void FontManager::_fontLoaded(void* data) {
 }
 
 void FontManager::removeAllFonts() {
-    for (auto& entry : mFonts) delete entry.second;
+    for (auto& entry : mFonts) entry.second->unload();
     mFonts.clear();
 }
 
