@@ -24,6 +24,7 @@ set(TOVIK_LONG_SUITES
   "tovik_menus_tests.MainMenuTest=23"
   "tovik_menus_tests.EditorSaveTest=25"
   "tovik_shell_tests.EveryMenuWalkTest=330"
+  "tovik_shell_tests.EveryLanguageWalkTest=500"
   "tovik_shell_tests.AppScriptTest=120"
   "tovik_shell_tests.CloudFolderScriptTest=75"
   "tovik_shell_tests.SharePackScriptTest=25"
