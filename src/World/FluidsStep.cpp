@@ -312,6 +312,16 @@ struct PairScan {
     int columns;
     float h;
     float reach;  // when every fluid has the same radius
+    // With kBands (one radius only): the reaches whose pairs a search at
+    // reach counts on the side, narrowed a sixty-fourth closer, one further
+    // and two further.
+    float bandReach[3];
+};
+
+// The pairs a search with kBands found closer than each of PairScan's
+// bandReach, over every particle, past the cap too.
+struct ReachBands {
+    unsigned within[3];
 };
 
 // Where one part of the search stores its pairs.
@@ -352,15 +362,18 @@ inline ForwardRuns forwardRuns(const PairScan& s, int e, int self) {
 
 // The candidates of the particle laid at e, as layout indices, into hits;
 // their number. With kUniformReach every fluid has the radius s.reach;
-// otherwise a pair's radius is its lower fluid's.
-template <bool kUniformReach>
-inline int findCandidates(const PairScan& s, int* hits, int e) {
+// otherwise a pair's radius is its lower fluid's. With kBands (one radius
+// only) the pairs closer than each of s.bandReach are added to bands.
+template <bool kUniformReach, bool kBands = false>
+inline int findCandidates(const PairScan& s, int* hits, int e, ReachBands* bands = nullptr) {
+    static_assert(kUniformReach || !kBands, "the bands are counted with one radius only");
     const int self = s.laidId[e];
     const ForwardRuns runs = forwardRuns(s, e, self);
     const float ax = s.laidX[e], ay = s.laidY[e];
     const int rule = steamRuleMask(s.laidFlags[e]);
     const float selfReach = s.laidReach[e];
     int count = 0;
+    unsigned within[3] = {0, 0, 0};
 #if defined(__SSE2__)
     // Four candidates at a time. The arrays are padded, so a last group may
     // read past the run; its lanes past the run are masked off. The accepted
@@ -390,8 +403,13 @@ inline int findCandidates(const PairScan& s, int* hits, int e) {
             const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.laidFlags + c));
             const __m128i allowed = _mm_cmpeq_epi32(_mm_and_si128(flags, vRule), _mm_setzero_si128());
             const __m128i inRun = _mm_cmpgt_epi32(vLimit, vBase);
-            const __m128i ok = _mm_and_si128(_mm_and_si128(inReach, allowed), inRun);
+            const __m128 valid = _mm_castsi128_ps(_mm_and_si128(allowed, inRun));
+            const __m128i ok = _mm_and_si128(inReach, _mm_castps_si128(valid));
             const int mask = _mm_movemask_ps(_mm_castsi128_ps(ok));
+            if (kBands) {
+                for (int b = 0; b < 3; ++b)
+                    within[b] += kLaneCount[_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d2, _mm_set1_ps(s.bandReach[b])), valid))];
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(hits + count), _mm_add_epi32(vBase, kPackedLanes[mask]));
             count += kLaneCount[mask];
             vBase = _mm_add_epi32(vBase, four);
@@ -401,12 +419,18 @@ inline int findCandidates(const PairScan& s, int* hits, int e) {
     for (int r = 0; r < 2; ++r) {
         for (int c = runs.begin[r]; c < runs.end[r]; ++c) {
             const float dx = s.laidX[c] - ax, dy = s.laidY[c] - ay;
+            const float d2 = dx * dx + dy * dy;
             const float reach = kUniformReach ? s.reach : (s.laidId[c] < self ? s.laidReach[c] : selfReach);
+            const bool valid = (s.laidFlags[c] & rule) == 0;
             hits[count] = c;
-            count += ((s.laidFlags[c] & rule) == 0) & (dx * dx + dy * dy < reach);
+            count += valid & (d2 < reach);
+            if (kBands)
+                for (int b = 0; b < 3; ++b) within[b] += valid & (d2 < s.bandReach[b]);
         }
     }
 #endif
+    if (kBands)
+        for (int b = 0; b < 3; ++b) bands->within[b] += within[b];
     return count;
 }
 
@@ -549,10 +573,13 @@ TOVIK_WIDE_FUNCTION inline void storePairs8(const PairScan& s, const PairSink& o
 // packed groups that were just stored at odd offsets stalls on every load.
 // Only the first room pairs are stored (the rest would pass the pair cap);
 // spare lanes of the last group write into the padding or slots the next
-// pairs overwrite. The number of pairs found, stored or not.
-template <bool kUniformReach>
+// pairs overwrite. The number of pairs found, stored or not. kBands counts
+// as findCandidates does, lane by lane into within.
+template <bool kUniformReach, bool kBands>
 TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(const PairScan& s, const PairSink& out,
-                                                                              int e, unsigned p, unsigned room) {
+                                                                              int e, unsigned p, unsigned room,
+                                                                              __m256i (&within)[3]) {
+    static_assert(kUniformReach || !kBands, "the bands are counted with one radius only");
     const int self = s.laidId[e];
     const ForwardRuns runs = forwardRuns(s, e, self);
     const __m256 ax = _mm256_set1_ps(s.laidX[e]), ay = _mm256_set1_ps(s.laidY[e]);
@@ -560,6 +587,10 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
     const __m256i vSelf = _mm256_set1_epi32(self);
     const __m256i vRule = _mm256_set1_epi32(steamRuleMask(s.laidFlags[e]));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // (Read once: the pair stores could alias them.)
+    const __m256 bandReach[3] = {_mm256_set1_ps(s.bandReach[0]), _mm256_set1_ps(s.bandReach[1]),
+                                 _mm256_set1_ps(s.bandReach[2])};
+    const __m256 far = _mm256_set1_ps(INFINITY);
     WidePending w = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_si256(), _mm256_setzero_si256(), 0};
     unsigned stored = 0;
     for (int r = 0; r < 2; ++r) {
@@ -579,8 +610,17 @@ TOVIK_WIDE_FUNCTION inline __attribute__((always_inline)) int searchPairsWide(co
             const __m256i flags = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.laidFlags + c));
             const __m256i allowed = _mm256_cmpeq_epi32(_mm256_and_si256(flags, vRule), _mm256_setzero_si256());
             const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - c), lanes);
-            const __m256i ok = _mm256_and_si256(_mm256_and_si256(inReach, allowed), inRun);
+            const __m256 valid = _mm256_castsi256_ps(_mm256_and_si256(allowed, inRun));
+            const __m256i ok = _mm256_and_si256(inReach, _mm256_castps_si256(valid));
             const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+            if (kBands) {
+                // Lanes that may not pair count as infinitely far; a lane in
+                // reach adds one (its mask is -1).
+                const __m256 d2Valid = _mm256_blendv_ps(far, d2, valid);
+                for (int b = 0; b < 3; ++b)
+                    within[b] = _mm256_sub_epi32(
+                        within[b], _mm256_castps_si256(_mm256_cmp_ps(d2Valid, bandReach[b], _CMP_LT_OQ)));
+            }
             // Accepted lanes to the front, then up behind the waiting ones;
             // the lanes that do not fit wrap round to the bottom.
             // (Through data(): GCC 12 mistakes the tables' operator[] for one
@@ -669,46 +709,57 @@ inline __attribute__((always_inline)) bool takeRun(SearchRecord& r, const PairSi
 
 // The search over the whole layout with a given per-particle search, up to
 // the cap. Search(e, p, room) returns the pairs found for the particle laid
-// at e, having stored the first room of them from p on.
-template <typename Search>
+// at e, having stored the first room of them from p on. With kBands the
+// particles past the cap are still searched, with no room, for their bands.
+template <bool kBands, typename Search>
 inline __attribute__((always_inline)) void searchLayoutWith(Search search, const PairSink& sink, SearchRecord& r,
                                                             int laid, unsigned cap) {
     for (int e = 0; e < laid; ++e) {
         const unsigned room = cap - r.stored;
         const int count = search(e, r.stored, room);
-        if (count != 0 && !takeRun(r, sink, e, static_cast<unsigned>(count), room)) break;
+        if (kBands && r.cutLaid >= 0) continue;
+        if (count != 0 && !takeRun(r, sink, e, static_cast<unsigned>(count), room) && !kBands) break;
     }
 }
 
 #if defined(TOVIK_FLUIDS_WIDE)
-template <bool kUniformReach>
+template <bool kUniformReach, bool kBands>
 TOVIK_WIDE_FUNCTION void searchLayoutWide(const PairScan& scan, const PairSink& sink, SearchRecord& r, int laid,
-                                          unsigned cap) {
+                                          unsigned cap, ReachBands* bands) {
     // searchLayoutWith's loop, written out: a function for AVX2 cannot be
     // inlined through one that is not.
+    __m256i within[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     for (int e = 0; e < laid; ++e) {
         const unsigned room = cap - r.stored;
-        const int count = searchPairsWide<kUniformReach>(scan, sink, e, r.stored, room);
-        if (count != 0 && !takeRun(r, sink, e, static_cast<unsigned>(count), room)) break;
+        const int count = searchPairsWide<kUniformReach, kBands>(scan, sink, e, r.stored, room, within);
+        if (kBands && r.cutLaid >= 0) continue;
+        if (count != 0 && !takeRun(r, sink, e, static_cast<unsigned>(count), room) && !kBands) break;
+    }
+    if (!kBands) return;
+    for (int b = 0; b < 3; ++b) {
+        alignas(32) unsigned lane[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), within[b]);
+        for (unsigned n : lane) bands->within[b] += n;
     }
 }
 #endif
 
-template <bool kUniformReach>
-void searchLayout(const PairScan& scan, const PairSink& sink, SearchRecord& r, bool wide, int laid, unsigned cap) {
+template <bool kUniformReach, bool kBands = false>
+void searchLayout(const PairScan& scan, const PairSink& sink, SearchRecord& r, bool wide, int laid, unsigned cap,
+                  ReachBands* bands = nullptr) {
 #if defined(TOVIK_FLUIDS_WIDE)
     // The wide search stores the pairs as it finds them (up to the room
     // left); the narrow one lists the candidates first.
     if (wide) {
-        searchLayoutWide<kUniformReach>(scan, sink, r, laid, cap);
+        searchLayoutWide<kUniformReach, kBands>(scan, sink, r, laid, cap, bands);
         return;
     }
 #else
     (void)wide;
 #endif
-    searchLayoutWith(
+    searchLayoutWith<kBands>(
         [&](int e, unsigned p, unsigned room) {
-            const int count = findCandidates<kUniformReach>(scan, sink.hits, e);
+            const int count = findCandidates<kUniformReach, kBands>(scan, sink.hits, e, bands);
             storeGeometry(scan, sink, e, static_cast<int>(std::min(static_cast<unsigned>(count), room)), p);
             return count;
         },
@@ -837,6 +888,17 @@ void Fluids::_calculate_densities() {
 // with gravity, its nearest pairs and its spacing. Only when even a
 // sixty-fourth of the reach holds more pairs than the cap (particles piled
 // on one point) does the search still stop at the cap.
+//
+// A fluid over the cap stays over it, and its narrowed reach mostly holds
+// from one step to the next (in the benchmark's boxes about nine steps in
+// ten) or moves by a sixty-fourth. So a step after one that narrowed
+// searches at that reach and counts on the side the pairs within a
+// sixty-fourth less, one more and two more: that settles whether the reach
+// still holds (the search is the step's) or moves by one (one more search),
+// and only otherwise does the step count every pair by distance. The count
+// walks every candidate again and costs about half a search; the side
+// counts cost a few instructions a group of candidates. With radii tuned
+// apart the step counts before it searches.
 void Fluids::_searchPairs() {
     const int laid = mLaidCount;
     // The fluids share one radius unless tuned apart.
@@ -845,7 +907,8 @@ void Fluids::_searchPairs() {
     for (const Fluid& fluid : mFluids) uniform = uniform && fluid.mHSquared == reach;
     PairScan scan = {mLaidX.data(),     mLaidY.data(),     mLaidId.data(),     mLaidFlags.data(),
                      mLaidReach.data(), mCellStart.data(), mStepColumn.data(), mStepRow.data(),
-                     mGrid->mRows,      mGrid->mColumns,   mH,                 reach};
+                     mGrid->mRows,      mGrid->mColumns,   mH,                 reach,
+                     {reach, reach, reach}};
 #if defined(TOVIK_FLUIDS_WIDE)
     const bool wide = FluidsVectorWidth::wide();
 #else
@@ -853,16 +916,31 @@ void Fluids::_searchPairs() {
 #endif
     const PairSink sink = {mPairA.get(), mPairB.get(), mPairBLaid.get(), mPairDistance.get(), mPairQ.get(),
                            mPairDirection.get(), mHits.data()};
-    auto search = [&](int steps) {
-        if (steps < kReachSteps) {
-            scan.reach = narrowedReach(reach, steps);
-            for (int e = 0; e < laid; ++e) mLaidReach[e] = narrowedReach(mLaidReach[e], steps);
+    // The reach narrowed to steps, from the fluids' radii, so that it can be
+    // set again.
+    auto narrow = [&](int steps) {
+        scan.reach = narrowedReach(reach, steps);
+        for (int b = 0; b < 3; ++b) {
+            const int band = std::min(steps + (b == 0 ? -1 : b), static_cast<int>(kReachSteps));
+            scan.bandReach[b] = narrowedReach(reach, std::max(band, 0));
         }
+        if (uniform) return;
+        for (int e = 0; e < laid; ++e) {
+            const int self = mLaidId[e];
+            const int fluid = (self >= mCapacity) + (self >= 2 * mCapacity);
+            mLaidReach[e] = narrowedReach(mFluids[fluid].mHSquared, steps);
+        }
+    };
+    // With bands (one radius only) the search also counts them.
+    auto search = [&](int steps, ReachBands* bands = nullptr) {
+        narrow(steps);
         std::fill(mLaidDensity.begin(), mLaidDensity.begin() + laid, 0.0f);
         std::fill(mLaidNearDensity.begin(), mLaidNearDensity.begin() + laid, 0.0f);
         SearchRecord r = {mLaidId.data(), mLaidDensity.data(), mLaidNearDensity.data(), mRunSelf.data(),
                           mRunLaid.data(), mRunStart.data(), mRunEnd.data(), 0, 0, -1};
-        if (uniform)
+        if (bands)
+            searchLayout<true, true>(scan, sink, r, wide, laid, mMaxPairs, bands);
+        else if (uniform)
             searchLayout<true>(scan, sink, r, wide, laid, mMaxPairs);
         else
             searchLayout<false>(scan, sink, r, wide, laid, mMaxPairs);
@@ -873,6 +951,7 @@ void Fluids::_searchPairs() {
     };
     // The widest narrowed reach whose pairs fit, else the narrowest.
     auto fitting = [&]() {
+        narrow(kReachSteps);
         unsigned bins[kReachSteps] = {};
 #if defined(TOVIK_FLUIDS_WIDE)
         if (wide) {
@@ -891,8 +970,29 @@ void Fluids::_searchPairs() {
         while (steps < kReachSteps && fit + bins[steps] <= mMaxPairs) fit += bins[steps++];
         return std::max(steps, 1);
     };
-    // A fluid over the cap stays over it from step to step: after a step
-    // that narrowed, count before searching.
+    if (mReachSteps < kReachSteps && uniform) {
+        const int steps = mReachSteps;
+        ReachBands bands = {{0, 0, 0}};
+        const bool over = search(steps, &bands);
+        const unsigned* within = bands.within;
+        // The widest reach that fits where the side counts settle it, else 0.
+        // Over the cap at the narrowest reach the search stops at the cap.
+        int fit = 0;
+        if (over)
+            fit = steps == 1 ? 1 : (within[0] <= mMaxPairs ? steps - 1 : 0);
+        else if (within[1] > mMaxPairs)
+            fit = steps;
+        else if (steps + 1 == kReachSteps)
+            fit = kReachSteps;
+        else if (within[2] > mMaxPairs)
+            fit = steps + 1;
+        if (fit == steps) return;
+        mReachSteps = fit != 0 ? fit : fitting();
+        search(mReachSteps);
+        return;
+    }
+    // After a step that narrowed, with radii tuned apart: count before
+    // searching.
     if (mReachSteps < kReachSteps) {
         mReachSteps = fitting();
         search(mReachSteps);

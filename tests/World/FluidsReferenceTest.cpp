@@ -458,6 +458,38 @@ TEST_P(FluidsReferenceTest, PointPileStillStopsAtThePairCapAsThePlainLoopsDo) {
     EXPECT_EQ(Fluids::kMaxPairs, mFluids->mPairCount);
 }
 
+// A settled pool held over a cap below its pairs: from step to step its
+// narrowed reach mostly stays, and now and then moves by a sixty-fourth, in
+// or out. Every step must still take the widest reach whose pairs fit, as
+// the plain loops find it by counting every pair.
+TEST_P(FluidsReferenceTest, SettledPoolOverTheCapKeepsOrMovesItsReachAsThePlainLoopsDo) {
+    mBox = AABB(Vector2(0, 0), Vector2(16, 30));
+    mFluids.reset(new Fluids(240, mBox, 900));
+    scatter(TK::FT_Water, 240, Vector2(1, 1), Vector2(15, 12), 0.5f);
+    scatter(TK::FT_BlackOoze, 120, Vector2(1, 1), Vector2(15, 6), 0.5f);
+    for (int s = 0; s < 120; ++s) {
+        mFluids->update(kDt);
+        for (int pass = 0; pass < 2; ++pass) {
+            mFluids->applyParticleConstraints();
+            walls();
+        }
+    }
+    int last = mFluids->mReachSteps;
+    int kept = 0, movedIn = 0, movedOut = 0;
+    for (int s = 0; s < 30; ++s) {
+        stepAndCompare(1);
+        if (HasFatalFailure()) return;
+        const int reach = mFluids->mReachSteps;
+        kept += reach == last && reach < Fluids::kReachSteps;
+        movedIn += reach == last - 1;
+        movedOut += reach == last + 1;
+        last = reach;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(movedIn, 0);
+    EXPECT_GT(movedOut, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(VectorWidths, FluidsReferenceTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Wide" : "Narrow");
