@@ -159,7 +159,7 @@ int shippedPackLevels(const std::string& pack) {
     return levels;
 }
 
-// The walk through the menus from an empty folder, run as the README gives
+// The walk through the menus from an empty folder, run as docs/shell.md gives
 // it, in a stand-in for a fresh checkout: every picture written, none of one
 // colour, each taken with the screen the walk waited for on top, every
 // screen built, every screen the walk stands for reached, no text shown as
@@ -183,7 +183,7 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     ASSERT_EQ(nextLevelSteps, shippedPackLevels("LP_ZORB_ONE"))
         << "every_menu.txt takes one \"# next level\" step per level of LP_ZORB_ONE";
 
-    const std::string block = DocsCheckout::blockWith("README.md", "every_menu.txt");
+    const std::string block = DocsCheckout::blockWith("docs/shell.md", "every_menu.txt");
     ASSERT_NE(block.find("--user-dir walk-user"), std::string::npos) << block;
     DocsCheckout::Checkout checkout;
     ASSERT_TRUE(checkout.make());

@@ -52,15 +52,15 @@ TEST_P(DocsCommandsTest, RunsAsWrittenAndWritesWhatItSays) {
 }
 
 // The blocks that play whole levels or the whole game: a suite each.
-const CommandCase kFirstLevel{"Script", "README.md", "--dump-frame results.png", {"results.png", "player/tovik.db"}};
-const CommandCase kCloud{"Cloud", "README.md", "cloud_yes.txt", {"A/tovik.db", "a.txt"}};
-const CommandCase kPack{"Pack", "README.md", "LP_ZORB_ONE.txt", {}};
-const CommandCase kDeveloper{"Developer", "README.md", "edit_and_play.txt", {"editor.png", "anim.png"}};
+const CommandCase kFirstLevel{"Script", "docs/shell.md", "--dump-frame results.png", {"results.png", "player/tovik.db"}};
+const CommandCase kCloud{"Cloud", "docs/shell.md", "cloud_yes.txt", {"A/tovik.db", "a.txt"}};
+const CommandCase kPack{"Pack", "docs/shell.md", "LP_ZORB_ONE.txt", {}};
+const CommandCase kDeveloper{"Developer", "docs/shell.md", "edit_and_play.txt", {"editor.png", "anim.png"}};
 const CommandCase kOutcomes{"Outcomes", "docs/gameplay.md", "dig_to_goal.png", {}};
 const CommandCase kStories{"Stories", "docs/gameplay.md", "--trace hero", {}};
 const CommandCase kShare{"Share", "docs/shell.md", "share_pack.txt", {"sharer/social/posts.jsonl"}};
-// The settings page in Japanese, pictured by the README's languages line.
-const CommandCase kLanguages{"SettingsInJapanese", "README.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}};
+// The settings page in Japanese, pictured on the screens page.
+const CommandCase kLanguages{"SettingsInJapanese", "docs/screens.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}};
 
 INSTANTIATE_TEST_SUITE_P(ReadmeFirstLevel, DocsCommandsTest, testing::Values(kFirstLevel), caseName);
 INSTANTIATE_TEST_SUITE_P(ReadmeCloud, DocsCommandsTest, testing::Values(kCloud), caseName);
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(ReadmeLanguages, DocsCommandsTest, testing::Values(kLan
 
 const std::vector<CommandCase> kPages = {
     {"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
-    {"ReadmeScreens", "README.md", "--screen 521", {"pause.png", "challenges.png", "achievements.png", "show.png"}},
+    {"ReadmeScreens", "docs/shell.md", "--screen 521", {"pause.png", "challenges.png", "achievements.png", "show.png"}},
     {"Engine", "docs/engine.md", "transitionframes", {"iris/frame_000.png"}},
     {"World", "docs/world.md", "levelsim", {"supply_chain.png"}},
     {"Objects", "docs/objects.md", "levelsim", {"stars.png"}},
@@ -132,7 +132,7 @@ TEST(DocsPagesTest, EveryCommandBlockIsRunByATest) {
             for (const CommandCase& c : cases) {
                 if (page == c.page && block.find(c.marker) != std::string::npos) ++runners;
             }
-            if (page == "README.md" && block.find(kWalkMarker) != std::string::npos) ++runners;
+            if (page == "docs/shell.md" && block.find(kWalkMarker) != std::string::npos) ++runners;
             if (page == "README.md" && block == kTopCommands) ++runners;
             EXPECT_EQ(runners, 1) << page << ":\n" << block;
         }
