@@ -1,49 +1,58 @@
-# One CTest test per GoogleTest suite of a test binary, named
-# "<binary>.<Suite>". A process per test case spent most of the run starting
-# sanitizer processes that load Mesa (about 1.9 s each over 1,800 cases); a
-# process per suite keeps CTest's parallelism and still names the failing
-# suite, and --output-on-failure shows the failing case inside it.
+# CTest runs a test binary's GoogleTest suites in shards of a few suites, one
+# process each; a long suite is a shard of its own. A process per test case
+# spent most of the run starting sanitizer processes that load Mesa (about
+# 1.9 s each over 1,800 cases), and even a process per suite spent a quarter of
+# a two-core run starting the larger binaries (up to 2 s each, 500 of them).
+# A shard is named "<binary>.<Suite>:<Suite>:..." after its suites, so
+# `ctest -R <Suite>` still finds any suite, and --output-on-failure names the
+# failing case.
 #
 # The suites are listed after each link, as gtest_discover_tests does, by
 # running this file as a script (the branch at the bottom).
 
-# Suites that run whole levels or the whole game; they start first so that a
-# parallel run does not end with one of them alone. Seconds, roughly.
+# Suites that run whole levels or the whole game; each is a shard of its own
+# and they start first, longest first, so that a parallel run does not end
+# with one of them alone. Seconds, as measured on two cores.
 set(TOVIK_LONG_SUITES
-  "tovik_shell_tests.PackScriptsTest=240"
-  "tovik_shell_tests.FirstLevelScriptTest=136"
-  "tovik_shell_tests.RepeatedRunTest=150"
-  "tovik_flow_tests.PlayedLevelTest=95"
-  "tovik_flow_tests.PlayRulesTest=74"
-  "tovik_flow_tests.PopupTest=38"
-  "tovik_flow_tests.PlayScreenTest=29"
-  "tovik_world_tests.WorldGLTest=28"
-  "tovik_world_tests.CatalogueLevelsTest=30"
-  "tovik_world_tests.BenchmarkScenes/FluidsPairCapTest=45"
-  "tovik_menus_tests.WalkthroughTest=25"
-  "tovik_menus_tests.MainMenuTest=23"
-  "tovik_menus_tests.EditorSaveTest=25"
-  "tovik_shell_tests.EveryMenuWalkTest=330"
   "tovik_shell_tests.EveryLanguageWalkTest=500"
-  "tovik_shell_tests.AppScriptTest=120"
-  "tovik_shell_tests.CloudFolderScriptTest=75"
-  "tovik_shell_tests.SharePackScriptTest=25"
-  "tovik_shell_tests.StoryPackScriptTest=35"
-  "tovik_shell_tests.DeveloperToolScriptsTest=75"
-  "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=106"
-  "tovik_shell_tests.ReadmeCloud/DocsCommandsTest=90"
-  "tovik_shell_tests.ReadmeDeveloper/DocsCommandsTest=60"
-  "tovik_shell_tests.ReadmePack/DocsCommandsTest=75"
-  "tovik_shell_tests.GameplayStories/DocsCommandsTest=120"
-  "tovik_shell_tests.GameplayOutcomes/DocsCommandsTest=60"
-  "tovik_shell_tests.FailedLevelScriptTest=40"
-  "tovik_shell_tests.Pages/DocsCommandsTest=65")
+  "tovik_shell_tests.PackScriptsTest=485"
+  "tovik_shell_tests.EveryMenuWalkTest=311"
+  "tovik_shell_tests.AppScriptTest=106"
+  "tovik_shell_tests.RepeatedRunTest=92"
+  "tovik_shell_tests.FirstLevelScriptTest=72"
+  "tovik_shell_tests.GameplayStories/DocsCommandsTest=68"
+  "tovik_shell_tests.Pages/DocsCommandsTest=58"
+  "tovik_shell_tests.StoryPackScriptTest=49"
+  "tovik_menus_tests.MenuOverlayTest=47"
+  "tovik_shell_tests.ReadmeCloud/DocsCommandsTest=46"
+  "tovik_shell_tests.ReadmePack/DocsCommandsTest=45"
+  "tovik_world_tests.WorldGLTest=45"
+  "tovik_shell_tests.ReadmeDeveloper/DocsCommandsTest=45"
+  "tovik_flow_tests.PlayedLevelTest=41"
+  "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=40"
+  "tovik_shell_tests.DeveloperToolScriptsTest=40"
+  "tovik_shell_tests.CloudFolderScriptTest=39"
+  "tovik_world_tests.CatalogueLevelsTest=36"
+  "tovik_world_tests.BenchmarkScenes/FluidsPairCapTest=35"
+  "tovik_shell_tests.GameplayOutcomes/DocsCommandsTest=30"
+  "tovik_menus_tests.PlayFlowTest=27"
+  "tovik_flow_tests.PlayRulesTest=23"
+  "tovik_shell_tests.ShellShare/DocsCommandsTest=18"
+  "tovik_shell_tests.SharePackScriptTest=17"
+  "tovik_menus_tests.WalkthroughTest=15"
+  "tovik_flow_tests.PopupTest=13"
+  "tovik_shell_tests.FailedLevelScriptTest=13"
+  "tovik_shell_tests.AppProgramTest=12"
+  "tovik_menus_tests.MainMenuTest=11"
+  "tovik_flow_tests.PlayScreenTest=10"
+  "tovik_menus_tests.EditorSaveTest=10"
+  "tovik_shell_tests.ReadmeLanguages/DocsCommandsTest=10")
 
 function(tovik_add_test_suites target)
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
-            -D "LONG_SUITES=${TOVIK_LONG_SUITES}" -D OUTPUT=${listing}
+            -D "LONG_SUITES=${TOVIK_LONG_SUITES}" -D SHARD_SUITES=8 -D OUTPUT=${listing}
             -P ${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake
     VERBATIM)
   # Until the first build lists them, the binary has no tests.
@@ -63,21 +72,42 @@ if(CMAKE_SCRIPT_MODE_FILE AND TEST_EXECUTABLE)
   # A suite line is the suite's name and a dot at the start of a line (typed
   # suites add "  # TypeParam = ..."); the cases below it are indented.
   string(REGEX MATCHALL "\n[A-Za-z0-9_/]+\\.(\n|  #)" suite_lines "\n${listed}")
+  # One test for the suites given; extra properties follow the environment.
+  function(tovik_shard_test suites extra)
+    list(JOIN suites ":" joined)
+    list(TRANSFORM suites APPEND ".*")
+    list(JOIN suites ":" filter)
+    set(name "${TEST_TARGET}.${joined}")
+    string(APPEND script "add_test([=[${name}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${filter}]=])\n"
+           "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[ALSOFT_DRIVERS=null]=]${extra})\n")
+    set(script "${script}" PARENT_SCOPE)
+  endfunction()
   set(script "")
   set(count 0)
+  set(shard "")
   foreach(line ${suite_lines})
     string(REGEX REPLACE "^\n([A-Za-z0-9_/]+)\\..*" "\\1" suite "${line}")
-    set(name "${TEST_TARGET}.${suite}")
-    string(APPEND script "add_test([=[${name}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n")
-    set(props "ENVIRONMENT [=[ALSOFT_DRIVERS=null]=]")
+    set(cost "")
     foreach(entry ${LONG_SUITES})
-      if(entry MATCHES "^${name}=([0-9]+)$")
-        string(APPEND props " COST ${CMAKE_MATCH_1}")
+      if(entry MATCHES "^${TEST_TARGET}\\.${suite}=([0-9]+)$")
+        set(cost ${CMAKE_MATCH_1})
       endif()
     endforeach()
-    string(APPEND script "set_tests_properties([=[${name}]=] PROPERTIES ${props})\n")
+    if(cost)
+      tovik_shard_test("${suite}" " COST ${cost}")
+    else()
+      list(APPEND shard "${suite}")
+      list(LENGTH shard length)
+      if(length EQUAL SHARD_SUITES)
+        tovik_shard_test("${shard}" "")
+        set(shard "")
+      endif()
+    endif()
     math(EXPR count "${count} + 1")
   endforeach()
+  if(shard)
+    tovik_shard_test("${shard}" "")
+  endif()
   if(count EQUAL 0)
     message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test suite")
   endif()
