@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/UnityLoners.cmake)
+
 # Collects the sources of a subsystem from its areas, so that adding a file to
 # an area needs no build-file edit. Tests mirror the same areas under tests/.
 #
@@ -41,6 +43,14 @@ function(tovik_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  # A library's sources compile ten to a unit: most of a source's compile time
+  # went to parsing the same headers again, which cost a cold build on two
+  # cores a quarter of an hour. File-local names must therefore be unique
+  # within a library (hence kFluidsRenderTag rather than kTag).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+  foreach(loner ${TOVIK_UNITY_LONERS})
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${loner} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   target_include_directories(${name} PUBLIC
     ${CMAKE_SOURCE_DIR}/Quendal/include ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/services)
   set_property(GLOBAL APPEND PROPERTY TOVIK_LIBRARIES ${name})

@@ -27,7 +27,7 @@ using Quendal::TextManager;
 
 namespace {
 
-const char* const kTag = "Tovik";
+const char* const kGameSettingsAssetsTag = "Tovik";
 
 void broadcast(int id) { Quendal::BroadcastManager::getInstancePtr()->messageTx(Quendal::Message(Quendal::MC_GENERAL, id)); }
 
@@ -107,7 +107,7 @@ void GameSettings::loadEvilMinionAtlases() {
         // The name becomes part of a path: only a plain relative name may.
         const std::string baseName = Quendal::StringHelper::toLower(rows.getStringAtIndex(1));
         if (!Quendal::StringHelper::isSafeRelativePath(baseName)) {
-            Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+            Quendal::Logger::printf(kGameSettingsAssetsTag, Quendal::Logger::SEV_ERROR,
                                     "GameSettings::loadEvilMinionAtlases - unsafe Basename '%s' skipped\n",
                                     baseName.c_str());
             continue;

@@ -32,7 +32,7 @@ bool PlayerDataSerializer::mRemoteUnreadable[PlayerDataSerializer::RECORD_KIND_C
 
 namespace {
 
-const char* const kTag = "Tovik";
+const char* const kPlayerDataSerializerTag = "Tovik";
 
 // Column positions in the shared name arrays.
 enum { LP_PACK_NAME = 2, LP_UNLOCKED = 4 };
@@ -84,7 +84,7 @@ bool inRange(long long value, long long low, long long high) { return value >= l
 
 void refuse(const char* kind, const Record& record, const char* why) {
     gTextReadable = false;
-    Logger::printf(kTag, Logger::SEV_ERROR, "PlayerDataSerializer: %s record '%s' refused: %s\n", kind,
+    Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR, "PlayerDataSerializer: %s record '%s' refused: %s\n", kind,
                    record.first.c_str(), why);
 }
 
@@ -227,7 +227,7 @@ bool isKnownCollectible(const std::string& name) {
     DatabaseIterator agents(MAIN_DATABASE_ID, TK::CollectibleInfoColumns[CI_BASE_NAME], "AgentsCollectibleInfo",
                             TK::CollectibleInfoColumns[CI_BASE_NAME] + " = ?", DatabaseValues{DatabaseValue(name)});
     if (agents.next()) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "PlayerDataSerializer: collectible '%s' is no item of this game; not stored\n",
+    Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR, "PlayerDataSerializer: collectible '%s' is no item of this game; not stored\n",
                    name.c_str());
     return false;
 }

@@ -23,7 +23,7 @@ using Quendal::ScreenManager;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kGameSettingsLaunchTag = "SVK";
 
 enum { LI_ID = 0, LI_FILENAME = 2, LI_PACK_NAME = 3 };
 
@@ -77,7 +77,7 @@ bool startsWithPreoff(int storyline, const std::string& levelFile) {
 
 void GameSettings::goPlayLevel(const std::string& levelFile, bool playIfLocked, int challengeId) {
     if (!isCatalogued(levelFile)) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+        Quendal::Logger::printf(kGameSettingsLaunchTag, Quendal::Logger::SEV_ERROR,
                                 "GameSettings::goPlayLevel - '%s' is not a catalogued level\n", levelFile.c_str());
         return;
     }

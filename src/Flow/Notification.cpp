@@ -25,7 +25,7 @@ using Quendal::Widget_Label;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kNotificationTag = "SVK";
 
 // Text is fitted for a line height of 42 points on screens 384 points wide
 // and more, half that on narrower ones.
@@ -75,7 +75,7 @@ void Notification::_buildUI() {
 void Notification::_finishedLoadingWidgets(void* data) {
     const int result = *static_cast<int*>(data);
     if (result != Quendal::FileManager::RC_SUCCESS) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Notification: layout %s did not load (%d)\n", mLayoutPath.c_str(),
+        Logger::printf(kNotificationTag, Logger::SEV_ERROR, "Notification: layout %s did not load (%d)\n", mLayoutPath.c_str(),
                        result);
         return;
     }
@@ -139,7 +139,7 @@ void Notification::_startEntering(float duration) {
 bool Notification::_fitText(const std::string& text) {
     Quendal::BitmapFont* font = mLabel->mFont;
     if (font == nullptr || !(font->getLineHeight() > 0.0f)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Notification: no usable font to fit \"%s\"; left as it is\n",
+        Logger::printf(kNotificationTag, Logger::SEV_ERROR, "Notification: no usable font to fit \"%s\"; left as it is\n",
                        text.c_str());
         mLabel->setText(text);
         return false;
@@ -241,7 +241,7 @@ void Notification::_applyTransitionBehavior(const NotificationTransitionBehavior
     if (!behavior.mPositionY.isNull()) position.Y += area.Y * behavior.mPositionY->evaluate(t);
     Quendal::Node* root = mWidgetManager->getRoot();
     root->setLocalPosition(position);
-    Logger::printf(kTag, Logger::SEV_VERBOSE,
+    Logger::printf(kNotificationTag, Logger::SEV_VERBOSE,
                    "Notification::_applyTransitionBehavior() - pos: [%f][%f] mStartPos: [%f][%f]\n", position.X,
                    position.Y, mCurrentStartPosition.X, mCurrentStartPosition.Y);
     if (!behavior.mAngle.isNull()) root->setLocalAngle(behavior.mAngle->evaluate(t));
@@ -256,7 +256,7 @@ void Notification::_applyTransitionBehavior(const NotificationTransitionBehavior
         } else if (mLabel != nullptr) {
             mLabel->setLocalScale(scale);
         }
-        Logger::printf(kTag, Logger::SEV_VERBOSE,
+        Logger::printf(kNotificationTag, Logger::SEV_VERBOSE,
                        "Notification::_applyTransitionBehavior() - scale: [%f][%f] mBaseScale: [%f][%f]\n", scale.X,
                        scale.Y, mCurrentBaseScale.X, mCurrentBaseScale.Y);
     }

@@ -38,7 +38,7 @@ using Quendal::Widget_Label;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kNotificationSingletonTag = "SVK";
 const float kPi = 3.14159265358979f;
 
 // The layer's clocks never jump by more than this in one frame.
@@ -158,7 +158,7 @@ void NotificationSingleton::_buildVOPanel() {
 
 bool NotificationSingleton::addNotification(const std::string& kind, Notification* notification) {
     if (mKinds.count(kind) != 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "NotificationSingleton: kind \"%s\" is already registered\n",
+        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR, "NotificationSingleton: kind \"%s\" is already registered\n",
                        kind.c_str());
         return false;
     }
@@ -228,7 +228,7 @@ void NotificationSingleton::_startNextNotice() {
     if (kind == nullptr) {
         // Kinds are cleared between storylines and registered by the boot;
         // a notice raised outside those times has nothing to show it.
-        Logger::printf(kTag, Logger::SEV_ERROR, "NotificationSingleton: no kind \"%s\" for notice \"%s\"; dropped\n",
+        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR, "NotificationSingleton: no kind \"%s\" for notice \"%s\"; dropped\n",
                        entry.kind.c_str(), entry.text.c_str());
         return;
     }
@@ -413,7 +413,7 @@ Color NotificationSingleton::speakerColor(const std::string& speaker) const {
 
 void NotificationSingleton::subtitleCallback(void* data) {
     auto* played = static_cast<Quendal::SoundManager::SubtitlePlayedParameters*>(data);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SUBTITLE! Text[%s] Duration[%f]\n", played->subtitleKey.c_str(),
+    Logger::printf(kNotificationSingletonTag, Logger::SEV_DEBUG, "SUBTITLE! Text[%s] Duration[%f]\n", played->subtitleKey.c_str(),
                    played->duration);
     const Quendal::TextManager::SubtitleInfo info = Quendal::TextManager::getSubtitle(played->subtitleKey);
     mLastSubtitleText = info.text;
@@ -434,7 +434,7 @@ void NotificationSingleton::showSubtitle(const std::string& text, float duration
 
     Quendal::BitmapFont* font = Quendal::FontManager::getInstancePtr()->getFont("outlined");
     if (font == nullptr || !(font->getLineHeight() > 0.0f)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "NotificationSingleton: no \"outlined\" font; subtitle left unfitted\n");
+        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR, "NotificationSingleton: no \"outlined\" font; subtitle left unfitted\n");
         const float height = mSubtitleLabel->mBaseSize.Y;
         mSubtitleLabel->setLocalPosition(Vector2(0.5f * screen.X, screen.Y - 0.5f * height - float(mBannerHeight)));
         mSubtitleLabel->setText(text);

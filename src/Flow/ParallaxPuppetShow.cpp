@@ -40,7 +40,7 @@ namespace XML = Quendal::XML;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kParallaxPuppetShowTag = "SVK";
 const char* const kRoot = "PuppetShow";
 const char* const kCameraAnimation = "CAMERA";
 const float kDegreesToRadians = 0.017453292f;
@@ -76,7 +76,7 @@ bool has(xmlNodePtr node, const char* name);
 void refuseNumber(xmlNodePtr node, const char* name, const char* why) {
     std::string raw;
     XML::readString(node, name, raw);
-    Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s=\"%s\" of <%s> %s; using its default\n", name,
+    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s=\"%s\" of <%s> %s; using its default\n", name,
                    raw.c_str(), reinterpret_cast<const char*>(node->name), why);
 }
 
@@ -137,7 +137,7 @@ bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 // plain content path.
 bool safePath(const std::string& path, const char* what, const std::string& element) {
     if (Quendal::StringHelper::isSafeVirtualPath(path)) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s [%s] of [%s] refused: not a content path\n",
+    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s [%s] of [%s] refused: not a content path\n",
                    what, path.c_str(), element.c_str());
     return false;
 }
@@ -233,7 +233,7 @@ void ParallaxPuppetShow::_gotXmlFile(void* readRecord) {
     record->buffer = nullptr;
     mPendingLoads = 1;
     if (root == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Error loading ParallaxPuppetShow config file!\n");
+        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "Error loading ParallaxPuppetShow config file!\n");
         if (mXmlDoc != nullptr) xmlFreeDoc(mXmlDoc);
         mXmlDoc = nullptr;
         _fail("no \"PuppetShow\" root");
@@ -251,7 +251,7 @@ void ParallaxPuppetShow::_gotXmlFile(void* readRecord) {
 
 void ParallaxPuppetShow::_fail(const char* why) {
     // Without this the owner would hold its incoming transition for good.
-    Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s not played: %s\n", mPath.c_str(), why);
+    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s not played: %s\n", mPath.c_str(), why);
     mFailed = true;
     mPendingLoads = 0;
     mCurrentNode = nullptr;
@@ -389,7 +389,7 @@ void ParallaxPuppetShow::_parseRenderBuffer(xmlNodePtr node) {
     }
     // Each factor is bounded, but not their product with the screen's size.
     if (!(width >= 0.0f && width <= kMaxRenderTextureSide && height >= 0.0f && height <= kMaxRenderTextureSide)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %g x %g refused: over %g pixels a side\n",
+        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %g x %g refused: over %g pixels a side\n",
                        double(width), double(height), double(kMaxRenderTextureSide));
         return;
     }
@@ -517,7 +517,7 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
     for (xmlNodePtr event = node->children; event != nullptr; event = event->next) {
         if (XML::isElement(event, "SpriteAnimation")) {
             if (element->type != ET_SPRITE) {
-                Logger::printf(kTag, Logger::SEV_ERROR,
+                Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR,
                                "ERROR!  SpriteAnimation event added to an element that is not a sprite! (%s)\n",
                                elementName.c_str());
                 continue;
@@ -527,7 +527,7 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
                                                      XML::parseBool(event, "loop"), 0.0f, false);
         } else if (XML::isElement(event, "SkeletonAnimation")) {
             if (element->type != ET_SKELETON) {
-                Logger::printf(kTag, Logger::SEV_ERROR,
+                Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR,
                                "ERROR!  SkeletonAnimation event added to an element that is not a skeleton! (%s)\n",
                                elementName.c_str());
                 continue;
@@ -541,7 +541,7 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
             const bool crossFade = has(event, "crossFade") ? XML::parseBool(event, "crossFade") : true;
             int mode = integer(event, "mode", 0, INT_MIN, INT_MAX);
             if (mode < Quendal::APM_ONCE || mode > Quendal::APM_PINGPONG) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "SkeletonAnimation mode %d of '%s' is not 0, 1 or 2; playing once\n",
+                Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "SkeletonAnimation mode %d of '%s' is not 0, 1 or 2; playing once\n",
                                mode, elementName.c_str());
                 mode = Quendal::APM_ONCE;
             }
@@ -799,7 +799,7 @@ void ParallaxPuppetShow::_drawVirtualCamera(const ShowElement& element) {
 
 void ParallaxPuppetShow::_setupRenderBuffer(int width, int height) {
     if (width <= 0 || height <= 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %d x %d refused\n", width, height);
+        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %d x %d refused\n", width, height);
         return;
     }
     mRenderTexture = Quendal::createRenderTexture2D(unsigned(width), unsigned(height), Quendal::TIMC_R4G4B4A4);

@@ -35,7 +35,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenSettingsTag = "SVK";
 const char* const kIrisTexture = "/Tovik/Textures/ui_iris.webp";
 
 enum { LI_NAME = 1, LI_FILENAME = 2, LI_IS_BONUS = 18 };
@@ -72,7 +72,7 @@ void clearAgentsShowTextures() {
 // a rule changes nothing.
 bool canShow(ScreenTypes id) {
     if (ScreenManager::canLoadScreen(id)) return true;
-    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+    Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_ERROR,
                             "screen %d cannot be built; the screens stay as they are\n", int(id));
     return false;
 }
@@ -249,19 +249,19 @@ void ScreenSettings::goLevelSelect(bool forward, PropertyList props) {
 }
 
 void ScreenSettings::goGame(PropertyList props) {
-    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame\n");
+    Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame\n");
     _popToRevealScreen(ST_Game, props);
     Screen_MenuBackground* backdrop = stackedBackdrop();
     if (GameSettings::challenge2game || (backdrop == nullptr && !onStack(ST_SettingsBackground))) {
         if (onStack(ST_Popup)) {
-            Quendal::Logger::printf(kTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame - do iris transition \n");
+            Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame - do iris transition \n");
             _irisCommitScreen();
         } else {
             _fadeCommitScreen(true);
         }
         return;
     }
-    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame - do slide transition\n");
+    Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame - do slide transition\n");
     PropertyList transitionProps;
     transitionProps.setValueForKey(Transition::tk_slideDirection, Vector2(0.0f, -1.0f));
     transitionProps.setValueForKey(Transition::tk_widgetSlideOut, 0);
@@ -493,7 +493,7 @@ void ScreenSettings::goPayoffAfterPayoff(int packIndex) {
 void ScreenSettings::_rebuildStack(const PropertyList& props, int dropCount, bool withLoadingText) {
     if (dropCount < 0) {
         // A negative count would keep positions above the top of the stack.
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_WARN,
+        Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_WARN,
                                 "ScreenSettings::refreshStack - drop count %d counted as 0\n", dropCount);
         dropCount = 0;
     }

@@ -23,7 +23,7 @@ using Quendal::Widget_Label;
 
 namespace {
 
-const char* const kTag = "Screen_Credits";
+const char* const kScreenCreditsTag = "Screen_Credits";
 const char* const kLayout = "/Tovik/Data/SN_Credits.xml";
 const size_t kVersionTextLimit = 127;
 
@@ -71,7 +71,7 @@ void Screen_Credits::_buildUI() {
 
 void Screen_Credits::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenCreditsTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
         return;
     }
     broadcast(MID_RequestAppVersion);
@@ -114,7 +114,7 @@ void Screen_Credits::handleEvent(int widgetId, const Widget::WidgetActionRet&, W
 }
 
 bool Screen_Credits::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenCreditsTag, message);
     const PropertyList& props = message.mProperties;
     if (message.mID == MID_NotifyGuidedAccess && props.keyExists("enabled")) {
         const bool guided = props["enabled"].asInt() != 0;

@@ -50,7 +50,7 @@ using Quendal::StringHelper;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenGameTag = "SVK";
 
 const char* const kDefaultLevel = "/Tovik/Levels/test.png";
 const char* const kBounceCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
@@ -204,7 +204,7 @@ void Screen_Game::loadLevel(const std::string& levelPath, const std::string& met
     }
     if (mWorld->mLevelLoadFailed) {
         // Nothing of this level can be shown; it was never played either.
-        Logger::printf(kTag, Logger::SEV_ERROR, "level '%s' could not be loaded; leaving the play screen\n",
+        Logger::printf(kScreenGameTag, Logger::SEV_ERROR, "level '%s' could not be loaded; leaving the play screen\n",
                        levelPath.c_str());
         --mLoadCount;
         mLevelFailed = true;
@@ -358,7 +358,7 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
             }
         }
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the play screen's layout did not load (%d); playing without it\n",
+        Logger::printf(kScreenGameTag, Logger::SEV_ERROR, "the play screen's layout did not load (%d); playing without it\n",
                        result);
     }
     mWidgetsLoaded = true;
@@ -438,7 +438,7 @@ void Screen_Game::_startMusic() {
     int track = 0;
     mMusicRetry = false;
     if (!levelMusic(group, track)) {
-        Logger::printf(kTag, Logger::SEV_WARN, "music group %d has no tracks; the level plays without music\n", group);
+        Logger::printf(kScreenGameTag, Logger::SEV_WARN, "music group %d has no tracks; the level plays without music\n", group);
         return;
     }
     Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();

@@ -32,7 +32,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenGameInputTag = "SVK";
 
 // The dialogue ids of the challenge offer: play it now, or get its pack first.
 const int kOfferPlay = 11;
@@ -139,7 +139,7 @@ void Screen_Game::_requestPause(bool deepPush) {
     // again; an overlay that cannot be built never goes, so it is not set.
     if (!Quendal::ScreenManager::canLoadScreen(ST_MenuOverlay)) {
         mPausePending = false;
-        Logger::printf(kTag, Logger::SEV_ERROR, "the pause overlay cannot be built; the level plays on\n");
+        Logger::printf(kScreenGameInputTag, Logger::SEV_ERROR, "the pause overlay cannot be built; the level plays on\n");
         return;
     }
     PropertyList props;

@@ -43,7 +43,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenGameOutcomeTag = "SVK";
 
 enum LevelColumn {
     LI_NAME = 1,
@@ -398,7 +398,7 @@ void Screen_Game::nextLevel(bool withFade, bool) {
             break;
         }
         if (mLevelPath.empty()) {
-            Logger::printf(kTag, Logger::SEV_WARN, "pack '%s' has no level after %d\n",
+            Logger::printf(kScreenGameOutcomeTag, Logger::SEV_WARN, "pack '%s' has no level after %d\n",
                            GameSettings::currentLevelPackName.c_str(), wanted - 1);
         }
         GameSettings::getChallengeAvailability(-1, fileName);

@@ -20,7 +20,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenGameTransitionTag = "SVK";
 // The title character's actor in the character manager.
 const int kHeroActor = 1000;
 
@@ -59,7 +59,7 @@ void Screen_GameTransition::enter() {
 void Screen_GameTransition::_finishedLoadingWidgets(void* result) {
     // Nothing to set up: the layout is shown as it is.
     if (result == nullptr || *static_cast<int*>(result) != 1)
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "Game transition: layout did not load\n");
+        Quendal::Logger::printf(kScreenGameTransitionTag, Quendal::Logger::SEV_ERROR, "Game transition: layout did not load\n");
 }
 
 void Screen_GameTransition::exit() {}

@@ -20,7 +20,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenMenuBackgroundTag = "SVK";
 const float kHalfPi = 1.5707963267948966f;
 
 // Widgets with a role in the walk that builds the animation entries.
@@ -83,7 +83,7 @@ void Screen_MenuBackground::_buildUI() {
 
 void Screen_MenuBackground::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "Menu backdrop: layout %s did not load\n",
+        Quendal::Logger::printf(kScreenMenuBackgroundTag, Quendal::Logger::SEV_ERROR, "Menu backdrop: layout %s did not load\n",
                                 _layoutPath().c_str());
         return;
     }

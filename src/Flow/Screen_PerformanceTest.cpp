@@ -27,7 +27,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kScreenPerformanceTestTag = "JDQ";
 
 Quendal::Widget_Label* labelOf(Quendal::WidgetManager* widgets, int id) {
     Widget* widget = widgets->getWidget(id);
@@ -76,7 +76,7 @@ void Screen_PerformanceTest::_finishedLoadingWidgets(void* result) {
     // that never came would sit over the level for ever, measuring nothing
     // and deaf to the back key. Without its widgets it measures unseen.
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+        Quendal::Logger::printf(kScreenPerformanceTestTag, Quendal::Logger::SEV_ERROR,
                                 "PerformanceTest: layout %s did not load; measuring without it\n", kLayout);
     }
     mStarted = true;
@@ -105,7 +105,7 @@ void Screen_PerformanceTest::update(float dt, bool isTop) {
     if (!mStarted || !isTop) return;
     mWidgetMgr->update(dt);
     if (mFinished) return;
-    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_VERBOSE, "elapsed: [%f] frame: [%d]\n", double(dt), mFrames);
+    Quendal::Logger::printf(kScreenPerformanceTestTag, Quendal::Logger::SEV_VERBOSE, "elapsed: [%f] frame: [%d]\n", double(dt), mFrames);
     mTime += dt;
     mFrames += 1;
     _trackFrame(dt);
@@ -135,7 +135,7 @@ void Screen_PerformanceTest::_endOfWindow() {
     const float measured = mTime - mLongestFrame - mSecondLongestFrame;
     const bool measurable = measured > 0.0f;
     const float average = measurable ? float(mFrames - 2) / measured : 0.0f;
-    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_VERBOSE,
+    Quendal::Logger::printf(kScreenPerformanceTestTag, Quendal::Logger::SEV_VERBOSE,
                             "Avg framerate: [%f] Highest Frame: [%f] Second Highest Frame: [%f] \n", double(average),
                             double(mLongestFrame), double(mSecondLongestFrame));
     if (measurable && average > 25.0f) {

@@ -48,7 +48,7 @@ using Quendal::Widget_PushButton;
 
 namespace {
 
-const char* const kTag = "Screen_Popup";
+const char* const kScreenPopupTag = "Screen_Popup";
 const float kPi = 3.14159265358979f;
 // The widgets that slide in with the results, and the buttons.
 const int kFirstResultWidget = 100;
@@ -175,10 +175,10 @@ void Screen_Popup::regainedTop() {
 }
 
 void Screen_Popup::recreateGraphicsContext() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "recreateGraphicsContext\n");
+    Logger::printf(kScreenPopupTag, Logger::SEV_DEBUG, "recreateGraphicsContext\n");
     if (mIsBonus) _createBonusBuffer();
     if (!mIsBonus && !mCollectibleID.empty()) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Re-initializing collectible texture\n");
+        Logger::printf(kScreenPopupTag, Logger::SEV_DEBUG, "Re-initializing collectible texture\n");
         mReloadCollectibleTexture = true;
     }
 }
@@ -236,7 +236,7 @@ void Screen_Popup::_finishedLoadingWidgets(void* parameters) {
         if (!isTimebasedEvent("FeskelDay")) _hide(101);
         _publishLevelResultsToFacebook();
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the results layout '%s' did not load (%d)\n", layoutFile().c_str(),
+        Logger::printf(kScreenPopupTag, Logger::SEV_ERROR, "the results layout '%s' did not load (%d)\n", layoutFile().c_str(),
                        result);
     }
     if (!likeFeatureOn()) {
@@ -425,7 +425,7 @@ void Screen_Popup::update(float dt, bool) {
         mActorsFollowWidgets = false;
         if (game != nullptr) {
             if (mReplayChosen) {
-                Logger::printf(kTag, Logger::SEV_DEBUG, "calling Screen_Game::replayLevel(false)\n");
+                Logger::printf(kScreenPopupTag, Logger::SEV_DEBUG, "calling Screen_Game::replayLevel(false)\n");
                 game->replayLevel(false);
             } else {
                 game->nextLevel(false, false);
@@ -437,7 +437,7 @@ void Screen_Popup::update(float dt, bool) {
         if (mIntroTimer <= 0.0f && game != nullptr) game->setIsDrawPause(true);
     }
     if (mReturnToGameScreen && mOutroTimer <= 0.0f && (game == nullptr || game->finishedLoading())) {
-        Logger::printf(kTag, Logger::SEV_DEBUG,
+        Logger::printf(kScreenPopupTag, Logger::SEV_DEBUG,
                        "calling ScreenSettings::goGame(); setting mReturnToGameScreen = false, we should not return "
                        "here again... \n");
         mReturnToGameScreen = false;
@@ -453,13 +453,13 @@ void Screen_Popup::update(float dt, bool) {
     }
     if (mReloadCollectibleTexture) {
         mReloadCollectibleTexture = false;
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Manually reloading all textures");
+        Logger::printf(kScreenPopupTag, Logger::SEV_DEBUG, "Manually reloading all textures");
         const int index = GameSettings::getCollectibleTextureIndex(mCollectibleID);
         auto* source = dynamic_cast<Widget_Label*>(_widget(311 + index));
         auto* icon = dynamic_cast<Widget_Label*>(_widget(310));
         if (source != nullptr && icon != nullptr && source->mBGTexture) {
             const std::string name = source->mBGTexture->getFileName();
-            Logger::printf(kTag, Logger::SEV_DEBUG, "reloading filename[%s]", name.c_str());
+            Logger::printf(kScreenPopupTag, Logger::SEV_DEBUG, "reloading filename[%s]", name.c_str());
             icon->setBGTexture(Quendal::TextureManager::getManager()->getTexture(name));
         }
     }
@@ -623,7 +623,7 @@ void Screen_Popup::handleEvent(int widgetId, const Widget::WidgetActionRet&, Wid
             if (!row.next()) {
                 // Without the pack's row nothing would leave, and the popup
                 // would sit there with every widget slid away.
-                Logger::printf(kTag, Logger::SEV_WARN, "no pack row for '%s'; leaving as the back key does\n",
+                Logger::printf(kScreenPopupTag, Logger::SEV_WARN, "no pack row for '%s'; leaving as the back key does\n",
                                GameSettings::currentLevelPackName.c_str());
                 backKeyPressed();
             } else if (row.getIntAtIndex(0) != 0) {
@@ -697,7 +697,7 @@ void Screen_Popup::_showLikeButton() {
 }
 
 bool Screen_Popup::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenPopupTag, message);
     const PropertyList& p = message.mProperties;
     switch (message.mID) {
         case MID_NotifyGuidedAccess: {

@@ -35,7 +35,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "Screen_Popup";
+const char* const kScreenPopupCharactersTag = "Screen_Popup";
 const char* const kStringBone = "ikBoneName123";
 // The villain's buffer: 4 bits a channel, alpha kept for the panel behind.
 const Quendal::TextureInMemoryColorspace kBufferColourSpace = Quendal::TIMC_R4G4B4A4;
@@ -145,7 +145,7 @@ void Screen_Popup::_buildCharacters() {
             registerCallback(mEvilAgentActor,
                              Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackEvilAgent), this);
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "no results agent for the name '%s'\n", mEvilAgentName.c_str());
+            Logger::printf(kScreenPopupCharactersTag, Logger::SEV_ERROR, "no results agent for the name '%s'\n", mEvilAgentName.c_str());
         }
         mBirdActor = obtain(1004, "BIRD", "/Tovik/Skeletons/bird.skeleton", "/Tovik/Animations/bird.xml");
         registerCallback(mBirdActor, Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackBird), this);
@@ -170,7 +170,7 @@ void Screen_Popup::_buildCharacters() {
 }
 
 void Screen_Popup::_setupRenderBuffer(int width, int height) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "_setupRenderBuffer with x[%d][%d] \n", width, height);
+    Logger::printf(kScreenPopupCharactersTag, Logger::SEV_DEBUG, "_setupRenderBuffer with x[%d][%d] \n", width, height);
     if (width <= 0 || height <= 0) return;
     mRenderBuffer = Quendal::createRenderTexture2D(unsigned(width), unsigned(height), kBufferColourSpace);
 }
@@ -398,7 +398,7 @@ void Screen_Popup::_animationEventCallbackAgent(void* parameters) {
     if (event == nullptr || mAgentActor == nullptr) return;
     const std::string& name = event->animation->getName();
     if (event->event == Quendal::AET_BEGAN) {
-        Logger::printf(kTag, Logger::SEV_DEBUG,
+        Logger::printf(kScreenPopupCharactersTag, Logger::SEV_DEBUG,
                        "Agent callback says we are starting animation [%s], asking evil object to play it too\n",
                        name.c_str());
         if (mRadioActor != nullptr) {
@@ -407,7 +407,7 @@ void Screen_Popup::_animationEventCallbackAgent(void* parameters) {
         return;
     }
     if (event->event != Quendal::AET_FINISHED) return;
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Agent finished animation [%s]\n", name.c_str());
+    Logger::printf(kScreenPopupCharactersTag, Logger::SEV_DEBUG, "Agent finished animation [%s]\n", name.c_str());
     if (isAnimation(mAgentActor, *event, "TubeInteractFightCloud")) {
         std::string group = "TubeInteractOut";
         if (!mFightCloudRepeated) {
@@ -416,7 +416,7 @@ void Screen_Popup::_animationEventCallbackAgent(void* parameters) {
         } else {
             mFightCloudRepeated = false;
         }
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Agent playing group [%s]\n", group.c_str());
+        Logger::printf(kScreenPopupCharactersTag, Logger::SEV_DEBUG, "Agent playing group [%s]\n", group.c_str());
         mAgentActor->playAnimationFromGroup(group, Quendal::APM_ONCE, 1, true);
     } else if (isAnimation(mAgentActor, *event, "TubeInteractOut")) {
         mCharacterTapped = false;
@@ -427,10 +427,10 @@ void Screen_Popup::_animationEventCallbackEvilObject(void* parameters) {
     const AnimationCallbackParameters* event = eventOf(parameters);
     if (event == nullptr) return;
     if (event->event == Quendal::AET_BEGAN) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Evil Object callback says we are starting [%s]\n",
+        Logger::printf(kScreenPopupCharactersTag, Logger::SEV_DEBUG, "Evil Object callback says we are starting [%s]\n",
                        event->animation->getName().c_str());
     } else if (event->event == Quendal::AET_FINISHED) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Evil Object callback says we finished [%s]\n",
+        Logger::printf(kScreenPopupCharactersTag, Logger::SEV_DEBUG, "Evil Object callback says we finished [%s]\n",
                        event->animation->getName().c_str());
     }
 }

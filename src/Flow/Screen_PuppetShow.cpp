@@ -33,7 +33,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenPuppetShowTag = "SVK";
 
 Quendal::Widget_Label* labelOf(Quendal::WidgetManager* widgets, int id) {
     Widget* widget = widgets->getWidget(id);
@@ -77,7 +77,7 @@ void Screen_PuppetShow::loadPropertyList(const PropertyList& properties) {
 void Screen_PuppetShow::_fileExists(void* parameters) {
     const auto* answer = static_cast<const Quendal::FileManager::FileExistsCallbackParameters*>(parameters);
     if (!answer->exists) {
-        Logger::printf(kTag, Logger::SEV_WARN, "Screen_PuppetShow: no show at [%s]\n", answer->path.c_str());
+        Logger::printf(kScreenPuppetShowTag, Logger::SEV_WARN, "Screen_PuppetShow: no show at [%s]\n", answer->path.c_str());
         _leaveWithoutShow();
         return;
     }

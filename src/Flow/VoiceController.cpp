@@ -25,7 +25,7 @@ using Quendal::SoundManager;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kVoiceControllerTag = "SVK";
 const char* const kVoiceFolder = "/Tovik/Audio/VO/";
 const float kDefaultReplyDelay = 0.1f;
 
@@ -102,7 +102,7 @@ void VoiceController::resetToDefaults() {
 
 bool VoiceController::init(const std::string& tableName) {
     if (!isPlainIdentifier(tableName)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "VoiceController::init() refused table name '%s'\n",
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController::init() refused table name '%s'\n",
                        tableName.c_str());
         return false;
     }
@@ -112,7 +112,7 @@ bool VoiceController::init(const std::string& tableName) {
 
 bool VoiceController::setEventThresholdRange(int type, int min, int max) {
     if (!_validType(type) || min < 1 || max < min) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR,
                        "VoiceController::setEventThresholdRange() refused type %d range [%d, %d]\n", type, min, max);
         return false;
     }
@@ -129,7 +129,7 @@ int VoiceController::getThreshold(int type) const { return _validType(type) ? mT
 
 bool VoiceController::_countEvent(int type, bool force) {
     if (!_validType(type)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "VoiceController::notifyEvent() unknown location type %d\n", type);
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController::notifyEvent() unknown location type %d\n", type);
         return false;
     }
     ++mEventCount[type];
@@ -162,7 +162,7 @@ bool VoiceController::_notifyEvent(int type, const std::string& location, float 
     if (!_readLines(type, location, rows) || rows.empty()) return false;
     const LineRow& row = _drawLine(type, rows);
     if (!isSafeLineName(row.filename)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "VoiceController: line %d has an unsafe file name '%s'\n", row.id,
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: line %d has an unsafe file name '%s'\n", row.id,
                        row.filename.c_str());
         return false;
     }
@@ -221,7 +221,7 @@ bool VoiceController::_readLines(int type, const std::string& location, std::vec
     }
     const std::string shownWhere = column(VC_LINE_TYPE) + "='" + TK::VoiceLocationNames[type] + "' AND " +
                                    column(VC_IS_REPLY) + "=0 AND (" + shown + ")";
-    Logger::printf(kTag, Logger::SEV_DEBUG, "VoiceController::_notifyEvent() select '%s' where '%s' numResults[%d]\n",
+    Logger::printf(kVoiceControllerTag, Logger::SEV_DEBUG, "VoiceController::_notifyEvent() select '%s' where '%s' numResults[%d]\n",
                    select.c_str(), shownWhere.c_str(), int(rows.size()));
     return true;
 }
@@ -243,7 +243,7 @@ const VoiceController::LineRow& VoiceController::_drawLine(int type, const std::
 
 bool VoiceController::_requestLine(const LineRow& row) {
     if (!isSafeLineName(row.filename)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "VoiceController: unsafe voice file name '%s' refused\n",
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: unsafe voice file name '%s' refused\n",
                        row.filename.c_str());
         return false;
     }
@@ -267,7 +267,7 @@ void VoiceController::_gotSoundFile(void* data) {
     auto* loaded = static_cast<SoundManager::SoundFileInstanceLoadedParameters*>(data);
     if (loaded->instance.isNull()) return;
     if (loaded->result != SoundManager::RC_SUCCESS) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "VoiceController: no sound in '%s'\n", loaded->path.c_str());
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: no sound in '%s'\n", loaded->path.c_str());
         return;
     }
     stopVoices();
@@ -294,7 +294,7 @@ void VoiceController::_playReply() {
     DatabaseIterator it(Quendal::MAIN_DATABASE_ID, select, mTableName, column(VC_FILENAME) + "=?",
                         DatabaseValues{DatabaseValue(mPendingReply)});
     if (!it.next()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "VoiceController: reply '%s' is not in %s\n", mPendingReply.c_str(),
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: reply '%s' is not in %s\n", mPendingReply.c_str(),
                        mTableName.c_str());
         mPendingReply.clear();
         return;

@@ -19,7 +19,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kCollectibleTag = "SVK";
 
 float colourPart(float a) { return std::fmax(0.0f, std::fmin(1.0f, a)) * 255.0f; }
 
@@ -73,7 +73,7 @@ bool Collectible::_foundBefore() const {
     DatabaseIterator row(MAIN_DATABASE_ID, unlocked, table, key + " = ?",
                          DatabaseValues{DatabaseValue(mCollectibleID)});
     if (!row.next()) {
-        Logger::printf(kTag, Logger::SEV_WARN, "collectible '%s' has no row in %s; shown as never found\n",
+        Logger::printf(kCollectibleTag, Logger::SEV_WARN, "collectible '%s' has no row in %s; shown as never found\n",
                        mCollectibleID.c_str(), table);
         return false;
     }

@@ -29,7 +29,7 @@ const Color Door::ZORB_COLOR_OFF(104, 110, 86, 255);
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kDoorTag = "SVK";
 const float kPi = 3.1415927f;
 // A light may come on once per this many seconds.
 const float kLightStep = 0.025f;
@@ -146,7 +146,7 @@ void Door::_checkSpriteIndices() {
                            &mLightUpperLeftSprite, &mLightLowerRightSprite};
     for (int* index : single) {
         if (*index == -1 || _foreground(*index) != nullptr) continue;
-        Logger::printf(kTag, Logger::SEV_ERROR, "Door '%s': sprite index %d has no sprite; ignored\n",
+        Logger::printf(kDoorTag, Logger::SEV_ERROR, "Door '%s': sprite index %d has no sprite; ignored\n",
                        mObjectFile.c_str(), *index);
         *index = -1;
     }
@@ -160,7 +160,7 @@ void Door::_checkSpriteIndices() {
                      _foreground(mStripLowerRightSprites[i]) != nullptr;
     }
     if (!stripsGood || mStripUpperLeftSprites.size() % 2 != 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Door '%s': a light strip corner has no sprite; strips ignored\n",
+        Logger::printf(kDoorTag, Logger::SEV_ERROR, "Door '%s': a light strip corner has no sprite; strips ignored\n",
                        mObjectFile.c_str());
         mStripUpperLeftSprites.clear();
         mStripLowerRightSprites.clear();

@@ -18,7 +18,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kFanTag = "SVK";
 const float kDegreesToRadians = 0.017453292f;
 
 void appendIndices(const std::string& text, std::vector<int>& out) {
@@ -29,7 +29,7 @@ void appendIndices(const std::string& text, std::vector<int>& out) {
         if (std::sscanf(word.c_str(), "%d", &index) == 1) {
             out.push_back(index);
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Fan: '%s' is not a sprite index; ignored\n", word.c_str());
+            Logger::printf(kFanTag, Logger::SEV_ERROR, "Fan: '%s' is not a sprite index; ignored\n", word.c_str());
         }
     }
 }
@@ -41,7 +41,7 @@ void keepSprites(std::vector<int>& indices, size_t sprites, const char* key, con
         if (index >= 0 && size_t(index) < sprites) {
             kept.push_back(index);
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Fan '%s': %s index %d has no sprite; ignored\n", file.c_str(), key,
+            Logger::printf(kFanTag, Logger::SEV_ERROR, "Fan '%s': %s index %d has no sprite; ignored\n", file.c_str(), key,
                            index);
         }
     }

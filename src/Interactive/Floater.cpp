@@ -24,7 +24,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kFloaterTag = "SVK";
 const float kPi = 3.14159265f;
 const float kMaxLift = 1.0e9f;
 const Vector2 kPointSize(1.0f, 1.0f);
@@ -94,7 +94,7 @@ void Floater::_readInternalSprings(const PropertyList& properties) {
         InternalSpring spring = {0, 0, -1.0f, 0.0f, 0.0f};
         std::istringstream fields(value->asString());
         if (!(fields >> spring.pointA >> spring.pointB >> spring.stiffness >> spring.damping)) {
-            Logger::printf(kTag, Logger::SEV_WARN, "Floater: '%s' %s \"%s\" needs two points, K and damping; dropped\n",
+            Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' %s \"%s\" needs two points, K and damping; dropped\n",
                            mObjectFile.c_str(), key.c_str(), value->asString().c_str());
             continue;
         }
@@ -114,7 +114,7 @@ void Floater::_initFromXML(xmlDocPtr document, xmlNodePtr root) {
                 if (XML::readVector2(item, "pos", uv) == XML::Read::Ok) {
                     mUVs.push_back(uv);
                 } else {
-                    Logger::printf(kTag, Logger::SEV_WARN, "Floater: '%s' UV without a usable pos; skipped\n",
+                    Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' UV without a usable pos; skipped\n",
                                    mObjectFile.c_str());
                 }
             } else if (!uvs && hasName(item, "Vert")) {
@@ -122,7 +122,7 @@ void Floater::_initFromXML(xmlDocPtr document, xmlNodePtr root) {
                 if (XML::readInt(item, "index", index) == XML::Read::Ok && index >= 0) {
                     mVertIndices.push_back(unsigned(index));
                 } else {
-                    Logger::printf(kTag, Logger::SEV_WARN, "Floater: '%s' Vert without a usable index; skipped\n",
+                    Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' Vert without a usable index; skipped\n",
                                    mObjectFile.c_str());
                 }
             }
@@ -130,7 +130,7 @@ void Floater::_initFromXML(xmlDocPtr document, xmlNodePtr root) {
     }
     for (unsigned index : mVertIndices) {
         if (index < mUVs.size()) continue;
-        Logger::printf(kTag, Logger::SEV_WARN, "Floater: '%s' Vert index %u has no UV (%zu UVs); no mesh drawn\n",
+        Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' Vert index %u has no UV (%zu UVs); no mesh drawn\n",
                        mObjectFile.c_str(), index, mUVs.size());
         mVertIndices.clear();
         break;
@@ -164,7 +164,7 @@ void Floater::_dropBadInternalSprings(int pointCount) {
             mSprings[kept++] = s;
             continue;
         }
-        Logger::printf(kTag, Logger::SEV_WARN, "Floater: '%s' %s joins %d and %d, beyond %d points; dropped\n",
+        Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' %s joins %d and %d, beyond %d points; dropped\n",
                        mObjectFile.c_str(), i < mSpringKeys.size() ? mSpringKeys[i].c_str() : "InternalSpring",
                        s.pointA, s.pointB, pointCount);
     }

@@ -14,7 +14,7 @@ namespace Tovik {
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kFluidConverterTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
 const float kHalfPi = 1.5707964f;
 const float kOutAngle = -1.3089969f;  // -75 degrees: the old fluid pours out
@@ -101,12 +101,12 @@ void FluidConverter::_initFinished() {
     // every sprite of the file is known.
     for (int fluid = 0; fluid < 3; ++fluid) {
         if (mFluidSprites[fluid] < 0 || _backgroundSprite(mFluidSprites[fluid]) != nullptr) continue;
-        Logger::printf(kTag, Logger::SEV_ERROR, "FluidConverter: '%s' fluid sprite %d has no sprite; ignored\n",
+        Logger::printf(kFluidConverterTag, Logger::SEV_ERROR, "FluidConverter: '%s' fluid sprite %d has no sprite; ignored\n",
                        mObjectFile.c_str(), mFluidSprites[fluid]);
         mFluidSprites[fluid] = -1;
     }
     if (mHandleSprite >= 0 && _backgroundSprite(mHandleSprite) == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "FluidConverter: '%s' handle sprite %d has no sprite; ignored\n",
+        Logger::printf(kFluidConverterTag, Logger::SEV_ERROR, "FluidConverter: '%s' handle sprite %d has no sprite; ignored\n",
                        mObjectFile.c_str(), mHandleSprite);
         mHandleSprite = -1;
     }

@@ -18,7 +18,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kGeneratorTag = "SVK";
 // Full speed of the gear, radians per second; it slows over the last second.
 const float kGearSpeed = 5.0f;
 
@@ -74,7 +74,7 @@ void Generator::_initFinished() {
     if (mPendingLoads != 0) return;
     const int sprites = int(mBackgroundSprites.size());
     if (mGearSprite >= sprites || mGearSprite < -1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Generator '%s': GearSpriteIndex %d has no sprite; ignored\n",
+        Logger::printf(kGeneratorTag, Logger::SEV_ERROR, "Generator '%s': GearSpriteIndex %d has no sprite; ignored\n",
                        mObjectFile.c_str(), mGearSprite);
         mGearSprite = -1;
     }
@@ -83,7 +83,7 @@ void Generator::_initFinished() {
             ++it;
             continue;
         }
-        Logger::printf(kTag, Logger::SEV_ERROR, "Generator '%s': GeneratorSprites %d has no sprite; ignored\n",
+        Logger::printf(kGeneratorTag, Logger::SEV_ERROR, "Generator '%s': GeneratorSprites %d has no sprite; ignored\n",
                        mObjectFile.c_str(), *it);
         it = mMeterSprites.erase(it);
     }

@@ -24,7 +24,7 @@ namespace Tovik {
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kIcyHotTag = "Tovik";
 const float kPushGap = 0.001f;
 const float kTwoToThe31 = 2147483648.0f;
 
@@ -111,7 +111,7 @@ void IcyHot::particleHasCollided(Fluids* fluids, const ParticleDescription& part
 void IcyHot::_initFinished() {
     for (int index = 0; index < 2; ++index) {
         if (_sprite(index) == nullptr)
-            Logger::printf(kTag, Logger::SEV_WARN, "IcyHot: '%s' has no sprite %d (glow, then body)\n",
+            Logger::printf(kIcyHotTag, Logger::SEV_WARN, "IcyHot: '%s' has no sprite %d (glow, then body)\n",
                            mObjectFile.c_str(), index);
     }
     if (!mShowGlow && _sprite(0) != nullptr) _sprite(0)->mColor = Color::White;

@@ -15,7 +15,7 @@ namespace Tovik {
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kInteractiveObjectLoadingTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
 const char* kRequestedPathKey = "ObjectFile";
 
@@ -43,7 +43,7 @@ void InteractiveObject::init(const std::string& objectFile, const PropertyList& 
     // sprites must still finish, once.
     mPendingLoads = 1;
     if (!Quendal::StringHelper::isSafeVirtualPath(objectFile)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject::init: refused object file name '%s'\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject::init: refused object file name '%s'\n",
                        objectFile.c_str());
         FileManager::ReadFileCallbackParameters refused(objectFile, nullptr, 0, "", "NOT_FOUND", &levelProperties);
         refused.result = FileManager::RC_FILE_NOT_FOUND;
@@ -88,7 +88,7 @@ void InteractiveObject::_initFileLoaded(void* parameters) {
             }
         }
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: object file '%s' not loaded (%d)\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: object file '%s' not loaded (%d)\n",
                        mObjectFile.c_str(), result);
     }
 
@@ -115,12 +115,12 @@ void InteractiveObject::_readShapesElement(xmlNodePtr element) {
 void InteractiveObject::_readSpriteElement(xmlNodePtr element) {
     std::string filename;
     if (!XML::ok(XML::readString(element, "filename", filename)) || filename.empty()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no filename; skipped\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no filename; skipped\n",
                        mObjectFile.c_str());
         return;
     }
     if (!Quendal::StringHelper::isSafeVirtualPath(filename)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: refused sprite file name '%s' in '%s'\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: refused sprite file name '%s' in '%s'\n",
                        filename.c_str(), mObjectFile.c_str());
         return;
     }
@@ -178,7 +178,7 @@ void InteractiveObject::_spriteLoaded(void* parameters) {
         if (frame.X == 0.0f || frame.Y == 0.0f) {
             // A sprite without a frame (its file or atlas failed) has no size
             // to fit to its grid size; it keeps its scale and draws nothing.
-            Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no frame size\n",
+            Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no frame size\n",
                            mObjectFile.c_str());
         } else {
             const Vector2 scale = found->sprite->getLocalScale();
@@ -204,7 +204,7 @@ void InteractiveObject::_finishLoading() {
 void InteractiveObject::_checkSpriteIndices() {
     const int foreground = static_cast<int>(mForegroundSprites.size());
     if (mGearIndex >= foreground) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: '%s' GearIndex %d has no sprite; ignored\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: '%s' GearIndex %d has no sprite; ignored\n",
                        mObjectFile.c_str(), mGearIndex);
         mGearIndex = -1;
     }
@@ -213,7 +213,7 @@ void InteractiveObject::_checkSpriteIndices() {
             ++it;
             continue;
         }
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: '%s' touch sprite %d has no sprite; ignored\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: '%s' touch sprite %d has no sprite; ignored\n",
                        mObjectFile.c_str(), *it);
         it = mTouchSprites.erase(it);
     }
@@ -236,7 +236,7 @@ void InteractiveObject::removeAllSprites() {
 void InteractiveObject::getDefaultProperties(const std::string& objectFile, SharedPtr<Callback> callback) {
     mPropertiesCallbacks[objectFile] = callback;
     if (!Quendal::StringHelper::isSafeVirtualPath(objectFile)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: refused object file name '%s'\n",
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: refused object file name '%s'\n",
                        objectFile.c_str());
         return;
     }

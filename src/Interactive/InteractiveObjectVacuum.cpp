@@ -18,7 +18,7 @@ namespace Tovik {
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kInteractiveObjectVacuumTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
 const float kPi = 3.1415927f;
 // Mouth ends closer than this are one point.
@@ -107,7 +107,7 @@ void InteractiveObject::_buildVaccuum() {
     if (mVacuumShapeIndex == kVacuumPending) {
         // The force law divides by the reach.
         if (!(mVacuumMaxD > 0.0f)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "InteractiveObject: '%s' VacuumMaxD %f leaves no zone\n",
+            Logger::printf(kInteractiveObjectVacuumTag, Logger::SEV_ERROR, "InteractiveObject: '%s' VacuumMaxD %f leaves no zone\n",
                            mObjectFile.c_str(), static_cast<double>(mVacuumMaxD));
             mVacuumShapeIndex = -1;
             return;

@@ -19,7 +19,7 @@ using Quendal::Logger;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kObjectDefinitionFileTag = "TOVIK";
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
@@ -28,7 +28,7 @@ const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(tex
 // and puts it at the origin, so that is what is written for them.
 std::string pointText(Quendal::Vector2 point) {
     if (!std::isfinite(point.X) || !std::isfinite(point.Y)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "object editor: a point is not finite; 0 0 written\n");
+        Logger::printf(kObjectDefinitionFileTag, Logger::SEV_ERROR, "object editor: a point is not finite; 0 0 written\n");
         point = Quendal::Vector2(0.0f, 0.0f);
     }
     const int length = std::snprintf(nullptr, 0, "%f %f", double(point.X), double(point.Y));
@@ -93,7 +93,7 @@ bool ObjectDefinitionFile::write(const std::string& path) const {
     Quendal::XML::newPropertyList(root, defaults, "DefaultProperties");
 
     if (Quendal::XML::saveDocument(document, path)) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "object editor: could not write %s\n", path.c_str());
+    Logger::printf(kObjectDefinitionFileTag, Logger::SEV_ERROR, "object editor: could not write %s\n", path.c_str());
     return false;
 }
 

@@ -28,7 +28,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "Tovik";
+const char* const kPipeTag = "Tovik";
 const char* const kDefaultStraightTexture = "/Tovik/Textures/pipes_texture.png";
 const float kDegreesToRadians = 0.017453292f;
 
@@ -77,7 +77,7 @@ void Pipe::setProperties(const PropertyList& properties) {
         if (std::isfinite(width) && width > 0.0f) {
             mPipeWidth = width;
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Pipe '%s': PipeWidth '%s' refused; keeping %f\n",
+            Logger::printf(kPipeTag, Logger::SEV_ERROR, "Pipe '%s': PipeWidth '%s' refused; keeping %f\n",
                            mObjectFile.c_str(), p->asString().c_str(), double(mPipeWidth));
         }
     }
@@ -90,12 +90,12 @@ void Pipe::setProperties(const PropertyList& properties) {
     if ((p = find(properties, "Smooth_SegmentsPerCurve")) != nullptr) {
         mCurveSamples = p->asInt();
         if (mCurveSamples < kMinCurveSamples) {
-            Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d raised to %d\n",
+            Logger::printf(kPipeTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d raised to %d\n",
                            mObjectFile.c_str(), mCurveSamples, kMinCurveSamples);
             mCurveSamples = kMinCurveSamples;
         }
         if (mCurveSamples > kMaxCurveSamples) {
-            Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d lowered to %d\n",
+            Logger::printf(kPipeTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d lowered to %d\n",
                            mObjectFile.c_str(), mCurveSamples, kMaxCurveSamples);
             mCurveSamples = kMaxCurveSamples;
         }
@@ -123,7 +123,7 @@ void Pipe::setProperties(const PropertyList& properties) {
 // content folder is refused like an object file's would be.
 bool Pipe::_acceptTextureName(const std::string& key, const std::string& name) const {
     if (StringHelper::isSafeVirtualPath(name)) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "Pipe '%s': refused %s '%s'\n", mObjectFile.c_str(), key.c_str(),
+    Logger::printf(kPipeTag, Logger::SEV_ERROR, "Pipe '%s': refused %s '%s'\n", mObjectFile.c_str(), key.c_str(),
                    name.c_str());
     return false;
 }
@@ -145,7 +145,7 @@ void Pipe::_readPathPoints(const std::string& text) {
     std::vector<std::string> skipped;
     mPath = parsePathPoints(text, &skipped);
     for (const std::string& point : skipped)
-        Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': PathPoints entry '%s' is no point; skipped\n",
+        Logger::printf(kPipeTag, Logger::SEV_WARN, "Pipe '%s': PathPoints entry '%s' is no point; skipped\n",
                        mObjectFile.c_str(), point.c_str());
 }
 
@@ -154,7 +154,7 @@ void Pipe::_readCorners(const std::string& text) {
         const std::vector<std::string> parts = StringHelper::split(entry, ':');
         float angle = 0.0f;
         if (parts.size() != 2 || std::sscanf(parts[0].c_str(), "%f", &angle) != 1 || !std::isfinite(angle)) {
-            Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': SegmentedCorners entry '%s' skipped\n",
+            Logger::printf(kPipeTag, Logger::SEV_WARN, "Pipe '%s': SegmentedCorners entry '%s' skipped\n",
                            mObjectFile.c_str(), entry.c_str());
             continue;
         }
@@ -202,7 +202,7 @@ void Pipe::updateVisualsByPath(const std::vector<Vector2>& path) {
 // A definition file without shapes still gets the outline as shape 0.
 void Pipe::_ensureOutlineShape() {
     if (_bodyShapeCount() > 0) return;
-    Logger::printf(kTag, Logger::SEV_WARN, "Pipe '%s': the definition has no shape; the outline is added\n",
+    Logger::printf(kPipeTag, Logger::SEV_WARN, "Pipe '%s': the definition has no shape; the outline is added\n",
                    mObjectFile.c_str());
     _addBodyShape(std::vector<Vector2>());
 }

@@ -15,7 +15,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kPortalTag = "SVK";
 // Seconds after the last opening before opened doors fade.
 const float kDoorFadeDelay = 1.0f;
 
@@ -49,7 +49,7 @@ void Portal::_initFinished() {
     int* const indices[] = {&mDoorGuideSpriteIndex, &mBeamSpriteIndex};
     for (int* index : indices) {
         if (*index == -1 || _foreground(*index) != nullptr) continue;
-        Logger::printf(kTag, Logger::SEV_ERROR, "Portal '%s': sprite index %d has no sprite; ignored\n",
+        Logger::printf(kPortalTag, Logger::SEV_ERROR, "Portal '%s': sprite index %d has no sprite; ignored\n",
                        mObjectFile.c_str(), *index);
         *index = -1;
     }

@@ -13,7 +13,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kSeaweedStrandTag = "SVK";
 const float kSwayPhase = 0.57595867f;
 const Vector2 kPointSize(5.0f, 5.0f);
 
@@ -36,7 +36,7 @@ SeaweedStrand::SeaweedStrand()
 void SeaweedStrand::init(float width, float length, int segments, const Vector2& bottom, float mass, float time,
                          Vector2 direction) {
     if (segments < 2) {
-        Logger::printf(kTag, Logger::SEV_WARN, "SeaweedStrand: %d segments raised to 2\n", segments);
+        Logger::printf(kSeaweedStrandTag, Logger::SEV_WARN, "SeaweedStrand: %d segments raised to 2\n", segments);
         segments = 2;
     }
     mWidth = width;

@@ -25,7 +25,7 @@ namespace Tovik {
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kSpoutIntakeTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
 const float kDefaultEmitterAngle = 3.1415927f;
 const int kAnimationEnded = 4;
@@ -119,7 +119,7 @@ void Spout::_updateParticlotron(float dt) {
 void Spout::_particlotronSpriteCallback(void* parameters) {
     const SpriteCallbackParameters* event = static_cast<SpriteCallbackParameters*>(parameters);
     if (event == nullptr) return;
-    Logger::printf(kTag, Logger::SEV_DEBUG, "[%d]\n", event->event);
+    Logger::printf(kSpoutIntakeTag, Logger::SEV_DEBUG, "[%d]\n", event->event);
     if (event->event != kAnimationEnded || mPieces.empty() || !event->animation || mDead) return;
     if (event->animation->getName() != mPieces[0].breakAnimation) return;
     mDead = true;
@@ -133,7 +133,7 @@ void Spout::_readParticleEmitter(const PropertyList& properties) {
     if (p == nullptr) return;
     const std::string path = p->asString();
     if (!Quendal::StringHelper::isSafeVirtualPath(path)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Spout: refused emitter file name '%s'\n", path.c_str());
+        Logger::printf(kSpoutIntakeTag, Logger::SEV_ERROR, "Spout: refused emitter file name '%s'\n", path.c_str());
         return;
     }
     delete mEmitter;
@@ -170,7 +170,7 @@ void Spout::_readParticlotronSprites(const PropertyList& properties) {
 void Spout::_checkSpriteIndices() {
     const int count = static_cast<int>(mBackgroundSprites.size());
     auto refuse = [&](const char* key, int index) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Spout: '%s' %s %d has no sprite; ignored\n", mObjectFile.c_str(),
+        Logger::printf(kSpoutIntakeTag, Logger::SEV_ERROR, "Spout: '%s' %s %d has no sprite; ignored\n", mObjectFile.c_str(),
                        key, index);
     };
     if (mValveIndex >= count) {

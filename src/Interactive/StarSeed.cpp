@@ -25,7 +25,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kStarSeedTag = "SVK";
 const float kFadeTime = 0.25f;
 const float kBabyAppearTime = 0.175f;
 const float kMegaAppearTime = 0.75f;
@@ -141,7 +141,7 @@ void StarSeed::setProperties(const PropertyList& properties) {
         if (p->asInt() >= 1) {
             mNumParticlesToHatch = p->asInt();
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "star '%s': NumParticlesToHatch '%s' is below 1; keeping %d\n",
+            Logger::printf(kStarSeedTag, Logger::SEV_ERROR, "star '%s': NumParticlesToHatch '%s' is below 1; keeping %d\n",
                            getName(), p->asString().c_str(), mNumParticlesToHatch);
         }
     }
@@ -176,12 +176,12 @@ void StarSeed::setProperties(const PropertyList& properties) {
 // draws no fill.
 void StarSeed::_initFinished() {
     if (_hasGnome() && (_background(mGnomeSprites[0]) == nullptr || _background(mGnomeSprites[1]) == nullptr)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "star '%s' (%s): no gnome sprites %d and %d; drawn without fill\n",
+        Logger::printf(kStarSeedTag, Logger::SEV_ERROR, "star '%s' (%s): no gnome sprites %d and %d; drawn without fill\n",
                        getName(), mObjectFile.c_str(), mGnomeSprites[0], mGnomeSprites[1]);
         mGnomeSprites[0] = mGnomeSprites[1] = -1;
     }
     if (mVortexSprite >= 0 && _background(mVortexSprite) == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "star '%s': no vortex sprite %d\n", getName(), mVortexSprite);
+        Logger::printf(kStarSeedTag, Logger::SEV_ERROR, "star '%s': no vortex sprite %d\n", getName(), mVortexSprite);
         mVortexSprite = -1;
     }
     if (_hasGnome()) {

@@ -21,7 +21,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kSwitchTag = "SVK";
 const float kButtonSpeed = 4.0f;  // units per second
 
 float sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
@@ -70,13 +70,13 @@ void Switch::_initFinished() {
             ++i;
             continue;
         }
-        Logger::printf(kTag, Logger::SEV_ERROR, "switch '%s': button sprite %d does not exist; ignored\n",
+        Logger::printf(kSwitchTag, Logger::SEV_ERROR, "switch '%s': button sprite %d does not exist; ignored\n",
                        getName(), mButtons[i]);
         mButtons.erase(mButtons.begin() + long(i));
         mPressed.erase(mPressed.begin() + long(i));
     }
     if (mTriggerShape < -1 || mTriggerShape >= int(mWorldShapes.size())) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "switch '%s': trigger shape %d does not exist; any shape triggers\n",
+        Logger::printf(kSwitchTag, Logger::SEV_ERROR, "switch '%s': trigger shape %d does not exist; any shape triggers\n",
                        getName(), mTriggerShape);
         mTriggerShape = -1;
     }

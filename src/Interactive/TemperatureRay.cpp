@@ -34,7 +34,7 @@ static_assert(int(TemperatureRay::TT_COLD) == int(WaterBalloon::RT_COLD) &&
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kTemperatureRayTag = "Tovik";
 const float kDegreesToRadians = 0.017453292f;
 // How far past a stopper or off a mirror the next cast starts.
 const float kStopperStep = 0.01f;
@@ -276,7 +276,7 @@ void TemperatureRay::_trace(bool live, float dt) {
                                      _reflect(hit.point, hit.normal, reflections);
         if (!goOn) return;
     }
-    Logger::printf(kTag, Logger::SEV_WARN, "TemperatureRay: '%s' beam ended after %d contacts\n", getName(),
+    Logger::printf(kTemperatureRayTag, Logger::SEV_WARN, "TemperatureRay: '%s' beam ended after %d contacts\n", getName(),
                    kMaxTraceSteps);
 }
 
@@ -431,7 +431,7 @@ void TemperatureRay::_initFinished() {
         mCellSize = Vector2(mWorld->mGrid->mCellWidthAbs, mWorld->mGrid->mCellHeightAbs);
     for (int* index : {&mButtonIndex, &mRayIndex}) {
         if (*index < 0 || _spriteAt(*index) != nullptr) continue;
-        Logger::printf(kTag, Logger::SEV_WARN, "TemperatureRay: '%s' has no sprite %d; ignored\n",
+        Logger::printf(kTemperatureRayTag, Logger::SEV_WARN, "TemperatureRay: '%s' has no sprite %d; ignored\n",
                        mObjectFile.c_str(), *index);
         *index = -1;
     }

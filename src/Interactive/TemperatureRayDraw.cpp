@@ -18,7 +18,7 @@ namespace Tovik {
 
 namespace {
 
-const char* kTag = "Tovik";
+const char* kTemperatureRayDrawTag = "Tovik";
 const float kSurfaceGap = 0.01f;
 const float kBounce = 0.05f;  // share of the approach speed a particle keeps off the beam
 
@@ -102,7 +102,7 @@ void TemperatureRay::_handleCollision(Fluids* fluids, const ParticleDescription&
     const Vector2 v = position - previous;
     Vector2 q, n;
     const float penetration = getClosestPointOnShape(position, shapeIndex, q, n);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "penetration: %f\n", double(penetration));
+    Logger::printf(kTemperatureRayDrawTag, Logger::SEV_DEBUG, "penetration: %f\n", double(penetration));
     if (shapeIndex != 0) n = -n;
     position = q + n * kSurfaceGap;
     const float approach = v.dot(n);
@@ -123,7 +123,7 @@ void TemperatureRay::_gotImpactSprite(void* data) {
     const Vector2 scale = sprite->getLocalScale();
     const Vector2 size = sprite->getCurrentSize();
     if (!(size.X > 0.0f) || !(size.Y > 0.0f)) {
-        Logger::printf(kTag, Logger::SEV_WARN, "TemperatureRay: '%s' impact sprite has no frame size; not scaled\n",
+        Logger::printf(kTemperatureRayDrawTag, Logger::SEV_WARN, "TemperatureRay: '%s' impact sprite has no frame size; not scaled\n",
                        mObjectFile.c_str());
         return;
     }

@@ -21,7 +21,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kWaterBalloonTag = "SVK";
 const float kQuickTap = 0.5f;
 const float kSlopHold = 0.33f;
 const float kWaterLift = 5.0f;
@@ -99,7 +99,7 @@ void WaterBalloon::_readInitialParticles(const PropertyList& properties) {
         int n = 0;
         std::istringstream number(count);
         if (!(number >> n)) {
-            Logger::printf(kTag, Logger::SEV_WARN, "WaterBalloon: '%s' InitialParticles count \"%s\" unreadable\n",
+            Logger::printf(kWaterBalloonTag, Logger::SEV_WARN, "WaterBalloon: '%s' InitialParticles count \"%s\" unreadable\n",
                            mObjectFile.c_str(), count.c_str());
             continue;
         }
@@ -155,12 +155,12 @@ void WaterBalloon::_initFinished() {
 void WaterBalloon::_checkIndices() {
     const int points = mLocalShapes.empty() ? 0 : int(mLocalShapes[0].size());
     if (mAttachVertIndex < 0 || mAttachVertIndex >= std::max(points, 1)) {
-        Logger::printf(kTag, Logger::SEV_WARN, "WaterBalloon: '%s' AttachVertIndex %d not below %d; using 0\n",
+        Logger::printf(kWaterBalloonTag, Logger::SEV_WARN, "WaterBalloon: '%s' AttachVertIndex %d not below %d; using 0\n",
                        mObjectFile.c_str(), mAttachVertIndex, points);
         mAttachVertIndex = 0;
     }
     if (mMouthSpriteIndex >= 0 && size_t(mMouthSpriteIndex) < mForegroundSprites.size()) return;
-    Logger::printf(kTag, Logger::SEV_WARN, "WaterBalloon: '%s' MouthSpriteIndex %d not below %zu; no mouth sprite\n",
+    Logger::printf(kWaterBalloonTag, Logger::SEV_WARN, "WaterBalloon: '%s' MouthSpriteIndex %d not below %zu; no mouth sprite\n",
                    mObjectFile.c_str(), mMouthSpriteIndex, mForegroundSprites.size());
     mMouthSpriteIndex = -1;
 }

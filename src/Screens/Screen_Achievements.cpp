@@ -34,7 +34,7 @@ const char* const Screen_Achievements::TAB_NAMES[1] = {"ACHIEVEMEMENTS"};
 
 namespace {
 
-const char* const kTag = "Screen_Achievements";
+const char* const kScreenAchievementsTag = "Screen_Achievements";
 const char* const kTextureFolder = "/Tovik/Textures/";
 const int kIconTemplates[3] = {2000, 3000, 4000};
 const int kFirstTab = 701;
@@ -100,7 +100,7 @@ void Screen_Achievements::_buildUI() {
 
 void Screen_Achievements::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the achievements layout did not load\n");
+        Logger::printf(kScreenAchievementsTag, Logger::SEV_ERROR, "the achievements layout did not load\n");
         return;
     }
     mTabCount = 1;
@@ -151,7 +151,7 @@ void Screen_Achievements::_placeAchievement(int n, const Vector2& step, std::map
     auto* templ = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(templateId));
     Widget_PushButton* button = ScreenSettings::copyAndFormatButton(templ, buttonId, row, step, "", icon, "", false, true);
     if (button == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "no icon template %d; %s is not listed\n", templateId,
+        Logger::printf(kScreenAchievementsTag, Logger::SEV_ERROR, "no icon template %d; %s is not listed\n", templateId,
                        achievement.mID.c_str());
         return;
     }
@@ -279,7 +279,7 @@ void Screen_Achievements::_tapIcon(int widgetId) {
 }
 
 bool Screen_Achievements::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenAchievementsTag, message);
     switch (message.mID) {
         case MID_NotifyAchievementsUIAvailable: {
             const Quendal::Property* available = message.mProperties.getValueForKey("hasAchievementsUI");

@@ -37,7 +37,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenAgeGateTag = "SVK";
 const int kMainDatabase = 1000;
 const char* const kDigits = "0123456789";
 
@@ -91,7 +91,7 @@ void Screen_AgeGate::_buildUI() {
 
 void Screen_AgeGate::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "AgeGate: layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: layout %s did not load\n", kLayout);
         return;
     }
     if (mBootSet) hide(mWidgetMgr, W_BACK);
@@ -140,7 +140,7 @@ int Screen_AgeGate::_storedAge() {
 void Screen_AgeGate::_createDrum() {
     Widget* place = mWidgetMgr->getWidget(W_DRUM_PLACE);
     if (place == nullptr) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "AgeGate: %s has no drum place (%d)\n", kLayout,
+        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: %s has no drum place (%d)\n", kLayout,
                                 int(W_DRUM_PLACE));
         return;
     }
@@ -162,7 +162,7 @@ void Screen_AgeGate::_createDrum() {
         }
     } else {
         // The drum still turns and reports; it shows no digits.
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "AgeGate: no \"normal\" font for the drum\n");
+        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: no \"normal\" font for the drum\n");
     }
     drum->setSelection(mSelectedAge);
     mWidgetMgr->addWidget(drum, 0);

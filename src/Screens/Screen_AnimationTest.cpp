@@ -29,7 +29,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kScreenAnimationTestTag = "TOVIK";
 
 }  // namespace
 
@@ -98,7 +98,7 @@ SkeletonActor* Screen_AnimationTest::_createActor(unsigned row) {
     // Once per file: stepping round the ring would repeat it every lap.
     static std::set<std::string> reported;
     if (actor->getSkeleton() == nullptr && reported.insert(files.skeleton).second) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "animation test: row %u (%s) has no character\n", row,
+        Logger::printf(kScreenAnimationTestTag, Logger::SEV_ERROR, "animation test: row %u (%s) has no character\n", row,
                        files.skeleton);
     }
     return actor;

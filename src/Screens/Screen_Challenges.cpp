@@ -45,7 +45,7 @@ using Quendal::Widget_PushButton;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenChallengesTag = "SVK";
 const int kStoryZorb = 1001;
 const int kStoryAgents = 1002;
 const int kPackInstalled = 2;
@@ -172,7 +172,7 @@ bool Screen_Challenges::_packNeedsDownload() const {
 
 void Screen_Challenges::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_Challenges: the list layout did not load\n");
+        Logger::printf(kScreenChallengesTag, Logger::SEV_ERROR, "Screen_Challenges: the list layout did not load\n");
         return;
     }
     _setupWidgets();
@@ -197,7 +197,7 @@ void Screen_Challenges::_finishedLoadingWidgets(void* result) {
 
     int groups = int(rows.size()) / 3;
     if (groups > kMaxGroups) {
-        Logger::printf(kTag, Logger::SEV_WARN,
+        Logger::printf(kScreenChallengesTag, Logger::SEV_WARN,
                        "Screen_Challenges: %s has %d rows; only the first %d fit the list's ids, the rest are left "
                        "out\n",
                        table.c_str(), int(rows.size()), 3 * kMaxGroups);
@@ -402,7 +402,7 @@ void Screen_Challenges::_openBonusLevel(int g, Widget_PushButton* bonus, Widget_
     }
     if (!found) {
         // A button that leads nowhere would only look broken.
-        Logger::printf(kTag, Logger::SEV_WARN, "Screen_Challenges: no bonus level for group %d\n", g + 1);
+        Logger::printf(kScreenChallengesTag, Logger::SEV_WARN, "Screen_Challenges: no bonus level for group %d\n", g + 1);
         bonus->mVisible = false;
     }
 }
@@ -410,7 +410,7 @@ void Screen_Challenges::_openBonusLevel(int g, Widget_PushButton* bonus, Widget_
 void Screen_Challenges::_buildScroller() {
     auto* list = dynamic_cast<Quendal::Widget_Group*>(mWidgetMgr->getWidget(kListGroup));
     if (list == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_Challenges: the layout has no list group %d\n", kListGroup);
+        Logger::printf(kScreenChallengesTag, Logger::SEV_ERROR, "Screen_Challenges: the layout has no list group %d\n", kListGroup);
         return;
     }
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;

@@ -44,7 +44,7 @@ const char* const Screen_Collectibles::kSpecialLevel = "/Tovik/Levels/s2_rollerc
 
 namespace {
 
-const char* const kTag = "Screen_Collectibles";
+const char* const kScreenCollectiblesTag = "Screen_Collectibles";
 const char* const kTextureFolder = "/Tovik/Textures/";
 const int kStoryTovik = 1000;
 const int kStoryZorb = 1001;
@@ -87,7 +87,7 @@ std::string textureName(const Quendal::SharedPtr<Quendal::Texture>& texture) {
 
 Quendal::SharedPtr<Quendal::Texture> textureNamed(const std::string& name) {
     if (!StringHelper::isSafeRelativePath(name)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "refused texture name \"%s\"\n", name.c_str());
+        Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "refused texture name \"%s\"\n", name.c_str());
         return Quendal::SharedPtr<Quendal::Texture>();
     }
     return Quendal::TextureManager::getManager()->getTexture(kTextureFolder + name);
@@ -209,7 +209,7 @@ std::vector<std::string> Screen_Collectibles::_lockedLooks(const std::vector<Row
 
 void Screen_Collectibles::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the gallery layout did not load\n");
+        Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "the gallery layout did not load\n");
         return;
     }
     const bool zorb = GameSettings::currentStoryline == kStoryZorb;
@@ -236,7 +236,7 @@ void Screen_Collectibles::_finishedLoadingWidgets(void* result) {
         // Only tabs that have a name are shown; a row of any other type has
         // nowhere to go.
         if (mTabCount >= 0 && (tab < 0 || tab >= mTabCount)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "%s row %d has type %d outside the %d tabs; skipped\n", _table(),
+            Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "%s row %d has type %d outside the %d tabs; skipped\n", _table(),
                            row.id, row.type, mTabCount);
             continue;
         }
@@ -419,7 +419,7 @@ void Screen_Collectibles::_atlasProbe(void* data) {
 // so building the gallery or tapping a minion never uploads one again.
 bool Screen_Collectibles::_minionAtlasExists(const std::string& lowerBaseName) {
     if (!StringHelper::isSafeRelativePath(lowerBaseName)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "unsafe minion name \"%s\": no atlas\n", lowerBaseName.c_str());
+        Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "unsafe minion name \"%s\": no atlas\n", lowerBaseName.c_str());
         return false;
     }
     GameSettings::minionAtlasDidExist = false;
@@ -523,7 +523,7 @@ void Screen_Collectibles::_tapItem(int widgetId) {
 }
 
 bool Screen_Collectibles::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenCollectiblesTag, message);
     if (message.mID == MID_DialogueThirdButtonPressed && mSelectedButton != -1 &&
         GameSettings::currentStoryline == kStoryZorb) {
         mEvilLookPending = true;

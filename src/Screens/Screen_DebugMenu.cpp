@@ -37,7 +37,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kScreenDebugMenuTag = "TOVIK";
 const int kMainDatabase = 1000;
 const int kMidRequestBuildInfo = 1021;
 const int kMidNotifyBuildInfo = 1022;
@@ -100,7 +100,7 @@ void Screen_DebugMenu::enter() {
 
 void Screen_DebugMenu::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "debug menu: layout did not load\n");
+        Quendal::Logger::printf(kScreenDebugMenuTag, Quendal::Logger::SEV_ERROR, "debug menu: layout did not load\n");
         return;
     }
     Widget* panelWidget = mWidgetMgr->getWidget(W_PANEL);

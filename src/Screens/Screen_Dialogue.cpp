@@ -34,7 +34,7 @@ using Quendal::Widget_PushButton;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenDialogueTag = "SVK";
 
 Widget_Label* asLabel(Widget* widget) {
     return widget != nullptr && widget->mWidgetType == Quendal::WT_LABEL ? static_cast<Widget_Label*>(widget)
@@ -101,7 +101,7 @@ void Screen_Dialogue::loadPropertyList(const PropertyList& props) {
             mPicture = Quendal::TextureManager::getManager()->getTexture(
                 path, Quendal::makeCallback(this, &Screen_Dialogue::_pictureLoaded));
         } else {
-            Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "Dialogue: picture path [%s] refused\n",
+            Quendal::Logger::printf(kScreenDialogueTag, Quendal::Logger::SEV_ERROR, "Dialogue: picture path [%s] refused\n",
                                     path.c_str());
         }
     }
@@ -117,7 +117,7 @@ void Screen_Dialogue::_pictureLoaded(void* params) {
     const auto* loaded = static_cast<const Quendal::TextureLoadedParameters*>(params);
     mPictureLoaded = loaded->result == Quendal::TextureLoadedParameters::TLR_SUCCESS;
     if (!mPictureLoaded) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "Dialogue: picture [%s] not found\n",
+        Quendal::Logger::printf(kScreenDialogueTag, Quendal::Logger::SEV_ERROR, "Dialogue: picture [%s] not found\n",
                                 loaded->path.c_str());
     }
 }
@@ -150,7 +150,7 @@ Widget* Screen_Dialogue::_widget(int id) const {
 
 void Screen_Dialogue::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+        Quendal::Logger::printf(kScreenDialogueTag, Quendal::Logger::SEV_ERROR,
                                 "Dialogue: layout %s did not load; only the back key answers\n",
                                 _layoutPath().c_str());
         return;

@@ -58,7 +58,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kScreenEditorTag = "TOVIK";
 const float kCellSize = 0.8f;
 const int kMinGridWidth = 90;
 
@@ -133,7 +133,7 @@ void Screen_Editor::enter() {
 
 void Screen_Editor::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: layout %s did not load\n", kLayout);
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: layout %s did not load\n", kLayout);
         return;
     }
     Widget* first = mWidgetMgr->getWidget(W_PALETTE);
@@ -168,7 +168,7 @@ void Screen_Editor::loadLevel(const std::string& levelImage, const std::string& 
     } else {
         mWorld->loadLevel(levelImage, done);
     }
-    if (!mLoaded) Logger::printf(kTag, Logger::SEV_ERROR, "level editor: %s did not load\n", levelImage.c_str());
+    if (!mLoaded) Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: %s did not load\n", levelImage.c_str());
 }
 
 void Screen_Editor::_levelLoaded(void*) {
@@ -190,7 +190,7 @@ void Screen_Editor::_levelLoaded(void*) {
                                               probability != nullptr ? probability->asFloat() : 1.0f});
             p.removeValueForKey(key);
             p.removeValueForKey(share);
-            Logger::printf(kTag, Logger::SEV_DEBUG, "got connection property (%s)\n", key.c_str());
+            Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got connection property (%s)\n", key.c_str());
         }
         for (int i = 0;; ++i) {
             const std::string key = "ConnectedObject" + std::to_string(i);
@@ -198,7 +198,7 @@ void Screen_Editor::_levelLoaded(void*) {
             if (target == nullptr) break;
             data.mConnectedObjects.insert(LevelFileModel::nodeName(target->asString()));
             p.removeValueForKey(key);
-            Logger::printf(kTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
+            Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
         p.removeValueForKey("ConnectedSpout");
         for (const char* stem : kNumberedLinkKeys) {
@@ -206,7 +206,7 @@ void Screen_Editor::_levelLoaded(void*) {
         }
         p.removeValueForKey("ConnectedConverter");
         if (const Property* points = p.getValueForKey("PathPoints")) {
-            Logger::printf(kTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
+            Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
             for (const Vector2& point : Pipe::parsePathPoints(points->asString())) data.mPathPoints.push_back(point);
             p.removeValueForKey("PathPoints");
             data.mPathIsPointList = true;
@@ -247,10 +247,10 @@ void Screen_Editor::_levelLoaded(void*) {
 
 void Screen_Editor::_gotDefaultProperties(void* parameters) {
     const auto& answer = *static_cast<InteractiveObject::DefaultPropertiesCallbackParameters*>(parameters);
-    Logger::printf(kTag, Logger::SEV_DEBUG, " got default props for %s\n", answer.path.c_str());
+    Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, " got default props for %s\n", answer.path.c_str());
     for (ObjectData& data : mObjectData) {
         if (data.mFilename != answer.path) continue;
-        Logger::printf(kTag, Logger::SEV_DEBUG, "filename match, setting default properties!\n");
+        Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "filename match, setting default properties!\n");
         data.mDefaultProperties = answer.properties;
     }
 }
@@ -262,7 +262,7 @@ void Screen_Editor::_gotEditorData(void* parameters) {
     if (read.result != Quendal::FileManager::RC_SUCCESS || !buffer) return;
     std::vector<std::vector<std::string>> groups;
     if (!LevelFileModel::readGroups(buffer.get(), read.length, groups)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: group file of %s does not parse\n", mLevelPath.c_str());
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: group file of %s does not parse\n", mLevelPath.c_str());
         return;
     }
     for (const std::vector<std::string>& names : groups) {
@@ -287,7 +287,7 @@ std::string Screen_Editor::_freshName(const std::string& prefix) {
 
 void Screen_Editor::addObject(std::string objectFile) {
     if (mWorld == nullptr || !mLoaded) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no level for new object %s\n", objectFile.c_str());
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: no level for new object %s\n", objectFile.c_str());
         return;
     }
     mPendingNewFile = objectFile;
@@ -295,7 +295,7 @@ void Screen_Editor::addObject(std::string objectFile) {
     InteractiveObject::getDefaultProperties(objectFile,
                                             Quendal::makeCallback(this, &Screen_Editor::_gotNewObjectDefaults));
     if (mObjectData.size() == before) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no object made from %s\n", objectFile.c_str());
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: no object made from %s\n", objectFile.c_str());
         // A batch waiting for this object would never end.
         if (mBatchMode != BM_IDLE) {
             mBatchDone = true;
@@ -307,7 +307,7 @@ void Screen_Editor::addObject(std::string objectFile) {
 void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     const auto& answer = *static_cast<InteractiveObject::DefaultPropertiesCallbackParameters*>(parameters);
     const std::string objectFile = mPendingNewFile;
-    Logger::printf(kTag, Logger::SEV_DEBUG, " got default props for NEW OBJECT %s\n", answer.path.c_str());
+    Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, " got default props for NEW OBJECT %s\n", answer.path.c_str());
     const Property* typeValue = answer.properties.getValueForKey("Type");
     const std::string type = typeValue != nullptr ? StringHelper::toLower(typeValue->asString()) : std::string();
     std::string prefix = "Object";
@@ -336,7 +336,7 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     }
     for (ObjectData& record : mObjectData) {
         if (record.mFilename != objectFile) continue;
-        Logger::printf(kTag, Logger::SEV_DEBUG, "filename match, setting default properties!\n");
+        Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "filename match, setting default properties!\n");
         record.mDefaultProperties = answer.properties;
         for (const auto& [key, value] : answer.properties) {
             if (!record.mProperties.keyExists(key)) record.mProperties.setValueForKey(key, value);

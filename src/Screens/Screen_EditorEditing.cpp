@@ -40,7 +40,7 @@ namespace Geometry = ObjectEditorGeometry;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kScreenEditorEditingTag = "TOVIK";
 
 bool isKind(InteractiveObject* object, int type) { return object != nullptr && object->mObjectType == type; }
 Spout* asSpout(InteractiveObject* o) { return isKind(o, InteractiveObject::OT_SPOUT) ? static_cast<Spout*>(o) : nullptr; }
@@ -322,11 +322,11 @@ void Screen_Editor::_toggleGroup() {
     if (mSelection.size() < 2) return;
     bool removed = false;
     for (size_t i = 0; i < mGroups.size();) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "checking group with [%d] objects\n", int(mGroups[i].size()));
+        Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "checking group with [%d] objects\n", int(mGroups[i].size()));
         const bool all = std::all_of(mGroups[i].begin(), mGroups[i].end(),
                                      [this](InteractiveObject* member) { return mSelection.count(member) != 0; });
         if (all) {
-            Logger::printf(kTag, Logger::SEV_DEBUG, "removing group with [%d] objects\n", int(mGroups[i].size()));
+            Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing group with [%d] objects\n", int(mGroups[i].size()));
             mGroups.erase(mGroups.begin() + long(i));
             removed = true;
             i = 0;
@@ -338,14 +338,14 @@ void Screen_Editor::_toggleGroup() {
     std::set<InteractiveObject*> created;
     for (auto& [object, selected] : mSelection) {
         for (std::set<InteractiveObject*>& group : mGroups) {
-            if (group.erase(object) != 0) Logger::printf(kTag, Logger::SEV_DEBUG, "removing object from group.\n");
+            if (group.erase(object) != 0) Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing object from group.\n");
         }
         created.insert(object);
     }
     mGroups.erase(std::remove_if(mGroups.begin(), mGroups.end(), [](const auto& g) { return g.empty(); }),
                   mGroups.end());
     mGroups.push_back(created);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "created new group with [%d] objects\n", int(created.size()));
+    Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "created new group with [%d] objects\n", int(created.size()));
 }
 
 void Screen_Editor::_toggleGhost() {
@@ -540,7 +540,7 @@ void Screen_Editor::_paste() {
         // path): a copy would get a fresh name, escape the save's rule for
         // them, and be written without its file.
         if (LevelFileModel::isSkipped(object->getName(), data->mFilename)) {
-            Logger::printf(kTag, Logger::SEV_DEBUG, "level editor: %s is the game's own; not duplicated\n",
+            Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "level editor: %s is the game's own; not duplicated\n",
                            object->getName());
             continue;
         }
@@ -589,7 +589,7 @@ void Screen_Editor::_pressTrack(InteractiveObject* firstPiece) {
     // Nothing laid means nothing left behind: the first piece, already in
     // the level, goes again.
     auto stop = [this, firstPiece](const char* why) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no path pieces laid: %s\n", why);
+        Logger::printf(kScreenEditorEditingTag, Logger::SEV_ERROR, "level editor: no path pieces laid: %s\n", why);
         removeObject(firstPiece);
         mBatchPositions.clear();
         mBatchIndex = 0;

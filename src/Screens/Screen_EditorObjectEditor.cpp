@@ -35,7 +35,7 @@ namespace Geometry = ObjectEditorGeometry;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kScreenEditorObjectEditorTag = "TOVIK";
 
 bool flag(const PropertyList& props, const char* key) {
     const Quendal::Property* value = props.getValueForKey(key);
@@ -69,7 +69,7 @@ void Screen_EditorObjectEditor::loadPropertyList(const PropertyList& props) {
     }
     const Quendal::Property* objectFile = props.getValueForKey("Object");
     if (objectFile != nullptr && mObject == nullptr) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "ObjectEditor got object: %s\n", objectFile->asString().c_str());
+        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_DEBUG, "ObjectEditor got object: %s\n", objectFile->asString().c_str());
         mObjectFile = objectFile->asString();
         mObject = new InteractiveObject(Vector2(0, 0), 0.0f, Vector2(1, 1), true, false);
         mObject->init(mObjectFile, PropertyList(), Quendal::SharedPtr<Quendal::Callback>());
@@ -89,7 +89,7 @@ void Screen_EditorObjectEditor::loadPropertyList(const PropertyList& props) {
             mObject = editor != nullptr ? editor->getObjectByName(mObjectName) : nullptr;
         }
         if (mObject == nullptr) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "object editor: no object '%s' for the path\n",
+            Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR, "object editor: no object '%s' for the path\n",
                            mObjectName.c_str());
         }
         for (int i = 0;; ++i) {
@@ -116,7 +116,7 @@ void Screen_EditorObjectEditor::_gotDefinitionFile(void* parameters) {
     read.buffer = nullptr;
     if (read.result == Quendal::FileManager::RC_SUCCESS && buffer &&
         !ObjectDefinitionFile::readSpriteAttributes(buffer.get(), read.length, mSpriteAttributes)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "object editor: %s does not parse; its sprites will not be saved\n",
+        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR, "object editor: %s does not parse; its sprites will not be saved\n",
                        mObjectFile.c_str());
     }
     if (!mPathMode && mCurrentShape != -1) mPoints = &mObject->mLocalShapes[size_t(mCurrentShape)];
@@ -454,7 +454,7 @@ void Screen_EditorObjectEditor::backKeyPressed() {
     mClosing = true;
     if (mPathMode) {
         if (mObject == nullptr) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "object editor: path of %zu points dropped, no object\n",
+            Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR, "object editor: path of %zu points dropped, no object\n",
                            mPathPoints.size());
         } else {
             if (mRecalculateCenter) {

@@ -32,7 +32,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kScreenEditorSaveTag = "TOVIK";
 
 // The name of a linked object when it is one of the level's records.
 template <class T>
@@ -142,7 +142,7 @@ bool Screen_Editor::saveEditorMetafile(std::string path) {
 // The developer sees a failed save where they are looking; the log alone
 // went unnoticed, and the file on disk is still the old one.
 void Screen_Editor::_notice(const std::string& text) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "level editor: %s\n", text.c_str());
+    Logger::printf(kScreenEditorSaveTag, Logger::SEV_ERROR, "level editor: %s\n", text.c_str());
     NotificationSingleton::getInstancePtr()->notify(text, "standard", kNoticeSeconds, 0);
 }
 
@@ -170,7 +170,7 @@ void Screen_Editor::_testPlay() {
     const std::string path = GameSettings::UserStoreBasePath + "/metaTemp.xml";
     bool wroteEditorData = false;
     if (!saveLevel(path, wroteEditorData)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: no test play without %s\n", path.c_str());
+        Logger::printf(kScreenEditorSaveTag, Logger::SEV_ERROR, "level editor: no test play without %s\n", path.c_str());
         return;
     }
     mHiddenWhenCovered = true;

@@ -22,7 +22,7 @@ using Quendal::Widget_Label;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenFullScreenAlertTag = "SVK";
 // How far the text swings, in radians: in from one side, out to the other.
 const float kSwing = 0.3f;
 
@@ -55,7 +55,7 @@ void Screen_FullScreenAlert::_buildUI() {
 
 void Screen_FullScreenAlert::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR,
+        Quendal::Logger::printf(kScreenFullScreenAlertTag, Quendal::Logger::SEV_ERROR,
                                 "Full-screen alert: layout %s did not load; the back key still closes it\n", kLayout);
         return;
     }
@@ -65,7 +65,7 @@ void Screen_FullScreenAlert::_finishedLoadingWidgets(void* result) {
         mRestingAngle = mTextLabel->getLocalAngle();
         mBaseTextColor = mTextLabel->mTextColor;
     } else {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "Full-screen alert: layout has no label %d\n",
+        Quendal::Logger::printf(kScreenFullScreenAlertTag, Quendal::Logger::SEV_ERROR, "Full-screen alert: layout has no label %d\n",
                                 kTextLabel);
     }
     // A back key that came first keeps its way out.

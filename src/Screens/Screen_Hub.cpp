@@ -60,7 +60,7 @@ const std::map<Screen_Hub::HubAction, Screen_Hub::WidgetNameHub> Screen_Hub::HUB
 
 namespace {
 
-const char* const kTag = "Screen_Hub";
+const char* const kScreenHubTag = "Screen_Hub";
 const int kDb = Quendal::MAIN_DATABASE_ID;
 const int kStoryTovik = 1000;
 const int kStoryZorb = 1001;
@@ -173,7 +173,7 @@ void Screen_Hub::_buildUI() {
 
 void Screen_Hub::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "hub layout did not load\n");
+        Logger::printf(kScreenHubTag, Logger::SEV_ERROR, "hub layout did not load\n");
         return;
     }
     const Vector2 screen = ScreenCoord::sScreenSize;
@@ -195,7 +195,7 @@ void Screen_Hub::_finishedLoadingWidgets(void* result) {
         // Clone ids are template + ID: an ID outside -1..99 would land on
         // another template's range.
         if (id < kLowestRowId || id > kHighestRowId) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "hub row %d skipped: its ID is outside %d..%d\n", id,
+            Logger::printf(kScreenHubTag, Logger::SEV_ERROR, "hub row %d skipped: its ID is outside %d..%d\n", id,
                            kLowestRowId, kHighestRowId);
             continue;
         }
@@ -881,7 +881,7 @@ bool Screen_Hub::_downloadScreenOpen() const {
 // ---- messages ----
 
 bool Screen_Hub::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenHubTag, message);
     const PropertyList& props = message.mProperties;
     auto intOf = [&props](const char* key, int fallback) {
         const Quendal::Property* value = props.getValueForKey(key);

@@ -54,7 +54,7 @@ const char* const Screen_LevelSelect::kSocialHandle = "tovikgame";
 
 namespace {
 
-const char* const kTag = "Screen_LevelSelect";
+const char* const kScreenLevelSelectTag = "Screen_LevelSelect";
 const char* const kJiggleCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
 const char* const kGrowCurvePath = "/Tovik/Curves/zero_to_one_with_bounce.xml";
 const char* const kClearTexture = "/Tovik/Textures/clear.webp";
@@ -158,7 +158,7 @@ void Screen_LevelSelect::_buildUI() {
 
 void Screen_LevelSelect::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level select layout did not load\n");
+        Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "level select layout did not load\n");
         return;
     }
     const std::string& pack = GameSettings::currentLevelPackName;
@@ -205,7 +205,7 @@ void Screen_LevelSelect::_loadLevelList() {
     const int rowCount = Quendal::DatabaseManager::numResults(Quendal::MAIN_DATABASE_ID, col(0), "LevelInfo", where,
                                                               {DatabaseValue(pack)});
     if (rowCount > kMaxTiles) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "pack '%s' holds %d levels; only the first %d have a tile\n",
+        Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "pack '%s' holds %d levels; only the first %d have a tile\n",
                        pack.c_str(), rowCount, kMaxTiles);
     }
     Quendal::DatabaseIterator rows(Quendal::MAIN_DATABASE_ID,
@@ -235,7 +235,7 @@ void Screen_LevelSelect::_loadLevelList() {
         mLevelNames.push_back(name);
         Widget_PushButton* tile = _tile(n);
         if (tile == nullptr) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "the layout has no tile %d for level '%s'\n", kFirstTile + n,
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "the layout has no tile %d for level '%s'\n", kFirstTile + n,
                            name.c_str());
             mButtonInfo[n].playable = false;
             continue;
@@ -487,8 +487,8 @@ std::string Screen_LevelSelect::formatGiftDate(const std::string& format, long l
     size_t written = 0;
     if (allowed) written = std::strftime(text, sizeof(text), format.c_str(), &date);
     if (written == 0) {
-        if (allowed) Logger::printf(kTag, Logger::SEV_ERROR, "gift date format gives no text; showing the ISO date\n");
-        else Logger::printf(kTag, Logger::SEV_ERROR, "gift date format '%s' refused; showing the ISO date\n",
+        if (allowed) Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "gift date format gives no text; showing the ISO date\n");
+        else Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "gift date format '%s' refused; showing the ISO date\n",
                             format.substr(0, 64).c_str());
         written = std::strftime(text, sizeof(text), "%Y-%m-%d", &date);
     }
@@ -535,7 +535,7 @@ std::string Screen_LevelSelect::_packTitleText() const {
 }
 
 void Screen_LevelSelect::_postToFacebook() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Sending Post to FB\n");
+    Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG, "Sending Post to FB\n");
     PropertyList values;
     values.setValueForKey("s", _packTitleText());
     PropertyList post;
@@ -556,7 +556,7 @@ void Screen_LevelSelect::_showNetworkError() {
 }
 
 bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenLevelSelectTag, message);
     const PropertyList& props = message.mProperties;
     auto intOf = [&props](const char* key, int fallback) {
         const Quendal::Property* value = props.getValueForKey(key);
@@ -580,7 +580,7 @@ bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
             return true;
         case 1035:  // MID_NotifyNetworkConnectionTest
             if (!mFacebookReachabilityRequest) return false;
-            Logger::printf(kTag, Logger::SEV_DEBUG,
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG,
                            "Got MID_NotifyNetworkConnectionTest for mFacebookReachibilityRequest\n");
             mFacebookReachabilityRequest = false;
             if (intOf("IsConnected", 0) == 0) {
@@ -599,10 +599,10 @@ bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
             return true;
         case 1075: {  // MID_NotifyFacebookLoggedIn
             const int loggedIn = intOf("isLoggedIn", 0);
-            Logger::printf(kTag, Logger::SEV_DEBUG, "Got MID_NotifyFacebookLoggedIn loggedIn[%d]\n", loggedIn);
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG, "Got MID_NotifyFacebookLoggedIn loggedIn[%d]\n", loggedIn);
             if (loggedIn == 0) return true;
             const int allow = GameSettings::getAllowFacebookPublishing();
-            Logger::printf(kTag, Logger::SEV_DEBUG,
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG,
                            "Got MID_NotifyFacebookLoggedIn getAllowFacebookPublishing[%d]\n", allow);
             if (allow == -1) {
                 PropertyList dialogue;
@@ -725,7 +725,7 @@ void Screen_LevelSelect::_playUnlockAnimationForSprite(int index) {
     if (gift->getAnimation("open").isNull()) {
         // A gift whose sprite did not load never ends "open"; without this its
         // tile would stay at size zero and the gifts after it would never open.
-        Logger::printf(kTag, Logger::SEV_ERROR, "gift %d has no \"open\" animation\n", index);
+        Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "gift %d has no \"open\" animation\n", index);
         Quendal::SpriteCallbackParameters finished{gift, {}, Quendal::SpriteAnimation::EVENT_STOPPED, -1};
         _giftAnimationEventCallback(&finished);
         return;

@@ -28,7 +28,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenMenuOverlayTag = "SVK";
 
 void broadcast(int id, const PropertyList& props) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
@@ -97,7 +97,7 @@ void Screen_MenuOverlay::_finishedLoadingWidgets(void* result) {
     } else {
         // The player must still be able to leave: the buttons the layout did
         // bring, and the back key, work as ever.
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_MenuOverlay: %s did not load\n", layoutPath());
+        Logger::printf(kScreenMenuOverlayTag, Logger::SEV_ERROR, "Screen_MenuOverlay: %s did not load\n", layoutPath());
     }
     mBusy = false;
     mWidgetMgr->ReadyForUserTouches(true);

@@ -40,7 +40,7 @@ using Quendal::Widget_PushButton;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenScrollGroupTag = "SVK";
 const char* const kZoomLayout = "/Tovik/Data/SN_ScrollGroup_Transition.xml";
 const char* const kZoomLayoutZorb = "/Tovik/Data/SN_ScrollGroup_Transition_zorb.xml";
 
@@ -170,7 +170,7 @@ void Screen_ScrollGroup::_buildUI() {
 
 void Screen_ScrollGroup::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_ScrollGroup: the zoom layout did not load\n");
+        Logger::printf(kScreenScrollGroupTag, Logger::SEV_ERROR, "Screen_ScrollGroup: the zoom layout did not load\n");
         return;
     }
     if (mIsChallengeScreen) {
@@ -411,7 +411,7 @@ void Screen_ScrollGroup::_finalizeWidgets(int tabCount, std::map<Widget*, int> w
     }
     Widget* view = mWidgetMgr->getWidget(kView);
     if (view == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_ScrollGroup: the layout has no list view %d\n", kView);
+        Logger::printf(kScreenScrollGroupTag, Logger::SEV_ERROR, "Screen_ScrollGroup: the layout has no list view %d\n", kView);
         for (const auto& [w, tab] : widgetToTab) mWidgetMgr->addWidget(w, 2);
         return;
     }

@@ -35,7 +35,7 @@ using Quendal::Widget_Toggle;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenSettingsTag = "SVK";
 const char* const kLayout = "/Tovik/Data/SN_Settings.xml";
 const int kClickGroup = 10;
 // The voice location heard when voice is switched on.
@@ -185,7 +185,7 @@ void Screen_Settings::_finishedLoadingWidgets(void* result) {
             GameSettings::finishChangingLanguage = true;
         }
     } else {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "Settings: layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_ERROR, "Settings: layout %s did not load\n", kLayout);
     }
     if (mQueryContentService) {
         // Due at once: the next content check runs now.

@@ -32,7 +32,7 @@ using Quendal::Widget_Group;
 
 namespace {
 
-const char* const kTag = "Screen_SettingsProfile";
+const char* const kScreenSettingsProfileTag = "Screen_SettingsProfile";
 const char* const kLayout = "/Tovik/Data/SN_SettingsProfile.xml";
 const float kPi = 3.14159265358979f;
 
@@ -99,7 +99,7 @@ void Screen_SettingsProfile::enter() {
 
 void Screen_SettingsProfile::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
         return;
     }
     const float wrapScale = Quendal::TextManager::mCurrentLanguage == Quendal::RUSSIAN ? 0.7f : 1.0f;
@@ -126,7 +126,7 @@ void Screen_SettingsProfile::_finishedLoadingWidgets(void* result) {
         if (Widget* widget = mWidgetMgr->getWidget(id)) {
             mRows.emplace_back(widget, timer);
         } else {
-            Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "layout %s lacks row %d\n", kLayout, id);
+            Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s lacks row %d\n", kLayout, id);
         }
     }
     _updateWidgetsUsingTimer(0.0f);
@@ -251,19 +251,19 @@ bool Screen_SettingsProfile::messageRx(const Quendal::Message& message) {
     auto isOne = [&props](const char* key) { return props.keyExists(key) && props[key].asInt() == 1; };
     switch (message.mID) {
         case MID_NotifyDropboxLoggedIn:
-            Quendal::logMessageRx(kTag, message);
+            Quendal::logMessageRx(kScreenSettingsProfileTag, message);
             if (isOne("loggedIn")) {
                 if (Widget* button = mWidgetMgr->getWidget(W_DEV_FOLDER_LOGOUT)) button->mVisible = true;
             }
             return true;
         case MID_NotifyTwitterLoggedIn:
-            Quendal::logMessageRx(kTag, message);
+            Quendal::logMessageRx(kScreenSettingsProfileTag, message);
             if (isOne("isLoggedInTwitter") && _changeRow(W_TWEET_LOGOUT, kHidden, kShown)) {
                 _updateWidgetsUsingTimer(0.0f);
             }
             return true;
         case MID_NotifyCloudAvailable:
-            Quendal::logMessageRx(kTag, message);
+            Quendal::logMessageRx(kScreenSettingsProfileTag, message);
             if (isOne("iCloudAvailable")) {
                 if (_changeRow(W_CLOUD_GROUP, kHidden, kShown)) _updateWidgetsUsingTimer(0.0f);
                 Widget* toggle = mWidgetMgr->getWidget(W_CLOUD_TOGGLE);
@@ -274,7 +274,7 @@ bool Screen_SettingsProfile::messageRx(const Quendal::Message& message) {
             }
             return true;
         case MID_NotifyFacebookLoggedIn:
-            Quendal::logMessageRx(kTag, message);
+            Quendal::logMessageRx(kScreenSettingsProfileTag, message);
             if (isOne("isLoggedIn")) {
                 if (_changeRow(W_SOCIAL_LOGOUT, kHidden, kShown)) _updateWidgetsUsingTimer(0.0f);
                 const int posting = GameSettings::getAllowFacebookPublishing();

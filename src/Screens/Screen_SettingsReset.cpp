@@ -27,7 +27,7 @@ using Quendal::Widget_Label;
 
 namespace {
 
-const char* const kTag = "Screen_SettingsReset";
+const char* const kScreenSettingsResetTag = "Screen_SettingsReset";
 const char* const kLayout = "/Tovik/Data/SN_SettingsReset.xml";
 const int kClickGroup = 10;
 const int kErrorGroup = 12;
@@ -85,7 +85,7 @@ void Screen_SettingsReset::_buildUI() {
 
 void Screen_SettingsReset::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
         return;
     }
     Widget_Label* explanation = labelOf(mWidgetMgr, W_EXPLANATION);
@@ -110,7 +110,7 @@ std::string Screen_SettingsReset::_codeNote(const std::string& format) const {
                                         ? static_cast<Quendal::Widget_PushButton*>(widget)->mCaption
                                         : std::string();
         if (caption.empty()) {
-            Quendal::Logger::printf(kTag, Quendal::Logger::SEV_ERROR, "pad button %d has no caption to name\n",
+            Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR, "pad button %d has no caption to name\n",
                                     W_PAD_FIRST + int(index));
         }
         code += (code.empty() ? "" : " - ") + caption;
@@ -222,7 +222,7 @@ void Screen_SettingsReset::_resetGame() {
 }
 
 bool Screen_SettingsReset::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenSettingsResetTag, message);
     const PropertyList& props = message.mProperties;
     const int id = props.keyExists("ID") ? props["ID"].asInt() : -1;
     if (message.mID == MID_DialogueYes && id == kConfirmDialogueId) {

@@ -27,7 +27,7 @@ using Quendal::Widget;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kScreenTubeScreenTag = "SVK";
 const char* const kEmitterPath = "/Tovik/Emitters/Objects/Particlotrons/holiday_confetti.emitter";
 const int kTemplateSegment = 10;
 const int kNextSegment = 11;
@@ -138,14 +138,14 @@ void Screen_TubeScreen::_buildSegments(const Vector2& contentSize, Quendal::Widg
     auto* templ = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kTemplateSegment));
     Widget* next = mWidgetMgr->getWidget(kNextSegment);
     if (templ == nullptr || next == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR,
                        "Screen_TubeScreen: the layout lacks segment label 10 or widget 11; no tube segments\n");
         return;
     }
     const Vector2 step = next->getWorldPosition() - templ->getWorldPosition();
     if (!(step.Y > 0.0f)) {
         // A step that does not go down would divide by zero or never cover the content.
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR,
                        "Screen_TubeScreen: segment 11 is not below 10 (step y %.2f); no tube segments\n", step.Y);
         return;
     }
@@ -166,7 +166,7 @@ void Screen_TubeScreen::_placeDoor(float contentBottom, Quendal::Widget_Group* g
     Widget* door = mWidgetMgr->getWidget(kDoor);
     Widget* frame = mWidgetMgr->getWidget(kDoorFrame);
     if (door == nullptr || frame == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_TubeScreen: the layout lacks door widget 30 or 31; no door\n");
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: the layout lacks door widget 30 or 31; no door\n");
         return;
     }
     mDoorOffset = door->getLocalPosition() - frame->getLocalPosition();
@@ -201,7 +201,7 @@ Sprite* Screen_TubeScreen::_loadDoorSprite(const char* name, const std::string& 
         const Vector2 scale = frame->getWorldScale();
         sprite->setLocalScale(Vector2(frame->mBaseSize.X * scale.X / size.X, frame->mBaseSize.Y * scale.Y / size.Y));
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_TubeScreen: door sprite '%s' has no frames\n", path.c_str());
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: door sprite '%s' has no frames\n", path.c_str());
     }
     return sprite;
 }
@@ -209,7 +209,7 @@ Sprite* Screen_TubeScreen::_loadDoorSprite(const char* name, const std::string& 
 void Screen_TubeScreen::_openDoor() {
     mOpeningDoor = true;
     if (mDoorSprite == nullptr || mDoorSprite->getAnimation("OPEN").isNull()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Screen_TubeScreen: the door cannot open; going on at once\n");
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: the door cannot open; going on at once\n");
         _nextScreen();
         return;
     }

@@ -27,7 +27,7 @@ const float Screen_ValmoranDemo::kCompleteProgress = 1.0f - 1e-6f;
 
 namespace {
 
-const char* const kTag = "Screen_ValmoranDemo";
+const char* const kScreenValmoranDemoTag = "Screen_ValmoranDemo";
 const int kLogoLabel = 1;
 const int kDescriptionLabel = 2;
 const int kDownloadButton = 4;
@@ -65,7 +65,7 @@ std::string Screen_ValmoranDemo::localisedLogoPath(const std::string& present, Q
 
 void Screen_ValmoranDemo::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "demo download layout did not load\n");
+        Logger::printf(kScreenValmoranDemoTag, Logger::SEV_ERROR, "demo download layout did not load\n");
         return;
     }
     auto* logo = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kLogoLabel));
@@ -126,7 +126,7 @@ void Screen_ValmoranDemo::_closeButtonPressed() {
 }
 
 bool Screen_ValmoranDemo::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenValmoranDemoTag, message);
     const PropertyList& props = message.mProperties;
     switch (message.mID) {
         case 1035: {  // MID_NotifyNetworkConnectionTest

@@ -54,7 +54,7 @@ const Vector2 Screen_WorldSelect::LOCKED_TILE_SPEED = Vector2(0.0f, 0.001f);
 
 namespace {
 
-const char* const kTag = "Screen_WorldSelect";
+const char* const kScreenWorldSelectTag = "Screen_WorldSelect";
 const char* const kBounceCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
 const float kJiggleDuration = TK::JIGGLE_DURATION;
 const float kJiggleCurveFactor = TK::JIGGLE_CURVE_FACTOR;
@@ -129,7 +129,7 @@ void Screen_WorldSelect::loadPropertyList(const PropertyList& properties) {
         const Quendal::Property* value = properties.getValueForKey(key);
         if (value == nullptr) return false;
         if (!parseInt(value->asString(), out)) {
-            Logger::printf(kTag, Logger::SEV_WARN, "%s is no number: \"%.40s\", ignored\n", key,
+            Logger::printf(kScreenWorldSelectTag, Logger::SEV_WARN, "%s is no number: \"%.40s\", ignored\n", key,
                            value->asString().c_str());
             return false;
         }
@@ -193,7 +193,7 @@ void Screen_WorldSelect::_curveLoadCallback(void* params) {
 
 void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "world select layout did not load\n");
+        Logger::printf(kScreenWorldSelectTag, Logger::SEV_ERROR, "world select layout did not load\n");
         return;
     }
     const int storyline = GameSettings::currentStoryline;
@@ -222,7 +222,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
     auto* tileTemplate = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(kTileTemplate));
     mScrollSet = dynamic_cast<Quendal::Widget_ScrollableSet*>(mWidgetMgr->getWidget(kScrollSet));
     if (tileTemplate == nullptr || mScrollSet == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "world select layout lacks the tile template or the page set\n");
+        Logger::printf(kScreenWorldSelectTag, Logger::SEV_ERROR, "world select layout lacks the tile template or the page set\n");
         mScrollSet = nullptr;
         _finalizeWidgets(nullptr);
         return;
@@ -454,7 +454,7 @@ void Screen_WorldSelect::_makeLockActor(int id, Widget* button, Widget_Group* /*
                                                  "/Tovik/Animations/" + file + ".xml");
     if (actor->getSkeleton() == nullptr) {
         // The tile still shows locked; only the lock's animation is missing.
-        Logger::printf(kTag, Logger::SEV_ERROR, "lock character %s did not load\n", file.c_str());
+        Logger::printf(kScreenWorldSelectTag, Logger::SEV_ERROR, "lock character %s did not load\n", file.c_str());
         delete actor;
         return;
     }
@@ -693,7 +693,7 @@ void Screen_WorldSelect::handleEvent(int widgetId, const Widget::WidgetActionRet
 }
 
 bool Screen_WorldSelect::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenWorldSelectTag, message);
     return false;
 }
 

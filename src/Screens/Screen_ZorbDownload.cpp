@@ -34,7 +34,7 @@ const float Screen_ZorbDownload::kSpinnerStep = 0.034906585f;
 
 namespace {
 
-const char* const kTag = "Screen_ZorbDownload";
+const char* const kScreenZorbDownloadTag = "Screen_ZorbDownload";
 const int kLogoLabel = 1;
 const int kDescriptionLabel = 2;
 const int kDownloadButton = 4;
@@ -69,7 +69,7 @@ void Screen_ZorbDownload::enter() {
 
 void Screen_ZorbDownload::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "download layout did not load\n");
+        Logger::printf(kScreenZorbDownloadTag, Logger::SEV_ERROR, "download layout did not load\n");
         return;
     }
     auto* logo = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kLogoLabel));
@@ -142,7 +142,7 @@ void Screen_ZorbDownload::_closeButtonPressed() {
 }
 
 bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
-    Quendal::logMessageRx(kTag, message);
+    Quendal::logMessageRx(kScreenZorbDownloadTag, message);
     const int id = message.mID;
     const PropertyList& props = message.mProperties;
     if (id >= 1014 && id <= 1016) {  // MID_DialogueYes, MID_DialogueNo, MID_DialogueThirdButton

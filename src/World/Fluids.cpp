@@ -23,7 +23,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kFluidsTag = "JDQ";
 
 // Room per cell list for the particles a cell holds in a packed pool, so the
 // lists stop growing after the first few steps of a level.
@@ -78,7 +78,7 @@ Fluids::Fluids(int capacity, const AABB& bounds, unsigned maxPairs)
       mBubbles(kBubbleCapacity),
       mBubbleTextureGroup(),
       mBubbleSpawnCounter(0) {
-    if (capacity < 0) Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
+    if (capacity < 0) Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
 
     ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this, -kTunedGravityMax, kTunedGravityMax);
     ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this, 0.0f, kTunedRadiusMax);
@@ -124,7 +124,7 @@ bool Fluids::_isValid(const ParticleDescription& d) const {
 
 int Fluids::addParticle(int fluid, float mass, const Vector2& pos, float temperature) {
     if (fluid < 0 || fluid >= TK::NumFluidTypes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addParticle: no fluid %d\n", fluid);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::addParticle: no fluid %d\n", fluid);
         return -1;
     }
     Fluid& f = mFluids[fluid];
@@ -140,7 +140,7 @@ int Fluids::addParticle(int fluid, float mass, const Vector2& pos, float tempera
 
 int Fluids::addParticle(int fluid, float mass, const Vector2& pos, const Vector2& previousPos, float temperature) {
     if (fluid < 0 || fluid >= TK::NumFluidTypes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addParticle: no fluid %d\n", fluid);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::addParticle: no fluid %d\n", fluid);
         return -1;
     }
     Fluid& f = mFluids[fluid];
@@ -156,7 +156,7 @@ int Fluids::addParticle(int fluid, float mass, const Vector2& pos, const Vector2
 
 void Fluids::removeParticle(const ParticleDescription& d) {
     if (!_isValid(d)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::removeParticle: no particle (%d, %d)\n", d.fluid, d.index);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::removeParticle: no particle (%d, %d)\n", d.fluid, d.index);
         return;
     }
     mFluids[d.fluid].mParticles->removeParticle(d.index);
@@ -165,7 +165,7 @@ void Fluids::removeParticle(const ParticleDescription& d) {
 
 void Fluids::changeParticleToFluidType(int newFluid, const ParticleDescription& d) {
     if (!_isValid(d) || newFluid < 0 || newFluid >= TK::NumFluidTypes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::changeParticleToFluidType: no particle (%d, %d) or fluid %d\n",
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::changeParticleToFluidType: no particle (%d, %d) or fluid %d\n",
                        d.fluid, d.index, newFluid);
         return;
     }
@@ -198,7 +198,7 @@ void Fluids::changeParticleToFluidType(int newFluid, const ParticleDescription& 
 
 Quendal::FluidParticleSet* Fluids::getParticlesForFluid(int fluid) {
     if (fluid < 0 || fluid >= TK::NumFluidTypes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::getParticlesForFluid: no fluid %d\n", fluid);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::getParticlesForFluid: no fluid %d\n", fluid);
         return nullptr;
     }
     return mFluids[fluid].mParticles.get();
@@ -225,7 +225,7 @@ void Fluids::addCollisionBehavior(int fluidA, int fluidB, CollisionBehavior* b) 
         mCollisionBehaviors.push_back(b);
     }
     if (fluidA < 0 || fluidA >= TK::NumFluidTypes || fluidB < 0 || fluidB >= TK::NumFluidTypes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addCollisionBehavior: no fluid pair (%d, %d)\n", fluidA,
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::addCollisionBehavior: no fluid pair (%d, %d)\n", fluidA,
                        fluidB);
         return;
     }
@@ -235,7 +235,7 @@ void Fluids::addCollisionBehavior(int fluidA, int fluidB, CollisionBehavior* b) 
 
 void Fluids::addContact(const ParticleDescription& d, float factor, int count) {
     if (!_isValid(d)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids::addContact: no particle (%d, %d)\n", d.fluid, d.index);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::addContact: no particle (%d, %d)\n", d.fluid, d.index);
         return;
     }
     if (count <= 0) return;
@@ -372,7 +372,7 @@ void Fluids::_acceptTunedRadius() {
     const double cells = std::fabs(double(mBounds.Max.X - mBounds.Min.X) / mH) *
                          std::fabs(double(mBounds.Max.Y - mBounds.Min.Y) / mH);
     if (mH >= kTunedRadiusMin && mH <= kTunedRadiusMax && cells <= kMaxGridCells) return;
-    Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: ignoring interaction radius %f, keeping %f\n",
+    Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: ignoring interaction radius %f, keeping %f\n",
                    static_cast<double>(mH), static_cast<double>(mGridH));
     mH = mGridH;
 }
@@ -410,7 +410,7 @@ void Fluids::_updateFluidGrid() {
     }
     if (mStats.nonFinite > 0) {
         mStats.nonFiniteTotal += mStats.nonFinite;
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR,
                        "Fluids: %d particles whose position or velocity is not finite taken out of the step\n",
                        mStats.nonFinite);
     }

@@ -25,7 +25,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kFluidsRenderTag = "JDQ";
 
 const int kVertsPerParticle = 10;
 const GLsizei kStride = sizeof(PositionTextureColorVert);
@@ -140,12 +140,12 @@ void Fluids::_setupRenderTextureBuffer() {
         w /= 2;
         h /= 2;
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Fluids::setupRenderTexture() - pre gl error check");
+    Logger::printf(kFluidsRenderTag, Logger::SEV_DEBUG, "Fluids::setupRenderTexture() - pre gl error check");
     GraphicsGL::checkForError();
     // Without a screen size there is nothing to render into; the fluid then
     // draws straight to the screen.
     if (w / 2 < 1 || h / 2 < 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Fluids: no render targets for a %d x %d screen\n", w, h);
+        Logger::printf(kFluidsRenderTag, Logger::SEV_ERROR, "Fluids: no render targets for a %d x %d screen\n", w, h);
         mTargetLarge = SharedPtr<Quendal::RenderTexture2D>();
         mTargetSmall = SharedPtr<Quendal::RenderTexture2D>();
         return;

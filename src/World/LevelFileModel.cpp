@@ -20,7 +20,7 @@ using Quendal::StringHelper;
 
 namespace {
 
-const char* const kTag = "TOVIK";
+const char* const kLevelFileModelTag = "TOVIK";
 
 // The objects the game puts into a level by itself (the shower heads, the
 // villain's food and evil object, the portal's door and floor, tracks laid
@@ -56,7 +56,7 @@ std::vector<Quendal::Vector2> safePoints(const LevelFileModel::Object& object) {
         if (InteractiveObject::isSafePosition(point)) {
             kept.push_back(point);
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "level editor: '%s' path point %s is out of range; not written\n",
+            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: '%s' path point %s is out of range; not written\n",
                            object.name.c_str(), formatted("%g %g", double(point.X), double(point.Y)).c_str());
         }
     }
@@ -75,7 +75,7 @@ std::string pointListText(const std::vector<Quendal::Vector2>& points) {
 // Saves and frees document (see XML::saveDocument), logging a failure.
 bool saveDocument(xmlDocPtr document, const std::string& path) {
     if (Quendal::XML::saveDocument(document, path)) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "level editor: could not write %s\n", path.c_str());
+    Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: could not write %s\n", path.c_str());
     return false;
 }
 
@@ -138,7 +138,7 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
         if (!InteractiveObject::isSafeValue(value.asString())) refused.push_back(key);
     }
     for (const std::string& key : refused) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level editor: '%s' %s '%s' is out of range; not written\n",
+        Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: '%s' %s '%s' is out of range; not written\n",
                        object.name.c_str(), key.c_str(), out.getValueForKey(key)->asString().c_str());
         out.removeValueForKey(key);
     }
@@ -146,7 +146,7 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
 }
 
 bool LevelFileModel::writeLevelFile(const std::string& path) const {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "saveLevel saving to: %s\n", path.c_str());
+    Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveLevel saving to: %s\n", path.c_str());
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("Objects"));
     xmlDocSetRootElement(document, root);
@@ -159,7 +159,7 @@ bool LevelFileModel::writeLevelFile(const std::string& path) const {
         // the origin: the file says so rather than holding what it refuses.
         Quendal::Vector2 position = object.position;
         if (!InteractiveObject::isSafePosition(position)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "level editor: '%s' location %s is out of range; 0 0 written\n",
+            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: '%s' location %s is out of range; 0 0 written\n",
                            object.name.c_str(), formatted("%g %g", double(position.X), double(position.Y)).c_str());
             position = Quendal::Vector2(0.0f, 0.0f);
         }
@@ -184,16 +184,16 @@ LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path) c
     if (groups.empty()) {
         std::error_code error;
         if (std::filesystem::remove(path, error)) {
-            Logger::printf(kTag, Logger::SEV_DEBUG, "saveEditorMetafile: no groups, removed %s\n", path.c_str());
+            Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveEditorMetafile: no groups, removed %s\n", path.c_str());
         } else if (error) {
             // Left in place it would bring the deleted groups back on the next load.
-            Logger::printf(kTag, Logger::SEV_ERROR, "level editor: could not remove %s (%s); its groups remain\n",
+            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: could not remove %s (%s); its groups remain\n",
                            path.c_str(), error.message().c_str());
             return Write::Failed;
         }
         return Write::Nothing;
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "saveEditorMetafile saving to: %s\n", path.c_str());
+    Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveEditorMetafile saving to: %s\n", path.c_str());
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("LevelData"));
     xmlDocSetRootElement(document, root);

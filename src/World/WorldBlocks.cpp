@@ -27,7 +27,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kWorldBlocksTag = "JDQ";
 
 // Blocks smaller than this change without a sound.
 const size_t kBlockSoundMinimum = 8;
@@ -81,7 +81,7 @@ int World::changeMaterialPoolTemperature(const GridCell& cell, TempChange change
     for (const GridCell& c : block) {
         auto held = mIceParticleCells.find(c);
         if (held != mIceParticleCells.end()) {
-            Logger::printf(kTag, Logger::SEV_DEBUG, "water count for cell [%d,%d] --> %d\n", c.X, c.Y, held->second);
+            Logger::printf(kWorldBlocksTag, Logger::SEV_DEBUG, "water count for cell [%d,%d] --> %d\n", c.X, c.Y, held->second);
             const Vector2 centre = mGrid->getCellPos(c);
             // One particle back whatever the count: the ice held the water,
             // not every particle that froze into it.
@@ -141,7 +141,7 @@ int World::changeMaterialToPoolType(const GridCell& cell, TK::MaterialType mater
         material == TK::MT_Ice ? &mIceParticleCells : (material == TK::MT_Dirt ? &mDirtParticleCells : nullptr);
     if (heldCells == nullptr) return int(block.size());
     if (fluid < 0 || fluid >= TK::NumFluidTypes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "World::changeMaterialToPoolType: no fluid %d\n", int(fluid));
+        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR, "World::changeMaterialToPoolType: no fluid %d\n", int(fluid));
         return int(block.size());
     }
 
@@ -149,7 +149,7 @@ int World::changeMaterialToPoolType(const GridCell& cell, TK::MaterialType mater
         auto held = heldCells->find(c);
         if (held != heldCells->end()) {
             if (fluid == TK::FT_BlackOoze)
-                Logger::printf(kTag, Logger::SEV_DEBUG, "sludge count for cell [%d,%d] --> %d\n", c.X, c.Y,
+                Logger::printf(kWorldBlocksTag, Logger::SEV_DEBUG, "sludge count for cell [%d,%d] --> %d\n", c.X, c.Y,
                                held->second);
             if (held->second > 0 && mFluids != nullptr)
                 mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, mGrid->getCellPos(c), 0.0f);
@@ -164,7 +164,7 @@ int World::changeMaterialToPoolType(const GridCell& cell, TK::MaterialType mater
 int World::changeMaterialToDifferentMaterialType(const GridCell& cell, TK::MaterialType from, TK::MaterialType to) {
     if (!_isCellInGrid(cell)) return 0;
     if (!isMaterial(to)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "World::changeMaterialToDifferentMaterialType: no material %d\n",
+        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR, "World::changeMaterialToDifferentMaterialType: no material %d\n",
                        int(to));
         return 0;
     }
@@ -194,7 +194,7 @@ void World::createAreaOfMaterialAtPosition(const Vector2& position, TK::Material
     // A radius of zero, below it or not a number reaches no cell.
     if (mGrid == nullptr || mMaterialGrid == nullptr || !(radius > 0.0f)) return;
     if (!isMaterial(material)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "World::createAreaOfMaterialAtPosition: no material %d\n",
+        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR, "World::createAreaOfMaterialAtPosition: no material %d\n",
                        int(material));
         return;
     }

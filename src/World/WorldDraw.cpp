@@ -45,7 +45,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kWorldDrawTag = "SVK";
 const char* const kCoalGlowTexture = "/Tovik/Textures/world_coal_glow.png";
 const GLsizei kStride = sizeof(PositionTwoTextureColorVert);
 const int kObjectLayers = 3;
@@ -243,7 +243,7 @@ void World::_setupRenderTextureBuffer() {
 }
 
 void World::recreateGraphicsContext() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "World::recreateGraphicsContext()");
+    Logger::printf(kWorldDrawTag, Logger::SEV_DEBUG, "World::recreateGraphicsContext()");
     if (mRockTarget) mRockTarget->invalidate();
     if (mScreenTarget) mScreenTarget->invalidate();
     _initializeMaterialVBOs();
@@ -419,7 +419,7 @@ void World::_drawParticleLayer(SpriteBatch* batch, Quendal::ParticleSet* particl
         if (texturesCover(*particles, mDrawnParticleTextures)) {
             particles->drawParticles(*batch, mDrawnParticleTextures, Color::White, layer);
         } else if (!mReportedParticleTextures) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "World::draw() - a particle names a texture past the list\n");
+            Logger::printf(kWorldDrawTag, Logger::SEV_ERROR, "World::draw() - a particle names a texture past the list\n");
             mReportedParticleTextures = true;
         }
     }

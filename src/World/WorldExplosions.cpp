@@ -32,7 +32,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kWorldExplosionsTag = "JDQ";
 
 // Objects are held in the kind lists as pointers of their own classes, which
 // this file knows only by name. Every object class derives from
@@ -84,7 +84,7 @@ bool World::raycast(const Vector2& from, const Vector2& to, float radius, Quenda
     results.material = TK::MT_Empty;
     results.point = to;
     if (!finitePoint(from) || !finitePoint(to)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "World::raycast: refused a ray from (%f, %f) to (%f, %f)\n",
+        Logger::printf(kWorldExplosionsTag, Logger::SEV_ERROR, "World::raycast: refused a ray from (%f, %f) to (%f, %f)\n",
                        double(from.X), double(from.Y), double(to.X), double(to.Y));
         results.distance = 0.0f;
         return false;

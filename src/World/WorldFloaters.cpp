@@ -37,7 +37,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kWorldFloatersTag = "JDQ";
 
 // Balloon pop reasons the world reports.
 const int kPopCoal = 7;
@@ -268,7 +268,7 @@ void World::_pushFloaterOffPoint(InteractiveObject* floater, ParticleSet& points
     int edge = -1;
     float w = 0.0f;
     const float depth = floater->getClosestPointOnShape(t, shape, closest, n, edge, w);
-    Quendal::Logger::printf(kTag, Quendal::Logger::SEV_VERBOSE, "penetration: %f  edgeD:%f\n", double(depth),
+    Quendal::Logger::printf(kWorldFloatersTag, Quendal::Logger::SEV_VERBOSE, "penetration: %f  edgeD:%f\n", double(depth),
                             double(w));
     if (edge < 0 || edge >= points.mCapacity) return;
     points.mParticles[size_t(edge)].mPos -= n * (depth * w);

@@ -33,7 +33,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "SVK";
+const char* const kWorldMeshingTag = "SVK";
 const int kBlockCells = 1 << TK::VIS_BLOCK_SHIFT_SIZE;
 // How far past its block a block's strip passes start walks.
 const int kStripMargin = 5;
@@ -219,7 +219,7 @@ void World::createPolygonsForGrid(std::vector<PositionTwoTextureColorVert>& fill
                                   TK::MaterialType material) {
     if (mGrid == nullptr || mMaterialGrid == nullptr || mCollisionGrid == nullptr) return;
     if (material < TK::MT_Dirt || material > TK::MT_Ice) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "terrain material %d has no mesh\n", int(material));
+        Logger::printf(kWorldMeshingTag, Logger::SEV_ERROR, "terrain material %d has no mesh\n", int(material));
         return;
     }
     const int columns = mGrid->mColumns;
@@ -502,7 +502,7 @@ void World::_walkStrip(GridCell start, GridCell from, GridCell to, int material,
                 turned = true;
             } else {
                 if (forward + backward >= capacity) {
-                    Logger::printf(kTag, Logger::SEV_WARN, "terrain strip at (%d, %d) cut at %d cells\n",
+                    Logger::printf(kWorldMeshingTag, Logger::SEV_WARN, "terrain strip at (%d, %d) cut at %d cells\n",
                                    start.X, start.Y, capacity);
                     return false;
                 }

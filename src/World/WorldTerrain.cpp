@@ -30,7 +30,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const char* const kTag = "JDQ";
+const char* const kWorldTerrainTag = "JDQ";
 
 // Original decorations of algae and coal cells: each dot picks one.
 const char* const kAlgaeDotTextures[] = {
@@ -114,7 +114,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
     _allocateMeshScratch();
     mBackdropTexScale = 1.0f / (mCellSize * float(mMaxGridWidth + 1));
 
-    Logger::printf(kTag, Logger::SEV_DEBUG, "World::createGridFromFileDataCallback() - pre gl error check");
+    Logger::printf(kWorldTerrainTag, Logger::SEV_DEBUG, "World::createGridFromFileDataCallback() - pre gl error check");
     Quendal::GraphicsGL::checkForError();
 
     mFluids = new Fluids(TK::NUM_PARTICLES, mBounds);
@@ -154,7 +154,7 @@ bool World::_terrainImageUsable(const Texture* texture, const std::vector<Color>
     // The pixel copy is the image padded to power-of-two sides: at least as
     // wide as the image and holding every row of it.
     if (!(w >= 1.0f) || !(h >= 1.0f) || stride < size_t(w) || pixels->size() < stride * size_t(h)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "level image '%s' is %g x %g with %zu pixels\n",
+        Logger::printf(kWorldTerrainTag, Logger::SEV_ERROR, "level image '%s' is %g x %g with %zu pixels\n",
                        mLevelImageName.c_str(), w, h, pixels->size());
         _failLoad("the image has the wrong size");
         return false;
@@ -298,7 +298,7 @@ void World::_loadDotTextures() {
 }
 
 void World::_failLoad(const char* reason) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "level '%s' failed to load: %s\n", mLevelImageName.c_str(), reason);
+    Logger::printf(kWorldTerrainTag, Logger::SEV_ERROR, "level '%s' failed to load: %s\n", mLevelImageName.c_str(), reason);
     mLevelLoadFailed = true;
 }
 

@@ -12,7 +12,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kGraphicsGLTag = "Quendal";
 
 const char* errorName(GLenum error) {
     switch (error) {
@@ -58,12 +58,12 @@ GraphicsGL::Extensions::Extensions() {
     const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     std::vector<std::string> pieces = StringHelper::split(all != nullptr ? all : "", ' ');
     for (const std::string& piece : pieces) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "%s\n", piece.c_str());
+        Logger::printf(kGraphicsGLTag, Logger::SEV_DEBUG, "%s\n", piece.c_str());
         if (piece == "GL_OES_mapbuffer") mappedBuffers = true;
         if (piece == "GL_OES_framebuffer_object") renderToTexture = true;
     }
-    if (mappedBuffers) Logger::printf(kTag, Logger::SEV_DEBUG, "got mapped buffers.\n");
-    if (renderToTexture) Logger::printf(kTag, Logger::SEV_DEBUG, "got RTT support.\n");
+    if (mappedBuffers) Logger::printf(kGraphicsGLTag, Logger::SEV_DEBUG, "got mapped buffers.\n");
+    if (renderToTexture) Logger::printf(kGraphicsGLTag, Logger::SEV_DEBUG, "got RTT support.\n");
 }
 
 GraphicsGL::Procs::Procs() {
@@ -234,9 +234,9 @@ unsigned GraphicsGL::checkForError() {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) return 0;
     const std::string rule(90, '#');
-    Logger::printf(kTag, Logger::SEV_DEBUG, "%s\n", rule.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "OpenGL error: %s [%x]\n", errorName(error), error);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "%s\n", rule.c_str());
+    Logger::printf(kGraphicsGLTag, Logger::SEV_DEBUG, "%s\n", rule.c_str());
+    Logger::printf(kGraphicsGLTag, Logger::SEV_DEBUG, "OpenGL error: %s [%x]\n", errorName(error), error);
+    Logger::printf(kGraphicsGLTag, Logger::SEV_DEBUG, "%s\n", rule.c_str());
     return error;
 }
 

@@ -9,7 +9,7 @@
 namespace Quendal {
 
 namespace {
-const char* const kTag = "Quendal";
+const char* const kSoundEffectInstanceTag = "Quendal";
 }
 
 SoundEffectInstance::SoundEffectInstance(SharedPtr<SoundResource> resource, Audio::ChannelGroup* group,
@@ -35,7 +35,7 @@ void SoundEffectInstance::play(float volume) {
         return;
     }
     if (mResource.isNull() || mResource->mSound == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR SoundInstance mSound is NULL!\n");
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR SoundInstance mSound is NULL!\n");
         return;
     }
     if (getState() != SS_PLAYING) {
@@ -95,7 +95,7 @@ float SoundEffectInstance::getDuration() {
     unsigned milliseconds = 0;
     Audio::Result result = mResource->mSound->getLength(&milliseconds, Audio::TIMEUNIT_MS);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR getting sound length! [%s]\n", Audio::errorString(result));
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR getting sound length! [%s]\n", Audio::errorString(result));
         return 0.0f;
     }
     return static_cast<float>(milliseconds) * 0.001f;
@@ -106,21 +106,21 @@ void SoundEffectInstance::_initChannel() {
     Audio::System* system = nullptr;
     Audio::Result result = mResource->mSound->getSystemObject(&system);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR getting FMOD System object! [%s]\n",
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR getting FMOD System object! [%s]\n",
                        Audio::errorString(result));
         return;
     }
     // Created paused so that volume and group are in place before anything is heard.
     result = system->playSound(Audio::CHANNEL_FREE, mResource->mSound, true, &mChannel);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR playing sound! [%s]\n", Audio::errorString(result));
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR playing sound! [%s]\n", Audio::errorString(result));
         mChannel = nullptr;
         return;
     }
     mChannel->setChannelGroup(mGroup);
     result = mChannel->getFrequency(&mStartFrequency);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR getting frequency for channel! [%s]\n",
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR getting frequency for channel! [%s]\n",
                        Audio::errorString(result));
     }
 }

@@ -21,7 +21,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kSoundManagerTag = "Quendal";
 const int kMaxChannels = 64;
 
 bool hasAttribute(xmlNodePtr node, const char* name) {
@@ -120,20 +120,20 @@ bool SoundManager::init(const std::string& configPath, unsigned sampleRate) {
 bool SoundManager::_createSystem(unsigned sampleRate) {
     Audio::Result result = Audio::System_Create(&mSystem);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR creating FMOD sound system! [%s]\n", errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR creating FMOD sound system! [%s]\n", errorText(result));
         return false;
     }
     unsigned version = 0;
     mSystem->getVersion(&version);
     if (version < Audio::VERSION) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
                        "ERROR You are using an old version of FMOD %08x.  This program requires %08x\n", version,
                        Audio::VERSION);
         return false;
     }
     result = mSystem->init(kMaxChannels, Audio::INIT_NORMAL);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR initializing FMOD sound system! [%s]\n", errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR initializing FMOD sound system! [%s]\n", errorText(result));
         return false;
     }
 
@@ -141,14 +141,14 @@ bool SoundManager::_createSystem(unsigned sampleRate) {
     Audio::SoundFormat format = Audio::SOUND_FORMAT_NONE;
     Audio::ResampleMethod resample = Audio::RESAMPLE_LINEAR;
     mSystem->getSoftwareFormat(&rate, &format, &outputChannels, &inputChannels, &resample, &bits);
-    Logger::printf(kTag, Logger::SEV_DEBUG,
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
                    "sampleRate[%d]  format[%d]  outChannels[%d] inputChannels[%d] resampleMethod[%d] bits[%d]\n", rate,
                    format, outputChannels, inputChannels, resample, bits);
     const int wanted = sampleRate > INT_MAX ? INT_MAX : static_cast<int>(sampleRate);
     result = mSystem->setSoftwareFormat(wanted, format, outputChannels, inputChannels, resample);
     if (result != Audio::RESULT_OK) {
         // Not fatal: the mixer keeps the rate it opened with.
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR setting the mixing rate to %u! [%s]\n", sampleRate,
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR setting the mixing rate to %u! [%s]\n", sampleRate,
                        errorText(result));
     }
 
@@ -165,7 +165,7 @@ bool SoundManager::_createSystem(unsigned sampleRate) {
     for (const NewGroup& wanted : groups) {
         result = mSystem->createChannelGroup(wanted.name, wanted.group);
         if (result != Audio::RESULT_OK) {
-            Logger::printf(kTag, Logger::SEV_ERROR, wanted.error, errorText(result));
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, wanted.error, errorText(result));
             return false;
         }
     }
@@ -190,7 +190,7 @@ void SoundManager::_initConfigFileRead(void* data) {
     read->buffer = nullptr;
     if (root == nullptr) return;
 
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::init - filename:%s\n", read->path.c_str());
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::init - filename:%s\n", read->path.c_str());
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
         if (XML::isElement(node, "Group")) {
             _readGroupElement(node);
@@ -206,7 +206,7 @@ void SoundManager::_initConfigFileRead(void* data) {
 void SoundManager::_readGroupElement(xmlNodePtr node) {
     int id = 0;
     if (!intAttribute(node, "id", id)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: sound list Group without a numeric id skipped\n");
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: sound list Group without a numeric id skipped\n");
         return;
     }
     const bool loop = XML::parseBool(node, "loop");
@@ -220,13 +220,13 @@ void SoundManager::_readGroupElement(xmlNodePtr node) {
         if (!XML::isElement(sound, "Sound")) continue;
         std::string filename;
         if (!XML::ok(XML::readString(sound, "filename", filename)) || !StringHelper::isSafeVirtualPath(filename)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: sound of group %d without a usable filename skipped\n",
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: sound of group %d without a usable filename skipped\n",
                            id);
             continue;
         }
         float volume = 1.0f;
         if (XML::readFloat(sound, "volume", volume) == XML::Read::Malformed) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: sound %s of group %d has an unusable volume; 1 used\n",
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: sound %s of group %d has an unusable volume; 1 used\n",
                            filename.c_str(), id);
         }
         addSound(id, filename, loop, volume, alwaysInMemory, isMusic, isVO);
@@ -238,14 +238,14 @@ void SoundManager::_readMusicElement(xmlNodePtr node) {
         if (!XML::isElement(group, "Group") || !hasElementChildren(group)) continue;
         int id = 0;
         if (!intAttribute(group, "id", id)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: music Group without a numeric id skipped\n");
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: music Group without a numeric id skipped\n");
             continue;
         }
         for (xmlNodePtr track = group->children; track != nullptr; track = track->next) {
             if (!XML::isElement(track, "Track")) continue;
             std::string filename;
             if (!XML::ok(XML::readString(track, "filename", filename)) || !StringHelper::isSafeVirtualPath(filename)) {
-                Logger::printf(kTag, Logger::SEV_ERROR,
+                Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
                                "SoundManager: track of music group %d without a usable filename skipped\n", id);
                 continue;
             }
@@ -265,19 +265,19 @@ void SoundManager::_readFolderMappings(xmlNodePtr node) {
         Language language = UNKNOWN_LANGUAGE;
         if (!XML::ok(XML::readString(mapping, "language", name)) || !TextManager::stringToLanguage(name, language)) continue;
         if (!XML::ok(XML::readString(mapping, "folder", folder)) || !StringHelper::isSafeRelativePath(folder)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "SoundManager: folder mapping for '%s' without a usable folder skipped\n",
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: folder mapping for '%s' without a usable folder skipped\n",
                            name.c_str());
             continue;
         }
         mLocalizedFolders[language] = folder;
-        Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
+        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
                        TextManager::languageToString(language).c_str(), folder.c_str());
     }
 }
 
 void SoundManager::addSound(int group, const std::string& filename, bool loop, float volume, bool loadNow,
                             bool isMusic, bool isVO) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::addSound( %d, %s )\n", group, filename.c_str());
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::addSound( %d, %s )\n", group, filename.c_str());
     mSoundGroups[static_cast<unsigned>(group)];
     PropertyList request;
     request.setValueForKey("group", group);
@@ -328,7 +328,7 @@ void SoundManager::initDefaultSubtitleText() {
             const std::string key = StringHelper::removeExtension(StringHelper::removePath(sound.filename));
             if (!TextManager::subtitleExists(key)) continue;
             sound.subtitleKey = key;
-            Logger::printf(kTag, Logger::SEV_DEBUG, "Subtitle found for [%s] --> '%s'\n", key.c_str(),
+            Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "Subtitle found for [%s] --> '%s'\n", key.c_str(),
                            TextManager::getString(key).c_str());
         }
     }
@@ -364,12 +364,12 @@ std::string SoundManager::_localizedPath(const std::string& path) const {
 void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback, const PropertyList& userData) {
     auto found = mSoundGroups.find(static_cast<unsigned>(group));
     if (found == mSoundGroups.end()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "_loadSound ERROR - no such group: %d\n", group);
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_loadSound ERROR - no such group: %d\n", group);
         return;
     }
     const std::vector<SoundInfo>& sounds = found->second.sounds;
     if (index < 0 || index >= static_cast<int>(sounds.size())) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "_loadSound ERROR - assetID %d not within range [0,%d]\n", index,
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_loadSound ERROR - assetID %d not within range [0,%d]\n", index,
                        static_cast<int>(sounds.size()));
         return;
     }
@@ -410,13 +410,13 @@ void SoundManager::_loadSoundFileRead(void* data) {
     const int index = request["id"].asInt();
     auto found = mSoundGroups.find(static_cast<unsigned>(group));
     if (found == mSoundGroups.end()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "_addSoundFileRead ERROR - no such group: %d\n", group);
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_addSoundFileRead ERROR - no such group: %d\n", group);
         delete[] read->buffer;
         read->buffer = nullptr;
         return;
     }
     if (index < 0 || index >= static_cast<int>(found->second.sounds.size())) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index,
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index,
                        static_cast<int>(found->second.sounds.size()));
         delete[] read->buffer;
         read->buffer = nullptr;
@@ -425,7 +425,7 @@ void SoundManager::_loadSoundFileRead(void* data) {
 
     SharedPtr<SoundResource> resource = _loadSoundResource(*read, flag(request, "loop"));
     if (resource.isNull()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, " --> sound was for group[%d] asset[%d]\n", group, index);
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, " --> sound was for group[%d] asset[%d]\n", group, index);
     }
     SoundInfo& sound = found->second.sounds[static_cast<size_t>(index)];
     sound.resource = resource;
@@ -466,7 +466,7 @@ SharedPtr<SoundResource> SoundManager::_loadSoundResource(FileManager::ReadFileC
     delete[] read.buffer;
     read.buffer = nullptr;
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR loading sound {%s} -- [%s]\n", read.path.c_str(),
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR loading sound {%s} -- [%s]\n", read.path.c_str(),
                        errorText(result));
         return SharedPtr<SoundResource>();
     }
@@ -606,13 +606,13 @@ bool SoundManager::_refreshTrackInGroup(MusicGroup& group, const std::string& pa
 void SoundManager::freeGroup(int group, bool force) {
     auto found = mSoundGroups.find(static_cast<unsigned>(group));
     if (found == mSoundGroups.end()) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::freeGroup( %d ) ERROR -> group does not exist.\n", group);
+        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::freeGroup( %d ) ERROR -> group does not exist.\n", group);
         return;
     }
     std::vector<SoundInfo>& sounds = found->second.sounds;
     if (!force) {
         if (mAlwaysInMemoryGroups.count(static_cast<unsigned>(group)) != 0) {
-            Logger::printf(kTag, Logger::SEV_DEBUG,
+            Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
                            "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping it!\n",
                            group);
             return;
@@ -621,9 +621,9 @@ void SoundManager::freeGroup(int group, bool force) {
             if (sound.resource.useCount() > 1) return;  // an instance still plays it
         }
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::freeGroup() ==> removing group [%d] from memory...\n", group);
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::freeGroup() ==> removing group [%d] from memory...\n", group);
     for (size_t i = 0; i < sounds.size(); ++i) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "  -> sound index [%d] removed\n", static_cast<int>(i));
+        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "  -> sound index [%d] removed\n", static_cast<int>(i));
         sounds[i].resource = SharedPtr<SoundResource>();
     }
 }
@@ -651,7 +651,7 @@ void SoundManager::unloadAllSounds() {
 // what is asked of it meanwhile is said, so a missing sound has a reason.
 void SoundManager::_logUninitialised(const char* what, int group) const {
     if (mIsInitialized) return;
-    Logger::printf(kTag, Logger::SEV_WARN, "SoundManager: not set up, %s %d not played\n", what, group);
+    Logger::printf(kSoundManagerTag, Logger::SEV_WARN, "SoundManager: not set up, %s %d not played\n", what, group);
 }
 
 void SoundManager::newSoundSpecific(int group, int index, SharedPtr<Callback> callback, const PropertyList& userData) {
@@ -749,16 +749,16 @@ bool SoundManager::playSpecificMusicFromGroup(int group, int track) {
     }
     auto found = mMusicGroups.find(static_cast<unsigned>(group));
     if (found == mMusicGroups.end()) {
-        Logger::printf(kTag, Logger::SEV_INFO, "Muisc group does not exist group: %i\n", group);
+        Logger::printf(kSoundManagerTag, Logger::SEV_INFO, "Muisc group does not exist group: %i\n", group);
         return false;
     }
     const std::vector<std::string>& tracks = found->second.tracks;
     if (static_cast<unsigned>(track) >= tracks.size()) {
-        Logger::printf(kTag, Logger::SEV_INFO, "not in live music group: %i  track id: %i\n", group, track);
+        Logger::printf(kSoundManagerTag, Logger::SEV_INFO, "not in live music group: %i  track id: %i\n", group, track);
         return false;
     }
     const std::string path = tracks[static_cast<size_t>(track)];
-    Logger::printf(kTag, Logger::SEV_INFO, "music track: %s\n", path.c_str());
+    Logger::printf(kSoundManagerTag, Logger::SEV_INFO, "music track: %s\n", path.c_str());
     return _streamMusicAtPath(path, group, track);
 }
 
@@ -770,7 +770,7 @@ bool SoundManager::_streamMusicAtPath(const std::string& path, int group, int tr
                                        &mMusicStream);
     }
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR loading streamed audio file {%s} - [%s]\n", path.c_str(),
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR loading streamed audio file {%s} - [%s]\n", path.c_str(),
                        errorText(result));
         mMusicStream = nullptr;
         return false;
@@ -888,7 +888,7 @@ bool SoundManager::systemMusicIsPlaying() {
     bool playing = false;
     Audio::Result result = Audio::otherAudioIsPlaying(&playing);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR checking for system music: [%s]\n", errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR checking for system music: [%s]\n", errorText(result));
     }
     if (PlatformManager::getInstancePtr()->isSimulator) return false;
     return playing;
@@ -911,27 +911,27 @@ void SoundManager::subtitlePlayed(const std::string& key, float duration) {
 void SoundManager::debugLogMemory() {
     int current = 0, peak = 0;
     Audio::Memory_GetStats(&current, &peak, true);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SoundManager::debugLogMemory--- allocated[%d]bytes, max allocated[%d]bytes\n",
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::debugLogMemory--- allocated[%d]bytes, max allocated[%d]bytes\n",
                    current, peak);
     if (mSystem == nullptr) return;
     unsigned total = 0;
     Audio::MemoryUsageDetails usage = {};
     mSystem->getMemoryInfo(Audio::MEMBITS_ALL, 0, &total, &usage);
     const Logger::Severity debug = Logger::SEV_DEBUG;
-    Logger::printf(kTag, debug, "---------------------------\n");
-    Logger::printf(kTag, debug, "NAME\tBYTES:\n");
-    Logger::printf(kTag, debug, "---------------------------\n");
-    Logger::printf(kTag, debug, "SYSTEM\t%d\n", static_cast<int>(usage.system));
-    Logger::printf(kTag, debug, "OTHER\t%d\n", static_cast<int>(usage.other));
-    Logger::printf(kTag, debug, "PLUGINS\t%d\n", static_cast<int>(usage.plugins));
-    Logger::printf(kTag, debug, "CODEC\t%d\n", static_cast<int>(usage.codec));
-    Logger::printf(kTag, debug, "CHANNEL\t%d\n", static_cast<int>(usage.channel));
-    Logger::printf(kTag, debug, "CHANNEL GROUP\t%d\n", static_cast<int>(usage.channelGroup));
-    Logger::printf(kTag, debug, "FILE\t%d\n", static_cast<int>(usage.file));
-    Logger::printf(kTag, debug, "SOUND\t%d\n", static_cast<int>(usage.sound));
-    Logger::printf(kTag, debug, "STREAM BUFFER\t%d\n", static_cast<int>(usage.streamBuffer));
-    Logger::printf(kTag, debug, "TOTAL\t%d\n", static_cast<int>(total));
-    Logger::printf(kTag, debug, "---------------------------\n");
+    Logger::printf(kSoundManagerTag, debug, "---------------------------\n");
+    Logger::printf(kSoundManagerTag, debug, "NAME\tBYTES:\n");
+    Logger::printf(kSoundManagerTag, debug, "---------------------------\n");
+    Logger::printf(kSoundManagerTag, debug, "SYSTEM\t%d\n", static_cast<int>(usage.system));
+    Logger::printf(kSoundManagerTag, debug, "OTHER\t%d\n", static_cast<int>(usage.other));
+    Logger::printf(kSoundManagerTag, debug, "PLUGINS\t%d\n", static_cast<int>(usage.plugins));
+    Logger::printf(kSoundManagerTag, debug, "CODEC\t%d\n", static_cast<int>(usage.codec));
+    Logger::printf(kSoundManagerTag, debug, "CHANNEL\t%d\n", static_cast<int>(usage.channel));
+    Logger::printf(kSoundManagerTag, debug, "CHANNEL GROUP\t%d\n", static_cast<int>(usage.channelGroup));
+    Logger::printf(kSoundManagerTag, debug, "FILE\t%d\n", static_cast<int>(usage.file));
+    Logger::printf(kSoundManagerTag, debug, "SOUND\t%d\n", static_cast<int>(usage.sound));
+    Logger::printf(kSoundManagerTag, debug, "STREAM BUFFER\t%d\n", static_cast<int>(usage.streamBuffer));
+    Logger::printf(kSoundManagerTag, debug, "TOTAL\t%d\n", static_cast<int>(total));
+    Logger::printf(kSoundManagerTag, debug, "---------------------------\n");
 }
 
 }  // namespace Quendal

@@ -12,7 +12,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Ads";
+const char* const kBurstlyTileManagerTag = "Ads";
 // The banner's centre sits at its frame's position.
 const int kAnchorCentre = 6;
 
@@ -84,7 +84,7 @@ void BurstlyTileManager::recurseViewResizable(AdBannerView& view) {
 }
 
 void BurstlyTileManager::bannerShown(AdBannerView*) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "tile %s shown\n", mZoneId.c_str());
+    Logger::printf(kBurstlyTileManagerTag, Logger::SEV_DEBUG, "tile %s shown\n", mZoneId.c_str());
     mHasAd = true;
     if (mDelegate != nullptr) mDelegate->notifyTileHasAd(*this);
     if (mShouldShowAd && mBanner) mBanner->setHidden(false);
@@ -105,7 +105,7 @@ void BurstlyTileManager::bannerWillDismissFullScreen(AdBannerView*) {
 }
 
 void BurstlyTileManager::bannerFailed(AdBannerView*, const std::string& error) {
-    Logger::printf(kTag, Logger::SEV_WARN, "tile %s failed: %s\n", mZoneId.c_str(), error.c_str());
+    Logger::printf(kBurstlyTileManagerTag, Logger::SEV_WARN, "tile %s failed: %s\n", mZoneId.c_str(), error.c_str());
     mHasAd = false;
 }
 

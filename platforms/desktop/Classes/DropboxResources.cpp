@@ -17,7 +17,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Dropbox";
+const char* const kDropboxResourcesTag = "Dropbox";
 
 // The text after the last "." of the last component; empty when it has none.
 std::string extensionOf(const std::string& path) {
@@ -65,7 +65,7 @@ DropboxResources::~DropboxResources() {
 }
 
 void DropboxResources::verbose_internal(const char* format, const std::string& a, const std::string& b) const {
-    if (verboseLogging) Logger::printf(kTag, Logger::SEV_DEBUG, "%s %s %s\n", format, a.c_str(), b.c_str());
+    if (verboseLogging) Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "%s %s %s\n", format, a.c_str(), b.c_str());
 }
 
 std::string DropboxResources::fullRemotePath(const std::string& key) const {
@@ -84,7 +84,7 @@ void DropboxResources::setTweakerFilePath(const std::string& path) {
 }
 
 void DropboxResources::startup() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Startup!\n");
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "Startup!\n");
     mStarted = true;
     verbose_internal("requesting metadata for", mRootPath);
     MainQueue& queue = MainQueue::shared();
@@ -107,7 +107,7 @@ void DropboxResources::logOut() {
 bool DropboxResources::handleOpenURL(const std::string& url) {
     if (!mClient->handleOpenURL(url)) return false;
     if (mClient->isLinked()) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "App linked successfully!\n");
+        Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "App linked successfully!\n");
         startup();
         if (mDelegate != nullptr) mDelegate->DropboxResourcesInitSuccess(this);
     } else if (mDelegate != nullptr) {
@@ -117,7 +117,7 @@ bool DropboxResources::handleOpenURL(const std::string& url) {
 }
 
 void DropboxResources::remoteSignInFailed(const std::string& error) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "sign-in failed: %s\n", error.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "sign-in failed: %s\n", error.c_str());
     if (mDelegate != nullptr) mDelegate->DropboxResourcesInitFailOrCancel(this);
 }
 
@@ -238,7 +238,7 @@ void DropboxResources::remoteMetadataFailed(const std::string& path, const std::
 // returns (the handler reads the file into a buffer per request), so the
 // temporary file goes at once rather than piling up until exit.
 void DropboxResources::remoteFileLoaded(const std::string& localPath) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "file loaded: %s\n", localPath.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "file loaded: %s\n", localPath.c_str());
     if (localPath == mTweakerDestPath) {
         if (mDelegate != nullptr) mDelegate->tweakerFileUpdated(localPath);
         std::remove(localPath.c_str());
@@ -256,7 +256,7 @@ void DropboxResources::remoteFileLoaded(const std::string& localPath) {
 
 void DropboxResources::remoteFileFailed(const std::string& remotePath, const std::string& localPath,
                                         const std::string& error) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "download of %s failed: %s\n", remotePath.c_str(), error.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "download of %s failed: %s\n", remotePath.c_str(), error.c_str());
     mFailedFiles.insert(remotePath);
     if (!localPath.empty() && localPath == mTweakerDestPath) {
         // Fetched again at the next poll: the date it was known by was never read.
@@ -307,7 +307,7 @@ void DropboxResources::saveFile(const std::string& source, const std::string& de
 }
 
 void DropboxResources::remoteUploadFinished(const std::string& remotePath, const std::string& localPath) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "uploaded %s to %s\n", localPath.c_str(), remotePath.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "uploaded %s to %s\n", localPath.c_str(), remotePath.c_str());
     // The folder holds the file now: a cache that listed its folder before
     // (or saw the file missing) would keep answering "not there", and the
     // editor's save would never reach the level it is played in.
@@ -317,7 +317,7 @@ void DropboxResources::remoteUploadFinished(const std::string& remotePath, const
 }
 
 void DropboxResources::remoteUploadFailed(const std::string& error) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "Dropbox upload failed: %s\n", error.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "Dropbox upload failed: %s\n", error.c_str());
     // The developer saved in the editor and looks at the game, not the log:
     // without a notice they would play the remote folder's old copy.
     NotificationSingleton::getInstancePtr()->notify("Remote copy failed: " + error, "standard", 4.0f, 0);
@@ -348,7 +348,7 @@ std::string DropboxResources::getTempFile(const std::string& name) {
         std::error_code error;
         std::string folder = (std::filesystem::temp_directory_path(error) / "tovik-remote-XXXXXX").string();
         if (error || mkdtemp(folder.data()) == nullptr) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "could not make a private temporary folder\n");
+            Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "could not make a private temporary folder\n");
             return std::string();
         }
         mTempFolder = folder;
@@ -356,7 +356,7 @@ std::string DropboxResources::getTempFile(const std::string& name) {
     std::string path = mTempFolder + "/XXXXXX-" + lastComponent(name);
     const int fd = mkstemps(path.data(), int(lastComponent(name).size()) + 1);
     if (fd < 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "could not make a temporary file for %s\n", name.c_str());
+        Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "could not make a temporary file for %s\n", name.c_str());
         return std::string();
     }
     close(fd);
@@ -372,8 +372,8 @@ void DropboxResources::logCaches() const {
     std::string cache, failed;
     for (const std::string& entry : mFileCache) cache += entry + "\n";
     for (const std::string& entry : mFailedFiles) failed += entry + "\n";
-    Logger::printf(kTag, Logger::SEV_DEBUG, "CACHE CONTENTS [%d]:\n%s", int(mFileCache.size()), cache.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "FAILED LIST CONTENTS [%d]\n%s", int(mFailedFiles.size()), failed.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "CACHE CONTENTS [%d]:\n%s", int(mFileCache.size()), cache.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "FAILED LIST CONTENTS [%d]\n%s", int(mFailedFiles.size()), failed.c_str());
 }
 
 }  // namespace Tovik

@@ -22,7 +22,7 @@ using Quendal::Logger;
 
 namespace {
 
-const char* const kTag = "FacebookManager";
+const char* const kFacebookManagerTag = "FacebookManager";
 const char* const kTokenFile = "facebook_access.bin";
 const char* const kTokenKey = "FB_accessToken";
 const char* const kExpiryKey = "FB_expiryDate";
@@ -115,7 +115,7 @@ void FacebookManager::copySessionToken_internal() {
 
 void FacebookManager::removeTokenFile_internal() {
     if (unlink(pathForDataFile().c_str()) != 0 && errno != ENOENT) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot remove the token file: %s\n", std::strerror(errno));
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot remove the token file: %s\n", std::strerror(errno));
     }
 }
 
@@ -198,7 +198,7 @@ void FacebookManager::errorRule_internal(const SocialClient::Error* error) {
     if (mAlertPresenter) {
         mAlertPresenter("Error", error->userMessage, "OK");
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Error: %s\n", error->userMessage.c_str());
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "Error: %s\n", error->userMessage.c_str());
     }
 }
 
@@ -216,15 +216,15 @@ void FacebookManager::fbPermissionsGained() {
 }
 
 void FacebookManager::tokenExtended() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Facebook access token was extended.\n");
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Facebook access token was extended.\n");
 }
 
 void FacebookManager::sessionInvalidated() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Facebook session has expired.\n");
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Facebook session has expired.\n");
 }
 
 void FacebookManager::responseReceived() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "received response\n");
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "received response\n");
 }
 
 void FacebookManager::loginFailedEvent_internal(bool cancelled) {
@@ -258,7 +258,7 @@ std::string FacebookManager::pathForDataFile() const {
 bool FacebookManager::encodeAccessTokens() {
     if (!mIsLoggedIn) return false;
     const std::string path = pathForDataFile();
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Writing access tokens to '%s'\n", path.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Writing access tokens to '%s'\n", path.c_str());
     const nlohmann::json archive = {{kTokenKey, mAccessToken}, {kExpiryKey, isoTime(mExpiryDate)}};
     const std::string bytes = archive.dump();
     // Created 0600 under a temporary name and renamed over the old file, so
@@ -266,14 +266,14 @@ bool FacebookManager::encodeAccessTokens() {
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot write the token file: %s\n", std::strerror(errno));
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot write the token file: %s\n", std::strerror(errno));
         return false;
     }
     bool written = fchmod(fd, 0600) == 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
                    fsync(fd) == 0;
     if (close(fd) != 0) written = false;
     if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot write the token file: %s\n", std::strerror(errno));
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot write the token file: %s\n", std::strerror(errno));
         unlink(temp.c_str());
         return false;
     }
@@ -282,7 +282,7 @@ bool FacebookManager::encodeAccessTokens() {
 
 bool FacebookManager::decodeAccessTokens() {
     const std::string path = pathForDataFile();
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Loading access tokens from file '%s'\n", path.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Loading access tokens from file '%s'\n", path.c_str());
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -291,7 +291,7 @@ bool FacebookManager::decodeAccessTokens() {
     if (archive.is_discarded() || !archive.is_object() || !archive.contains(kTokenKey) ||
         !archive[kTokenKey].is_string() || !archive.contains(kExpiryKey) || !archive[kExpiryKey].is_string() ||
         !parseIsoTime(archive[kExpiryKey].get<std::string>(), &expiry)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the token file is not readable; the player starts logged out\n");
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "the token file is not readable; the player starts logged out\n");
         removeTokenFile_internal();
         return false;
     }
@@ -318,7 +318,7 @@ std::string FacebookManager::escapeQueryText(const std::string& text) {
 
 bool FacebookManager::refuse_internal(int type, const char* what, const std::string& id) {
     if (isDecimalId(id)) return false;
-    Logger::printf(kTag, Logger::SEV_ERROR, "request of type %d refused: the %s id is not decimal digits\n", type,
+    Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "request of type %d refused: the %s id is not decimal digits\n", type,
                    what);
     SocialClient::Error error;
     error.description = std::string("the ") + what + " id is not decimal digits";
@@ -344,7 +344,7 @@ void FacebookManager::fetchPhotos(const std::string& albumId) {
     if (refuse_internal(RT_Photos, "album", albumId)) return;
     const std::string query =
         fill("SELECT object_id, caption, album_object_id, like_info FROM photo WHERE album_object_id='%@'", {albumId});
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchPhotos query: %s\n", query.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "fetchPhotos query: %s\n", query.c_str());
     makeFQLQuery(query, RT_Photos);
 }
 
@@ -357,7 +357,7 @@ void FacebookManager::fetchAlbumByName(const std::string& albumName, const std::
     if (refuse_internal(RT_AlbumByName, "page", ownerId)) return;
     const std::string query = fill("SELECT object_id, name FROM album WHERE owner='%@' AND name='%@'",
                                    {ownerId, escapeQueryText(albumName)});
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchAlbumByName query: %s\n", query.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "fetchAlbumByName query: %s\n", query.c_str());
     makeFQLQuery(query, RT_AlbumByName);
 }
 
@@ -367,7 +367,7 @@ void FacebookManager::fetchPhotoByIndex(const std::string& caption, const std::s
         "SELECT object_id, caption, album_object_id, src_big FROM photo WHERE album_object_id='%@' AND "
         "strpos(caption,'%@')>=0",
         {albumId, escapeQueryText(caption)});
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchPhotoByCaption query: %s\n", query.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "fetchPhotoByCaption query: %s\n", query.c_str());
     makeFQLQuery(query, RT_PhotoByCaption);
 }
 
@@ -403,11 +403,11 @@ void FacebookManager::publishActionWithType(const std::string& actionType, const
         mSettings.objectPageAddress + "?object_type=" + escapeQueryValue(objectType) +
         "&object_title=" + escapeQueryValue(objectTitle) + "&fbid=" + escapeQueryValue(redirectPhotoID) +
         "&locale=" + escapeQueryValue(locale) + "&image_url=" + escapeQueryValue(imageURL);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "%s\n", address.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "objectType=%s\n", objectType.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "%s\n", address.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "objectType=%s\n", objectType.c_str());
     SocialClient::GraphRequest request;
     request.path = "me/" + mSettings.appNamespace + ":" + actionType;
-    Logger::printf(kTag, Logger::SEV_DEBUG, "graphPath=%s\n", request.path.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "graphPath=%s\n", request.path.c_str());
     request.parameters = {{objectType, address}};
     request.method = "POST";
     request.accessToken = mAccessToken;
@@ -440,7 +440,7 @@ void FacebookManager::postImageToNewsFeed(const std::string& photoId) {
 void FacebookManager::createDialogOfType(int type, const std::map<std::string, std::string>& params) {
     static const char* const kDialogs[] = {"feed", "oauth", "apprequests"};
     if (type < DT_Feed || type > DT_AppRequests) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "no dialog of type %d\n", type);
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "no dialog of type %d\n", type);
         return;
     }
     mClient.openDialog(kDialogs[type], params);
@@ -450,17 +450,17 @@ void FacebookManager::requestLoaded(int requestId, const nlohmann::json& result)
     auto running = mRequests.find(requestId);
     // The type and the path only: a request's parameters may hold the token.
     if (running != mRequests.end()) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Request Output: type %d %s\n", running->second.type,
+        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Request Output: type %d %s\n", running->second.type,
                        running->second.path.c_str());
     } else {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Request Output: request %d, not one of ours\n", requestId);
+        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Request Output: request %d, not one of ours\n", requestId);
     }
     // Writing a value out recurses once per level: a deep answer is not written.
     if (JsonBounds::valueNesting(result, kMaxLoggedDepth) <= kMaxLoggedDepth) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Result Output: %s\n",
+        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Result Output: %s\n",
                        result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Result Output: nested deeper than %d\n", kMaxLoggedDepth);
+        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Result Output: nested deeper than %d\n", kMaxLoggedDepth);
     }
     if (running == mRequests.end()) return;
     const int type = running->second.type;
@@ -474,7 +474,7 @@ void FacebookManager::requestLoaded(int requestId, const nlohmann::json& result)
 }
 
 void FacebookManager::requestFailed(int requestId, const SocialClient::Error& error) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "Err details: %s\n", error.description.c_str());
+    Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "Err details: %s\n", error.description.c_str());
     const nlohmann::json& answer = error.serviceAnswer;
     if (answer.is_object() && answer.contains("body") && answer["body"].is_object() &&
         answer["body"].contains("error") && answer["body"]["error"].is_object() &&

@@ -59,7 +59,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Shell";
+const char* const kTovikGameViewControllerTag = "Shell";
 const float kMaxFrameTime = 1.0f / 15.0f;
 
 }  // namespace
@@ -100,9 +100,9 @@ TovikGameViewController::~TovikGameViewController() {
 void TovikGameViewController::awakeFromNib(const ContextMaker& makeContext, const AdSettings& ads) {
     mContext = makeContext ? makeContext() : nullptr;
     if (!mContext) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Failed to create ES context\n");
+        Logger::printf(kTovikGameViewControllerTag, Logger::SEV_ERROR, "Failed to create ES context\n");
     } else if (!mContext->makeCurrent()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Failed to set ES context current\n");
+        Logger::printf(kTovikGameViewControllerTag, Logger::SEV_ERROR, "Failed to set ES context current\n");
     }
     setContext_internal();
     mAnimating = false;
@@ -292,7 +292,7 @@ void TovikGameViewController::loadLocalizationScript() {
     TextManager::mSubtitles.clear();
     TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", languages);
     for (const std::string& path : additionalScriptPaths(mPaths.library)) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "loading additional script: %s\n", path.c_str());
+        Logger::printf(kTovikGameViewControllerTag, Logger::SEV_DEBUG, "loading additional script: %s\n", path.c_str());
         TextManager::loadScriptFromTSV(path, languages);
     }
 }

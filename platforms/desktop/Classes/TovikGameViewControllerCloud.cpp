@@ -22,7 +22,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Cloud";
+const char* const kTovikGameViewControllerCloudTag = "Cloud";
 const int kCloudSyncDialogue = 17;
 
 // The log formats of the six records, in the order they are read; the
@@ -73,7 +73,7 @@ void TovikGameViewController::unregisteriCloudNotifications() {
 }
 
 void TovikGameViewController::remotePlayerDataChanged(const PostedNotification&) {
-    Logger::printf(kTag, Logger::SEV_INFO, "remotePlayerDataChanged notification!\n");
+    Logger::printf(kTovikGameViewControllerCloudTag, Logger::SEV_INFO, "remotePlayerDataChanged notification!\n");
     if (mGameHasLoaded) getRemotePlayerData();
 }
 
@@ -87,7 +87,7 @@ void TovikGameViewController::getRemotePlayerData() {
             texts[i].clear();
             ++missing;
         }
-        Logger::printf(kTag, Logger::SEV_DEBUG, kLogFormats[i], texts[i].c_str());
+        Logger::printf(kTovikGameViewControllerCloudTag, Logger::SEV_DEBUG, kLogFormats[i], texts[i].c_str());
     }
     if (missing == 6) {
         // Nothing there to keep any more.
@@ -121,7 +121,7 @@ void TovikGameViewController::sendPlayerDataToCloud() {
     if (!mICloudAvailable) return;
     CloudCall call(*this);
     if (mCloudSends >= kMaxCloudSendsPerCall) {
-        Logger::printf(kTag, Logger::SEV_WARN,
+        Logger::printf(kTovikGameViewControllerCloudTag, Logger::SEV_WARN,
                        "the cloud records still change after %d sends; the rest waits for the next fetch\n",
                        mCloudSends);
         return;
@@ -141,7 +141,7 @@ void TovikGameViewController::sendPlayerDataToCloud() {
         // reads it whole.
         if (!PlayerDataSerializer::isRemoteReadable(kKeyKinds[i])) {
             if (!mCloudKeyKept[i]) {
-                Logger::printf(kTag, Logger::SEV_WARN,
+                Logger::printf(kTovikGameViewControllerCloudTag, Logger::SEV_WARN,
                                "cloud key '%s' cannot be read by this version; it is left as it is\n", kCloudKeys[i]);
             }
             mCloudKeyKept[i] = true;

@@ -22,7 +22,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Dropbox";
+const char* const kTovikGameViewControllerDropboxTag = "Dropbox";
 const char* const kDefaultBundleIdentifier = "org.tovik.desktop";
 const int kMidNotifyDevFileList = 1004;
 
@@ -66,7 +66,7 @@ void TovikGameViewController::createDropboxResources(std::unique_ptr<RemoteFolde
 }
 
 void TovikGameViewController::DropboxResourcesInitSuccess(DropboxResources* resources) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "DropboxResourcesInitSuccess\n");
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "DropboxResourcesInitSuccess\n");
     DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
     handler->init(resources);
     handler->mBasePaths = {"Content"};
@@ -81,19 +81,19 @@ void TovikGameViewController::DropboxResourcesInitSuccess(DropboxResources* reso
 }
 
 void TovikGameViewController::DropboxResourcesInitFailOrCancel(DropboxResources*) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "DropboxResourcesInitFailOrCancel\n");
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "DropboxResourcesInitFailOrCancel\n");
     mDropboxInitComplete = true;
     if (!mBootingUp) startAnimation();
 }
 
 void TovikGameViewController::tweakerFileUpdated(const std::string& localPath) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "tweakerFileUpdated!\n");
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "tweakerFileUpdated!\n");
     ValueTweaker::loadFromFile(localPath);
 }
 
 void TovikGameViewController::DropboxResourcesGotFiles(const std::vector<std::string>& names,
                                                        const std::string& directory, const std::string& extension) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "DropboxResourcesGotFiles fromDirectory:%s andExtension:%s\n",
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "DropboxResourcesGotFiles fromDirectory:%s andExtension:%s\n",
                    directory.c_str(), extension.c_str());
     std::vector<std::string> sorted = names;
     std::stable_sort(sorted.begin(), sorted.end(), lessIgnoringCase);
@@ -106,25 +106,25 @@ void TovikGameViewController::DropboxResourcesGotFiles(const std::vector<std::st
     namespace fs = std::filesystem;
     std::vector<std::string> local;
     const std::string folder = mPaths.bundle + "/" + directory;
-    Logger::printf(kTag, Logger::SEV_DEBUG, "also checking locally in directory: %s\n", folder.c_str());
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "also checking locally in directory: %s\n", folder.c_str());
     std::error_code error;
     if (hasParentSegment(directory)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "ERROR - %s leaves the bundle\n", directory.c_str());
+        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "ERROR - %s leaves the bundle\n", directory.c_str());
     } else {
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             local.push_back(it->path().filename().string());
         }
-        if (error) Logger::printf(kTag, Logger::SEV_ERROR, "ERROR - %s\n", error.message().c_str());
+        if (error) Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "ERROR - %s\n", error.message().c_str());
     }
     std::sort(local.begin(), local.end());
     for (const std::string& entry : local) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "got local file: %s\n", entry.c_str());
+        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "got local file: %s\n", entry.c_str());
         const size_t dot = entry.rfind('.');
         if (dot == std::string::npos || entry.substr(dot + 1) != extension) continue;
         const bool remote = std::any_of(sorted.begin(), sorted.end(),
                                         [&](const std::string& name) { return lastComponent(name) == entry; });
         if (remote) continue;
-        Logger::printf(kTag, Logger::SEV_DEBUG, "this file wasn't in dropbox, adding to list: %s\n", entry.c_str());
+        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "this file wasn't in dropbox, adding to list: %s\n", entry.c_str());
         answer.mProperties.setValueForKey(std::to_string(count++), Property(entry));
     }
     answer.mProperties.setValueForKey("count", Property(count));

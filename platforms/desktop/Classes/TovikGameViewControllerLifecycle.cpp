@@ -33,7 +33,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "TovikGameViewController";
+const char* const kTovikGameViewControllerLifecycleTag = "TovikGameViewController";
 const int kMidCheckLocalizedVoice = 1127;
 // Frame time before each resend of the voice-over check: a failing download
 // is tried a few times, further apart each time, never forever.
@@ -85,7 +85,7 @@ void TovikGameViewController::retryVoiceDownload_internal(float dt) {
     if (mVoiceOverAssetManager && mVoiceOverAssetManager->pendingDownloads() > 0) return;
     if (mVoiceRetriesSent >= kMaxVoiceRetries) {
         mRetryVODownload = false;
-        Logger::printf(kTag, Logger::SEV_WARN, "Voice-over download failed %d times; not retried again this run\n",
+        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_WARN, "Voice-over download failed %d times; not retried again this run\n",
                        mVoiceRetriesSent);
         return;
     }
@@ -132,7 +132,7 @@ void TovikGameViewController::didReceiveMemoryWarning() {
     // The platform's own handling frees nothing on the desktop, so only the
     // main-menu test of when it would run is kept.
     if (top != nullptr && top->mName != ST_MainMenu) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Memory warning on screen %u\n", top->mName);
+        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_DEBUG, "Memory warning on screen %u\n", top->mName);
     }
     TextureManager::getManager()->memoryWarning(true);
     SoundManager::getInstancePtr()->optimize(true);
@@ -205,11 +205,11 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             const std::string host = hostOf(address);
             const bool listed = std::find(mSaveImageHosts.begin(), mSaveImageHosts.end(), host) != mSaveImageHosts.end();
             if (secure && listed && !host.empty()) {
-                Logger::printf(kTag, Logger::SEV_DEBUG, "image URL: %s\n", address.c_str());
+                Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_DEBUG, "image URL: %s\n", address.c_str());
                 mImageDownloads.push_back(address);
                 downloadImageToPhotoRoll(address);
             } else {
-                Logger::printf(kTag, Logger::SEV_ERROR,
+                Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_ERROR,
                                "Dropped a picture address that is not https on a listed host\n");
             }
         }
@@ -220,7 +220,7 @@ bool TovikGameViewController::handleURL(const std::string& url) {
     if (gameLink) {
         PushCommand::Get().Parse(url);
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Dropped an opened URL that is not an acceptable tovikgame:// link\n");
+        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_ERROR, "Dropped an opened URL that is not an acceptable tovikgame:// link\n");
     }
     return handled;
 }

@@ -31,7 +31,7 @@ using Quendal::PropertyList;
 
 namespace {
 
-const char* const kTag = "Social";
+const char* const kTovikGameViewControllerSocialTag = "Social";
 const char* const kPublishPermission = "publish_stream";
 
 enum : int { PassedOn = 0, Consumed = 1 };
@@ -82,7 +82,7 @@ void TovikGameViewController::initFacebookManager() {
     mFacebookManager = std::make_unique<FacebookManager>(*mSocialClient, settings, this);
     mFacebookManager->setAlertPresenter([](const std::string& title, const std::string& message, const std::string&) {
         // No alert view is drawn over the game yet: the player's message goes to the log.
-        Logger::printf(kTag, Logger::SEV_ERROR, "%s: %s\n", title.c_str(), message.c_str());
+        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_ERROR, "%s: %s\n", title.c_str(), message.c_str());
     });
 }
 
@@ -231,11 +231,11 @@ void TovikGameViewController::levelLikes_internal(const Message& message) {
     if (packProperty == nullptr || (id != 1102 && levelProperty == nullptr)) return;
     if (mFacebookManager == nullptr) return;
     const std::string pack = packProperty->asString();
-    Logger::printf(kTag, Logger::SEV_DEBUG, "levelPackID: %s\n", pack.c_str());
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "levelPackID: %s\n", pack.c_str());
     std::string levelName;
     if (id != 1102) {
         levelName = levelNameFor(levelProperty->asInt());
-        Logger::printf(kTag, Logger::SEV_DEBUG, "levelID: %s\n", levelName.c_str());
+        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "levelID: %s\n", levelName.c_str());
     }
     const auto recordPendingLike = [&]() {
         if (id != 1106) return;
@@ -252,7 +252,7 @@ void TovikGameViewController::levelLikes_internal(const Message& message) {
         return;
     }
     if (id == 1102) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "cachedLevelPackID: %s\n", cachedPack->c_str());
+        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedLevelPackID: %s\n", cachedPack->c_str());
         if (!store->existLevelsWithLevelPackageId(*cachedPack)) mFacebookManager->fetchPhotos(*cachedPack);
         return;
     }
@@ -263,9 +263,9 @@ void TovikGameViewController::levelLikes_internal(const Message& message) {
         mFacebookManager->fetchPhotos(*cachedPack);
         return;
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "cachedLevelID: %s\n", levelId->c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "cachedNumberLikes: %s\n", level->numberOfLikes.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "userLikes: %s\n", level->userLikes.c_str());
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedLevelID: %s\n", levelId->c_str());
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedNumberLikes: %s\n", level->numberOfLikes.c_str());
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "userLikes: %s\n", level->userLikes.c_str());
     if (id == 1103) {
         mFacebookManager->getLikesForItem(*levelId);
     } else if (id == 1104) {
@@ -301,7 +301,7 @@ void TovikGameViewController::publishAction_internal(const Message& message) {
 // --- Results --------------------------------------------------------------------------------
 
 void TovikGameViewController::requestSuccessful(int type, const nlohmann::json& list) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "Request returned successfully: %i - %s\n", type,
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "Request returned successfully: %i - %s\n", type,
                    list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     PackageLevelHandler* store = PackageLevelHandler::getInstance();
     const auto clearPendingLike = [this]() {
@@ -347,7 +347,7 @@ void TovikGameViewController::requestSuccessful(int type, const nlohmann::json& 
             const nlohmann::json* first = list.empty() ? nullptr : &list[0];
             const bool liked = first != nullptr && first->is_object() && first->size() == 1 &&
                                first->begin()->is_string() && first->begin()->get<std::string>() == "true";
-            if (liked) Logger::printf(kTag, Logger::SEV_DEBUG, "SUCCESS\n");
+            if (liked) Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "SUCCESS\n");
             PropertyList reply;
             reply.setValueForKey("LikeSuccessful", Property(liked ? 1 : 0));
             broadcast_internal(1107, reply);
@@ -357,7 +357,7 @@ void TovikGameViewController::requestSuccessful(int type, const nlohmann::json& 
             if (!mHasPendingActionToPublish) break;
             if (list.empty()) {
                 mHasPendingActionToPublish = false;
-                Logger::printf(kTag, Logger::SEV_DEBUG, "RESPONSE WAS EMPTY!\n");
+                Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "RESPONSE WAS EMPTY!\n");
             } else if (!list[0].is_object()) {
                 mHasPendingActionToPublish = false;
             } else if (mFacebookManager != nullptr) {

@@ -9,7 +9,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "ValmoranDemoAssetManager";
+const char* const kValmoranDemoAssetManagerTag = "ValmoranDemoAssetManager";
 
 }  // namespace
 
@@ -28,17 +28,17 @@ ValmoranDemoAssetManager::~ValmoranDemoAssetManager() = default;
 void ValmoranDemoAssetManager::downloadAsset(const std::string& name) {
     mCurrentAssetName = name;
     if (mReachabilityStatus == 0) {
-        Logger::printf(kTag, Logger::SEV_INFO, "Not reachable\n");
+        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO, "Not reachable\n");
         return;
     }
-    Logger::printf(kTag, Logger::SEV_INFO, "REACHABLE\n");
+    Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO, "REACHABLE\n");
     if (!ContentFiles::serviceConfigured()) {
-        Logger::printf(kTag, Logger::SEV_INFO, "[ValmoranDemoAssetManager] no asset-delivery service set\n");
+        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO, "[ValmoranDemoAssetManager] no asset-delivery service set\n");
         return;
     }
     QXDError error;
     if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(true, this, &error))
-        Logger::printf(kTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
 }
 
 void ValmoranDemoAssetManager::assetManagerServerListDidFinishLoading() {
@@ -70,7 +70,7 @@ void ValmoranDemoAssetManager::renameDownloadedFile() {
     if (downloaded.empty() || !ContentFiles::exists(downloaded)) return;
     std::string error;
     if (!ContentFiles::move(downloaded, mFolder + "/" + kFinalName, &error))
-        Logger::printf(kTag, Logger::SEV_ERROR, "File rename error: %s\n", error.c_str());
+        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_ERROR, "File rename error: %s\n", error.c_str());
 }
 
 bool ValmoranDemoAssetManager::checkIfDownloadedFileIsComplete() const {
@@ -78,7 +78,7 @@ bool ValmoranDemoAssetManager::checkIfDownloadedFileIsComplete() const {
 }
 
 void ValmoranDemoAssetManager::finishDownload() {
-    Logger::printf(kTag, Logger::SEV_INFO, "FINISH DOWNLOAD\n");
+    Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO, "FINISH DOWNLOAD\n");
     mNumBytesForDownload = 0;
 }
 
@@ -86,7 +86,7 @@ void ValmoranDemoAssetManager::stopAllDownloads() {
     mAssetManager->stopAllDownloads();
     if (mNumBytesForDownload <= 0) return;
     const std::string downloaded = downloadedPath_internal();
-    if (!downloaded.empty()) ContentFiles::removeLogged(kTag, downloaded);
+    if (!downloaded.empty()) ContentFiles::removeLogged(kValmoranDemoAssetManagerTag, downloaded);
 }
 
 }  // namespace Tovik

@@ -12,7 +12,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "VoiceAssetManager";
+const char* const kVoiceAssetManagerTag = "VoiceAssetManager";
 
 bool onWiFi_internal() { return QXDReachability::sharedReachability().internetConnectionStatus() == 2; }
 
@@ -24,7 +24,7 @@ const char* const VoiceAssetManager::kCatalogName = "VOLocalVoskCatalog.plist";
 VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     : mVOSKPath(voskPath), mFolder(voskPath + "/" + kFolderName) {
     if (!ContentFiles::createFolder(mFolder)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "[VoiceAssetManager] Error Creating VOSK directory: %s\n",
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "[VoiceAssetManager] Error Creating VOSK directory: %s\n",
                        mFolder.c_str());
         return;
     }
@@ -33,7 +33,7 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     mAssetManager->setMaxConcurrentDownloads(1);
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mFolder + "/Content", 0);
     mLocalCatalogSavePath = mVOSKPath + "/" + kCatalogName;
-    ContentFiles::removeUnfinishedDownloads(kTag, mFolder);
+    ContentFiles::removeUnfinishedDownloads(kVoiceAssetManagerTag, mFolder);
     if (!ContentFiles::exists(mLocalCatalogSavePath)) return;
     QXDError error;
     if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
@@ -44,9 +44,9 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
             mInstalledVersion = record->mAssetVersion;
         }
     } else if (!error.message.empty()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n", error.message.c_str());
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n", error.message.c_str());
     } else {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Failed loading saved catalog with no error\n");
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with no error\n");
     }
 }
 
@@ -55,18 +55,18 @@ VoiceAssetManager::~VoiceAssetManager() = default;
 void VoiceAssetManager::requestVOSKAssetCatalog() {
     if (!mAssetManager) return;
     if (!ContentFiles::serviceConfigured()) {
-        Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] no asset-delivery service set; catalog not asked\n");
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] no asset-delivery service set; catalog not asked\n");
         return;
     }
     if (!onWiFi_internal()) return;
     QXDError error;
     if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(mBuildLocalAssetCatalog, this, &error)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
     }
 }
 
 void VoiceAssetManager::assetManagerServerListDidFailWithError(const QXDError& error) {
-    Logger::printf(kTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
 }
 
 QXDAssetRef VoiceAssetManager::serverRecordOfCurrentName_internal() const {
@@ -92,21 +92,21 @@ void VoiceAssetManager::assetManagerServerListDidFinishLoading() {
     if (!onWiFi_internal()) return;
     if (mInstalledName == mCurrentAssetName && ContentFiles::isFolder(mFolder + "/Content")) {
         // The installed pack is this language's: kept aside until its successor is in.
-        ContentFiles::removeLogged(kTag, previousFolder_internal());
+        ContentFiles::removeLogged(kVoiceAssetManagerTag, previousFolder_internal());
         std::string error;
         if (ContentFiles::move(mFolder + "/Content", previousFolder_internal(), &error)) {
             mPreviousName = mInstalledName;
             mPreviousVersion = mInstalledVersion;
             mInstalledName.clear();
         } else {
-            Logger::printf(kTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not set the pack aside: %s\n",
+            Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not set the pack aside: %s\n",
                            error.c_str());
             deletePreviousLanguageVO();
         }
     } else {
         deletePreviousLanguageVO();
     }
-    Logger::printf(kTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n", mCurrentAssetName.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n", mCurrentAssetName.c_str());
     PList userInfo = PList::dict();
     userInfo.mutableDict()["qxdasset_name"] = listed->toPList();
     userInfo.mutableDict()["isVoiceOverAsset"] = PList::string("YES");
@@ -131,30 +131,30 @@ void VoiceAssetManager::resumeDownloadQueue() {
 }
 
 void VoiceAssetManager::stopAllDownloads() {
-    Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] stopAllDownloads\n");
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] stopAllDownloads\n");
     if (pendingDownloads() == 0) return;
     mAssetManager->stopAllDownloads();
     deleteZipFile();
 }
 
 void VoiceAssetManager::deleteZipFile() {
-    Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] deleteZipFile\n");
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] deleteZipFile\n");
     if (!mCurrentAssetName.empty() && QXDAssetManager::isPlainFileName(mCurrentAssetName + ".zip")) {
-        ContentFiles::removeLogged(kTag, mFolder + "/" + mCurrentAssetName + ".zip");
+        ContentFiles::removeLogged(kVoiceAssetManagerTag, mFolder + "/" + mCurrentAssetName + ".zip");
     }
     deletePreviousLanguageVO();
     restorePreviousPack();
 }
 
 void VoiceAssetManager::deletePreviousLanguageVO() {
-    Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] deletePreviousLanguageVO\n");
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] deletePreviousLanguageVO\n");
     if (!mAssetManager) return;
     const std::string content = mFolder + "/Content";
     if (!ContentFiles::exists(content)) {
-        Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] No Previous language VO found\n");
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] No Previous language VO found\n");
         return;
     }
-    ContentFiles::removeLogged(kTag, content);
+    ContentFiles::removeLogged(kVoiceAssetManagerTag, content);
     mInstalledName.clear();
     for (auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) record->mIsInstalled = false;
     saveCatalog_internal(mVOSKPath + "/" + kCatalogName);
@@ -162,14 +162,14 @@ void VoiceAssetManager::deletePreviousLanguageVO() {
 
 void VoiceAssetManager::restorePreviousPack() {
     if (!mAssetManager || !ContentFiles::isFolder(previousFolder_internal())) return;
-    ContentFiles::removeLogged(kTag, mFolder + "/Content");
+    ContentFiles::removeLogged(kVoiceAssetManagerTag, mFolder + "/Content");
     std::string error;
     if (!ContentFiles::move(previousFolder_internal(), mFolder + "/Content", &error)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not put the previous pack back: %s\n",
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not put the previous pack back: %s\n",
                        error.c_str());
         return;
     }
-    Logger::printf(kTag, Logger::SEV_INFO, "[VoiceAssetManager] previous pack %s put back\n", mPreviousName.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] previous pack %s put back\n", mPreviousName.c_str());
     if (QXDAssetRef record = mAssetManager->assetNamed(mPreviousName)) {
         record->mIsInstalled = true;
         record->mAssetVersion = mPreviousVersion;
@@ -193,7 +193,7 @@ void VoiceAssetManager::saveVOSKAssetCatalogToDisk(const std::string& voskPath) 
         mInstalledVersion = record->mAssetVersion;
     }
     mCurrentAssetName.clear();
-    ContentFiles::removeLogged(kTag, previousFolder_internal());
+    ContentFiles::removeLogged(kVoiceAssetManagerTag, previousFolder_internal());
     mPreviousName.clear();
     saveCatalog_internal(voskPath + "/" + kCatalogName);
 }
@@ -201,7 +201,7 @@ void VoiceAssetManager::saveVOSKAssetCatalogToDisk(const std::string& voskPath) 
 bool VoiceAssetManager::saveCatalog_internal(const std::string& path) {
     QXDError error;
     if (mAssetManager->saveLocalAssetCatalogStateToFileAtPath(path, &error)) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "Error saving VO local catalog path: %s\n", error.message.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error saving VO local catalog path: %s\n", error.message.c_str());
     return false;
 }
 

@@ -52,7 +52,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Shell";
+const char* const kAppTag = "Shell";
 
 }  // namespace
 
@@ -97,12 +97,12 @@ std::string App::defaultUserDir() {
 bool App::makeFolderWithParents(const std::string& path) {
     std::error_code error;
     if (path.empty()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "no user folder: set XDG_DATA_HOME or HOME, or give --user-dir\n");
+        Logger::printf(kAppTag, Logger::SEV_ERROR, "no user folder: set XDG_DATA_HOME or HOME, or give --user-dir\n");
         return false;
     }
     std::filesystem::create_directories(path, error);
     if (error || !std::filesystem::is_directory(path, error)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "could not make the user folder %s\n", path.c_str());
+        Logger::printf(kAppTag, Logger::SEV_ERROR, "could not make the user folder %s\n", path.c_str());
         return false;
     }
     return true;
@@ -121,7 +121,7 @@ bool App::start() {
     // Headless runs draw on EGL with no display; the hint must come before SDL starts.
     if (mSettings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "could not start SDL: %s\n", SDL_GetError());
+        Logger::printf(kAppTag, Logger::SEV_ERROR, "could not start SDL: %s\n", SDL_GetError());
         return false;
     }
     mSDLStarted = true;
@@ -361,7 +361,7 @@ void App::dumpNextFrame(const std::string& path) {
     mContext->drawableSize(width, height);
     auto writer = mFrameWriter;
     if (!writer) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "no frame writer: %s not written\n", path.c_str());
+        Logger::printf(kAppTag, Logger::SEV_ERROR, "no frame writer: %s not written\n", path.c_str());
         return;
     }
     // The context holds one hook: a second dump before the next frame joins
@@ -451,7 +451,7 @@ bool App::refresh() {
     if (mScriptPlayer) {
         const ShellScriptPlayer::Status status = mScriptPlayer->refresh();
         if (status == ShellScriptPlayer::Failed) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "%s\n", mScriptPlayer->failure().c_str());
+            Logger::printf(kAppTag, Logger::SEV_ERROR, "%s\n", mScriptPlayer->failure().c_str());
             std::fprintf(stderr, "%s\n", mScriptPlayer->failure().c_str());
             mExitCode = 1;
             return false;
@@ -464,7 +464,7 @@ bool App::refresh() {
         const bool dumpsWaiting = !mPendingDumps.empty();
         if (status == ShellScriptPlayer::Finished && dumpsWaiting) {
             if (++mDumpWaits > ShellScriptPlayer::kRefreshesPerSecond) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "no frame drawn for %s\n", mPendingDumps.front().c_str());
+                Logger::printf(kAppTag, Logger::SEV_ERROR, "no frame drawn for %s\n", mPendingDumps.front().c_str());
                 std::fprintf(stderr, "no frame drawn for %s\n", mPendingDumps.front().c_str());
                 mExitCode = 1;
                 return false;
@@ -557,7 +557,7 @@ std::function<std::unique_ptr<WebView>()> App::makeStoreWebView_internal(bool he
 int App::run() {
     while (refresh()) {
     }
-    Logger::printf(kTag, Logger::SEV_INFO, "%d frames drawn\n", mFramesDrawn);
+    Logger::printf(kAppTag, Logger::SEV_INFO, "%d frames drawn\n", mFramesDrawn);
     return mExitCode;
 }
 

@@ -22,7 +22,7 @@ const char* const CloudKeyValueStore::kChangedKeysKey = "NSUbiquitousKeyValueSto
 
 namespace {
 
-const char* const kTag = "Cloud";
+const char* const kFolderKeyValueStoreTag = "Cloud";
 const char* const kHeader = "tovik-kv 1 ";
 
 std::string framed(const std::string& value) {
@@ -52,7 +52,7 @@ FolderKeyValueStore::FolderKeyValueStore(const std::string& folder, MainQueue* m
     : mFolder(folder), mMainQueue(mainQueue != nullptr ? *mainQueue : MainQueue::shared()) {
     std::error_code error;
     std::filesystem::create_directories(mFolder, error);
-    if (error) Logger::printf(kTag, Logger::SEV_ERROR, "could not make the cloud folder %s\n", mFolder.c_str());
+    if (error) Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "could not make the cloud folder %s\n", mFolder.c_str());
     // What is there now is where this device starts; only later changes are news.
     pollForChanges();
     mTimer = mMainQueue.addTimer(mMainQueue.now() + kPollSeconds, kPollSeconds, [this] { pollForChanges(); });
@@ -93,17 +93,17 @@ bool FolderKeyValueStore::readFile_internal(const std::string& key, std::string*
     const std::string path = pathOf_internal(key);
     if (!statFile_internal(path, seen)) return false;
     if (seen->size > int64_t(kMaxValueBytes + 64)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "refused %s: %lld bytes is over the 1 MiB a value may have\n",
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused %s: %lld bytes is over the 1 MiB a value may have\n",
                        path.c_str(), (long long)seen->size);
         return false;
     }
     std::string bytes;
     if (!AtomicFile::read(path, bytes)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "could not read %s\n", path.c_str());
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "could not read %s\n", path.c_str());
         return false;
     }
     if (!unframed(bytes, value) || value->size() > kMaxValueBytes) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "refused %s: not a whole value (half written or not ours)\n",
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused %s: not a whole value (half written or not ours)\n",
                        path.c_str());
         return false;
     }
@@ -129,7 +129,7 @@ bool FolderKeyValueStore::stringForKey(const std::string& key, std::string* valu
 
 void FolderKeyValueStore::setString(const std::string& key, const std::string& value) {
     if (!isValidKey(key)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "refused the key \"%s\": only letters, digits and _ name a file\n",
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused the key \"%s\": only letters, digits and _ name a file\n",
                        key.substr(0, 64).c_str());
         return;
     }
@@ -142,7 +142,7 @@ bool FolderKeyValueStore::synchronize() {
         const std::string& key = it->first;
         const std::string& value = it->second;
         if (value.size() > kMaxValueBytes) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "refused %s: %zu bytes is over the 1 MiB a value may have\n",
+            Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused %s: %zu bytes is over the 1 MiB a value may have\n",
                            key.c_str(), value.size());
             it = mPending.erase(it);
             all = false;
@@ -150,7 +150,7 @@ bool FolderKeyValueStore::synchronize() {
         }
         const std::string path = pathOf_internal(key);
         if (!AtomicFile::write(path, framed(value))) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "could not write %s; it is tried again at the next synchronize\n",
+            Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "could not write %s; it is tried again at the next synchronize\n",
                            path.c_str());
             all = false;
             ++it;

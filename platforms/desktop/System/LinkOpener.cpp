@@ -12,7 +12,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Links";
+const char* const kLinkOpenerTag = "Links";
 
 // A link with bytes outside printable ASCII is not one the desktop should be
 // handed, whatever its scheme.
@@ -44,11 +44,11 @@ bool LinkOpener::canOpenURL(const std::string& url) {
 
 bool LinkOpener::openURL(const std::string& url) {
     if (!openable_internal(url)) {
-        Logger::printf(kTag, Logger::SEV_INFO, "link not openable here; dropped\n");
+        Logger::printf(kLinkOpenerTag, Logger::SEV_INFO, "link not openable here; dropped\n");
         return false;
     }
     if (!mHeadless && SDL_OpenURL(url.c_str()) != 0) {
-        Logger::printf(kTag, Logger::SEV_WARN, "the desktop did not open %s: %s\n", url.c_str(), SDL_GetError());
+        Logger::printf(kLinkOpenerTag, Logger::SEV_WARN, "the desktop did not open %s: %s\n", url.c_str(), SDL_GetError());
         return false;
     }
     keepRecent(mOpened, url);

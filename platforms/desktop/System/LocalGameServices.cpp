@@ -23,7 +23,7 @@ const char* const GameServices::kAuthenticationDidChangeNotification =
 
 namespace {
 
-const char* const kTag = "GameServices";
+const char* const kLocalGameServicesTag = "GameServices";
 const char* const kFileName = "game_services.json";
 
 }  // namespace
@@ -67,7 +67,7 @@ void LocalGameServices::load_internal() {
     }
     const std::string aside = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::filesystem::rename(path, aside, error);
-    Logger::printf(kTag, Logger::SEV_ERROR, "%s is not an achievements file; set aside as %s\n", path.c_str(),
+    Logger::printf(kLocalGameServicesTag, Logger::SEV_ERROR, "%s is not an achievements file; set aside as %s\n", path.c_str(),
                    aside.c_str());
 }
 
@@ -76,7 +76,7 @@ bool LocalGameServices::save_internal() {
     for (const auto& [id, percent] : mStored) achievements[id] = percent;
     const nlohmann::json root = {{"achievements", achievements}};
     if (AtomicFile::write(filePath(), root.dump(2) + "\n")) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "could not write %s\n", filePath().c_str());
+    Logger::printf(kLocalGameServicesTag, Logger::SEV_ERROR, "could not write %s\n", filePath().c_str());
     return false;
 }
 

@@ -12,7 +12,7 @@ using Quendal::Logger;
 
 namespace {
 
-const char* const kTag = "Social";
+const char* const kLocalSocialClientTag = "Social";
 
 }  // namespace
 
@@ -148,7 +148,7 @@ int LocalSocialClient::startGraphRequest(const GraphRequest& request) {
             fail_internal(id, "the post could not be recorded");
         }
     } else {
-        Logger::printf(kTag, Logger::SEV_WARN, "no local answer for a graph request of type %s\n",
+        Logger::printf(kLocalSocialClientTag, Logger::SEV_WARN, "no local answer for a graph request of type %s\n",
                        request.method.c_str());
         fail_internal(id, "unknown graph request");
     }

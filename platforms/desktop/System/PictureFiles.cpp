@@ -21,7 +21,7 @@ namespace PictureFiles {
 
 namespace {
 
-const char* const kTag = "PictureFiles";
+const char* const kPictureFilesTag = "PictureFiles";
 const int kMaxPictureNumber = 100000;
 
 std::string absoluteEnv(const char* name) {
@@ -128,7 +128,7 @@ bool writeUniquePng(const std::string& folder, const uint8_t* rgba, int width, i
         const std::string name = folder + "/picture-" + std::to_string(n) + ".png";
         int result = copying ? copyExclusive(temporary.c_str(), name.c_str()) : link(temporary.c_str(), name.c_str());
         if (result != 0 && !copying && noLinks(errno)) {
-            Logger::printf(kTag, Logger::SEV_INFO, "no hard links in %s: saving by a copy\n", folder.c_str());
+            Logger::printf(kPictureFilesTag, Logger::SEV_INFO, "no hard links in %s: saving by a copy\n", folder.c_str());
             copying = true;
             result = copyExclusive(temporary.c_str(), name.c_str());
         }
@@ -136,7 +136,7 @@ bool writeUniquePng(const std::string& folder, const uint8_t* rgba, int width, i
             named = true;
             *saved = name;
         } else if (errno != EEXIST) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "cannot save a picture in %s: %s\n", folder.c_str(),
+            Logger::printf(kPictureFilesTag, Logger::SEV_ERROR, "cannot save a picture in %s: %s\n", folder.c_str(),
                            strerror(errno));
             break;
         }

@@ -15,7 +15,7 @@ namespace Tovik {
 
 namespace {
 
-const char* const kTag = "Shell";
+const char* const kShellSettingsTag = "Shell";
 
 bool readInt(const char* text, int low, int high, int& out) {
     char* end = nullptr;
@@ -133,7 +133,7 @@ bool ShellSettings::parseArguments(int argc, const char* const* argv, ShellSetti
             continue;
         }
         if (i + 1 >= argc || !setValue(out, key, argv[i + 1])) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "unknown option or bad value: %s\n", key.c_str());
+            Logger::printf(kShellSettingsTag, Logger::SEV_ERROR, "unknown option or bad value: %s\n", key.c_str());
             return false;
         }
         ++i;
@@ -152,7 +152,7 @@ bool ShellSettings::loadFile(const std::string& path) {
 bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", name.c_str());
+        Logger::printf(kShellSettingsTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", name.c_str());
         return false;
     }
     readString(root, "analyticsEndpoint", analyticsEndpoint);

@@ -19,7 +19,7 @@ using Quendal::Logger;
 
 namespace {
 
-const char* const kTag = "Social";
+const char* const kSocialPostLogTag = "Social";
 
 bool isAddress(const std::string& value) {
     return value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
@@ -45,7 +45,7 @@ bool makeFolder(const std::string& path) {
 bool SocialPostLog::record(const std::string& kind, const std::map<std::string, std::string>& values,
                            const SocialPicture* capture) {
     if (!makeFolder(mFolder)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot make the social folder %s: %s\n", mFolder.c_str(),
+        Logger::printf(kSocialPostLogTag, Logger::SEV_ERROR, "cannot make the social folder %s: %s\n", mFolder.c_str(),
                        std::strerror(errno));
         return false;
     }
@@ -68,7 +68,7 @@ bool SocialPostLog::record(const std::string& kind, const std::map<std::string, 
         }
         if (picturePath.empty() ||
             !Quendal::PngWriter::writeRGBA(picturePath, capture->rgba.data(), capture->width, capture->height)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "the %s's picture could not be written\n", kind.c_str());
+            Logger::printf(kSocialPostLogTag, Logger::SEV_ERROR, "the %s's picture could not be written\n", kind.c_str());
             return false;
         }
     }
@@ -78,7 +78,7 @@ bool SocialPostLog::record(const std::string& kind, const std::map<std::string, 
     bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
     if (fd >= 0 && close(fd) != 0) written = false;
     if (!written) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot append to %s: %s\n", postsPath().c_str(),
+        Logger::printf(kSocialPostLogTag, Logger::SEV_ERROR, "cannot append to %s: %s\n", postsPath().c_str(),
                        std::strerror(errno));
         if (!picturePath.empty()) unlink(picturePath.c_str());
         return false;

@@ -12,7 +12,7 @@ namespace URIQuery {
 
 namespace {
 
-const char* const kTag = "URI";
+const char* const kURIQueryTag = "URI";
 
 bool isAlphaNumeric(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -122,7 +122,7 @@ std::string decodeAllPercentEscapes(const std::string& text) {
         out.push_back(text[i]);
     }
     if (!isValidUTF8(out)) {
-        Logger::printf(kTag, Logger::SEV_WARN, "percent escapes do not decode to UTF-8; text kept as written\n");
+        Logger::printf(kURIQueryTag, Logger::SEV_WARN, "percent escapes do not decode to UTF-8; text kept as written\n");
         return text;
     }
     return out;

@@ -21,7 +21,7 @@ using Quendal::Logger;
 
 namespace {
 
-const char* const kTag = "WebKitWebView";
+const char* const kWebKitWebViewTag = "WebKitWebView";
 int gHostX = 0;
 int gHostY = 0;
 float gScale = 1.0f;
@@ -70,7 +70,7 @@ void onFilterSaved(GObject* store, GAsyncResult* result, gpointer data) {
         webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
     std::unique_ptr<std::weak_ptr<bool>> alive(static_cast<std::weak_ptr<bool>*>(data));
     if (error != nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the page's host fence cannot be built: %s\n", error->message);
+        Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "the page's host fence cannot be built: %s\n", error->message);
         g_error_free(error);
     }
     if (!alive->expired() && *alive->lock()) {
@@ -126,7 +126,7 @@ gboolean onDrawButton(GtkWidget* widget, cairo_t* cr, gpointer) {
 bool WebKitWebView::initialiseToolkit() {
     static int state = 0;  // 0 not tried, 1 ready, -1 no display
     if (state == 0) state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-    if (state < 0) Logger::printf(kTag, Logger::SEV_ERROR, "GTK cannot start: no display for the web view\n");
+    if (state < 0) Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "GTK cannot start: no display for the web view\n");
     return state > 0;
 }
 
@@ -252,7 +252,7 @@ void WebKitWebView::loadData(const std::string& data, const std::string& mimeTyp
         return;
     }
     if (mFenceFailed) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "no page is shown without its host fence\n");
+        Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "no page is shown without its host fence\n");
         loadFailed_internal("the host fence could not be built");
         return;
     }
@@ -338,7 +338,7 @@ void WebKitWebView::hide() {
 bool WebKitWebView::decidePolicy_internal(const std::string& url, int navigationType) {
     const bool allowed = mDelegate == nullptr ||
                          mDelegate->webViewShouldStartLoad(*this, url, WebViewDelegate::NavigationType(navigationType));
-    Logger::printf(kTag, Logger::SEV_DEBUG, "decide %s %d %s\n", url.c_str(), navigationType,
+    Logger::printf(kWebKitWebViewTag, Logger::SEV_DEBUG, "decide %s %d %s\n", url.c_str(), navigationType,
                    allowed ? "allow" : "refuse");
     return allowed;
 }

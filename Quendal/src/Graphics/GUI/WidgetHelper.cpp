@@ -36,7 +36,7 @@ namespace Quendal {
 
 namespace {
 
-const char* kTag = "Quendal";
+const char* kWidgetHelperTag = "Quendal";
 const char* kRequestedPathKey = "requestedPath";
 
 // The requested (untagged) name travels in the user data: the answer's own
@@ -71,7 +71,7 @@ void WidgetHelper::loadWidgetsXML(const std::string& path, WidgetManager* manage
         return;
     }
     if (manager == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Layout %s has no widget manager to build into\n", path.c_str());
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout %s has no widget manager to build into\n", path.c_str());
         int result = FileManager::RC_FAILED;
         if (done) done->invoke(&result);
         return;
@@ -120,18 +120,18 @@ void WidgetHelper::_recurseFileReadCallback(void* data) {
 // what was read so far is still built, base first.
 bool WidgetHelper::_mayFollowBase(const std::string& base) {
     if (!StringHelper::isSafeVirtualPath(base)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Layout %s: base layout \"%s\" refused: not a content path\n",
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout %s: base layout \"%s\" refused: not a content path\n",
                        mFilesToRead.back().c_str(), base.c_str());
         return false;
     }
     if (std::find(mChainReads.begin(), mChainReads.end(), base) != mChainReads.end()) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR,
                        "Layout %s: base layout \"%s\" is already in the chain; the chain ends there\n",
                        mFilesToRead.back().c_str(), base.c_str());
         return false;
     }
     if (int(mFilesToRead.size()) >= kMaxChainFiles) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR,
                        "Layout %s: more than %d base layouts in one chain; \"%s\" and beyond are not read\n",
                        mFilesToRead.front().c_str(), kMaxChainFiles, base.c_str());
         return false;
@@ -174,27 +174,27 @@ int WidgetHelper::_buildLayout(xmlNodePtr root, WidgetManager* manager) {
     texturePath.clear();
     if (_parseString(root, "texturePath", texturePath) && !texturePath.empty() &&
         !StringHelper::isSafeVirtualPath(texturePath)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Layout texturePath \"%s\" refused: not a content path\n",
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout texturePath \"%s\" refused: not a content path\n",
                        texturePath.c_str());
         texturePath.clear();
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "root element: %s\n", reinterpret_cast<const char*>(root->name));
+    Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "root element: %s\n", reinterpret_cast<const char*>(root->name));
     _createAndUpdateWidgetPrototypes(root);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "WidgetHelper loadWidgetsXML - parsing widgets\n");
+    Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "WidgetHelper loadWidgetsXML - parsing widgets\n");
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
         const char* name = reinterpret_cast<const char*>(node->name);
-        Logger::printf(kTag, Logger::SEV_DEBUG, "node name: %s\n", name);
+        Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "node name: %s\n", name);
         if (std::string(name) == "WidgetPrototype") continue;
         if (std::string(name) != "Widget") {
-            Logger::printf(kTag, Logger::SEV_WARN, "Layout element <%s> is not a widget; ignored\n", name);
+            Logger::printf(kWidgetHelperTag, Logger::SEV_WARN, "Layout element <%s> is not a widget; ignored\n", name);
             continue;
         }
-        Logger::printf(kTag, Logger::SEV_DEBUG, "WidgetHelper loadWidgetsXML - found widget\n");
+        Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "WidgetHelper loadWidgetsXML - found widget\n");
         std::string typeName;
         WidgetType type;
         if (!_parseString(node, "type", typeName) || !Widget::getWidgetTypeFromString(typeName, type)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Layout widget of unknown type \"%s\" skipped\n",
+            Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout widget of unknown type \"%s\" skipped\n",
                            typeName.c_str());
             continue;
         }
@@ -224,17 +224,17 @@ void WidgetHelper::_createAndUpdateWidgetPrototypes(xmlNodePtr root) {
         std::string typeName;
         _parseString(node, "name", name);
         _parseString(node, "type", typeName);
-        Logger::printf(kTag, Logger::SEV_DEBUG, "Loading widget prototype: %s\n", name.c_str());
+        Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "Loading widget prototype: %s\n", name.c_str());
         WidgetType type;
         if (!Widget::getWidgetTypeFromString(typeName, type)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Widget prototype %s of unknown type \"%s\" skipped\n",
+            Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Widget prototype %s of unknown type \"%s\" skipped\n",
                            name.c_str(), typeName.c_str());
             continue;
         }
         auto found = mPrototypes.find(name);
         Widget* existing = found != mPrototypes.end() ? found->second : nullptr;
         if (existing != nullptr && existing->mWidgetType != unsigned(type)) {
-            Logger::printf(kTag, Logger::SEV_ERROR,
+            Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR,
                            "Widget prototype %s redefined as type %d, but it is type %u; the first stays\n",
                            name.c_str(), int(type), existing->mWidgetType);
             continue;
@@ -293,7 +293,7 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr node, Widget* parent, in
             case WT_FINGER_CATCHER: widget = new Widget_FingerCatcher(id, position, size); break;
             case WT_SCROLLABLE_CAMERA: widget = new Widget_ScrollableCamera(id, position, size); break;
             default:
-                Logger::printf(kTag, Logger::SEV_ERROR, "Layout widget %d: type %d cannot be built; skipped\n", id,
+                Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout widget %d: type %d cannot be built; skipped\n", id,
                                type);
                 return nullptr;
         }
@@ -310,7 +310,7 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr node, Widget* widget, Widget* p
                                       int type) {
     if (widget == nullptr || prototype == nullptr) return;
     if (widget->mWidgetType != prototype->mWidgetType) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR,
                        "Error! widget and its prototype are different types: %d is %d, prototype is %d\n",
                        widget->getWidgetNameAsInt(), int(widget->mWidgetType), int(prototype->mWidgetType));
         return;
@@ -364,7 +364,7 @@ SharedPtr<Texture> WidgetHelper::_getTexture(const std::string& name) {
     if (name.empty()) return SharedPtr<Texture>();
     const std::string path = texturePath + name;
     if (!StringHelper::isSafeVirtualPath(path)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Layout texture \"%s\" refused: not a content path\n", path.c_str());
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout texture \"%s\" refused: not a content path\n", path.c_str());
         return SharedPtr<Texture>();
     }
     return TextureManager::getManager()->getTexture(path);

@@ -15,12 +15,12 @@ namespace Quendal {
 
 namespace {
 
-const char* kTag = "Quendal";
+const char* kWidgetHelperValuesTag = "Quendal";
 
 void logMalformed(xmlNodePtr node, const char* name) {
     std::string value;
     XML::readString(node, name, value);
-    Logger::printf(kTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" does not parse; its default is used\n", name,
+    Logger::printf(kWidgetHelperValuesTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" does not parse; its default is used\n", name,
                    value.c_str());
 }
 
@@ -80,7 +80,7 @@ bool WidgetHelper::_inLayoutRange(const Vector2& value) {
 void WidgetHelper::_logOutOfRange(xmlNodePtr node, const char* name) {
     std::string value;
     XML::readString(node, name, value);
-    Logger::printf(kTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" is out of range; its default is used\n", name,
+    Logger::printf(kWidgetHelperValuesTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" is out of range; its default is used\n", name,
                    value.c_str());
 }
 

@@ -16,7 +16,7 @@ namespace Quendal {
 
 namespace {
 
-const char* kTag = "Quendal";
+const char* kWidgetManagerTag = "Quendal";
 
 // Within this many points of a bound, a dragged widget snaps onto it.
 const int kSnapDistance = 12;
@@ -157,7 +157,7 @@ void WidgetManager::touchDown(int fingerId, Vector2 position) {
     if (!mMultiTouch && !mFingers.empty()) return;
     _enter();
     if (FingerInfo* old = _finger(fingerId)) {
-        Logger::printf(kTag, Logger::SEV_DEBUG,
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG,
                        "WidgetManager::touchDown WARNING - new finger with same ID [%d] as existing finger!  "
                        "removing old finger!\n",
                        fingerId);
@@ -183,7 +183,7 @@ void WidgetManager::touchMoved(int fingerId, Vector2 position, Vector2 previousP
     if (!mActive || !mReadyForUserTouches) return;
     FingerInfo* info = _finger(fingerId);
     if (info == nullptr) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "touchMoved ERROR - moved finger not found in map! %d\n", fingerId);
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "touchMoved ERROR - moved finger not found in map! %d\n", fingerId);
         return;
     }
     if (info->state != FingerInfo::FS_DOWN) info->state = FingerInfo::FS_MOVED;
@@ -195,7 +195,7 @@ void WidgetManager::touchUp(int fingerId, Vector2 position) {
     if (!mActive || !mReadyForUserTouches) return;
     FingerInfo* info = _finger(fingerId);
     if (info == nullptr) {
-        Logger::printf(kTag, Logger::SEV_DEBUG,
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG,
                        "touchUp WARNING - removed finger not found in map! [%d]  fingerCount:%d\n", fingerId,
                        int(mFingers.size()));
         return;
@@ -210,7 +210,7 @@ void WidgetManager::touchUp(int fingerId, Vector2 position) {
     }
     if (_finger(fingerId) != nullptr) {
         _eraseFinger(fingerId);
-        Logger::printf(kTag, Logger::SEV_DEBUG, "WidgetManager::touchUp - removed finger, fingerCount:%d\n",
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "WidgetManager::touchUp - removed finger, fingerCount:%d\n",
                        int(mFingers.size()));
     }
     _leave();
@@ -439,7 +439,7 @@ Vector2 WidgetManager::_snapWidget(Widget* widget, Vector2 position, AABB bounds
 // Fingers dropped wholesale
 
 void WidgetManager::_clearFingers() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "_clearFingers()\n");
+    Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "_clearFingers()\n");
     // Taken out of the map first, so a widget that calls back into the manager
     // from notifyFingerLost or reset finds no half-deleted record.
     std::map<int, FingerInfo*> fingers;
@@ -448,7 +448,7 @@ void WidgetManager::_clearFingers() {
     for (auto& entry : fingers) {
         FingerInfo* info = entry.second;
         if (info->owner == nullptr) continue;
-        Logger::printf(kTag, Logger::SEV_DEBUG, "  finger [%d][%p] had focus widget!\n", entry.first,
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "  finger [%d][%p] had focus widget!\n", entry.first,
                        static_cast<void*>(info));
         if (_isAttached(info->owner)) info->owner->notifyFingerLost(entry.first, info);
     }

@@ -12,7 +12,7 @@ namespace Quendal {
 
 namespace {
 
-const char* kTag = "Quendal";
+const char* kWidgetColorPickerTag = "Quendal";
 const Color kShade(0, 0, 0, 153);
 
 }  // namespace
@@ -27,7 +27,7 @@ bool Widget_ColorPicker::_hasGrid() const {
 void Widget_ColorPicker::_setupColorSwatches() {
     if (mColumns < 2 || mRows < 2) return;
     if (int64_t(mColumns) * int64_t(mRows) > kMaxSwatches) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Colour picker %d: %d x %d swatches are more than %d; not laid out\n",
+        Logger::printf(kWidgetColorPickerTag, Logger::SEV_ERROR, "Colour picker %d: %d x %d swatches are more than %d; not laid out\n",
                        getWidgetNameAsInt(), mColumns, mRows, kMaxSwatches);
         mSwatchColors.clear();
         return;

@@ -13,7 +13,7 @@ namespace Quendal {
 
 namespace {
 
-const char* kTag = "Quendal";
+const char* kWidgetIconListTag = "Quendal";
 const Color kShade(0, 0, 0, 153);
 const float kBarWidth = 12.0f;
 const float kBarReach = 14.0f;  // how far the background reaches under the bar
@@ -26,7 +26,7 @@ Widget_IconList::Widget_IconList(int id, Vector2 position, Vector2 size)
 void Widget_IconList::setIconListSizes(Vector2 iconSize, int iconsPerRow, int listHeight, int edgePadding,
                                        int iconPadding) {
     if (iconsPerRow < 1) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Icon list %d: %d icons per row; 1 is used\n", getWidgetNameAsInt(),
+        Logger::printf(kWidgetIconListTag, Logger::SEV_ERROR, "Icon list %d: %d icons per row; 1 is used\n", getWidgetNameAsInt(),
                        iconsPerRow);
         iconsPerRow = 1;
     }

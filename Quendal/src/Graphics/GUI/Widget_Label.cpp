@@ -14,7 +14,7 @@ namespace Quendal {
 
 namespace {
 
-const char* kTag = "Quendal";
+const char* kWidgetLabelTag = "Quendal";
 const Color kDisabledTextColor(0, 0, 0, 96);
 
 }  // namespace
@@ -150,7 +150,7 @@ void Widget_Label::setTileAnimation(const Vector2& step) {
 
 Vector2 Widget_Label::getTileOffsetBySize() {
     if (!mBGTexture) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Label %s has no background texture to measure\n", getName());
+        Logger::printf(kWidgetLabelTag, Logger::SEV_ERROR, "Label %s has no background texture to measure\n", getName());
         return Vector2();
     }
     const Vector2 box = getSize();

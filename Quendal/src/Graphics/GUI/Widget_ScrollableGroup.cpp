@@ -9,7 +9,7 @@
 namespace Quendal {
 
 namespace {
-const char* kTag = "Quendal";
+const char* kWidgetScrollableGroupTag = "Quendal";
 // Within this many units of its limit a springing view snaps onto it.
 const int kSnapDistance = 3;
 
@@ -74,7 +74,7 @@ void Widget_ScrollableGroup::snapTo(int memberId) {
     bool found = false;
     const Vector2 offset = _widgetPositionToOffset(memberId, found);
     if (!found) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Widget_ScrollableGroup %d: no member %d to snap to\n",
+        Logger::printf(kWidgetScrollableGroupTag, Logger::SEV_ERROR, "Widget_ScrollableGroup %d: no member %d to snap to\n",
                        getWidgetNameAsInt(), memberId);
         return;
     }

@@ -10,7 +10,7 @@
 namespace Quendal {
 
 namespace {
-const char* kTag = "Quendal";
+const char* kWidgetScrollableSetTag = "Quendal";
 const float kPi = 3.14159265f;
 }  // namespace
 
@@ -62,7 +62,7 @@ void Widget_ScrollableSet::dollyFromTo(int from, int to, float duration) {
 bool Widget_ScrollableSet::setDistanceBetween(float distance) {
     // Every page index is the offset divided by the spacing.
     if (distance == 0.0f || !std::isfinite(distance)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Widget_ScrollableSet %d: page distance %f refused, keeping %f\n",
+        Logger::printf(kWidgetScrollableSetTag, Logger::SEV_ERROR, "Widget_ScrollableSet %d: page distance %f refused, keeping %f\n",
                        getWidgetNameAsInt(), distance, mDistanceBetween);
         return false;
     }

@@ -11,7 +11,7 @@
 namespace Quendal {
 
 namespace {
-const char* kTag = "Quendal";
+const char* kWidgetSliderTag = "Quendal";
 const float kPi = 3.14159265f;
 const Color kDisabledColor(96, 96, 96, 96);
 
@@ -65,7 +65,7 @@ void Widget_Slider::setLineTexture(SharedPtr<Texture> texture) {
 bool Widget_Slider::setStep(float step) {
     // Every reading divides by the step; NaN fails the test too.
     if (!(step > 0.0f)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Widget_Slider %d: step %f refused, keeping %f\n",
+        Logger::printf(kWidgetSliderTag, Logger::SEV_ERROR, "Widget_Slider %d: step %f refused, keeping %f\n",
                        getWidgetNameAsInt(), step, mStep);
         return false;
     }

@@ -11,7 +11,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kPngWriterTag = "Quendal";
 
 png_uint_32 formatOf(PngWriter::Layout layout) {
     switch (layout) {
@@ -47,7 +47,7 @@ bool PngWriter::_checked(const Picture& picture, const char* where) {
     const bool sizeOk = picture.width > 0 && picture.height > 0 &&
                         picture.width <= std::numeric_limits<png_int_32>::max() / 4;
     if (picture.pixels != nullptr && layoutKnown && sizeOk) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "PngWriter: cannot write %s: a %dx%d picture of layout %d%s\n", where,
+    Logger::printf(kPngWriterTag, Logger::SEV_ERROR, "PngWriter: cannot write %s: a %dx%d picture of layout %d%s\n", where,
                    picture.width, picture.height, int(picture.layout),
                    picture.pixels == nullptr ? " without pixels" : "");
     return false;
@@ -59,7 +59,7 @@ bool PngWriter::writeFile(const std::string& path, const Picture& picture) {
     if (png_image_write_to_file(&image, path.c_str(), 0, picture.pixels, strideOf(picture), nullptr) != 0) {
         return true;
     }
-    Logger::printf(kTag, Logger::SEV_ERROR, "PngWriter: cannot write %s: %s\n", path.c_str(), image.message);
+    Logger::printf(kPngWriterTag, Logger::SEV_ERROR, "PngWriter: cannot write %s: %s\n", path.c_str(), image.message);
     std::remove(path.c_str());
     return false;
 }
@@ -77,7 +77,7 @@ bool PngWriter::writeMemory(const Picture& picture, std::vector<uint8_t>& out) {
             return true;
         }
     }
-    Logger::printf(kTag, Logger::SEV_ERROR, "PngWriter: cannot write to memory: %s\n", image.message);
+    Logger::printf(kPngWriterTag, Logger::SEV_ERROR, "PngWriter: cannot write to memory: %s\n", image.message);
     out.clear();
     return false;
 }

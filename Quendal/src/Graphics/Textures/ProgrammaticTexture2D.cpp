@@ -10,7 +10,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kProgrammaticTexture2DTag = "Quendal";
 
 }  // namespace
 
@@ -35,7 +35,7 @@ ProgrammaticTexture2D::ProgrammaticTexture2D(const std::string& name)
     : Texture(name, TT_PROGRAMMATIC_TEXTURE2D, TextureSettings()) {}
 
 ProgrammaticTexture2D::~ProgrammaticTexture2D() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "ProgrammaticTexture2D::~ProgrammaticTexture2D()\n");
+    Logger::printf(kProgrammaticTexture2DTag, Logger::SEV_DEBUG, "ProgrammaticTexture2D::~ProgrammaticTexture2D()\n");
     if (name_ != NO_TEXTURE) glDeleteTextures(1, &name_);
 }
 
@@ -48,7 +48,7 @@ void ProgrammaticTexture2D::initWithSize(unsigned width, unsigned height, Textur
     glGenTextures(1, &name_);
     GraphicsGL::invalidateTextureBindings();
     GraphicsGL::bindTexture(name_);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "ProgrammaticTexture2D::initWithSize() - tex: %d", int(name_));
+    Logger::printf(kProgrammaticTexture2DTag, Logger::SEV_DEBUG, "ProgrammaticTexture2D::initWithSize() - tex: %d", int(name_));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Storage of an unknown colour space is R4G4B4A4 (its uploads are R8G8B8A8).
@@ -61,7 +61,7 @@ void ProgrammaticTexture2D::initWithSize(unsigned width, unsigned height, Textur
 
 void ProgrammaticTexture2D::setData(SharedPtr<std::vector<Color>> data) {
     if (!data || data->size() != size_t(width_) * height_) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kProgrammaticTexture2DTag, Logger::SEV_ERROR,
                        "ProgrammaticTexture::setData ERROR - source data size does not match texture size %dx%d",
                        int(width_), int(height_));
         return;
@@ -98,7 +98,7 @@ void ProgrammaticTexture2D::setData(SharedPtr<std::vector<Color>> data) {
 }
 
 void ProgrammaticTexture2D::setData(SharedPtr<std::vector<Color>>, int, int, int, int, int, int, int) {
-    Logger::printf(kTag, Logger::SEV_ERROR,
+    Logger::printf(kProgrammaticTexture2DTag, Logger::SEV_ERROR,
                    "ProgrammaticTexture::setData override for specific region not currently supported!\n");
 }
 

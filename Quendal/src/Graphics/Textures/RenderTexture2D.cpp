@@ -7,7 +7,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kRenderTexture2DTag = "Quendal";
 
 // Storage of a render target; an unknown colour space renders in R4G4B4A4.
 void renderStorageFormat(TextureInMemoryColorspace colorspace, unsigned& format, unsigned& type) {
@@ -35,7 +35,7 @@ RenderTexture2D::RenderTexture2D(unsigned width, unsigned height, TextureInMemor
 }
 
 RenderTexture2D::~RenderTexture2D() {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "RenderTexture2D::~RenderTexture2D() - frame buffer [%d] texture [%d] \n",
+    Logger::printf(kRenderTexture2DTag, Logger::SEV_DEBUG, "RenderTexture2D::~RenderTexture2D() - frame buffer [%d] texture [%d] \n",
                    int(mFramebuffer), int(name_));
     const GraphicsGL::Procs& procs = GraphicsGL::getProcs();
     if (mFramebuffer != 0 && procs.glDeleteFramebuffersOES != nullptr) {
@@ -54,7 +54,7 @@ void RenderTexture2D::initWithSize(unsigned width, unsigned height, TextureInMem
 
     const GraphicsGL::Procs& procs = GraphicsGL::getProcs();
     if (procs.glGenFramebuffersOES == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "render textures need GL_OES_framebuffer_object\n");
+        Logger::printf(kRenderTexture2DTag, Logger::SEV_ERROR, "render textures need GL_OES_framebuffer_object\n");
         return;
     }
     const int previous = GraphicsGL::getState().boundFramebuffer;
@@ -63,7 +63,7 @@ void RenderTexture2D::initWithSize(unsigned width, unsigned height, TextureInMem
     glGenTextures(1, &name_);
     GraphicsGL::invalidateTextureBindings();
     GraphicsGL::bindTexture(name_);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "RenderTexture2D::initWithSize() - tex: %d framebuffer: %d", int(name_),
+    Logger::printf(kRenderTexture2DTag, Logger::SEV_DEBUG, "RenderTexture2D::initWithSize() - tex: %d framebuffer: %d", int(name_),
                    int(mFramebuffer));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -84,7 +84,7 @@ bool RenderTexture2D::_allocateStorage(TextureInMemoryColorspace colorspace) {
     procs.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, name_, 0);
     GLenum status = procs.glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
     if (status == GL_FRAMEBUFFER_COMPLETE_OES) return true;
-    Logger::printf(kTag, Logger::SEV_ERROR, "failed to make complete framebuffer object %x", status);
+    Logger::printf(kRenderTexture2DTag, Logger::SEV_ERROR, "failed to make complete framebuffer object %x", status);
     return false;
 }
 

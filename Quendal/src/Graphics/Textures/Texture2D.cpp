@@ -16,7 +16,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kTexture2DTag = "Quendal";
 const char* const kInitTexKey = "init_tex";
 const char* const kKeepBufferKey = "keep_buffer";
 
@@ -139,7 +139,7 @@ void Texture2D::_fileLoaded(void* parameters) {
         return;
     }
 
-    Logger::printf(kTag, Logger::SEV_DEBUG, "texture file loaded (%s)\n", mFileName.c_str());
+    Logger::printf(kTexture2DTag, Logger::SEV_DEBUG, "texture file loaded (%s)\n", mFileName.c_str());
     mFileKind = _fileKindOf(params.path);
     bool keepBuffer = userInt(params.userData, kKeepBufferKey) == 1;
     if (keepBuffer && (mSettings.colorspace != TIMC_R8G8B8A8 || mFileKind == FK_PVR)) {
@@ -172,7 +172,7 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
             buffer.pixels = loadPVR(data, size, buffer.width, buffer.height, image.pvrFormat, image.pvrSize);
             image.upload = buffer.pixels;
             if (buffer.pixels == nullptr) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "error loading compressed image! --> filename:%s\n", path);
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading compressed image! --> filename:%s\n", path);
             }
             return buffer.pixels != nullptr;
         case FK_RAW: {
@@ -180,7 +180,7 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
             buffer.pixels = loadQNDT(data, size, buffer.width, buffer.height, colorspace);
             image.upload = buffer.pixels;
             if (buffer.pixels == nullptr) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "error loading quendal raw texture --> filename:%s\n", path);
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading quendal raw texture --> filename:%s\n", path);
                 return false;
             }
             // The file knows what its bytes are; the settings follow it.
@@ -193,7 +193,7 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
                 params.userData != nullptr ? params.userData->getValueForKey(TEXTURE_SCALE_KEY) : nullptr;
             image.ownsBuffer = decodeWebP(data, size, scale != nullptr ? scale->asFloat() : 0.0f, buffer);
             if (!image.ownsBuffer) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "error loading webp image! --> filename:%s\n", path);
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading webp image! --> filename:%s\n", path);
                 return false;
             }
             return _process(image);
@@ -201,7 +201,7 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
         default:
             image.ownsBuffer = decodeImage(data, size, buffer);
             if (!image.ownsBuffer) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
                                lastImageDecodeError(), path);
                 return false;
             }
@@ -214,7 +214,7 @@ bool Texture2D::_process(DecodedImage& image) {
                                                 mSettings.premultiplyAlpha ? PIA_PREMULTIPLY : PIA_LEAVE,
                                                 mSettings.alphaClip, mSettings.outlineColor, mSettings.greyTolerance);
     if (image.upload == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "out of memory processing texture %s\n", mFileName.c_str());
+        Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "out of memory processing texture %s\n", mFileName.c_str());
     }
     return image.upload != nullptr;
 }
@@ -231,7 +231,7 @@ void Texture2D::_upload(const DecodedImage& image) {
                                GLsizei(image.pvrSize), image.upload);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
-            Logger::printf(kTag, Logger::SEV_ERROR,
+            Logger::printf(kTexture2DTag, Logger::SEV_ERROR,
                            "Error creating gl texture from compressed data for file '%s' --> 0x%04X\n",
                            mFileName.c_str(), error);
         }
@@ -253,7 +253,7 @@ void Texture2D::_keepPixelCopy(const DecodedImage& image) {
 }
 
 void Texture2D::_failedToLoad(const std::string& path) {
-    Logger::printf(kTag, Logger::SEV_DEBUG, "FAILED TO FIND TEXTURE: %s\n", path.c_str());
+    Logger::printf(kTexture2DTag, Logger::SEV_DEBUG, "FAILED TO FIND TEXTURE: %s\n", path.c_str());
     const SharedPtr<Texture>& error = TextureManager::getManager()->getErrorTexture();
     assert(error.get() != 0 && "mResource != 0");
     // A half-made GL texture of our own would leak once we take the shared name.
@@ -290,14 +290,14 @@ void Texture2D::_answerGetData() {
 
 bool Texture2D::_refuseCompressed(const char* format) const {
     if (_fileKindOf(mFileName) != FK_PVR) return false;
-    Logger::printf(kTag, Logger::SEV_ERROR, format, mFileName.c_str());
+    Logger::printf(kTexture2DTag, Logger::SEV_ERROR, format, mFileName.c_str());
     return true;
 }
 
 void Texture2D::setData(SharedPtr<std::vector<Color>> data) {
     if (_refuseCompressed("Cannot set data on compressed texture '%s'!\n")) return;
     if (!data || !imageBuffer_ || data->size() != imageBuffer_->size()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "setData on '%s' needs a pixel copy of the same size\n",
+        Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "setData on '%s' needs a pixel copy of the same size\n",
                        mFileName.c_str());
         return;
     }
@@ -314,7 +314,7 @@ void Texture2D::setData(SharedPtr<std::vector<Color>> data, int srcX, int srcY, 
                         imageBuffer_->size() >= size_t(width_) * height_ &&
                         (height == 0 || size_t(srcY + height - 1) * srcStride + srcX + width <= data->size());
     if (!inside) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "setData region %d,%d %dx%d does not fit texture '%s'\n", dstX, dstY,
+        Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "setData region %d,%d %dx%d does not fit texture '%s'\n", dstX, dstY,
                        width, height, mFileName.c_str());
         return;
     }

@@ -15,7 +15,7 @@ namespace Quendal {
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kTextureFormatsTag = "Quendal";
 
 const unsigned kPVRHeaderSize = 52;
 const unsigned kPVRType2bpp = 24;
@@ -187,7 +187,7 @@ unsigned char* loadPVR(unsigned char* data, unsigned size, int& width, int& heig
     if (type != kPVRType2bpp && type != kPVRType4bpp) return nullptr;
     // The upload takes power-of-two sides; anything else would read past the data.
     if (!isPowerOfTwo(w) || !isPowerOfTwo(h)) {
-        Logger::printf(kTag, Logger::SEV_WARN, "PVR image %ux%u is not power-of-two sized\n", w, h);
+        Logger::printf(kTextureFormatsTag, Logger::SEV_WARN, "PVR image %ux%u is not power-of-two sized\n", w, h);
         return nullptr;
     }
     const bool fourBits = type == kPVRType4bpp;
@@ -195,7 +195,7 @@ unsigned char* loadPVR(unsigned char* data, unsigned size, int& width, int& heig
     const uint64_t down = std::max<uint64_t>(h / 4, 2);
     const uint64_t computed = across * down * 8;
     if (computed > size - kPVRHeaderSize) {
-        Logger::printf(kTag, Logger::SEV_WARN, "PVR data is shorter than a %ux%u image needs\n", w, h);
+        Logger::printf(kTextureFormatsTag, Logger::SEV_WARN, "PVR data is shorter than a %ux%u image needs\n", w, h);
         return nullptr;
     }
     width = int(w);
@@ -217,17 +217,17 @@ unsigned char* loadQNDT(unsigned char* data, unsigned size, int& width, int& hei
     const unsigned space = data[5];
     const unsigned w = readU16(data + 6), h = readU16(data + 8);
     if (space > TIMC_R4G4B4A4) {
-        Logger::printf(kTag, Logger::SEV_WARN, "raw texture has unknown colour space %u\n", space);
+        Logger::printf(kTextureFormatsTag, Logger::SEV_WARN, "raw texture has unknown colour space %u\n", space);
         return nullptr;
     }
     if (!isPowerOfTwo(w) || !isPowerOfTwo(h)) {
-        Logger::printf(kTag, Logger::SEV_WARN, "raw texture %ux%u is not power-of-two sized\n", w, h);
+        Logger::printf(kTextureFormatsTag, Logger::SEV_WARN, "raw texture %ux%u is not power-of-two sized\n", w, h);
         return nullptr;
     }
     const TextureInMemoryColorspace cs = static_cast<TextureInMemoryColorspace>(space);
     const uint64_t needed = uint64_t(w) * h * textureInMemoryColorspaceBytesPerPixel(cs);
     if (needed > size - kQNDTHeaderSize) {
-        Logger::printf(kTag, Logger::SEV_WARN, "raw texture holds %u pixel bytes, %ux%u needs %llu\n",
+        Logger::printf(kTextureFormatsTag, Logger::SEV_WARN, "raw texture holds %u pixel bytes, %ux%u needs %llu\n",
                        size - kQNDTHeaderSize, w, h, static_cast<unsigned long long>(needed));
         return nullptr;
     }
@@ -253,7 +253,7 @@ bool decodeWebP(const unsigned char* data, unsigned size, float scale, TextureBu
     // A header of a few dozen bytes may claim 16383 pixels a side: decoded
     // and padded to power-of-two sides that would ask for a gigabyte.
     if (!imageSizeAcceptable(uint32_t(w), uint32_t(h))) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "WebP image %dx%d is larger than a texture may be\n", w, h);
+        Logger::printf(kTextureFormatsTag, Logger::SEV_ERROR, "WebP image %dx%d is larger than a texture may be\n", w, h);
         return false;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;

@@ -27,7 +27,7 @@ const char* const TextureManager::mSupportedExtensions[4] = {".webp", ".png", ".
 
 namespace {
 
-const char* const kTag = "Quendal";
+const char* const kTextureManagerTag = "Quendal";
 const char* const kAtlasPathKey = "atlasPath";
 
 bool parseMinFilter(const std::string& value, unsigned& out) {
@@ -243,7 +243,7 @@ void TextureManager::reloadTextureFromDisk(const std::string& name, SharedPtr<Ca
     const std::string fileName = _resolveFileName(name);
     auto it = mTextures.find(fileName);
     if (it == mTextures.end()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "reloadTextureFromDisk: %s is not loaded\n", fileName.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "reloadTextureFromDisk: %s is not loaded\n", fileName.c_str());
         _textureLoadedDone(done, fileName, TextureLoadedParameters::TLR_NOT_FOUND);
         return;
     }
@@ -270,14 +270,14 @@ void TextureManager::loadTextureSettings(const std::string& path) {
 void TextureManager::_loadedTextureSettings(void* data) {
     FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
     if (read->result != FileManager::RC_SUCCESS || read->buffer == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings not found: %s\n", read->path.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings not found: %s\n", read->path.c_str());
         return;
     }
     XMLDocument document(read->buffer, read->length, "TextureSettings");
     delete[] read->buffer;
     read->buffer = nullptr;
     if (document.mXMLDocument == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings unreadable: %s\n", read->path.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings unreadable: %s\n", read->path.c_str());
         return;
     }
     for (xmlNodePtr node = document.mRootNode->children; node != nullptr; node = node->next) {
@@ -297,7 +297,7 @@ void TextureManager::_loadedTextureSettings(void* data) {
 // parameters to be applied again.
 bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name, TextureSettings& settings) const {
     if (!XML::ok(XML::readString(node, "name", name)) || name.empty()) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings entry without a name skipped (line %ld)\n",
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings entry without a name skipped (line %ld)\n",
                        long(xmlGetLineNo(node)));
         return false;
     }
@@ -317,11 +317,11 @@ bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name
     }
     if (XML::ok(XML::readString(node, "greyTolerance", value)) && std::sscanf(value.c_str(), "%f", &number) == 1) {
         if (std::isnan(number)) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] ignored\n",
+            Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] ignored\n",
                            name.c_str(), value.c_str());
         } else {
             if (!(std::fabs(number) <= kMaxGreyTolerance)) {
-                Logger::printf(kTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] clamped to %g\n",
+                Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] clamped to %g\n",
                                name.c_str(), value.c_str(), kMaxGreyTolerance);
                 number = std::copysign(kMaxGreyTolerance, number);
             }
@@ -403,7 +403,7 @@ void TextureManager::_loadedTextureAtlas(void* data) {
     const std::string requestedPath = requested != nullptr ? requested->asString() : read->path;
 
     if (read->result != FileManager::RC_SUCCESS || read->buffer == nullptr) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Texture atlas not found: %s\n", requestedPath.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture atlas not found: %s\n", requestedPath.c_str());
         _answerAtlasCallbacks(requestedPath, ALR_FILE_NOT_FOUND, SharedPtr<Texture>());
         return;
     }
@@ -415,7 +415,7 @@ void TextureManager::_loadedTextureAtlas(void* data) {
     std::string imageFile;
     std::vector<SubTexInfo> images;
     if (document.mXMLDocument == nullptr || !_readImageList(document.mRootNode, atlasPath, imageFile, images)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Not a usable image list: %s\n", requestedPath.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Not a usable image list: %s\n", requestedPath.c_str());
         _answerAtlasCallbacks(requestedPath, ALR_NOT_AN_IMAGE_LIST, SharedPtr<Texture>());
         return;
     }
@@ -441,14 +441,14 @@ bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath
     float drawScale = 1.0f;
     if (!XML::ok(XML::readString(root, "file", file)) || file.empty() || !XML::ok(XML::readVector2(root, "imgSize", imageSize)) ||
         !(imageSize.X > 0.0f) || !(imageSize.Y > 0.0f) || !XML::ok(XML::readString(root, "textureBasePath", basePath))) {
-        Logger::printf(kTag, Logger::SEV_ERROR,
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR,
                        "Image list %s needs \"file\", \"imgSize\" (two sizes above 0) and \"textureBasePath\"\n",
                        atlasPath.c_str());
         return false;
     }
     if (XML::ok(XML::readString(root, "drawScale", scaleText))) std::sscanf(scaleText.c_str(), "%f", &drawScale);
     if (!std::isfinite(drawScale) || !(drawScale > 0.0f)) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Image list %s: drawScale [%s] ignored\n", atlasPath.c_str(),
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Image list %s: drawScale [%s] ignored\n", atlasPath.c_str(),
                        scaleText.c_str());
         drawScale = 1.0f;
     }
@@ -465,13 +465,13 @@ bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath
             !XML::ok(XML::readString(node, "offset", offsetText)) ||
             std::sscanf(rectText.c_str(), "%f %f %f %f", &x, &y, &w, &h) != 4 ||
             !XML::ok(XML::readVector2(node, "offset", offset))) {
-            Logger::printf(kTag, Logger::SEV_ERROR,
+            Logger::printf(kTextureManagerTag, Logger::SEV_ERROR,
                            "Image list %s: image at line %ld needs \"name\", \"rect\" and \"offset\"; skipped\n",
                            atlasPath.c_str(), long(xmlGetLineNo(node)));
             continue;
         }
         if (!imageRectUsable(x, y, drawScale * w, drawScale * h)) {
-            Logger::printf(kTag, Logger::SEV_ERROR,
+            Logger::printf(kTextureManagerTag, Logger::SEV_ERROR,
                            "Image list %s: image [%s] has rect [%s] or offset [%s] out of range; skipped\n",
                            atlasPath.c_str(), name.c_str(), rectText.c_str(), offsetText.c_str());
             continue;
@@ -507,7 +507,7 @@ void TextureManager::_loadAtlasGotTexture(void* data) {
     SharedPtr<Texture> atlas = getTexture(imageFile, SharedPtr<Callback>(), FileManager::PP_PLATFORM_TAGS, true);
     for (const SubTexInfo& info : pending->second) {
         if (info.texName == atlas->getFileName()) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "Image list %s names its own image %s as an image; skipped\n",
+            Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Image list %s names its own image %s as an image; skipped\n",
                            atlasPath.c_str(), info.texName.c_str());
             continue;
         }
@@ -620,7 +620,7 @@ void TextureManager::memoryWarning(bool force) {
 }
 
 void TextureManager::_removeUnusedTextures(bool forceAll) {
-    Logger::printf(kTag, Logger::SEV_INFO,
+    Logger::printf(kTextureManagerTag, Logger::SEV_INFO,
                    "==========[ TextureManager::_removeUnusedTextures( forceAll = %s)]==========\n",
                    forceAll ? "true" : "false");
     for (auto it = mTextures.begin(); it != mTextures.end();) {
@@ -632,7 +632,7 @@ void TextureManager::_removeUnusedTextures(bool forceAll) {
             continue;
         }
         std::printf("Unloading %s\n", texture.getFileName().c_str());
-        Logger::printf(kTag, Logger::SEV_INFO, "Unloading %s\n", texture.getFileName().c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_INFO, "Unloading %s\n", texture.getFileName().c_str());
         it = mTextures.erase(it);
     }
 }

@@ -17,7 +17,7 @@ std::mutex PackageLevelHandler::sLock;
 
 namespace {
 
-const char* const kTag = "PackageLevelHandler";
+const char* const kPackageLevelHandlerTag = "PackageLevelHandler";
 const char* const kStoreFile = "ValmoranConcept.sqlite";
 const char* const kNull = "(null)";
 
@@ -102,7 +102,7 @@ sqlite3* PackageLevelHandler::database_internal() {
     if (folder.empty() ||
         sqlite3_open_v2(path.c_str(), &mDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
         sqlite3_exec(mDatabase, schema, nullptr, nullptr, &message) != SQLITE_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "Unresolved error %s, %s\n",
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_ERROR, "Unresolved error %s, %s\n",
                        folder.empty() ? "no Documents folder" : mDatabase != nullptr ? sqlite3_errmsg(mDatabase) : "",
                        path.c_str());
         sqlite3_free(message);
@@ -122,7 +122,7 @@ bool PackageLevelHandler::execute_internal(const char* sql, std::initializer_lis
     while (result == SQLITE_ROW) result = statement.step();
     if (result != SQLITE_DONE) {
         const std::string message = statement.valid() ? sqlite3_errmsg(database) : statement.error();
-        Logger::printf(kTag, Logger::SEV_ERROR, "Error deleting - error:%s\n", message.c_str());
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_ERROR, "Error deleting - error:%s\n", message.c_str());
         reportError(error, message);
         return false;
     }
@@ -138,7 +138,7 @@ std::string PackageLevelHandler::textOf(const nlohmann::json& object, const char
     // Writing a value out recurses once per level: a deep one is measured
     // first (without recursion) and stored as a missing value.
     if (JsonBounds::valueNesting(value, kMaxValueDepth) > kMaxValueDepth) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "the service's \"%s\" is nested deeper than %d; kept as %s\n", key,
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_ERROR, "the service's \"%s\" is nested deeper than %d; kept as %s\n", key,
                        kMaxValueDepth, kNull);
         return kNull;
     }
@@ -161,8 +161,8 @@ void PackageLevelHandler::saveLevelPackages(const nlohmann::json& albums) {
     for (const nlohmann::json& album : albums) {
         const std::string id = textOf(album, "object_id");
         const std::string name = textOf(album, "name");
-        Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE LevelPack ID: %s\n", id.c_str());
-        Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE LevelPack NAME: %s\n", name.c_str());
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE LevelPack ID: %s\n", id.c_str());
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE LevelPack NAME: %s\n", name.c_str());
         execute_internal("INSERT INTO LevelPackage (packageId, packageName) VALUES (?, ?)", {id, name});
     }
 }
@@ -181,11 +181,11 @@ void PackageLevelHandler::saveLevel(const nlohmann::json& photo) {
     const std::string pack = textOf(photo, "album_object_id");
     const std::string likes = textOf(likeInfo, "like_count");
     const std::string userLikes = textOf(likeInfo, "user_likes");
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Level ID: %s\n", id.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Level NAME: %s\n", name.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Pack ID: %s\n", pack.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE User Likes: %s\n", userLikes.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Level ID: %s\n", id.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Level NAME: %s\n", name.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Pack ID: %s\n", pack.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE User Likes: %s\n", userLikes.c_str());
     execute_internal(
         "INSERT INTO Level (levelId, packageId, levelName, packageName, numberOfLikes, userLikes) "
         "VALUES (?, ?, ?, NULL, ?, ?)",
@@ -195,15 +195,15 @@ void PackageLevelHandler::saveLevel(const nlohmann::json& photo) {
 void PackageLevelHandler::updateLevelInfo(const nlohmann::json& likeInfo, const std::string& levelId) {
     const std::string likes = textOf(likeInfo, "like_count");
     const std::string userLikes = textOf(likeInfo, "user_likes");
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Level ID: %s\n", levelId.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE User Likes: %s\n", userLikes.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Level ID: %s\n", levelId.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE User Likes: %s\n", userLikes.c_str());
     execute_internal("UPDATE Level SET numberOfLikes = ?, userLikes = ? WHERE levelId = ?", {likes, userLikes, levelId});
 }
 
 void PackageLevelHandler::updateLevelWithLevelID(const std::string& levelId, const nlohmann::json& info) {
     const std::string likes = textOf(info, "like_count");
-    Logger::printf(kTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "SAVE Number of Likes: %s\n", likes.c_str());
     execute_internal("UPDATE Level SET numberOfLikes = ? WHERE levelId = ?", {likes, levelId});
 }
 
@@ -218,7 +218,7 @@ std::optional<std::string> PackageLevelHandler::getLevelPackageIDWithIdOrName(co
     // An empty text is inside every name, so it would pick whichever album
     // sorts first: a level of a pack the screen never named.
     if (idOrName.empty()) {
-        Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: () for an empty pack id\n");
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: () for an empty pack id\n");
         return std::nullopt;
     }
     sqlite3* database = database_internal();
@@ -230,12 +230,12 @@ std::optional<std::string> PackageLevelHandler::getLevelPackageIDWithIdOrName(co
     const int result = statement.step();
     if (result != SQLITE_ROW) {
         if (result != SQLITE_DONE) reportError(error, sqlite3_errmsg(database));
-        Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: ()\n");
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: ()\n");
         return std::nullopt;
     }
     const std::string id = statement.text(0);
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: (%s, ...)\n", id.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "packageID: %s\n", id.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%s, ...)\n", id.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "packageID: %s\n", id.c_str());
     return id;
 }
 
@@ -272,7 +272,7 @@ std::vector<Level> PackageLevelHandler::levels_internal(const char* sql, std::in
         reportError(error, statement.valid() ? sqlite3_errmsg(database) : statement.error());
         levels.clear();
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: (%u levels)\n", unsigned(levels.size()));
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%u levels)\n", unsigned(levels.size()));
     return levels;
 }
 
@@ -282,7 +282,7 @@ std::optional<Level> PackageLevelHandler::getLevelObjectWithLevelId(const std::s
         "WHERE levelId = ? ORDER BY levelId ASC",
         {levelId}, 1, error);
     if (levels.empty()) return std::nullopt;
-    Logger::printf(kTag, Logger::SEV_DEBUG, "levelID: %s\n", levels[0].levelId.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "levelID: %s\n", levels[0].levelId.c_str());
     return levels[0];
 }
 
@@ -315,7 +315,7 @@ std::vector<LevelPackage> PackageLevelHandler::fetchLevelPackages(std::string* e
         reportError(error, statement.valid() ? sqlite3_errmsg(database) : statement.error());
         packages.clear();
     }
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: (%u packages)\n", unsigned(packages.size()));
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%u packages)\n", unsigned(packages.size()));
     return packages;
 }
 
@@ -330,13 +330,13 @@ std::optional<Level> PackageLevelHandler::firstLevel_internal(const std::string&
     const int result = statement.step();
     if (result != SQLITE_ROW) {
         if (result != SQLITE_DONE) reportError(error, sqlite3_errmsg(database));
-        Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: ()\n");
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: ()\n");
         return std::nullopt;
     }
     Level level{statement.text(0), statement.text(1), statement.text(2),
                 statement.text(3), statement.text(4), statement.text(5)};
-    Logger::printf(kTag, Logger::SEV_DEBUG, "fetchedObjects: (%s, ...)\n", level.levelId.c_str());
-    Logger::printf(kTag, Logger::SEV_DEBUG, "levelID: %s\n", level.levelId.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%s, ...)\n", level.levelId.c_str());
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "levelID: %s\n", level.levelId.c_str());
     return level;
 }
 
