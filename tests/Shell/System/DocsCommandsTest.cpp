@@ -59,6 +59,9 @@ const CommandCase kDeveloper{"Developer", "docs/shell.md", "edit_and_play.txt", 
 const CommandCase kOutcomes{"Outcomes", "docs/gameplay.md", "dig_to_goal.png", {}};
 const CommandCase kStories{"Stories", "docs/gameplay.md", "--trace hero", {}};
 const CommandCase kShare{"Share", "docs/shell.md", "share_pack.txt", {"sharer/social/posts.jsonl"}};
+// The level browser on a remote folder and the object palette's save.
+const CommandCase kLevelBrowser{
+    "LevelBrowser", "docs/shell.md", "level_browser.txt", {"cave.png", "u/Tovik/Levels/stars_and_switches.xml"}};
 // The settings page in Japanese, pictured on the screens page.
 const CommandCase kLanguages{"SettingsInJapanese", "docs/screens.md", "settings_page.txt", {"settings_ja.png", "ja/tovik.db"}};
 
@@ -70,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(GameplayOutcomes, DocsCommandsTest, testing::Values(kOu
 INSTANTIATE_TEST_SUITE_P(GameplayStories, DocsCommandsTest, testing::Values(kStories), caseName);
 INSTANTIATE_TEST_SUITE_P(ShellShare, DocsCommandsTest, testing::Values(kShare), caseName);
 INSTANTIATE_TEST_SUITE_P(ReadmeLanguages, DocsCommandsTest, testing::Values(kLanguages), caseName);
+INSTANTIATE_TEST_SUITE_P(ShellDeveloper, DocsCommandsTest, testing::Values(kLevelBrowser), caseName);
 
 const std::vector<CommandCase> kPages = {
     {"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
@@ -78,12 +82,23 @@ const std::vector<CommandCase> kPages = {
     {"World", "docs/world.md", "levelsim", {"supply_chain.png"}},
     {"Objects", "docs/objects.md", "levelsim", {"stars.png"}},
     {"Screens", "docs/screens.md", "layoutrender", {"demo.png"}},
+    {"ScreensCollectibles", "docs/screens.md", "--out collectibles.png", {"collectibles.png"}},
+    {"ScreensSettings",
+     "docs/screens.md",
+     "sound-off.png",
+     {"settings.png", "sound-off.png", "languages.png", "profile.png", "reset.png", "credits.png"}},
+    {"ScreensAgeGate", "docs/screens.md", "--boot --user gate", {"gate.png"}},
+    {"ScreensPause", "docs/screens.md", "--out pause.png", {"pause.png", "challenges.png", "achievements.png"}},
     {"Data", "docs/data.md", "catalogue", {}},
     {"Gameplay", "docs/gameplay.md", "goal_basin.png", {"play.png"}},
     {"GameplayShow", "docs/gameplay.md", "payoff_0.puppetshow", {"show.png"}},
     {"Services", "docs/services.md", "svc_probe", {}},
     {"Shell", "docs/shell.md", "title_menu.txt", {"menu.png"}},
+    {"ShellNotification", "docs/shell.md", "notification.txt", {"notified/tovik.db"}},
+    {"ShellReferralStore", "docs/shell.md", "referral_store.txt", {}},
+    {"ShellStoryPack", "docs/shell.md", "assetserver --port 8765", {"pack.png"}},
     {"Tools", "docs/tools.md", "charactergen", {"dive.png"}},
+    {"ToolsDigScripts", "docs/tools.md", "deep_zigzag 1500", {"zigzag.png", "levels.png"}},
     {"Performance", "docs/performance.md", "FluidsReference", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Pages, DocsCommandsTest, testing::ValuesIn(kPages), caseName);
@@ -110,20 +125,26 @@ TEST(DocsTopCommandsTest, TheTestCommandIsWhatCiRunsAndThePlayCommandKeepsPlayin
     EXPECT_EQ(status, 124) << "124: still playing when the five seconds ran out\n" << output;
 }
 
+// The README and every page under docs/, relative to the source tree.
+std::vector<std::string> pages() {
+    std::vector<std::string> pages = {"README.md"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/docs")) {
+        if (entry.path().extension() == ".md") pages.push_back("docs/" + entry.path().filename().string());
+    }
+    return pages;
+}
+
 // Every command block of the README and of every page is one the table runs,
 // the walk, or the two top commands; a block added to a page without a case
 // fails here, as does a case whose block is gone.
 TEST(DocsPagesTest, EveryCommandBlockIsRunByATest) {
     std::vector<CommandCase> cases = kPages;
-    for (const CommandCase* c : {&kFirstLevel, &kCloud, &kPack, &kDeveloper, &kOutcomes, &kStories, &kShare, &kLanguages}) {
+    for (const CommandCase* c : {&kFirstLevel, &kCloud, &kPack, &kDeveloper, &kOutcomes, &kStories, &kShare, &kLanguages,
+                                &kLevelBrowser}) {
         cases.push_back(*c);
     }
-    std::vector<std::string> pages = {"README.md"};
-    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/docs")) {
-        if (entry.path().extension() == ".md") pages.push_back("docs/" + entry.path().filename().string());
-    }
     int blocks = 0;
-    for (const std::string& page : pages) {
+    for (const std::string& page : pages()) {
         const std::vector<std::string> found =
             DocsCheckout::commandBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + page));
         for (const std::string& block : found) {
@@ -141,6 +162,37 @@ TEST(DocsPagesTest, EveryCommandBlockIsRunByATest) {
         EXPECT_FALSE(DocsCheckout::blockWith(c.page, c.marker).empty()) << c.name << ": " << c.page << " " << c.marker;
     }
     EXPECT_GE(blocks, int(cases.size()) + 2);
+}
+
+// A command shown in an indented block is one no test finds, so none may be
+// shown that way: the rule catches one after a paragraph and leaves alone a
+// list item's indented paragraph, a fenced block's indented line and a
+// paragraph's indented continuation.
+TEST(DocsPagesTest, NoPageShowsACommandInAnIndentedBlock) {
+    const std::string fixture =
+        "How to see it work:\n"
+        "\n"
+        "    ./scripts/play --script my.txt\n"
+        "    build/test/tests/tovik_shell_tests --gtest_filter='Clock*'\n"
+        "\n"
+        "- a list item\n"
+        "\n"
+        "    its second paragraph\n"
+        "\n"
+        "```\n"
+        "\n"
+        "    indented in a fence\n"
+        "```\n"
+        "A paragraph\n"
+        "    going on\n";
+    EXPECT_EQ(DocsCheckout::indentedBlocks(fixture),
+              std::vector<std::string>{"3:     ./scripts/play --script my.txt"});
+    for (const std::string& page : pages()) {
+        for (const std::string& start :
+             DocsCheckout::indentedBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + page))) {
+            ADD_FAILURE() << page << ":" << start << "\n(a command goes in a fenced block a test runs)";
+        }
+    }
 }
 
 // Every page under docs/ is linked from the README and opens with a command
