@@ -165,9 +165,9 @@ TEST(DocsPagesTest, EveryCommandBlockIsRunByATest) {
 }
 
 // A command shown in an indented block is one no test finds, so none may be
-// shown that way: the rule catches one after a paragraph and leaves alone a
-// list item's indented paragraph, a fenced block's indented line and a
-// paragraph's indented continuation.
+// shown that way: the rule catches one after a paragraph, also once a list
+// has ended, and leaves alone a list item's indented paragraph, a fenced
+// block's indented line and a paragraph's indented continuation.
 TEST(DocsPagesTest, NoPageShowsACommandInAnIndentedBlock) {
     const std::string fixture =
         "How to see it work:\n"
@@ -183,10 +183,12 @@ TEST(DocsPagesTest, NoPageShowsACommandInAnIndentedBlock) {
         "\n"
         "    indented in a fence\n"
         "```\n"
-        "A paragraph\n"
-        "    going on\n";
+        "A paragraph after the list\n"
+        "    going on\n"
+        "\n"
+        "    ./scripts/test -R Clock\n";
     EXPECT_EQ(DocsCheckout::indentedBlocks(fixture),
-              std::vector<std::string>{"3:     ./scripts/play --script my.txt"});
+              (std::vector<std::string>{"3:     ./scripts/play --script my.txt", "17:     ./scripts/test -R Clock"}));
     for (const std::string& page : pages()) {
         for (const std::string& start :
              DocsCheckout::indentedBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + page))) {
