@@ -94,6 +94,84 @@ inline std::vector<std::string> indentedBlocks(const std::string& markdown) {
     return starts;
 }
 
+// The inline code spans of a Markdown text outside its fenced blocks, in
+// order. A span may run over a line break within its paragraph; its runs of
+// white space are made one space, as a reader copying it would type it.
+inline std::vector<std::string> inlineSpans(const std::string& markdown) {
+    std::vector<std::string> spans;
+    std::istringstream lines(markdown);
+    std::string line, paragraph;
+    bool fenced = false;
+    const auto take = [&spans](const std::string& text) {
+        for (size_t open = text.find('`'); open != std::string::npos;) {
+            const size_t close = text.find('`', open + 1);
+            if (close == std::string::npos) break;
+            std::istringstream words(text.substr(open + 1, close - open - 1));
+            std::string word, span;
+            while (words >> word) span += (span.empty() ? "" : " ") + word;
+            spans.push_back(span);
+            open = text.find('`', close + 1);
+        }
+    };
+    while (std::getline(lines, line)) {
+        if (line.rfind("```", 0) == 0) {
+            take(paragraph);
+            paragraph.clear();
+            fenced = !fenced;
+        } else if (fenced) {
+            continue;
+        } else if (line.find_first_not_of(" \t") == std::string::npos) {
+            take(paragraph);
+            paragraph.clear();
+        } else {
+            paragraph += line + "\n";
+        }
+    }
+    take(paragraph);
+    return spans;
+}
+
+// The inline spans of a Markdown text that show a command of the build, a
+// script or CTest with arguments, none of which is a whole command of one of
+// the text's command blocks: a reader would run it, no test does. The test
+// command's forms are left alone (CI runs the test command), as is the fuzz
+// script's, which makes a clang build and runs for minutes; a span without
+// a space is a path.
+inline std::vector<std::string> commandsOutsideBlocks(const std::string& markdown) {
+    static const char* const kPrefixes[] = {"build/test/", "./scripts/", "scripts/", "ctest "};
+    static const char* const kScriptForms[] = {"./scripts/test -R Settings", "./scripts/test --build-only",
+                                               "./scripts/fuzz sprite 600"};
+    // Each command of the blocks, a line continued with a backslash joined
+    // to the next and its white space made single spaces.
+    std::vector<std::string> commands;
+    for (const std::string& block : commandBlocks(markdown)) {
+        std::istringstream lines(block);
+        std::string line, command;
+        while (std::getline(lines, line)) {
+            const bool continued = !line.empty() && line.back() == '\\';
+            if (continued) line.pop_back();
+            std::istringstream words(line);
+            std::string word;
+            while (words >> word) command += (command.empty() ? "" : " ") + word;
+            if (!continued) {
+                commands.push_back(command);
+                command.clear();
+            }
+        }
+    }
+    std::vector<std::string> outside;
+    for (const std::string& span : inlineSpans(markdown)) {
+        bool command = false;
+        for (const char* prefix : kPrefixes) command = command || span.rfind(prefix, 0) == 0;
+        if (!command || span.find(' ') == std::string::npos) continue;
+        bool shown = false;
+        for (const char* form : kScriptForms) shown = shown || span == form;
+        for (const std::string& line : commands) shown = shown || span == line;
+        if (!shown) outside.push_back(span);
+    }
+    return outside;
+}
+
 // The first command block of the page (relative to the source tree) holding
 // marker; empty when none does.
 inline std::string blockWith(const std::string& page, const std::string& marker) {

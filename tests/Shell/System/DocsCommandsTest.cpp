@@ -79,9 +79,15 @@ const std::vector<CommandCase> kPages = {
     {"ReadmeHeadless", "README.md", "--frames 240", {"menu.png"}},
     {"ReadmeScreens", "docs/shell.md", "--screen 521", {"pause.png", "challenges.png", "achievements.png", "show.png"}},
     {"Engine", "docs/engine.md", "transitionframes", {"iris/frame_000.png"}},
-    {"World", "docs/world.md", "levelsim", {"supply_chain.png"}},
-    {"Objects", "docs/objects.md", "levelsim", {"stars.png"}},
-    {"Screens", "docs/screens.md", "layoutrender", {"demo.png"}},
+    {"World", "docs/world.md", "supply_chain", {"supply_chain.png"}},
+    {"WorldFirstGoal", "docs/world.md", "--door-png door.png", {"door.png"}},
+    {"Objects", "docs/objects.md", "stars_and_switches", {"stars.png"}},
+    {"ObjectsSoftBodies", "docs/objects.md", "soft_bodies 600", {"soft_bodies.png"}},
+    {"ObjectsPortal", "docs/objects.md", "objects_portal 1800", {"portal.png"}},
+    {"Screens", "docs/screens.md", "SN_LayoutDemo.xml", {"demo.png"}},
+    {"ScreensAllKinds", "docs/screens.md", "SN_AllKinds.xml", {"kinds.png"}},
+    {"ScreensStack", "docs/screens.md", "screenreplay", {}},
+    {"ScreensTouches", "docs/screens.md", "touchscript", {"out.png"}},
     {"ScreensCollectibles", "docs/screens.md", "--out collectibles.png", {"collectibles.png"}},
     {"ScreensSettings",
      "docs/screens.md",
@@ -90,15 +96,28 @@ const std::vector<CommandCase> kPages = {
     {"ScreensAgeGate", "docs/screens.md", "--boot --user gate", {"gate.png"}},
     {"ScreensPause", "docs/screens.md", "--out pause.png", {"pause.png", "challenges.png", "achievements.png"}},
     {"Data", "docs/data.md", "catalogue", {}},
+    {"DataCloudCopy", "docs/data.md", "cloudcopy", {"b.db"}},
     {"Gameplay", "docs/gameplay.md", "goal_basin.png", {"play.png"}},
+    {"GameplayBoot", "docs/gameplay.md", "--boot --user tovik-user", {"menu.png"}},
+    {"GameplayHub", "docs/gameplay.md", "--screen 515", {"hub.png"}},
+    {"GameplayBalloon", "docs/gameplay.md", "BALLOON_3", {"balloon.png"}},
+    {"GameplayNotices", "docs/gameplay.md", "voicelines", {"notice.png"}},
+    {"GameplayNavigation", "docs/gameplay.md", "navtrace nav.txt", {}},
     {"GameplayShow", "docs/gameplay.md", "payoff_0.puppetshow", {"show.png"}},
-    {"Services", "docs/services.md", "svc_probe", {}},
+    // The probe's block is that one line.
+    {"Services", "docs/services.md", "svc_probe\n", {}},
+    {"ServicesPlist", "docs/services.md", "svc_probe plist", {"reply.xml"}},
+    {"ServicesAnalytics", "docs/services.md", "svc_analytics_demo", {}},
     {"Shell", "docs/shell.md", "title_menu.txt", {"menu.png"}},
+    {"ShellBridge", "docs/shell.md", "--log-messages", {}},
+    {"ShellDatabase", "docs/shell.md", "--user-dir tovik-user", {"tovik-user/tovik.db"}},
     {"ShellNotification", "docs/shell.md", "notification.txt", {"notified/tovik.db"}},
     {"ShellReferralStore", "docs/shell.md", "referral_store.txt", {}},
     {"ShellStoryPack", "docs/shell.md", "assetserver --port 8765", {"pack.png"}},
     {"Tools", "docs/tools.md", "charactergen", {"dive.png"}},
     {"ToolsDigScripts", "docs/tools.md", "deep_zigzag 1500", {"zigzag.png", "levels.png"}},
+    {"ToolsLevelsim", "docs/tools.md", "objects_machines 600", {}},
+    {"ToolsFuzzReplay", "docs/tools.md", "tovik_fuzz_replay", {}},
     {"Performance", "docs/performance.md", "FluidsReference", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Pages, DocsCommandsTest, testing::ValuesIn(kPages), caseName);
@@ -193,6 +212,42 @@ TEST(DocsPagesTest, NoPageShowsACommandInAnIndentedBlock) {
         for (const std::string& start :
              DocsCheckout::indentedBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + page))) {
             ADD_FAILURE() << page << ":" << start << "\n(a command goes in a fenced block a test runs)";
+        }
+    }
+}
+
+// A command shown inline in running text is one no test runs, unless a block
+// the tests run holds it whole: the rule catches a test binary's filter over a
+// line break, a tool's command that only a prefix of a block's line or a
+// block of another language holds, and CTest by hand, and leaves alone the
+// test command's forms, a path and a command a block holds (continued or not).
+TEST(DocsPagesTest, EveryInlineCommandIsAWholeCommandOfABlockATestRuns) {
+    const std::string fixture =
+        "One suite: `build/test/tests/tovik_world_tests\n"
+        "--gtest_filter='Fluids*'`, or `ctest -R Fluids`; `./scripts/test -R Settings` runs\n"
+        "them all. `build/test/tools/levelsim first_goal 600` leaves `build/test/tests/rays.png`\n"
+        "as it was. No block runs `build/test/tools/levelsim first_goal` as such, nor\n"
+        "`build/test/tools/layoutdump /Tovik/Data/SN_AllKinds.xml`; the block below runs\n"
+        "`./scripts/play --headless --frames 9` over two lines.\n"
+        "\n"
+        "```sh\n"
+        "build/test/tools/levelsim first_goal 600\n"
+        "./scripts/play --headless \\\n"
+        "    --frames 9\n"
+        "```\n"
+        "\n"
+        "```text\n"
+        "build/test/tools/layoutdump /Tovik/Data/SN_AllKinds.xml\n"
+        "```\n";
+    EXPECT_EQ(DocsCheckout::commandsOutsideBlocks(fixture),
+              (std::vector<std::string>{"build/test/tests/tovik_world_tests --gtest_filter='Fluids*'", "ctest -R Fluids",
+                                        "build/test/tools/levelsim first_goal",
+                                        "build/test/tools/layoutdump /Tovik/Data/SN_AllKinds.xml"}));
+    for (const std::string& page : pages()) {
+        for (const std::string& command :
+             DocsCheckout::commandsOutsideBlocks(DocsCheckout::readText(std::string(TOVIK_SOURCE_DIR) + "/" + page))) {
+            ADD_FAILURE() << page << ": `" << command
+                          << "`\n(a command goes whole in a fenced block a test runs; a test's name in prose)";
         }
     }
 }
