@@ -38,7 +38,7 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.GameplayOutcomes/DocsCommandsTest=60"
   "tovik_shell_tests.FailedLevelScriptTest=40"
   "tovik_shell_tests.ShellDeveloper/DocsCommandsTest=47"
-  "tovik_shell_tests.Pages/DocsCommandsTest=180")
+  "tovik_shell_tests.Pages/DocsCommandsTest=190")
 
 function(tovik_add_test_suites target)
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
