@@ -126,10 +126,7 @@ int merge(const char* from, const char* into) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+int run(int argc, char** argv) {
     if (argc == 2) {
         if (!open(argv[1])) return 1;
         const Texts texts = textsOf(argv[1]);
@@ -139,4 +136,15 @@ int main(int argc, char** argv) {
     if (argc == 3) return merge(argv[1], argv[2]);
     std::fprintf(stderr, "usage: cloudcopy <database>\n       cloudcopy <from database> <into database>\n");
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    const int status = run(argc, argv);
+    // The database left open is a leak to the test build's sanitizer, which
+    // would end the run before the printed texts leave the buffer.
+    DatabaseManager::closeDatabase(MAIN_DATABASE_ID);
+    return status;
 }

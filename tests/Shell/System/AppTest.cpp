@@ -604,18 +604,7 @@ TEST(AppScriptTest, TheReferralStoreOpensFromTheHubAndClosesBackToIt) {
 TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    const std::string script = dir.write("notify.txt",
-                                         "until-top 519 10\n"
-                                         "wait 3.5\n"
-                                         "notify tovikgame://screen:ST_WorldSelect\n"
-                                         "wait 0.5\n"
-                                         "until-top 519 1\n"
-                                         "resign\n"
-                                         "background\n"
-                                         "foreground\n"
-                                         "activate\n"
-                                         "until-top 532 3\n"
-                                         "quit\n");
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/notification.txt";
     const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
 }

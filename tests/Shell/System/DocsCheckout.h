@@ -54,6 +54,124 @@ inline std::vector<std::string> commandBlocks(const std::string& markdown) {
     return blocks;
 }
 
+// Where an indented code block of a Markdown text starts, as "LINE: text":
+// a line indented by four spaces or a tab after a blank line, outside a
+// fenced block and outside a list item (whose indented lines after a blank
+// go on with the item). The pages show commands in fenced blocks, where the
+// tests find and run them, and a file's text in a fence marked with its
+// language, so an indented block is a command that no test would run.
+inline std::vector<std::string> indentedBlocks(const std::string& markdown) {
+    std::vector<std::string> starts;
+    std::istringstream lines(markdown);
+    std::string line;
+    bool fenced = false, listed = false, code = false, afterBlank = true;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t text = line.find_first_not_of(' ');
+        const bool blank = text == std::string::npos || line.find_first_not_of(" \t") == std::string::npos;
+        const bool indented = !blank && (text >= 4 || line[0] == '\t');
+        if (line.rfind("```", 0) == 0) {
+            fenced = !fenced;
+        } else if (!fenced && !blank && !indented) {
+            code = false;
+            // "- ", "* ", "+ ", "1. " or "1) " opens a list item; any other
+            // line at the margin ends the list.
+            const std::string rest = line.substr(text);
+            const size_t digits = rest.find_first_not_of("0123456789");
+            if (rest.size() > 1 && (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') && rest[1] == ' ') {
+                listed = true;
+            } else if (digits > 0 && digits != std::string::npos && digits + 1 < rest.size() &&
+                       (rest[digits] == '.' || rest[digits] == ')') && rest[digits + 1] == ' ') {
+                listed = true;
+            } else if (text == 0) {
+                listed = false;
+            }
+        } else if (!fenced && indented && afterBlank && !listed && !code) {
+            code = true;
+            starts.push_back(std::to_string(number) + ": " + line);
+        }
+        afterBlank = blank;
+    }
+    return starts;
+}
+
+// The inline code spans of a Markdown text outside its fenced blocks, in
+// order. A span may run over a line break within its paragraph; its runs of
+// white space are made one space, as a reader copying it would type it.
+inline std::vector<std::string> inlineSpans(const std::string& markdown) {
+    std::vector<std::string> spans;
+    std::istringstream lines(markdown);
+    std::string line, paragraph;
+    bool fenced = false;
+    const auto take = [&spans](const std::string& text) {
+        for (size_t open = text.find('`'); open != std::string::npos;) {
+            const size_t close = text.find('`', open + 1);
+            if (close == std::string::npos) break;
+            std::istringstream words(text.substr(open + 1, close - open - 1));
+            std::string word, span;
+            while (words >> word) span += (span.empty() ? "" : " ") + word;
+            spans.push_back(span);
+            open = text.find('`', close + 1);
+        }
+    };
+    while (std::getline(lines, line)) {
+        if (line.rfind("```", 0) == 0) {
+            take(paragraph);
+            paragraph.clear();
+            fenced = !fenced;
+        } else if (fenced) {
+            continue;
+        } else if (line.find_first_not_of(" \t") == std::string::npos) {
+            take(paragraph);
+            paragraph.clear();
+        } else {
+            paragraph += line + "\n";
+        }
+    }
+    take(paragraph);
+    return spans;
+}
+
+// The inline spans of a Markdown text that show a command of the build, a
+// script or CTest with arguments, none of which is a whole command of one of
+// the text's command blocks: a reader would run it, no test does. The test
+// command's forms are left alone (CI runs the test command), as is the fuzz
+// script's, which makes a clang build and runs for minutes; a span without
+// a space is a path.
+inline std::vector<std::string> commandsOutsideBlocks(const std::string& markdown) {
+    static const char* const kPrefixes[] = {"build/test/", "./scripts/", "scripts/", "ctest "};
+    static const char* const kScriptForms[] = {"./scripts/test -R Settings", "./scripts/test --build-only",
+                                               "./scripts/fuzz sprite 600"};
+    // Each command of the blocks, a line continued with a backslash joined
+    // to the next and its white space made single spaces.
+    std::vector<std::string> commands;
+    for (const std::string& block : commandBlocks(markdown)) {
+        std::istringstream lines(block);
+        std::string line, command;
+        while (std::getline(lines, line)) {
+            const bool continued = !line.empty() && line.back() == '\\';
+            if (continued) line.pop_back();
+            std::istringstream words(line);
+            std::string word;
+            while (words >> word) command += (command.empty() ? "" : " ") + word;
+            if (!continued) {
+                commands.push_back(command);
+                command.clear();
+            }
+        }
+    }
+    std::vector<std::string> outside;
+    for (const std::string& span : inlineSpans(markdown)) {
+        bool command = false;
+        for (const char* prefix : kPrefixes) command = command || span.rfind(prefix, 0) == 0;
+        if (!command || span.find(' ') == std::string::npos) continue;
+        bool shown = false;
+        for (const char* form : kScriptForms) shown = shown || span == form;
+        for (const std::string& line : commands) shown = shown || span == line;
+        if (!shown) outside.push_back(span);
+    }
+    return outside;
+}
+
 // The first command block of the page (relative to the source tree) holding
 // marker; empty when none does.
 inline std::string blockWith(const std::string& page, const std::string& marker) {
@@ -97,7 +215,10 @@ public:
     // output and errors land in output. The exit status, -1 when it did not exit.
     int run(const std::string& block, std::string& output) {
         const std::string script = mRoot / "commands.sh";
-        std::ofstream(script) << "set -eu\n" << block;
+        // A command left in the background (a server the block stops at its
+        // end) is stopped when the block fails before it, so that it does
+        // not hold the output open.
+        std::ofstream(script) << "set -eu\ntrap 'kill $(jobs -p) 2>/dev/null || true' EXIT\n" << block;
         const std::string command = "cd '" + mRoot.path() + "' && XDG_CONFIG_HOME='" + (mRoot / "config") +
                                     "' XDG_DATA_HOME='" + (mRoot / "data") + "' bash " + script + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
