@@ -94,9 +94,17 @@ inline std::vector<std::string> indentedBlocks(const std::string& markdown) {
     return starts;
 }
 
+// The words of a text one space apart, as a reader copying it would type it.
+inline std::string squeezed(const std::string& text) {
+    std::istringstream words(text);
+    std::string word, joined;
+    while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
 // The inline code spans of a Markdown text outside its fenced blocks, in
 // order. A span may run over a line break within its paragraph; its runs of
-// white space are made one space, as a reader copying it would type it.
+// white space are made one space.
 inline std::vector<std::string> inlineSpans(const std::string& markdown) {
     std::vector<std::string> spans;
     std::istringstream lines(markdown);
@@ -106,10 +114,7 @@ inline std::vector<std::string> inlineSpans(const std::string& markdown) {
         for (size_t open = text.find('`'); open != std::string::npos;) {
             const size_t close = text.find('`', open + 1);
             if (close == std::string::npos) break;
-            std::istringstream words(text.substr(open + 1, close - open - 1));
-            std::string word, span;
-            while (words >> word) span += (span.empty() ? "" : " ") + word;
-            spans.push_back(span);
+            spans.push_back(squeezed(text.substr(open + 1, close - open - 1)));
             open = text.find('`', close + 1);
         }
     };
@@ -150,9 +155,8 @@ inline std::vector<std::string> commandsOutsideBlocks(const std::string& markdow
         while (std::getline(lines, line)) {
             const bool continued = !line.empty() && line.back() == '\\';
             if (continued) line.pop_back();
-            std::istringstream words(line);
-            std::string word;
-            while (words >> word) command += (command.empty() ? "" : " ") + word;
+            const std::string words = squeezed(line);
+            if (!words.empty()) command += (command.empty() ? "" : " ") + words;
             if (!continued) {
                 commands.push_back(command);
                 command.clear();
