@@ -84,8 +84,8 @@ bool inRange(long long value, long long low, long long high) { return value >= l
 
 void refuse(const char* kind, const Record& record, const char* why) {
     gTextReadable = false;
-    Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR, "PlayerDataSerializer: %s record '%s' refused: %s\n", kind,
-                   record.first.c_str(), why);
+    Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR, "PlayerDataSerializer: %s record '%s' refused: %s\n",
+                   kind, record.first.c_str(), why);
 }
 
 std::string flag(bool set, char on) { return std::string(1, set ? on : char(on - 'A' + 'a')); }
@@ -227,8 +227,8 @@ bool isKnownCollectible(const std::string& name) {
     DatabaseIterator agents(MAIN_DATABASE_ID, TK::CollectibleInfoColumns[CI_BASE_NAME], "AgentsCollectibleInfo",
                             TK::CollectibleInfoColumns[CI_BASE_NAME] + " = ?", DatabaseValues{DatabaseValue(name)});
     if (agents.next()) return true;
-    Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR, "PlayerDataSerializer: collectible '%s' is no item of this game; not stored\n",
-                   name.c_str());
+    Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR,
+                   "PlayerDataSerializer: collectible '%s' is no item of this game; not stored\n", name.c_str());
     return false;
 }
 

@@ -79,7 +79,8 @@ void DeepPushHandler::OnPushCommand(void* data) {
     if (command == nullptr) return;
     const StoryCommand* story = findCommand(command->command);
     if (story == nullptr) {
-        Logger::printf(kDeepPushHandlerTag, Logger::SEV_WARN, "no storyline for push command '%s'\n", command->command.c_str());
+        Logger::printf(kDeepPushHandlerTag, Logger::SEV_WARN, "no storyline for push command '%s'\n",
+                       command->command.c_str());
         return;
     }
     const Target target = targetOf(command->id);

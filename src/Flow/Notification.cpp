@@ -75,8 +75,8 @@ void Notification::_buildUI() {
 void Notification::_finishedLoadingWidgets(void* data) {
     const int result = *static_cast<int*>(data);
     if (result != Quendal::FileManager::RC_SUCCESS) {
-        Logger::printf(kNotificationTag, Logger::SEV_ERROR, "Notification: layout %s did not load (%d)\n", mLayoutPath.c_str(),
-                       result);
+        Logger::printf(kNotificationTag, Logger::SEV_ERROR, "Notification: layout %s did not load (%d)\n",
+                       mLayoutPath.c_str(), result);
         return;
     }
     Quendal::Node* root = mWidgetManager->getRoot();
@@ -139,8 +139,8 @@ void Notification::_startEntering(float duration) {
 bool Notification::_fitText(const std::string& text) {
     Quendal::BitmapFont* font = mLabel->mFont;
     if (font == nullptr || !(font->getLineHeight() > 0.0f)) {
-        Logger::printf(kNotificationTag, Logger::SEV_ERROR, "Notification: no usable font to fit \"%s\"; left as it is\n",
-                       text.c_str());
+        Logger::printf(kNotificationTag, Logger::SEV_ERROR,
+                       "Notification: no usable font to fit \"%s\"; left as it is\n", text.c_str());
         mLabel->setText(text);
         return false;
     }

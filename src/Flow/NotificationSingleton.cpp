@@ -158,8 +158,8 @@ void NotificationSingleton::_buildVOPanel() {
 
 bool NotificationSingleton::addNotification(const std::string& kind, Notification* notification) {
     if (mKinds.count(kind) != 0) {
-        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR, "NotificationSingleton: kind \"%s\" is already registered\n",
-                       kind.c_str());
+        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR,
+                       "NotificationSingleton: kind \"%s\" is already registered\n", kind.c_str());
         return false;
     }
     mKinds[kind] = notification;
@@ -228,8 +228,9 @@ void NotificationSingleton::_startNextNotice() {
     if (kind == nullptr) {
         // Kinds are cleared between storylines and registered by the boot;
         // a notice raised outside those times has nothing to show it.
-        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR, "NotificationSingleton: no kind \"%s\" for notice \"%s\"; dropped\n",
-                       entry.kind.c_str(), entry.text.c_str());
+        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR,
+                       "NotificationSingleton: no kind \"%s\" for notice \"%s\"; dropped\n", entry.kind.c_str(),
+                       entry.text.c_str());
         return;
     }
     mCurrent = kind;
@@ -413,8 +414,8 @@ Color NotificationSingleton::speakerColor(const std::string& speaker) const {
 
 void NotificationSingleton::subtitleCallback(void* data) {
     auto* played = static_cast<Quendal::SoundManager::SubtitlePlayedParameters*>(data);
-    Logger::printf(kNotificationSingletonTag, Logger::SEV_DEBUG, "SUBTITLE! Text[%s] Duration[%f]\n", played->subtitleKey.c_str(),
-                   played->duration);
+    Logger::printf(kNotificationSingletonTag, Logger::SEV_DEBUG, "SUBTITLE! Text[%s] Duration[%f]\n",
+                   played->subtitleKey.c_str(), played->duration);
     const Quendal::TextManager::SubtitleInfo info = Quendal::TextManager::getSubtitle(played->subtitleKey);
     mLastSubtitleText = info.text;
     showSubtitle(info.text, mSubtitleDurationFactor * played->duration, speakerColor(info.speaker));
@@ -434,7 +435,8 @@ void NotificationSingleton::showSubtitle(const std::string& text, float duration
 
     Quendal::BitmapFont* font = Quendal::FontManager::getInstancePtr()->getFont("outlined");
     if (font == nullptr || !(font->getLineHeight() > 0.0f)) {
-        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR, "NotificationSingleton: no \"outlined\" font; subtitle left unfitted\n");
+        Logger::printf(kNotificationSingletonTag, Logger::SEV_ERROR,
+                       "NotificationSingleton: no \"outlined\" font; subtitle left unfitted\n");
         const float height = mSubtitleLabel->mBaseSize.Y;
         mSubtitleLabel->setLocalPosition(Vector2(0.5f * screen.X, screen.Y - 0.5f * height - float(mBannerHeight)));
         mSubtitleLabel->setText(text);

@@ -76,8 +76,9 @@ bool has(xmlNodePtr node, const char* name);
 void refuseNumber(xmlNodePtr node, const char* name, const char* why) {
     std::string raw;
     XML::readString(node, name, raw);
-    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s=\"%s\" of <%s> %s; using its default\n", name,
-                   raw.c_str(), reinterpret_cast<const char*>(node->name), why);
+    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR,
+                   "ParallaxPuppetShow: %s=\"%s\" of <%s> %s; using its default\n", name, raw.c_str(),
+                   reinterpret_cast<const char*>(node->name), why);
 }
 
 bool inside(float value, Range range) { return value >= range.low && value <= range.high; }
@@ -137,8 +138,9 @@ bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 // plain content path.
 bool safePath(const std::string& path, const char* what, const std::string& element) {
     if (Quendal::StringHelper::isSafeVirtualPath(path)) return true;
-    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s [%s] of [%s] refused: not a content path\n",
-                   what, path.c_str(), element.c_str());
+    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR,
+                   "ParallaxPuppetShow: %s [%s] of [%s] refused: not a content path\n", what, path.c_str(),
+                   element.c_str());
     return false;
 }
 
@@ -251,7 +253,8 @@ void ParallaxPuppetShow::_gotXmlFile(void* readRecord) {
 
 void ParallaxPuppetShow::_fail(const char* why) {
     // Without this the owner would hold its incoming transition for good.
-    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s not played: %s\n", mPath.c_str(), why);
+    Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: %s not played: %s\n", mPath.c_str(),
+                   why);
     mFailed = true;
     mPendingLoads = 0;
     mCurrentNode = nullptr;
@@ -389,8 +392,9 @@ void ParallaxPuppetShow::_parseRenderBuffer(xmlNodePtr node) {
     }
     // Each factor is bounded, but not their product with the screen's size.
     if (!(width >= 0.0f && width <= kMaxRenderTextureSide && height >= 0.0f && height <= kMaxRenderTextureSide)) {
-        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %g x %g refused: over %g pixels a side\n",
-                       double(width), double(height), double(kMaxRenderTextureSide));
+        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR,
+                       "ParallaxPuppetShow: render buffer %g x %g refused: over %g pixels a side\n", double(width),
+                       double(height), double(kMaxRenderTextureSide));
         return;
     }
     _setupRenderBuffer(int(width), int(height));
@@ -541,8 +545,9 @@ void ParallaxPuppetShow::_parseElementAnimation(xmlNodePtr node) {
             const bool crossFade = has(event, "crossFade") ? XML::parseBool(event, "crossFade") : true;
             int mode = integer(event, "mode", 0, INT_MIN, INT_MAX);
             if (mode < Quendal::APM_ONCE || mode > Quendal::APM_PINGPONG) {
-                Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "SkeletonAnimation mode %d of '%s' is not 0, 1 or 2; playing once\n",
-                               mode, elementName.c_str());
+                Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR,
+                               "SkeletonAnimation mode %d of '%s' is not 0, 1 or 2; playing once\n", mode,
+                               elementName.c_str());
                 mode = Quendal::APM_ONCE;
             }
             cueTrack->addAnimationEvent(
@@ -799,7 +804,8 @@ void ParallaxPuppetShow::_drawVirtualCamera(const ShowElement& element) {
 
 void ParallaxPuppetShow::_setupRenderBuffer(int width, int height) {
     if (width <= 0 || height <= 0) {
-        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %d x %d refused\n", width, height);
+        Logger::printf(kParallaxPuppetShowTag, Logger::SEV_ERROR, "ParallaxPuppetShow: render buffer %d x %d refused\n",
+                       width, height);
         return;
     }
     mRenderTexture = Quendal::createRenderTexture2D(unsigned(width), unsigned(height), Quendal::TIMC_R4G4B4A4);

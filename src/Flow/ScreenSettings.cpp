@@ -254,14 +254,16 @@ void ScreenSettings::goGame(PropertyList props) {
     Screen_MenuBackground* backdrop = stackedBackdrop();
     if (GameSettings::challenge2game || (backdrop == nullptr && !onStack(ST_SettingsBackground))) {
         if (onStack(ST_Popup)) {
-            Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame - do iris transition \n");
+            Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG,
+                                    "ScreenSettings::goGame - do iris transition \n");
             _irisCommitScreen();
         } else {
             _fadeCommitScreen(true);
         }
         return;
     }
-    Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG, "ScreenSettings::goGame - do slide transition\n");
+    Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_DEBUG,
+                            "ScreenSettings::goGame - do slide transition\n");
     PropertyList transitionProps;
     transitionProps.setValueForKey(Transition::tk_slideDirection, Vector2(0.0f, -1.0f));
     transitionProps.setValueForKey(Transition::tk_widgetSlideOut, 0);

@@ -39,8 +39,8 @@ const char* const kTextureFolder = "/Tovik/Textures/";
 BitmapFont* wrapFont(const char* caller) {
     BitmapFont* font = Quendal::FontManager::getInstancePtr()->getFont("normal");
     if (font == nullptr || !(font->getLineHeight() > 0.0f)) {
-        Logger::printf(kScreenSettingsLayoutTag, Logger::SEV_ERROR, "%s: no font \"normal\" with a line height, text left as it is\n",
-                       caller);
+        Logger::printf(kScreenSettingsLayoutTag, Logger::SEV_ERROR,
+                       "%s: no font \"normal\" with a line height, text left as it is\n", caller);
         return nullptr;
     }
     return font;
@@ -63,7 +63,8 @@ std::string wrapInBox(BitmapFont* font, const std::string& text, float scale, co
 // for a name that would reach outside the textures folder.
 SharedPtr<Texture> textureNamed(const std::string& name) {
     if (!Quendal::StringHelper::isSafeRelativePath(name)) {
-        Logger::printf(kScreenSettingsLayoutTag, Logger::SEV_ERROR, "ScreenSettings: refused texture name \"%s\"\n", name.c_str());
+        Logger::printf(kScreenSettingsLayoutTag, Logger::SEV_ERROR, "ScreenSettings: refused texture name \"%s\"\n",
+                       name.c_str());
         return SharedPtr<Texture>();
     }
     return Quendal::TextureManager::getManager()->getTexture(kTextureFolder + name);

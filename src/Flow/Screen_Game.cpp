@@ -358,8 +358,8 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
             }
         }
     } else {
-        Logger::printf(kScreenGameTag, Logger::SEV_ERROR, "the play screen's layout did not load (%d); playing without it\n",
-                       result);
+        Logger::printf(kScreenGameTag, Logger::SEV_ERROR,
+                       "the play screen's layout did not load (%d); playing without it\n", result);
     }
     mWidgetsLoaded = true;
     if (mLevelLoaded) _finalLoadStep();
@@ -438,7 +438,8 @@ void Screen_Game::_startMusic() {
     int track = 0;
     mMusicRetry = false;
     if (!levelMusic(group, track)) {
-        Logger::printf(kScreenGameTag, Logger::SEV_WARN, "music group %d has no tracks; the level plays without music\n", group);
+        Logger::printf(kScreenGameTag, Logger::SEV_WARN,
+                       "music group %d has no tracks; the level plays without music\n", group);
         return;
     }
     Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();

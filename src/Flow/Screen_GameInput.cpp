@@ -139,7 +139,8 @@ void Screen_Game::_requestPause(bool deepPush) {
     // again; an overlay that cannot be built never goes, so it is not set.
     if (!Quendal::ScreenManager::canLoadScreen(ST_MenuOverlay)) {
         mPausePending = false;
-        Logger::printf(kScreenGameInputTag, Logger::SEV_ERROR, "the pause overlay cannot be built; the level plays on\n");
+        Logger::printf(kScreenGameInputTag, Logger::SEV_ERROR,
+                       "the pause overlay cannot be built; the level plays on\n");
         return;
     }
     PropertyList props;

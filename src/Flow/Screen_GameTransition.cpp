@@ -59,7 +59,8 @@ void Screen_GameTransition::enter() {
 void Screen_GameTransition::_finishedLoadingWidgets(void* result) {
     // Nothing to set up: the layout is shown as it is.
     if (result == nullptr || *static_cast<int*>(result) != 1)
-        Quendal::Logger::printf(kScreenGameTransitionTag, Quendal::Logger::SEV_ERROR, "Game transition: layout did not load\n");
+        Quendal::Logger::printf(kScreenGameTransitionTag, Quendal::Logger::SEV_ERROR,
+                                "Game transition: layout did not load\n");
 }
 
 void Screen_GameTransition::exit() {}

@@ -83,8 +83,8 @@ void Screen_MenuBackground::_buildUI() {
 
 void Screen_MenuBackground::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kScreenMenuBackgroundTag, Quendal::Logger::SEV_ERROR, "Menu backdrop: layout %s did not load\n",
-                                _layoutPath().c_str());
+        Quendal::Logger::printf(kScreenMenuBackgroundTag, Quendal::Logger::SEV_ERROR,
+                                "Menu backdrop: layout %s did not load\n", _layoutPath().c_str());
         return;
     }
     // Ids below the tiled label come before any widget with a role and stay still.

@@ -105,7 +105,8 @@ void Screen_PerformanceTest::update(float dt, bool isTop) {
     if (!mStarted || !isTop) return;
     mWidgetMgr->update(dt);
     if (mFinished) return;
-    Quendal::Logger::printf(kScreenPerformanceTestTag, Quendal::Logger::SEV_VERBOSE, "elapsed: [%f] frame: [%d]\n", double(dt), mFrames);
+    Quendal::Logger::printf(kScreenPerformanceTestTag, Quendal::Logger::SEV_VERBOSE, "elapsed: [%f] frame: [%d]\n",
+                            double(dt), mFrames);
     mTime += dt;
     mFrames += 1;
     _trackFrame(dt);

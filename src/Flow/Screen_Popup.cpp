@@ -236,8 +236,8 @@ void Screen_Popup::_finishedLoadingWidgets(void* parameters) {
         if (!isTimebasedEvent("FeskelDay")) _hide(101);
         _publishLevelResultsToFacebook();
     } else {
-        Logger::printf(kScreenPopupTag, Logger::SEV_ERROR, "the results layout '%s' did not load (%d)\n", layoutFile().c_str(),
-                       result);
+        Logger::printf(kScreenPopupTag, Logger::SEV_ERROR, "the results layout '%s' did not load (%d)\n",
+                       layoutFile().c_str(), result);
     }
     if (!likeFeatureOn()) {
         if (Widget* like = _widget(kLikeButton)) {
@@ -623,7 +623,8 @@ void Screen_Popup::handleEvent(int widgetId, const Widget::WidgetActionRet&, Wid
             if (!row.next()) {
                 // Without the pack's row nothing would leave, and the popup
                 // would sit there with every widget slid away.
-                Logger::printf(kScreenPopupTag, Logger::SEV_WARN, "no pack row for '%s'; leaving as the back key does\n",
+                Logger::printf(kScreenPopupTag, Logger::SEV_WARN,
+                               "no pack row for '%s'; leaving as the back key does\n",
                                GameSettings::currentLevelPackName.c_str());
                 backKeyPressed();
             } else if (row.getIntAtIndex(0) != 0) {

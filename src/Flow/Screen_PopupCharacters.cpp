@@ -145,7 +145,8 @@ void Screen_Popup::_buildCharacters() {
             registerCallback(mEvilAgentActor,
                              Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackEvilAgent), this);
         } else {
-            Logger::printf(kScreenPopupCharactersTag, Logger::SEV_ERROR, "no results agent for the name '%s'\n", mEvilAgentName.c_str());
+            Logger::printf(kScreenPopupCharactersTag, Logger::SEV_ERROR, "no results agent for the name '%s'\n",
+                           mEvilAgentName.c_str());
         }
         mBirdActor = obtain(1004, "BIRD", "/Tovik/Skeletons/bird.skeleton", "/Tovik/Animations/bird.xml");
         registerCallback(mBirdActor, Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackBird), this);

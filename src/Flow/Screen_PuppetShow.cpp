@@ -77,7 +77,8 @@ void Screen_PuppetShow::loadPropertyList(const PropertyList& properties) {
 void Screen_PuppetShow::_fileExists(void* parameters) {
     const auto* answer = static_cast<const Quendal::FileManager::FileExistsCallbackParameters*>(parameters);
     if (!answer->exists) {
-        Logger::printf(kScreenPuppetShowTag, Logger::SEV_WARN, "Screen_PuppetShow: no show at [%s]\n", answer->path.c_str());
+        Logger::printf(kScreenPuppetShowTag, Logger::SEV_WARN, "Screen_PuppetShow: no show at [%s]\n",
+                       answer->path.c_str());
         _leaveWithoutShow();
         return;
     }

@@ -129,7 +129,8 @@ int VoiceController::getThreshold(int type) const { return _validType(type) ? mT
 
 bool VoiceController::_countEvent(int type, bool force) {
     if (!_validType(type)) {
-        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController::notifyEvent() unknown location type %d\n", type);
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR,
+                       "VoiceController::notifyEvent() unknown location type %d\n", type);
         return false;
     }
     ++mEventCount[type];
@@ -162,8 +163,8 @@ bool VoiceController::_notifyEvent(int type, const std::string& location, float 
     if (!_readLines(type, location, rows) || rows.empty()) return false;
     const LineRow& row = _drawLine(type, rows);
     if (!isSafeLineName(row.filename)) {
-        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: line %d has an unsafe file name '%s'\n", row.id,
-                       row.filename.c_str());
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR,
+                       "VoiceController: line %d has an unsafe file name '%s'\n", row.id, row.filename.c_str());
         return false;
     }
 
@@ -221,8 +222,9 @@ bool VoiceController::_readLines(int type, const std::string& location, std::vec
     }
     const std::string shownWhere = column(VC_LINE_TYPE) + "='" + TK::VoiceLocationNames[type] + "' AND " +
                                    column(VC_IS_REPLY) + "=0 AND (" + shown + ")";
-    Logger::printf(kVoiceControllerTag, Logger::SEV_DEBUG, "VoiceController::_notifyEvent() select '%s' where '%s' numResults[%d]\n",
-                   select.c_str(), shownWhere.c_str(), int(rows.size()));
+    Logger::printf(kVoiceControllerTag, Logger::SEV_DEBUG,
+                   "VoiceController::_notifyEvent() select '%s' where '%s' numResults[%d]\n", select.c_str(),
+                   shownWhere.c_str(), int(rows.size()));
     return true;
 }
 
@@ -267,7 +269,8 @@ void VoiceController::_gotSoundFile(void* data) {
     auto* loaded = static_cast<SoundManager::SoundFileInstanceLoadedParameters*>(data);
     if (loaded->instance.isNull()) return;
     if (loaded->result != SoundManager::RC_SUCCESS) {
-        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: no sound in '%s'\n", loaded->path.c_str());
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: no sound in '%s'\n",
+                       loaded->path.c_str());
         return;
     }
     stopVoices();
@@ -294,8 +297,8 @@ void VoiceController::_playReply() {
     DatabaseIterator it(Quendal::MAIN_DATABASE_ID, select, mTableName, column(VC_FILENAME) + "=?",
                         DatabaseValues{DatabaseValue(mPendingReply)});
     if (!it.next()) {
-        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: reply '%s' is not in %s\n", mPendingReply.c_str(),
-                       mTableName.c_str());
+        Logger::printf(kVoiceControllerTag, Logger::SEV_ERROR, "VoiceController: reply '%s' is not in %s\n",
+                       mPendingReply.c_str(), mTableName.c_str());
         mPendingReply.clear();
         return;
     }

@@ -41,8 +41,8 @@ void keepSprites(std::vector<int>& indices, size_t sprites, const char* key, con
         if (index >= 0 && size_t(index) < sprites) {
             kept.push_back(index);
         } else {
-            Logger::printf(kFanTag, Logger::SEV_ERROR, "Fan '%s': %s index %d has no sprite; ignored\n", file.c_str(), key,
-                           index);
+            Logger::printf(kFanTag, Logger::SEV_ERROR, "Fan '%s': %s index %d has no sprite; ignored\n", file.c_str(),
+                           key, index);
         }
     }
     indices.swap(kept);

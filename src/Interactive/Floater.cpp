@@ -94,8 +94,9 @@ void Floater::_readInternalSprings(const PropertyList& properties) {
         InternalSpring spring = {0, 0, -1.0f, 0.0f, 0.0f};
         std::istringstream fields(value->asString());
         if (!(fields >> spring.pointA >> spring.pointB >> spring.stiffness >> spring.damping)) {
-            Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' %s \"%s\" needs two points, K and damping; dropped\n",
-                           mObjectFile.c_str(), key.c_str(), value->asString().c_str());
+            Logger::printf(kFloaterTag, Logger::SEV_WARN,
+                           "Floater: '%s' %s \"%s\" needs two points, K and damping; dropped\n", mObjectFile.c_str(),
+                           key.c_str(), value->asString().c_str());
             continue;
         }
         mSprings.push_back(spring);
@@ -122,16 +123,17 @@ void Floater::_initFromXML(xmlDocPtr document, xmlNodePtr root) {
                 if (XML::readInt(item, "index", index) == XML::Read::Ok && index >= 0) {
                     mVertIndices.push_back(unsigned(index));
                 } else {
-                    Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' Vert without a usable index; skipped\n",
-                                   mObjectFile.c_str());
+                    Logger::printf(kFloaterTag, Logger::SEV_WARN,
+                                   "Floater: '%s' Vert without a usable index; skipped\n", mObjectFile.c_str());
                 }
             }
         }
     }
     for (unsigned index : mVertIndices) {
         if (index < mUVs.size()) continue;
-        Logger::printf(kFloaterTag, Logger::SEV_WARN, "Floater: '%s' Vert index %u has no UV (%zu UVs); no mesh drawn\n",
-                       mObjectFile.c_str(), index, mUVs.size());
+        Logger::printf(kFloaterTag, Logger::SEV_WARN,
+                       "Floater: '%s' Vert index %u has no UV (%zu UVs); no mesh drawn\n", mObjectFile.c_str(), index,
+                       mUVs.size());
         mVertIndices.clear();
         break;
     }

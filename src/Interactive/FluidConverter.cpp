@@ -101,13 +101,15 @@ void FluidConverter::_initFinished() {
     // every sprite of the file is known.
     for (int fluid = 0; fluid < 3; ++fluid) {
         if (mFluidSprites[fluid] < 0 || _backgroundSprite(mFluidSprites[fluid]) != nullptr) continue;
-        Logger::printf(kFluidConverterTag, Logger::SEV_ERROR, "FluidConverter: '%s' fluid sprite %d has no sprite; ignored\n",
-                       mObjectFile.c_str(), mFluidSprites[fluid]);
+        Logger::printf(kFluidConverterTag, Logger::SEV_ERROR,
+                       "FluidConverter: '%s' fluid sprite %d has no sprite; ignored\n", mObjectFile.c_str(),
+                       mFluidSprites[fluid]);
         mFluidSprites[fluid] = -1;
     }
     if (mHandleSprite >= 0 && _backgroundSprite(mHandleSprite) == nullptr) {
-        Logger::printf(kFluidConverterTag, Logger::SEV_ERROR, "FluidConverter: '%s' handle sprite %d has no sprite; ignored\n",
-                       mObjectFile.c_str(), mHandleSprite);
+        Logger::printf(kFluidConverterTag, Logger::SEV_ERROR,
+                       "FluidConverter: '%s' handle sprite %d has no sprite; ignored\n", mObjectFile.c_str(),
+                       mHandleSprite);
         mHandleSprite = -1;
     }
     for (int fluid = 0; fluid < 3; ++fluid) {

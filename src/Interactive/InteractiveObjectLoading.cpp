@@ -43,8 +43,8 @@ void InteractiveObject::init(const std::string& objectFile, const PropertyList& 
     // sprites must still finish, once.
     mPendingLoads = 1;
     if (!Quendal::StringHelper::isSafeVirtualPath(objectFile)) {
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject::init: refused object file name '%s'\n",
-                       objectFile.c_str());
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject::init: refused object file name '%s'\n", objectFile.c_str());
         FileManager::ReadFileCallbackParameters refused(objectFile, nullptr, 0, "", "NOT_FOUND", &levelProperties);
         refused.result = FileManager::RC_FILE_NOT_FOUND;
         _initFileLoaded(&refused);
@@ -88,8 +88,8 @@ void InteractiveObject::_initFileLoaded(void* parameters) {
             }
         }
     } else {
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: object file '%s' not loaded (%d)\n",
-                       mObjectFile.c_str(), result);
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject: object file '%s' not loaded (%d)\n", mObjectFile.c_str(), result);
     }
 
     --mPendingLoads;
@@ -115,13 +115,14 @@ void InteractiveObject::_readShapesElement(xmlNodePtr element) {
 void InteractiveObject::_readSpriteElement(xmlNodePtr element) {
     std::string filename;
     if (!XML::ok(XML::readString(element, "filename", filename)) || filename.empty()) {
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no filename; skipped\n",
-                       mObjectFile.c_str());
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject: a sprite of '%s' has no filename; skipped\n", mObjectFile.c_str());
         return;
     }
     if (!Quendal::StringHelper::isSafeVirtualPath(filename)) {
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: refused sprite file name '%s' in '%s'\n",
-                       filename.c_str(), mObjectFile.c_str());
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject: refused sprite file name '%s' in '%s'\n", filename.c_str(),
+                       mObjectFile.c_str());
         return;
     }
     float angle = 0.0f;
@@ -178,8 +179,8 @@ void InteractiveObject::_spriteLoaded(void* parameters) {
         if (frame.X == 0.0f || frame.Y == 0.0f) {
             // A sprite without a frame (its file or atlas failed) has no size
             // to fit to its grid size; it keeps its scale and draws nothing.
-            Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: a sprite of '%s' has no frame size\n",
-                           mObjectFile.c_str());
+            Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                           "InteractiveObject: a sprite of '%s' has no frame size\n", mObjectFile.c_str());
         } else {
             const Vector2 scale = found->sprite->getLocalScale();
             found->sprite->setLocalScale(Vector2(scale.X / frame.X, scale.Y / frame.Y));
@@ -204,8 +205,9 @@ void InteractiveObject::_finishLoading() {
 void InteractiveObject::_checkSpriteIndices() {
     const int foreground = static_cast<int>(mForegroundSprites.size());
     if (mGearIndex >= foreground) {
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: '%s' GearIndex %d has no sprite; ignored\n",
-                       mObjectFile.c_str(), mGearIndex);
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject: '%s' GearIndex %d has no sprite; ignored\n", mObjectFile.c_str(),
+                       mGearIndex);
         mGearIndex = -1;
     }
     for (std::set<int>::iterator it = mTouchSprites.begin(); it != mTouchSprites.end();) {
@@ -213,8 +215,8 @@ void InteractiveObject::_checkSpriteIndices() {
             ++it;
             continue;
         }
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: '%s' touch sprite %d has no sprite; ignored\n",
-                       mObjectFile.c_str(), *it);
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject: '%s' touch sprite %d has no sprite; ignored\n", mObjectFile.c_str(), *it);
         it = mTouchSprites.erase(it);
     }
 }
@@ -236,8 +238,8 @@ void InteractiveObject::removeAllSprites() {
 void InteractiveObject::getDefaultProperties(const std::string& objectFile, SharedPtr<Callback> callback) {
     mPropertiesCallbacks[objectFile] = callback;
     if (!Quendal::StringHelper::isSafeVirtualPath(objectFile)) {
-        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR, "InteractiveObject: refused object file name '%s'\n",
-                       objectFile.c_str());
+        Logger::printf(kInteractiveObjectLoadingTag, Logger::SEV_ERROR,
+                       "InteractiveObject: refused object file name '%s'\n", objectFile.c_str());
         return;
     }
     // The read reports the path it found (device tag included); the map is

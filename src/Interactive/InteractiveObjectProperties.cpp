@@ -38,8 +38,8 @@ std::vector<int> readIntList(const std::string& text, const char* key) {
         if (std::sscanf(word.c_str(), "%d%c", &value, &rest) == 1) {
             values.push_back(value);
         } else {
-            Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR, "InteractiveObject: '%s' in %s is not an index; ignored\n",
-                           word.c_str(), key);
+            Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR,
+                           "InteractiveObject: '%s' in %s is not an index; ignored\n", word.c_str(), key);
         }
     }
     return values;
@@ -94,8 +94,9 @@ void InteractiveObject::dropUnsafeNumbers(PropertyList& properties, const std::s
         if (!isSafeValue(it->second.asString())) refused.push_back(it->first);
     }
     for (const std::string& key : refused) {
-        Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR, "InteractiveObject: '%s' %s '%s' is out of range; its default is kept\n",
-                       where.c_str(), key.c_str(), properties.getValueForKey(key)->asString().c_str());
+        Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR,
+                       "InteractiveObject: '%s' %s '%s' is out of range; its default is kept\n", where.c_str(),
+                       key.c_str(), properties.getValueForKey(key)->asString().c_str());
         properties.removeValueForKey(key);
     }
 }
@@ -243,14 +244,14 @@ void InteractiveObject::_setupPumps(const PropertyList& properties) {
         const bool background = isBackground != nullptr && isBackground->asInt() == 1;
         std::vector<SpriteInfo>& sprites = background ? mBackgroundSprites : mForegroundSprites;
         if (k >= static_cast<int>(sprites.size()) || sprites[k].sprite == nullptr) {
-            Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR, "InteractiveObject: '%s' pump sprite %d has no sprite; ignored\n",
-                           mObjectFile.c_str(), k);
+            Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR,
+                           "InteractiveObject: '%s' pump sprite %d has no sprite; ignored\n", mObjectFile.c_str(), k);
             continue;
         }
         Sprite* sprite = sprites[k].sprite;
         if (sprite->getParent() != this) {
-            Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR, "InteractiveObject: '%s' sprite %d already pumps; ignored\n",
-                           mObjectFile.c_str(), k);
+            Logger::printf(kInteractiveObjectPropertiesTag, Logger::SEV_ERROR,
+                           "InteractiveObject: '%s' sprite %d already pumps; ignored\n", mObjectFile.c_str(), k);
             continue;
         }
         const Vector2 spriteWorld = sprite->getWorldPosition();

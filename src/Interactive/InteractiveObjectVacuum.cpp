@@ -107,8 +107,9 @@ void InteractiveObject::_buildVaccuum() {
     if (mVacuumShapeIndex == kVacuumPending) {
         // The force law divides by the reach.
         if (!(mVacuumMaxD > 0.0f)) {
-            Logger::printf(kInteractiveObjectVacuumTag, Logger::SEV_ERROR, "InteractiveObject: '%s' VacuumMaxD %f leaves no zone\n",
-                           mObjectFile.c_str(), static_cast<double>(mVacuumMaxD));
+            Logger::printf(kInteractiveObjectVacuumTag, Logger::SEV_ERROR,
+                           "InteractiveObject: '%s' VacuumMaxD %f leaves no zone\n", mObjectFile.c_str(),
+                           static_cast<double>(mVacuumMaxD));
             mVacuumShapeIndex = -1;
             return;
         }

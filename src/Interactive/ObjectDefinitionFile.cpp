@@ -28,7 +28,8 @@ const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(tex
 // and puts it at the origin, so that is what is written for them.
 std::string pointText(Quendal::Vector2 point) {
     if (!std::isfinite(point.X) || !std::isfinite(point.Y)) {
-        Logger::printf(kObjectDefinitionFileTag, Logger::SEV_ERROR, "object editor: a point is not finite; 0 0 written\n");
+        Logger::printf(kObjectDefinitionFileTag, Logger::SEV_ERROR,
+                       "object editor: a point is not finite; 0 0 written\n");
         point = Quendal::Vector2(0.0f, 0.0f);
     }
     const int length = std::snprintf(nullptr, 0, "%f %f", double(point.X), double(point.Y));

@@ -170,8 +170,8 @@ void Spout::_readParticlotronSprites(const PropertyList& properties) {
 void Spout::_checkSpriteIndices() {
     const int count = static_cast<int>(mBackgroundSprites.size());
     auto refuse = [&](const char* key, int index) {
-        Logger::printf(kSpoutIntakeTag, Logger::SEV_ERROR, "Spout: '%s' %s %d has no sprite; ignored\n", mObjectFile.c_str(),
-                       key, index);
+        Logger::printf(kSpoutIntakeTag, Logger::SEV_ERROR, "Spout: '%s' %s %d has no sprite; ignored\n",
+                       mObjectFile.c_str(), key, index);
     };
     if (mValveIndex >= count) {
         refuse("ValveIndex", mValveIndex);

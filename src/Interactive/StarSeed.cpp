@@ -141,8 +141,9 @@ void StarSeed::setProperties(const PropertyList& properties) {
         if (p->asInt() >= 1) {
             mNumParticlesToHatch = p->asInt();
         } else {
-            Logger::printf(kStarSeedTag, Logger::SEV_ERROR, "star '%s': NumParticlesToHatch '%s' is below 1; keeping %d\n",
-                           getName(), p->asString().c_str(), mNumParticlesToHatch);
+            Logger::printf(kStarSeedTag, Logger::SEV_ERROR,
+                           "star '%s': NumParticlesToHatch '%s' is below 1; keeping %d\n", getName(),
+                           p->asString().c_str(), mNumParticlesToHatch);
         }
     }
     if ((p = properties.getValueForKey("FillTexture")) != nullptr)
@@ -176,8 +177,9 @@ void StarSeed::setProperties(const PropertyList& properties) {
 // draws no fill.
 void StarSeed::_initFinished() {
     if (_hasGnome() && (_background(mGnomeSprites[0]) == nullptr || _background(mGnomeSprites[1]) == nullptr)) {
-        Logger::printf(kStarSeedTag, Logger::SEV_ERROR, "star '%s' (%s): no gnome sprites %d and %d; drawn without fill\n",
-                       getName(), mObjectFile.c_str(), mGnomeSprites[0], mGnomeSprites[1]);
+        Logger::printf(kStarSeedTag, Logger::SEV_ERROR,
+                       "star '%s' (%s): no gnome sprites %d and %d; drawn without fill\n", getName(),
+                       mObjectFile.c_str(), mGnomeSprites[0], mGnomeSprites[1]);
         mGnomeSprites[0] = mGnomeSprites[1] = -1;
     }
     if (mVortexSprite >= 0 && _background(mVortexSprite) == nullptr) {

@@ -76,8 +76,8 @@ void Switch::_initFinished() {
         mPressed.erase(mPressed.begin() + long(i));
     }
     if (mTriggerShape < -1 || mTriggerShape >= int(mWorldShapes.size())) {
-        Logger::printf(kSwitchTag, Logger::SEV_ERROR, "switch '%s': trigger shape %d does not exist; any shape triggers\n",
-                       getName(), mTriggerShape);
+        Logger::printf(kSwitchTag, Logger::SEV_ERROR,
+                       "switch '%s': trigger shape %d does not exist; any shape triggers\n", getName(), mTriggerShape);
         mTriggerShape = -1;
     }
     Sprite* first = !mBackgroundSprites.empty() ? mBackgroundSprites[0].sprite

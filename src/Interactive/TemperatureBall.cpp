@@ -86,7 +86,8 @@ void TemperatureBall::_actOnHit() {
                                                         : nullptr;
     if (set == nullptr || mHitParticle.index < 0 || mHitParticle.index >= set->mCapacity ||
         !set->mAlive[size_t(mHitParticle.index)]) {
-        Logger::printf(kTemperatureBallTag, Logger::SEV_DEBUG, "TemperatureBall: recorded particle gone; hit dropped\n");
+        Logger::printf(kTemperatureBallTag, Logger::SEV_DEBUG,
+                       "TemperatureBall: recorded particle gone; hit dropped\n");
         return;
     }
     const bool steam = mHitParticle.fluid == TK::FT_Steam;

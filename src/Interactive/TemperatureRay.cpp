@@ -276,8 +276,8 @@ void TemperatureRay::_trace(bool live, float dt) {
                                      _reflect(hit.point, hit.normal, reflections);
         if (!goOn) return;
     }
-    Logger::printf(kTemperatureRayTag, Logger::SEV_WARN, "TemperatureRay: '%s' beam ended after %d contacts\n", getName(),
-                   kMaxTraceSteps);
+    Logger::printf(kTemperatureRayTag, Logger::SEV_WARN, "TemperatureRay: '%s' beam ended after %d contacts\n",
+                   getName(), kMaxTraceSteps);
 }
 
 bool TemperatureRay::_liveHit(InteractiveObject* hit, const Vector2& point, const Vector2& normal, int& reflections,

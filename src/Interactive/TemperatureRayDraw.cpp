@@ -123,8 +123,8 @@ void TemperatureRay::_gotImpactSprite(void* data) {
     const Vector2 scale = sprite->getLocalScale();
     const Vector2 size = sprite->getCurrentSize();
     if (!(size.X > 0.0f) || !(size.Y > 0.0f)) {
-        Logger::printf(kTemperatureRayDrawTag, Logger::SEV_WARN, "TemperatureRay: '%s' impact sprite has no frame size; not scaled\n",
-                       mObjectFile.c_str());
+        Logger::printf(kTemperatureRayDrawTag, Logger::SEV_WARN,
+                       "TemperatureRay: '%s' impact sprite has no frame size; not scaled\n", mObjectFile.c_str());
         return;
     }
     const float e = mImpactScaleFactor;

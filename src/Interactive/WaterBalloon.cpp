@@ -99,8 +99,9 @@ void WaterBalloon::_readInitialParticles(const PropertyList& properties) {
         int n = 0;
         std::istringstream number(count);
         if (!(number >> n)) {
-            Logger::printf(kWaterBalloonTag, Logger::SEV_WARN, "WaterBalloon: '%s' InitialParticles count \"%s\" unreadable\n",
-                           mObjectFile.c_str(), count.c_str());
+            Logger::printf(kWaterBalloonTag, Logger::SEV_WARN,
+                           "WaterBalloon: '%s' InitialParticles count \"%s\" unreadable\n", mObjectFile.c_str(),
+                           count.c_str());
             continue;
         }
         if (n > 0) addFluidParticles(TK::stringToFluidType(name), unsigned(n));
@@ -155,13 +156,15 @@ void WaterBalloon::_initFinished() {
 void WaterBalloon::_checkIndices() {
     const int points = mLocalShapes.empty() ? 0 : int(mLocalShapes[0].size());
     if (mAttachVertIndex < 0 || mAttachVertIndex >= std::max(points, 1)) {
-        Logger::printf(kWaterBalloonTag, Logger::SEV_WARN, "WaterBalloon: '%s' AttachVertIndex %d not below %d; using 0\n",
-                       mObjectFile.c_str(), mAttachVertIndex, points);
+        Logger::printf(kWaterBalloonTag, Logger::SEV_WARN,
+                       "WaterBalloon: '%s' AttachVertIndex %d not below %d; using 0\n", mObjectFile.c_str(),
+                       mAttachVertIndex, points);
         mAttachVertIndex = 0;
     }
     if (mMouthSpriteIndex >= 0 && size_t(mMouthSpriteIndex) < mForegroundSprites.size()) return;
-    Logger::printf(kWaterBalloonTag, Logger::SEV_WARN, "WaterBalloon: '%s' MouthSpriteIndex %d not below %zu; no mouth sprite\n",
-                   mObjectFile.c_str(), mMouthSpriteIndex, mForegroundSprites.size());
+    Logger::printf(kWaterBalloonTag, Logger::SEV_WARN,
+                   "WaterBalloon: '%s' MouthSpriteIndex %d not below %zu; no mouth sprite\n", mObjectFile.c_str(),
+                   mMouthSpriteIndex, mForegroundSprites.size());
     mMouthSpriteIndex = -1;
 }
 

@@ -91,7 +91,8 @@ void Screen_AgeGate::_buildUI() {
 
 void Screen_AgeGate::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: layout %s did not load\n",
+                                kLayout);
         return;
     }
     if (mBootSet) hide(mWidgetMgr, W_BACK);
@@ -140,8 +141,8 @@ int Screen_AgeGate::_storedAge() {
 void Screen_AgeGate::_createDrum() {
     Widget* place = mWidgetMgr->getWidget(W_DRUM_PLACE);
     if (place == nullptr) {
-        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: %s has no drum place (%d)\n", kLayout,
-                                int(W_DRUM_PLACE));
+        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: %s has no drum place (%d)\n",
+                                kLayout, int(W_DRUM_PLACE));
         return;
     }
     const Vector2 size = place->mBaseSize * place->getWorldScale();
@@ -162,7 +163,8 @@ void Screen_AgeGate::_createDrum() {
         }
     } else {
         // The drum still turns and reports; it shows no digits.
-        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR, "AgeGate: no \"normal\" font for the drum\n");
+        Quendal::Logger::printf(kScreenAgeGateTag, Quendal::Logger::SEV_ERROR,
+                                "AgeGate: no \"normal\" font for the drum\n");
     }
     drum->setSelection(mSelectedAge);
     mWidgetMgr->addWidget(drum, 0);

@@ -98,8 +98,8 @@ SkeletonActor* Screen_AnimationTest::_createActor(unsigned row) {
     // Once per file: stepping round the ring would repeat it every lap.
     static std::set<std::string> reported;
     if (actor->getSkeleton() == nullptr && reported.insert(files.skeleton).second) {
-        Logger::printf(kScreenAnimationTestTag, Logger::SEV_ERROR, "animation test: row %u (%s) has no character\n", row,
-                       files.skeleton);
+        Logger::printf(kScreenAnimationTestTag, Logger::SEV_ERROR, "animation test: row %u (%s) has no character\n",
+                       row, files.skeleton);
     }
     return actor;
 }

@@ -402,7 +402,8 @@ void Screen_Challenges::_openBonusLevel(int g, Widget_PushButton* bonus, Widget_
     }
     if (!found) {
         // A button that leads nowhere would only look broken.
-        Logger::printf(kScreenChallengesTag, Logger::SEV_WARN, "Screen_Challenges: no bonus level for group %d\n", g + 1);
+        Logger::printf(kScreenChallengesTag, Logger::SEV_WARN, "Screen_Challenges: no bonus level for group %d\n",
+                       g + 1);
         bonus->mVisible = false;
     }
 }
@@ -410,7 +411,8 @@ void Screen_Challenges::_openBonusLevel(int g, Widget_PushButton* bonus, Widget_
 void Screen_Challenges::_buildScroller() {
     auto* list = dynamic_cast<Quendal::Widget_Group*>(mWidgetMgr->getWidget(kListGroup));
     if (list == nullptr) {
-        Logger::printf(kScreenChallengesTag, Logger::SEV_ERROR, "Screen_Challenges: the layout has no list group %d\n", kListGroup);
+        Logger::printf(kScreenChallengesTag, Logger::SEV_ERROR, "Screen_Challenges: the layout has no list group %d\n",
+                       kListGroup);
         return;
     }
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;

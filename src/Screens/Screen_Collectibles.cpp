@@ -236,8 +236,9 @@ void Screen_Collectibles::_finishedLoadingWidgets(void* result) {
         // Only tabs that have a name are shown; a row of any other type has
         // nowhere to go.
         if (mTabCount >= 0 && (tab < 0 || tab >= mTabCount)) {
-            Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "%s row %d has type %d outside the %d tabs; skipped\n", _table(),
-                           row.id, row.type, mTabCount);
+            Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR,
+                           "%s row %d has type %d outside the %d tabs; skipped\n", _table(), row.id, row.type,
+                           mTabCount);
             continue;
         }
         _placeRow(row, lockedLooks, step);
@@ -419,7 +420,8 @@ void Screen_Collectibles::_atlasProbe(void* data) {
 // so building the gallery or tapping a minion never uploads one again.
 bool Screen_Collectibles::_minionAtlasExists(const std::string& lowerBaseName) {
     if (!StringHelper::isSafeRelativePath(lowerBaseName)) {
-        Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "unsafe minion name \"%s\": no atlas\n", lowerBaseName.c_str());
+        Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "unsafe minion name \"%s\": no atlas\n",
+                       lowerBaseName.c_str());
         return false;
     }
     GameSettings::minionAtlasDidExist = false;

@@ -101,8 +101,8 @@ void Screen_Dialogue::loadPropertyList(const PropertyList& props) {
             mPicture = Quendal::TextureManager::getManager()->getTexture(
                 path, Quendal::makeCallback(this, &Screen_Dialogue::_pictureLoaded));
         } else {
-            Quendal::Logger::printf(kScreenDialogueTag, Quendal::Logger::SEV_ERROR, "Dialogue: picture path [%s] refused\n",
-                                    path.c_str());
+            Quendal::Logger::printf(kScreenDialogueTag, Quendal::Logger::SEV_ERROR,
+                                    "Dialogue: picture path [%s] refused\n", path.c_str());
         }
     }
     if (props.keyExists("ID")) mDialogueId = props["ID"].asInt();
@@ -151,8 +151,7 @@ Widget* Screen_Dialogue::_widget(int id) const {
 void Screen_Dialogue::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
         Quendal::Logger::printf(kScreenDialogueTag, Quendal::Logger::SEV_ERROR,
-                                "Dialogue: layout %s did not load; only the back key answers\n",
-                                _layoutPath().c_str());
+                                "Dialogue: layout %s did not load; only the back key answers\n", _layoutPath().c_str());
         return;
     }
     mLayoutLoaded = true;

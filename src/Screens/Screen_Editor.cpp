@@ -168,7 +168,8 @@ void Screen_Editor::loadLevel(const std::string& levelImage, const std::string& 
     } else {
         mWorld->loadLevel(levelImage, done);
     }
-    if (!mLoaded) Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: %s did not load\n", levelImage.c_str());
+    if (!mLoaded)
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: %s did not load\n", levelImage.c_str());
 }
 
 void Screen_Editor::_levelLoaded(void*) {
@@ -262,7 +263,8 @@ void Screen_Editor::_gotEditorData(void* parameters) {
     if (read.result != Quendal::FileManager::RC_SUCCESS || !buffer) return;
     std::vector<std::vector<std::string>> groups;
     if (!LevelFileModel::readGroups(buffer.get(), read.length, groups)) {
-        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: group file of %s does not parse\n", mLevelPath.c_str());
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: group file of %s does not parse\n",
+                       mLevelPath.c_str());
         return;
     }
     for (const std::vector<std::string>& names : groups) {
@@ -287,7 +289,8 @@ std::string Screen_Editor::_freshName(const std::string& prefix) {
 
 void Screen_Editor::addObject(std::string objectFile) {
     if (mWorld == nullptr || !mLoaded) {
-        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: no level for new object %s\n", objectFile.c_str());
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: no level for new object %s\n",
+                       objectFile.c_str());
         return;
     }
     mPendingNewFile = objectFile;
@@ -295,7 +298,8 @@ void Screen_Editor::addObject(std::string objectFile) {
     InteractiveObject::getDefaultProperties(objectFile,
                                             Quendal::makeCallback(this, &Screen_Editor::_gotNewObjectDefaults));
     if (mObjectData.size() == before) {
-        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: no object made from %s\n", objectFile.c_str());
+        Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: no object made from %s\n",
+                       objectFile.c_str());
         // A batch waiting for this object would never end.
         if (mBatchMode != BM_IDLE) {
             mBatchDone = true;

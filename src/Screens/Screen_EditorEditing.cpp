@@ -322,11 +322,13 @@ void Screen_Editor::_toggleGroup() {
     if (mSelection.size() < 2) return;
     bool removed = false;
     for (size_t i = 0; i < mGroups.size();) {
-        Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "checking group with [%d] objects\n", int(mGroups[i].size()));
+        Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "checking group with [%d] objects\n",
+                       int(mGroups[i].size()));
         const bool all = std::all_of(mGroups[i].begin(), mGroups[i].end(),
                                      [this](InteractiveObject* member) { return mSelection.count(member) != 0; });
         if (all) {
-            Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing group with [%d] objects\n", int(mGroups[i].size()));
+            Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing group with [%d] objects\n",
+                           int(mGroups[i].size()));
             mGroups.erase(mGroups.begin() + long(i));
             removed = true;
             i = 0;
@@ -338,14 +340,16 @@ void Screen_Editor::_toggleGroup() {
     std::set<InteractiveObject*> created;
     for (auto& [object, selected] : mSelection) {
         for (std::set<InteractiveObject*>& group : mGroups) {
-            if (group.erase(object) != 0) Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing object from group.\n");
+            if (group.erase(object) != 0)
+                Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing object from group.\n");
         }
         created.insert(object);
     }
     mGroups.erase(std::remove_if(mGroups.begin(), mGroups.end(), [](const auto& g) { return g.empty(); }),
                   mGroups.end());
     mGroups.push_back(created);
-    Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "created new group with [%d] objects\n", int(created.size()));
+    Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "created new group with [%d] objects\n",
+                   int(created.size()));
 }
 
 void Screen_Editor::_toggleGhost() {
@@ -540,8 +544,8 @@ void Screen_Editor::_paste() {
         // path): a copy would get a fresh name, escape the save's rule for
         // them, and be written without its file.
         if (LevelFileModel::isSkipped(object->getName(), data->mFilename)) {
-            Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "level editor: %s is the game's own; not duplicated\n",
-                           object->getName());
+            Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG,
+                           "level editor: %s is the game's own; not duplicated\n", object->getName());
             continue;
         }
         mBatchPositions.push_back(object->getWorldPosition() + Vector2(4.0f, -4.0f));

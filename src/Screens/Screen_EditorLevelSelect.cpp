@@ -63,8 +63,8 @@ void Screen_EditorLevelSelect::loadPropertyList(const PropertyList& props) {
             const std::string name = folder != nullptr ? folder->asString() : std::string();
             // The names become a path below the level folder.
             if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-                Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR, "level browser: folder %d \"%s\" refused\n",
-                                        i, name.c_str());
+                Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR,
+                                        "level browser: folder %d \"%s\" refused\n", i, name.c_str());
                 mFolders.clear();
                 break;
             }
@@ -85,7 +85,8 @@ void Screen_EditorLevelSelect::enter() {
 
 void Screen_EditorLevelSelect::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR, "level browser: layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR,
+                                "level browser: layout %s did not load\n", kLayout);
         return;
     }
     if (auto* title = widgetOf<Quendal::Widget_Label>(mWidgetMgr, W_TITLE, Quendal::WT_LABEL)) {
@@ -165,7 +166,8 @@ void Screen_EditorLevelSelect::_buildList() {
     auto* group = widgetOf<Quendal::Widget_Group>(mWidgetMgr, W_LIST_GROUP, Quendal::WT_GROUP);
     auto* icons = widgetOf<Quendal::Widget_IconList>(mWidgetMgr, W_ICONS, Quendal::WT_ICON_LIST);
     if (group == nullptr) {
-        Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR, "level browser: %s lacks group 220\n", kLayout);
+        Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR,
+                                "level browser: %s lacks group 220\n", kLayout);
         return;
     }
     group->setLocalPosition(Vector2(0.5f * w, (0.05f * h + 0.075f * float(n) * h - 0.15f * h) / 2.0f));
@@ -279,7 +281,8 @@ void Screen_EditorLevelSelect::_openLevel() {
     mOpenLevel = false;
     const int index = GameSettings::currentLevelIndex;
     if (index < 0 || index >= int(GameSettings::mLevelList.size())) {
-        Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR, "level browser: no level %d to open\n", index);
+        Quendal::Logger::printf(kScreenEditorLevelSelectTag, Quendal::Logger::SEV_ERROR,
+                                "level browser: no level %d to open\n", index);
         return;
     }
     PropertyList props = _folderProperties(mFolders, false);

@@ -69,7 +69,8 @@ void Screen_EditorObjectEditor::loadPropertyList(const PropertyList& props) {
     }
     const Quendal::Property* objectFile = props.getValueForKey("Object");
     if (objectFile != nullptr && mObject == nullptr) {
-        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_DEBUG, "ObjectEditor got object: %s\n", objectFile->asString().c_str());
+        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_DEBUG, "ObjectEditor got object: %s\n",
+                       objectFile->asString().c_str());
         mObjectFile = objectFile->asString();
         mObject = new InteractiveObject(Vector2(0, 0), 0.0f, Vector2(1, 1), true, false);
         mObject->init(mObjectFile, PropertyList(), Quendal::SharedPtr<Quendal::Callback>());
@@ -89,8 +90,8 @@ void Screen_EditorObjectEditor::loadPropertyList(const PropertyList& props) {
             mObject = editor != nullptr ? editor->getObjectByName(mObjectName) : nullptr;
         }
         if (mObject == nullptr) {
-            Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR, "object editor: no object '%s' for the path\n",
-                           mObjectName.c_str());
+            Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR,
+                           "object editor: no object '%s' for the path\n", mObjectName.c_str());
         }
         for (int i = 0;; ++i) {
             const Quendal::Property* p = props.getValueForKey("PathPoint" + std::to_string(i));
@@ -116,8 +117,8 @@ void Screen_EditorObjectEditor::_gotDefinitionFile(void* parameters) {
     read.buffer = nullptr;
     if (read.result == Quendal::FileManager::RC_SUCCESS && buffer &&
         !ObjectDefinitionFile::readSpriteAttributes(buffer.get(), read.length, mSpriteAttributes)) {
-        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR, "object editor: %s does not parse; its sprites will not be saved\n",
-                       mObjectFile.c_str());
+        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR,
+                       "object editor: %s does not parse; its sprites will not be saved\n", mObjectFile.c_str());
     }
     if (!mPathMode && mCurrentShape != -1) mPoints = &mObject->mLocalShapes[size_t(mCurrentShape)];
 }
@@ -454,8 +455,8 @@ void Screen_EditorObjectEditor::backKeyPressed() {
     mClosing = true;
     if (mPathMode) {
         if (mObject == nullptr) {
-            Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR, "object editor: path of %zu points dropped, no object\n",
-                           mPathPoints.size());
+            Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR,
+                           "object editor: path of %zu points dropped, no object\n", mPathPoints.size());
         } else {
             if (mRecalculateCenter) {
                 const Vector2 centre = Geometry::recentre(mPathPoints);

@@ -170,7 +170,8 @@ void Screen_Editor::_testPlay() {
     const std::string path = GameSettings::UserStoreBasePath + "/metaTemp.xml";
     bool wroteEditorData = false;
     if (!saveLevel(path, wroteEditorData)) {
-        Logger::printf(kScreenEditorSaveTag, Logger::SEV_ERROR, "level editor: no test play without %s\n", path.c_str());
+        Logger::printf(kScreenEditorSaveTag, Logger::SEV_ERROR, "level editor: no test play without %s\n",
+                       path.c_str());
         return;
     }
     mHiddenWhenCovered = true;

@@ -65,8 +65,8 @@ void Screen_FullScreenAlert::_finishedLoadingWidgets(void* result) {
         mRestingAngle = mTextLabel->getLocalAngle();
         mBaseTextColor = mTextLabel->mTextColor;
     } else {
-        Quendal::Logger::printf(kScreenFullScreenAlertTag, Quendal::Logger::SEV_ERROR, "Full-screen alert: layout has no label %d\n",
-                                kTextLabel);
+        Quendal::Logger::printf(kScreenFullScreenAlertTag, Quendal::Logger::SEV_ERROR,
+                                "Full-screen alert: layout has no label %d\n", kTextLabel);
     }
     // A back key that came first keeps its way out.
     if (!mSlide.mLeaving) mSlide.startIn();

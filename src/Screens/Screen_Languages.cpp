@@ -103,7 +103,8 @@ void Screen_Languages::_finishedLoadingWidgets(void* result) {
     if (result != nullptr && *static_cast<int*>(result) == 1) {
         _setUpLanguages();
     } else {
-        Quendal::Logger::printf(kScreenLanguagesTag, Quendal::Logger::SEV_ERROR, "Languages: layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenLanguagesTag, Quendal::Logger::SEV_ERROR, "Languages: layout %s did not load\n",
+                                kLayout);
     }
 }
 
@@ -114,7 +115,8 @@ void Screen_Languages::_setUpLanguages() {
         labelWidget != nullptr && labelWidget->mWidgetType == Quendal::WT_LABEL ? static_cast<Widget_Label*>(labelWidget)
                                                                                : nullptr;
     if (buttonTemplate == nullptr || labelTemplate == nullptr) {
-        Quendal::Logger::printf(kScreenLanguagesTag, Quendal::Logger::SEV_ERROR, "Languages: %s lacks its templates\n", kLayout);
+        Quendal::Logger::printf(kScreenLanguagesTag, Quendal::Logger::SEV_ERROR, "Languages: %s lacks its templates\n",
+                                kLayout);
         return;
     }
     const float w = ScreenCoord::sScreenSize.X;

@@ -205,8 +205,8 @@ void Screen_LevelSelect::_loadLevelList() {
     const int rowCount = Quendal::DatabaseManager::numResults(Quendal::MAIN_DATABASE_ID, col(0), "LevelInfo", where,
                                                               {DatabaseValue(pack)});
     if (rowCount > kMaxTiles) {
-        Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "pack '%s' holds %d levels; only the first %d have a tile\n",
-                       pack.c_str(), rowCount, kMaxTiles);
+        Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR,
+                       "pack '%s' holds %d levels; only the first %d have a tile\n", pack.c_str(), rowCount, kMaxTiles);
     }
     Quendal::DatabaseIterator rows(Quendal::MAIN_DATABASE_ID,
                                    "SELECT " + select + " FROM LevelInfo WHERE " + where + " ORDER BY " + col(0) +
@@ -235,8 +235,8 @@ void Screen_LevelSelect::_loadLevelList() {
         mLevelNames.push_back(name);
         Widget_PushButton* tile = _tile(n);
         if (tile == nullptr) {
-            Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "the layout has no tile %d for level '%s'\n", kFirstTile + n,
-                           name.c_str());
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "the layout has no tile %d for level '%s'\n",
+                           kFirstTile + n, name.c_str());
             mButtonInfo[n].playable = false;
             continue;
         }
@@ -487,9 +487,12 @@ std::string Screen_LevelSelect::formatGiftDate(const std::string& format, long l
     size_t written = 0;
     if (allowed) written = std::strftime(text, sizeof(text), format.c_str(), &date);
     if (written == 0) {
-        if (allowed) Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "gift date format gives no text; showing the ISO date\n");
-        else Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR, "gift date format '%s' refused; showing the ISO date\n",
-                            format.substr(0, 64).c_str());
+        if (allowed)
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR,
+                           "gift date format gives no text; showing the ISO date\n");
+        else
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR,
+                           "gift date format '%s' refused; showing the ISO date\n", format.substr(0, 64).c_str());
         written = std::strftime(text, sizeof(text), "%Y-%m-%d", &date);
     }
     text[std::min(written, sizeof(text) - 1)] = '\0';
@@ -599,7 +602,8 @@ bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
             return true;
         case 1075: {  // MID_NotifyFacebookLoggedIn
             const int loggedIn = intOf("isLoggedIn", 0);
-            Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG, "Got MID_NotifyFacebookLoggedIn loggedIn[%d]\n", loggedIn);
+            Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG, "Got MID_NotifyFacebookLoggedIn loggedIn[%d]\n",
+                           loggedIn);
             if (loggedIn == 0) return true;
             const int allow = GameSettings::getAllowFacebookPublishing();
             Logger::printf(kScreenLevelSelectTag, Logger::SEV_DEBUG,

@@ -411,7 +411,8 @@ void Screen_ScrollGroup::_finalizeWidgets(int tabCount, std::map<Widget*, int> w
     }
     Widget* view = mWidgetMgr->getWidget(kView);
     if (view == nullptr) {
-        Logger::printf(kScreenScrollGroupTag, Logger::SEV_ERROR, "Screen_ScrollGroup: the layout has no list view %d\n", kView);
+        Logger::printf(kScreenScrollGroupTag, Logger::SEV_ERROR, "Screen_ScrollGroup: the layout has no list view %d\n",
+                       kView);
         for (const auto& [w, tab] : widgetToTab) mWidgetMgr->addWidget(w, 2);
         return;
     }

@@ -185,7 +185,8 @@ void Screen_Settings::_finishedLoadingWidgets(void* result) {
             GameSettings::finishChangingLanguage = true;
         }
     } else {
-        Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_ERROR, "Settings: layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_ERROR, "Settings: layout %s did not load\n",
+                                kLayout);
     }
     if (mQueryContentService) {
         // Due at once: the next content check runs now.

@@ -99,7 +99,8 @@ void Screen_SettingsProfile::enter() {
 
 void Screen_SettingsProfile::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n",
+                                kLayout);
         return;
     }
     const float wrapScale = Quendal::TextManager::mCurrentLanguage == Quendal::RUSSIAN ? 0.7f : 1.0f;
@@ -126,7 +127,8 @@ void Screen_SettingsProfile::_finishedLoadingWidgets(void* result) {
         if (Widget* widget = mWidgetMgr->getWidget(id)) {
             mRows.emplace_back(widget, timer);
         } else {
-            Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s lacks row %d\n", kLayout, id);
+            Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s lacks row %d\n",
+                                    kLayout, id);
         }
     }
     _updateWidgetsUsingTimer(0.0f);

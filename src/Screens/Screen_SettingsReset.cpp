@@ -85,7 +85,8 @@ void Screen_SettingsReset::_buildUI() {
 
 void Screen_SettingsReset::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
+        Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n",
+                                kLayout);
         return;
     }
     Widget_Label* explanation = labelOf(mWidgetMgr, W_EXPLANATION);
@@ -110,8 +111,8 @@ std::string Screen_SettingsReset::_codeNote(const std::string& format) const {
                                         ? static_cast<Quendal::Widget_PushButton*>(widget)->mCaption
                                         : std::string();
         if (caption.empty()) {
-            Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR, "pad button %d has no caption to name\n",
-                                    W_PAD_FIRST + int(index));
+            Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR,
+                                    "pad button %d has no caption to name\n", W_PAD_FIRST + int(index));
         }
         code += (code.empty() ? "" : " - ") + caption;
     }

@@ -166,7 +166,8 @@ void Screen_TubeScreen::_placeDoor(float contentBottom, Quendal::Widget_Group* g
     Widget* door = mWidgetMgr->getWidget(kDoor);
     Widget* frame = mWidgetMgr->getWidget(kDoorFrame);
     if (door == nullptr || frame == nullptr) {
-        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: the layout lacks door widget 30 or 31; no door\n");
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR,
+                       "Screen_TubeScreen: the layout lacks door widget 30 or 31; no door\n");
         return;
     }
     mDoorOffset = door->getLocalPosition() - frame->getLocalPosition();
@@ -201,7 +202,8 @@ Sprite* Screen_TubeScreen::_loadDoorSprite(const char* name, const std::string& 
         const Vector2 scale = frame->getWorldScale();
         sprite->setLocalScale(Vector2(frame->mBaseSize.X * scale.X / size.X, frame->mBaseSize.Y * scale.Y / size.Y));
     } else {
-        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: door sprite '%s' has no frames\n", path.c_str());
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: door sprite '%s' has no frames\n",
+                       path.c_str());
     }
     return sprite;
 }
@@ -209,7 +211,8 @@ Sprite* Screen_TubeScreen::_loadDoorSprite(const char* name, const std::string& 
 void Screen_TubeScreen::_openDoor() {
     mOpeningDoor = true;
     if (mDoorSprite == nullptr || mDoorSprite->getAnimation("OPEN").isNull()) {
-        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR, "Screen_TubeScreen: the door cannot open; going on at once\n");
+        Logger::printf(kScreenTubeScreenTag, Logger::SEV_ERROR,
+                       "Screen_TubeScreen: the door cannot open; going on at once\n");
         _nextScreen();
         return;
     }

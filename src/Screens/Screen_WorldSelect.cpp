@@ -222,7 +222,8 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
     auto* tileTemplate = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(kTileTemplate));
     mScrollSet = dynamic_cast<Quendal::Widget_ScrollableSet*>(mWidgetMgr->getWidget(kScrollSet));
     if (tileTemplate == nullptr || mScrollSet == nullptr) {
-        Logger::printf(kScreenWorldSelectTag, Logger::SEV_ERROR, "world select layout lacks the tile template or the page set\n");
+        Logger::printf(kScreenWorldSelectTag, Logger::SEV_ERROR,
+                       "world select layout lacks the tile template or the page set\n");
         mScrollSet = nullptr;
         _finalizeWidgets(nullptr);
         return;

@@ -78,7 +78,8 @@ Fluids::Fluids(int capacity, const AABB& bounds, unsigned maxPairs)
       mBubbles(kBubbleCapacity),
       mBubbleTextureGroup(),
       mBubbleSpawnCounter(0) {
-    if (capacity < 0) Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
+    if (capacity < 0)
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
 
     ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this, -kTunedGravityMax, kTunedGravityMax);
     ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this, 0.0f, kTunedRadiusMax);
@@ -156,7 +157,8 @@ int Fluids::addParticle(int fluid, float mass, const Vector2& pos, const Vector2
 
 void Fluids::removeParticle(const ParticleDescription& d) {
     if (!_isValid(d)) {
-        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::removeParticle: no particle (%d, %d)\n", d.fluid, d.index);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::removeParticle: no particle (%d, %d)\n", d.fluid,
+                       d.index);
         return;
     }
     mFluids[d.fluid].mParticles->removeParticle(d.index);
@@ -165,8 +167,9 @@ void Fluids::removeParticle(const ParticleDescription& d) {
 
 void Fluids::changeParticleToFluidType(int newFluid, const ParticleDescription& d) {
     if (!_isValid(d) || newFluid < 0 || newFluid >= TK::NumFluidTypes) {
-        Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids::changeParticleToFluidType: no particle (%d, %d) or fluid %d\n",
-                       d.fluid, d.index, newFluid);
+        Logger::printf(kFluidsTag, Logger::SEV_ERROR,
+                       "Fluids::changeParticleToFluidType: no particle (%d, %d) or fluid %d\n", d.fluid, d.index,
+                       newFluid);
         return;
     }
     FluidParticleSet& from = *mFluids[d.fluid].mParticles;

@@ -56,8 +56,9 @@ std::vector<Quendal::Vector2> safePoints(const LevelFileModel::Object& object) {
         if (InteractiveObject::isSafePosition(point)) {
             kept.push_back(point);
         } else {
-            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: '%s' path point %s is out of range; not written\n",
-                           object.name.c_str(), formatted("%g %g", double(point.X), double(point.Y)).c_str());
+            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR,
+                           "level editor: '%s' path point %s is out of range; not written\n", object.name.c_str(),
+                           formatted("%g %g", double(point.X), double(point.Y)).c_str());
         }
     }
     return kept;
@@ -138,8 +139,9 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
         if (!InteractiveObject::isSafeValue(value.asString())) refused.push_back(key);
     }
     for (const std::string& key : refused) {
-        Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: '%s' %s '%s' is out of range; not written\n",
-                       object.name.c_str(), key.c_str(), out.getValueForKey(key)->asString().c_str());
+        Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR,
+                       "level editor: '%s' %s '%s' is out of range; not written\n", object.name.c_str(), key.c_str(),
+                       out.getValueForKey(key)->asString().c_str());
         out.removeValueForKey(key);
     }
     return out;
@@ -159,8 +161,9 @@ bool LevelFileModel::writeLevelFile(const std::string& path) const {
         // the origin: the file says so rather than holding what it refuses.
         Quendal::Vector2 position = object.position;
         if (!InteractiveObject::isSafePosition(position)) {
-            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: '%s' location %s is out of range; 0 0 written\n",
-                           object.name.c_str(), formatted("%g %g", double(position.X), double(position.Y)).c_str());
+            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR,
+                           "level editor: '%s' location %s is out of range; 0 0 written\n", object.name.c_str(),
+                           formatted("%g %g", double(position.X), double(position.Y)).c_str());
             position = Quendal::Vector2(0.0f, 0.0f);
         }
         // Whole: a far position cut short would move the object on reload.
@@ -184,11 +187,13 @@ LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path) c
     if (groups.empty()) {
         std::error_code error;
         if (std::filesystem::remove(path, error)) {
-            Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveEditorMetafile: no groups, removed %s\n", path.c_str());
+            Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveEditorMetafile: no groups, removed %s\n",
+                           path.c_str());
         } else if (error) {
             // Left in place it would bring the deleted groups back on the next load.
-            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: could not remove %s (%s); its groups remain\n",
-                           path.c_str(), error.message().c_str());
+            Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR,
+                           "level editor: could not remove %s (%s); its groups remain\n", path.c_str(),
+                           error.message().c_str());
             return Write::Failed;
         }
         return Write::Nothing;

@@ -81,7 +81,8 @@ int World::changeMaterialPoolTemperature(const GridCell& cell, TempChange change
     for (const GridCell& c : block) {
         auto held = mIceParticleCells.find(c);
         if (held != mIceParticleCells.end()) {
-            Logger::printf(kWorldBlocksTag, Logger::SEV_DEBUG, "water count for cell [%d,%d] --> %d\n", c.X, c.Y, held->second);
+            Logger::printf(kWorldBlocksTag, Logger::SEV_DEBUG, "water count for cell [%d,%d] --> %d\n", c.X, c.Y,
+                           held->second);
             const Vector2 centre = mGrid->getCellPos(c);
             // One particle back whatever the count: the ice held the water,
             // not every particle that froze into it.
@@ -141,7 +142,8 @@ int World::changeMaterialToPoolType(const GridCell& cell, TK::MaterialType mater
         material == TK::MT_Ice ? &mIceParticleCells : (material == TK::MT_Dirt ? &mDirtParticleCells : nullptr);
     if (heldCells == nullptr) return int(block.size());
     if (fluid < 0 || fluid >= TK::NumFluidTypes) {
-        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR, "World::changeMaterialToPoolType: no fluid %d\n", int(fluid));
+        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR, "World::changeMaterialToPoolType: no fluid %d\n",
+                       int(fluid));
         return int(block.size());
     }
 
@@ -164,8 +166,8 @@ int World::changeMaterialToPoolType(const GridCell& cell, TK::MaterialType mater
 int World::changeMaterialToDifferentMaterialType(const GridCell& cell, TK::MaterialType from, TK::MaterialType to) {
     if (!_isCellInGrid(cell)) return 0;
     if (!isMaterial(to)) {
-        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR, "World::changeMaterialToDifferentMaterialType: no material %d\n",
-                       int(to));
+        Logger::printf(kWorldBlocksTag, Logger::SEV_ERROR,
+                       "World::changeMaterialToDifferentMaterialType: no material %d\n", int(to));
         return 0;
     }
     std::set<GridCell> block;

@@ -419,7 +419,8 @@ void World::_drawParticleLayer(SpriteBatch* batch, Quendal::ParticleSet* particl
         if (texturesCover(*particles, mDrawnParticleTextures)) {
             particles->drawParticles(*batch, mDrawnParticleTextures, Color::White, layer);
         } else if (!mReportedParticleTextures) {
-            Logger::printf(kWorldDrawTag, Logger::SEV_ERROR, "World::draw() - a particle names a texture past the list\n");
+            Logger::printf(kWorldDrawTag, Logger::SEV_ERROR,
+                           "World::draw() - a particle names a texture past the list\n");
             mReportedParticleTextures = true;
         }
     }

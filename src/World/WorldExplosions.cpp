@@ -84,8 +84,9 @@ bool World::raycast(const Vector2& from, const Vector2& to, float radius, Quenda
     results.material = TK::MT_Empty;
     results.point = to;
     if (!finitePoint(from) || !finitePoint(to)) {
-        Logger::printf(kWorldExplosionsTag, Logger::SEV_ERROR, "World::raycast: refused a ray from (%f, %f) to (%f, %f)\n",
-                       double(from.X), double(from.Y), double(to.X), double(to.Y));
+        Logger::printf(kWorldExplosionsTag, Logger::SEV_ERROR,
+                       "World::raycast: refused a ray from (%f, %f) to (%f, %f)\n", double(from.X), double(from.Y),
+                       double(to.X), double(to.Y));
         results.distance = 0.0f;
         return false;
     }

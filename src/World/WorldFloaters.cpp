@@ -268,8 +268,8 @@ void World::_pushFloaterOffPoint(InteractiveObject* floater, ParticleSet& points
     int edge = -1;
     float w = 0.0f;
     const float depth = floater->getClosestPointOnShape(t, shape, closest, n, edge, w);
-    Quendal::Logger::printf(kWorldFloatersTag, Quendal::Logger::SEV_VERBOSE, "penetration: %f  edgeD:%f\n", double(depth),
-                            double(w));
+    Quendal::Logger::printf(kWorldFloatersTag, Quendal::Logger::SEV_VERBOSE, "penetration: %f  edgeD:%f\n",
+                            double(depth), double(w));
     if (edge < 0 || edge >= points.mCapacity) return;
     points.mParticles[size_t(edge)].mPos -= n * (depth * w);
     points.mParticles[size_t(nextPoint(points, edge))].mPos -= n * (depth * (1.0f - w));

@@ -298,7 +298,8 @@ void World::_loadDotTextures() {
 }
 
 void World::_failLoad(const char* reason) {
-    Logger::printf(kWorldTerrainTag, Logger::SEV_ERROR, "level '%s' failed to load: %s\n", mLevelImageName.c_str(), reason);
+    Logger::printf(kWorldTerrainTag, Logger::SEV_ERROR, "level '%s' failed to load: %s\n", mLevelImageName.c_str(),
+                   reason);
     mLevelLoadFailed = true;
 }
 

@@ -95,7 +95,8 @@ float SoundEffectInstance::getDuration() {
     unsigned milliseconds = 0;
     Audio::Result result = mResource->mSound->getLength(&milliseconds, Audio::TIMEUNIT_MS);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR getting sound length! [%s]\n", Audio::errorString(result));
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR getting sound length! [%s]\n",
+                       Audio::errorString(result));
         return 0.0f;
     }
     return static_cast<float>(milliseconds) * 0.001f;
@@ -113,7 +114,8 @@ void SoundEffectInstance::_initChannel() {
     // Created paused so that volume and group are in place before anything is heard.
     result = system->playSound(Audio::CHANNEL_FREE, mResource->mSound, true, &mChannel);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR playing sound! [%s]\n", Audio::errorString(result));
+        Logger::printf(kSoundEffectInstanceTag, Logger::SEV_ERROR, "ERROR playing sound! [%s]\n",
+                       Audio::errorString(result));
         mChannel = nullptr;
         return;
     }

@@ -120,7 +120,8 @@ bool SoundManager::init(const std::string& configPath, unsigned sampleRate) {
 bool SoundManager::_createSystem(unsigned sampleRate) {
     Audio::Result result = Audio::System_Create(&mSystem);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR creating FMOD sound system! [%s]\n", errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR creating FMOD sound system! [%s]\n",
+                       errorText(result));
         return false;
     }
     unsigned version = 0;
@@ -133,7 +134,8 @@ bool SoundManager::_createSystem(unsigned sampleRate) {
     }
     result = mSystem->init(kMaxChannels, Audio::INIT_NORMAL);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR initializing FMOD sound system! [%s]\n", errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR initializing FMOD sound system! [%s]\n",
+                       errorText(result));
         return false;
     }
 
@@ -206,7 +208,8 @@ void SoundManager::_initConfigFileRead(void* data) {
 void SoundManager::_readGroupElement(xmlNodePtr node) {
     int id = 0;
     if (!intAttribute(node, "id", id)) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: sound list Group without a numeric id skipped\n");
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
+                       "SoundManager: sound list Group without a numeric id skipped\n");
         return;
     }
     const bool loop = XML::parseBool(node, "loop");
@@ -220,14 +223,14 @@ void SoundManager::_readGroupElement(xmlNodePtr node) {
         if (!XML::isElement(sound, "Sound")) continue;
         std::string filename;
         if (!XML::ok(XML::readString(sound, "filename", filename)) || !StringHelper::isSafeVirtualPath(filename)) {
-            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: sound of group %d without a usable filename skipped\n",
-                           id);
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
+                           "SoundManager: sound of group %d without a usable filename skipped\n", id);
             continue;
         }
         float volume = 1.0f;
         if (XML::readFloat(sound, "volume", volume) == XML::Read::Malformed) {
-            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: sound %s of group %d has an unusable volume; 1 used\n",
-                           filename.c_str(), id);
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
+                           "SoundManager: sound %s of group %d has an unusable volume; 1 used\n", filename.c_str(), id);
         }
         addSound(id, filename, loop, volume, alwaysInMemory, isMusic, isVO);
     }
@@ -238,7 +241,8 @@ void SoundManager::_readMusicElement(xmlNodePtr node) {
         if (!XML::isElement(group, "Group") || !hasElementChildren(group)) continue;
         int id = 0;
         if (!intAttribute(group, "id", id)) {
-            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: music Group without a numeric id skipped\n");
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
+                           "SoundManager: music Group without a numeric id skipped\n");
             continue;
         }
         for (xmlNodePtr track = group->children; track != nullptr; track = track->next) {
@@ -265,12 +269,13 @@ void SoundManager::_readFolderMappings(xmlNodePtr node) {
         Language language = UNKNOWN_LANGUAGE;
         if (!XML::ok(XML::readString(mapping, "language", name)) || !TextManager::stringToLanguage(name, language)) continue;
         if (!XML::ok(XML::readString(mapping, "folder", folder)) || !StringHelper::isSafeRelativePath(folder)) {
-            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "SoundManager: folder mapping for '%s' without a usable folder skipped\n",
-                           name.c_str());
+            Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
+                           "SoundManager: folder mapping for '%s' without a usable folder skipped\n", name.c_str());
             continue;
         }
         mLocalizedFolders[language] = folder;
-        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
+        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
+                       "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
                        TextManager::languageToString(language).c_str(), folder.c_str());
     }
 }
@@ -369,8 +374,8 @@ void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback
     }
     const std::vector<SoundInfo>& sounds = found->second.sounds;
     if (index < 0 || index >= static_cast<int>(sounds.size())) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_loadSound ERROR - assetID %d not within range [0,%d]\n", index,
-                       static_cast<int>(sounds.size()));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_loadSound ERROR - assetID %d not within range [0,%d]\n",
+                       index, static_cast<int>(sounds.size()));
         return;
     }
     const GroupSoundKey key(group, index);
@@ -416,7 +421,8 @@ void SoundManager::_loadSoundFileRead(void* data) {
         return;
     }
     if (index < 0 || index >= static_cast<int>(found->second.sounds.size())) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index,
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR,
+                       "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index,
                        static_cast<int>(found->second.sounds.size()));
         delete[] read->buffer;
         read->buffer = nullptr;
@@ -606,22 +612,24 @@ bool SoundManager::_refreshTrackInGroup(MusicGroup& group, const std::string& pa
 void SoundManager::freeGroup(int group, bool force) {
     auto found = mSoundGroups.find(static_cast<unsigned>(group));
     if (found == mSoundGroups.end()) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::freeGroup( %d ) ERROR -> group does not exist.\n", group);
+        Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
+                       "SoundManager::freeGroup( %d ) ERROR -> group does not exist.\n", group);
         return;
     }
     std::vector<SoundInfo>& sounds = found->second.sounds;
     if (!force) {
         if (mAlwaysInMemoryGroups.count(static_cast<unsigned>(group)) != 0) {
-            Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
-                           "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping it!\n",
-                           group);
+            Logger::printf(
+                kSoundManagerTag, Logger::SEV_DEBUG,
+                "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping it!\n", group);
             return;
         }
         for (const SoundInfo& sound : sounds) {
             if (sound.resource.useCount() > 1) return;  // an instance still plays it
         }
     }
-    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::freeGroup() ==> removing group [%d] from memory...\n", group);
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
+                   "SoundManager::freeGroup() ==> removing group [%d] from memory...\n", group);
     for (size_t i = 0; i < sounds.size(); ++i) {
         Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "  -> sound index [%d] removed\n", static_cast<int>(i));
         sounds[i].resource = SharedPtr<SoundResource>();
@@ -770,8 +778,8 @@ bool SoundManager::_streamMusicAtPath(const std::string& path, int group, int tr
                                        &mMusicStream);
     }
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR loading streamed audio file {%s} - [%s]\n", path.c_str(),
-                       errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR loading streamed audio file {%s} - [%s]\n",
+                       path.c_str(), errorText(result));
         mMusicStream = nullptr;
         return false;
     }
@@ -888,7 +896,8 @@ bool SoundManager::systemMusicIsPlaying() {
     bool playing = false;
     Audio::Result result = Audio::otherAudioIsPlaying(&playing);
     if (result != Audio::RESULT_OK) {
-        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR checking for system music: [%s]\n", errorText(result));
+        Logger::printf(kSoundManagerTag, Logger::SEV_ERROR, "ERROR checking for system music: [%s]\n",
+                       errorText(result));
     }
     if (PlatformManager::getInstancePtr()->isSimulator) return false;
     return playing;
@@ -911,8 +920,8 @@ void SoundManager::subtitlePlayed(const std::string& key, float duration) {
 void SoundManager::debugLogMemory() {
     int current = 0, peak = 0;
     Audio::Memory_GetStats(&current, &peak, true);
-    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "SoundManager::debugLogMemory--- allocated[%d]bytes, max allocated[%d]bytes\n",
-                   current, peak);
+    Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG,
+                   "SoundManager::debugLogMemory--- allocated[%d]bytes, max allocated[%d]bytes\n", current, peak);
     if (mSystem == nullptr) return;
     unsigned total = 0;
     Audio::MemoryUsageDetails usage = {};

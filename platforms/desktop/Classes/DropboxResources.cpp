@@ -65,7 +65,8 @@ DropboxResources::~DropboxResources() {
 }
 
 void DropboxResources::verbose_internal(const char* format, const std::string& a, const std::string& b) const {
-    if (verboseLogging) Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "%s %s %s\n", format, a.c_str(), b.c_str());
+    if (verboseLogging)
+        Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "%s %s %s\n", format, a.c_str(), b.c_str());
 }
 
 std::string DropboxResources::fullRemotePath(const std::string& key) const {
@@ -256,7 +257,8 @@ void DropboxResources::remoteFileLoaded(const std::string& localPath) {
 
 void DropboxResources::remoteFileFailed(const std::string& remotePath, const std::string& localPath,
                                         const std::string& error) {
-    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "download of %s failed: %s\n", remotePath.c_str(), error.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "download of %s failed: %s\n", remotePath.c_str(),
+                   error.c_str());
     mFailedFiles.insert(remotePath);
     if (!localPath.empty() && localPath == mTweakerDestPath) {
         // Fetched again at the next poll: the date it was known by was never read.
@@ -307,7 +309,8 @@ void DropboxResources::saveFile(const std::string& source, const std::string& de
 }
 
 void DropboxResources::remoteUploadFinished(const std::string& remotePath, const std::string& localPath) {
-    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "uploaded %s to %s\n", localPath.c_str(), remotePath.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "uploaded %s to %s\n", localPath.c_str(),
+                   remotePath.c_str());
     // The folder holds the file now: a cache that listed its folder before
     // (or saw the file missing) would keep answering "not there", and the
     // editor's save would never reach the level it is played in.
@@ -356,7 +359,8 @@ std::string DropboxResources::getTempFile(const std::string& name) {
     std::string path = mTempFolder + "/XXXXXX-" + lastComponent(name);
     const int fd = mkstemps(path.data(), int(lastComponent(name).size()) + 1);
     if (fd < 0) {
-        Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "could not make a temporary file for %s\n", name.c_str());
+        Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "could not make a temporary file for %s\n",
+                       name.c_str());
         return std::string();
     }
     close(fd);
@@ -372,8 +376,10 @@ void DropboxResources::logCaches() const {
     std::string cache, failed;
     for (const std::string& entry : mFileCache) cache += entry + "\n";
     for (const std::string& entry : mFailedFiles) failed += entry + "\n";
-    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "CACHE CONTENTS [%d]:\n%s", int(mFileCache.size()), cache.c_str());
-    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "FAILED LIST CONTENTS [%d]\n%s", int(mFailedFiles.size()), failed.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "CACHE CONTENTS [%d]:\n%s", int(mFileCache.size()),
+                   cache.c_str());
+    Logger::printf(kDropboxResourcesTag, Logger::SEV_DEBUG, "FAILED LIST CONTENTS [%d]\n%s", int(mFailedFiles.size()),
+                   failed.c_str());
 }
 
 }  // namespace Tovik

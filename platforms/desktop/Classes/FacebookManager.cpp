@@ -115,7 +115,8 @@ void FacebookManager::copySessionToken_internal() {
 
 void FacebookManager::removeTokenFile_internal() {
     if (unlink(pathForDataFile().c_str()) != 0 && errno != ENOENT) {
-        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot remove the token file: %s\n", std::strerror(errno));
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot remove the token file: %s\n",
+                       std::strerror(errno));
     }
 }
 
@@ -266,14 +267,16 @@ bool FacebookManager::encodeAccessTokens() {
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot write the token file: %s\n", std::strerror(errno));
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot write the token file: %s\n",
+                       std::strerror(errno));
         return false;
     }
     bool written = fchmod(fd, 0600) == 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
                    fsync(fd) == 0;
     if (close(fd) != 0) written = false;
     if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot write the token file: %s\n", std::strerror(errno));
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "cannot write the token file: %s\n",
+                       std::strerror(errno));
         unlink(temp.c_str());
         return false;
     }
@@ -291,7 +294,8 @@ bool FacebookManager::decodeAccessTokens() {
     if (archive.is_discarded() || !archive.is_object() || !archive.contains(kTokenKey) ||
         !archive[kTokenKey].is_string() || !archive.contains(kExpiryKey) || !archive[kExpiryKey].is_string() ||
         !parseIsoTime(archive[kExpiryKey].get<std::string>(), &expiry)) {
-        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "the token file is not readable; the player starts logged out\n");
+        Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR,
+                       "the token file is not readable; the player starts logged out\n");
         removeTokenFile_internal();
         return false;
     }
@@ -318,8 +322,8 @@ std::string FacebookManager::escapeQueryText(const std::string& text) {
 
 bool FacebookManager::refuse_internal(int type, const char* what, const std::string& id) {
     if (isDecimalId(id)) return false;
-    Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR, "request of type %d refused: the %s id is not decimal digits\n", type,
-                   what);
+    Logger::printf(kFacebookManagerTag, Logger::SEV_ERROR,
+                   "request of type %d refused: the %s id is not decimal digits\n", type, what);
     SocialClient::Error error;
     error.description = std::string("the ") + what + " id is not decimal digits";
     if (mDelegate != nullptr) mDelegate->requestFailed(type, error);
@@ -453,14 +457,16 @@ void FacebookManager::requestLoaded(int requestId, const nlohmann::json& result)
         Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Request Output: type %d %s\n", running->second.type,
                        running->second.path.c_str());
     } else {
-        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Request Output: request %d, not one of ours\n", requestId);
+        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Request Output: request %d, not one of ours\n",
+                       requestId);
     }
     // Writing a value out recurses once per level: a deep answer is not written.
     if (JsonBounds::valueNesting(result, kMaxLoggedDepth) <= kMaxLoggedDepth) {
         Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Result Output: %s\n",
                        result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
-        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Result Output: nested deeper than %d\n", kMaxLoggedDepth);
+        Logger::printf(kFacebookManagerTag, Logger::SEV_DEBUG, "Result Output: nested deeper than %d\n",
+                       kMaxLoggedDepth);
     }
     if (running == mRequests.end()) return;
     const int type = running->second.type;

@@ -137,7 +137,8 @@ void TovikGameViewController::hideAdContainer() {
 }
 
 void TovikGameViewController::logAnalyticsBuyFullVersion() {
-    Logger::printf(kTovikGameViewControllerAdsTag, Logger::SEV_INFO, "[TovikGameViewController] logAnalyticsBuyFullVersion\n");
+    Logger::printf(kTovikGameViewControllerAdsTag, Logger::SEV_INFO,
+                   "[TovikGameViewController] logAnalyticsBuyFullVersion\n");
     const PList context = PList::dict({{"device_id", PList::string("NULL")},
                                        {"player_id", PList::string("NULL")},
                                        {"context", PList::string("valmoran_demo")},
@@ -178,7 +179,8 @@ void TovikGameViewController::retarget_internal(bool ageEvaluated) {
 
 Vector2 TovikGameViewController::anchorPoint() {
     const Vector2 banner = mInterstitialBanner ? mInterstitialBanner->frame().Size : Vector2();
-    Logger::printf(kTovikGameViewControllerAdsTag, Logger::SEV_DEBUG, "Width: %f  - Height: %f\n", double(banner.X), double(banner.Y));
+    Logger::printf(kTovikGameViewControllerAdsTag, Logger::SEV_DEBUG, "Width: %f  - Height: %f\n", double(banner.X),
+                   double(banner.Y));
     const float screenWidth = ScreenCoord::sScreenSize.X;
     const bool tablet = PlatformManager::getInstancePtr()->deviceClass == PlatformManager::PF_DEVICE_TABLET;
     if (tablet && banner.X <= 320.0f) return Vector2(screenWidth - 160.0f, mAdContainer.frame.Size.Y);

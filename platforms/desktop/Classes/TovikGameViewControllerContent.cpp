@@ -126,7 +126,8 @@ void setBusy_internal(bool busy) {
 
 void TovikGameViewController::setupContentService() {
     if (GameSettings::UserStoreBasePath.empty()) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "content service set-up before the user store is known\n");
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "content service set-up before the user store is known\n");
         return;
     }
     // 1-2: the content folder, excluded from backups.
@@ -141,7 +142,8 @@ void TovikGameViewController::setupContentService() {
         usable = ContentFiles::createFolder(mContentFolder);
     }
     if (!usable) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error Creating VOSK directory: %s\n", mContentFolder.c_str());
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error Creating VOSK directory: %s\n",
+                       mContentFolder.c_str());
         mDeviceWasLocked = false;
         mSuccessfullyQueriedVosk = true;
     } else {
@@ -175,8 +177,8 @@ void TovikGameViewController::setupContentService() {
             long long discard = 0;
             if (readRow_internal(kShouldDeleteCatalog, &discard) && discard != 0) {
                 if (std::remove(mLocalCatalogSavePath.c_str()) != 0) {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error deleting catalog file: %s\n",
-                                   mLocalCatalogSavePath.c_str());
+                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                                   "Error deleting catalog file: %s\n", mLocalCatalogSavePath.c_str());
                 } else {
                     writeRow_internal(kShouldDeleteCatalog, 0);
                 }
@@ -185,10 +187,11 @@ void TovikGameViewController::setupContentService() {
                 if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
                     mBuildAssetCatalog = false;
                 } else if (!error.message.empty()) {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n",
-                                   error.message.c_str());
+                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                                   "Failed loading saved catalog with error %s\n", error.message.c_str());
                 } else {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Failed loading saved catalog with no error\n");
+                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                                   "Failed loading saved catalog with no error\n");
                 }
             }
         }
@@ -226,18 +229,21 @@ void TovikGameViewController::checkContentCatalog() {
 void TovikGameViewController::requestVOSKAssetCatalog() {
     if (!mAssetManager) return;
     if (!ContentFiles::serviceConfigured()) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "no asset-delivery service set; the content catalog is not asked\n");
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                       "no asset-delivery service set; the content catalog is not asked\n");
         return;
     }
     if (QXDReachability::sharedReachability().internetConnectionStatus() != 2) return;
     mShouldRequestVOSKCatalog = false;
     QXDError error;
     if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(mBuildAssetCatalog, this, &error))
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n",
+                       error.message.c_str());
 }
 
 void TovikGameViewController::assetManagerServerListDidFailWithError(const QXDError& error) {
-    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n",
+                   error.message.c_str());
 }
 
 void TovikGameViewController::assetManagerServerListDidFinishLoading() {
@@ -293,7 +299,8 @@ void TovikGameViewController::downloadVOSKAssets() {
     if (!mAssetManager) return;
     for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
         if (!mAssetManager->serverHasNewerVersionForAssetNamed(name) && record->mIsInstalled) continue;
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n", name.c_str());
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n",
+                       name.c_str());
         // The listed record of the version fetched travels with it, so its
         // arrival records that version (with the local file name, where the
         // archive is written); the local record may still hold the old one.
@@ -318,15 +325,17 @@ void TovikGameViewController::resursiveSetFilesDoNotBackupPermissions(const std:
 void TovikGameViewController::deletePartiallyDownloadedFileAtPath(const std::string& path) {
     if (!ContentFiles::exists(path)) return;
     if (std::remove(path.c_str()) == 0) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Deleted corrupted file %s: %s\n", path.c_str(), "removed");
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Deleted corrupted file %s: %s\n",
+                       path.c_str(), "removed");
     } else {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error deleting corrupted file %s: %s\n", path.c_str(),
-                       std::strerror(errno));
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error deleting corrupted file %s: %s\n",
+                       path.c_str(), std::strerror(errno));
     }
 }
 
 void TovikGameViewController::deleteOldHDAssets() {
-    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "[TovikGameViewController] deleteOldHDAssets\n");
+    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                   "[TovikGameViewController] deleteOldHDAssets\n");
     const std::string old = GameSettings::UserStoreBasePath + "/VOSK/Content/Tovik";
     if (GameSettings::UserStoreBasePath.empty() || !ContentFiles::exists(old)) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
@@ -402,12 +411,14 @@ void TovikGameViewController::downloadSucceeded(const PostedNotification& notifi
     if (mNumDownloads == 0) writeRow_internal(kInterrupted, 0);
     ++mReturnedDownloads;
     if (mCurrentDownloadCount == 0) setBusy_internal(false);
-    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Download Succeeded for : %s\n", asset.mAssetName.c_str());
+    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Download Succeeded for : %s\n",
+                   asset.mAssetName.c_str());
     mTotalBytesDownloaded += asset.mFileSizeCompressed;
     // 3-5: the record, and the archive's description applied.
     QXDAssetRef record = mAssetManager ? mAssetManager->assetNamed(asset.mAssetName) : nullptr;
     if (!record) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "ERROR: THIS ASSET SHOULD BE IN THE LOCAL CATALOG!!!!\n");
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "ERROR: THIS ASSET SHOULD BE IN THE LOCAL CATALOG!!!!\n");
     } else {
         record->mAssetFileName = asset.mAssetFileName;
         record->mAssetVersion = asset.mAssetVersion;
@@ -416,15 +427,17 @@ void TovikGameViewController::downloadSucceeded(const PostedNotification& notifi
         record->mIsInstalled = true;
         const std::string description = mContentFolder + "/" + kArchiveDescription;
         if (ContentFiles::exists(description)) {
-            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "archive description found for %s, renaming!\n",
-                           asset.mAssetName.c_str());
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                           "archive description found for %s, renaming!\n", asset.mAssetName.c_str());
             const std::string renamedName = "archive_desc-" + asset.mAssetName + ".xml";
             const std::string renamed = mContentFolder + "/" + renamedName;
             std::string error = "not a plain file name";
             if (QXDAssetManager::isPlainFileName(renamedName) && ContentFiles::move(description, renamed, &error)) {
-                Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "great success for %s, renaming!\n", asset.mAssetName.c_str());
+                Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                               "great success for %s, renaming!\n", asset.mAssetName.c_str());
             } else {
-                Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "File rename error: %s\n", error.c_str());
+                Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "File rename error: %s\n",
+                               error.c_str());
             }
             Quendal::ZipUtilities::LoadArchiveDescription(renamed, mContentFolder + "/Content", true);
             resursiveSetFilesDoNotBackupPermissions(mContentFolder);
@@ -445,7 +458,8 @@ void TovikGameViewController::downloadSucceeded(const PostedNotification& notifi
     // 8: the catalog file.
     QXDError error;
     if (mAssetManager && !mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n", error.message.c_str());
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n",
+                       error.message.c_str());
 }
 
 void TovikGameViewController::downloadFailed(const PostedNotification& notification) {
@@ -516,7 +530,8 @@ void TovikGameViewController::downloadProgress(const PostedNotification& notific
         }
         const int64_t whole = mVoiceOverAssetManager->numBytesForDownload();
         const float progress = quotient_internal(mTotalBytesDownloaded + part, whole);
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_DEBUG, "[TovikGameViewController]: %lld/%lld %.2f\n",
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_DEBUG,
+                       "[TovikGameViewController]: %lld/%lld %.2f\n",
                        static_cast<long long>(mTotalBytesDownloaded + part), static_cast<long long>(whole), progress);
         if (NotificationSingleton* panel = voicePanel_internal()) panel->notifyVODownloadProgress(progress);
         return;
@@ -568,7 +583,8 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
     std::fflush(stdout);
     // Under the update steps' rules: one transaction, no BEGIN, COMMIT or ATTACH of its own.
     if (DatabaseManager::mSqlScriptCallbacks.count(script) != 0) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "update script %s is already running\n", script.c_str());
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "update script %s is already running\n",
+                       script.c_str());
         return;
     }
     if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID)) return;
@@ -623,11 +639,13 @@ void TovikGameViewController::synchronizeAgentsPackState() {
 }
 
 void TovikGameViewController::deleteZorbPackContent() {
-    if (!mContentFolder.empty()) ContentFiles::removeLogged(kTovikGameViewControllerContentTag, mContentFolder + "/zorbiap");
+    if (!mContentFolder.empty())
+        ContentFiles::removeLogged(kTovikGameViewControllerContentTag, mContentFolder + "/zorbiap");
 }
 
 void TovikGameViewController::deleteAgentsPackContent() {
-    if (!mContentFolder.empty()) ContentFiles::removeLogged(kTovikGameViewControllerContentTag, mContentFolder + "/agentsiap-v5");
+    if (!mContentFolder.empty())
+        ContentFiles::removeLogged(kTovikGameViewControllerContentTag, mContentFolder + "/agentsiap-v5");
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -637,7 +655,8 @@ void TovikGameViewController::suspendContentQueues(bool background) {
         mAssetManager->suspendDownloadQueue();
         QXDError error;
         if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
-            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n", error.message.c_str());
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                           "Error saving local catalog path: %s\n", error.message.c_str());
     }
     if (mVoiceOverAssetManager) mVoiceOverAssetManager->suspendDownloadQueue();
     if (mZorbPackAssetManager) mZorbPackAssetManager->suspendDownloadQueue();

@@ -65,7 +65,8 @@ DatabaseVersion readVersion_internal(const std::string& path, VersionLog log) {
     const std::string& select = TK::SettingsColumns[1];
     const std::string where = TK::SettingsColumns[0] + " = ?";
     if (log == VersionLog::UpdateStep)
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_DEBUG, "select %s, where %s\n", select.c_str(), where.c_str());
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_DEBUG, "select %s, where %s\n", select.c_str(),
+                       where.c_str());
     else if (log == VersionLog::Counting)
         std::printf("select %s, where %s\n", select.c_str(), where.c_str());
     {
@@ -108,20 +109,23 @@ bool setAside_internal(const std::string& userDatabase) {
     std::string aside = base;
     for (int n = 2; exists_internal(aside); ++n) aside = base + "-" + std::to_string(n);
     if (std::rename(userDatabase.c_str(), aside.c_str()) != 0) {
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "could not set the unreadable database %s aside: %s\n",
-                       userDatabase.c_str(), std::strerror(errno));
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                       "could not set the unreadable database %s aside: %s\n", userDatabase.c_str(),
+                       std::strerror(errno));
         return false;
     }
     for (const char* companion : kCompanions) {
         if (exists_internal(userDatabase + companion))
             std::rename((userDatabase + companion).c_str(), (aside + companion).c_str());
     }
-    Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "unreadable database set aside as %s\n", aside.c_str());
+    Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "unreadable database set aside as %s\n",
+                   aside.c_str());
     return true;
 }
 
 void logShippedUnreadable_internal(const std::string& shippedDatabase) {
-    Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "shipped database %s is unreadable; the player's database is left as it is\n",
+    Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                   "shipped database %s is unreadable; the player's database is left as it is\n",
                    shippedDatabase.c_str());
 }
 
@@ -133,7 +137,8 @@ void runStep_internal(int from) {
     // The callbacks below live on this stack: a run of the same script
     // already under way would keep them past this call.
     if (DatabaseManager::mSqlScriptCallbacks.count(script) != 0) {
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "update script %s is already running\n", script.c_str());
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "update script %s is already running\n",
+                       script.c_str());
         return;
     }
     if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID)) return;
@@ -145,8 +150,8 @@ void runStep_internal(int from) {
     const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
     if (!DatabaseManager::endScriptTransaction(MAIN_DATABASE_ID, succeeded)) {
         Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
-                       "update %s failed with %d error(s); rolled back, tried again at the next launch\n",
-                       step.c_str(), callbacks.flag());
+                       "update %s failed with %d error(s); rolled back, tried again at the next launch\n", step.c_str(),
+                       callbacks.flag());
         return;
     }
     Quendal::ZipUtilities::LoadArchiveDescription(std::string(kUpdateScripts) + "vosk_update_" + step + ".xml",
@@ -157,7 +162,8 @@ void runStep_internal(int from) {
 
 bool TovikGameViewController::databasePaths(std::string* userDatabase, std::string* shippedDatabase) {
     if (GameSettings::UserStoreBasePath.empty() || GameSettings::ContentBasePath.empty()) {
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "database request before the user store and content folders are set\n");
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                       "database request before the user store and content folders are set\n");
         return false;
     }
     *userDatabase = GameSettings::UserStoreBasePath + "/tovik.db";
@@ -170,7 +176,8 @@ int TovikGameViewController::getDatabaseUpdateSteps(const std::string& userDatab
     const DatabaseVersion user = readVersion_internal(userDatabase, VersionLog::Counting);
     const DatabaseVersion shipped = readVersion_internal(shippedDatabase, VersionLog::Counting);
     if (user.state == VersionState::Busy) {
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "database %s is busy; no update steps now\n", userDatabase.c_str());
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                       "database %s is busy; no update steps now\n", userDatabase.c_str());
         return 0;
     }
     if (user.state != VersionState::Known || shipped.state != VersionState::Known) return 1;
@@ -196,8 +203,8 @@ void TovikGameViewController::updateDatabaseAt(const std::string& userDatabase, 
         return;
     }
     if (user.state == VersionState::Busy) {
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR, "database %s is busy; left alone until the next launch\n",
-                       userDatabase.c_str());
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                       "database %s is busy; left alone until the next launch\n", userDatabase.c_str());
         return;
     }
     if (user.state == VersionState::Known && user.version >= shipped.version) return;

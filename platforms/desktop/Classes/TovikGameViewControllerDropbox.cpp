@@ -93,8 +93,8 @@ void TovikGameViewController::tweakerFileUpdated(const std::string& localPath) {
 
 void TovikGameViewController::DropboxResourcesGotFiles(const std::vector<std::string>& names,
                                                        const std::string& directory, const std::string& extension) {
-    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "DropboxResourcesGotFiles fromDirectory:%s andExtension:%s\n",
-                   directory.c_str(), extension.c_str());
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG,
+                   "DropboxResourcesGotFiles fromDirectory:%s andExtension:%s\n", directory.c_str(), extension.c_str());
     std::vector<std::string> sorted = names;
     std::stable_sort(sorted.begin(), sorted.end(), lessIgnoringCase);
     Message answer(MC_GENERAL, kMidNotifyDevFileList);
@@ -106,15 +106,19 @@ void TovikGameViewController::DropboxResourcesGotFiles(const std::vector<std::st
     namespace fs = std::filesystem;
     std::vector<std::string> local;
     const std::string folder = mPaths.bundle + "/" + directory;
-    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "also checking locally in directory: %s\n", folder.c_str());
+    Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "also checking locally in directory: %s\n",
+                   folder.c_str());
     std::error_code error;
     if (hasParentSegment(directory)) {
-        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "ERROR - %s leaves the bundle\n", directory.c_str());
+        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "ERROR - %s leaves the bundle\n",
+                       directory.c_str());
     } else {
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             local.push_back(it->path().filename().string());
         }
-        if (error) Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "ERROR - %s\n", error.message().c_str());
+        if (error)
+            Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_ERROR, "ERROR - %s\n",
+                           error.message().c_str());
     }
     std::sort(local.begin(), local.end());
     for (const std::string& entry : local) {
@@ -124,7 +128,8 @@ void TovikGameViewController::DropboxResourcesGotFiles(const std::vector<std::st
         const bool remote = std::any_of(sorted.begin(), sorted.end(),
                                         [&](const std::string& name) { return lastComponent(name) == entry; });
         if (remote) continue;
-        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG, "this file wasn't in dropbox, adding to list: %s\n", entry.c_str());
+        Logger::printf(kTovikGameViewControllerDropboxTag, Logger::SEV_DEBUG,
+                       "this file wasn't in dropbox, adding to list: %s\n", entry.c_str());
         answer.mProperties.setValueForKey(std::to_string(count++), Property(entry));
     }
     answer.mProperties.setValueForKey("count", Property(count));

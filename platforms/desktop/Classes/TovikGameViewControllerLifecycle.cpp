@@ -85,8 +85,8 @@ void TovikGameViewController::retryVoiceDownload_internal(float dt) {
     if (mVoiceOverAssetManager && mVoiceOverAssetManager->pendingDownloads() > 0) return;
     if (mVoiceRetriesSent >= kMaxVoiceRetries) {
         mRetryVODownload = false;
-        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_WARN, "Voice-over download failed %d times; not retried again this run\n",
-                       mVoiceRetriesSent);
+        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_WARN,
+                       "Voice-over download failed %d times; not retried again this run\n", mVoiceRetriesSent);
         return;
     }
     mVoiceRetryWait += dt;
@@ -132,7 +132,8 @@ void TovikGameViewController::didReceiveMemoryWarning() {
     // The platform's own handling frees nothing on the desktop, so only the
     // main-menu test of when it would run is kept.
     if (top != nullptr && top->mName != ST_MainMenu) {
-        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_DEBUG, "Memory warning on screen %u\n", top->mName);
+        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_DEBUG, "Memory warning on screen %u\n",
+                       top->mName);
     }
     TextureManager::getManager()->memoryWarning(true);
     SoundManager::getInstancePtr()->optimize(true);
@@ -205,7 +206,8 @@ bool TovikGameViewController::handleURL(const std::string& url) {
             const std::string host = hostOf(address);
             const bool listed = std::find(mSaveImageHosts.begin(), mSaveImageHosts.end(), host) != mSaveImageHosts.end();
             if (secure && listed && !host.empty()) {
-                Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_DEBUG, "image URL: %s\n", address.c_str());
+                Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_DEBUG, "image URL: %s\n",
+                               address.c_str());
                 mImageDownloads.push_back(address);
                 downloadImageToPhotoRoll(address);
             } else {
@@ -220,7 +222,8 @@ bool TovikGameViewController::handleURL(const std::string& url) {
     if (gameLink) {
         PushCommand::Get().Parse(url);
     } else {
-        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_ERROR, "Dropped an opened URL that is not an acceptable tovikgame:// link\n");
+        Logger::printf(kTovikGameViewControllerLifecycleTag, Logger::SEV_ERROR,
+                       "Dropped an opened URL that is not an acceptable tovikgame:// link\n");
     }
     return handled;
 }

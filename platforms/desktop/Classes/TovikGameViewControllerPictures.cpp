@@ -93,8 +93,9 @@ void TovikGameViewController::downloadImageToPhotoRoll(const std::string& addres
         const HttpResult result = HttpClient().perform(request, callbacks, cancel.get());
         const bool transferred = result.error == HttpError::None && result.response.status == 200;
         if (!transferred)
-            Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_ERROR, "picture download failed: %s, status %ld\n",
-                           HttpClient::errorName(result.error), result.response.status);
+            Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_ERROR,
+                           "picture download failed: %s, status %ld\n", HttpClient::errorName(result.error),
+                           result.response.status);
         const std::string address = request.url;
         MainQueue::shared().post([this, alive, address, transferred, bytes]() {
             if (!alive.expired() && *alive.lock()) pictureArrived_internal(address, transferred, bytes);
@@ -110,7 +111,8 @@ void TovikGameViewController::pictureArrived_internal(const std::string& address
     }
     Quendal::TextureBuffer image;
     if (!Quendal::decodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), unsigned(bytes.size()), image)) {
-        Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_ERROR, "picture from %s is no image we read; nothing saved\n", address.c_str());
+        Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_ERROR,
+                       "picture from %s is no image we read; nothing saved\n", address.c_str());
         pictureAlert_internal(false);
         return;
     }
@@ -122,7 +124,8 @@ void TovikGameViewController::pictureArrived_internal(const std::string& address
         Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_INFO, "picture saved as %s\n", saved.c_str());
         mSavedPictures.push_back(saved);
     } else {
-        Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_ERROR, "picture could not be written under \"%s\"\n", mPicturesFolder.c_str());
+        Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_ERROR,
+                       "picture could not be written under \"%s\"\n", mPicturesFolder.c_str());
     }
     pictureAlert_internal(written);
 }
@@ -148,7 +151,8 @@ void TovikGameViewController::referralStoreViewControllerDidFinish(QXNReferralSt
 }
 
 void TovikGameViewController::goInAppUrl(const std::string& url, bool) {
-    Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_DEBUG, "in-app link %s: nothing to open it in\n", url.c_str());
+    Logger::printf(kTovikGameViewControllerPicturesTag, Logger::SEV_DEBUG, "in-app link %s: nothing to open it in\n",
+                   url.c_str());
     stopAnimation();
 }
 

@@ -82,7 +82,8 @@ void TovikGameViewController::initFacebookManager() {
     mFacebookManager = std::make_unique<FacebookManager>(*mSocialClient, settings, this);
     mFacebookManager->setAlertPresenter([](const std::string& title, const std::string& message, const std::string&) {
         // No alert view is drawn over the game yet: the player's message goes to the log.
-        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_ERROR, "%s: %s\n", title.c_str(), message.c_str());
+        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_ERROR, "%s: %s\n", title.c_str(),
+                       message.c_str());
     });
 }
 
@@ -252,7 +253,8 @@ void TovikGameViewController::levelLikes_internal(const Message& message) {
         return;
     }
     if (id == 1102) {
-        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedLevelPackID: %s\n", cachedPack->c_str());
+        Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedLevelPackID: %s\n",
+                       cachedPack->c_str());
         if (!store->existLevelsWithLevelPackageId(*cachedPack)) mFacebookManager->fetchPhotos(*cachedPack);
         return;
     }
@@ -264,7 +266,8 @@ void TovikGameViewController::levelLikes_internal(const Message& message) {
         return;
     }
     Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedLevelID: %s\n", levelId->c_str());
-    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedNumberLikes: %s\n", level->numberOfLikes.c_str());
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "cachedNumberLikes: %s\n",
+                   level->numberOfLikes.c_str());
     Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "userLikes: %s\n", level->userLikes.c_str());
     if (id == 1103) {
         mFacebookManager->getLikesForItem(*levelId);
@@ -301,8 +304,8 @@ void TovikGameViewController::publishAction_internal(const Message& message) {
 // --- Results --------------------------------------------------------------------------------
 
 void TovikGameViewController::requestSuccessful(int type, const nlohmann::json& list) {
-    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "Request returned successfully: %i - %s\n", type,
-                   list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    Logger::printf(kTovikGameViewControllerSocialTag, Logger::SEV_DEBUG, "Request returned successfully: %i - %s\n",
+                   type, list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     PackageLevelHandler* store = PackageLevelHandler::getInstance();
     const auto clearPendingLike = [this]() {
         mHasPendingLike = false;

@@ -33,12 +33,14 @@ void ValmoranDemoAssetManager::downloadAsset(const std::string& name) {
     }
     Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO, "REACHABLE\n");
     if (!ContentFiles::serviceConfigured()) {
-        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO, "[ValmoranDemoAssetManager] no asset-delivery service set\n");
+        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_INFO,
+                       "[ValmoranDemoAssetManager] no asset-delivery service set\n");
         return;
     }
     QXDError error;
     if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(true, this, &error))
-        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+        Logger::printf(kValmoranDemoAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n",
+                       error.message.c_str());
 }
 
 void ValmoranDemoAssetManager::assetManagerServerListDidFinishLoading() {

@@ -24,8 +24,8 @@ const char* const VoiceAssetManager::kCatalogName = "VOLocalVoskCatalog.plist";
 VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     : mVOSKPath(voskPath), mFolder(voskPath + "/" + kFolderName) {
     if (!ContentFiles::createFolder(mFolder)) {
-        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "[VoiceAssetManager] Error Creating VOSK directory: %s\n",
-                       mFolder.c_str());
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR,
+                       "[VoiceAssetManager] Error Creating VOSK directory: %s\n", mFolder.c_str());
         return;
     }
     mAssetManager = std::make_unique<QXDAssetManager>(mFolder, "splorvik-v4-vo", "ge", "HQ", "1.0");
@@ -44,7 +44,8 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
             mInstalledVersion = record->mAssetVersion;
         }
     } else if (!error.message.empty()) {
-        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n", error.message.c_str());
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n",
+                       error.message.c_str());
     } else {
         Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with no error\n");
     }
@@ -55,18 +56,21 @@ VoiceAssetManager::~VoiceAssetManager() = default;
 void VoiceAssetManager::requestVOSKAssetCatalog() {
     if (!mAssetManager) return;
     if (!ContentFiles::serviceConfigured()) {
-        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] no asset-delivery service set; catalog not asked\n");
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO,
+                       "[VoiceAssetManager] no asset-delivery service set; catalog not asked\n");
         return;
     }
     if (!onWiFi_internal()) return;
     QXDError error;
     if (!mAssetManager->downloadAssetCatalogFromServerBuildAssetCatalog(mBuildLocalAssetCatalog, this, &error)) {
-        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n",
+                       error.message.c_str());
     }
 }
 
 void VoiceAssetManager::assetManagerServerListDidFailWithError(const QXDError& error) {
-    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n", error.message.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error getting asset catalog: %s\n",
+                   error.message.c_str());
 }
 
 QXDAssetRef VoiceAssetManager::serverRecordOfCurrentName_internal() const {
@@ -99,14 +103,15 @@ void VoiceAssetManager::assetManagerServerListDidFinishLoading() {
             mPreviousVersion = mInstalledVersion;
             mInstalledName.clear();
         } else {
-            Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not set the pack aside: %s\n",
-                           error.c_str());
+            Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR,
+                           "[VoiceAssetManager] could not set the pack aside: %s\n", error.c_str());
             deletePreviousLanguageVO();
         }
     } else {
         deletePreviousLanguageVO();
     }
-    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n", mCurrentAssetName.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n",
+                   mCurrentAssetName.c_str());
     PList userInfo = PList::dict();
     userInfo.mutableDict()["qxdasset_name"] = listed->toPList();
     userInfo.mutableDict()["isVoiceOverAsset"] = PList::string("YES");
@@ -165,11 +170,12 @@ void VoiceAssetManager::restorePreviousPack() {
     ContentFiles::removeLogged(kVoiceAssetManagerTag, mFolder + "/Content");
     std::string error;
     if (!ContentFiles::move(previousFolder_internal(), mFolder + "/Content", &error)) {
-        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "[VoiceAssetManager] could not put the previous pack back: %s\n",
-                       error.c_str());
+        Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR,
+                       "[VoiceAssetManager] could not put the previous pack back: %s\n", error.c_str());
         return;
     }
-    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] previous pack %s put back\n", mPreviousName.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_INFO, "[VoiceAssetManager] previous pack %s put back\n",
+                   mPreviousName.c_str());
     if (QXDAssetRef record = mAssetManager->assetNamed(mPreviousName)) {
         record->mIsInstalled = true;
         record->mAssetVersion = mPreviousVersion;
@@ -201,7 +207,8 @@ void VoiceAssetManager::saveVOSKAssetCatalogToDisk(const std::string& voskPath) 
 bool VoiceAssetManager::saveCatalog_internal(const std::string& path) {
     QXDError error;
     if (mAssetManager->saveLocalAssetCatalogStateToFileAtPath(path, &error)) return true;
-    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error saving VO local catalog path: %s\n", error.message.c_str());
+    Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Error saving VO local catalog path: %s\n",
+                   error.message.c_str());
     return false;
 }
 

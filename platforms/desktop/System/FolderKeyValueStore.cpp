@@ -52,7 +52,9 @@ FolderKeyValueStore::FolderKeyValueStore(const std::string& folder, MainQueue* m
     : mFolder(folder), mMainQueue(mainQueue != nullptr ? *mainQueue : MainQueue::shared()) {
     std::error_code error;
     std::filesystem::create_directories(mFolder, error);
-    if (error) Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "could not make the cloud folder %s\n", mFolder.c_str());
+    if (error)
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "could not make the cloud folder %s\n",
+                       mFolder.c_str());
     // What is there now is where this device starts; only later changes are news.
     pollForChanges();
     mTimer = mMainQueue.addTimer(mMainQueue.now() + kPollSeconds, kPollSeconds, [this] { pollForChanges(); });
@@ -93,8 +95,9 @@ bool FolderKeyValueStore::readFile_internal(const std::string& key, std::string*
     const std::string path = pathOf_internal(key);
     if (!statFile_internal(path, seen)) return false;
     if (seen->size > int64_t(kMaxValueBytes + 64)) {
-        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused %s: %lld bytes is over the 1 MiB a value may have\n",
-                       path.c_str(), (long long)seen->size);
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR,
+                       "refused %s: %lld bytes is over the 1 MiB a value may have\n", path.c_str(),
+                       (long long)seen->size);
         return false;
     }
     std::string bytes;
@@ -103,8 +106,8 @@ bool FolderKeyValueStore::readFile_internal(const std::string& key, std::string*
         return false;
     }
     if (!unframed(bytes, value) || value->size() > kMaxValueBytes) {
-        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused %s: not a whole value (half written or not ours)\n",
-                       path.c_str());
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR,
+                       "refused %s: not a whole value (half written or not ours)\n", path.c_str());
         return false;
     }
     return true;
@@ -129,8 +132,8 @@ bool FolderKeyValueStore::stringForKey(const std::string& key, std::string* valu
 
 void FolderKeyValueStore::setString(const std::string& key, const std::string& value) {
     if (!isValidKey(key)) {
-        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused the key \"%s\": only letters, digits and _ name a file\n",
-                       key.substr(0, 64).c_str());
+        Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR,
+                       "refused the key \"%s\": only letters, digits and _ name a file\n", key.substr(0, 64).c_str());
         return;
     }
     mPending[key] = value;
@@ -142,16 +145,16 @@ bool FolderKeyValueStore::synchronize() {
         const std::string& key = it->first;
         const std::string& value = it->second;
         if (value.size() > kMaxValueBytes) {
-            Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "refused %s: %zu bytes is over the 1 MiB a value may have\n",
-                           key.c_str(), value.size());
+            Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR,
+                           "refused %s: %zu bytes is over the 1 MiB a value may have\n", key.c_str(), value.size());
             it = mPending.erase(it);
             all = false;
             continue;
         }
         const std::string path = pathOf_internal(key);
         if (!AtomicFile::write(path, framed(value))) {
-            Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR, "could not write %s; it is tried again at the next synchronize\n",
-                           path.c_str());
+            Logger::printf(kFolderKeyValueStoreTag, Logger::SEV_ERROR,
+                           "could not write %s; it is tried again at the next synchronize\n", path.c_str());
             all = false;
             ++it;
             continue;

@@ -48,7 +48,8 @@ bool LinkOpener::openURL(const std::string& url) {
         return false;
     }
     if (!mHeadless && SDL_OpenURL(url.c_str()) != 0) {
-        Logger::printf(kLinkOpenerTag, Logger::SEV_WARN, "the desktop did not open %s: %s\n", url.c_str(), SDL_GetError());
+        Logger::printf(kLinkOpenerTag, Logger::SEV_WARN, "the desktop did not open %s: %s\n", url.c_str(),
+                       SDL_GetError());
         return false;
     }
     keepRecent(mOpened, url);

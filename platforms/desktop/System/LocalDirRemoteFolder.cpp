@@ -63,7 +63,9 @@ LocalDirRemoteFolder::LocalDirRemoteFolder(const std::string& folder, const std:
     const fs::path canonical = fs::canonical(folder, error);
     mLinked = !error && fs::is_directory(canonical, error) && access(canonical.c_str(), R_OK | X_OK) == 0;
     if (mLinked) mFolder = canonical.generic_string();
-    else Logger::printf(kLocalDirRemoteFolderTag, Logger::SEV_ERROR, "remote folder %s is not a readable folder\n", folder.c_str());
+    else
+        Logger::printf(kLocalDirRemoteFolderTag, Logger::SEV_ERROR, "remote folder %s is not a readable folder\n",
+                       folder.c_str());
 }
 
 void LocalDirRemoteFolder::startLinking() {
@@ -116,7 +118,8 @@ void LocalDirRemoteFolder::loadMetadata(const std::string& path) {
     std::string local, reason;
     struct stat info;
     if (!resolve(path, &local, &reason) || (reason = "not found", stat(local.c_str(), &info) != 0)) {
-        Logger::printf(kLocalDirRemoteFolderTag, Logger::SEV_DEBUG, "remote metadata of %s refused: %s\n", path.c_str(), reason.c_str());
+        Logger::printf(kLocalDirRemoteFolderTag, Logger::SEV_DEBUG, "remote metadata of %s refused: %s\n", path.c_str(),
+                       reason.c_str());
         if (mDelegate != nullptr) mDelegate->remoteMetadataFailed(path, reason);
         return;
     }
@@ -137,8 +140,8 @@ void LocalDirRemoteFolder::loadMetadata(const std::string& path) {
         }
         // Half a listing would be cached as the whole folder.
         if (error) {
-            Logger::printf(kLocalDirRemoteFolderTag, Logger::SEV_ERROR, "remote folder %s could not be listed: %s\n", path.c_str(),
-                           error.message().c_str());
+            Logger::printf(kLocalDirRemoteFolderTag, Logger::SEV_ERROR, "remote folder %s could not be listed: %s\n",
+                           path.c_str(), error.message().c_str());
             if (mDelegate != nullptr) mDelegate->remoteMetadataFailed(path, "could not be listed");
             return;
         }

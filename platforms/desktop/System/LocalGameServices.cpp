@@ -67,8 +67,8 @@ void LocalGameServices::load_internal() {
     }
     const std::string aside = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::filesystem::rename(path, aside, error);
-    Logger::printf(kLocalGameServicesTag, Logger::SEV_ERROR, "%s is not an achievements file; set aside as %s\n", path.c_str(),
-                   aside.c_str());
+    Logger::printf(kLocalGameServicesTag, Logger::SEV_ERROR, "%s is not an achievements file; set aside as %s\n",
+                   path.c_str(), aside.c_str());
 }
 
 bool LocalGameServices::save_internal() {

@@ -128,7 +128,8 @@ bool writeUniquePng(const std::string& folder, const uint8_t* rgba, int width, i
         const std::string name = folder + "/picture-" + std::to_string(n) + ".png";
         int result = copying ? copyExclusive(temporary.c_str(), name.c_str()) : link(temporary.c_str(), name.c_str());
         if (result != 0 && !copying && noLinks(errno)) {
-            Logger::printf(kPictureFilesTag, Logger::SEV_INFO, "no hard links in %s: saving by a copy\n", folder.c_str());
+            Logger::printf(kPictureFilesTag, Logger::SEV_INFO, "no hard links in %s: saving by a copy\n",
+                           folder.c_str());
             copying = true;
             result = copyExclusive(temporary.c_str(), name.c_str());
         }

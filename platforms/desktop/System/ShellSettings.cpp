@@ -152,7 +152,8 @@ bool ShellSettings::loadFile(const std::string& path) {
 bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        Logger::printf(kShellSettingsTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n", name.c_str());
+        Logger::printf(kShellSettingsTag, Logger::SEV_ERROR, "settings file %s is not a JSON object; ignored\n",
+                       name.c_str());
         return false;
     }
     readString(root, "analyticsEndpoint", analyticsEndpoint);

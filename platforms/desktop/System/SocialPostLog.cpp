@@ -68,7 +68,8 @@ bool SocialPostLog::record(const std::string& kind, const std::map<std::string, 
         }
         if (picturePath.empty() ||
             !Quendal::PngWriter::writeRGBA(picturePath, capture->rgba.data(), capture->width, capture->height)) {
-            Logger::printf(kSocialPostLogTag, Logger::SEV_ERROR, "the %s's picture could not be written\n", kind.c_str());
+            Logger::printf(kSocialPostLogTag, Logger::SEV_ERROR, "the %s's picture could not be written\n",
+                           kind.c_str());
             return false;
         }
     }

@@ -122,7 +122,8 @@ std::string decodeAllPercentEscapes(const std::string& text) {
         out.push_back(text[i]);
     }
     if (!isValidUTF8(out)) {
-        Logger::printf(kURIQueryTag, Logger::SEV_WARN, "percent escapes do not decode to UTF-8; text kept as written\n");
+        Logger::printf(kURIQueryTag, Logger::SEV_WARN,
+                       "percent escapes do not decode to UTF-8; text kept as written\n");
         return text;
     }
     return out;

@@ -70,7 +70,8 @@ void onFilterSaved(GObject* store, GAsyncResult* result, gpointer data) {
         webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
     std::unique_ptr<std::weak_ptr<bool>> alive(static_cast<std::weak_ptr<bool>*>(data));
     if (error != nullptr) {
-        Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "the page's host fence cannot be built: %s\n", error->message);
+        Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "the page's host fence cannot be built: %s\n",
+                       error->message);
         g_error_free(error);
     }
     if (!alive->expired() && *alive->lock()) {
@@ -126,7 +127,8 @@ gboolean onDrawButton(GtkWidget* widget, cairo_t* cr, gpointer) {
 bool WebKitWebView::initialiseToolkit() {
     static int state = 0;  // 0 not tried, 1 ready, -1 no display
     if (state == 0) state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-    if (state < 0) Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "GTK cannot start: no display for the web view\n");
+    if (state < 0)
+        Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR, "GTK cannot start: no display for the web view\n");
     return state > 0;
 }
 

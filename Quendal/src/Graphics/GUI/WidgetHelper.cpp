@@ -71,7 +71,8 @@ void WidgetHelper::loadWidgetsXML(const std::string& path, WidgetManager* manage
         return;
     }
     if (manager == nullptr) {
-        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout %s has no widget manager to build into\n", path.c_str());
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout %s has no widget manager to build into\n",
+                       path.c_str());
         int result = FileManager::RC_FAILED;
         if (done) done->invoke(&result);
         return;
@@ -120,8 +121,9 @@ void WidgetHelper::_recurseFileReadCallback(void* data) {
 // what was read so far is still built, base first.
 bool WidgetHelper::_mayFollowBase(const std::string& base) {
     if (!StringHelper::isSafeVirtualPath(base)) {
-        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout %s: base layout \"%s\" refused: not a content path\n",
-                       mFilesToRead.back().c_str(), base.c_str());
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR,
+                       "Layout %s: base layout \"%s\" refused: not a content path\n", mFilesToRead.back().c_str(),
+                       base.c_str());
         return false;
     }
     if (std::find(mChainReads.begin(), mChainReads.end(), base) != mChainReads.end()) {
@@ -178,7 +180,8 @@ int WidgetHelper::_buildLayout(xmlNodePtr root, WidgetManager* manager) {
                        texturePath.c_str());
         texturePath.clear();
     }
-    Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "root element: %s\n", reinterpret_cast<const char*>(root->name));
+    Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "root element: %s\n",
+                   reinterpret_cast<const char*>(root->name));
     _createAndUpdateWidgetPrototypes(root);
     Logger::printf(kWidgetHelperTag, Logger::SEV_DEBUG, "WidgetHelper loadWidgetsXML - parsing widgets\n");
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
@@ -293,8 +296,8 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr node, Widget* parent, in
             case WT_FINGER_CATCHER: widget = new Widget_FingerCatcher(id, position, size); break;
             case WT_SCROLLABLE_CAMERA: widget = new Widget_ScrollableCamera(id, position, size); break;
             default:
-                Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout widget %d: type %d cannot be built; skipped\n", id,
-                               type);
+                Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR,
+                               "Layout widget %d: type %d cannot be built; skipped\n", id, type);
                 return nullptr;
         }
         _copyFromPrototype(node, widget, prototype, parent, type);
@@ -364,7 +367,8 @@ SharedPtr<Texture> WidgetHelper::_getTexture(const std::string& name) {
     if (name.empty()) return SharedPtr<Texture>();
     const std::string path = texturePath + name;
     if (!StringHelper::isSafeVirtualPath(path)) {
-        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout texture \"%s\" refused: not a content path\n", path.c_str());
+        Logger::printf(kWidgetHelperTag, Logger::SEV_ERROR, "Layout texture \"%s\" refused: not a content path\n",
+                       path.c_str());
         return SharedPtr<Texture>();
     }
     return TextureManager::getManager()->getTexture(path);

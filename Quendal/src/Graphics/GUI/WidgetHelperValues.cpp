@@ -20,8 +20,8 @@ const char* kWidgetHelperValuesTag = "Quendal";
 void logMalformed(xmlNodePtr node, const char* name) {
     std::string value;
     XML::readString(node, name, value);
-    Logger::printf(kWidgetHelperValuesTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" does not parse; its default is used\n", name,
-                   value.c_str());
+    Logger::printf(kWidgetHelperValuesTag, Logger::SEV_ERROR,
+                   "Layout attribute %s=\"%s\" does not parse; its default is used\n", name, value.c_str());
 }
 
 }  // namespace
@@ -80,8 +80,8 @@ bool WidgetHelper::_inLayoutRange(const Vector2& value) {
 void WidgetHelper::_logOutOfRange(xmlNodePtr node, const char* name) {
     std::string value;
     XML::readString(node, name, value);
-    Logger::printf(kWidgetHelperValuesTag, Logger::SEV_ERROR, "Layout attribute %s=\"%s\" is out of range; its default is used\n", name,
-                   value.c_str());
+    Logger::printf(kWidgetHelperValuesTag, Logger::SEV_ERROR,
+                   "Layout attribute %s=\"%s\" is out of range; its default is used\n", name, value.c_str());
 }
 
 Vector2 WidgetHelper::_parseRealWorldToScreen(xmlNodePtr node, const char* name) {

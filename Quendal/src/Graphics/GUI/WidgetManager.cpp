@@ -183,7 +183,8 @@ void WidgetManager::touchMoved(int fingerId, Vector2 position, Vector2 previousP
     if (!mActive || !mReadyForUserTouches) return;
     FingerInfo* info = _finger(fingerId);
     if (info == nullptr) {
-        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "touchMoved ERROR - moved finger not found in map! %d\n", fingerId);
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "touchMoved ERROR - moved finger not found in map! %d\n",
+                       fingerId);
         return;
     }
     if (info->state != FingerInfo::FS_DOWN) info->state = FingerInfo::FS_MOVED;
@@ -210,8 +211,8 @@ void WidgetManager::touchUp(int fingerId, Vector2 position) {
     }
     if (_finger(fingerId) != nullptr) {
         _eraseFinger(fingerId);
-        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG, "WidgetManager::touchUp - removed finger, fingerCount:%d\n",
-                       int(mFingers.size()));
+        Logger::printf(kWidgetManagerTag, Logger::SEV_DEBUG,
+                       "WidgetManager::touchUp - removed finger, fingerCount:%d\n", int(mFingers.size()));
     }
     _leave();
 }

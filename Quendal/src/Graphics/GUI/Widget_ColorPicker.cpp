@@ -27,8 +27,9 @@ bool Widget_ColorPicker::_hasGrid() const {
 void Widget_ColorPicker::_setupColorSwatches() {
     if (mColumns < 2 || mRows < 2) return;
     if (int64_t(mColumns) * int64_t(mRows) > kMaxSwatches) {
-        Logger::printf(kWidgetColorPickerTag, Logger::SEV_ERROR, "Colour picker %d: %d x %d swatches are more than %d; not laid out\n",
-                       getWidgetNameAsInt(), mColumns, mRows, kMaxSwatches);
+        Logger::printf(kWidgetColorPickerTag, Logger::SEV_ERROR,
+                       "Colour picker %d: %d x %d swatches are more than %d; not laid out\n", getWidgetNameAsInt(),
+                       mColumns, mRows, kMaxSwatches);
         mSwatchColors.clear();
         return;
     }

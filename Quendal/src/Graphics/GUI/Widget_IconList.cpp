@@ -26,8 +26,8 @@ Widget_IconList::Widget_IconList(int id, Vector2 position, Vector2 size)
 void Widget_IconList::setIconListSizes(Vector2 iconSize, int iconsPerRow, int listHeight, int edgePadding,
                                        int iconPadding) {
     if (iconsPerRow < 1) {
-        Logger::printf(kWidgetIconListTag, Logger::SEV_ERROR, "Icon list %d: %d icons per row; 1 is used\n", getWidgetNameAsInt(),
-                       iconsPerRow);
+        Logger::printf(kWidgetIconListTag, Logger::SEV_ERROR, "Icon list %d: %d icons per row; 1 is used\n",
+                       getWidgetNameAsInt(), iconsPerRow);
         iconsPerRow = 1;
     }
     // In floats: layout values can be large enough to overflow an int sum.

@@ -150,7 +150,8 @@ void Widget_Label::setTileAnimation(const Vector2& step) {
 
 Vector2 Widget_Label::getTileOffsetBySize() {
     if (!mBGTexture) {
-        Logger::printf(kWidgetLabelTag, Logger::SEV_ERROR, "Label %s has no background texture to measure\n", getName());
+        Logger::printf(kWidgetLabelTag, Logger::SEV_ERROR, "Label %s has no background texture to measure\n",
+                       getName());
         return Vector2();
     }
     const Vector2 box = getSize();

@@ -138,7 +138,8 @@ void Widget_ScrollableCamera::_updateFinger(bool isDown) {
 
 bool Widget_ScrollableCamera::acceptNewFingerDown(int fingerId, FingerInfo*) {
     if (!mEnabled) return false;
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::acceptNewFingerDown(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::acceptNewFingerDown(%d)\n",
+                   fingerId);
     if (mFingerId == -1) {
         mFingerId = fingerId;
         _updateFinger(true);
@@ -149,7 +150,8 @@ bool Widget_ScrollableCamera::acceptNewFingerDown(int fingerId, FingerInfo*) {
 
 bool Widget_ScrollableCamera::acceptNewFingerEntered(int fingerId, FingerInfo* info) {
     if (!mEnabled || mFinger != nullptr) return false;
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::acceptNewFingerEntered(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG,
+                   "Widget_ScrollableCamera::acceptNewFingerEntered(%d)\n", fingerId);
     mFinger = info;
     mFingerId = fingerId;
     _updateFinger(true);
@@ -158,13 +160,15 @@ bool Widget_ScrollableCamera::acceptNewFingerEntered(int fingerId, FingerInfo* i
 }
 
 bool Widget_ScrollableCamera::releaseFingerStayed(int fingerId, FingerInfo* info) {
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerStayed(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerStayed(%d)\n",
+                   fingerId);
     mFinger = info;
     return false;
 }
 
 bool Widget_ScrollableCamera::releaseFingerMoved(int fingerId, FingerInfo* info) {
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerMoved(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerMoved(%d)\n",
+                   fingerId);
     mFinger = info;
     _updateFinger(false);
     mState = 1;
@@ -185,18 +189,21 @@ void Widget_ScrollableCamera::_releaseFinger(int) {
 }
 
 void Widget_ScrollableCamera::releaseFingerUp(int fingerId, FingerInfo*) {
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerUp(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerUp(%d)\n",
+                   fingerId);
     _releaseFinger(fingerId);
 }
 
 bool Widget_ScrollableCamera::releaseFingerLeft(int fingerId, FingerInfo*) {
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerLeft(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::releaseFingerLeft(%d)\n",
+                   fingerId);
     _releaseFinger(fingerId);
     return true;
 }
 
 void Widget_ScrollableCamera::notifyFingerLost(int fingerId, FingerInfo*) {
-    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::notifyFingerLost(%d)\n", fingerId);
+    Logger::printf(kWidgetScrollableCameraTag, Logger::SEV_DEBUG, "Widget_ScrollableCamera::notifyFingerLost(%d)\n",
+                   fingerId);
     _releaseFinger(fingerId);
 }
 

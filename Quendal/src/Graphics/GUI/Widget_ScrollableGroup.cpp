@@ -74,8 +74,8 @@ void Widget_ScrollableGroup::snapTo(int memberId) {
     bool found = false;
     const Vector2 offset = _widgetPositionToOffset(memberId, found);
     if (!found) {
-        Logger::printf(kWidgetScrollableGroupTag, Logger::SEV_ERROR, "Widget_ScrollableGroup %d: no member %d to snap to\n",
-                       getWidgetNameAsInt(), memberId);
+        Logger::printf(kWidgetScrollableGroupTag, Logger::SEV_ERROR,
+                       "Widget_ScrollableGroup %d: no member %d to snap to\n", getWidgetNameAsInt(), memberId);
         return;
     }
     mOffset = offset * mDirectionMask;

@@ -62,8 +62,9 @@ void Widget_ScrollableSet::dollyFromTo(int from, int to, float duration) {
 bool Widget_ScrollableSet::setDistanceBetween(float distance) {
     // Every page index is the offset divided by the spacing.
     if (distance == 0.0f || !std::isfinite(distance)) {
-        Logger::printf(kWidgetScrollableSetTag, Logger::SEV_ERROR, "Widget_ScrollableSet %d: page distance %f refused, keeping %f\n",
-                       getWidgetNameAsInt(), distance, mDistanceBetween);
+        Logger::printf(kWidgetScrollableSetTag, Logger::SEV_ERROR,
+                       "Widget_ScrollableSet %d: page distance %f refused, keeping %f\n", getWidgetNameAsInt(),
+                       distance, mDistanceBetween);
         return false;
     }
     mDistanceBetween = distance;

@@ -47,8 +47,8 @@ bool PngWriter::_checked(const Picture& picture, const char* where) {
     const bool sizeOk = picture.width > 0 && picture.height > 0 &&
                         picture.width <= std::numeric_limits<png_int_32>::max() / 4;
     if (picture.pixels != nullptr && layoutKnown && sizeOk) return true;
-    Logger::printf(kPngWriterTag, Logger::SEV_ERROR, "PngWriter: cannot write %s: a %dx%d picture of layout %d%s\n", where,
-                   picture.width, picture.height, int(picture.layout),
+    Logger::printf(kPngWriterTag, Logger::SEV_ERROR, "PngWriter: cannot write %s: a %dx%d picture of layout %d%s\n",
+                   where, picture.width, picture.height, int(picture.layout),
                    picture.pixels == nullptr ? " without pixels" : "");
     return false;
 }

@@ -48,7 +48,8 @@ void ProgrammaticTexture2D::initWithSize(unsigned width, unsigned height, Textur
     glGenTextures(1, &name_);
     GraphicsGL::invalidateTextureBindings();
     GraphicsGL::bindTexture(name_);
-    Logger::printf(kProgrammaticTexture2DTag, Logger::SEV_DEBUG, "ProgrammaticTexture2D::initWithSize() - tex: %d", int(name_));
+    Logger::printf(kProgrammaticTexture2DTag, Logger::SEV_DEBUG, "ProgrammaticTexture2D::initWithSize() - tex: %d",
+                   int(name_));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Storage of an unknown colour space is R4G4B4A4 (its uploads are R8G8B8A8).

@@ -35,8 +35,9 @@ RenderTexture2D::RenderTexture2D(unsigned width, unsigned height, TextureInMemor
 }
 
 RenderTexture2D::~RenderTexture2D() {
-    Logger::printf(kRenderTexture2DTag, Logger::SEV_DEBUG, "RenderTexture2D::~RenderTexture2D() - frame buffer [%d] texture [%d] \n",
-                   int(mFramebuffer), int(name_));
+    Logger::printf(kRenderTexture2DTag, Logger::SEV_DEBUG,
+                   "RenderTexture2D::~RenderTexture2D() - frame buffer [%d] texture [%d] \n", int(mFramebuffer),
+                   int(name_));
     const GraphicsGL::Procs& procs = GraphicsGL::getProcs();
     if (mFramebuffer != 0 && procs.glDeleteFramebuffersOES != nullptr) {
         procs.glDeleteFramebuffersOES(1, &mFramebuffer);
@@ -63,8 +64,8 @@ void RenderTexture2D::initWithSize(unsigned width, unsigned height, TextureInMem
     glGenTextures(1, &name_);
     GraphicsGL::invalidateTextureBindings();
     GraphicsGL::bindTexture(name_);
-    Logger::printf(kRenderTexture2DTag, Logger::SEV_DEBUG, "RenderTexture2D::initWithSize() - tex: %d framebuffer: %d", int(name_),
-                   int(mFramebuffer));
+    Logger::printf(kRenderTexture2DTag, Logger::SEV_DEBUG, "RenderTexture2D::initWithSize() - tex: %d framebuffer: %d",
+                   int(name_), int(mFramebuffer));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 

@@ -172,7 +172,8 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
             buffer.pixels = loadPVR(data, size, buffer.width, buffer.height, image.pvrFormat, image.pvrSize);
             image.upload = buffer.pixels;
             if (buffer.pixels == nullptr) {
-                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading compressed image! --> filename:%s\n", path);
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading compressed image! --> filename:%s\n",
+                               path);
             }
             return buffer.pixels != nullptr;
         case FK_RAW: {
@@ -180,7 +181,8 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
             buffer.pixels = loadQNDT(data, size, buffer.width, buffer.height, colorspace);
             image.upload = buffer.pixels;
             if (buffer.pixels == nullptr) {
-                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading quendal raw texture --> filename:%s\n", path);
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading quendal raw texture --> filename:%s\n",
+                               path);
                 return false;
             }
             // The file knows what its bytes are; the settings follow it.
@@ -201,8 +203,8 @@ bool Texture2D::_decode(const FileManager::ReadFileCallbackParameters& params, D
         default:
             image.ownsBuffer = decodeImage(data, size, buffer);
             if (!image.ownsBuffer) {
-                Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "error loading image!  reason: %s\n  --> filename:%s\n",
-                               lastImageDecodeError(), path);
+                Logger::printf(kTexture2DTag, Logger::SEV_ERROR,
+                               "error loading image!  reason: %s\n  --> filename:%s\n", lastImageDecodeError(), path);
                 return false;
             }
             return _process(image);
@@ -314,8 +316,8 @@ void Texture2D::setData(SharedPtr<std::vector<Color>> data, int srcX, int srcY, 
                         imageBuffer_->size() >= size_t(width_) * height_ &&
                         (height == 0 || size_t(srcY + height - 1) * srcStride + srcX + width <= data->size());
     if (!inside) {
-        Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "setData region %d,%d %dx%d does not fit texture '%s'\n", dstX, dstY,
-                       width, height, mFileName.c_str());
+        Logger::printf(kTexture2DTag, Logger::SEV_ERROR, "setData region %d,%d %dx%d does not fit texture '%s'\n", dstX,
+                       dstY, width, height, mFileName.c_str());
         return;
     }
     for (int i = 0; i < height; ++i) {

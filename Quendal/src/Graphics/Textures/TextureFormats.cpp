@@ -253,7 +253,8 @@ bool decodeWebP(const unsigned char* data, unsigned size, float scale, TextureBu
     // A header of a few dozen bytes may claim 16383 pixels a side: decoded
     // and padded to power-of-two sides that would ask for a gigabyte.
     if (!imageSizeAcceptable(uint32_t(w), uint32_t(h))) {
-        Logger::printf(kTextureFormatsTag, Logger::SEV_ERROR, "WebP image %dx%d is larger than a texture may be\n", w, h);
+        Logger::printf(kTextureFormatsTag, Logger::SEV_ERROR, "WebP image %dx%d is larger than a texture may be\n", w,
+                       h);
         return false;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;

@@ -243,7 +243,8 @@ void TextureManager::reloadTextureFromDisk(const std::string& name, SharedPtr<Ca
     const std::string fileName = _resolveFileName(name);
     auto it = mTextures.find(fileName);
     if (it == mTextures.end()) {
-        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "reloadTextureFromDisk: %s is not loaded\n", fileName.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "reloadTextureFromDisk: %s is not loaded\n",
+                       fileName.c_str());
         _textureLoadedDone(done, fileName, TextureLoadedParameters::TLR_NOT_FOUND);
         return;
     }
@@ -297,8 +298,8 @@ void TextureManager::_loadedTextureSettings(void* data) {
 // parameters to be applied again.
 bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name, TextureSettings& settings) const {
     if (!XML::ok(XML::readString(node, "name", name)) || name.empty()) {
-        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings entry without a name skipped (line %ld)\n",
-                       long(xmlGetLineNo(node)));
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR,
+                       "Texture settings entry without a name skipped (line %ld)\n", long(xmlGetLineNo(node)));
         return false;
     }
     std::string value;
@@ -321,8 +322,9 @@ bool TextureManager::_readTextureSettingsEntry(_xmlNode* node, std::string& name
                            name.c_str(), value.c_str());
         } else {
             if (!(std::fabs(number) <= kMaxGreyTolerance)) {
-                Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Texture settings [%s]: greyTolerance [%s] clamped to %g\n",
-                               name.c_str(), value.c_str(), kMaxGreyTolerance);
+                Logger::printf(kTextureManagerTag, Logger::SEV_ERROR,
+                               "Texture settings [%s]: greyTolerance [%s] clamped to %g\n", name.c_str(), value.c_str(),
+                               kMaxGreyTolerance);
                 number = std::copysign(kMaxGreyTolerance, number);
             }
             settings.greyTolerance = number;
@@ -448,8 +450,8 @@ bool TextureManager::_readImageList(_xmlNode* root, const std::string& atlasPath
     }
     if (XML::ok(XML::readString(root, "drawScale", scaleText))) std::sscanf(scaleText.c_str(), "%f", &drawScale);
     if (!std::isfinite(drawScale) || !(drawScale > 0.0f)) {
-        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Image list %s: drawScale [%s] ignored\n", atlasPath.c_str(),
-                       scaleText.c_str());
+        Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Image list %s: drawScale [%s] ignored\n",
+                       atlasPath.c_str(), scaleText.c_str());
         drawScale = 1.0f;
     }
     imageFile = _resolveFileName(file);
@@ -507,8 +509,9 @@ void TextureManager::_loadAtlasGotTexture(void* data) {
     SharedPtr<Texture> atlas = getTexture(imageFile, SharedPtr<Callback>(), FileManager::PP_PLATFORM_TAGS, true);
     for (const SubTexInfo& info : pending->second) {
         if (info.texName == atlas->getFileName()) {
-            Logger::printf(kTextureManagerTag, Logger::SEV_ERROR, "Image list %s names its own image %s as an image; skipped\n",
-                           atlasPath.c_str(), info.texName.c_str());
+            Logger::printf(kTextureManagerTag, Logger::SEV_ERROR,
+                           "Image list %s names its own image %s as an image; skipped\n", atlasPath.c_str(),
+                           info.texName.c_str());
             continue;
         }
         SharedPtr<Subtexture> sub = createSubtexture(info.texName, atlas, info.data);

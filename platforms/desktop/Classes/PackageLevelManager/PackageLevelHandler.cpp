@@ -103,7 +103,9 @@ sqlite3* PackageLevelHandler::database_internal() {
         sqlite3_open_v2(path.c_str(), &mDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
         sqlite3_exec(mDatabase, schema, nullptr, nullptr, &message) != SQLITE_OK) {
         Logger::printf(kPackageLevelHandlerTag, Logger::SEV_ERROR, "Unresolved error %s, %s\n",
-                       folder.empty() ? "no Documents folder" : mDatabase != nullptr ? sqlite3_errmsg(mDatabase) : "",
+                       folder.empty()         ? "no Documents folder"
+                       : mDatabase != nullptr ? sqlite3_errmsg(mDatabase)
+                                              : "",
                        path.c_str());
         sqlite3_free(message);
         if (mDatabase != nullptr) sqlite3_close(mDatabase);
@@ -138,8 +140,8 @@ std::string PackageLevelHandler::textOf(const nlohmann::json& object, const char
     // Writing a value out recurses once per level: a deep one is measured
     // first (without recursion) and stored as a missing value.
     if (JsonBounds::valueNesting(value, kMaxValueDepth) > kMaxValueDepth) {
-        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_ERROR, "the service's \"%s\" is nested deeper than %d; kept as %s\n", key,
-                       kMaxValueDepth, kNull);
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_ERROR,
+                       "the service's \"%s\" is nested deeper than %d; kept as %s\n", key, kMaxValueDepth, kNull);
         return kNull;
     }
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -272,7 +274,8 @@ std::vector<Level> PackageLevelHandler::levels_internal(const char* sql, std::in
         reportError(error, statement.valid() ? sqlite3_errmsg(database) : statement.error());
         levels.clear();
     }
-    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%u levels)\n", unsigned(levels.size()));
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%u levels)\n",
+                   unsigned(levels.size()));
     return levels;
 }
 
@@ -315,7 +318,8 @@ std::vector<LevelPackage> PackageLevelHandler::fetchLevelPackages(std::string* e
         reportError(error, statement.valid() ? sqlite3_errmsg(database) : statement.error());
         packages.clear();
     }
-    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%u packages)\n", unsigned(packages.size()));
+    Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: (%u packages)\n",
+                   unsigned(packages.size()));
     return packages;
 }
 
