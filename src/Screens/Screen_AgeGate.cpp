@@ -41,7 +41,7 @@ const char* const kScreenAgeGateTag = "SVK";
 const int kMainDatabase = 1000;
 const char* const kDigits = "0123456789";
 
-void broadcast(unsigned id, const PropertyList& props = PropertyList()) {
+void broadcastFromGate(unsigned id, const PropertyList& props = PropertyList()) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = props;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -68,14 +68,14 @@ void Screen_AgeGate::enter() {
         PropertyList pageView;
         pageView.setValueForKey("Event", "page_view");
         pageView.setValueForKey("location", "screen_agegate");
-        broadcast(MID_LogAnalyticsEvent, pageView);
+        broadcastFromGate(MID_LogAnalyticsEvent, pageView);
     }
     Quendal::CurveManager::getManager()->getCurve(&mEaseCurve, "/Tovik/Curves/ease_in_out.xml");
     mTime = 0.0f;
     _buildUI();
     PropertyList banner;
     banner.setValueForKey("ScreenName", int(ST_AgeGate));
-    broadcast(MID_HideBanner, banner);
+    broadcastFromGate(MID_HideBanner, banner);
 }
 
 void Screen_AgeGate::exit() {}
@@ -197,7 +197,7 @@ void Screen_AgeGate::_confirm() {
     // while the shell is told the age changed, and the gate would come back
     // at the next launch.
     GameSettings::writeOrAddPlayerValue("EDOB", mSelectedAge);
-    broadcast(MID_AgeChanged);
+    broadcastFromGate(MID_AgeChanged);
     if (mBootSet) {
         PropertyList props;
         props.setValueForKey("FromAgeGate", 1);
@@ -210,7 +210,7 @@ void Screen_AgeGate::_confirm() {
 void Screen_AgeGate::backKeyPressed() {
     if (mBackKeyUsed) return;
     mBackKeyUsed = true;
-    if (mBootSet) broadcast(MID_AgeGateBack);
+    if (mBootSet) broadcastFromGate(MID_AgeGateBack);
 }
 
 void Screen_AgeGate::update(float dt, bool isTop) {
