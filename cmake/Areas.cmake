@@ -46,7 +46,9 @@ function(tovik_library name)
   # A library's sources compile ten to a unit: most of a source's compile time
   # went to parsing the same headers again, which cost a cold build on two
   # cores a quarter of an hour. File-local names must therefore be unique
-  # within a library (hence kFluidsRenderTag rather than kTag).
+  # within a library (hence kFluidsRenderTag rather than kTag), helpers
+  # included: a call would quietly find a neighbour's better-matching overload,
+  # which shows as the file's own helper "defined but not used".
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
   foreach(loner ${TOVIK_UNITY_LONERS})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/${loner} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
