@@ -40,8 +40,9 @@ void pinSoftwareDriver() {
 }
 
 // Mesa's software rasteriser starts worker threads, and its shader cache a
-// writer thread; LeakSanitizer's exit scan can crash while stopping them and
-// fail a test that passed. The small test frames gain nothing from either.
+// writer thread; without the test command's sanitizer options LeakSanitizer's
+// exit scan can crash while stopping them and fail a test that passed. The
+// test command keeps the cache, in its build folder, with those options set.
 // Variables already set by the caller win.
 void quietSoftwareDriver() {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
