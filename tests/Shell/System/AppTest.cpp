@@ -47,6 +47,12 @@ struct ProgramRun {
     std::string out;
 };
 
+// Runs that keep no retina picture play at --scale 1, one pixel a point: the
+// same screens and taps (scripts tap fractions of the view) at a quarter of
+// the pixels, which is most of a played level's time in the software
+// rasteriser. The boot, the first-level, replay and editor runs and the walks
+// through every menu keep the device's own scale.
+//
 // The run reads its settings from configFolder: the analytics client and the
 // referral store go to a closed loopback port, so a test run sends nothing anywhere.
 // withErrors: the program's error output joins its output, logs and all.
@@ -378,10 +384,10 @@ TEST(FailedLevelScriptTest, ALevelThatCannotBeLoadedIsReportedOnceAndLeavesThePl
     std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 200u);
     std::ofstream(levels + "/goal_basin.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/failed_level.txt --user-dir " +
-                                          user,
-                                      dir, true);
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --dev --dev-remote " + (dir / "remote") + " --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/failed_level.txt --user-dir " + user,
+                   dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(occurrences(run.out, "could not be loaded; leaving the play screen"), 1u) << run.out;
     // The script waits for the notice (506) and dismisses it; a second one
@@ -459,7 +465,7 @@ TEST(PackScriptsTest, EachPlaysItsPacksFirstLevelToTheResults) {
         SCOPED_TRACE(script.filename().string());
         TestSupport::TempDir dir;
         const ProgramRun run =
-            runProgram("--headless --script " + script.string() + " --user-dir " + (dir / "user"), dir, true);
+            runProgram("--headless --scale 1 --script " + script.string() + " --user-dir " + (dir / "user"), dir, true);
         EXPECT_EQ(run.exitCode, 0) << run.out;
         const size_t stack = run.out.rfind("stack: [");
         ASSERT_NE(stack, std::string::npos) << run.out;
@@ -544,7 +550,7 @@ TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) 
     script << firstLevel.rdbuf() << "background\nwait 0.5\n";
     const std::string aScript = dir.write("first_level_then_background.txt", script.str());
     const ProgramRun runA =
-        runProgram("--headless --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+        runProgram("--headless --scale 1 --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
     ASSERT_EQ(runA.exitCode, 0) << runA.out;
     ASSERT_TRUE(std::filesystem::exists(cloud + "/LevelInfo"));
 
@@ -552,7 +558,8 @@ TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) 
     TestSupport::TempDir other;
     const std::string b = userFolderWithShippedDatabase(other);
     const ProgramRun runB = runProgram(
-        "--headless --script " + scripts + "cloud_yes.txt --user-dir " + b + " --cloud-dir " + cloud, other, true);
+        "--headless --scale 1 --script " + scripts + "cloud_yes.txt --user-dir " + b + " --cloud-dir " + cloud, other,
+        true);
     EXPECT_EQ(runB.exitCode, 0) << runB.out;
     EXPECT_NE(runB.out.find("stack: [519]"), std::string::npos) << runB.out;
     const std::vector<long long> first = levelRow(b + "/tovik.db", "/Tovik/Levels/goal_basin");
@@ -568,7 +575,7 @@ TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) 
 TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+    const ProgramRun run = runProgram("--headless --scale 1 --script " + std::string(TOVIK_TEST_FIXTURES) +
                                           "/shell/quit_mid_transition.txt --user-dir " + user,
                                       dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -581,7 +588,7 @@ TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
 TEST(AppScriptTest, TheReferralStoreOpensFromTheHubAndClosesBackToIt) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+    const ProgramRun run = runProgram("--headless --scale 1 --script " + std::string(TOVIK_TEST_FIXTURES) +
                                           "/shell/referral_store.txt --user-dir " + user,
                                       dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -605,7 +612,7 @@ TEST(AppScriptTest, ANotificationWhileRunningReachesThePushCommands) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
     const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/notification.txt";
-    const ProgramRun run = runProgram("--headless --script " + script + " --user-dir " + user, dir, true);
+    const ProgramRun run = runProgram("--headless --scale 1 --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
 }
 
@@ -696,10 +703,10 @@ TEST(AppScriptTest, TheLevelBrowserPlaysALevelOfTheRemoteFolder) {
     const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
     std::filesystem::copy_file(shipped + ".png", levels + "/cave.png");
     std::filesystem::copy_file(shipped + ".xml", levels + "/cave.xml");
-    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
-                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/level_browser.txt --user-dir " +
-                                          user,
-                                      dir, true);
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/level_browser.txt --user-dir " + user,
+                   dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("-cave.png"), std::string::npos) << run.out;
@@ -777,10 +784,10 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     ASSERT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2) << "the shipped state";
     AssetServerProcess server;
     ASSERT_FALSE(server.root().empty()) << "the asset server did not start";
-    const ProgramRun run = runProgram("--headless --log-level 0 --asset-root " + server.root() + " --script " +
-                                          std::string(TOVIK_TEST_FIXTURES) +
-                                          "/shell/story_pack.txt --user-dir user --dump-frame pack.png",
-                                      dir, true, dir.path());
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --log-level 0 --asset-root " + server.root() + " --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user --dump-frame pack.png",
+                   dir, true, dir.path());
     const std::string requests = server.stop();
     // The run logs every message its receivers hear: its end says enough.
     const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
@@ -816,10 +823,10 @@ TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
     const std::string user = userFolderWithShippedDatabase(dir);
     ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                                             "WHERE Filename='/Tovik/Levels/goal_basin'"));
-    const ProgramRun run = runProgram("--headless --log-level 0 --asset-root http://127.0.0.1:9/vosk/api/ --script " +
-                                          std::string(TOVIK_TEST_FIXTURES) +
-                                          "/shell/story_pack_unreachable.txt --user-dir user",
-                                      dir, true, dir.path());
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --log-level 0 --asset-root http://127.0.0.1:9/vosk/api/ --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
+                   dir, true, dir.path());
     const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
@@ -861,8 +868,8 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
         ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << "the run never reached the pack's download";
         ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << "the download ended before the kill";
     }
-    const ProgramRun next = runProgram("--headless --frames 60 --user-dir user --asset-root " + service.root(), dir,
-                                       true, dir.path());
+    const ProgramRun next = runProgram(
+        "--headless --scale 1 --frames 60 --user-dir user --asset-root " + service.root(), dir, true, dir.path());
     EXPECT_EQ(next.exitCode, 0) << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
     EXPECT_FALSE(std::filesystem::exists(archive));
     EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/.zorbiapcontent.zip.unpacking"));
