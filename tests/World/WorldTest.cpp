@@ -185,7 +185,9 @@ TEST_F(WorldLoadTest, RegionAndLevelNumbersOutOfRangeAreLoggedAndKeepTheirDefaul
         for (int i = 0; i <= water->mHighestIndex; ++i) {
             const Vector2 step = water->mPos[size_t(i)] - water->mOldPos[size_t(i)];
             ASSERT_TRUE(std::isfinite(step.X) && std::isfinite(step.Y)) << i;
-            if (!c.kept) EXPECT_FLOAT_EQ(step.X, 0.0f) << i;
+            if (!c.kept) {
+                EXPECT_FLOAT_EQ(step.X, 0.0f) << i;
+            }
         }
     }
 }

@@ -7,12 +7,14 @@
 #include "System/Alerts.h"
 #include "Platform/MainQueue.h"
 #include "System/LocalGameServices.h"
+#include "Text/TextManager.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +146,23 @@ void send(int id, const std::string& achievement = "", float percent = 0.0f) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
+// The game's texts for one test, whatever table an earlier test of the
+// process left; the earlier table is back afterwards.
+class TextsForTheTest {
+public:
+    explicit TextsForTheTest(std::map<std::string, std::string> texts) : mSaved(Quendal::TextManager::mDictionary) {
+        Quendal::TextManager::mDictionary[Quendal::TextManager::mCurrentLanguage] = std::move(texts);
+    }
+    ~TextsForTheTest() { Quendal::TextManager::mDictionary = mSaved; }
+
+private:
+    std::map<Quendal::Language, std::map<std::string, std::string>> mSaved;
+};
+
+// The listing names an achievement by the game's text for it, and one the
+// texts lack by its identifier.
 TEST(AchievementsViewTest, UnauthenticatedTheGameHearsTwoAuthenticatedItGetsTheListing) {
+    const TextsForTheTest texts(std::map<std::string, std::string>{{"ACH_CONFIDENCE", "Confidence"}});
     TestSupport::TempDir library;
     MainQueue& queue = MainQueue::shared();
     Tovik::TovikGameViewController controller{nullptr, nullptr, {"", library.path()}};
@@ -173,7 +191,7 @@ TEST(AchievementsViewTest, UnauthenticatedTheGameHearsTwoAuthenticatedItGetsTheL
     ASSERT_EQ(Tovik::Alerts::shared().recorded().size(), 1u);
     const Tovik::Alerts::Record& shown = Tovik::Alerts::shared().recorded()[0];
     EXPECT_EQ(shown.alert.title, "Ada");
-    EXPECT_NE(shown.alert.message.find("ACH_CONFIDENCE: 100 %"), std::string::npos) << shown.alert.message;
+    EXPECT_NE(shown.alert.message.find("Confidence: 100 %"), std::string::npos) << shown.alert.message;
     EXPECT_NE(shown.alert.message.find("ACH_PERSISTENCE: 40 %"), std::string::npos) << shown.alert.message;
     // Closing it is the view's end.
     queue.pump();
