@@ -36,15 +36,15 @@ protected:
         });
     }
     static long long now() { return static_cast<long long>(std::time(nullptr)); }
-    // A saved catalog holding "hd" 1.0, installed.
-    void saveInstalledHd() {
+    // A saved catalog holding "hd" 1.0, installed or not.
+    void saveHd(bool installed) {
         std::filesystem::create_directory(vosk());
         Tovik::QXDAssetManager::Catalog catalog;
         auto record = std::make_shared<Tovik::QXDAsset>();
         record->mAssetName = "hd";
         record->mAssetFileName = "hd.zip";
         record->mAssetVersion = "1.0";
-        record->mIsInstalled = true;
+        record->mIsInstalled = installed;
         catalog["hd"] = record;
         library.write("VOSK/localVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes(catalog));
     }
@@ -68,14 +68,7 @@ TEST_F(ContentServiceTest, SetUpMakesTheFolderAndKeepsOrDiscardsTheSavedCatalog)
         if (c.plainFileThere) {
             library.write("VOSK", "not a folder");
         } else {
-            std::filesystem::create_directory(vosk());
-            Tovik::QXDAssetManager::Catalog catalog;
-            auto record = std::make_shared<Tovik::QXDAsset>();
-            record->mAssetName = "hd";
-            record->mAssetFileName = "hd.zip";
-            record->mAssetVersion = "1.0";
-            catalog["hd"] = record;
-            library.write("VOSK/localVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes(catalog));
+            saveHd(false);
         }
         makeController();
         send(MID_SetupContentService);
@@ -142,7 +135,7 @@ TEST_F(ContentServiceTest, OneMebibyteDownloadsAtOnceAndOneByteMoreIsOffered) {
 }
 
 TEST_F(ContentServiceTest, EverythingInstalledAndCurrentDownloadsNothingAndWaitsADay) {
-    saveInstalledHd();
+    saveHd(true);
     listAndCheck({{.name = "hd", .fileName = "hd.zip", .version = "1.0", .size = 5 * kMiB}});
     pumpFor(0.1);
     EXPECT_EQ(controller->totalNumDownloads(), 0);
@@ -154,7 +147,7 @@ TEST_F(ContentServiceTest, EverythingInstalledAndCurrentDownloadsNothingAndWaits
 // An update of installed main content is recorded at the version that
 // arrived: the checks of later launches find it current and fetch nothing.
 TEST_F(ContentServiceTest, AnUpdatedAssetIsDownloadedOnceOverThreeLaunches) {
-    saveInstalledHd();
+    saveHd(true);
     const std::string body = zipOfSize(scratch, "Content/Tovik/hd.bin", 4000);
     service.serve("hd", {.body = body});
     for (int launch = 1; launch <= 3; ++launch) {
