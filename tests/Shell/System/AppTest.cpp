@@ -50,8 +50,8 @@ struct ProgramRun {
 // Runs that keep no retina picture play at --scale 1, one pixel a point: the
 // same screens and taps (scripts tap fractions of the view) at a quarter of
 // the pixels, which is most of a played level's time in the software
-// rasteriser. The boot, the first-level, replay and editor runs and the walks
-// through every menu keep the device's own scale.
+// rasteriser. The other runs, the first-level, replay and editor runs and the
+// walks through every menu among them, keep the device's own scale.
 //
 // The run reads its settings from configFolder: the analytics client and the
 // referral store go to a closed loopback port, so a test run sends nothing anywhere.
