@@ -98,6 +98,7 @@ protected:
         GameSettings::appWasUpdated = false;
         GameSettings::enabledFeatures[0] = false;
         GameSettings::musicOn = true;
+        Quendal::TextManager::mDictionary.clear();
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         Quendal::PlatformManager::getInstancePtr()->memoryClass = 64;
         Quendal::PlatformManager::getInstancePtr()->deviceClass = 8192;
@@ -236,6 +237,7 @@ TEST_F(MainMenuTest, AtlasesTakeOneFramePerEntryAndOneMoreAndTheOutroNine) {
 // fonts come after the layout, and the menu's font reload must leave each
 // button with the normal font and its caption fitted to it.
 TEST_F(MainMenuTest, TheTitleButtonsShowTheirWords) {
+    Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {Quendal::ENGLISH_NTSC});
     bootToMenu();
     const struct {
         int id;
