@@ -292,6 +292,8 @@ const RowKeys kRowKeys[] = {
     {.sql = "SELECT TextLine1 FROM HubInfo", .shownBy = "a hub page"},
     {.sql = "SELECT TextLine2 FROM HubInfo", .shownBy = "a hub page"},
     {.sql = "SELECT TextButton FROM HubInfo", .shownBy = "a hub page's button"},
+    {.sql = "SELECT StarCharacter FROM HubInfo", .shownBy = "a hub page's star counter, before its count"},
+    {.sql = "SELECT ItemCharacter FROM HubInfo", .shownBy = "a hub page's finds counter, before its count"},
     {.sql = "SELECT AlertText FROM HubInfo", .shownBy = "a hub page's alert"},
     {.sql = "SELECT Desc FROM ZorbChallengeInfo", .shownBy = "the challenges list"},
     {.sql = "SELECT Desc FROM AgentsChallengeInfo", .shownBy = "the challenges list"},
