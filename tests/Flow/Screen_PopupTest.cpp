@@ -372,19 +372,21 @@ TEST_F(PopupTest, StarsPopInTurnAndTwoStarsBringTheButtonsAt145Seconds) {
     EXPECT_FALSE(shown(popup, 132));
 }
 
-TEST_F(PopupTest, CountersCountUpAtTheirRatesAfterSlidingIn) {
+// The total the player reads is always the sum of the rows above it, while
+// they count and after.
+TEST_F(PopupTest, CountersCountUpAtTheirRatesAfterSlidingInAndTheTotalAddsUpTheRows) {
     START_OR_SKIP();
     Screen_Popup& popup = open(props({{"Stars", 2}, {"ScoreTime", 260}, {"ScoreStars", 1000}, {"ScoreOverflow", 0}}));
     struct Case {
         float at;
-        int time, stars, overflow, total;
+        int time, stars, overflow;
     };
-    // The motion ends at 1.25 s; then 1000 units a second (the total 1750).
+    // The motion ends at 1.25 s; then 1000 units a second.
     const Case cases[] = {
-        {1.35f, 100, 100, 0, 175},
-        {1.45f, 200, 200, 0, 350},
-        {1.95f, 260, 700, 0, 1225},
-        {3.00f, 260, 1000, 0, 1260},
+        {1.35f, 100, 100, 0},
+        {1.45f, 200, 200, 0},
+        {1.95f, 260, 700, 0},
+        {3.00f, 260, 1000, 0},
     };
     float now = 0.0f;
     for (const Case& c : cases) {
@@ -394,8 +396,10 @@ TEST_F(PopupTest, CountersCountUpAtTheirRatesAfterSlidingIn) {
         EXPECT_NEAR(std::stoi(text(popup, 150)), c.time, 1);
         EXPECT_NEAR(std::stoi(text(popup, 151)), c.stars, 1);
         EXPECT_EQ(text(popup, 152), "0");
-        EXPECT_NEAR(std::stoi(text(popup, 153)), c.total, 2);
+        EXPECT_EQ(std::stoi(text(popup, 153)),
+                  std::stoi(text(popup, 150)) + std::stoi(text(popup, 151)) + std::stoi(text(popup, 152)));
     }
+    EXPECT_EQ(text(popup, 153), "1260");
 }
 
 TEST_F(PopupTest, TheHerosAnchorBobsAroundItsPlaceOnceIn) {

@@ -283,6 +283,36 @@ float tickStart() {
     return float(first) / float(width);
 }
 
+// At rest, before any scroll, the back button over the foot of the screen
+// covers no piece a player reads or taps of the groups in view: neither
+// group's art, bonus button, completion text, entries nor start buttons, in
+// either story's layout.
+TEST_F(ChallengesTest, AtRestTheBackButtonCoversNoPieceOfTheGroupsInView) {
+    for (int story : {1001, 1002}) {
+        SCOPED_TRACE(story);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+        const char* table = story == 1002 ? "AgentsChallengeInfo" : "ZorbChallengeInfo";
+        Screen_Challenges* s = list(rows(9, 9, table), story);
+        ASSERT_NE(s, nullptr);
+        const TestSupport::ScreenRect back = TestSupport::rectOf(s->widget(Screen_Challenges::kBackButton));
+        int inView = 0;
+        for (int g = 0; g < 3; ++g) {
+            for (int id : {9200 + g, 8700 + g, 8400 + g, 8300 + 3 * g, 8301 + 3 * g, 8302 + 3 * g, 8600 + 3 * g,
+                           8601 + 3 * g, 8602 + 3 * g}) {
+                Quendal::Widget* piece = copy<Quendal::Widget>(s, id);
+                ASSERT_NE(piece, nullptr) << id;
+                const TestSupport::ScreenRect r = TestSupport::rectOf(piece);
+                if (!piece->mVisible || r.minY >= Quendal::ScreenCoord::sScreenSize.Y) continue;
+                ++inView;
+                EXPECT_FALSE(r.overlaps(back)) << id << " " << r << " under the back button " << back;
+            }
+        }
+        EXPECT_GE(inView, 18) << "the first two groups are in view";
+    }
+}
+
 // A completed challenge's button wears the done look, with its tick at the
 // right: the caption, centred on the button, stays left of the tick, whole.
 TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {

@@ -118,6 +118,14 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     // An empty folder holds no age: the start ends under the age gate's
     // backdrop and drum pages.
     EXPECT_NE(run.out.find("stack: [519 537 537]"), std::string::npos) << run.out;
+    // The picture is the frame as the window shows it: no pixel lets a
+    // viewer's backdrop through the gate's translucent veil.
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(png, width, height, rgba));
+    size_t seeThrough = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) seeThrough += rgba[i] != 255;
+    EXPECT_EQ(seeThrough, 0u);
 }
 
 TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
@@ -580,6 +588,66 @@ TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
                                       dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+}
+
+// The last stack the run printed: the one it ended on.
+std::string endStack(const std::string& out) {
+    const size_t at = out.rfind("stack: [");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) + 1 - at);
+}
+
+// A Chinese desktop names its language by a POSIX locale: --lang zh_CN
+// starts the game in Simplified Chinese and zh_HK in Traditional, the
+// age gate drawn exactly as under the game's own names for them, and not
+// as in English.
+TEST(AppProgramTest, ChineseLocalesStartTheGameInTheirScript) {
+    auto gate = [](const std::string& lang) {
+        TestSupport::TempDir dir;
+        const ProgramRun run = runProgram("--headless --scale 1 --frames 125 --lang " + lang + " --user-dir " +
+                                              (dir / "user") + " --dump-frame " + (dir / "gate.png"),
+                                          dir);
+        EXPECT_EQ(run.exitCode, 0) << lang << "\n" << run.out;
+        return fileBytes(dir / "gate.png");
+    };
+    const std::string english = gate("en_US");
+    ASSERT_FALSE(english.empty());
+    for (const auto& [posix, own] : {std::pair<std::string, std::string>{"zh_CN", "zh-Hans"}, {"zh_HK", "zh-Hant"}}) {
+        SCOPED_TRACE(posix);
+        const std::string picture = gate(posix);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_NE(picture, english);
+        EXPECT_EQ(picture, gate(own));
+    }
+}
+
+// The back key a tenth of a second after the hero's story tile, while the
+// hub still fades out: the chosen level loads and the run ends on it, not on
+// the title menu.
+TEST(AppScriptTest, TheBackKeyWhileTheHubFadesOutKeepsTheChosenStory) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --scale 1 --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/hub_back_after_story.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(endStack(run.out), "stack: [513]") << run.out;
+}
+
+// The comic strip's X rebuilds the screens under a fade, the strip with
+// them, and never turns its page: tapped twice it leaves the strip where it
+// was, over the title menu, rather than ending it at the level select.
+TEST(AppScriptTest, TheComicStripsXRebuildsTheScreensAndTurnsNoPage) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --scale 1 --log-level 1 --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/comic_strip_close.txt --user-dir " +
+                                          user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(endStack(run.out), "stack: [519 507]") << run.out;
+    const size_t tapped = run.out.find("dump comic_before.png");
+    ASSERT_NE(tapped, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ScreenManager::_popScreen", tapped), std::string::npos) << "no rebuild\n" << run.out;
 }
 
 // The hub's store button with the network up: the store takes the window,
