@@ -207,6 +207,7 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     EXPECT_EQ(run.exitCode, 0) << block << "\n" << run.out;
     EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("*L*"), std::string::npos) << "a text shown as its raw key\n" << run.out;
+    EXPECT_EQ(run.out.find("*S*"), std::string::npos) << "a key the text table lacks\n" << run.out;
     EXPECT_EQ(run.out.find("outside the 2 tabs"), std::string::npos) << run.out;
 
     std::set<std::string> tops;
@@ -298,6 +299,8 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
     const ProgramRun run = runProgram(arguments, dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.find("*L*"), std::string::npos) << run.out;
+    // A key the table lacks is logged once with the raw key it shows.
+    EXPECT_EQ(run.out.find("*S*"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Glyph with key"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
     for (const auto& [picture, language] : pictures) {
