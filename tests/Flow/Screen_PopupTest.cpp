@@ -9,6 +9,8 @@
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/VoiceController.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -1238,7 +1240,7 @@ TEST_F(PopupTest, AWinRaisesTheStorysVoiceEventButNotTheVillainsBonusOnes) {
     voice->resetToDefaults();
 }
 
-TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
+TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndEveryOneItsCountersWholeHeight) {
     START_OR_SKIP();
     struct Case {
         const char* name;
@@ -1252,9 +1254,10 @@ TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
     const Case cases[] = {
         {"English", Quendal::ENGLISH_NTSC, false, 1.0f, {1, 1}, {1, 1}, false},
         {"German", Quendal::GERMAN, false, 1.0f, {1.8f, 1}, {1.8f, 1}, true},
-        {"Japanese", Quendal::JAPANESE, false, 0.675f, {1.8f, 1}, {1.1f, 0.8f}, true},
-        {"Korean", Quendal::KOREAN, false, 0.675f, {1, 1}, {1, 1}, false},
-        {"Chinese", Quendal::CHINESE_TRADITIONAL, false, 0.675f, {1, 1}, {1.1f, 0.8f}, false},
+        {"Japanese", Quendal::JAPANESE, false, 1.0f, {1.8f, 1}, {1.1f, 0.8f}, true},
+        {"Korean", Quendal::KOREAN, false, 1.0f, {1, 1}, {1, 1}, false},
+        {"Chinese", Quendal::CHINESE_TRADITIONAL, false, 1.0f, {1, 1}, {1.1f, 0.8f}, false},
+        {"Czech", Quendal::CZECH, false, 1.0f, {1.8f, 1}, {1.8f, 1}, true},
         {"Dutch bonus", Quendal::DUTCH, true, 1.0f, {1.8f, 1}, {1.8f, 1}, false},
     };
     const Quendal::Language saved = TextManager::mCurrentLanguage;
@@ -1286,6 +1289,47 @@ TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
         }
     }
     TextManager::mCurrentLanguage = saved;
+}
+
+// The counters' digits stand as high in every language as in English, each
+// in its language's own face: the fonts baked here give digits the same share
+// of a line in every face, so a counter flattened for some languages drew
+// their digits at two thirds of the others'.
+TEST_F(PopupTest, TheCountersDrawTheirDigitsAtOneSizeInEveryLanguage) {
+    START_OR_SKIP();
+    // The other cases run without fonts: whatever happens here, they go again.
+    struct Restore {
+        Quendal::Language language = TextManager::mCurrentLanguage;
+        ~Restore() {
+            Quendal::FontManager::getInstancePtr()->removeAllFonts();
+            TextManager::mCurrentLanguage = language;
+        }
+    } restore;
+    auto digitHeights = [this](Quendal::Language language) {
+        TextManager::mCurrentLanguage = language;
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        GameSettings::reloadGameFonts();
+        Screen_Popup& popup = open(props({{"Stars", 1}}));
+        std::vector<float> heights;
+        for (int id : {150, 151, 152, 153}) {
+            auto* counter = dynamic_cast<Widget_Label*>(popup._widget(id));
+            if (counter == nullptr || counter->mFont == nullptr) return std::vector<float>();
+            counter->setText("283");
+            heights.push_back(counter->mFont->getGlyphForCode('8').size.Y * counter->mTextScale);
+        }
+        return heights;
+    };
+    const std::vector<float> english = digitHeights(Quendal::ENGLISH_NTSC);
+    ASSERT_EQ(english.size(), 4u);
+    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = GameSettings::mLanguageList[i];
+        SCOPED_TRACE(TextManager::languageToString(language));
+        const std::vector<float> heights = digitHeights(language);
+        ASSERT_EQ(heights.size(), 4u);
+        for (size_t k = 0; k < heights.size(); ++k) {
+            EXPECT_NEAR(heights[k] / english[k], 1.0f, 0.15f) << "counter " << 150 + k;
+        }
+    }
 }
 
 }  // namespace
