@@ -415,7 +415,9 @@ public:
     void cancelPackDownload(StoryPackAssetManager* pack);
     // Runs a pack's database script on database 1000 in one transaction. A
     // script that fails (or is missing) is rolled back and the pack goes back
-    // to needs download: its records unmarked, its PlayerData state 1.
+    // to needs download: its records unmarked, its PlayerData state 1. So
+    // does a pack whose script's transaction cannot begin, or whose script is
+    // still running from an earlier request: its rows did not go in now.
     void runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack);
     void synchronizeZorbPackState();
     void synchronizeAgentsPackState();
@@ -453,6 +455,8 @@ private:
 
     // Broadcasts a message of the shell's (category MC_GENERAL) from inside
     // a handler: every receiver hears it before the handler returns.
+    // The pack's records unmarked and its PlayerData state 1 (needs download).
+    void sendPackBackToDownload_internal(StoryPackAssetManager* pack);
     static void broadcast_internal(int id);
     static void broadcast_internal(int id, const Quendal::PropertyList& properties);
 

@@ -2,6 +2,7 @@
 
 #include "DocsCheckout.h"
 
+#include "AssetDelivery/QXDAssetManager.h"
 #include "Data/GameSettings.h"
 #include "ScreenManagement/GameScreen.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
@@ -18,9 +19,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <csignal>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -887,64 +893,183 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
 }
 
-// The same pop-up with the service unreachable (a closed loopback port): the
-// failed listing reaches the pop-up, which shows its failure dialogue.
+// A loopback port that takes connections and never answers: the kernel
+// completes each connection on its own, nothing ever reads the request.
+class SilentServer {
+public:
+    SilentServer() {
+        mSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(mSocket, 16) != 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mRoot = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/vosk/api/";
+    }
+    ~SilentServer() {
+        if (mSocket >= 0) close(mSocket);
+    }
+    const std::string& root() const { return mRoot; }
+
+private:
+    int mSocket = -1;
+    std::string mRoot;
+};
+
+// The same pop-up with a service that cannot be reached (a closed loopback
+// port) or never answers: the failed listing reaches the pop-up, which says
+// the download failed and to try again later, not that space is short.
 TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
+    SilentServer silent;
+    ASSERT_FALSE(silent.root().empty());
+    struct Case {
+        const char* label;
+        std::string root;
+    } cases[] = {
+        {.label = "a closed port", .root = "http://127.0.0.1:9/vosk/api/"},
+        {.label = "a server that never answers", .root = silent.root()},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        const ProgramRun run =
+            runProgram("--headless --scale 1 --log-level 0 --asset-root " + c.root + " --script " +
+                           std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
+                       dir, true, dir.path());
+        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("535 506]"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_EQ(run.out.find("error dialogue: MEMORY"), std::string::npos) << c.label;
+        EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << c.label;
+    }
+}
+
+// The pack's archive arrives on a disk that fills up (a file-size limit on
+// the run: past it every write fails): the download stops at the first
+// failed write, its partial archive goes, and the pop-up asks the player to
+// free some space, not that the download arrived damaged.
+TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
     ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                                             "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    // Above every other file the run writes (the database is the largest), below the archive.
+    const uint64_t limit = std::filesystem::file_size(user + "/tovik.db") + (4u << 20);
+    AssetDeliveryTestSupport::AssetService service;
+    const std::string body = std::string("PK\3\4") + std::string(limit + (4u << 20), 'z');
+    service.serve("zorbiap", {.body = body});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":" + std::to_string(body.size()) + "}]}}");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(limit);
+    // Ignored, the signal of a write past the limit leaves the write to fail, as on a full disk.
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const ProgramRun run =
-        runProgram("--headless --scale 1 --log-level 0 --asset-root http://127.0.0.1:9/vosk/api/ --script " +
+        runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
                    dir, true, dir.path());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
     const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
-    EXPECT_NE(run.out.find("535 506]"), std::string::npos) << end;
-    EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("DownloadNoSpace = <int: 1>"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("DownloadDamaged = <int: 1>"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("error dialogue: MEMORY"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << end;
+    // One failed write, not one a chunk for the rest of the body.
+    size_t failedWrites = 0;
+    for (size_t at = run.out.find("could not write to"); at != std::string::npos;
+         at = run.out.find("could not write to", at + 1))
+        ++failedWrites;
+    EXPECT_EQ(failedWrites, 1u) << end;
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/zorbiapcontent.zip"));
     EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
 }
 
 // A run killed while the pack's archive arrives (a service in this process
 // sends it slowly) leaves the half archive in the pack folder; the next
-// launch removes it before anything else reads the folder.
+// launch removes it before anything else reads the folder, whether or not
+// the archive's name has an extension, and takes none of it for installed.
 TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
+    for (const std::string fileName : {"zorbiapcontent.zip", "zorbiapcontent"}) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        AssetDeliveryTestSupport::AssetService service;
+        const std::string body(400000, 'z');  // eight seconds at the slow pace
+        service.serve("zorbiap", {.body = body, .slow = true});
+        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
+                           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                           ",\"fileSizeUncompressed\":800000}]}}");
+        const std::string archive = user + "/VOSK/zorbiap-v4/" + fileName;
+        {
+            std::filesystem::create_directories(dir / "tovik");
+            dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+            const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
+                                        std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
+                                        " --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                        "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
+            pid_t pid = -1;
+            char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                            nullptr};
+            ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+            std::error_code ec;
+            for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << fileName << ": the run never reached the download";
+            ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << fileName << ": it ended before the kill";
+        }
+        const ProgramRun next = runProgram("--headless --scale 1 --frames 60 --user-dir user --asset-root " +
+                                               service.root(),
+                                           dir, true, dir.path());
+        EXPECT_EQ(next.exitCode, 0) << fileName << "\n"
+                                    << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
+        EXPECT_FALSE(std::filesystem::exists(archive)) << fileName;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/." + fileName + ".unpacking")) << fileName;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << fileName;
+        EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 1) << fileName << ": the pack is offered again";
+    }
+}
+
+// The voice folder a symbolic link to a folder of the player's: a launch's
+// clean-up removes nothing there, not even names that look like a killed
+// download's leftovers.
+TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
-                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
-    AssetDeliveryTestSupport::AssetService service;
-    const std::string body(400000, 'z');  // eight seconds at the slow pace
-    service.serve("zorbiap", {.body = body, .slow = true});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":800000}]}}");
-    const std::string archive = user + "/VOSK/zorbiap-v4/zorbiapcontent.zip";
-    {
-        std::filesystem::create_directories(dir / "tovik");
-        dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-        const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
-                                    std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
-                                    " --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
-        pid_t pid = -1;
-        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
-        std::error_code ec;
-        for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << "the run never reached the pack's download";
-        ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << "the download ended before the kill";
-    }
-    const ProgramRun next = runProgram(
-        "--headless --scale 1 --frames 60 --user-dir user --asset-root " + service.root(), dir, true, dir.path());
-    EXPECT_EQ(next.exitCode, 0) << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
-    EXPECT_FALSE(std::filesystem::exists(archive));
-    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/.zorbiapcontent.zip.unpacking"));
-    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
+    const std::string photos = dir / "photos";
+    std::filesystem::create_directories(photos + "/.notes.unpacking");
+    dir.write("photos/holiday-photos.zip", "PK the player's");
+    dir.write("photos/.notes.unpacking/list.txt", "the player's");
+    // Even a name the voice catalog lists as its own is the player's there.
+    dir.write("photos/LocalizedVO-fr.zip", "the player's");
+    std::filesystem::create_directories(user + "/VOSK");
+    std::filesystem::create_directory_symlink(photos, user + "/VOSK/Localized_VO");
+    auto record = std::make_shared<Tovik::QXDAsset>();
+    record->mAssetName = "LocalizedVO-fr";
+    record->mAssetFileName = "LocalizedVO-fr.zip";
+    record->mIsArchive = true;
+    dir.write("user/VOSK/VOLocalVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes({{record->mAssetName, record}}));
+    const ProgramRun run = runProgram("--headless --scale 1 --frames 60 --user-dir user", dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_TRUE(std::filesystem::exists(photos + "/holiday-photos.zip"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/.notes.unpacking/list.txt"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
 }
 
 // An object's "AbsoluteLocation" in a saved level file, by the object's name.
