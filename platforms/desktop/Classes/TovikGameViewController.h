@@ -517,8 +517,8 @@ private:
     int mCloudObserver = 0;
     int mCloudDepth = 0;
     int mCloudSends = 0;
-    // Keys whose cloud text this version could not read and so left as they
-    // are, by kCloudKeys index; each is logged once when it is first kept.
+    // Keys whose cloud text holds a later version's records and so were left
+    // as they are, by kCloudKeys index; each is logged once when first kept.
     bool mCloudKeyKept[6] = {};
 
     std::shared_ptr<GameServices> mGameServices;
