@@ -264,8 +264,10 @@ public:
     bool hasRegisteredForPush() const { return mHasRegisteredForPush; }
     // The application delegate clears it when a registration failed.
     void setHasRegisteredForPush(bool registered) { mHasRegisteredForPush = registered; }
-    // "language='en',gate=1": what the interstitials' requests carry.
-    std::string targetingText() override { return mTargetingText; }
+    // The ad client's own configuration: the age gate alone ("gate=1"). The
+    // requests of the interstitials and the wall's banners carry the longer
+    // text with the language ("language='en',gate=1").
+    std::string targetingText() override;
     // The content-download alert's answer: button 1 downloads.
     void alertViewWillDismissWithButtonIndex(int buttonIndex);
 
