@@ -264,8 +264,10 @@ public:
     bool hasRegisteredForPush() const { return mHasRegisteredForPush; }
     // The application delegate clears it when a registration failed.
     void setHasRegisteredForPush(bool registered) { mHasRegisteredForPush = registered; }
-    // "language='en',gate=1": what the interstitials' requests carry.
-    std::string targetingText() override { return mTargetingText; }
+    // The ad client's own configuration: the age gate alone ("gate=1"). The
+    // requests of the interstitials and the wall's banners carry the longer
+    // text with the language ("language='en',gate=1").
+    std::string targetingText() override;
     // The content-download alert's answer: button 1 downloads.
     void alertViewWillDismissWithButtonIndex(int buttonIndex);
 
@@ -521,8 +523,8 @@ private:
     int mCloudObserver = 0;
     int mCloudDepth = 0;
     int mCloudSends = 0;
-    // Keys whose cloud text this version could not read and so left as they
-    // are, by kCloudKeys index; each is logged once when it is first kept.
+    // Keys whose cloud text holds a later version's records and so were left
+    // as they are, by kCloudKeys index; each is logged once when first kept.
     bool mCloudKeyKept[6] = {};
 
     std::shared_ptr<GameServices> mGameServices;
