@@ -723,10 +723,9 @@ TEST(AppScriptTest, TheBackKeyWhileTheHubFadesOutKeepsTheChosenStory) {
 TEST(AppScriptTest, TheComicStripsXRebuildsTheScreensAndTurnsNoPage) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    const ProgramRun run = runProgram("--headless --scale 1 --log-level 1 --script " +
-                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/comic_strip_close.txt --user-dir " +
-                                          user,
-                                      dir, true);
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/comic_strip_close.txt";
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --log-level 1 --script " + script + " --user-dir " + user, dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(endStack(run.out), "stack: [519 507]") << run.out;
     const size_t tapped = run.out.find("dump comic_before.png");
