@@ -195,7 +195,9 @@ TEST_F(PlayerDataSerializerTest, OnlyALevelRecordWithMoreFieldsMarksItsTextAsALa
                       kind == c.which && c.later)
                 << c.text << " kind " << kind;
         }
-        if (c.merged != nullptr) EXPECT_EQ(serialized()[c.which], c.merged) << c.text;
+        if (c.merged != nullptr) {
+            EXPECT_EQ(serialized()[c.which], c.merged) << c.text;
+        }
     }
     merge(only(LEVELS, "L_SANDBOX:3,U,7,900,COLL_BELL,future;"));
     ASSERT_TRUE(PlayerDataSerializer::isRemoteOfLaterVersion(PlayerDataSerializer::RK_LEVELS));

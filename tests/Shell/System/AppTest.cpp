@@ -648,7 +648,9 @@ TEST(CloudFolderScriptTest, ALevelKeyThatCannotBeReadWholeIsWrittenAgainAndCarri
         EXPECT_GE(std::atoi(levels.c_str() + basin + 13), 1) << "A's star in the cloud: " << levels.substr(basin, 40);
         EXPECT_EQ(levels.back(), ';') << "written whole";
         EXPECT_EQ(levels.find("L1:9"), std::string::npos) << "a refused record is not sent back";
-        if (c.kept != nullptr) EXPECT_NE(levels.find(c.kept), std::string::npos) << levels.substr(0, 200);
+        if (c.kept != nullptr) {
+            EXPECT_NE(levels.find(c.kept), std::string::npos) << levels.substr(0, 200);
+        }
 
         TestSupport::TempDir other;
         const std::string b = userFolderWithShippedDatabase(other);

@@ -256,9 +256,10 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->valid());
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
-        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/pixel.png") == 1; }, 30.0)) << "the store's own picture";
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/upper.png") == 1; }, 30.0))
             << "the store's own picture, its address in capitals";
+        EXPECT_EQ(foreign.allHits(), 0) << "the page's parts reached the foreign host";
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/pixel.png") == 1; }, 30.0)) << "the store's own picture";
 
         // The page's script: a redirect chain, a file: link and the store's
         // own javascript: link, each "clicked" by the script.
