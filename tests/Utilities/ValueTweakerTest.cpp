@@ -17,9 +17,13 @@ namespace {
 
 class ValueTweakerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ValueTweaker::mTweakables.clear(); }
+    void SetUp() override {
+        ValueTweaker::mTweakables.clear();
+        ValueTweaker::mPendingMappings.clear();
+    }
     void TearDown() override {
         ValueTweaker::mTweakables.clear();
+        ValueTweaker::mPendingMappings.clear();
         std::remove(mPath.c_str());
     }
 
@@ -181,6 +185,42 @@ TEST_F(ValueTweakerTest, MismatchedOrUnknownBindingLeavesVariableAlone) {
     EXPECT_EQ(g, Vector2(7.0f, 7.0f));
     EXPECT_TRUE(find("G")->mMappings.empty());
     EXPECT_EQ(find("nothing"), nullptr);
+}
+
+// Objects bind when they are made; a developer may add a name to the tweak
+// file afterwards. The first value read for it reaches what is bound already,
+// as a later value does; a binding of another type is reported then, and an
+// owner gone before the read is left alone.
+TEST_F(ValueTweakerTest, ANameReadAfterItWasBoundReachesTheBoundVariables) {
+    float h = 7.0f, gone = 7.0f, wrongType = 7.0f;
+    Vector2 g(7.0f, 7.0f);
+    int goneOwner = 0, wrongOwner = 0;
+    ValueTweaker::mapTweakableValue("H", &h, &mOwner, 0.0f, 10.0f);
+    ValueTweaker::mapTweakableValue("G", &g, &mOwner);
+    ValueTweaker::mapTweakableValue("H", &gone, &goneOwner);
+    ValueTweaker::mapTweakableValue("G", &wrongType, &wrongOwner);
+    ValueTweaker::removeMappingsForOwner(&goneOwner);
+    EXPECT_EQ(find("H"), nullptr);  // not a tweakable until a file gives it
+
+    const std::string out = load("h\nH;float;2.5\nG;vector2;0 10\n");
+    EXPECT_NE(out.find("Error!  trying to map a float to a tweakable (G) with mismatched type: 3\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(h, 2.5f);
+    EXPECT_EQ(g, Vector2(0.0f, 10.0f));
+    EXPECT_EQ(gone, 7.0f);
+    EXPECT_EQ(wrongType, 7.0f);
+    EXPECT_TRUE(ValueTweaker::mPendingMappings.empty());
+
+    // From then on it is an ordinary binding, range and all.
+    load("h\nH;float;4\nG;vector2;-10 -10\n");
+    EXPECT_EQ(h, 4.0f);
+    EXPECT_EQ(g, Vector2(-10.0f, -10.0f));
+    Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    ValueTweaker::setTweakableValue("H", "11", ValueTweaker::VDT_FLOAT);
+    Logger::mMinimalSeverityToLog = 0;
+    EXPECT_EQ(h, 4.0f);
+    ValueTweaker::removeMappingsForOwner(&mOwner);
 }
 
 TEST_F(ValueTweakerTest, CarriageReturnStaysInTheValue) {

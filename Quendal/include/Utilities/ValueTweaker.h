@@ -75,8 +75,11 @@ public:
     static void setTweakableValue(const std::string& name, const std::string& value, ValueDataType type);
 
     // Binds target for owner (replacing the owner's earlier binding) and writes
-    // the current value into all bound variables. Unknown names are ignored; a
-    // value of another type is reported and binds nothing.
+    // the current value into all bound variables. A value of another type is
+    // reported and binds nothing. A name no file has given yet binds when its
+    // first value is read (if that value has the binding's type; else the
+    // same report then): a name added to the tweak file while the game runs
+    // reaches the objects made before it.
     static void mapTweakableValue(const std::string& name, float* target, void* owner);
     static void mapTweakableValue(const std::string& name, Vector2* target, void* owner);
     // The same, for a variable that takes only numbers in [min, max] (each
@@ -93,6 +96,15 @@ public:
 
     // Ordered by name. Public so tests can start from an empty store.
     static std::map<std::string, TweakableValue> mTweakables;
+
+    // A binding asked for a name not read yet, with the type it expects.
+    struct PendingBinding {
+        ValueDataType type;
+        TweakableValue::Binding binding;
+    };
+    // name -> owner -> binding, until the name's first value or the owner's
+    // removeMappingsForOwner. Public like mTweakables.
+    static std::map<std::string, std::map<void*, PendingBinding>> mPendingMappings;
 
 private:
     template <typename T>

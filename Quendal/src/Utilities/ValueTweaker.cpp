@@ -6,11 +6,23 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace Quendal {
 
 std::map<std::string, ValueTweaker::TweakableValue> ValueTweaker::mTweakables;
+std::map<std::string, std::map<void*, ValueTweaker::PendingBinding>> ValueTweaker::mPendingMappings;
+
+namespace {
+
+const char* mismatchMessage(ValueTweaker::ValueDataType bindingType) {
+    return bindingType == ValueTweaker::VDT_VECTOR2
+               ? "Error!  trying to map a Vector2 to a tweakable (%s) with mismatched type: %d\n"
+               : "Error!  trying to map a float to a tweakable (%s) with mismatched type: %d\n";
+}
+
+}  // namespace
 
 int ValueTweaker::TweakableValue::asInt() const {
     int value = 0;
@@ -110,7 +122,19 @@ void ValueTweaker::loadFromFile(const std::string& path) {
 void ValueTweaker::setTweakableValue(const std::string& name, const std::string& value, ValueDataType type) {
     auto found = mTweakables.find(name);
     if (found == mTweakables.end()) {
-        mTweakables.emplace(name, TweakableValue(type, value)).first->second.mName = name;
+        TweakableValue& created = mTweakables.emplace(name, TweakableValue(type, value)).first->second;
+        created.mName = name;
+        // Objects that asked for the name before any file gave it take it now.
+        auto pending = mPendingMappings.find(name);
+        if (pending == mPendingMappings.end()) return;
+        for (const auto& entry : pending->second) {
+            if (entry.second.type == type)
+                created.mMappings[entry.first] = entry.second.binding;
+            else
+                std::printf(mismatchMessage(entry.second.type), name.c_str(), static_cast<int>(type));
+        }
+        mPendingMappings.erase(pending);
+        created._fireMappings();
         return;
     }
     TweakableValue& tweakable = found->second;
@@ -123,7 +147,10 @@ template <typename T>
 void ValueTweaker::_map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message,
                         float min, float max) {
     auto found = mTweakables.find(name);
-    if (found == mTweakables.end()) return;
+    if (found == mTweakables.end()) {
+        mPendingMappings[name][owner] = PendingBinding{type, TweakableValue::Binding{target, min, max}};
+        return;
+    }
     TweakableValue& tweakable = found->second;
     if (tweakable.mType != type) {
         std::printf(message, name.c_str(), static_cast<int>(tweakable.mType));
@@ -153,6 +180,10 @@ void ValueTweaker::mapTweakableValue(const std::string& name, Vector2* target, v
 
 void ValueTweaker::removeMappingsForOwner(void* owner) {
     for (auto& entry : mTweakables) entry.second.removeMappingForOwner(owner);
+    for (auto it = mPendingMappings.begin(); it != mPendingMappings.end();) {
+        it->second.erase(owner);
+        it = it->second.empty() ? mPendingMappings.erase(it) : std::next(it);
+    }
 }
 
 ValueTweaker::ValueDataType ValueTweaker::_StringToValueType(std::string& name) {

@@ -6,8 +6,10 @@
 // editor and saves the level; ungroup_remote.txt takes a level's only group
 // apart where the group file is the remote folder's; debug_menu_twice.txt
 // presses F10 three times; show_over_title.txt pushes a payoff show over
-// the title menu, which stays beneath it and is still drawn.
+// the title menu, which stays beneath it and is still drawn; late_tweak.txt
+// plays a level of the remote folder while a line is added to its tweak file.
 
+#include "support/PngFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +18,19 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 namespace {
 
-std::string run(const std::string& arguments, const TestSupport::TempDir& dir, int& exitCode) {
+// The program's output (standard error, where the log goes, unbuffered,
+// and standard output), each line handed to onLine as it comes.
+std::string run(const std::string& arguments, const TestSupport::TempDir& dir, int& exitCode,
+                const std::function<void(const std::string&)>& onLine = nullptr) {
     std::filesystem::create_directories(dir / "config/tovik");
     dir.write("config/tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
     const std::string command =
@@ -32,7 +39,14 @@ std::string run(const std::string& arguments, const TestSupport::TempDir& dir, i
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    std::string line;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        out += buffer;
+        line += buffer;
+        if (line.back() != '\n') continue;
+        if (onLine) onLine(line);
+        line.clear();
+    }
     const int status = pclose(pipe);
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
@@ -175,6 +189,86 @@ TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelow
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_NE(out.find("stack: [519 524]"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "show.png"));
+}
+
+// first_goal's chamber, where its spout pours, as a frame of the level at
+// rest shows it: from 7/80 to 24/80 of the width, 1/32 to 0.12 of the height
+// (its cells (7, 5) to (23, 13), the camera a row and a bit down).
+int waterPixelsInChamber(const std::string& frame) {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (!TestSupport::readPngRgba(frame, width, height, rgba)) return -1;
+    const int x0 = width * 7 / 80, x1 = width * 24 / 80;
+    const int y0 = height / 32, y1 = int(height * 0.12);
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            // Water's body (49, 150, 168) and outline (131, 209, 221): blue
+            // and green well above red, unlike the rock and the backdrop.
+            count += p[2] > p[0] + 60 && p[1] > p[0] + 40;
+        }
+    }
+    return count;
+}
+
+// A user folder whose player has an adult's age, so no age gate stands
+// between the title menu and the level browser.
+std::string adultPlayerFolder(const TestSupport::TempDir& dir) {
+    const std::string user = dir / "user";
+    std::filesystem::create_directories(user);
+    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
+    sqlite3* db = nullptr;
+    if (sqlite3_open(std::string(user + "/tovik.db").c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(db, "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return user;
+}
+
+// docs/shell.md: each newer copy of the tweak file retunes the running game.
+// A GRAVITY line added once first_goal runs (the name is in no file when its
+// water is made) turns the water upwards: read by the next poll, it reaches
+// the running fluid at once, not at the next level.
+TEST(DeveloperToolScriptsTest, ATweakNameFirstReadWhileALevelRunsRetunesItsWater) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "remote/Content/Tovik/Levels/Sub");
+    fs::create_directories(dir / "remote/Content/Tovik/Data");
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
+    fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
+    fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
+    const std::string tweak = dir / "remote/Content/Tovik/Data/tweakables.csv";
+    const std::string user = adultPlayerFolder(dir);
+    dir.write("remote/Content/Tovik/Data/tweakables.csv", "Name;Type;Value\n");
+
+    // The level's terrain is read, and its water made, in the frame that logs
+    // this; the tweak file's next poll comes in a later frame.
+    const std::string levelRead = "createGridFromFileDataCallback";
+    bool added = false;
+    int exitCode = -1;
+    const std::string out =
+        run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
+                std::string(TOVIK_TEST_FIXTURES) + "/shell/late_tweak.txt --user-dir " + user +
+                " --dump-frame " + (dir / "cave.png"),
+            dir, exitCode, [&](const std::string& line) {
+                if (added || line.find(levelRead) == std::string::npos) return;
+                added = true;
+                std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
+                // Newer than the copy read at start, however coarse the clock.
+                fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+            });
+    EXPECT_EQ(exitCode, 0) << out;
+    ASSERT_TRUE(added) << out;
+    // Read while the level ran.
+    const size_t read = out.find("got elements! name[GRAVITY]");
+    ASSERT_NE(read, std::string::npos) << out;
+    EXPECT_LT(out.find(levelRead), read);
+    EXPECT_NE(out.find("stack: [513]"), std::string::npos) << out;
+
+    // The spout's water left the chamber's floor, upwards and out of the
+    // chamber's open top. (Falling, as before the line, it lies there: some
+    // 9,000 of the frame's pixels.)
+    EXPECT_LT(waterPixelsInChamber(dir / "cave.png"), 500);
 }
 
 }  // namespace
