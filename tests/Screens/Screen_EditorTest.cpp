@@ -207,12 +207,18 @@ TEST_F(EditorTest, SaveUploadsTheLevelAndTheGroupFileOnlyWithAGroup) {
     EXPECT_EQ(mUploads[1]["src"].asString(), mUser / "Tovik/Levels/stars_and_switches.editordata");
     EXPECT_EQ(mUploads[1]["dest"].asString(), "Content/Tovik/Levels/Pack/stars_and_switches.editordata");
 
-    // Ungrouped again, the next save takes the old group file away.
+    // Ungrouped again, the next save leaves no group in the user store and
+    // sends the group file on again, now empty: the copy the remote folder
+    // was sent would otherwise bring the group back on the next load.
     press(editor, Screen_Editor::W_GROUP);
     mUploads.clear();
     press(editor, Screen_Editor::W_SAVE);
-    EXPECT_EQ(mUploads.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(mUser / "Tovik/Levels/stars_and_switches.editordata"));
+    ASSERT_EQ(mUploads.size(), 2u);
+    EXPECT_EQ(mUploads[1]["dest"].asString(), "Content/Tovik/Levels/Pack/stars_and_switches.editordata");
+    const std::string emptied = TestSupport::readText(mUploads[1]["src"].asString());
+    std::vector<std::vector<std::string>> groups = {{"stale"}};
+    EXPECT_TRUE(Tovik::LevelFileModel::readGroups(emptied.data(), emptied.size(), groups)) << emptied;
+    EXPECT_TRUE(groups.empty()) << emptied;
 
     // An unwritable user store: nothing is uploaded.
     GameSettings::UserStoreBasePath = mUser.write("blocker", "x");
