@@ -52,14 +52,15 @@ int main(int argc, char** argv) {
         Tovik::App app(settings);
         if (!settings.dumpFrame.empty()) {
             const std::string path = settings.dumpFrame;
+            // The frames as the window shows them: opaque.
             app.setLastFrameHook([path](int width, int height) {
-                if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height)) {
+                if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height, true)) {
                     Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "could not write %s\n", path.c_str());
                 }
             });
         }
         app.setFrameWriter([](const std::string& path, int width, int height) {
-            if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height)) {
+            if (!Quendal::FrameCapture::writeFramebufferPng(path, width, height, true)) {
                 Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "could not write %s\n", path.c_str());
             }
         });

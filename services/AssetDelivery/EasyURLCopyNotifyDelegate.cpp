@@ -52,13 +52,14 @@ void EasyURLCopyNotifyDelegate::notifyResponse(const EasyHTTPURLResponse& respon
 }
 
 void EasyURLCopyNotifyDelegate::write_internal(const char* bytes, size_t size) {
-    if (mFile < 0) return;
+    if (mFile < 0 || mWriteError != 0) return;
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(mFile, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ServiceLog::log("EasyURLCopy", "could not write to %s: %s", mDstURLString.c_str(), strerror(errno));
+            mWriteError = n < 0 && errno != 0 ? errno : ENOSPC;
+            ServiceLog::log("EasyURLCopy", "could not write to %s: %s", mDstURLString.c_str(), strerror(mWriteError));
             break;
         }
         done += static_cast<size_t>(n);
@@ -96,11 +97,16 @@ std::string EasyURLCopyNotifyDelegate::data() const {
 }
 
 void EasyURLCopyNotifyDelegate::prepareCompletion() {
+    if (!mDelegate->wantsContentAtCompletion()) return;
     mContent = data();
     mContentRead = true;
 }
 
 void EasyURLCopyNotifyDelegate::notifyRequestComplete(const URLRequest& request) {
+    if (!mDelegate->wantsContentAtCompletion()) {
+        mDelegate->downloadForURLCompleteWithObject(mSrcURLString, mDstURLString, std::string(), mTag);
+        return;
+    }
     std::string content = mContentRead ? std::move(mContent) : data();
     mContentRead = false;
     if (mStatusCode == 304 && content.empty()) {

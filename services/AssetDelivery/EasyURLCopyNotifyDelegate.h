@@ -37,12 +37,14 @@ public:
     void appendData(const std::string& chunk) override;
     bool writeOnTransferThread(const char* bytes, size_t size) override;
     void notifyProgress() override;
+    int writeError() const override { return mWriteError; }
     void notifyRequestComplete(const URLRequest& request) override;
     void notifyError(const URLError& error) override;
     std::string contentForCache() const override { return mContentRead ? mContent : data(); }
-    // Reads the finished file once, on the transfer's thread, for both the
-    // cache offer and the completion: a large download then costs the main
-    // thread no read of its file.
+    // Reads the finished file once, on the transfer's thread, for the
+    // completion of a delegate that wants the content: a large download then
+    // costs the main thread no read of its file. A delegate that reads the
+    // file itself (wantsContentAtCompletion false) gets no copy at all.
     void prepareCompletion() override;
     void discardContent() override;
 
@@ -62,6 +64,7 @@ public:
 
 private:
     int newFileHandleForURL_internal();
+    // Nothing more is written once a write has failed.
     void write_internal(const char* bytes, size_t size);
     int64_t fileSize_internal() const;
 
@@ -72,6 +75,8 @@ private:
     int64_t mExpectedSize = -1;
     unsigned mStatusCode = 0;
     int mTag = 0;
+    // Set on the thread that writes, read by the transfer on that same thread.
+    int mWriteError = 0;
     // The finished file, read by prepareCompletion; handed to the completion
     // (posted after it), so no lock is needed.
     std::string mContent;

@@ -22,6 +22,9 @@ public:
     // content: the whole destination file (the stored body after a 304).
     virtual void downloadForURLCompleteWithObject(const std::string& /*src*/, const std::string& /*dst*/,
                                                   const std::string& /*content*/, int /*tag*/) {}
+    // false: the completion carries no content and the delegate reads the
+    // destination file itself, so a large download costs no copy in memory.
+    virtual bool wantsContentAtCompletion() const { return true; }
     virtual void downloadForURLFailedWithError(const std::string& /*src*/, const std::string& /*dst*/,
                                                const URLError& /*error*/, int /*tag*/) {}
 };

@@ -31,6 +31,11 @@ public:
     }
     // Main thread: reports how much of the body writeOnTransferThread has written.
     virtual void notifyProgress() {}
+    // The errno of a write of the body that failed (a full disk, a file-size
+    // limit), 0 while every write went through. The transfer stops at the
+    // first failure: what follows could only leave a short file behind that
+    // would later pass for a damaged download.
+    virtual int writeError() const { return 0; }
     // The transfer's thread, once a body written there is complete and before
     // the completion is posted: a recipient may read what the completion
     // needs here, so that the main thread does not.

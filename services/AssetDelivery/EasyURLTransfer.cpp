@@ -7,6 +7,7 @@
 #include "Platform/ServiceLog.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace Tovik {
 
@@ -46,6 +47,13 @@ bool EasyURLTransfer::answerFromCache_internal(const EasyURLTransferSetup& setup
         std::shared_ptr<EasyURLRecipient> recipient = mRecipient;
         mMainQueue.performAndWait([&] { recipient->notifyResponse(stored.response); });
         mMainQueue.performAndWait([&] { recipient->appendData(stored.data); });
+        if (recipient->writeError() != 0) {
+            URLError error;
+            error.code = URLError::CannotWriteToFile;
+            error.message = std::string("could not write the stored body: ") + strerror(recipient->writeError());
+            fail_internal(error, true);
+            return true;
+        }
         mMainQueue.post([recipient, request] { recipient->notifyRequestComplete(request); });
         return true;
     }
@@ -74,10 +82,15 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
         mResponseToCache = EasyHTTPURLResponse::fromHttp(response);
         // A compressed body arrives decoded, longer than its announced length.
         bool encoded = !mResponseToCache.headerValue("Content-Encoding").empty();
-        mBound = response.expectedLength >= 0 && !encoded ? response.expectedLength : maxBytes;
-        if (setup.maxBytes >= 0 && (mBound < 0 || setup.maxBytes < mBound)) mBound = setup.maxBytes;
-        // Announcing more than the caller takes is refused before a byte is kept.
-        if (setup.maxBytes >= 0 && !encoded && response.expectedLength > setup.maxBytes) {
+        // The cap is ours; an announced length may only lower it.
+        int64_t cap = maxBytes;
+        if (setup.maxBytes >= 0 && (cap < 0 || setup.maxBytes < cap)) cap = setup.maxBytes;
+        mBound = cap;
+        if (response.expectedLength >= 0 && !encoded && (mBound < 0 || response.expectedLength < mBound))
+            mBound = response.expectedLength;
+        // Announcing more than we take is refused before a byte is kept.
+        if (cap >= 0 && !encoded && response.expectedLength > cap) {
+            mBound = cap;
             mTooLarge = true;
             mStop = true;
             return;
@@ -96,6 +109,11 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
         if (mCancelled) return;
         if (recipient->writeOnTransferThread(bytes, size)) {
             mWroteOnThisThread = true;
+            if (recipient->writeError() != 0) {
+                mWriteError = recipient->writeError();
+                mStop = true;
+                return;
+            }
             // At most one progress report waits on the main queue; it reads
             // how far the body has got when it runs, so a frame that comes
             // late costs one report, not a queue of them.
@@ -118,6 +136,14 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
 
 void EasyURLTransfer::finish_internal(const EasyURLTransferSetup& setup, const URLRequest& request,
                                       const HttpResult& result) {
+    if (mWriteError != 0) {
+        URLError error;
+        error.code = URLError::CannotWriteToFile;
+        error.message = std::string("could not write the body: ") + strerror(mWriteError);
+        ServiceLog::log("EasyURLCopy", "%s aborted: %s", request.url.c_str(), error.message.c_str());
+        fail_internal(error, true);
+        return;
+    }
     if (mTooLarge) {
         URLError error;
         error.code = URLError::DataLengthExceedsMaximum;
@@ -161,6 +187,10 @@ void EasyURLTransfer::storeInCache_internal(const EasyURLTransferSetup& setup, c
         return;
     }
     if (!cache) return;
+    // Our response cache keeps nothing offered as not allowed (every copy's
+    // offer): reading a large body only to have it dropped would hold all of
+    // it in memory at once.
+    if (easy != nullptr && setup.storagePolicy == CachedURLResponse::NotAllowed) return;
     CachedURLResponse offer;
     offer.response = mResponseToCache;
     offer.data = mRecipient->contentForCache();

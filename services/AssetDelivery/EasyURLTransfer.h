@@ -41,8 +41,11 @@ struct EasyURLTransferSetup {
 //
 // A transfer is refused, with its content discarded and a failure reported,
 // when the server answers anything but 200 (or 304 while the cache holds the
-// entry), or sends more than it announced (more than the settings'
-// maxDownloadBytes when it announced nothing).
+// entry), announces or sends more than the settings' maxDownloadBytes (or
+// the caller's bound, when smaller), or sends more than it announced: an
+// announced length only ever lowers the cap. A write of the body that fails
+// stops the transfer at once and reports URLError::CannotWriteToFile, the
+// partial file removed.
 class EasyURLTransfer {
 public:
     EasyURLTransfer(std::shared_ptr<EasyURLRecipient> recipient, MainQueue& mainQueue);
@@ -65,6 +68,7 @@ private:
     std::atomic<bool> mCancelled{false};
     std::atomic<bool> mStop{false};
     bool mTooLarge = false;
+    int mWriteError = 0;
     int64_t mBound = -1;
     int64_t mReceived = 0;
     // The body went to the recipient on this thread, which then also reads it for the completion.

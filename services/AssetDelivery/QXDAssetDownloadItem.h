@@ -2,11 +2,27 @@
 
 #include "Platform/PList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace Tovik {
+
+// One pack's bound, shared by the downloads of its archives: what they
+// receive and what they unpack, each summed over the pack, stays within
+// bound whatever the listing declared (sizes missing or 0 included). Each
+// download takes what the ones before it left, so the sum holds when the
+// pack's archives run one at a time, as every client of ours queues them.
+struct QXDDownloadBudget {
+    explicit QXDDownloadBudget(uint64_t total) : bound(total) {}
+    const uint64_t bound;
+    std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> unpacked{0};
+
+    uint64_t receiveLeft() const { return bound > received ? bound - received : 0; }
+    uint64_t unpackLeft() const { return bound > unpacked ? bound - unpacked : 0; }
+};
 
 // What one download is: where from, where to, whether to unpack it, and the
 // requester's user information, passed through untouched. Every value is
@@ -21,6 +37,11 @@ public:
     struct Limits {
         uint64_t expectedBytes = 0;
         uint64_t maxUnpackBytes = 0;
+        // Free bytes the destination's file system must have before the
+        // transfer starts; 0: not checked.
+        uint64_t spaceNeeded = 0;
+        // The pack's bound over all its archives; none: this download alone.
+        std::shared_ptr<QXDDownloadBudget> budget;
     };
 
     QXDAssetDownloadItem(const std::string& sourceURL, const std::string& destinationPath, bool isArchive,

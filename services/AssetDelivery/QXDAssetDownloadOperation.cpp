@@ -21,6 +21,13 @@ void QXDAssetDownloadOperation::main() {
         mSendErrNotify = true;
         downloadDidFailWithError(*mItem, QXDError::cocoa(QXDError::NetworkNotReachable, "Network not reachable"));
         mIsDone = true;
+    } else if (mItem->limits().spaceNeeded > 0 &&
+               !QXDAssetDownloader::hasFreeSpace(mItem->destinationPath(), mItem->limits().spaceNeeded)) {
+        // Checked before the old file goes or a byte is fetched: a download
+        // that cannot fit is told apart from one that failed on the way.
+        mSendErrNotify = true;
+        downloadDidFailWithError(*mItem, QXDError::cocoa(QXDError::NotEnoughSpace, "Not enough free space for the download"));
+        mIsDone = true;
     } else {
         QXDError error;
         if (!downloader->startDownload(error)) {

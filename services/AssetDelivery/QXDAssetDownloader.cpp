@@ -8,7 +8,13 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/ServiceLog.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -75,8 +81,13 @@ bool QXDAssetDownloader::startDownload(QXDError& error) {
     }
     mStatus = Queued;
     uint64_t expected = mItem->limits().expectedBytes;
-    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1,
-                                                 expected > 0 ? static_cast<int64_t>(expected) : -1);
+    int64_t maxBytes = expected > 0 ? static_cast<int64_t>(expected) : -1;
+    // What the pack's archives before this one left of its bound.
+    if (const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget) {
+        int64_t left = static_cast<int64_t>(std::min<uint64_t>(budget->receiveLeft(), INT64_MAX));
+        if (maxBytes < 0 || left < maxBytes) maxBytes = left;
+    }
+    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1, maxBytes);
     return true;
 }
 
@@ -85,6 +96,16 @@ void QXDAssetDownloader::cancelDownload() {
     EasyURLCopy::cancelDownloadsFor(this);
     post_internal(DownloadCancelledNotification);
     if (auto delegate = mDelegate.lock()) delegate->downloadDidCancel(*mItem);
+}
+
+bool QXDAssetDownloader::hasFreeSpace(const std::string& path, uint64_t bytes) {
+    const std::string folder = fs::path(path).parent_path().string();
+    struct statvfs info;
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) {
+        ServiceLog::log("QXDAssetDownloader", "Error checking for file space: %s", strerror(errno));
+        return false;
+    }
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize > bytes;
 }
 
 bool QXDAssetDownloader::networkIsReachable(bool wifiOnly) {
@@ -129,16 +150,20 @@ void QXDAssetDownloader::downloadForURLHasCompletedPercent(const std::string&, c
 }
 
 void QXDAssetDownloader::downloadForURLCompleteWithObject(const std::string&, const std::string& dst,
-                                                          const std::string& content, int) {
+                                                          const std::string&, int) {
     if (hasEnded_internal()) return;
     uint64_t expected = mItem->limits().expectedBytes;
-    if (expected > 0 && content.size() != expected) {
+    std::error_code sizeError;
+    const uint64_t size = fs::file_size(mItem->destinationPath(), sizeError);
+    const uint64_t received = sizeError ? 0 : size;
+    if (const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget) budget->received += received;
+    if (expected > 0 && received != expected) {
         std::error_code ec;
         fs::remove(mItem->destinationPath(), ec);
         if (!settle_internal(Failed)) return;
         URLError error;
         error.code = URLError::BadServerResponse;
-        error.message = "received " + std::to_string(content.size()) + " bytes, the listing announced " +
+        error.message = "received " + std::to_string(received) + " bytes, the listing announced " +
                         std::to_string(expected);
         fail_internal(QXDError::fromURLError(error));
         return;
@@ -186,12 +211,18 @@ void QXDAssetDownloader::unzipTheFile(const std::string& path) {
     fs::path target = mItem->isDirectory() ? fs::path(file).replace_extension() : file.parent_path();
     uint64_t maxBytes = mItem->limits().maxUnpackBytes;
     if (maxBytes == 0) maxBytes = static_cast<uint64_t>(AssetDeliverySettings::shared().maxUnpackBytes);
+    const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget;
+    if (budget) maxBytes = std::min(maxBytes, budget->unpackLeft());
     std::string reason;
     bool unpacked = false;
-    if ((extension == ".zip" || extension.empty()) && target != file)
-        unpacked = ZipExtractor::extract(path, target.string(), maxBytes, reason);
+    ZipExtractor::Outcome outcome;
+    if (maxBytes == 0)
+        reason = "the pack's bound is spent";
+    else if ((extension == ".zip" || extension.empty()) && target != file)
+        unpacked = ZipExtractor::extract(path, target.string(), maxBytes, reason, outcome);
     else
         reason = "not a zip archive name";
+    if (unpacked && budget) budget->unpacked += outcome.unpackedBytes;
     // The archive goes either way: unpacked it is no longer needed, refused it
     // must not be mistaken for a finished download.
     std::error_code ec;
@@ -203,7 +234,9 @@ void QXDAssetDownloader::unzipTheFile(const std::string& path) {
     }
     ServiceLog::log("QXDAssetDownloader", "Unzip %s failed: %s", path.c_str(), reason.c_str());
     mStatus = Failed;
-    fail_internal(QXDError::cocoa(QXDError::CannotUnpackArchive, "Unable to unpack archive"));
+    // A content file that could not be written is the disk's fault, not the archive's.
+    fail_internal(outcome.writeFailed ? QXDError::cocoa(QXDError::NotEnoughSpace, "Unable to write the unpacked content")
+                                      : QXDError::cocoa(QXDError::CannotUnpackArchive, "Unable to unpack archive"));
 }
 
 }  // namespace Tovik

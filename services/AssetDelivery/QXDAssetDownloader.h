@@ -51,6 +51,9 @@ public:
     void notifyZipComplete();
     // true: WiFi needed; false: any connection.
     static bool networkIsReachable(bool wifiOnly);
+    // Whether the file system holding path's folder has more than bytes free;
+    // false, logged, when that cannot be read.
+    static bool hasFreeSpace(const std::string& path, uint64_t bytes);
     // Returns once no unpacking thread runs; the operation calls it before
     // letting go of the downloader.
     void waitForUnpacking();
@@ -67,6 +70,8 @@ public:
                                           int tag) override;
     void downloadForURLFailedWithError(const std::string& src, const std::string& dst, const URLError& error,
                                        int tag) override;
+    // The file's size is read from the file: a large archive is never read into memory.
+    bool wantsContentAtCompletion() const override { return false; }
 
 private:
     // The one move to an end status; false when another end came first.

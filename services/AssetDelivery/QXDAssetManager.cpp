@@ -222,7 +222,7 @@ void QXDAssetManager::addAssetNamed(const std::string& name, const std::string& 
     asset->mAssetQuality = mQuality;
     asset->mIsArchive = isArchive;
     asset->mIsCompoundAsset = isDirectory;
-    asset->mIsInstalled = isAssetFileDownloadedNamed(fileName);
+    asset->mIsInstalled = isAssetFileCompleteForAsset(*asset);
     mLocalCatalog[name] = asset;
 }
 
@@ -256,8 +256,18 @@ void QXDAssetManager::markAssetNamedIsDownloaded(const std::string& name, bool d
 
 bool QXDAssetManager::isAssetFileDownloadedNamed(const std::string& fileName) const {
     if (!isPlainFileName(fileName)) return false;
-    std::error_code ec;
-    return fs::exists(pathOf_internal(fileName), ec) && assetFileIsNonZero(fileName);
+    for (const auto& entry : mLocalCatalog)
+        if (entry.second->mAssetFileName == fileName && isAssetFileCompleteForAsset(*entry.second)) return true;
+    return false;
+}
+
+bool QXDAssetManager::isAssetFileCompleteForAsset(const QXDAsset& asset) const {
+    // An archive's file is gone once unpacked: one still there was cut short
+    // or never unpacked, whatever its size.
+    if (asset.mIsArchive || asset.mFileSizeCompressed == 0 || !isPlainFileName(asset.mAssetFileName)) return false;
+    struct stat info;
+    return lstat(pathOf_internal(asset.mAssetFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<uint64_t>(info.st_size) == asset.mFileSizeCompressed;
 }
 
 bool QXDAssetManager::assetFileIsNonZero(const std::string& fileName) const {
@@ -328,7 +338,7 @@ void QXDAssetManager::importAssetsFromArray(const PList::Array& entries) {
         QXDAssetRef asset = QXDAsset::fromPList(entry);
         ServiceLog::log(kLog, "AssetMgr:Importing Asset %s (filename%s)", asset->mAssetName.c_str(),
                         asset->mAssetFileName.c_str());
-        if (isAssetFileDownloadedNamed(asset->mAssetFileName)) asset->mIsInstalled = true;
+        if (isAssetFileCompleteForAsset(*asset)) asset->mIsInstalled = true;
         mLocalCatalog[asset->mAssetName] = asset;
     }
 }
@@ -463,7 +473,7 @@ void QXDAssetManager::mergeEntry_internal(const PList& entry) {
                asset->mFileSizeCompressed != asset->mFileSizeUncompressed) {
         asset->mIsArchive = true;
     }
-    if (isAssetFileDownloadedNamed(asset->mAssetFileName)) asset->mIsInstalled = true;
+    if (isAssetFileCompleteForAsset(*asset)) asset->mIsInstalled = true;
     mLocalCatalog[asset->mAssetName] = asset;
     if (isAssetFileNamedCorrectSizeForAssetNamed(asset->mAssetFileName, asset->mAssetName)) asset->mIsVerified = true;
 }
@@ -506,6 +516,12 @@ void QXDAssetManager::useStagingServer(bool staging) {
 
 bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive,
                                          bool isDirectory, const PList& userInfo) {
+    return downloadAssetNamed(name, version, isArchive, isDirectory, userInfo, nullptr);
+}
+
+bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive,
+                                         bool isDirectory, const PList& userInfo,
+                                         const std::shared_ptr<QXDDownloadBudget>& budget) {
     QXDAssetRef asset = assetNamed(name);
     if (!asset) {
         ServiceLog::log(kLog, "AssetMgr: no local record of %s; nothing to download into", name.c_str());
@@ -539,6 +555,10 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
     QXDAssetDownloadItem::Limits limits;
     limits.expectedBytes = declared.mFileSizeCompressed;
     if (isArchive) limits.maxUnpackBytes = declared.mFileSizeUncompressed > 0 ? declared.mFileSizeUncompressed : bound;
+    // The archive and its unpacked content stand side by side until the archive goes.
+    limits.spaceNeeded = static_cast<uint64_t>(declared.mFileSizeCompressed) +
+                         (isArchive ? static_cast<uint64_t>(declared.mFileSizeUncompressed) : 0) + mMinFileSpace;
+    limits.budget = budget;
     auto item = std::make_shared<const QXDAssetDownloadItem>(url, pathOf_internal(asset->mAssetFileName), isArchive,
                                                              isDirectory, userInfo, limits);
     mDownloadQueue.addOperation(std::make_shared<QXDAssetDownloadOperation>(item, mNetworkReachabilityMode));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AssetDelivery/QXDAsset.h"
+#include "AssetDelivery/QXDAssetDownloadItem.h"
 #include "AssetDelivery/QXDAssetManagerDelegateProtocol.h"
 #include "AssetDelivery/QXDError.h"
 #include "Platform/OperationQueue.h"
@@ -50,6 +51,7 @@ public:
 
     // ---- The local catalog and the folder's files ----
     Catalog& currentLocalAssetCatalog() { return mLocalCatalog; }
+    const Catalog& currentLocalAssetCatalog() const { return mLocalCatalog; }
     void setCurrentLocalAssetCatalog(const Catalog& catalog) { mLocalCatalog = catalog; }
     QXDAssetRef assetNamed(const std::string& name) const;
     bool isAssetListedInCatalogNamed(const std::string& name) const { return mLocalCatalog.count(name) > 0; }
@@ -58,7 +60,13 @@ public:
     void removeCatalogAssetNamed(const std::string& name, bool removeFile);
     void removeDownloadedAssetFileNamed(const std::string& fileName);
     void markAssetNamedIsDownloaded(const std::string& name, bool downloaded);
+    // True only for a download known to be complete: a plain file (not an
+    // archive, whose file is gone once unpacked) of exactly its record's
+    // listed non-zero size. A file cut short by a killed run, or one whose
+    // record lists no size, never counts; the stored installed flag is what
+    // records an unpacked archive.
     bool isAssetFileDownloadedNamed(const std::string& fileName) const;
+    bool isAssetFileCompleteForAsset(const QXDAsset& asset) const;
     bool assetFileIsNonZero(const std::string& fileName) const;
     bool isAssetFileNamedCorrectSizeForAssetNamed(const std::string& fileName, const std::string& name);
     bool isAssetValidNamed(const std::string& name);
@@ -105,8 +113,16 @@ public:
     // (packed or unpacked) than AssetDeliverySettings::maxUnpackBytes; then
     // nothing is written. The sizes the download is held to are those listed
     // for that version.
+    //
+    // Before its transfer starts the download checks that the folder's file
+    // system has room for the declared bytes (packed, and unpacked for an
+    // archive) plus minFileSpace; one that has not fails with
+    // QXDError::NotEnoughSpace and nothing is fetched.
     bool downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive, bool isDirectory,
                             const PList& userInfo);
+    // The same, held with the other archives of its pack to the pack's budget.
+    bool downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive, bool isDirectory,
+                            const PList& userInfo, const std::shared_ptr<QXDDownloadBudget>& budget);
     bool downloadAssetNamed(const std::string& name, const PList& userInfo);
     void suspendDownloadQueue();
     void resumeDownloadQueue();

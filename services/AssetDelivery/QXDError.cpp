@@ -53,4 +53,9 @@ bool QXDError::isDamagedDownload() const {
     return code == URLError::BadServerResponse && (httpStatus == 0 || httpStatus == 200);
 }
 
+bool QXDError::isLackOfSpace() const {
+    if (domain == kCocoaDomain) return code == NotEnoughSpace;
+    return domain == kURLDomain && code == URLError::CannotWriteToFile;
+}
+
 }  // namespace Tovik

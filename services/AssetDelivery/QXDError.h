@@ -16,6 +16,9 @@ struct QXDError {
 
     enum Code {
         NetworkNotReachable = 400,
+        // Too little free space for the download, or a write of its file or
+        // of its unpacked content that failed.
+        NotEnoughSpace = 640,
         CannotCreateDestination = 666,
         CannotUnpackArchive = 667,
         CannotWriteSaveFile = 701,
@@ -41,6 +44,9 @@ struct QXDError {
     // listed. A transfer that never completed (no connection, a time-out, an
     // error status) is not damaged, and neither is a cancellation.
     bool isDamagedDownload() const;
+    // True when the download stopped for want of room: too little free space
+    // before it started, or a write of its file or its content that failed.
+    bool isLackOfSpace() const;
 };
 
 }  // namespace Tovik

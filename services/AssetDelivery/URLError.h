@@ -22,6 +22,8 @@ struct URLError {
         DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         CannotOpenFile = -3000,
+        // The body could not be written where it was going (no space left, a file-size limit).
+        CannotWriteToFile = -3003,
         ResourceUnavailable = -1008,
     };
 

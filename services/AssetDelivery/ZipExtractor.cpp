@@ -5,7 +5,9 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -118,7 +120,7 @@ private:
 
     bool copyCurrent(const fs::path& target, uint64_t declared, const std::string& name, std::string& reason) {
         std::unique_ptr<FILE, FileCloser> out(fopen(target.c_str(), "wb"));
-        if (!out) return fail(reason, "cannot write \"" + name + "\"");
+        if (!out) return writeFailed(reason, name);
         std::vector<char> buffer(kChunk);
         uint64_t written = 0;
         for (;;) {
@@ -131,17 +133,29 @@ private:
             if (mMaxTotal > 0 && mTotal > mMaxTotal)
                 return fail(reason, "archive unpacks to more than " + std::to_string(mMaxTotal) + " bytes");
             if (fwrite(buffer.data(), 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got))
-                return fail(reason, "cannot write \"" + name + "\"");
+                return writeFailed(reason, name);
         }
         if (written != declared) return fail(reason, "\"" + name + "\" is shorter than its record says");
-        if (fclose(out.release()) != 0) return fail(reason, "cannot write \"" + name + "\"");
+        if (fclose(out.release()) != 0) return writeFailed(reason, name);
         return true;
+    }
+
+    bool writeFailed(std::string& reason, const std::string& name) {
+        mWriteFailed = true;
+        return fail(reason, "cannot write \"" + name + "\": " + std::strerror(errno));
     }
 
     unzFile mArchive;
     fs::path mStaging;
     uint64_t mMaxTotal;
     uint64_t mTotal = 0;
+
+public:
+    uint64_t total() const { return mTotal; }
+    bool hasWriteFailed() const { return mWriteFailed; }
+
+private:
+    bool mWriteFailed = false;
 };
 
 // Moves every file of from into to, making folders as needed and replacing
@@ -204,6 +218,13 @@ std::string ZipExtractor::stagingFolderFor(const std::string& archivePath) {
 
 bool ZipExtractor::extract(const std::string& archivePath, const std::string& targetFolder, uint64_t maxTotalBytes,
                            std::string& reason) {
+    Outcome outcome;
+    return extract(archivePath, targetFolder, maxTotalBytes, reason, outcome);
+}
+
+bool ZipExtractor::extract(const std::string& archivePath, const std::string& targetFolder, uint64_t maxTotalBytes,
+                           std::string& reason, Outcome& outcome) {
+    outcome = Outcome();
     Archive archive(unzOpen64(archivePath.c_str()));
     if (!archive) {
         reason = "not a zip archive";
@@ -221,6 +242,8 @@ bool ZipExtractor::extract(const std::string& archivePath, const std::string& ta
     }
     bool ok = unpacker.unpackEntries(reason) && mergeInto(staging, targetFolder, reason);
     fs::remove_all(staging, ec);
+    outcome.writeFailed = unpacker.hasWriteFailed();
+    outcome.unpackedBytes = ok ? unpacker.total() : 0;
     if (!ok) ServiceLog::log("ZipExtractor", "%s refused: %s", archivePath.c_str(), reason.c_str());
     return ok;
 }

@@ -22,9 +22,17 @@ class ZipExtractor {
 public:
     static const int kMaxEntries = 10000;
 
+    // What an extraction did, for a caller that keeps count across archives.
+    struct Outcome {
+        uint64_t unpackedBytes = 0;  // written into the target (0 when refused)
+        bool writeFailed = false;    // a file could not be written: a full disk, not a bad archive
+    };
+
     // True when every entry is in the target. reason names the refusal otherwise.
     static bool extract(const std::string& archivePath, const std::string& targetFolder, uint64_t maxTotalBytes,
                         std::string& reason);
+    static bool extract(const std::string& archivePath, const std::string& targetFolder, uint64_t maxTotalBytes,
+                        std::string& reason, Outcome& outcome);
 
     // The name check alone, for one entry as the archive spells it.
     static bool isSafeEntryName(const std::string& name);

@@ -28,7 +28,7 @@ std::map<std::string, PlayerDataSerializer::AchievementInfo> PlayerDataSerialize
 std::map<std::string, PlayerDataSerializer::CollectibleInfo> PlayerDataSerializer::mCollectibleInfo;
 std::map<unsigned, PlayerDataSerializer::ChallengeInfo> PlayerDataSerializer::mChallengeInfo;
 std::map<std::string, PlayerDataSerializer::CollectibleInfo> PlayerDataSerializer::mEvilObjectInfo;
-bool PlayerDataSerializer::mRemoteUnreadable[PlayerDataSerializer::RECORD_KIND_COUNT] = {};
+bool PlayerDataSerializer::mRemoteOfLaterVersion[PlayerDataSerializer::RECORD_KIND_COUNT] = {};
 
 namespace {
 
@@ -53,26 +53,34 @@ const float kPercentPerProgress = 0.3921569f;
 
 typedef std::pair<std::string, std::string> Record;
 
-// Whether the text being merged has been read whole so far; cleared by
-// every record left out. One text is merged at a time, on the main thread.
-bool gTextReadable = true;
+// Whether the text being merged so far showed a record of a later version;
+// set by such a record. One text is merged at a time, on the main thread.
+bool gTextOfLaterVersion = false;
 
 // The records of one cloud text: every one with exactly one ":". A final ";"
-// adds no empty record. A text whose last record has no ";" was cut short,
-// and a record of another shape is not this version's: both are left out and
-// mark the text unreadable.
-std::vector<Record> readRecords(const std::string& text) {
+// adds no empty record; a record of another shape is skipped. A text whose
+// last record has no ";" was cut short: that record still merges (a number
+// cut short only reads smaller, and merges only ever raise), and the next
+// send writes the text whole again. Either is logged.
+std::vector<Record> readRecords(const char* kind, const std::string& text) {
     std::vector<Record> records;
-    gTextReadable = text.empty() || text.back() == ';';
+    gTextOfLaterVersion = false;
+    size_t skipped = 0;
     for (const std::string& record : StringHelper::split(text, ';')) {
         if (record.empty()) continue;
         const std::vector<std::string> parts = StringHelper::split(record, ':');
         if (parts.size() == 2) {
             records.push_back(Record(parts[0], parts[1]));
         } else {
-            gTextReadable = false;
+            ++skipped;
         }
     }
+    if (!text.empty() && text.back() != ';')
+        Logger::printf(kPlayerDataSerializerTag, Logger::SEV_WARN, "PlayerDataSerializer: %s text cut short\n", kind);
+    if (skipped > 0)
+        Logger::printf(kPlayerDataSerializerTag, Logger::SEV_WARN,
+                       "PlayerDataSerializer: %s text: %zu records that are not one key and one value skipped\n", kind,
+                       skipped);
     return records;
 }
 
@@ -83,7 +91,6 @@ long long readNumber(const std::string& text) { return std::strtoll(text.c_str()
 bool inRange(long long value, long long low, long long high) { return value >= low && value <= high; }
 
 void refuse(const char* kind, const Record& record, const char* why) {
-    gTextReadable = false;
     Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR, "PlayerDataSerializer: %s record '%s' refused: %s\n",
                    kind, record.first.c_str(), why);
 }
@@ -158,10 +165,11 @@ bool mergeLocalFlags(const FlagTable& names, std::map<std::string, PlayerDataSer
 }
 
 // A remote flag record: into the copy, and, when new or raised, toward the row.
-bool mergeRemoteFlags(const std::string& text, std::map<std::string, PlayerDataSerializer::CollectibleInfo>& copy,
+bool mergeRemoteFlags(const char* kind, const std::string& text,
+                      std::map<std::string, PlayerDataSerializer::CollectibleInfo>& copy,
                       void (*update)(const std::string&, const PlayerDataSerializer::CollectibleInfo&)) {
     bool changed = false;
-    for (const Record& record : readRecords(text)) {
+    for (const Record& record : readRecords(kind, text)) {
         const PlayerDataSerializer::CollectibleInfo remote = {startsWith(record.second, 0, 'U'),
                                                               startsWith(record.second, 1, 'V')};
         auto found = copy.find(record.first);
@@ -190,6 +198,9 @@ bool readLevelRecord(const Record& record, PlayerDataSerializer::LevelInfo& leve
     const std::vector<std::string> parts = StringHelper::split(record.second, ',');
     if (parts.size() < 4) return true;  // all zeros
     if (parts.size() > kLevelFields) {
+        // The only form a later version's record can take that this one
+        // recognises: its text is left in the cloud for that version.
+        gTextOfLaterVersion = true;
         refuse("level", record, "more fields than this version writes");
         return false;
     }
@@ -278,22 +289,22 @@ bool PlayerDataSerializer::mergeRemoteInfo(const std::string& levelPackText, con
                                            const std::string& achievementText, const std::string& collectibleText,
                                            const std::string& challengeText, const std::string& evilObjectText) {
     bool changed = deserializeAndMergeLevelPackInfo(levelPackText);
-    mRemoteUnreadable[RK_LEVEL_PACKS] = !gTextReadable;
+    mRemoteOfLaterVersion[RK_LEVEL_PACKS] = gTextOfLaterVersion;
     changed |= deserializeAndMergeLevelInfo(levelText);
-    mRemoteUnreadable[RK_LEVELS] = !gTextReadable;
+    mRemoteOfLaterVersion[RK_LEVELS] = gTextOfLaterVersion;
     changed |= deserializeAndMergeAchievementInfo(achievementText);
-    mRemoteUnreadable[RK_ACHIEVEMENTS] = !gTextReadable;
+    mRemoteOfLaterVersion[RK_ACHIEVEMENTS] = gTextOfLaterVersion;
     changed |= deserializeAndMergeCollectibleInfo(collectibleText);
-    mRemoteUnreadable[RK_COLLECTIBLES] = !gTextReadable;
+    mRemoteOfLaterVersion[RK_COLLECTIBLES] = gTextOfLaterVersion;
     changed |= deserializeAndMergeChallengeInfo(challengeText);
-    mRemoteUnreadable[RK_CHALLENGES] = !gTextReadable;
+    mRemoteOfLaterVersion[RK_CHALLENGES] = gTextOfLaterVersion;
     changed |= deserializeAndMergeEvilObjectInfo(evilObjectText);
-    mRemoteUnreadable[RK_EVIL_OBJECTS] = !gTextReadable;
+    mRemoteOfLaterVersion[RK_EVIL_OBJECTS] = gTextOfLaterVersion;
     return changed;
 }
 
-bool PlayerDataSerializer::isRemoteReadable(RecordKind kind) {
-    return kind < 0 || kind >= RECORD_KIND_COUNT || !mRemoteUnreadable[kind];
+bool PlayerDataSerializer::isRemoteOfLaterVersion(RecordKind kind) {
+    return kind >= 0 && kind < RECORD_KIND_COUNT && mRemoteOfLaterVersion[kind];
 }
 
 void PlayerDataSerializer::resetAll() {
@@ -303,7 +314,7 @@ void PlayerDataSerializer::resetAll() {
     mCollectibleInfo.clear();
     mChallengeInfo.clear();
     mEvilObjectInfo.clear();
-    for (bool& unreadable : mRemoteUnreadable) unreadable = false;
+    for (bool& later : mRemoteOfLaterVersion) later = false;
 }
 
 // Local merges.
@@ -388,7 +399,7 @@ bool PlayerDataSerializer::initAndMergeLocalEvilObjectInfo() { return mergeLocal
 
 bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords(text)) {
+    for (const Record& record : readRecords("pack", text)) {
         const LevelPackInfo remote = {startsWith(record.second, 0, 'U')};
         const bool raised = mergeOneFlag(mLevelPackInfo, record.first, remote.unlocked, &LevelPackInfo::unlocked);
         if (raised) _updateLocalLevelPackInfo(record.first, remote);
@@ -399,7 +410,7 @@ bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& t
 
 bool PlayerDataSerializer::deserializeAndMergeLevelInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords(text)) {
+    for (const Record& record : readRecords("level", text)) {
         LevelInfo remote;
         if (!readLevelRecord(record, remote)) continue;
         auto found = mLevelInfo.find(record.first);
@@ -418,7 +429,7 @@ bool PlayerDataSerializer::deserializeAndMergeLevelInfo(const std::string& text)
 
 bool PlayerDataSerializer::deserializeAndMergeAchievementInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords(text)) {
+    for (const Record& record : readRecords("achievement", text)) {
         const long long progress = readNumber(record.second);
         if (!inRange(progress, 0, kMaxProgress)) {
             refuse("achievement", record, "progress outside 0..255");
@@ -438,12 +449,12 @@ bool PlayerDataSerializer::deserializeAndMergeAchievementInfo(const std::string&
 }
 
 bool PlayerDataSerializer::deserializeAndMergeCollectibleInfo(const std::string& text) {
-    return mergeRemoteFlags(text, mCollectibleInfo, &_updateLocalCollectibleInfo);
+    return mergeRemoteFlags("collectible", text, mCollectibleInfo, &_updateLocalCollectibleInfo);
 }
 
 bool PlayerDataSerializer::deserializeAndMergeChallengeInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords(text)) {
+    for (const Record& record : readRecords("challenge", text)) {
         const unsigned id = unsigned(readNumber(record.first));
         changed |= mergeOneFlag(mChallengeInfo, id, startsWith(record.second, 0, 'C'), &ChallengeInfo::completed);
         _updateLocalChallengeInfo(id, mChallengeInfo[id]);
@@ -452,7 +463,7 @@ bool PlayerDataSerializer::deserializeAndMergeChallengeInfo(const std::string& t
 }
 
 bool PlayerDataSerializer::deserializeAndMergeEvilObjectInfo(const std::string& text) {
-    return mergeRemoteFlags(text, mEvilObjectInfo, &_updateLocalEvilObjectInfo);
+    return mergeRemoteFlags("villain object", text, mEvilObjectInfo, &_updateLocalEvilObjectInfo);
 }
 
 // Database write-backs: only ever raise a row.

@@ -22,12 +22,16 @@ namespace Tovik {
 // score, progress outside 0..255) is refused with a logged error instead of
 // being cut to 8 bits or read as a huge unsigned count.
 //
-// A cloud text this version cannot read whole (cut short, a record that is
-// not one key and one value, a value out of range, a level record with more
-// fields than this version writes: a later version's) is remembered per kind
-// until a later fetch reads it whole. Its readable records still merge; the
-// shell leaves the cloud's text of that kind as it is, since sending this
-// version's copy over it would drop what only the cloud holds.
+// A cloud text that shows a later version's records (a level record with
+// more fields than this version writes) is remembered per kind until a later
+// fetch no longer shows one: its readable records still merge, and the shell
+// leaves the cloud's text of that kind as it is, since sending this version's
+// copy over it would drop what only the later version can read. Any other
+// text this version cannot read whole (cut short, a record that is not one
+// key and one value, a value out of range) is this version's own, damaged:
+// what could be read merges, the rest is refused with a logged line, and the
+// next send writes the whole text again from the merged copy, so that the
+// player's progress goes on reaching the other devices.
 class PlayerDataSerializer {
 public:
     PlayerDataSerializer() = delete;
@@ -90,13 +94,13 @@ public:
     static std::string serializeChallengeInfo();
     static std::string serializeEvilObjectInfo();
 
-    // Empties the copy and forgets every unreadable text; the database is
-    // not touched.
+    // Empties the copy and forgets every later version's text; the database
+    // is not touched.
     static void resetAll();
 
-    // False while the last cloud text of this kind merged could not be read
-    // whole; true before any merge.
-    static bool isRemoteReadable(RecordKind kind);
+    // True while the last cloud text of this kind merged showed a later
+    // version's records; false before any merge.
+    static bool isRemoteOfLaterVersion(RecordKind kind);
 
     // Progress of a stored percentage: times 2.55 in single precision,
     // truncated (100 gives 255, 50 gives 127).
@@ -108,7 +112,7 @@ public:
     static std::map<std::string, CollectibleInfo> mCollectibleInfo;
     static std::map<unsigned, ChallengeInfo> mChallengeInfo;
     static std::map<std::string, CollectibleInfo> mEvilObjectInfo;
-    static bool mRemoteUnreadable[RECORD_KIND_COUNT];
+    static bool mRemoteOfLaterVersion[RECORD_KIND_COUNT];
 
 private:
     static bool initAndMergeLocalLevelPackInfo();

@@ -53,6 +53,9 @@ const float kPi = 3.14159265358979f;
 // The widgets that slide in with the results, and the buttons.
 const int kFirstResultWidget = 100;
 const int kLastResultWidget = 192;
+// The time, stars and overflow rows count up above their total.
+const int kFirstScoreCounter = 150;
+const int kTotalCounter = 153;
 const int kLikeButton = 180;
 const int kLikeLabel = 181;
 const int kMessageLabel = 170;
@@ -467,9 +470,12 @@ void Screen_Popup::update(float dt, bool) {
 
 void Screen_Popup::_updateWidgetAnimations(float dt) {
     const Vector2 half = Quendal::ScreenCoord::sScreenSize * 0.5f;
+    std::vector<Widget*> counting;
     for (auto& [widget, info] : mWidgetAnimations) {
         const bool moving = info.timer > 0.0f;
         info.timer -= dt;
+        if (!moving && std::find(info.types.begin(), info.types.end(), ANIM_COUNT) != info.types.end())
+            counting.push_back(widget);
         if (moving) {
             const float p = info.duration > 0.0f ? std::clamp(info.timer / info.duration, 0.0f, 1.0f) : 0.0f;
             const float f = info.in ? p : 1.0f - p;
@@ -486,26 +492,45 @@ void Screen_Popup::_updateWidgetAnimations(float dt) {
             continue;
         }
         for (AnimationType type : info.types) {
-            if (type == ANIM_COUNT) {
-                int shown = 0;
-                if (info.countTarget != 0) {
-                    const float share = std::min(1.0f, -info.timer * float(info.countRate) / float(info.countTarget));
-                    shown = int(float(info.countTarget) * share);
-                }
-                const std::string text = std::to_string(shown);
-                if (auto* button = dynamic_cast<Widget_PushButton*>(widget)) {
-                    button->mCaption = text;
-                    button->_resizeFont();
-                } else if (auto* label = dynamic_cast<Widget_Label*>(widget)) {
-                    label->setText(text);
-                }
-            } else if (type == ANIM_BOB) {
+            if (type == ANIM_BOB) {
                 const float a = kPi * std::min(1.0f, -info.timer / info.bobPeriod) - kPi * 0.5f;
                 Vector2 position = widget->getLocalPosition();
                 position.Y = info.basePosition.Y +
                              info.bobAmplitude.Y * std::sin(info.timer * info.bobFrequency) * (std::sin(a) - 2.0f);
                 widget->setLocalPosition(position);
             }
+        }
+    }
+    _updateCounters(counting);
+}
+
+int Screen_Popup::_countShown(const AnimationInformation& info) {
+    if (info.countTarget == 0) return 0;
+    const float share = std::min(1.0f, -info.timer * float(info.countRate) / float(info.countTarget));
+    return int(float(info.countTarget) * share);
+}
+
+// After every record has stepped, so that the total adds up the rows of the
+// same frame. The total is the sum of the rows as they stand: counting it on
+// its own, at its own rate, showed a total that the rows above it did not add
+// up to until every count had ended.
+void Screen_Popup::_updateCounters(const std::vector<Widget*>& counting) {
+    int rows = 0;
+    bool anyRow = false;
+    for (int id = kFirstScoreCounter; id < kTotalCounter; ++id) {
+        Widget* row = _widget(id);
+        if (row == nullptr || std::find(counting.begin(), counting.end(), row) == counting.end()) continue;
+        rows += _countShown(mWidgetAnimations[row]);
+        anyRow = true;
+    }
+    for (Widget* widget : counting) {
+        const bool total = widget == _widget(kTotalCounter) && anyRow;
+        const std::string text = std::to_string(total ? rows : _countShown(mWidgetAnimations[widget]));
+        if (auto* button = dynamic_cast<Widget_PushButton*>(widget)) {
+            button->mCaption = text;
+            button->_resizeFont();
+        } else if (auto* label = dynamic_cast<Widget_Label*>(widget)) {
+            label->setText(text);
         }
     }
 }

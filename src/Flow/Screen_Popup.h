@@ -142,6 +142,9 @@ public:
     void _setupTube();
     void _updateTube();
     void _updateWidgetAnimations(float dt);
+    // The counting widgets' texts; counting: the records at rest this frame.
+    void _updateCounters(const std::vector<Quendal::Widget*>& counting);
+    static int _countShown(const AnimationInformation& info);
     void _updateMessages(float dt);
     void _animateWidgetsOut(const Quendal::Vector2& direction);
     void _doFacebookActions();

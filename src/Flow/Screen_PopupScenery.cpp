@@ -179,12 +179,10 @@ void Screen_Popup::_adjustForLanguage() {
     auto among = [language](std::initializer_list<Language> languages) {
         return std::find(languages.begin(), languages.end(), language) != languages.end();
     };
-    if (among({Quendal::JAPANESE, Quendal::KOREAN, Quendal::CHINESE_SIMPLIFIED, Quendal::CHINESE_TRADITIONAL,
-               Quendal::CZECH})) {
-        for (int id : {140, 141, 142, 143, 150, 151, 152, 153}) {
-            if (Widget* w = _widget(id)) w->setBaseSize(Vector2(w->mBaseSize.X, w->mBaseSize.Y * 0.675f));
-        }
-    }
+    // The rows and counters keep their height in every language: the faces
+    // baked for Japanese, Korean, Chinese and Czech give their digits the
+    // same share of a line as the others, so flattening those rows drew
+    // their digits at two thirds of every other language's.
     Widget* like = _widget(180);
     Widget* likes = _widget(181);
     if (among({Quendal::GERMAN, Quendal::JAPANESE, Quendal::RUSSIAN, Quendal::DUTCH, Quendal::CZECH})) {

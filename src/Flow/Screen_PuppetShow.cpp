@@ -82,9 +82,12 @@ void Screen_PuppetShow::_fileExists(void* parameters) {
         _leaveWithoutShow();
         return;
     }
-    // The screens below were popped before this one was built, so no actor
-    // is still in use by them.
-    Quendal::CharacterManager::getInstancePtr()->flush();
+    if (_charactersUnused()) {
+        Quendal::CharacterManager::getInstancePtr()->flush();
+    } else {
+        Logger::printf(kScreenPuppetShowTag, Logger::SEV_DEBUG,
+                       "Screen_PuppetShow: screens stay below the show; their characters stay too\n");
+    }
     // The requested name, not the candidate found: the read adds the device
     // tags itself.
     std::string path = answer->path;
@@ -92,6 +95,18 @@ void Screen_PuppetShow::_fileExists(void* parameters) {
         path = (*answer->userData)["PuppetShowFile"].asString();
     mShow.init(path);
     if (mShow.mFailed) _leaveWithoutShow();
+}
+
+// The navigation pops every screen before it pushes a show, so the actors
+// the registry holds are nobody's by then. A screen left beneath the show (a
+// developer's push over the title menu) keeps pointers to the actors it
+// draws, and the registry cannot say whose an actor is: then none goes. A
+// show below (one show swapped for the next) draws only actors of its own.
+bool Screen_PuppetShow::_charactersUnused() const {
+    for (const Quendal::GameScreen* screen : Quendal::ScreenManager::mScreenStack) {
+        if (screen != this && screen->mName != ST_PuppetShow) return false;
+    }
+    return true;
 }
 
 void Screen_PuppetShow::_leaveWithoutShow() {

@@ -59,6 +59,7 @@ public:
     void _nextScreen(bool skipped);
     // The script cannot be played: release the hold and leave as for a missing file.
     void _leaveWithoutShow();
+    bool _charactersUnused() const;
     void _updateTitle();
 
     ParallaxPuppetShow mShow;

@@ -14,6 +14,7 @@
 #include "ScreenManagement/TransitionLoader.h"
 #include "Sound/SoundManager.h"
 #include "Text/TextManager.h"
+#include "Utilities/Logger.h"
 #include "Utilities/Callback.h"
 #include "World/GameConstants.h"
 
@@ -158,6 +159,8 @@ void PopupFlight::drawWidgets(Quendal::WidgetManager* widgets, Quendal::SpriteBa
 }
 
 void PopupFlight::pushErrorDialogue(const char* bodyKey) {
+    // The key, not its text, so that a run's log says which message the player got in any language.
+    Quendal::Logger::printf("PopupFlight", Quendal::Logger::SEV_INFO, "error dialogue: %s\n", bodyKey);
     Quendal::PropertyList dialogue;
     dialogue.setValueForKey("DialogueType", 0);
     dialogue.setValueForKey("Header", Quendal::TextManager::getString("WHOOPS"));

@@ -28,6 +28,7 @@
 #include "World/GameConstants.h"
 
 #include <string>
+#include <vector>
 
 namespace Tovik {
 
@@ -40,6 +41,7 @@ namespace {
 const char* const kScreenAgeGateTag = "SVK";
 const int kMainDatabase = 1000;
 const char* const kDigits = "0123456789";
+const Quendal::Color kDrumInk(52, 34, 20, 255);
 
 void broadcastFromGate(unsigned id, const PropertyList& props = PropertyList()) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
@@ -155,11 +157,17 @@ void Screen_AgeGate::_createDrum() {
     drum->mDigitScale = 0.7f;
     Quendal::BitmapFont* digits = Quendal::FontManager::getInstancePtr()->getFont("normal");
     if (digits != nullptr && !digits->getPageTextures().empty()) {
-        drum->mDigitTexture = digits->getPageTextures()[0];
+        const std::vector<Quendal::SharedPtr<Quendal::Texture>>& pages = digits->getPageTextures();
+        drum->mDigitTexture = pages[0];
+        // The font's white glyphs would vanish on the drum's pale cells.
+        drum->mDigitColor = kDrumInk;
         for (int digit = 0; digit < 10; ++digit) {
             const Quendal::BitmapFont::GlyphInfo& glyph = digits->getGlyphForCode(unsigned(kDigits[digit]));
             const float ratio = glyph.size.Y > 0.0f ? glyph.size.X / glyph.size.Y : 0.0f;
             drum->setNumberRect(digit, glyph.uv, ratio);
+            // The rectangle means nothing on another page: the CJK faces keep
+            // their digits on the second.
+            if (glyph.page >= 0 && size_t(glyph.page) < pages.size()) drum->setNumberTexture(digit, pages[glyph.page]);
         }
     } else {
         // The drum still turns and reports; it shows no digits.

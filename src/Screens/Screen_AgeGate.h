@@ -22,8 +22,9 @@ namespace Tovik {
 // the drum's page slides in over a backdrop that stays put.
 //
 // Mode 1 builds the number drum in code (the layout only marks its place,
-// widget 220) with the digits of the "normal" font's first page, so the drum
-// reads in the same letters as the rest of the menus.
+// widget 220) with the digits of the "normal" font, each from the page that
+// holds it, so the drum reads in the same letters as the rest of the menus;
+// they are inked dark to stand out on the pale cells.
 class Screen_AgeGate : public ZQScreen, public Quendal::MessageReceiver {
 public:
     enum Mode { M_BACKDROP = 0, M_DRUM = 1, M_REPLACE = 3 };

@@ -88,6 +88,29 @@ void rewrap(Widget_Label* label, float scale, float width) {
     if (Quendal::BitmapFont* font = normalFont()) label->setText(font->wrapString(label->getText(), scale, width));
 }
 
+// The scale an entry's text is drawn at. Entries stand one under another
+// with no room between them: a description that wraps onto a further line
+// at the list's scale is fitted into its own entry instead (a smaller scale,
+// the same width), so it never runs into the entry below.
+float fitEntry(Widget_Label* entry, const std::string& text, float scale) {
+    Quendal::BitmapFont* font = normalFont();
+    if (font == nullptr) return scale;
+    const Vector2 box = entry->getSize();
+    if (font->measureString(entry->getText(), scale).Y <= box.Y) return scale;
+    float fitted = scale;
+    std::string wrapped = font->wrapStringInSize(fitted, text, scale, box);
+    // The fit may end up to a few points taller than the box; the lines it
+    // chose then step down to the box's height exactly.
+    for (int round = 0; round < 8; ++round) {
+        const float height = font->measureString(wrapped, fitted).Y;
+        if (height <= box.Y || height <= 0.0f) break;
+        fitted *= box.Y / height;
+        wrapped = font->wrapString(text, fitted, box.X);
+    }
+    entry->setText(wrapped);
+    return fitted;
+}
+
 void fontOf(Widget* widget, const char* name) { widget->setFont(name); }
 
 std::string bonusIcon(bool finished, bool agents) {
@@ -331,7 +354,8 @@ void Screen_Challenges::_placeEntry(int g, int j, const Row& row, const Placemen
         if (colour != nullptr) entry->mTextColor = colour->mTextColor;
         entry->setText(title + "\n" + TextManager::getString(row.desc));
         rewrap(entry, place.entryScale, entry->getSize().X);
-        entry->mBaseTextScale = entry->mTextScale = place.entryScale;
+        entry->mBaseTextScale = entry->mTextScale = fitEntry(entry, title + "\n" + TextManager::getString(row.desc),
+                                                             place.entryScale);
         entry->_setTextTopLeft();
     }
     Widget_PushButton* button = _copyButton(kChallengeButton + j, kChallengeButton + 3 * g + j, g, place,

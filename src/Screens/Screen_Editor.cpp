@@ -261,6 +261,7 @@ void Screen_Editor::_gotEditorData(void* parameters) {
     std::unique_ptr<char[]> buffer(read.buffer);
     mGroups.clear();
     if (read.result != Quendal::FileManager::RC_SUCCESS || !buffer) return;
+    mGroupFileSeen = true;
     std::vector<std::vector<std::string>> groups;
     if (!LevelFileModel::readGroups(buffer.get(), read.length, groups)) {
         Logger::printf(kScreenEditorTag, Logger::SEV_ERROR, "level editor: group file of %s does not parse\n",

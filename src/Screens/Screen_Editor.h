@@ -133,8 +133,9 @@ public:
     // The record the writer works from, built from the records and the world.
     LevelFileModel _levelFileModel();
     // Writes the level file and its group file; false when the level file was
-    // not written. Each failure is a notice.
-    bool _writeLevel(const std::string& path, LevelFileModel::Write& editorData);
+    // not written. Each failure is a notice. emptyWhenNone: see
+    // LevelFileModel::writeEditorData.
+    bool _writeLevel(const std::string& path, LevelFileModel::Write& editorData, bool emptyWhenNone);
     void _notice(const std::string& text);
     static constexpr float kNoticeSeconds = 4.0f;
 
@@ -220,6 +221,12 @@ public:
     float mToolbarDirection = 1.0f;
     bool mSnap = false;
     std::vector<std::set<InteractiveObject*>> mGroups;
+    // A group file of this level exists somewhere the next load looks (the
+    // remote folder, the user store, the bundle): it was read, or a save
+    // wrote one. Removing only the user store's copy would let another copy
+    // bring the deleted groups back, so a save without groups then writes,
+    // and sends on, an empty one.
+    bool mGroupFileSeen = false;
     std::vector<Quendal::Color> mGroupColors;
     bool mHiddenWhenCovered = true;
     bool mLeaving = false;

@@ -170,7 +170,16 @@ void Screen_Editor::_selectAll() {
     for (const ObjectData& data : mObjectData) {
         if (data.mSelectable) _addToSelection(data.mObject);
     }
-    _updateObjectLabel();
+    // The buttons follow the selection as they do after a tap: a label that
+    // counts eleven objects over a toolbar that cannot copy, delete or group
+    // them leaves the developer nothing to do with the selection.
+    mRotationAccum = 0.0f;
+    _refreshWidgets();
+    const size_t n = mSelection.size();
+    _setEnabled(W_DELETE, n >= 1);
+    _setEnabled(W_GHOST, n >= 1);
+    _setEnabled(W_TO_FRONT, n == 1);
+    _setEnabled(W_TO_BACK, n == 1);
 }
 
 bool Screen_Editor::selectObject(Vector2 point, InteractiveObject* after) {

@@ -183,6 +183,7 @@ void Screen_EditorLevelSelect::_buildList() {
         mWidgetMgr->addWidget(button, 2);
         group->addWidget(button);
     };
+    mEntryCount = n;
     for (int i = 0; i < folders; ++i) addEntry(i, mSubFolders[size_t(i)], mFolderTexture, Color(173, 212, 243, 255));
     int j = 0;
     for (auto it = GameSettings::mLevelList.begin(); it != GameSettings::mLevelList.end(); ++it, ++j) {
@@ -208,9 +209,7 @@ void Screen_EditorLevelSelect::_buildList() {
     if (viewSwitch != nullptr) viewSwitch->setEnabled(true);
     group->mVisible = true;
     scroll->mVisible = true;
-    for (int id = W_FIRST_ENTRY; id <= W_LAST_ENTRY; ++id) {
-        if (Widget* entry = mWidgetMgr->getWidget(id)) entry->mVisible = true;
-    }
+    _showEntries(true);
     if (viewSwitch != nullptr) {
         viewSwitch->mCaption = "ICONS";
         viewSwitch->_resizeFont();
@@ -218,14 +217,18 @@ void Screen_EditorLevelSelect::_buildList() {
     mTextMode = true;
 }
 
+void Screen_EditorLevelSelect::_showEntries(bool visible) {
+    for (int k = 0; k < mEntryCount; ++k) {
+        if (Widget* entry = mWidgetMgr->getWidget(W_FIRST_ENTRY + k)) entry->mVisible = visible;
+    }
+}
+
 void Screen_EditorLevelSelect::_switchView() {
     const bool showText = !mTextMode;
     for (int id : {int(W_LIST_GROUP), int(W_SCROLL)}) {
         if (Widget* widget = mWidgetMgr->getWidget(id)) widget->mVisible = showText;
     }
-    for (int id = W_FIRST_ENTRY; id <= W_LAST_ENTRY; ++id) {
-        if (Widget* entry = mWidgetMgr->getWidget(id)) entry->mVisible = showText;
-    }
+    _showEntries(showText);
     if (Widget* icons = mWidgetMgr->getWidget(W_ICONS)) icons->mVisible = !showText;
     if (auto* viewSwitch = widgetOf<Quendal::Widget_PushButton>(mWidgetMgr, W_VIEW_SWITCH, Quendal::WT_PUSH_BUTTON)) {
         viewSwitch->mCaption = showText ? "ICONS" : "TEXT";
@@ -257,7 +260,7 @@ void Screen_EditorLevelSelect::handleEvent(int widgetId, const Widget::WidgetAct
         mOpenLevel = true;
     } else if (widgetId == W_BACK) {
         backKeyPressed();
-    } else if (widgetId >= W_FIRST_ENTRY && widgetId - W_FIRST_ENTRY <= 1000) {
+    } else if (widgetId >= W_FIRST_ENTRY && widgetId - W_FIRST_ENTRY < mEntryCount) {
         const int i = widgetId - W_FIRST_ENTRY;
         const int folders = int(mSubFolders.size());
         if (i < folders) {

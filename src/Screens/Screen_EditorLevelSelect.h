@@ -35,8 +35,9 @@ public:
         W_PLAY_TOGGLE = 300,
         W_VIEW_SWITCH = 310,
         W_SCROLL = 400,
+        // One id a button from here on, folders first, however many the
+        // answer names: nothing of the layout lies above it.
         W_FIRST_ENTRY = 401,
-        W_LAST_ENTRY = 1401,
     };
 
     static constexpr const char* kLayout = "/Tovik/Data/SN_EditorLevelSelect.xml";
@@ -57,6 +58,7 @@ public:
     void _gotFileList(const Quendal::PropertyList& answer);
     void _buildList();
     void _switchView();
+    void _showEntries(bool visible);
     void _openLevel();
     // "Folder0".. and "FolderSize" of the path, and "EditMode" 1 while toggle 300 is off.
     Quendal::PropertyList _folderProperties(const std::vector<std::string>& folders, bool withEditMode);
@@ -69,6 +71,7 @@ public:
     bool mOpenLevel = false;
     bool mLeaving = false;
     bool mAwaitingList = false;  // our 1003 is out
+    int mEntryCount = 0;         // buttons from W_FIRST_ENTRY on
     Quendal::SharedPtr<Quendal::Texture> mFolderTexture;
     Quendal::SharedPtr<Quendal::Texture> mFileTexture;
 };

@@ -16,6 +16,8 @@
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
+#include <algorithm>
+
 namespace Tovik {
 
 using Quendal::AABB;
@@ -91,6 +93,8 @@ void Screen_EditorObjectSelect::enter() {
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
     mCameraPos = Vector2(0.0f, 0.0f);
     mCameraSize = Vector2(kViewWidth, kViewWidth * screen.Y / screen.X);
+    mPageTop = mCameraPos.Y + mCameraSize.Y / 2.0f;
+    mPageBottom = mPageTop;
     Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr, Quendal::SharedPtr<Quendal::Callback>());
     Quendal::Message request(Quendal::MC_GENERAL, MID_RequestDevFileList);
     request.mProperties.setValueForKey("extension", "hs");
@@ -192,6 +196,7 @@ void Screen_EditorObjectSelect::_buildPreviews(const PropertyList& list) {
         const Vector2 centre = placed[i]->mBoundingBox.getCenter();
         Logger::printf("SVK", Logger::SEV_DEBUG, "palette: %s at %.1f %.1f\n", placed[i]->mObjectFile.c_str(),
                        double(centre.X), double(centre.Y));
+        mPageBottom = std::min(mPageBottom, placed[i]->mBoundingBox.Min.Y - kMargin);
     }
 }
 
@@ -199,6 +204,20 @@ void Screen_EditorObjectSelect::update(float dt, bool) {
     mWidgetMgr->update(dt);
     mCameraPos.Y += mScrollVelocity.Y;
     mScrollVelocity = mScrollVelocity * kScrollDecay;
+    _keepViewOnPage();
+}
+
+// Past either end of the page there is only the darkened level: a fling
+// left there the developer looking at an empty screen with no way back but
+// to guess the way.
+void Screen_EditorObjectSelect::_keepViewOnPage() {
+    const float half = mCameraSize.Y / 2.0f;
+    const float highest = mPageTop - half;
+    const float lowest = std::min(highest, mPageBottom + half);
+    const float kept = std::clamp(mCameraPos.Y, lowest, highest);
+    if (kept == mCameraPos.Y) return;
+    mCameraPos.Y = kept;
+    mScrollVelocity.Y = 0.0f;
 }
 
 void Screen_EditorObjectSelect::_pick(const Vector2& screenPoint) {

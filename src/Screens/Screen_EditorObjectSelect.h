@@ -75,11 +75,17 @@ public:
     InteractiveObject* _makePreview(const std::string& path);
     void _addEditorSprite(InteractiveObject* object, const std::string& path);
     void _pick(const Quendal::Vector2& screenPoint);
+    // Stops the view (and its scrolling) at either end of the page.
+    void _keepViewOnPage();
 
     std::map<std::string, InteractiveObject*> mPreviews;
     Quendal::Vector2 mScrollVelocity;
     Quendal::Vector2 mCameraPos;
     Quendal::Vector2 mCameraSize;
+    // The page the previews are laid out on: from the view's top at entry
+    // (the rows hang under it) down to the lowest preview and a margin.
+    float mPageTop = 0.0f;
+    float mPageBottom = 0.0f;
     bool mCloseAfterPick = true;
 };
 

@@ -106,14 +106,19 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             model.regions.push_back({region.topLeft, region.bottomRight, region.properties});
         }
     }
+    // Members in the level's object order: the set's own order is that of
+    // the objects' addresses, which differ from one run to the next, and two
+    // saves of one level would then differ.
     for (const std::set<InteractiveObject*>& group : mGroups) {
         std::vector<std::string>& names = model.groups.emplace_back();
-        for (InteractiveObject* member : group) names.push_back(member->getName());
+        for (const ObjectData& data : mObjectData) {
+            if (group.count(data.mObject) != 0) names.push_back(data.mObject->getName());
+        }
     }
     return model;
 }
 
-bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& editorData) {
+bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& editorData, bool emptyWhenNone) {
     editorData = LevelFileModel::Write::Nothing;
     const LevelFileModel model = _levelFileModel();
     if (!model.writeLevelFile(path)) {
@@ -121,7 +126,7 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
         return false;
     }
     const std::string groups = StringHelper::changeExtension(path, ".editordata");
-    editorData = model.writeEditorData(groups);
+    editorData = model.writeEditorData(groups, emptyWhenNone);
     if (editorData == LevelFileModel::Write::Failed) {
         _notice("Groups not saved: could not write or remove " + groups);
     }
@@ -130,7 +135,7 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
 
 bool Screen_Editor::saveLevel(std::string path, bool& wroteEditorData) {
     LevelFileModel::Write editorData = LevelFileModel::Write::Nothing;
-    const bool written = _writeLevel(path, editorData);
+    const bool written = _writeLevel(path, editorData, false);
     wroteEditorData = editorData == LevelFileModel::Write::Written;
     return written && editorData != LevelFileModel::Write::Failed;
 }
@@ -150,7 +155,8 @@ void Screen_Editor::_save() {
     const std::string name = StringHelper::removePath(StringHelper::changeExtension(mLevelPath, ".xml"));
     const std::string path = GameSettings::UserStoreBasePath + "/Tovik/Levels/" + name;
     LevelFileModel::Write editorData = LevelFileModel::Write::Nothing;
-    if (!_writeLevel(path, editorData)) return;
+    if (!_writeLevel(path, editorData, mGroupFileSeen)) return;
+    if (editorData == LevelFileModel::Write::Written) mGroupFileSeen = true;
     std::string dest = "Content/Tovik/Levels/";
     for (const std::string& folder : mFolders) dest += folder + "/";
     dest += name;

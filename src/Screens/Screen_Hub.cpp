@@ -785,6 +785,8 @@ void Screen_Hub::_playStory(int row, int storyline) {
         return;
     }
     if (!_hasStar() && storyline >= 0 && storyline != kStoryTovik) return;
+    // Already leaving for the title menu, or for a story chosen before.
+    if (mBackPressed) return;
     Quendal::DatabaseManager::updateEntry(kDb, "HubInfo", col(15) + "=''", col(0) + "=?", {DatabaseValue(row)});
     GameSettings::currentStoryline = storyline;
     GameSettings::currentChallengeStoryLine = storyline;
@@ -800,6 +802,10 @@ void Screen_Hub::_playStory(int row, int storyline) {
 }
 
 void Screen_Hub::_nextScreen() {
+    // The hub is on its way out: the back key, which still reaches it while
+    // the fade covers the screen, must not send the player to the title menu
+    // in place of the story they chose.
+    mBackPressed = true;
     if (mSteamEmitter != nullptr) {
         mSteamEmitter->setApexTimeSpan(0.1f, 0.2f);
         mSteamEmitter->mActive = false;

@@ -347,11 +347,9 @@ void Screen_LevelSelect::_dressTile(int n, bool playable, int stars, bool calend
 
 void Screen_LevelSelect::_dressPlayableTile(int n, int stars) {
     Widget_PushButton* tile = _tile(n);
-    const Quendal::Language language = TextManager::mCurrentLanguage;
-    if (language == Quendal::CHINESE_SIMPLIFIED || language == Quendal::CHINESE_TRADITIONAL) {
-        tile->mPaddingV = 0.65f * tile->mBaseSize.Y * tile->getWorldScale().Y;
-        tile->_resizeFont();
-    }
+    // The number keeps the tile's own padding in every language: the Chinese
+    // faces baked here stand their digits as high in a line as the others,
+    // so a taller padding drew them at half the size of every other's.
     tile->mCaption = std::to_string(n + 1);
     tile->_resizeFont();
     // Stars outside 0..3 would name a template the layout does not have.

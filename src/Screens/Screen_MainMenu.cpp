@@ -394,7 +394,13 @@ void Screen_MainMenu::_endOfLoading() {
     Quendal::PushCommand::Get().OnGameLoaded();
     Quendal::PushCommand::Get().HoldNotifications();
     _goEnter();
-    mIntroFrom = Vector2(mSlideOffset, 0);
+    // Covered by the boot's age gate the menu stops updating, and a slide
+    // begun under the gate's fade would stop part of the way, the whole
+    // scene left short of the screen's right edge behind the gate. Under the
+    // gate it starts where it ends: the widgets stand in place at once, and
+    // the slide's half second (and what follows its end) still runs once the
+    // menu is on top.
+    mIntroFrom = mAgeGatePushed ? Vector2(mLayoutOffset, 0) : Vector2(mSlideOffset, 0);
     mIntroTo = Vector2(mLayoutOffset, 0);
     mIntroElapsed = 0.0f;
     mIntroDuration = kIntroLength;

@@ -178,8 +178,13 @@ bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
         _showWidget(kSpinner, false);
         mSpinning = false;
         mDownloadStarted = false;
-        // A download the shell found damaged gets its own text; any other failure keeps the space one.
-        PopupFlight::pushErrorDialogue(intOf(props, "DownloadDamaged") != 0 ? "DOWNLOAD_DAMAGED" : "MEMORY");
+        // The shell says what happened: no room ("MEMORY"), a damaged
+        // download, or (neither) a service that could not be reached, did
+        // not answer or failed on the way, which is worth trying again later.
+        const char* body = "DOWNLOADING_FAILED";
+        if (intOf(props, "DownloadNoSpace") != 0) body = "MEMORY";
+        else if (intOf(props, "DownloadDamaged") != 0) body = "DOWNLOAD_DAMAGED";
+        PopupFlight::pushErrorDialogue(body);
         mFailureShown = true;
         return true;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,9 +34,15 @@ const int kContactListReserve = 256;
 // What a tuning file may set the solver's values to; anything else is logged
 // and ignored where it is bound. The radius is also the grid's cell size: at
 // 0.001 a level's grid asked for 245 GB, and below about half a unit the
-// neighbour lists of a full level outgrow the pair budget anyway.
+// neighbour lists of a full level outgrow the pair budget anyway. Above the
+// game's 2.5 the densities of a pool at rest jump with the square of the
+// radius the moment it is taken (rest density and stiffnesses are the game's
+// own), and the pool bursts: a level's 400 settled water particles reach
+// 15 units/s at 3, 41 at 3.5, 150 at 5; at 20 the spacing (half the radius)
+// fits only some 70 particles in a level, so the water never settles at all.
 const float kTunedRadiusMin = 0.5f;
-const float kTunedRadiusMax = 20.0f;
+const float kTunedRadiusMax = 3.0f;
+const float kTunedCollisionDistanceMax = 20.0f;
 const float kTunedGravityMax = 200.0f;  // per component; the game's own is 10
 const float kTunedDensityMax = 100.0f;
 // A radius that would give the level more cells than this is refused too.
@@ -82,16 +89,17 @@ Fluids::Fluids(int capacity, const AABB& bounds, unsigned maxPairs)
         Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: negative capacity %d, using 0\n", capacity);
 
     ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this, -kTunedGravityMax, kTunedGravityMax);
-    ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this, 0.0f, kTunedRadiusMax);
+    ValueTweaker::mapTweakableValue("COLLISION_DISTANCE", &mCollisionDistance, this, 0.0f,
+                                    kTunedCollisionDistanceMax);
     ValueTweaker::mapTweakableValue("H_DISTANCE", &mH, this, kTunedRadiusMin, kTunedRadiusMax);
-    ValueTweaker::mapTweakableValue("H_DISTANCE_SQR", &mHSquared, this, kTunedRadiusMin * kTunedRadiusMin,
+    // The squared radius follows the radius; a value of its own in the file
+    // lands here only to be reported (_acceptTunedRadius). NaN: none came.
+    mTunedHSquared = std::numeric_limits<float>::quiet_NaN();
+    ValueTweaker::mapTweakableValue("H_DISTANCE_SQR", &mTunedHSquared, this, kTunedRadiusMin * kTunedRadiusMin,
                                     kTunedRadiusMax * kTunedRadiusMax);
     ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MIN", &mSizeDensityMin, this, 0.0f, kTunedDensityMax);
     ValueTweaker::mapTweakableValue("PARTICLE_SIZE_DENSITY_MAX", &mSizeDensityMax, this, 0.0f, kTunedDensityMax);
     _acceptTunedRadius();
-
-    mConstraintDistance = mH * TK::CONSTRAINT_DISTANCE_FACTOR;
-    mConstraintDistanceSquared = mConstraintDistance * mConstraintDistance;
 
     for (int f = 0; f < TK::NumFluidTypes; ++f) {
         Fluid& fluid = mFluids[f];
@@ -101,6 +109,7 @@ Fluids::Fluids(int capacity, const AABB& bounds, unsigned maxPairs)
         if (f == TK::FT_Steam) fluid.mParticles->mIntegrator.mDamping = 0.01f;
         static_cast<TK::FluidDescription&>(fluid) = TK::FluidDescriptions[f];
     }
+    _deriveFromRadius();
     _initStepArrays();
 
     _initFluidsWithBounds(bounds);
@@ -355,6 +364,7 @@ void Fluids::_fillNeighborGrid() {
 }
 
 void Fluids::_rebuildGrid() {
+    _deriveFromRadius();
     _setGridSize(mBounds);
     // The new lists are empty: every particle is listed again by the next
     // grid upkeep, whatever its old index was.
@@ -366,18 +376,46 @@ void Fluids::_rebuildGrid() {
     mGridH = mH;
 }
 
+void Fluids::_deriveFromRadius() {
+    // Every length of the pair search is H: the grid's cell (so that the 3 x 3
+    // block holds every particle in reach), the reach itself (H squared, for
+    // every fluid), the q = 1 - r / H of each pair and the spacing. Tuned
+    // apart, they break the water: a reach wider than the cell loses pairs at
+    // random across cell borders, and q goes negative past H. So one radius
+    // sets them all, in the step that takes it.
+    mHSquared = mH * mH;
+    for (Fluid& fluid : mFluids) {
+        fluid.mH = mH;
+        fluid.mHSquared = mHSquared;
+    }
+    mConstraintDistance = mH * TK::CONSTRAINT_DISTANCE_FACTOR;
+    mConstraintDistanceSquared = mConstraintDistance * mConstraintDistance;
+}
+
 void Fluids::_acceptTunedRadius() {
     // H is a tweakable: one that failed to parse arrives as 0 and would divide
     // by zero in the grid and in every pair's q, and a tiny one would size the
     // grid past any memory, so only a radius in the tuning range whose grid
     // stays bounded is taken. The radius the grid was built with stays.
-    if (mH == mGridH) return;
-    const double cells = std::fabs(double(mBounds.Max.X - mBounds.Min.X) / mH) *
-                         std::fabs(double(mBounds.Max.Y - mBounds.Min.Y) / mH);
-    if (mH >= kTunedRadiusMin && mH <= kTunedRadiusMax && cells <= kMaxGridCells) return;
-    Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: ignoring interaction radius %f, keeping %f\n",
-                   static_cast<double>(mH), static_cast<double>(mGridH));
-    mH = mGridH;
+    if (mH != mGridH) {
+        const double cells = std::fabs(double(mBounds.Max.X - mBounds.Min.X) / mH) *
+                             std::fabs(double(mBounds.Max.Y - mBounds.Min.Y) / mH);
+        if (!(mH >= kTunedRadiusMin && mH <= kTunedRadiusMax && cells <= kMaxGridCells)) {
+            Logger::printf(kFluidsTag, Logger::SEV_ERROR, "Fluids: ignoring interaction radius %f, keeping %f\n",
+                           static_cast<double>(mH), static_cast<double>(mGridH));
+            mH = mGridH;
+        }
+    }
+    // A file that still sets the square on its own is told once per reading
+    // when it disagrees with the radius (files written before it followed H).
+    if (mTunedHSquared == mTunedHSquared) {
+        const float square = mH * mH;
+        if (std::fabs(mTunedHSquared - square) > square * 1e-4f)
+            Logger::printf(kFluidsTag, Logger::SEV_ERROR,
+                           "Fluids: H_DISTANCE_SQR follows H_DISTANCE (%f): ignoring %f, using %f\n",
+                           static_cast<double>(mH), static_cast<double>(mTunedHSquared), static_cast<double>(square));
+        mTunedHSquared = std::numeric_limits<float>::quiet_NaN();
+    }
 }
 
 void Fluids::_listParticle(int fluid, int index, int cell) {

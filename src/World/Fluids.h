@@ -208,7 +208,8 @@ public:
     float mCollisionDistance;
     float mGridH;  // the cell size the grid was last built with
     float mH;
-    float mHSquared;
+    float mHSquared;       // mH squared, never tuned on its own
+    float mTunedHSquared;  // where a tuned H_DISTANCE_SQR lands, to be reported and dropped (NaN: none)
     float mConstraintDistanceSquared;
     float mConstraintDistance;
     float mSizeDensityMin;
@@ -287,6 +288,7 @@ private:
     void _setGridSize(const Quendal::AABB& bounds);
     void _fillNeighborGrid();
     void _rebuildGrid();
+    void _deriveFromRadius();
     void _acceptTunedRadius();
     void _updateFluidGrid();
     int _cellOf(const Quendal::Vector2& pos, int stepId);

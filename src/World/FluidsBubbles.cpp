@@ -55,6 +55,14 @@ void Fluids::_applyBubbleForces() {
     for (int i = 0; i <= mBubbles.mHighestIndex; ++i) {
         Particle& bubble = mBubbles.mParticles[i];
         if (!bubble.mAlive) continue;
+        // The cell lookup clamps: a bubble carried past the level's edge (a
+        // splash keeps the speed of the particle that threw it) would count
+        // in the edge cell's fluid and live on over the rock beyond: it goes
+        // here, before it is drawn.
+        if (!mBounds.contains(bubble.mPos)) {
+            mBubbles.removeParticle(i);
+            continue;
+        }
         GridCell cell = mGrid->getCellForPos(bubble.mPos);
         const ParticleList& list = getParticleListForFluidCell(cell);
 

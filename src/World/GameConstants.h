@@ -10,7 +10,8 @@
 
 // The game's tuning values. The fluid solver copies GRAVITY, H_DISTANCE,
 // H_DISTANCE_SQR and COLLISION_DISTANCE into members that tweakables may
-// override, so those four are only defaults.
+// override, so those four are only defaults (the squared radius always
+// follows the radius, tuned or not).
 namespace TK {
 
 inline constexpr float PhysicsUpdateRate = 1.0f / 60.0f;

@@ -183,8 +183,8 @@ bool LevelFileModel::writeLevelFile(const std::string& path) const {
     return saveDocument(document, path);
 }
 
-LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path) const {
-    if (groups.empty()) {
+LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path, bool emptyWhenNone) const {
+    if (groups.empty() && !emptyWhenNone) {
         std::error_code error;
         if (std::filesystem::remove(path, error)) {
             Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveEditorMetafile: no groups, removed %s\n",

@@ -85,8 +85,11 @@ struct LevelFileModel {
     bool writeLevelFile(const std::string& path) const;
     // The group file: Nothing without groups, and then an older file at path
     // is removed, or deleted groups would come back on the next load; Failed
-    // (logged) when the file could not be written, or not removed.
-    Write writeEditorData(const std::string& path) const;
+    // (logged) when the file could not be written, or not removed. With
+    // emptyWhenNone a file with no groups is written instead of the removal
+    // (Written): a copy elsewhere that the next load might read first, or
+    // read when this one is gone, is overwritten by sending that one on.
+    Write writeEditorData(const std::string& path, bool emptyWhenNone = false) const;
 
     // Reads a group file's member names, one list per "Group" (kept even when
     // empty). False, with groups left empty, for a document that does not

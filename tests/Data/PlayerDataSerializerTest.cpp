@@ -161,38 +161,50 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
     Logger::mMinimalSeverityToLog = savedSeverity;
 }
 
-// Which cloud texts this version reads whole; the verdict is per kind and
-// lasts until the next merge of that kind.
-TEST_F(PlayerDataSerializerTest, ATextCutShortMalformedOrOfALaterVersionIsMarkedUnreadable) {
+// Which cloud texts show a later version's records, which the shell then
+// leaves in the cloud: only a level record with more fields than this
+// version writes. A text cut short, a record of another shape and a value
+// out of range are this version's, damaged; what could be read still merges.
+// The verdict is per kind and lasts until the next merge of that kind.
+TEST_F(PlayerDataSerializerTest, OnlyALevelRecordWithMoreFieldsMarksItsTextAsALaterVersions) {
     const struct {
         int which;
         const char* text;
-        bool readable;
+        bool later;
+        const char* merged;  // the kind's serialisation afterwards; nullptr: not checked
     } cases[] = {
-        {.which = PACKS, .text = "", .readable = true},
-        {.which = PACKS, .text = "LP_TWO:U;LP_THREE:u;", .readable = true},
-        {.which = PACKS, .text = "LP_TWO:U;LP_THR", .readable = false},
-        {.which = COLLECTIBLES, .text = "COLL_MAP:UV;\x01\x02;", .readable = false},
-        {.which = COLLECTIBLES, .text = "COLL_MAP:UV;a:b:c;", .readable = false},
-        {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL;", .readable = true},
-        {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL,future;", .readable = false},
-        {.which = LEVELS, .text = "L_SANDBOX:4,U,7,900,;", .readable = false},
-        {.which = ACHIEVEMENTS, .text = "ACH_ONE_BONUS:300;", .readable = false},
-        {.which = CHALLENGES, .text = "2:C;", .readable = true},
+        {.which = PACKS, .text = "", .later = false, .merged = ""},
+        {.which = PACKS, .text = "LP_TWO:U;LP_THREE:u;", .later = false, .merged = nullptr},
+        {.which = PACKS, .text = "LP_TWO:U;LP_THR", .later = false, .merged = "LP_TWO:U;"},
+        {.which = COLLECTIBLES, .text = "COLL_MAP:UV;\x01\x02;", .later = false, .merged = "COLL_MAP:UV;"},
+        {.which = COLLECTIBLES, .text = "COLL_MAP:UV;a:b:c;", .later = false, .merged = "COLL_MAP:UV;"},
+        {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL;", .later = false, .merged = nullptr},
+        {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL,future;", .later = true, .merged = ""},
+        {.which = LEVELS, .text = "L_SANDBOX:4,U,7,900,;", .later = false, .merged = ""},
+        {.which = LEVELS, .text = "L1:1,U,1,1,", .later = false, .merged = "L1:1,U,1,1,;"},
+        {.which = ACHIEVEMENTS, .text = "ACH_ONE_BONUS:300;", .later = false, .merged = ""},
+        {.which = CHALLENGES, .text = "2:C;", .later = false, .merged = nullptr},
     };
     const int savedSeverity = Logger::mMinimalSeverityToLog;
     Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
     for (const auto& c : cases) {
+        PlayerDataSerializer::resetAll();
         merge(only(c.which, c.text));
         for (int kind = PACKS; kind <= EVIL_OBJECTS; ++kind) {
-            EXPECT_EQ(PlayerDataSerializer::isRemoteReadable(PlayerDataSerializer::RecordKind(kind)),
-                      kind == c.which ? c.readable : true)
+            EXPECT_EQ(PlayerDataSerializer::isRemoteOfLaterVersion(PlayerDataSerializer::RecordKind(kind)),
+                      kind == c.which && c.later)
                 << c.text << " kind " << kind;
         }
+        if (c.merged != nullptr) EXPECT_EQ(serialized()[c.which], c.merged) << c.text;
     }
     merge(only(LEVELS, "L_SANDBOX:3,U,7,900,COLL_BELL,future;"));
+    ASSERT_TRUE(PlayerDataSerializer::isRemoteOfLaterVersion(PlayerDataSerializer::RK_LEVELS));
+    merge(only(LEVELS, "L_SANDBOX:3,U,7,900,COLL_BELL;"));
+    EXPECT_FALSE(PlayerDataSerializer::isRemoteOfLaterVersion(PlayerDataSerializer::RK_LEVELS))
+        << "this version's text again";
+    merge(only(LEVELS, "L_SANDBOX:3,U,7,900,COLL_BELL,future;"));
     PlayerDataSerializer::resetAll();
-    EXPECT_TRUE(PlayerDataSerializer::isRemoteReadable(PlayerDataSerializer::RK_LEVELS)) << "forgotten by resetAll";
+    EXPECT_FALSE(PlayerDataSerializer::isRemoteOfLaterVersion(PlayerDataSerializer::RK_LEVELS)) << "forgotten by resetAll";
     Logger::mMinimalSeverityToLog = savedSeverity;
 }
 

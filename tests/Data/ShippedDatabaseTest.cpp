@@ -303,7 +303,7 @@ TEST_F(ShippedDatabaseTest, TextsTheLayoutsAndNoticesAskFor) {
     Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
     // Beside the layouts' texts, the download pop-up's dialogue bodies.
     std::set<std::string> keys = {"ACHIEVEMENT_UNLOCKED_PREFIX", "WIFI_REQUIRED", "ERROR_NETWORK", "MEMORY",
-                                  "DOWNLOAD_DAMAGED"};
+                                  "DOWNLOAD_DAMAGED", "DOWNLOADING_FAILED"};
     const std::string attribute = " text=\"";
     for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Data")) {
         const std::string name = entry.path().filename().string();

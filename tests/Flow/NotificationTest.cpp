@@ -1,4 +1,5 @@
 #include "Data/GameMessages.h"
+#include "Graphics/Fonts/BitmapFont.h"
 #include "Flow/NotificationTestSupport.h"
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
@@ -194,6 +195,35 @@ TEST_F(NoticeKindTest, FitsTheTextAtTheScreenLineHeight) {
     notice->goNotify("WW", 3.0f);
     EXPECT_EQ(notice->getLabel()->getText(), "WW");
     EXPECT_EQ(notice->getState(), Notification::NS_ENTERING);
+}
+
+// The label's box is the truth: a word too long for a line (a file's full
+// path, as a failed save names it) is drawn smaller rather than past the box.
+TEST_F(NoticeKindTest, ALongUnbrokenWordStaysInsideTheBox) {
+    std::unique_ptr<Notification> notice(configured(new Notification(), layoutFile("one", kOneLabel)));
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"a short text", "Saved"},
+        {"words that wrap", "Level not saved: the folder could not be written at all today"},
+        {"a path", "Groups not saved: could not write or remove "
+                   "/home/developer/.local/share/tovik/Tovik/Levels/stars_and_switches.editordata"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notice->goNotify(c.text, 3.0f);
+        Quendal::Widget_Label* label = notice->getLabel();
+        ASSERT_NE(label->mFont, nullptr);
+        // The box at the notice's base scale of 1, where it stands once entered.
+        const Vector2 size = label->mBaseSize;
+        const Vector2 usable(size.X - (label->mPaddingL + label->mPaddingR),
+                             size.Y - (label->mPaddingT + label->mPaddingB));
+        const Vector2 drawn = label->mFont->measureString(label->getText(), label->mTextScale);
+        EXPECT_LE(drawn.X, usable.X + 1e-3f) << label->getText();
+        EXPECT_LE(drawn.Y, usable.Y + 1e-3f) << label->getText();
+        EXPECT_GT(label->mTextScale, 0.0f);
+    }
 }
 
 TEST_F(NoticeKindTest, HDNoticeStaysUntilClosedAdvancedOrSentOut) {

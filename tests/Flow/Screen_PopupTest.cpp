@@ -9,6 +9,8 @@
 #include "Flow/ScreenTypes.h"
 #include "Flow/Screen_Game_TovikStory.h"
 #include "Flow/VoiceController.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -372,19 +374,21 @@ TEST_F(PopupTest, StarsPopInTurnAndTwoStarsBringTheButtonsAt145Seconds) {
     EXPECT_FALSE(shown(popup, 132));
 }
 
-TEST_F(PopupTest, CountersCountUpAtTheirRatesAfterSlidingIn) {
+// The total the player reads is always the sum of the rows above it, while
+// they count and after.
+TEST_F(PopupTest, CountersCountUpAtTheirRatesAfterSlidingInAndTheTotalAddsUpTheRows) {
     START_OR_SKIP();
     Screen_Popup& popup = open(props({{"Stars", 2}, {"ScoreTime", 260}, {"ScoreStars", 1000}, {"ScoreOverflow", 0}}));
     struct Case {
         float at;
-        int time, stars, overflow, total;
+        int time, stars, overflow;
     };
-    // The motion ends at 1.25 s; then 1000 units a second (the total 1750).
+    // The motion ends at 1.25 s; then 1000 units a second.
     const Case cases[] = {
-        {1.35f, 100, 100, 0, 175},
-        {1.45f, 200, 200, 0, 350},
-        {1.95f, 260, 700, 0, 1225},
-        {3.00f, 260, 1000, 0, 1260},
+        {1.35f, 100, 100, 0},
+        {1.45f, 200, 200, 0},
+        {1.95f, 260, 700, 0},
+        {3.00f, 260, 1000, 0},
     };
     float now = 0.0f;
     for (const Case& c : cases) {
@@ -394,8 +398,10 @@ TEST_F(PopupTest, CountersCountUpAtTheirRatesAfterSlidingIn) {
         EXPECT_NEAR(std::stoi(text(popup, 150)), c.time, 1);
         EXPECT_NEAR(std::stoi(text(popup, 151)), c.stars, 1);
         EXPECT_EQ(text(popup, 152), "0");
-        EXPECT_NEAR(std::stoi(text(popup, 153)), c.total, 2);
+        EXPECT_EQ(std::stoi(text(popup, 153)),
+                  std::stoi(text(popup, 150)) + std::stoi(text(popup, 151)) + std::stoi(text(popup, 152)));
     }
+    EXPECT_EQ(text(popup, 153), "1260");
 }
 
 TEST_F(PopupTest, TheHerosAnchorBobsAroundItsPlaceOnceIn) {
@@ -1234,7 +1240,7 @@ TEST_F(PopupTest, AWinRaisesTheStorysVoiceEventButNotTheVillainsBonusOnes) {
     voice->resetToDefaults();
 }
 
-TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
+TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndEveryOneItsCountersWholeHeight) {
     START_OR_SKIP();
     struct Case {
         const char* name;
@@ -1248,9 +1254,10 @@ TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
     const Case cases[] = {
         {"English", Quendal::ENGLISH_NTSC, false, 1.0f, {1, 1}, {1, 1}, false},
         {"German", Quendal::GERMAN, false, 1.0f, {1.8f, 1}, {1.8f, 1}, true},
-        {"Japanese", Quendal::JAPANESE, false, 0.675f, {1.8f, 1}, {1.1f, 0.8f}, true},
-        {"Korean", Quendal::KOREAN, false, 0.675f, {1, 1}, {1, 1}, false},
-        {"Chinese", Quendal::CHINESE_TRADITIONAL, false, 0.675f, {1, 1}, {1.1f, 0.8f}, false},
+        {"Japanese", Quendal::JAPANESE, false, 1.0f, {1.8f, 1}, {1.1f, 0.8f}, true},
+        {"Korean", Quendal::KOREAN, false, 1.0f, {1, 1}, {1, 1}, false},
+        {"Chinese", Quendal::CHINESE_TRADITIONAL, false, 1.0f, {1, 1}, {1.1f, 0.8f}, false},
+        {"Czech", Quendal::CZECH, false, 1.0f, {1.8f, 1}, {1.8f, 1}, true},
         {"Dutch bonus", Quendal::DUTCH, true, 1.0f, {1.8f, 1}, {1.8f, 1}, false},
     };
     const Quendal::Language saved = TextManager::mCurrentLanguage;
@@ -1282,6 +1289,47 @@ TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndFlatterCounters) {
         }
     }
     TextManager::mCurrentLanguage = saved;
+}
+
+// The counters' digits stand as high in every language as in English, each
+// in its language's own face: the fonts baked here give digits the same share
+// of a line in every face, so a counter flattened for some languages drew
+// their digits at two thirds of the others'.
+TEST_F(PopupTest, TheCountersDrawTheirDigitsAtOneSizeInEveryLanguage) {
+    START_OR_SKIP();
+    // The other cases run without fonts: whatever happens here, they go again.
+    struct Restore {
+        Quendal::Language language = TextManager::mCurrentLanguage;
+        ~Restore() {
+            Quendal::FontManager::getInstancePtr()->removeAllFonts();
+            TextManager::mCurrentLanguage = language;
+        }
+    } restore;
+    auto digitHeights = [this](Quendal::Language language) {
+        TextManager::mCurrentLanguage = language;
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        GameSettings::reloadGameFonts();
+        Screen_Popup& popup = open(props({{"Stars", 1}}));
+        std::vector<float> heights;
+        for (int id : {150, 151, 152, 153}) {
+            auto* counter = dynamic_cast<Widget_Label*>(popup._widget(id));
+            if (counter == nullptr || counter->mFont == nullptr) return std::vector<float>();
+            counter->setText("283");
+            heights.push_back(counter->mFont->getGlyphForCode('8').size.Y * counter->mTextScale);
+        }
+        return heights;
+    };
+    const std::vector<float> english = digitHeights(Quendal::ENGLISH_NTSC);
+    ASSERT_EQ(english.size(), 4u);
+    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = GameSettings::mLanguageList[i];
+        SCOPED_TRACE(TextManager::languageToString(language));
+        const std::vector<float> heights = digitHeights(language);
+        ASSERT_EQ(heights.size(), 4u);
+        for (size_t k = 0; k < heights.size(); ++k) {
+            EXPECT_NEAR(heights[k] / english[k], 1.0f, 0.15f) << "counter " << 150 + k;
+        }
+    }
 }
 
 }  // namespace

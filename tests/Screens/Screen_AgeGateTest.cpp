@@ -6,21 +6,29 @@
 #include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenTypes.h"
 #include "Flow/VoiceController.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
+#include "Graphics/GUI/QuadProbe.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_NumberSpinner.h"
+#include "Graphics/SpriteBatch.h"
+#include "Graphics/Textures/Texture.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "ScreenManagement/Transition.h"
 #include "ScreenManagement/TransitionLoader.h"
 #include "Screens/MenuScreenTestSupport.h"
 #include "Screens/ScreenLoader.h"
 #include "Screens/Screen_MainMenu.h"
+#include "Text/TextManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "World/GameConstants.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,6 +243,67 @@ TEST_F(AgeGateTest, TheBootsBackKeyTellsTheShellOnceAndStays) {
     EXPECT_EQ(top<Screen_AgeGate>(), gate);
 }
 
+// The drum's digits are the "normal" font's glyphs of "0" to "9", each
+// drawn from the page that holds it: the CJK faces keep their digits on
+// their second page, where the first page's picture at the same place is
+// another character.
+class AgeGateDigitsTest : public AgeGateTest, public ::testing::WithParamInterface<Quendal::Language> {
+protected:
+    void TearDown() override {
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        AgeGateTest::TearDown();
+    }
+};
+
+TEST_P(AgeGateDigitsTest, EachDigitIsDrawnFromThePageThatHoldsItsGlyph) {
+    Quendal::TextManager::mCurrentLanguage = GetParam();
+    Tovik::GameSettings::reloadGameFonts();
+    Quendal::BitmapFont* font = Quendal::FontManager::getInstancePtr()->getFont("normal");
+    ASSERT_NE(font, nullptr);
+    const auto& pages = font->getPageTextures();
+    Screen_AgeGate* gate = openDrum(storedAge(0));
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(gate->mDrum, nullptr);
+
+    std::set<int> seen;
+    // Seven cells about each selection: 4..10 and 20..26 hold every digit.
+    for (int selection : {7, 23}) {
+        gate->mDrum->setSelection(selection);
+        Quendal::SpriteBatch batch;
+        batch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
+        gate->mDrum->draw(&batch);
+        const std::vector<GuiTest::DrawnQuad> quads = GuiTest::quadsOnLayer(batch, gate->mDrum->getLayer() + 1);
+        EXPECT_FALSE(quads.empty());
+        for (const GuiTest::DrawnQuad& quad : quads) {
+            // The cells at the drum's ends lose part of their height, never
+            // of their width: the digit is the glyph of the same columns.
+            int digit = -1;
+            for (int d = 0; d < 10; ++d) {
+                const Quendal::Rect& uv = font->getGlyphForCode(unsigned('0' + d)).uv;
+                if (std::fabs(uv.UpperLeft.X - quad.uv.UpperLeft.X) < 1e-5f &&
+                    std::fabs(uv.Size.X - quad.uv.Size.X) < 1e-5f && quad.uv.UpperLeft.Y >= uv.UpperLeft.Y - 1e-5f &&
+                    quad.uv.UpperLeft.Y + quad.uv.Size.Y <= uv.UpperLeft.Y + uv.Size.Y + 1e-5f) {
+                    digit = d;
+                }
+            }
+            ASSERT_GE(digit, 0) << "a quad of no digit's glyph";
+            const int page = font->getGlyphForCode(unsigned('0' + digit)).page;
+            ASSERT_LT(size_t(page), pages.size());
+            EXPECT_EQ(quad.texture, pages[size_t(page)]->name_) << "digit " << digit << " of page " << page;
+            seen.insert(digit);
+        }
+    }
+    EXPECT_EQ(seen.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, AgeGateDigitsTest,
+                         ::testing::Values(Quendal::ENGLISH_NTSC, Quendal::RUSSIAN, Quendal::JAPANESE,
+                                           Quendal::KOREAN, Quendal::CHINESE_SIMPLIFIED,
+                                           Quendal::CHINESE_TRADITIONAL),
+                         [](const ::testing::TestParamInfo<Quendal::Language>& info) {
+                             return Quendal::TextManager::getISOLanguageCountryCodeForLanguage(info.param);
+                         });
+
 // The whole start with the real gate: the menu holds its start-up requests
 // while the gate is queued and sends them once the chosen age has taken the
 // player to the menu.
@@ -267,6 +336,47 @@ protected:
     TestSupport::TestDatabase mDatabase;
     Tovik::ScreenLoader mLoader;
 };
+
+// The title menu stands where it will stay while the boot's gate covers it:
+// a menu left part of the way through its intro slide showed its scene short
+// of the screen's right edge behind the gate's veil, a dark band down the
+// right of the first screen a player meets.
+TEST_F(AgeGateBootTest, TheMenuStandsInPlaceBehindTheGate) {
+    ASSERT_TRUE(mDatabase.openShipped(kNoRow));
+    ScreenManager::pushScreen(Tovik::ST_MainMenu, props({{"FirstLoad", 1}}));
+    ScreenManager::commitScreenChanges();
+    Screen_AgeGate* drum = nullptr;
+    for (int frame = 0; frame < 400 && drum == nullptr; ++frame) {
+        mFrames.step();
+        auto* gate = dynamic_cast<Screen_AgeGate*>(ScreenManager::peekTop());
+        if (gate != nullptr && gate->mMode == Screen_AgeGate::M_DRUM && !ScreenManager::isTransitioning()) drum = gate;
+    }
+    ASSERT_NE(drum, nullptr);
+    auto* menu = dynamic_cast<Tovik::Screen_MainMenu*>(ScreenManager::getScreenWithName(Tovik::ST_MainMenu));
+    ASSERT_NE(menu, nullptr);
+    const std::vector<int> ids = {10, 20, 100};
+    std::vector<Quendal::Vector2> behind;
+    for (int id : ids) {
+        Quendal::Widget* widget = menu->mWidgetManager->getWidget(id);
+        ASSERT_NE(widget, nullptr) << id;
+        behind.push_back(widget->getWorldPosition());
+    }
+
+    Quendal::Widget::WidgetActionRet ret;
+    ret.valInt1 = 9;
+    drum->handleEvent(Screen_AgeGate::W_DRUM, ret, drum->mDrum);
+    ret.valBool = true;
+    drum->handleEvent(Screen_AgeGate::W_CONFIRM, ret, nullptr);
+    mFrames.run(180);
+    // The gate's answer opens the menu anew, as it stays.
+    menu = dynamic_cast<Tovik::Screen_MainMenu*>(ScreenManager::peekTop());
+    ASSERT_NE(menu, nullptr);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const Quendal::Vector2 settled = menu->mWidgetManager->getWidget(ids[i])->getWorldPosition();
+        EXPECT_NEAR(behind[i].X, settled.X, 0.5f) << ids[i];
+        EXPECT_NEAR(behind[i].Y, settled.Y, 0.5f) << ids[i];
+    }
+}
 
 TEST_F(AgeGateBootTest, StartUpRequestsGoOutOnlyOnceTheGateIsGone) {
     ASSERT_TRUE(mDatabase.openShipped(kNoRow));

@@ -21,6 +21,7 @@
 #include "MenuScreenTestSupport.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,36 @@ float tickStart() {
     return float(first) / float(width);
 }
 
+// At rest, before any scroll, the back button over the foot of the screen
+// covers no piece a player reads or taps of the groups in view: neither
+// group's art, bonus button, completion text, entries nor start buttons, in
+// either story's layout.
+TEST_F(ChallengesTest, AtRestTheBackButtonCoversNoPieceOfTheGroupsInView) {
+    for (int story : {1001, 1002}) {
+        SCOPED_TRACE(story);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+        const char* table = story == 1002 ? "AgentsChallengeInfo" : "ZorbChallengeInfo";
+        Screen_Challenges* s = list(rows(9, 9, table), story);
+        ASSERT_NE(s, nullptr);
+        const TestSupport::ScreenRect back = TestSupport::rectOf(s->widget(Screen_Challenges::kBackButton));
+        int inView = 0;
+        for (int g = 0; g < 3; ++g) {
+            for (int id : {9200 + g, 8700 + g, 8400 + g, 8300 + 3 * g, 8301 + 3 * g, 8302 + 3 * g, 8600 + 3 * g,
+                           8601 + 3 * g, 8602 + 3 * g}) {
+                Quendal::Widget* piece = copy<Quendal::Widget>(s, id);
+                ASSERT_NE(piece, nullptr) << id;
+                const TestSupport::ScreenRect r = TestSupport::rectOf(piece);
+                if (!piece->mVisible || r.minY >= Quendal::ScreenCoord::sScreenSize.Y) continue;
+                ++inView;
+                EXPECT_FALSE(r.overlaps(back)) << id << " " << r << " under the back button " << back;
+            }
+        }
+        EXPECT_GE(inView, 18) << "the first two groups are in view";
+    }
+}
+
 // A completed challenge's button wears the done look, with its tick at the
 // right: the caption, centred on the button, stays left of the tick, whole.
 TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {
@@ -310,6 +341,68 @@ TEST_F(ChallengesTest, ACompletedButtonsCaptionStaysClearOfItsTick) {
         const float tickX = shape.minX + tick * (shape.maxX - shape.minX);
         EXPECT_LE(centre + 0.5f * width, tickX) << id << " \"" << button->mCaption << "\" in " << shape;
         EXPECT_GE(centre - 0.5f * width, shape.minX) << id;
+    }
+}
+
+// Where an entry's text is drawn: its lines, less the spaces a word wrap
+// leaves at their ends, left-aligned and centred on the entry's height.
+TestSupport::ScreenRect challengeEntryText(Widget_Label* entry) {
+    float width = 0.0f;
+    int lines = 0;
+    std::istringstream in(entry->getText());
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        width = std::max(width, entry->mFont->measureString(line, entry->mTextScale).X);
+        ++lines;
+    }
+    const float height = float(lines) * entry->mFont->getLineHeight() * entry->mTextScale;
+    const Quendal::Vector2 at = entry->getWorldPosition() - entry->mTextOffset;
+    return {at.X, at.Y, at.X + width, at.Y + height};
+}
+
+// The shipped challenges of both stories in every offered language, with
+// that language's own face: each entry's title and description stay within
+// the entry's height and clear of its button, so no wrapped description runs
+// into the one below.
+TEST_F(ChallengesTest, EveryEntryStaysInItsOwnRowInEveryLanguage) {
+    struct Restore {
+        ~Restore() {
+            Quendal::FontManager::getInstancePtr()->removeAllFonts();
+            TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {Quendal::ENGLISH_NTSC});
+        }
+    } restore;
+    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = GameSettings::mLanguageList[i];
+        SCOPED_TRACE(TextManager::languageToString(language));
+        TextManager::mCurrentLanguage = language;
+        TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {language});
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        GameSettings::reloadGameFonts();
+        for (const int story : {1001, 1002}) {
+            SCOPED_TRACE(story);
+            Screen_Challenges* s = list("", story);
+            ASSERT_NE(s, nullptr);
+            ASSERT_GT(s->groupCount(), 0);
+            for (int id = 8300; id < 8300 + 3 * s->groupCount(); ++id) {
+                auto* entry = copy<Widget_Label>(s, id);
+                ASSERT_NE(entry, nullptr) << id;
+                ASSERT_NE(entry->mFont, nullptr) << id;
+                const TestSupport::ScreenRect box = TestSupport::rectOf(entry);
+                const TestSupport::ScreenRect text = challengeEntryText(entry);
+                // Within the entry's own height; across, clear of its button
+                // (a word wrap may end a line a space past the width).
+                EXPECT_TRUE(text.minY >= box.minY - 0.5f && text.maxY <= box.maxY + 0.5f)
+                    << id << " \"" << entry->getText() << "\" at " << text << " outside " << box;
+                EXPECT_FALSE(text.overlaps(TestSupport::rectOf(copy<Widget_PushButton>(s, id + 300))))
+                    << id << " \"" << entry->getText() << "\" under its button";
+                if (auto* below = copy<Widget_Label>(s, id + 1); below != nullptr && (id - 8300) % 3 != 2) {
+                    EXPECT_FALSE(text.overlaps(challengeEntryText(below))) << id << " runs into " << id + 1;
+                }
+            }
+            ScreenManager::popAllScreens();
+            ScreenManager::commitScreenChanges();
+            mFrames.run(2);
+        }
     }
 }
 

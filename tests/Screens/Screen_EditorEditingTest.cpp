@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -551,6 +552,86 @@ TEST_F(EditorEditingTest, GhostsSelectAllAndTheLabel) {
         EXPECT_EQ(selected(), t.selection);
     }
     EXPECT_EQ(label(), "bomb [1]");
+}
+
+// Select all leaves the toolbar as tapping the same objects one by one
+// does: the buttons that act on a selection are on after it, whatever was
+// selected before.
+TEST_F(EditorEditingTest, SelectAllTurnsOnTheButtonsATapWould) {
+    const int buttons[] = {Screen_Editor::W_DELETE,      Screen_Editor::W_TO_FRONT,  Screen_Editor::W_TO_BACK,
+                           Screen_Editor::W_DUPLICATE,   Screen_Editor::W_GHOST,     Screen_Editor::W_GROUP,
+                           Screen_Editor::W_PATH_PIECES, Screen_Editor::W_EDIT_OBJECT, Screen_Editor::W_LINK};
+    auto states = [&] {
+        std::map<int, bool> out;
+        for (int id : buttons) out[id] = enabled(id);
+        return out;
+    };
+    const Vector2 nowhere(-500.0f, -500.0f);
+    struct Case {
+        const char* name;
+        bool ghostAllButLast;  // one object left to select
+    } cases[] = {
+        {"every object", false},
+        {"one object left", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openLevel("/Tovik/Levels/editing.xml"), nullptr);
+        std::vector<std::string> all = records();
+        if (c.ghostAllButLast) {
+            std::vector<std::string> others(all.begin(), all.end() - 1);
+            select(others);
+            press(Screen_Editor::W_GHOST);
+            all = {all.back()};
+        }
+        // The truth: all but the last selected, the last one tapped.
+        select(std::vector<std::string>(all.begin(), all.end() - 1));
+        ASSERT_TRUE(mEditor->selectObject(object(all.back())->getWorldPosition(), nullptr));
+        ASSERT_EQ(mEditor->mSelection.size(), all.size());
+        const std::map<int, bool> tapped = states();
+        EXPECT_TRUE(tapped.at(Screen_Editor::W_DELETE));
+        EXPECT_TRUE(tapped.at(Screen_Editor::W_DUPLICATE));
+
+        EXPECT_FALSE(mEditor->selectObject(nowhere, nullptr));
+        EXPECT_FALSE(enabled(Screen_Editor::W_DELETE));
+        press(Screen_Editor::W_SELECT_ALL);
+        ASSERT_EQ(mEditor->mSelection.size(), all.size());
+        EXPECT_EQ(states(), tapped);
+    }
+}
+
+// A group's members are written in the level's object order, so that two
+// saves of one level are the same file: here that order is made the reverse
+// of the objects' addresses, the order of the set that holds a group.
+TEST_F(EditorEditingTest, AGroupsMembersAreSavedInTheLevelsObjectOrder) {
+    ASSERT_NE(openLevel("/Tovik/Levels/editing.xml"), nullptr);
+    std::vector<InteractiveObject*> members = {object("tap"), object("bomb"), object("door"), object("fan")};
+    std::sort(members.begin(), members.end(), std::greater<InteractiveObject*>());
+    std::vector<std::string> names;
+    for (InteractiveObject* member : members) {
+        names.push_back(member->getName());
+        select({member->getName()});
+        press(Screen_Editor::W_TO_FRONT);
+    }
+    const std::vector<std::string> all = records();
+    ASSERT_EQ(std::vector<std::string>(all.end() - 4, all.end()), names);
+    select(names);
+    press(Screen_Editor::W_GROUP);
+    ASSERT_EQ(mEditor->mGroups.size(), 1u);
+
+    std::string saves[2];
+    for (std::string& text : saves) {
+        const std::string path = mUser / "grouped.xml";
+        bool wroteGroups = false;
+        ASSERT_TRUE(mEditor->saveLevel(path, wroteGroups));
+        EXPECT_TRUE(wroteGroups);
+        text = TestSupport::readText(mUser / "grouped.editordata");
+    }
+    EXPECT_EQ(saves[0], saves[1]);
+    std::vector<std::vector<std::string>> groups;
+    ASSERT_TRUE(Tovik::LevelFileModel::readGroups(saves[0].data(), saves[0].size(), groups));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], names);
 }
 
 // A deleted object takes every link to it along: the next save names it

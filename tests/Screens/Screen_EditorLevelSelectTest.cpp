@@ -3,6 +3,7 @@
 #include "Data/GameSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/ScreenCoord.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "Graphics/GUI/Widget_Toggle.h"
@@ -175,6 +176,42 @@ TEST_F(EditorLevelSelectTest, TheLastOpenedLevelIsTintedAndScrolledToUntilTheFol
     EXPECT_EQ(screen->mFolders, Names{"Sub"});
     screen->backKeyPressed();
     EXPECT_EQ(GameSettings::currentLevelIndex, -1);
+}
+
+// A remote folder may hold more levels than any fixed range of ids: every
+// entry shows in the text list, and the last one, scrolled to as the level
+// last opened, takes a finger and opens.
+TEST_F(EditorLevelSelectTest, TwelveHundredLevelsAreAllShownAndTheLastOneOpens) {
+    const int count = 1200;
+    Names many;
+    for (int i = 0; i < count; ++i) {
+        many.push_back("/org.tovik.desktop/Content/Tovik/Levels/level" + std::to_string(i) + ".png");
+    }
+    GameSettings::currentLevelIndex = count - 1;
+    Screen_EditorLevelSelect* screen = openBrowser(many);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(levels().size(), size_t(count));
+    const int last = Screen_EditorLevelSelect::W_FIRST_ENTRY + count - 1;
+    int hidden = 0;
+    for (int id = Screen_EditorLevelSelect::W_FIRST_ENTRY; id <= last; ++id) hidden += visible(screen, id) ? 0 : 1;
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(caption(screen, last), "level1199");
+    // Both ways through the view switch, every entry comes back with the list.
+    tap(screen, Screen_EditorLevelSelect::W_VIEW_SWITCH);
+    EXPECT_FALSE(visible(screen, last));
+    tap(screen, Screen_EditorLevelSelect::W_VIEW_SWITCH);
+    EXPECT_TRUE(visible(screen, last));
+
+    mFrames.run(2);
+    const Vector2 centre = screen->mWidgetManager->getWidget(last)->mAABB.getCenter();
+    ASSERT_GT(centre.Y, 0.0f);
+    ASSERT_LT(centre.Y, Quendal::ScreenCoord::sScreenSize.Y);
+    GameSettings::currentLevelIndex = -1;
+    mFrames.tap(mFrames.frame() + 1, centre);
+    mFrames.run(60);
+    const auto records = mStandIns.records(Tovik::ST_Game);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->properties["Level"].asString(), "/Tovik/Levels/level1199.png");
 }
 
 TEST_F(EditorLevelSelectTest, TheToggleChoosesBetweenPlayingAndEditingWithTheSameProperties) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -225,6 +226,54 @@ protected:
     Quendal::FingerInfo mFirst;
     Quendal::FingerInfo mSecond;
 };
+
+// Every button a finger can reach: the shown buttons lie inside the screen
+// and none covers another, in the object editor and in its path mode.
+TEST_F(EditorObjectEditorTest, NoShownButtonCoversAnother) {
+    Tovik::Screen_Editor* editor = openLevelEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->addObject("/Tovik/Objects/pipe.hs");
+    const std::string pipe = editor->mObjectData.back().mObject->getName();
+    struct Case {
+        const char* name;
+        Quendal::PropertyList properties;
+        size_t shown;  // path mode hides the shape row and save
+    } cases[] = {
+        {"an object", props({{"Object", "/Tovik/Objects/two_shapes.hs"}, {"CamPos", Vector2(0, 0)},
+                             {"CamSize", Vector2(10, 15)}}), 11},
+        {"a path", props({{"ObjectName", pipe}, {"PathMode", 1}, {"PathPoint0", Vector2(2, 0)},
+                          {"PathPoint1", Vector2(4, 2)}}), 7},
+    };
+    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(Tovik::ST_EditorObjectEditor, c.properties);
+        mFrames.run(2);
+        auto* s = top<Screen_EditorObjectEditor>();
+        ASSERT_NE(s, nullptr);
+        std::vector<Quendal::Widget*> shown;
+        for (int id = 1; id <= Screen_EditorObjectEditor::W_SAVE; ++id) {
+            Quendal::Widget* widget = s->mWidgetManager->getWidget(id);
+            if (widget != nullptr && widget->mVisible) shown.push_back(widget);
+        }
+        ASSERT_EQ(shown.size(), c.shown);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Quendal::AABB& a = shown[i]->mAABB;
+            EXPECT_TRUE(a.Min.X >= 0.0f && a.Min.Y >= 0.0f && a.Max.X <= screen.X && a.Max.Y <= screen.Y)
+                << shown[i]->getWidgetNameAsInt();
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const Quendal::AABB& b = shown[j]->mAABB;
+                const bool overlap = std::min(a.Max.X, b.Max.X) > std::max(a.Min.X, b.Min.X) &&
+                                     std::min(a.Max.Y, b.Max.Y) > std::max(a.Min.Y, b.Min.Y);
+                EXPECT_FALSE(overlap) << shown[i]->getWidgetNameAsInt() << " and "
+                                      << shown[j]->getWidgetNameAsInt();
+            }
+        }
+        ScreenManager::popScreen(false);
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+    }
+}
 
 TEST_F(EditorObjectEditorTest, AFarTapSelectsNothingButEndsTheGesture) {
     Screen_EditorObjectEditor* s = openDefinition("/Tovik/Objects/two_shapes.hs");

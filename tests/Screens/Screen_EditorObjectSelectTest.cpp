@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         mFiles.mFiles["/Tovik/Objects/square.hs"] = kSquare;
+        // A page of previews far taller than the view.
+        mFiles.mFiles["/Tovik/Objects/tall.hs"] =
+            "<InteractiveObject><Shapes><Shape><Point pos='-1 -100'/><Point pos='-1 100'/><Point pos='1 100'/>"
+            "<Point pos='1 -100'/></Shape></Shapes></InteractiveObject>";
         mFiles.mFiles["/Tovik/Objects/hidden.hs"] =
             "<InteractiveObject><Shapes><Shape><Point pos='0 0'/><Point pos='0 1'/><Point pos='1 0'/></Shape>"
             "</Shapes><DefaultProperties><Property name='IgnoreInEditorObjectSelect' value='1'/>"
@@ -160,13 +165,14 @@ TEST_F(EditorObjectSelectTest, ScrollingDecaysEachFrameVerticallyOnlyAndANewFing
     ASSERT_NE(openEditor(), nullptr);
     Screen_EditorObjectSelect* palette = openPalette();
     ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(list(palette, {"tall.hs"}));
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
     Quendal::Widget::WidgetActionRet drag;
     drag.valInt1 = Quendal::Widget_Canvas::CE_DRAG;
     drag.valFloat1 = 30.0f;
-    drag.valFloat2 = 12.0f;
+    drag.valFloat2 = -12.0f;  // down the page
     palette->handleEvent(Screen_EditorObjectSelect::W_CANVAS, drag, nullptr);
-    const float v = 12.0f / screen.Y * palette->mCameraSize.Y;
+    const float v = -12.0f / screen.Y * palette->mCameraSize.Y;
     EXPECT_FLOAT_EQ(palette->mScrollVelocity.Y, v);
     EXPECT_EQ(palette->mScrollVelocity.X, 0.0f);
     const Vector2 start = palette->mCameraPos;
@@ -177,6 +183,55 @@ TEST_F(EditorObjectSelectTest, ScrollingDecaysEachFrameVerticallyOnlyAndANewFing
     EXPECT_FLOAT_EQ(palette->mScrollVelocity.Y, 0.95f * 0.95f * v);
     palette->touchDown(1, Vector2(10, 10));
     EXPECT_EQ(palette->mScrollVelocity.Y, 0.0f);
+}
+
+// However far and whichever way the page is flung, the view stays on it:
+// its top never goes above the first row's line (where it starts), its
+// bottom never further below the lowest preview than the rows' margin, and a
+// page shorter than the view does not move.
+TEST_F(EditorObjectSelectTest, FlingingThePageStopsTheViewAtItsEnds) {
+    const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
+    auto fling = [&](Screen_EditorObjectSelect* palette, float pixels) {
+        Quendal::Widget::WidgetActionRet drag;
+        drag.valInt1 = Quendal::Widget_Canvas::CE_DRAG;
+        drag.valFloat2 = pixels;
+        for (int i = 0; i < 20; ++i) {
+            palette->handleEvent(Screen_EditorObjectSelect::W_CANVAS, drag, nullptr);
+            mFrames.step();
+        }
+        mFrames.run(200);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"a page taller than the view", {"tall.hs", "square.hs"}},
+        {"a page shorter than the view", {"square.hs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openEditor(), nullptr);
+        Screen_EditorObjectSelect* palette = openPalette();
+        ASSERT_NE(palette, nullptr);
+        ASSERT_TRUE(list(palette, c.files));
+        const float half = palette->mCameraSize.Y / 2.0f;
+        const float top = palette->mCameraPos.Y + half;
+        float lowest = top;
+        for (const auto& [path, preview] : palette->mPreviews) lowest = std::min(lowest, preview->mBoundingBox.Min.Y);
+        // The rows' own margin below the last, as above the first.
+        const float bottom = lowest - Screen_EditorObjectSelect::kMargin;
+        const bool taller = top - bottom > 2.0f * half;
+
+        fling(palette, -screen.Y);  // the finger goes up: down the page
+        EXPECT_NEAR(palette->mCameraPos.Y - half, taller ? bottom : top - 2.0f * half, 1e-3f);
+        fling(palette, screen.Y);
+        EXPECT_NEAR(palette->mCameraPos.Y + half, top, 1e-3f);
+        EXPECT_EQ(palette->mScrollVelocity.Y, 0.0f);
+
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+    }
 }
 
 TEST_F(EditorObjectSelectTest, ATapAddsThePickedObjectOnceAndClosesAndBackActsOnce) {

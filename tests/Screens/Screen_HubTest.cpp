@@ -27,6 +27,7 @@
 #include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
+#include "support/WidgetRects.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,28 @@ TEST_F(HubTest, APackNeedingDownloadShowsPlayAndDownload) {
     EXPECT_EQ(widget(2102), nullptr);
     EXPECT_EQ(widget(2202), nullptr);
     EXPECT_TRUE(widget(101)->mEnabled);
+}
+
+// The desk's console, lever and handle stand in front of the story pages
+// (pages scroll sideways beneath them): a page's play and download buttons
+// lie wholly above them, and clear of the page's own tile.
+TEST_F(HubTest, AStoryPagesButtonsLieAboveTheConsoleAndClearOfItsTile) {
+    Screen_Hub* screen = open("UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'AgentsPackState';");
+    ASSERT_NE(screen, nullptr);
+    float deskTop = Quendal::ScreenCoord::sScreenSize.Y;
+    for (int id : {31, 32, 38}) {
+        ASSERT_NE(widget(id), nullptr) << id;
+        deskTop = std::min(deskTop, TestSupport::rectOf(widget(id)).minY);
+    }
+    for (int id : {2001, 2002, 2103, 2203}) {
+        ASSERT_NE(widget(id), nullptr) << id;
+        const TestSupport::ScreenRect button = TestSupport::rectOf(widget(id));
+        EXPECT_LE(button.maxY, deskTop) << id << " " << button << " reaches under the desk's console";
+        const int row = id % 100;
+        ASSERT_NE(widget(1000 + row), nullptr) << row;
+        const TestSupport::ScreenRect tile = TestSupport::rectOf(widget(1000 + row));
+        EXPECT_FALSE(button.overlaps(tile)) << id << " " << button << " over its tile " << tile;
+    }
 }
 
 TEST_F(HubTest, RowsAreReadInTheirStoredOrderAndOutOfRangeIdsSkipped) {

@@ -1,6 +1,8 @@
 #include "Screens/Screen_LevelSelect.h"
 
 #include "Data/GameSettings.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -167,6 +169,42 @@ TEST_F(LevelSelectTest, TilesShowNumberStarsAndLocksAndHideBeyondThePack) {
 }
 
 // The pack's first level is the one with the lowest ID, whatever order the rows were stored in.
+// The tiles' numbers stand as high in every language as in English, each in
+// its language's own face: the fonts baked here give digits the same share of
+// a line in every face, so a padding taller for Chinese drew its numbers at
+// half the height of every other language's.
+TEST_F(LevelSelectTest, TileNumbersAreDrawnAtOneSizeInEveryLanguage) {
+    struct Restore {
+        ~Restore() {
+            Quendal::FontManager::getInstancePtr()->removeAllFonts();
+            Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+        }
+    } restore;
+    auto digitHeights = [this](Quendal::Language language) {
+        Quendal::TextManager::mCurrentLanguage = language;
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        GameSettings::reloadGameFonts();
+        newVisit();
+        std::vector<float> heights;
+        if (open(row(2001, "a", 1, 0, "", "", 3) + row(2002, "b", 1, 0, "", "", 1)) == nullptr) return heights;
+        for (int n : {0, 1}) {
+            Quendal::Widget_PushButton* number = tile(n);
+            if (number == nullptr || number->mFont == nullptr) return std::vector<float>();
+            heights.push_back(number->mFont->getGlyphForCode('1').size.Y * number->mTextScale);
+        }
+        return heights;
+    };
+    const std::vector<float> english = digitHeights(Quendal::ENGLISH_NTSC);
+    ASSERT_EQ(english.size(), 2u);
+    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = GameSettings::mLanguageList[i];
+        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
+        const std::vector<float> heights = digitHeights(language);
+        ASSERT_EQ(heights.size(), 2u);
+        for (size_t n = 0; n < heights.size(); ++n) EXPECT_NEAR(heights[n] / english[n], 1.0f, 0.15f) << "tile " << n;
+    }
+}
+
 TEST_F(LevelSelectTest, TheFirstLevelByIdIsUnlockedHoweverTheRowsWereStored) {
     Screen_LevelSelect* screen = open(row(2009, "late", 0) + row(2004, "early", 0) + row(2006, "middle", 0));
     ASSERT_NE(screen, nullptr);

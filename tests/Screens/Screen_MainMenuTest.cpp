@@ -98,6 +98,7 @@ protected:
         GameSettings::appWasUpdated = false;
         GameSettings::enabledFeatures[0] = false;
         GameSettings::musicOn = true;
+        Quendal::TextManager::mDictionary.clear();
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         Quendal::PlatformManager::getInstancePtr()->memoryClass = 64;
         Quendal::PlatformManager::getInstancePtr()->deviceClass = 8192;
@@ -234,22 +235,39 @@ TEST_F(MainMenuTest, AtlasesTakeOneFramePerEntryAndOneMoreAndTheOutroNine) {
 
 // Once the boot is over the play and more buttons can draw their words: the
 // fonts come after the layout, and the menu's font reload must leave each
-// button with the normal font and its caption fitted to it.
-TEST_F(MainMenuTest, TheTitleButtonsShowTheirWords) {
-    bootToMenu();
+// button with the normal font and its caption fitted to it. The words are the
+// player's language's, from the shipped text table.
+TEST_F(MainMenuTest, TheTitleButtonsShowTheirWordsInThePlayersLanguage) {
     const struct {
-        int id;
-        const char* caption;
-    } buttons[] = {{200, "Play"}, {203, "More"}};
-    for (const auto& b : buttons) {
-        SCOPED_TRACE(b.id);
-        auto* button = dynamic_cast<Quendal::Widget_PushButton*>(menu()->widgets()->getWidget(b.id));
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->mVisible);
-        EXPECT_EQ(button->mCaption, b.caption);
-        EXPECT_NE(button->mFont, nullptr) << "no font, no words";
-        EXPECT_GT(button->mTextScale, 0.0f);
-        EXPECT_EQ(button->mTextColor, Quendal::Color(255, 255, 255, 255));
+        Quendal::Language language;
+        const char* play;
+        const char* more;
+    } languages[] = {
+        {Quendal::ENGLISH_NTSC, "Play", "More"},
+        {Quendal::GERMAN, "Spielen", "Mehr"},
+        {Quendal::JAPANESE, "プレイ", "もっと"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(Quendal::TextManager::languageToString(l.language));
+        resetProcess();
+        Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {l.language});
+        ASSERT_EQ(Quendal::TextManager::mCurrentLanguage, l.language);
+        bootToMenu();
+        const struct {
+            int id;
+            const char* caption;
+        } buttons[] = {{200, l.play}, {203, l.more}};
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.id);
+            auto* button = dynamic_cast<Quendal::Widget_PushButton*>(menu()->widgets()->getWidget(b.id));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->mVisible);
+            EXPECT_EQ(button->mCaption, b.caption);
+            EXPECT_NE(button->mFont, nullptr) << "no font, no words";
+            EXPECT_GT(button->mTextScale, 0.0f);
+            EXPECT_EQ(button->mTextColor, Quendal::Color(255, 255, 255, 255));
+        }
+        mBoot.reset();
     }
 }
 

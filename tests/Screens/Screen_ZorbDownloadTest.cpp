@@ -83,6 +83,7 @@ protected:
         english["ERROR_NETWORK"] = "No network";
         english["MEMORY"] = "No room";
         english["DOWNLOAD_DAMAGED"] = "Damaged";
+        english["DOWNLOADING_FAILED"] = "Try later";
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         GameSettings::game2challenge = false;
         mVisit = std::make_unique<Visit>();
@@ -187,14 +188,14 @@ TEST_F(ZorbDownloadTest, OnlyItsOwnPacksMessagesAreActedOn) {
     EXPECT_EQ(later.ids, (std::vector<int>{1145, 1146, 1147})) << "own progress consumed, the others passed on";
 }
 
-TEST_F(ZorbDownloadTest, AFailureShowsMemoryGivesTheButtonBackAndAnyAnswerCloses) {
+TEST_F(ZorbDownloadTest, AFailureShowsItsDialogueGivesTheButtonBackAndAnyAnswerCloses) {
     Screen_ZorbDownload* popup = open();
     ASSERT_NE(popup, nullptr);
     tapAt(kDownloadButton);
     send(1135, progress(0.4f));
     send(1137);
     frames().run(1);
-    EXPECT_EQ(dialogueBody(), "No room");
+    EXPECT_EQ(dialogueBody(), "Try later");
     EXPECT_TRUE(widgets()->getWidget(4)->mVisible);
     EXPECT_FALSE(widgets()->getWidget(6)->mVisible);
     EXPECT_FALSE(widgets()->getWidget(8)->mVisible);
@@ -209,16 +210,20 @@ TEST_F(ZorbDownloadTest, AFailureShowsMemoryGivesTheButtonBackAndAnyAnswerCloses
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{532}));
 }
 
-// The shell tells a damaged download from the rest; the dialogue names it.
-TEST_F(ZorbDownloadTest, ADamagedDownloadIsNamedInTheFailureDialogue) {
+// The shell says what kind of failure it was; the dialogue names it: no
+// room, a damaged download, or one to try again later (no service, no
+// answer, a failure on the way).
+TEST_F(ZorbDownloadTest, EachKindOfFailureIsNamedInTheFailureDialogue) {
     struct Case {
         const char* label;
         int damaged;  // -1: no such property
+        int noSpace;  // -1: no such property
         const char* body;
     } cases[] = {
-        {.label = "damaged", .damaged = 1, .body = "Damaged"},
-        {.label = "flag off", .damaged = 0, .body = "No room"},
-        {.label = "no flag", .damaged = -1, .body = "No room"},
+        {.label = "damaged", .damaged = 1, .noSpace = -1, .body = "Damaged"},
+        {.label = "no space", .damaged = -1, .noSpace = 1, .body = "No room"},
+        {.label = "flags off", .damaged = 0, .noSpace = 0, .body = "Try later"},
+        {.label = "no flag", .damaged = -1, .noSpace = -1, .body = "Try later"},
     };
     Screen_ZorbDownload* popup = open();
     ASSERT_NE(popup, nullptr);
@@ -227,6 +232,7 @@ TEST_F(ZorbDownloadTest, ADamagedDownloadIsNamedInTheFailureDialogue) {
         ASSERT_TRUE(popup->downloadStarted()) << c.label;
         PropertyList props;
         if (c.damaged >= 0) props.setValueForKey("DownloadDamaged", Quendal::Property(c.damaged));
+        if (c.noSpace >= 0) props.setValueForKey("DownloadNoSpace", Quendal::Property(c.noSpace));
         send(1137, props);
         frames().run(1);
         EXPECT_EQ(dialogueBody(), c.body) << c.label;

@@ -136,6 +136,26 @@ TEST_F(TextManagerTest, LookupsMarkWhatIsMissing) {
     EXPECT_EQ("Hello", TextManager::getString("HELLO"));
 }
 
+// The raw key on screen is also said in the log, once per key and language,
+// however often the label asking for it is drawn. (The record of what was
+// said lives for the process: this test's keys are its own.)
+TEST_F(TextManagerTest, AMissingKeyIsLoggedOncePerLanguage) {
+    loadStrings(kTwoRows);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ("LOGGED_GAP*S*", TextManager::getString("LOGGED_GAP", ENGLISH_NTSC));
+        EXPECT_EQ("Bonjour", TextManager::getString("HELLO", FRENCH_NTSC));
+    }
+    EXPECT_EQ("LOGGED_GAP*S*", TextManager::getString("LOGGED_GAP", FRENCH_NTSC));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("No ENGLISH_NTSC text for \"LOGGED_GAP\": shows as LOGGED_GAP*S*"), std::string::npos) << log;
+    EXPECT_NE(log.find("No FRENCH_NTSC text for \"LOGGED_GAP\""), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find("LOGGED_GAP*S*"); at != std::string::npos; at = log.find("LOGGED_GAP*S*", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_EQ(log.find("HELLO"), std::string::npos) << log;
+}
+
 TEST_F(TextManagerTest, SubtitlesCarryTheirSpeaker) {
     loadSubtitles(
         "SOUND_FILE_REFERENCE\tFrench\tCharacter_Name\tEnglish\n"

@@ -121,4 +121,23 @@ TEST_F(FluidsBubblesTest, BubbleOutsideItsFluidFadesWithinATenthOfASecond) {
     EXPECT_GT(b[inWater].mPos.Y, 6.25f);
 }
 
+// The level's rectangle is where its fluid can be: a bubble carried past it
+// (a splash thrown by a particle at the level's edge) would be drawn over the
+// rock beyond, kept alive by the fluid of the edge cell it is counted in.
+TEST_F(FluidsBubblesTest, ABubbleCarriedOutOfTheLevelIsGoneBeforeItIsDrawn) {
+    for (int i = 0; i < 4; ++i) mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0.5f + 0.5f * i, 6.25f), 0.0f);
+    mFluids->update(TK::PhysicsUpdateRate);
+    int inside = -1, outside = -1;
+    mFluids->mBubbles.addParticle(1.0f, Vector2(1.25f, 6.25f), Vector2(1.25f, 6.25f), 0, Vector2(1, -1), Vector2(),
+                                  Vector2(), 2.0f, 0.0f, 1, inside);
+    mFluids->mBubbles.addParticle(1.0f, Vector2(-1.5f, 6.25f), Vector2(-1.4f, 6.25f), 0, Vector2(1, -1), Vector2(),
+                                  Vector2(), 2.0f, 0.0f, 1, outside);
+    mFluids->mBubbleSpawnCounter = 1;
+    mFluids->updatePerFrame(kFrame);
+    const Particle* b = mFluids->mBubbles.mParticles.data();
+    EXPECT_TRUE(b[inside].mAlive);
+    EXPECT_NEAR(2.0f - kFrame, b[inside].mLife, 1e-5f);
+    EXPECT_FALSE(b[outside].mAlive);
+}
+
 }  // namespace

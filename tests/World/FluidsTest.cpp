@@ -175,13 +175,133 @@ TEST_F(FluidsTest, TunedRadiusRebuildsTheGridAndRelistsEveryParticle) {
     f->update(TK::PhysicsUpdateRate);
     ASSERT_EQ(1u, f->mPairCount);
 
-    ValueTweaker::setTweakableValue("H_DISTANCE", "5", ValueTweaker::VDT_FLOAT);
+    ValueTweaker::setTweakableValue("H_DISTANCE", "3", ValueTweaker::VDT_FLOAT);
     f->update(TK::PhysicsUpdateRate);
-    EXPECT_EQ(2, f->mGrid->mColumns);
-    EXPECT_EQ(2, f->mGrid->mRows);
-    EXPECT_FLOAT_EQ(5.0f, f->mGridH);
+    EXPECT_EQ(3, f->mGrid->mColumns);
+    EXPECT_EQ(3, f->mGrid->mRows);
+    EXPECT_FLOAT_EQ(3.0f, f->mGridH);
     EXPECT_EQ(1u, f->mPairCount);
     expectGridConsistent(*f);
+}
+
+// A level's water (400 particles in a level-sized box, 64 x 96 units) settled
+// at the game's radius, then the radius tuned while it runs, once for each
+// value of the tuning range and for the tester's three. Every length of the
+// search follows the radius in the step that takes it, and the pool stays a
+// pool: no particle outruns a fall through the whole box, sqrt(2 g height).
+// (With the cell, the reach and q each on a radius of their own, 0.6 threw
+// the water at some 500 units/s, 1.5 at 160 and 20 at the box's own size
+// every step.)
+TEST_F(FluidsTest, ARadiusTunedAcrossItsRangeKeepsASettledPoolCalm) {
+    const Vector2 box(64.0f, 96.0f);
+    const auto keepInBox = [&](Fluids& f) {
+        FluidParticleSet& water = *f.getParticlesForFluid(TK::FT_Water);
+        for (int i = 0; i <= water.mHighestIndex; ++i) {
+            water.mPos[i].X = std::min(std::max(water.mPos[i].X, 0.1f), box.X - 0.1f);
+            water.mPos[i].Y = std::min(std::max(water.mPos[i].Y, 0.1f), box.Y - 0.1f);
+        }
+    };
+    // One step as the world takes it, walls in the terrain's place; the
+    // fastest particle after it.
+    const auto step = [&](Fluids& f) {
+        f.update(TK::PhysicsUpdateRate);
+        for (int pass = 0; pass < 2; ++pass) {
+            f.applyParticleConstraints();
+            keepInBox(f);
+        }
+        const FluidParticleSet& water = *f.getParticlesForFluid(TK::FT_Water);
+        float fastest = 0.0f;
+        for (int i = 0; i <= water.mHighestIndex; ++i) {
+            const Vector2 v = (water.mPos[i] - water.mOldPos[i]) * (1.0f / TK::PhysicsUpdateRate);
+            if (water.mAlive[i]) fastest = std::max(fastest, std::sqrt(v.X * v.X + v.Y * v.Y));
+        }
+        return fastest;
+    };
+    const auto makePool = [&]() {
+        std::unique_ptr<Fluids> f(new Fluids(TK::NUM_PARTICLES, AABB(Vector2(0, 0), box)));
+        f->mGravityDirection = Vector2(0, -1);
+        return f;
+    };
+
+    // Settled once; each case starts from a copy of its positions.
+    ValueTweaker::setTweakableValue("H_DISTANCE", "2.5", ValueTweaker::VDT_FLOAT);
+    std::vector<Vector2> settledPos, settledOldPos;
+    {
+        std::unique_ptr<Fluids> f = makePool();
+        for (int i = 0; i < TK::NUM_PARTICLES; ++i)
+            f->addParticle(TK::FT_Water, 1.0f, Vector2(1.0f + (i % 40) * 1.4f, 1.0f + (i / 40) * 1.4f), 0.0f);
+        float fastest = 0.0f;
+        for (int s = 0; s < 900; ++s) fastest = step(*f);
+        ASSERT_LT(fastest, 1.0f) << "the pool never settled";
+        const FluidParticleSet& water = *f->getParticlesForFluid(TK::FT_Water);
+        settledPos.assign(water.mPos.begin(), water.mPos.begin() + TK::NUM_PARTICLES);
+        settledOldPos.assign(water.mOldPos.begin(), water.mOldPos.begin() + TK::NUM_PARTICLES);
+    }
+
+    const float bound = std::sqrt(2.0f * -TK::GRAVITY.Y * box.Y);
+    const struct {
+        const char* radius;
+        float taken;  // the radius the water runs with: out of range, the game's stays
+    } cases[] = {
+        {"0.5", 0.5f}, {"0.6", 0.6f}, {"1", 1.0f}, {"1.5", 1.5f}, {"2", 2.0f}, {"2.5", 2.5f},
+        {"2.75", 2.75f}, {"3", 3.0f}, {"20", 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("H_DISTANCE ") + c.radius);
+        ValueTweaker::setTweakableValue("H_DISTANCE", "2.5", ValueTweaker::VDT_FLOAT);
+        std::unique_ptr<Fluids> f = makePool();
+        for (int i = 0; i < TK::NUM_PARTICLES; ++i)
+            f->addParticle(TK::FT_Water, 1.0f, settledPos[i], settledOldPos[i], 0.0f);
+        for (int s = 0; s < 60; ++s) step(*f);
+        ValueTweaker::setTweakableValue("H_DISTANCE", c.radius, ValueTweaker::VDT_FLOAT);
+        float fastest = 0.0f;
+        for (int s = 0; s < 600; ++s) fastest = std::max(fastest, step(*f));
+        EXPECT_LE(fastest, bound);
+
+        // Everything the radius sets, set by it alone.
+        const float h = c.taken;
+        EXPECT_EQ(h, f->mH);
+        EXPECT_EQ(h, f->mGridH);
+        EXPECT_EQ(static_cast<int>(std::floor(box.X / h)), f->mGrid->mColumns);
+        EXPECT_EQ(static_cast<int>(std::floor(box.Y / h)), f->mGrid->mRows);
+        EXPECT_EQ(h * h, f->mHSquared);
+        for (const Fluid& fluid : f->mFluids) {
+            EXPECT_EQ(h, fluid.mH);
+            EXPECT_EQ(h * h, fluid.mHSquared);
+        }
+        EXPECT_EQ(h * TK::CONSTRAINT_DISTANCE_FACTOR, f->mConstraintDistance);
+        // Every pair of the last step in reach of the tuned radius, its q
+        // from it (the fast square root reads a distance up to 6 % long, so
+        // a pair at the edge of the reach may weigh a little below 0).
+        for (unsigned p = 0; p < f->mPairCount; ++p) {
+            const Fluids::NeighborPair pair = f->getPair(p);
+            EXPECT_GT(pair.q, -0.07f) << "pair " << p;
+            if (!(pair.q > -0.07f)) break;
+        }
+    }
+}
+
+// A squared radius in the tuning file cannot pull the reach away from the
+// radius: it is reported and the square of the radius stays.
+TEST_F(FluidsTest, ASquaredRadiusOfItsOwnIsReportedAndTheRadiusSquaredStays) {
+    ValueTweaker::setTweakableValue("H_DISTANCE", "2", ValueTweaker::VDT_FLOAT);
+    ValueTweaker::setTweakableValue("H_DISTANCE_SQR", "4", ValueTweaker::VDT_FLOAT);
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Fluids> f = makeFluids();
+    f->update(TK::PhysicsUpdateRate);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // a square that agrees says nothing
+    EXPECT_EQ(4.0f, f->mHSquared);
+
+    testing::internal::CaptureStderr();
+    ValueTweaker::setTweakableValue("H_DISTANCE_SQR", "8", ValueTweaker::VDT_FLOAT);
+    f->update(TK::PhysicsUpdateRate);
+    f->update(TK::PhysicsUpdateRate);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("H_DISTANCE_SQR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("H_DISTANCE_SQR"), log.rfind("H_DISTANCE_SQR")) << "once per reading: " << log;
+    EXPECT_EQ(4.0f, f->mHSquared);
+    for (const Fluid& fluid : f->mFluids) EXPECT_EQ(4.0f, fluid.mHSquared);
 }
 
 TEST_F(FluidsTest, UnparsedRadiusIsIgnored) {

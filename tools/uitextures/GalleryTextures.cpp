@@ -152,6 +152,10 @@ Image paintCollKettleIcon() { return item(8, {160, 160, 170, 255}, false); }
 Image paintCollKettleFull() { return item(8, {160, 160, 170, 255}, true); }
 Image paintCollCupIcon() { return item(7, {230, 120, 160, 255}, false); }
 Image paintCollCupFull() { return item(7, {230, 120, 160, 255}, true); }
+Image paintCollTrowelIcon() { return item(9, {120, 150, 70, 255}, false); }
+Image paintCollTrowelFull() { return item(9, {120, 150, 70, 255}, true); }
+Image paintCollBucketIcon() { return item(10, {70, 140, 200, 255}, false); }
+Image paintCollBucketFull() { return item(10, {70, 140, 200, 255}, true); }
 Image paintAgentsBadgeIcon() { return item(5, {60, 90, 160, 255}, false); }
 Image paintAgentsBadgeFull() { return item(5, {60, 90, 160, 255}, true); }
 Image paintAgentsCodebookIcon() { return item(4, {120, 40, 40, 255}, false); }

@@ -11,7 +11,8 @@ namespace Quendal {
 // Every text the game shows, by key and language, from tab-separated tables
 // read through the file manager. Lookups never fail: a missing language or
 // key comes back as the key with "*L*" or "*S*" appended, so the gap shows on
-// screen instead of an empty label.
+// screen instead of an empty label; each gap is also logged as an error once
+// (per language, and per key in it), so a scripted walk finds it in its log.
 //
 // Table layout: a header line (optionally after a UTF-8 byte-order mark)
 // whose first cell is the key column's name and whose other cells name the

@@ -333,8 +333,13 @@ void SoundManager::initDefaultSubtitleText() {
             const std::string key = StringHelper::removeExtension(StringHelper::removePath(sound.filename));
             if (!TextManager::subtitleExists(key)) continue;
             sound.subtitleKey = key;
-            Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "Subtitle found for [%s] --> '%s'\n", key.c_str(),
-                           TextManager::getString(key).c_str());
+            // A voice key lives in the subtitle table, not the text table: the
+            // line shows the subtitle found, and looks nothing up when debug
+            // lines are dropped anyway.
+            if (Logger::mMinimalSeverityToLog <= Logger::SEV_DEBUG) {
+                Logger::printf(kSoundManagerTag, Logger::SEV_DEBUG, "Subtitle found for [%s] --> '%s'\n", key.c_str(),
+                               TextManager::getSubtitle(key).text.c_str());
+            }
         }
     }
 }

@@ -124,6 +124,16 @@ static void reportMissingLanguage(Language language, const char* kind, const std
                    TextManager::languageToString(language).c_str(), key.c_str(), key.c_str());
 }
 
+// A key the table lacks shows on screen as the key itself: said once per key
+// and language, so a walk through the screens finds every gap in its log while
+// a label redrawn every frame adds no further lines.
+static void reportMissingKey(Language language, const std::string& key) {
+    static std::set<std::pair<Language, std::string>> reported;
+    if (!reported.insert({language, key}).second) return;
+    Logger::printf("Quendal", Logger::SEV_ERROR, "No %s text for \"%s\": shows as %s*S*\n",
+                   TextManager::languageToString(language).c_str(), key.c_str(), key.c_str());
+}
+
 std::string TextManager::getString(const std::string& key, Language language) {
     if (key.empty()) return std::string();
     auto table = mDictionary.find(language);
@@ -132,7 +142,10 @@ std::string TextManager::getString(const std::string& key, Language language) {
         return key + "*L*";
     }
     auto text = table->second.find(key);
-    if (text == table->second.end()) return key + "*S*";
+    if (text == table->second.end()) {
+        reportMissingKey(language, key);
+        return key + "*S*";
+    }
     return text->second;
 }
 

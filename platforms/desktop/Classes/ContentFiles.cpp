@@ -1,10 +1,14 @@
 #include "ContentFiles.h"
 
+#include "AssetDelivery/QXDAssetManager.h"
+#include "AssetDelivery/ZipExtractor.h"
+#include "Data/GameSettings.h"
 #include "Utilities/Logger.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -55,25 +59,67 @@ bool ContentFiles::removeLogged(const char* tag, const std::string& path) {
     return true;
 }
 
-int ContentFiles::removeUnfinishedDownloads(const char* tag, const std::string& folder) {
-    std::vector<fs::path> leftovers;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const fs::file_status status = it->symlink_status(ec);
-        const bool archive = name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0;
-        const std::string suffix = ".unpacking";
-        const bool staging = name.size() > suffix.size() + 1 && name[0] == '.' &&
-                             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-        if ((fs::is_regular_file(status) && archive) || (fs::is_directory(status) && staging))
-            leftovers.push_back(it->path());
+namespace {
+
+// folder lies inside the user folder, reached from it through real folders only.
+bool insideUserFolder_internal(const std::string& folder) {
+    const std::string& user = GameSettings::UserStoreBasePath;
+    if (user.empty() || folder.size() <= user.size() + 1 || folder.compare(0, user.size(), user) != 0 ||
+        folder[user.size()] != '/')
+        return false;
+    std::string path = user;
+    size_t start = user.size() + 1;
+    while (start < folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        path += "/" + part;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ContentFiles::removeUnfinishedDownloads(const char* tag, const std::string& folder,
+                                            const std::vector<std::string>& names) {
+    if (names.empty()) return 0;
+    if (!insideUserFolder_internal(folder)) {
+        Logger::printf(tag, Logger::SEV_WARN, "%s is not a folder of ours inside the user folder; nothing removed\n",
+                       folder.c_str());
+        return 0;
+    }
+    std::vector<std::string> leftovers;
+    for (const std::string& name : names) {
+        if (!QXDAssetManager::isPlainFileName(name)) continue;
+        struct stat info;
+        const std::string file = folder + "/" + name;
+        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) leftovers.push_back(file);
+        const std::string staging = ZipExtractor::stagingFolderFor(file);
+        if (lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) leftovers.push_back(staging);
     }
     int removed = 0;
-    for (const fs::path& leftover : leftovers) {
+    for (const std::string& leftover : leftovers) {
         Logger::printf(tag, Logger::SEV_INFO, "unfinished download %s left by an earlier run\n", leftover.c_str());
-        removed += removeLogged(tag, leftover.string()) ? 1 : 0;
+        removed += removeLogged(tag, leftover) ? 1 : 0;
     }
     return removed;
+}
+
+std::vector<std::string> ContentFiles::unfinishedDownloadNames(const QXDAssetManager& manager,
+                                                               const std::string& extra) {
+    std::vector<std::string> names;
+    if (!extra.empty()) names.push_back(extra);
+    for (const auto& entry : manager.currentLocalAssetCatalog()) {
+        const QXDAsset& record = *entry.second;
+        if (record.mAssetFileName.empty() || manager.isAssetFileCompleteForAsset(record)) continue;
+        if (std::find(names.begin(), names.end(), record.mAssetFileName) == names.end())
+            names.push_back(record.mAssetFileName);
+    }
+    return names;
 }
 
 bool ContentFiles::move(const std::string& from, const std::string& to, std::string* errorText) {

@@ -47,15 +47,19 @@ StoryPackAssetManager::StoryPackAssetManager(const Names& names, const std::stri
                        mFolder.c_str());
     }
     if (!mAssetManager) return;
-    ContentFiles::removeUnfinishedDownloads(mNames.logTag, mFolder);
-    if (!ContentFiles::exists(catalogPath())) return;
-    QXDError error;
-    if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(catalogPath(), &error)) {
-        mBuildLocalAssetCatalog = false;
-    } else {
-        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Failed loading saved catalog: %s\n", mNames.logTag,
-                       error.message.c_str());
+    if (ContentFiles::exists(catalogPath())) {
+        QXDError error;
+        if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(catalogPath(), &error)) {
+            mBuildLocalAssetCatalog = false;
+        } else {
+            Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Failed loading saved catalog: %s\n", mNames.logTag,
+                           error.message.c_str());
+        }
     }
+    // The catalog names the pack's own files (it is saved before a download
+    // starts), so a killed run's half archive is found whatever its name.
+    ContentFiles::removeUnfinishedDownloads(mNames.logTag, mFolder,
+                                            ContentFiles::unfinishedDownloadNames(*mAssetManager, mNames.archiveFile));
 }
 
 StoryPackAssetManager::~StoryPackAssetManager() = default;
@@ -130,6 +134,12 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
     // Our own bound on the whole pack, before a byte of it is written: the
     // listing's sizes are the service's word, not ours.
     const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(AssetDeliverySettings::shared().maxUnpackBytes, 0));
+    // The declared sizes may be missing or 0: what actually arrives and
+    // unpacks is held to the same bound, summed over the pack's archives.
+    if (mQueued.empty()) {
+        mBudget = std::make_shared<QXDDownloadBudget>(bound);
+        mFailed = false;
+    }
     if (unpacked > bound) {
         Logger::printf(mNames.logTag, Logger::SEV_ERROR,
                        "[%s] the pack declares %llu bytes, above our bound of %llu; nothing downloaded\n",
@@ -142,8 +152,9 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
         PList userInfo = PList::dict();
         userInfo.mutableDict()["qxdasset_name"] = want.arriving->toPList();
         userInfo.mutableDict()[mNames.flagKey] = PList::string("YES");
-        if (!mAssetManager->downloadAssetNamed(want.name, want.version, true, false, userInfo)) {
+        if (!mAssetManager->downloadAssetNamed(want.name, want.version, true, false, userInfo, mBudget)) {
             refused = true;
+            mFailed = true;
             continue;
         }
         mQueued.insert(want.name);
@@ -151,6 +162,9 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
         Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] queued %s, %lld bytes in all\n", mNames.logTag,
                        want.name.c_str(), static_cast<long long>(mNumBytesForDownload));
     }
+    // Saved before a byte arrives: the launch after a killed run knows the
+    // archives' names from it, and removes only what they name.
+    if (!wanted.empty()) saveVOSKAssetCatalogToDisk(std::string());
     if (catalog.empty()) {
         // Nothing listed means nothing installed: no pack script may run for it.
         Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] the service lists nothing for this pack\n",
@@ -169,11 +183,14 @@ bool StoryPackAssetManager::handleDownloadSucceeded(const PostedNotification& no
     const PList* info = item != nullptr ? item->userInfo().find("qxdasset_name") : nullptr;
     if (info == nullptr || !info->is(PList::Type::Dict)) return false;
     QXDAssetRef record = QXDAsset::fromPList(*info);
-    mQueued.erase(record->mAssetName);
+    const bool wasQueued = mQueued.erase(record->mAssetName) > 0;
     markAsInstalled(*record, true);
     mTotalBytesDownloaded += record->mFileSizeCompressed;
     loadArchiveDescription(*record);
-    if (mTotalBytesDownloaded != mNumBytesForDownload) return false;
+    // The pack is in when its last queued archive is unpacked: counting
+    // bytes would end it early (and more than once) when the listing gave
+    // sizes of 0. An archive of the pack that failed leaves it incomplete.
+    if (!wasQueued || !mQueued.empty() || mFailed) return false;
     mTotalBytesDownloaded = 0;
     finishDownload();
     return true;
@@ -220,6 +237,7 @@ void StoryPackAssetManager::saveVOSKAssetCatalogToDisk(const std::string&) {
 void StoryPackAssetManager::finishDownload() {
     mNumBytesForDownload = 0;
     mQueued.clear();
+    mBudget.reset();
 }
 
 void StoryPackAssetManager::suspendDownloadQueue() {
@@ -237,12 +255,13 @@ void StoryPackAssetManager::stopAllDownloads() {
     mTotalBytesDownloaded = 0;
     mNumBytesForDownload = 0;
     mQueued.clear();
+    mBudget.reset();
 }
 
 void StoryPackAssetManager::deleteZipFile() { ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + mNames.archiveFile); }
 
 void StoryPackAssetManager::deletePartiallyDownloadedFileAtPath(const std::string&, const QXDAsset& record) {
-    mQueued.erase(record.mAssetName);
+    if (mQueued.erase(record.mAssetName) > 0) mFailed = true;
     if (!QXDAssetManager::isPlainFileName(record.mAssetFileName)) return;
     ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + record.mAssetFileName);
 }

@@ -56,7 +56,8 @@ public:
     void assetManagerServerListDidFinishLoading() override;
     void assetManagerServerListDidFailWithError(const QXDError& error) override;
 
-    // The success notification; true when the pack's last byte is in.
+    // The success notification; true when the last queued archive of the
+    // pack is unpacked and none of them failed.
     bool handleDownloadSucceeded(const PostedNotification& notification);
     void markAsInstalled(const QXDAsset& record, bool installed);
     void loadArchiveDescription(const QXDAsset& record);
@@ -95,6 +96,10 @@ private:
     int64_t mTotalBytesDownloaded = 0;
     // Records whose archives are queued and not yet ended.
     std::set<std::string> mQueued;
+    // The bound of the pack being fetched, shared by its archives' downloads.
+    std::shared_ptr<QXDDownloadBudget> mBudget;
+    // An archive of the pack being fetched failed or was cancelled.
+    bool mFailed = false;
 };
 
 }  // namespace Tovik

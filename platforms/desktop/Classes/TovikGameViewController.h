@@ -264,8 +264,10 @@ public:
     bool hasRegisteredForPush() const { return mHasRegisteredForPush; }
     // The application delegate clears it when a registration failed.
     void setHasRegisteredForPush(bool registered) { mHasRegisteredForPush = registered; }
-    // "language='en',gate=1": what the interstitials' requests carry.
-    std::string targetingText() override { return mTargetingText; }
+    // The ad client's own configuration: the age gate alone ("gate=1"). The
+    // requests of the interstitials and the wall's banners carry the longer
+    // text with the language ("language='en',gate=1").
+    std::string targetingText() override;
     // The content-download alert's answer: button 1 downloads.
     void alertViewWillDismissWithButtonIndex(int buttonIndex);
 
@@ -415,7 +417,9 @@ public:
     void cancelPackDownload(StoryPackAssetManager* pack);
     // Runs a pack's database script on database 1000 in one transaction. A
     // script that fails (or is missing) is rolled back and the pack goes back
-    // to needs download: its records unmarked, its PlayerData state 1.
+    // to needs download: its records unmarked, its PlayerData state 1. So
+    // does a pack whose script's transaction cannot begin, or whose script is
+    // still running from an earlier request: its rows did not go in now.
     void runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack);
     void synchronizeZorbPackState();
     void synchronizeAgentsPackState();
@@ -453,6 +457,8 @@ private:
 
     // Broadcasts a message of the shell's (category MC_GENERAL) from inside
     // a handler: every receiver hears it before the handler returns.
+    // The pack's records unmarked and its PlayerData state 1 (needs download).
+    void sendPackBackToDownload_internal(StoryPackAssetManager* pack);
     static void broadcast_internal(int id);
     static void broadcast_internal(int id, const Quendal::PropertyList& properties);
 
@@ -517,8 +523,8 @@ private:
     int mCloudObserver = 0;
     int mCloudDepth = 0;
     int mCloudSends = 0;
-    // Keys whose cloud text this version could not read and so left as they
-    // are, by kCloudKeys index; each is logged once when it is first kept.
+    // Keys whose cloud text holds a later version's records and so were left
+    // as they are, by kCloudKeys index; each is logged once when first kept.
     bool mCloudKeyKept[6] = {};
 
     std::shared_ptr<GameServices> mGameServices;

@@ -162,6 +162,8 @@ void TovikGameViewController::makeAdContainer_internal() {
     }
 }
 
+std::string TovikGameViewController::targetingText() { return GameSettings::aboveMinAge ? "gate=1" : "gate=0"; }
+
 void TovikGameViewController::retarget_internal(bool ageEvaluated) {
     char targeting[64];
     std::snprintf(targeting, sizeof(targeting), "language='%s',gate=%d",

@@ -91,7 +91,7 @@ void TovikGameViewController::getRemotePlayerData() {
     }
     if (missing == 6) {
         // Nothing there to keep any more.
-        for (bool& unreadable : PlayerDataSerializer::mRemoteUnreadable) unreadable = false;
+        for (bool& later : PlayerDataSerializer::mRemoteOfLaterVersion) later = false;
         return;
     }
     if (GameSettings::getCloudSyncSetting()) {
@@ -136,13 +136,15 @@ void TovikGameViewController::sendPlayerDataToCloud() {
                                   PlayerDataSerializer::serializeChallengeInfo(),
                                   PlayerDataSerializer::serializeEvilObjectInfo()};
     for (int i = 0; i < 6; ++i) {
-        // What this version cannot read may hold progress only the cloud
-        // has (or a later version's form of it): it stays until a fetch
-        // reads it whole.
-        if (!PlayerDataSerializer::isRemoteReadable(kKeyKinds[i])) {
+        // A later version's records may hold progress in a form only it
+        // reads: that key stays until a fetch finds this version's text
+        // there. A key of this version that could not be read whole is
+        // written again, from the copy its readable records merged into:
+        // kept as it was, no device of this version would ever write it.
+        if (PlayerDataSerializer::isRemoteOfLaterVersion(kKeyKinds[i])) {
             if (!mCloudKeyKept[i]) {
                 Logger::printf(kTovikGameViewControllerCloudTag, Logger::SEV_WARN,
-                               "cloud key '%s' cannot be read by this version; it is left as it is\n", kCloudKeys[i]);
+                               "cloud key '%s' holds a later version's records; it is left as it is\n", kCloudKeys[i]);
             }
             mCloudKeyKept[i] = true;
             continue;

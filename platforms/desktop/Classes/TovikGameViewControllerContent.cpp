@@ -171,7 +171,6 @@ void TovikGameViewController::setupContentService() {
         }
         mBuildAssetCatalog = true;
         mLocalCatalogSavePath = mContentFolder + "/localVoskCatalog.plist";
-        ContentFiles::removeUnfinishedDownloads(kTovikGameViewControllerContentTag, mContentFolder);
         // 7: the saved catalog, unless the database asks for it to go.
         if (ContentFiles::exists(mLocalCatalogSavePath)) {
             long long discard = 0;
@@ -196,6 +195,11 @@ void TovikGameViewController::setupContentService() {
             }
         }
     }
+    // What a killed run left of a download, by the names the restored catalog
+    // lists (it is saved before each download starts).
+    if (mAssetManager)
+        ContentFiles::removeUnfinishedDownloads(kTovikGameViewControllerContentTag, mContentFolder,
+                                                ContentFiles::unfinishedDownloadNames(*mAssetManager, ""));
     // 8: the three managers add their own base paths.
     mVoiceOverAssetManager = std::make_unique<VoiceAssetManager>(mContentFolder);
     mZorbPackAssetManager = std::make_unique<ZorbPackAssetManager>(mContentFolder);
@@ -314,6 +318,11 @@ void TovikGameViewController::downloadVOSKAssets() {
         userInfo.mutableDict()["qxdasset_name"] = arriving.toPList();
         mAssetManager->downloadAssetNamed(name, version, true, false, userInfo);
     }
+    // Before a byte arrives, so that the launch after a killed run knows which files were ours.
+    QXDError error;
+    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n",
+                       error.message.c_str());
 }
 
 void TovikGameViewController::setVOSKDownloadInterrupted() { writeRow_internal(kInterrupted, 1); }
@@ -478,11 +487,13 @@ void TovikGameViewController::downloadFailed(const PostedNotification& notificat
         return;
     }
     if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
-        // A download that arrived damaged is not the player's free space: the pop-up says which it was.
-        const PList* error = notification.userInfo.find(ErrorMsgKey);
+        // The pop-up names what happened: a download that arrived damaged, one
+        // that found no room, or (neither flag) one that failed on the way.
+        const PList* entries = notification.userInfo.find(ErrorMsgKey);
+        const QXDError error = entries != nullptr ? QXDError::fromPList(*entries) : QXDError();
         PropertyList properties;
-        if (error != nullptr && QXDError::fromPList(*error).isDamagedDownload())
-            properties.setValueForKey("DownloadDamaged", Property(1));
+        if (error.isDamagedDownload()) properties.setValueForKey("DownloadDamaged", Property(1));
+        if (error.isLackOfSpace()) properties.setValueForKey("DownloadNoSpace", Property(1));
         broadcast_internal(pack->names().failedMessage, properties);
         pack->deletePartiallyDownloadedFileAtPath(mContentFolder, asset);
         return;
@@ -582,24 +593,37 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
     std::printf("attempting to run update script: %s\n", script.c_str());
     std::fflush(stdout);
     // Under the update steps' rules: one transaction, no BEGIN, COMMIT or ATTACH of its own.
+    // The pop-up recorded the pack installed before asking for its script; a
+    // pack whose rows never entered the database is not, whatever kept them
+    // out (the script failed, its transaction could not begin, or a run of
+    // the same script is still going), and must be offered again rather than
+    // stay half there for good.
     if (DatabaseManager::mSqlScriptCallbacks.count(script) != 0) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "update script %s is already running\n",
-                       script.c_str());
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "update script %s is already running; the pack needs downloading again\n", script.c_str());
+        sendPackBackToDownload_internal(pack);
         return;
     }
-    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID)) return;
+    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID)) {
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "update script %s: its transaction could not begin; the pack needs downloading again\n",
+                       script.c_str());
+        sendPackBackToDownload_internal(pack);
+        return;
+    }
     DatabaseCallbackClass callbacks;
     DatabaseManager::runSQL(Quendal::MAIN_DATABASE_ID, script,
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));
     const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
     if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded)) return;
-    // The pop-up recorded the pack installed before asking for its script; a
-    // pack whose rows never entered the database is not, and must be offered
-    // again rather than stay half there for good.
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                    "pack script %s failed with %d error(s); rolled back, the pack needs downloading again\n",
                    script.c_str(), callbacks.flag());
+    sendPackBackToDownload_internal(pack);
+}
+
+void TovikGameViewController::sendPackBackToDownload_internal(StoryPackAssetManager* pack) {
     if (pack == nullptr) return;
     pack->forgetInstalled();
     if (pack == mZorbPackAssetManager.get()) GameSettings::setZorbPackStateInDB(1);

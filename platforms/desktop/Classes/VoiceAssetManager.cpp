@@ -33,7 +33,13 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     mAssetManager->setMaxConcurrentDownloads(1);
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mFolder + "/Content", 0);
     mLocalCatalogSavePath = mVOSKPath + "/" + kCatalogName;
-    ContentFiles::removeUnfinishedDownloads(kVoiceAssetManagerTag, mFolder);
+    restoreCatalog_internal();
+    // The catalog names the pack's file (it is saved before the download starts).
+    ContentFiles::removeUnfinishedDownloads(kVoiceAssetManagerTag, mFolder,
+                                            ContentFiles::unfinishedDownloadNames(*mAssetManager, ""));
+}
+
+void VoiceAssetManager::restoreCatalog_internal() {
     if (!ContentFiles::exists(mLocalCatalogSavePath)) return;
     QXDError error;
     if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
@@ -117,6 +123,8 @@ void VoiceAssetManager::assetManagerServerListDidFinishLoading() {
     userInfo.mutableDict()["isVoiceOverAsset"] = PList::string("YES");
     mAssetManager->downloadAssetNamed(mCurrentAssetName, mAssetManager->latestVersionForAssetNamed(mCurrentAssetName),
                                       true, false, userInfo);
+    // Before a byte arrives, so that the launch after a killed run knows the archive's name.
+    saveCatalog_internal(mLocalCatalogSavePath);
 }
 
 void VoiceAssetManager::reAssignNumOfBytes() {

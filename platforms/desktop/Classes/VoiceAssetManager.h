@@ -67,6 +67,7 @@ public:
     const std::string& folder() const { return mFolder; }
 
 private:
+    void restoreCatalog_internal();
     QXDAssetRef serverRecordOfCurrentName_internal() const;
     bool saveCatalog_internal(const std::string& path);
     std::string previousFolder_internal() const { return mFolder + "/Content.previous"; }

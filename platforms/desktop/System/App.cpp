@@ -350,7 +350,14 @@ void App::developerKey(SDL_Keycode key) {
         props.setValueForKey("EditMode", 1);
         ScreenSettings::goEditorLevelSelect(props);
     } else if (key == SDLK_F10) {
-        ScreenSettings::goDebugMenu(true);
+        // A second press closes the menu as its back button does; another
+        // menu over it would only have to be closed twice.
+        const Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
+        if (top != nullptr && top->mName == ST_DebugMenu) {
+            Quendal::ScreenManager::mBackKeyPressed = true;
+        } else if (!Quendal::ScreenManager::isScreenInQueue(ST_DebugMenu)) {
+            ScreenSettings::goDebugMenu(true);
+        }
     } else if (key == SDLK_F11) {
         Quendal::ScreenManager::pushScreen(ST_AchievementsTest, Quendal::PropertyList());
         Quendal::ScreenManager::commitScreenChanges();

@@ -4,7 +4,10 @@
 
 #include <sys/sysinfo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <vector>
 
 namespace Tovik {
 
@@ -36,10 +39,48 @@ DeviceInfo DeviceInfo::fromSettings(const ShellSettings& settings, int displayWi
     return info;
 }
 
+// The game knows a language by the phone's code for it: the language alone,
+// except that Chinese is named by its script. A POSIX locale names a region
+// instead, so Chinese takes its script from the region that writes it.
+const DeviceInfo::ChineseRegion DeviceInfo::kChineseRegions[] = {
+    {.region = "CN", .language = "zh-Hans"}, {.region = "SG", .language = "zh-Hans"},
+    {.region = "TW", .language = "zh-Hant"}, {.region = "HK", .language = "zh-Hant"},
+    {.region = "MO", .language = "zh-Hant"},
+};
+
+std::string DeviceInfo::languageOfLocaleName(const std::string& name) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find_first_of("_-", start), name.size());
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string language = parts[0];
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (language != "zh") return parts[0];
+    // A script named outright ("zh-Hant", "zh_Hans_SG") wins over the region.
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        std::transform(part.begin(), part.end(), part.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (part == "hans") return "zh-Hans";
+        if (part == "hant") return "zh-Hant";
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        std::transform(part.begin(), part.end(), part.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        for (const ChineseRegion& row : kChineseRegions) {
+            if (part == row.region) return row.language;
+        }
+    }
+    // Chinese of no region, or of one that writes neither script apart.
+    return "zh-Hans";
+}
+
 bool DeviceInfo::parseLocale(const std::string& text, std::string& language, std::string& locale) {
     std::string name = text.substr(0, text.find_first_of(".@:"));
     if (name.empty() || name == "C" || name == "POSIX") return false;
-    language = name.substr(0, name.find('_'));
+    language = languageOfLocaleName(name);
     locale = name;
     return !language.empty();
 }
@@ -56,7 +97,7 @@ void DeviceInfo::readLocale(const std::string& override, const char* language, c
                             (lang != nullptr && parseLocale(lang, ignored, locale));
     std::string first = language != nullptr ? std::string(language).substr(0, std::string(language).find(':')) : "";
     if (!parseLocale(first, prefLanguage, ignored)) {
-        prefLanguage = haveLocale ? locale.substr(0, locale.find('_')) : "en";
+        prefLanguage = haveLocale ? languageOfLocaleName(locale) : "en";
     }
     preferredLanguage = prefLanguage;
     localeIdentifier = haveLocale ? locale : "en_US";

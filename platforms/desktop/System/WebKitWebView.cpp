@@ -36,7 +36,8 @@ gboolean onDecidePolicy(::WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
     const int navigation = owner_internal(data)->reportedType_internal(
-        int(webkit_navigation_action_get_navigation_type(action)), webkit_navigation_action_is_redirect(action));
+        int(webkit_navigation_action_get_navigation_type(action)), webkit_navigation_action_is_redirect(action),
+        webkit_navigation_action_get_mouse_button(action) != 0);
     if (owner_internal(data)->decidePolicy_internal(uri != nullptr ? uri : "", navigation))
         webkit_policy_decision_use(decision);
     else
@@ -190,11 +191,18 @@ void WebKitWebView::setAllowedHosts(const std::vector<std::string>& hosts) {
     if (mView == nullptr || hosts.empty()) return;
     // A content rule list: everything is blocked, then the store's hosts,
     // the page's own bytes (about:) and inline pictures (data:) let through.
-    // It holds for every load of the view, each page's parts included.
+    // It holds for every load of the view, each page's parts included. A
+    // host is let through only as the whole authority, alone or with a
+    // port: "http://<host>:x@<other>/" names <other>, and WebKit keeps the
+    // user part in the address it matches. Matching ignores case, and WebKit
+    // writes the scheme and the host in lower case.
     nlohmann::json rules = nlohmann::json::array();
     rules.push_back({{"trigger", {{"url-filter", ".*"}}}, {"action", {{"type", "block"}}}});
     std::vector<std::string> patterns = {"^about:", "^data:"};
-    for (const std::string& host : hosts) patterns.push_back("^https?://" + escapedPattern(host) + "[:/]");
+    for (const std::string& host : hosts) {
+        patterns.push_back("^https?://" + escapedPattern(host) + "/");
+        patterns.push_back("^https?://" + escapedPattern(host) + ":[0-9]+/");
+    }
     for (const std::string& pattern : patterns)
         rules.push_back({{"trigger", {{"url-filter", pattern}}}, {"action", {{"type", "ignore-previous-rules"}}}});
     const std::string text = rules.dump();
@@ -230,16 +238,21 @@ void WebKitWebView::pagePressed_internal() {
     mPressPending = true;
 }
 
-int WebKitWebView::reportedType_internal(int navigationType, bool redirect) {
+int WebKitWebView::reportedType_internal(int navigationType, bool redirect, bool startedByPress) {
     // A redirect goes on with the load it redirects. WebKit calls a link
     // clicked whenever a link is followed, even by a script (and a script
     // the view runs counts as a gesture), so a click is reported only for
-    // the first link followed after the player's own press.
+    // the first link followed after the player's own press, and only when
+    // that press started it: WebKit gives the button to a navigation a
+    // trusted press or key started (a key counts as the first button) and
+    // none to one a script started, however soon after a press: a press
+    // that opened nothing is never spent later on a script's link.
     if (redirect) return mLastReported;
     int reported = navigationType;
     if (navigationType == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-        reported = mPressPending ? navigationType : int(WEBKIT_NAVIGATION_TYPE_OTHER);
-        mPressPending = false;
+        const bool click = mPressPending && startedByPress;
+        reported = click ? navigationType : int(WEBKIT_NAVIGATION_TYPE_OTHER);
+        if (click) mPressPending = false;
     }
     mLastReported = reported;
     return reported;

@@ -56,8 +56,9 @@ public:
     void loadFailed_internal(const std::string& message);
     void pressed_internal();
     void pagePressed_internal();
-    // The navigation type the delegate hears for what WebKit reported.
-    int reportedType_internal(int navigationType, bool redirect);
+    // The navigation type the delegate hears for what WebKit reported;
+    // startedByPress: WebKit names the button that started the navigation.
+    int reportedType_internal(int navigationType, bool redirect, bool startedByPress);
     void filterReady_internal(WebKitUserContentFilter* filter);
 
 private:

@@ -232,6 +232,81 @@ TEST_F(BitmapFontTest, WrapInSizeKeepsFittingTextAndShrinksTallText) {
     EXPECT_LT(std::abs(float(lines) * 16.0f * outScale - 40.0f), 5.0f);
 }
 
+// The fonts of Japanese, Korean and both Chinese wrap by character, by the
+// rules those languages are set with: Chinese and Japanese break between any
+// two ideographs or kana, but no line starts with closing punctuation or ends
+// with an opening bracket; Korean, and Latin words inside any of them, break
+// at spaces, and the space a break takes is not drawn. Every glyph advances
+// 10, so a width of 35 holds three and one of 45 four.
+TEST_F(BitmapFontTest, CharacterWrapKeepsTheLineBreakingRulesOfChineseJapaneseAndKorean) {
+    struct Case {
+        const char* label;
+        const char* text;
+        float width;
+        const char* wrapped;
+        int lines;
+    };
+    const Case cases[] = {
+        {.label = "a full stop moves with the kana before it", .text = "あいう。", .width = 35.0f,
+         .wrapped = "あい\nう。", .lines = 2},
+        {.label = "an ideographic comma the same", .text = "漢字漢、字", .width = 35.0f, .wrapped = "漢字\n漢、字",
+         .lines = 2},
+        {.label = "a small kana and a closing bracket start no line", .text = "あい「うっ」", .width = 45.0f,
+         .wrapped = "あい\n「うっ」", .lines = 2},
+        {.label = "Korean breaks at the space", .text = "가나 다라마", .width = 45.0f, .wrapped = "가나\n다라마",
+         .lines = 2},
+        {.label = "Korean words of a line each", .text = "가나다 라마바 사", .width = 35.0f,
+         .wrapped = "가나다\n라마바\n사", .lines = 3},
+        {.label = "a Latin word inside Japanese stays whole", .text = "あいabcd", .width = 45.0f,
+         .wrapped = "あい\nabcd", .lines = 2},
+        {.label = "a word longer than the line breaks where it must", .text = "abcdabcd", .width = 35.0f,
+         .wrapped = "abc\ndab\ncd", .lines = 3},
+        {.label = "a break written in the text stays", .text = "가\n나다라마", .width = 35.0f,
+         .wrapped = "가\n나다라\n마", .lines = 3},
+    };
+    std::string chars;
+    int x = 0;
+    for (const char* glyphs : {"abcd ", "あいう。「」っ漢字、", "가나다라마바사"}) {
+        const std::string text = glyphs;
+        for (unsigned i = 0; i < text.size(); ++i) {
+            const unsigned code = BitmapFont()._getGlyphKey(i, text);
+            chars += charElement(Char{int(code), x % 64, 0, 8, 10, 0, 0, 10, 0});
+            x += 8;
+        }
+    }
+    BitmapFont font;
+    ASSERT_EQ(1, load(font, fontXml("lineHeight=\"16\" base=\"12\" scaleW=\"64\" scaleH=\"32\"", chars)));
+    font.setWrapMode(BitmapFont::WM_CHARACTER);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int lines = 1;
+        EXPECT_EQ(c.wrapped, font.wrapString(lines, c.text, 1.0f, c.width));
+        EXPECT_EQ(c.lines, lines);
+    }
+}
+
+// The scale search narrows by a step that grows with the scale: a fixed step
+// below half a float's spacing there leaves the range where it is and the
+// search never ends. The same text in the same box, all scaled alike, must
+// fit at every magnitude (a font with a tiny line height is drawn at scales
+// like these by the layout helpers, which aim at a line height in points).
+TEST_F(BitmapFontTest, WrapInSizeEndsWithAFitAtHugeScales) {
+    BitmapFont font;
+    loadLetters(font);
+    const std::string text = "aaa aaa aaa aaa aaa aaa aaa aaa";
+    for (const float magnitude : {1.0f, 1.0e3f, 3.0e5f, 4.0e6f, 1.0e9f}) {
+        SCOPED_TRACE(magnitude);
+        const Vector2 box(66.0f * magnitude, 40.0f * magnitude);
+        float outScale = 0.0f;
+        const std::string wrapped = font.wrapStringInSize(outScale, text, magnitude, box);
+        EXPECT_LT(outScale, magnitude);
+        EXPECT_GT(outScale, 0.5f * magnitude);
+        int lines = 1;
+        EXPECT_EQ(wrapped, font.wrapString(lines, text, outScale, box.X));
+        EXPECT_LE(float(lines) * 16.0f * outScale, box.Y + 5.0f);
+    }
+}
+
 // Line metrics past any page are clamped, so the wrap measure's scale search
 // works with numbers it can compare.
 TEST_F(BitmapFontTest, LineMetricsOutOfRangeAreClamped) {

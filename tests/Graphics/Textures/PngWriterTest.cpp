@@ -169,4 +169,27 @@ TEST_F(FrameCaptureTest, TheFramebufferIsWrittenTopRowFirst) {
     EXPECT_EQ(std::vector<uint8_t>(rgba.end() - 4, rgba.end()), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+// A framebuffer left half transparent by blending: kept as it is for a
+// picture to lay over something else, every pixel opaque for a picture of
+// what the screen showed.
+TEST_F(FrameCaptureTest, AnOpaqueCaptureWritesEveryAlphaFull) {
+    glClearColor(0.0f, 0.5f, 0.0f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TestSupport::TempDir dir;
+    for (bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque);
+        const std::string path = dir / (opaque ? "opaque.png" : "kept.png");
+        ASSERT_TRUE(Quendal::FrameCapture::writeFramebufferPng(path, 4, 4, opaque));
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(path, width, height, rgba));
+        ASSERT_EQ(rgba.size(), 64u);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            EXPECT_NEAR(rgba[i + 1], 128, 1) << i;
+            if (opaque) EXPECT_EQ(rgba[i + 3], 255) << i;
+            else EXPECT_NEAR(rgba[i + 3], 128, 1) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -330,6 +334,9 @@ TEST_F(EasyURLCopyTest, RefusedTransfersFailAndLeaveNoFile) {
         {.name = "404", .path = "/missing", .maxBytes = 1 << 20, .code = URLError::BadServerResponse, .status = 404},
         {.name = "longer than allowed", .path = "/chunked", .maxBytes = 1000, .code = URLError::DataLengthExceedsMaximum,
          .status = 200},
+        // An announced length lowers our cap and never raises it.
+        {.name = "announced longer than allowed", .path = "/fixed", .maxBytes = 1000,
+         .code = URLError::DataLengthExceedsMaximum, .status = 200},
     };
     for (const Case& c : cases) {
         AssetDeliverySettings settings = savedSettings;
@@ -345,6 +352,31 @@ TEST_F(EasyURLCopyTest, RefusedTransfersFailAndLeaveNoFile) {
         EXPECT_EQ(recorder->error.httpStatus, c.status) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dst)) << c.name;
     }
+}
+
+// A write that fails (here past a file-size limit, as on a full disk) ends
+// the copy at once as a failure to write, and its partial file goes: a short
+// file left to complete would pass for a damaged download.
+TEST_F(EasyURLCopyTest, AWriteThatFailsEndsTheCopyAndLeavesNoFile) {
+    const rlim_t kLimit = 100000;  // below /fixed's 300000 bytes
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    // Past the limit a write fails with EFBIG once the signal is ignored.
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto recorder = std::make_shared<Recorder>();
+    const std::string dst = destination("limited");
+    copier->startDownloading(server.url("/fixed"), dst, recorder, true, 0);
+    const bool ended = waitFor([&] { return recorder->ended(); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(recorder->completions, 0);
+    EXPECT_EQ(recorder->failures, 1);
+    EXPECT_EQ(recorder->error.code, URLError::CannotWriteToFile);
+    EXPECT_FALSE(std::filesystem::exists(dst));
 }
 
 TEST_F(EasyURLCopyTest, UnopenableDestinationFailsAtOnce) {

@@ -125,24 +125,41 @@ TEST_F(QXDAssetCatalogTest, FailedRestoreAndSaveAnswerTheirErrorsAndLeaveTheCata
     EXPECT_EQ(error.message, "Unable to write save file");
 }
 
-TEST_F(QXDAssetCatalogTest, InstalledFollowsANonEmptyFileOrTheStoredFlag) {
+// A file counts as a finished download only when it is a plain file of its
+// listed size: a killed run's file, cut short or of a record without sizes,
+// is not installed, and neither is an archive's (it goes once unpacked).
+TEST_F(QXDAssetCatalogTest, InstalledFollowsACompleteFileOrTheStoredFlag) {
     struct Case {
         const char* label;
         const char* file;  // written into the folder when not null
         std::string bytes;
+        uint32_t listedSize;
+        bool archive;
         bool storedInstalled;
         bool installed;
     };
     const Case cases[] = {
-        {.label = "file present", .file = "a.dat", .bytes = "data", .storedInstalled = false, .installed = true},
-        {.label = "empty file", .file = "b.dat", .bytes = "", .storedInstalled = false, .installed = false},
-        {.label = "unpacked archive gone", .file = nullptr, .bytes = "", .storedInstalled = true, .installed = true},
-        {.label = "never downloaded", .file = nullptr, .bytes = "", .storedInstalled = false, .installed = false},
+        {.label = "file of its listed size", .file = "a.dat", .bytes = "data", .listedSize = 4, .archive = false,
+         .storedInstalled = false, .installed = true},
+        {.label = "empty file", .file = "b.dat", .bytes = "", .listedSize = 4, .archive = false,
+         .storedInstalled = false, .installed = false},
+        {.label = "file cut short", .file = "c.dat", .bytes = "da", .listedSize = 4, .archive = false,
+         .storedInstalled = false, .installed = false},
+        {.label = "file of a record without sizes", .file = "d", .bytes = "data", .listedSize = 0, .archive = false,
+         .storedInstalled = false, .installed = false},
+        {.label = "archive never unpacked", .file = "e.zip", .bytes = "data", .listedSize = 4, .archive = true,
+         .storedInstalled = false, .installed = false},
+        {.label = "unpacked archive gone", .file = nullptr, .bytes = "", .listedSize = 4, .archive = true,
+         .storedInstalled = true, .installed = true},
+        {.label = "never downloaded", .file = nullptr, .bytes = "", .listedSize = 4, .archive = false,
+         .storedInstalled = false, .installed = false},
     };
     PList::Array entries;
     for (const Case& c : cases) {
         QXDAssetRef asset = record(c.label, c.file ? c.file : "absent.dat");
         asset->mIsInstalled = c.storedInstalled;
+        asset->mFileSizeCompressed = c.listedSize;
+        asset->mIsArchive = c.archive;
         entries.push_back(asset->toPList());
         if (c.file) folder.write(c.file, c.bytes);
     }
@@ -150,8 +167,9 @@ TEST_F(QXDAssetCatalogTest, InstalledFollowsANonEmptyFileOrTheStoredFlag) {
     ASSERT_TRUE(manager.restoreLocalAssetCatalogStateFromFileAtPath(path, nullptr));
     for (const Case& c : cases) EXPECT_EQ(manager.assetNamed(c.label)->mIsInstalled, c.installed) << c.label;
 
+    // A record added now lists no size: its file, whatever it holds, proves nothing.
     manager.addAssetNamed("added", "a.dat", AssetTypeOptional, false, false);
-    EXPECT_TRUE(manager.assetNamed("added")->mIsInstalled);
+    EXPECT_FALSE(manager.assetNamed("added")->mIsInstalled);
     EXPECT_EQ(manager.assetNamed("added")->mUserAssetType, "QXD_undefined");
     EXPECT_EQ(manager.assetNamed("added")->mAssetLocale, "en");
 }

@@ -1,6 +1,7 @@
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/EasyCache.h"
 #include "AssetDelivery/EasyURLCopy.h"
+#include "AssetDelivery/QXDAssetDownloadOperation.h"
 #include "AssetDelivery/QXDAssetDownloader.h"
 #include "AssetDelivery/QXDAssetManager.h"
 #include "AssetDelivery/ZipExtractor.h"
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 using namespace Tovik;
 using AssetDeliveryTestSupport::AssetService;
@@ -189,6 +192,34 @@ TEST_F(QXDAssetDownloadTest, CarrierNetworkFailsWith400AndLeavesTheEarlierFile) 
     EXPECT_EQ(error->find("code")->integerValue(), 400);
     EXPECT_EQ(error->find("description")->stringValue(), "Network not reachable");
     EXPECT_EQ(error->find("domain")->stringValue(), "NSCocoaErrorDomain");
+    EXPECT_EQ(IOTestSupport::readBytes(docs / "voice.dat"), "earlier");
+    EXPECT_TRUE(service.targets().empty());
+}
+
+// The free space is asked before the old file goes or a byte is fetched: a
+// download that cannot fit fails as lack of space, told apart from the rest.
+TEST_F(QXDAssetDownloadTest, ADownloadThatCannotFitFailsForSpaceBeforeItStarts) {
+    reachability->setNetworkStatus(2);
+    service.serve("voice", {.body = "new"});
+    docs.write("voice.dat", "earlier");
+    struct statvfs info;
+    ASSERT_EQ(statvfs(docs.path().c_str(), &info), 0);
+    const uint64_t free = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    QXDAssetDownloadItem::Limits limits;
+    limits.spaceNeeded = free + (1ULL << 40);
+    auto item = std::make_shared<const QXDAssetDownloadItem>(service.root() + "downloadasset/Tovik/voice",
+                                                             docs / "voice.dat", false, false, userInfo("voice"), limits);
+    auto operation = std::make_shared<QXDAssetDownloadOperation>(item, 0);
+    std::thread runner([&] { operation->main(); });
+    const bool ended = MainQueue::shared().runUntil([&] { return endsHeard() >= 1; }, 20.0);
+    runner.join();
+    MainQueue::shared().pump();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(namesHeard(), (std::vector<std::string>{DownloadFailedNotification}));
+    const PList* error = errorHeard();
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(QXDError::fromPList(*error).isLackOfSpace());
+    EXPECT_FALSE(QXDError::fromPList(*error).isDamagedDownload());
     EXPECT_EQ(IOTestSupport::readBytes(docs / "voice.dat"), "earlier");
     EXPECT_TRUE(service.targets().empty());
 }

@@ -273,18 +273,24 @@ TEST(CloudCopyTest, TwoDevicesOnOneFolderConvergeAndASecondCycleSendsNothing) {
     PlayerDataSerializer::resetAll();
 }
 
-// A level text this version cannot read (a later version's record, one cut
-// short, bytes that are no record) may hold a star that only the cloud has:
-// sends leave it as it is, logged once, while every other key is written;
-// once the cloud holds a text this version reads, sends write it again.
-TEST(CloudCopyTest, AKeyThisVersionCannotReadIsLeftAsItIsUntilItCanBeRead) {
+// A level text that holds a later version's record may hold a star in a
+// form only that version reads: sends leave it as it is, logged once, while
+// every other key is written; once the cloud holds this version's text,
+// sends write it again. A text of this version that cannot be read whole (cut
+// short, bytes that are no record) is written by the first send, from its
+// readable records and the device's progress.
+TEST(CloudCopyTest, OnlyALaterVersionsKeyIsLeftAsItIsAndADamagedOneIsWrittenAgain) {
     const struct {
         const char* name;
         const char* text;
+        bool kept;
+        const char* merged;  // a record of the text the written one holds; nullptr: none
     } cases[] = {
-        {.name = "a later version", .text = "L_SANDBOX:3,U,1,900,;L_GOAL_BASIN:3,U,4,900,,7;"},
-        {.name = "cut short", .text = "L_SANDBOX:3,U,1,900,;L_GOAL_BASIN:3,U,4,9"},
-        {.name = "no records", .text = "\x01\x02\x7f garbage"},
+        {.name = "a later version", .text = "L_SANDBOX:3,U,1,900,;L_GOAL_BASIN:3,U,4,900,,7;", .kept = true,
+         .merged = nullptr},
+        {.name = "cut short", .text = "L_SANDBOX:3,U,1,900,;L_GOAL_BASIN:3,U,4,9", .kept = false,
+         .merged = "L_SANDBOX:3,U,1,900,;"},
+        {.name = "no records", .text = "\x01\x02\x7f garbage", .kept = false, .merged = nullptr},
     };
     const int savedSeverity = Quendal::Logger::mMinimalSeverityToLog;
     for (const auto& c : cases) {
@@ -303,7 +309,7 @@ TEST(CloudCopyTest, AKeyThisVersionCannotReadIsLeftAsItIsUntilItCanBeRead) {
         testing::internal::CaptureStderr();
         send(1046);
         device.background();
-        // More progress here: another send, which must keep the text too.
+        // More progress here: another send, which must keep a later version's text too.
         ASSERT_TRUE(device.db.run("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'L_DIG_TO_GOAL';"));
         device.delegate.applicationWillEnterForeground();
         device.background();
@@ -313,15 +319,25 @@ TEST(CloudCopyTest, AKeyThisVersionCannotReadIsLeftAsItIsUntilItCanBeRead) {
         FolderKeyValueStore reader(cloud.path(), &device.queue);
         std::string level, packs;
         ASSERT_TRUE(reader.stringForKey("LevelInfo", &level));
-        EXPECT_EQ(level, c.text);
         ASSERT_TRUE(reader.stringForKey("LevelPackInfo", &packs)) << "the other keys are sent";
         EXPECT_GT(device.store->syncs, 1);
-        const std::string line = "cloud key 'LevelInfo' cannot be read by this version";
+        const std::string line = "cloud key 'LevelInfo' holds a later version's records";
         const size_t first = log.find(line);
+        if (!c.kept) {
+            EXPECT_EQ(first, std::string::npos) << log;
+            EXPECT_NE(level.find("L_DIG_TO_GOAL:2,U"), std::string::npos) << level;
+            EXPECT_EQ(level.back(), ';');
+            if (c.merged != nullptr) {
+                EXPECT_NE(level.find(c.merged), std::string::npos) << level;
+                EXPECT_EQ(levelRow("L_SANDBOX"), "3,1\n") << "the readable record merged";
+            }
+            continue;
+        }
+        EXPECT_EQ(level, c.text);
         EXPECT_NE(first, std::string::npos) << log;
         EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once\n" << log;
 
-        // Readable again: the next fetch merges it and the send writes this version's text.
+        // This version's text again: the next fetch merges it and the send writes this version's text.
         {
             FolderKeyValueStore other(cloud.path(), &device.queue);
             other.setString("LevelInfo", "L_SANDBOX:2,U,1,900,;");

@@ -529,8 +529,10 @@ TEST(MessageBridgeTest, TheStoredAgeDecidesTheFeaturesPushAndTheSocialLogout) {
             EXPECT_EQ(Tovik::GameSettings::enabledFeatures[i], step.adult) << step.name << ", feature " << i;
         }
         const std::string targeting = "language='" + language + "',gate=" + (step.adult ? "1" : "0");
-        // The adult's own change of age leaves the targeting as it was.
-        EXPECT_EQ(bridge.controller.targetingText(), targeting) << step.name;
+        // The adult's own change of age leaves the targeting as it was. The
+        // ad client's configuration answer is the gate alone.
+        EXPECT_EQ(bridge.controller.targetingText(), step.adult ? "gate=1" : "gate=0") << step.name;
+        ASSERT_FALSE(bridge.controller.interstitials().empty());
         for (const auto& ad : bridge.controller.interstitials()) {
             EXPECT_EQ(ad->targetingParameters(), targeting) << step.name;
         }

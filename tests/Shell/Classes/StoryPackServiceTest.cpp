@@ -98,6 +98,87 @@ TEST_F(StoryPackServiceTest, TwoArchivesAnnounceThePackOnlyWhenTheSecondIsIn) {
     EXPECT_TRUE(zorb()->allInstalled());
 }
 
+// The pack is in when its last archive is unpacked, and is announced once:
+// a listing that gives sizes of 0 must not end it after the first.
+TEST_F(StoryPackServiceTest, ThePackIsAnnouncedOnceAfterItsLastArchiveWhateverTheSizes) {
+    const std::string first = packZip("pack_one"), second = zipBytes(scratch, {{"Content/Tovik/Levels/pack_two.xml", "<Objects/>", true}});
+    service.serve("zorbiap", {.body = first});
+    service.serve("zorbiap-extra", {.body = second});
+    struct Case {
+        const char* label;
+        bool sizes;
+    } cases[] = {{.label = "sizes listed", .sizes = true}, {.label = "sizes of 0", .sizes = false}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(vosk());
+        Listed one = listed("zorbiap", "zorbiapcontent.zip", first), two = listed("zorbiap-extra", "extra.zip", second);
+        if (!c.sizes) one.size = one.unpacked = two.size = two.unpacked = 0;
+        service.setListing(listingBody({one, two}));
+        makeController();
+        setUpService();
+        std::vector<int> announcedAtSuccess;
+        const int token = NotificationCenter::defaultCenter().addObserver(
+            DownloadSucceededNotification, nullptr,
+            [&](const PostedNotification&) { announcedAtSuccess.push_back(recorder->count(MID_NotifyZorbPackDownloaded)); });
+        send(MID_RequestZorbPackCatalog);
+        const bool ended = pumpUntil([&] { return announcedAtSuccess.size() == 2 && zorb()->pendingDownloads() == 0; });
+        pumpFor(0.2);
+        NotificationCenter::defaultCenter().removeObserver(token);
+        ASSERT_TRUE(ended) << c.label;
+        EXPECT_EQ(announcedAtSuccess, (std::vector<int>{0, 1})) << c.label;
+        EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), 1) << c.label;
+        EXPECT_TRUE(exists(pack() + "/Content/Tovik/Levels/pack_two.xml")) << c.label;
+        EXPECT_TRUE(zorb()->allInstalled()) << c.label;
+    }
+}
+
+// Our bound holds for what arrives and unpacks, summed over the pack, also
+// when the listing gives no sizes at all: the archive that would pass it is
+// refused and the pack reported failed.
+TEST_F(StoryPackServiceTest, ABoundHoldsOverThePackWhenTheListingGivesNoSizes) {
+    const int64_t kBound = 100000;
+    AssetDeliverySettings settings = AssetDeliverySettings::shared();
+    settings.maxUnpackBytes = kBound;
+    AssetDeliverySettings::setShared(settings);
+    auto archive = [&](const std::string& level, size_t bytes) {
+        return zipBytes(scratch, {{"Content/Tovik/Levels/" + level + ".bin", std::string(bytes, 'p'), true}});
+    };
+    auto unsized = [](const std::string& name, const std::string& fileName) {
+        return "{\"asset\":\"" + name + "\",\"fileName\":\"" + fileName + "\",\"assetVersion\":\"1.0\"}";
+    };
+    struct Case {
+        const char* label;
+        size_t each;  // unpacked bytes of each of the two archives
+        bool installed;
+    } cases[] = {
+        {.label = "together over the bound", .each = 60000, .installed = false},
+        {.label = "together within the bound", .each = 40000, .installed = true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(vosk());
+        service.serve("zorbiap", {.body = archive("pack_one", c.each)});
+        service.serve("zorbiap-extra", {.body = archive("pack_two", c.each)});
+        service.setListing("{\"result\":{\"data\":[" + unsized("zorbiap", "zorbiapcontent.zip") + "," +
+                           unsized("zorbiap-extra", "extra.zip") + "]}}");
+        makeController();
+        setUpService();
+        send(MID_RequestZorbPackCatalog);
+        ASSERT_TRUE(pumpUntil([&] {
+            return recorder->count(MID_NotifyZorbPackDownloaded) + recorder->count(MID_NotifyZorbPackFailed) > 0 &&
+                   zorb()->pendingDownloads() == 0;
+        })) << c.label;
+        pumpFor(0.2);
+        EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), c.installed ? 1 : 0) << c.label;
+        EXPECT_EQ(recorder->count(MID_NotifyZorbPackFailed), c.installed ? 0 : 1) << c.label;
+        EXPECT_EQ(zorb()->allInstalled(), c.installed) << c.label;
+        uint64_t unpacked = 0;
+        if (exists(pack() + "/Content"))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(pack() + "/Content"))
+                if (entry.is_regular_file()) unpacked += entry.file_size();
+        EXPECT_LE(unpacked, static_cast<uint64_t>(kBound)) << c.label;
+        EXPECT_EQ(unpacked, c.installed ? 2 * c.each : c.each) << c.label;
+    }
+}
+
 TEST_F(StoryPackServiceTest, AnEmptyListingReportsThePackFailed) {
     struct Case {
         int request;
@@ -341,24 +422,39 @@ TEST_F(StoryPackRecoveryTest, ADamagedDownloadIsToldApartFromOtherFailures) {
 
 // A run killed while a pack downloaded leaves its half archive, and perhaps
 // the archive's staging folder, beside the pack's content; the next launch
-// removes them before it restores the catalog, which would otherwise take
-// the archive's file for an installed asset.
+// removes what its catalog names (saved before the download started), with
+// or without an extension, and takes none of it for an installed asset.
 TEST_F(StoryPackRecoveryTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
     const std::string half = packZip("pack_one").substr(0, 200);
     struct Case {
         const char* label;
-        std::string folder;  // below "VOSK"
+        std::string folder;   // below "VOSK"
+        std::string catalog;  // below "VOSK"; "": the archive's name is the client's own
+        std::string record;
         std::string archive;
     } cases[] = {
-        {.label = "story pack 1001", .folder = "zorbiap-v4", .archive = "zorbiap.zip"},
-        {.label = "story pack 1002", .folder = "agentsiap-v5", .archive = "agentsiapcontent.zip"},
-        {.label = "voice-over", .folder = "Localized_VO", .archive = "LocalizedVO-fr.zip"},
-        {.label = "main content", .folder = "", .archive = "hd_extras.zip"},
+        {.label = "story pack 1001", .folder = "zorbiap-v4", .catalog = "zorbiap-v4/zorbiapLocalVoskCatalog.plist",
+         .record = "zorbiap", .archive = "zorbiap.zip"},
+        {.label = "story pack 1001, no extension", .folder = "zorbiap-v4",
+         .catalog = "zorbiap-v4/zorbiapLocalVoskCatalog.plist", .record = "zorbiap", .archive = "zorbiapcontent"},
+        {.label = "story pack 1002", .folder = "agentsiap-v5", .catalog = "", .record = "", .archive = "agentsiapcontent.zip"},
+        {.label = "voice-over", .folder = "Localized_VO", .catalog = "VOLocalVoskCatalog.plist", .record = "LocalizedVO-fr",
+         .archive = "LocalizedVO-fr.zip"},
+        {.label = "main content", .folder = "", .catalog = "localVoskCatalog.plist", .record = "hd-extras",
+         .archive = "hd_extras.zip"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(vosk());
-        savedCatalog({{"zorbiap", false}});
         const std::string folder = c.folder.empty() ? "VOSK" : "VOSK/" + c.folder;
+        if (!c.catalog.empty()) {
+            auto record = std::make_shared<QXDAsset>();
+            record->mAssetName = c.record;
+            record->mAssetFileName = c.archive;
+            record->mAssetVersion = "1.0";
+            record->mFileSizeCompressed = 4000;
+            record->mIsArchive = true;
+            put("VOSK/" + c.catalog, QXDAssetManager::catalogFileBytes({{c.record, record}}));
+        }
         put(folder + "/" + c.archive, half);
         put(folder + "/." + c.archive + ".unpacking/Content/Tovik/Levels/pack_one.xml", "<Obj");
         put(folder + "/Content/Tovik/Levels/kept.xml", "<Objects/>");
@@ -367,15 +463,43 @@ TEST_F(StoryPackRecoveryTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
         EXPECT_FALSE(exists(library / (folder + "/" + c.archive))) << c.label;
         EXPECT_FALSE(exists(library / (folder + "/." + c.archive + ".unpacking"))) << c.label;
         EXPECT_TRUE(exists(library / (folder + "/Content/Tovik/Levels/kept.xml"))) << c.label;
-        ASSERT_NE(zorb()->assetManager()->assetNamed("zorbiap"), nullptr) << c.label;
-        EXPECT_FALSE(zorb()->assetManager()->assetNamed("zorbiap")->mIsInstalled) << c.label;
+        if (c.folder == "zorbiap-v4") {
+            ASSERT_NE(zorb()->assetManager()->assetNamed(c.record), nullptr) << c.label;
+            EXPECT_FALSE(zorb()->assetManager()->assetNamed(c.record)->mIsInstalled) << c.label;
+        }
     }
+}
+
+// The launch's clean-up touches nothing but its own: a voice folder that is
+// a symbolic link to a folder of the player's keeps every file there, those
+// that look like our leftovers included.
+TEST_F(StoryPackRecoveryTest, TheCleanUpNeverFollowsALinkOutOfTheUserFolder) {
+    TestSupport::TempDir players;
+    players.write("holiday-photos.zip", "PK not ours");
+    std::filesystem::create_directories(players / ".notes.unpacking");
+    players.write(".notes.unpacking/list.txt", "ours, not the game's");
+    players.write("LocalizedVO-fr.zip", "named as ours, in the player's folder");
+    std::filesystem::create_directories(vosk());
+    std::filesystem::create_symlink(players.path(), vosk() + "/Localized_VO");
+    auto record = std::make_shared<QXDAsset>();
+    record->mAssetName = "LocalizedVO-fr";
+    record->mAssetFileName = "LocalizedVO-fr.zip";
+    record->mIsArchive = true;
+    put("VOSK/VOLocalVoskCatalog.plist", QXDAssetManager::catalogFileBytes({{record->mAssetName, record}}));
+    makeController();
+    setUpService();
+    EXPECT_TRUE(exists(players / "holiday-photos.zip"));
+    EXPECT_TRUE(exists(players / ".notes.unpacking/list.txt"));
+    EXPECT_TRUE(exists(players / "LocalizedVO-fr.zip"));
 }
 
 // The pop-up records the pack installed and then asks for its script; a
 // script that fails sends the pack back to needs download, and the next
 // request fetches it again.
 TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
+    const std::string good =
+        "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n";
+    const std::string scriptPath = std::string("/") + kScript;
     struct Case {
         const char* label;
         std::string script;
@@ -383,14 +507,25 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
         long long stateAfter;
         bool installedAfter;
         int downloadsAfterAskingAgain;
+        // What stands in the script's way while it is asked for, and its undoing.
+        std::function<void()> before = [] {};
+        std::function<void()> after = [] {};
     } cases[] = {
         {.label = "a failing script",
          .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n"
                    "INSERT INTO NoSuchTable VALUES (1);\n",
          .rowAfter = -1, .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
-        {.label = "a good script",
-         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n",
-         .rowAfter = 1, .stateAfter = 2, .installedAfter = true, .downloadsAfterAskingAgain = 1},
+        {.label = "a good script", .script = good, .rowAfter = 1, .stateAfter = 2, .installedAfter = true,
+         .downloadsAfterAskingAgain = 1},
+        {.label = "a good script already running", .script = good, .rowAfter = -1, .stateAfter = 1,
+         .installedAfter = false, .downloadsAfterAskingAgain = 2,
+         .before = [&] { Quendal::DatabaseManager::mSqlScriptCallbacks.emplace(scriptPath, Quendal::SharedPtr<Quendal::Callback>()); },
+         .after = [&] { Quendal::DatabaseManager::mSqlScriptCallbacks.erase(scriptPath); }},
+        // A transaction already open on the database: the script's cannot begin.
+        {.label = "a good script whose transaction cannot begin", .script = good, .rowAfter = -1, .stateAfter = 1,
+         .installedAfter = false, .downloadsAfterAskingAgain = 2,
+         .before = [] { ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(Quendal::MAIN_DATABASE_ID, "BEGIN")); },
+         .after = [] { ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(Quendal::MAIN_DATABASE_ID, "COMMIT")); }},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(vosk());
@@ -405,9 +540,11 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
         send(MID_RequestZorbPackCatalog);
         ASSERT_TRUE(packEnded(MID_NotifyZorbPackDownloaded)) << c.label;
         setRow("ZorbPackState", 2);  // as the pop-up records it
+        c.before();
         testing::internal::CaptureStdout();
         send(MID_RunZorbPackUpdateScript);
         testing::internal::GetCapturedStdout();
+        c.after();
         EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
         EXPECT_EQ(row("ZorbPackState"), c.stateAfter) << c.label;
         EXPECT_EQ(zorb()->allInstalled(), c.installedAfter) << c.label;

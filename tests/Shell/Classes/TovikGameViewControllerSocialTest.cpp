@@ -317,6 +317,31 @@ TEST_F(SocialBridgeTest, ASocialActionFindsItsAlbumByAQuotedNameThenItsPhoto) {
     EXPECT_EQ(client->queries.size(), 3u) << "no photo asked for";
 }
 
+// The page's ids nest: album "100" inside "1000", photo "501" inside
+// "5012". The pack's own photos are fetched although the longer pack's are
+// cached, and its level is cached beside the longer photo and shows its own
+// likes; as substrings, both would pass for cached and the level would never
+// be answered.
+TEST_F(SocialBridgeTest, APackAndAPhotoWhoseIdsLieInsideOthersAreCachedAndAnsweredAsTheirOwn) {
+    store->saveLevelPackages(json::array({{{"object_id", "100"}, {"name", "Tovik Pack One"}},
+                                          {{"object_id", "1000"}, {"name", "Zorb Pack"}}}));
+    store->saveLevel(photo("5012", "Zorb level 03 ", "1000", 9, 1));
+    PropertyList packOnly;
+    packOnly.setValueForKey("LevelPackID", Property("pack one"));
+    send(1102, packOnly);
+    pump();
+    const int photos = client->lastQueryWith("WHERE album_object_id='100'");
+    ASSERT_NE(photos, 0) << "pack 1000's photos are no sign of pack 100's";
+    client->load(photos, json::array({photo("501", "Tovik level 03 ", "100", 5, 0)}));
+    recorder.clear();
+    send(1104, like("pack one", 3));
+    EXPECT_EQ(recorder.heard, std::vector<int>{1105});
+    EXPECT_EQ(recorder.intOf(1105, "NumberLikes"), 5);
+    EXPECT_EQ(recorder.intOf(1105, "UserLikes"), 0);
+    send(1104, like("Zorb", 3));
+    EXPECT_EQ(recorder.intOf(1105, "NumberLikes"), 9);
+}
+
 TEST_F(SocialBridgeTest, LikeMessagesWithoutTheirIdsAreConsumedAndAskNothing) {
     PropertyList packOnly;
     packOnly.setValueForKey("LevelPackID", Property("Tovik"));

@@ -159,6 +159,66 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocalizationTest,
                                            LocaleCase{"Unsupported", "sv", "sv_SE", Quendal::Language(0)}),
                          [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
+// A desktop names its language by a POSIX locale, from --lang or the
+// environment; the game must come up in the offered language it stands for.
+struct PosixLocaleCase {
+    const char* name;
+    const char* override;  // --lang
+    const char* languageList;  // LANGUAGE
+    const char* lang;  // LANG
+    Quendal::Language expected;
+};
+
+void PrintTo(const PosixLocaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PosixLocaleTest : public ::testing::TestWithParam<PosixLocaleCase> {};
+
+TEST_P(PosixLocaleTest, ThePosixLocaleStartsTheGameInTheOfferedLanguage) {
+    const PosixLocaleCase& c = GetParam();
+    DeviceInfo info;
+    info.readLocale(c.override, c.languageList, nullptr, c.lang);
+    DeviceScope scope(info);
+    TestSupport::TempDir library;
+    Quendal::TextManager::mCurrentLanguage = Quendal::GERMAN;
+    TovikGameViewController controller(nullptr, nullptr, {"", library.path()});
+    controller.initLocalization();
+    EXPECT_EQ(Quendal::TextManager::mCurrentLanguage, c.expected)
+        << "preferred " << info.preferredLanguage << ", locale " << info.localeIdentifier;
+    Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, PosixLocaleTest,
+    ::testing::Values(
+        PosixLocaleCase{"LangChina", "", nullptr, "zh_CN.UTF-8", Quendal::CHINESE_SIMPLIFIED},
+        PosixLocaleCase{"OptionChina", "zh_CN", nullptr, "en_US.UTF-8", Quendal::CHINESE_SIMPLIFIED},
+        PosixLocaleCase{"OptionSingapore", "zh_SG", nullptr, nullptr, Quendal::CHINESE_SIMPLIFIED},
+        PosixLocaleCase{"OptionTaiwan", "zh_TW", nullptr, nullptr, Quendal::CHINESE_TRADITIONAL},
+        PosixLocaleCase{"LangHongKong", "", nullptr, "zh_HK.UTF-8", Quendal::CHINESE_TRADITIONAL},
+        PosixLocaleCase{"OptionMacao", "zh_MO.UTF-8", nullptr, nullptr, Quendal::CHINESE_TRADITIONAL},
+        PosixLocaleCase{"LanguageListTaiwan", "", "zh_TW:en", "en_US.UTF-8", Quendal::CHINESE_TRADITIONAL},
+        PosixLocaleCase{"ScriptSimplified", "zh-Hans", nullptr, nullptr, Quendal::CHINESE_SIMPLIFIED},
+        PosixLocaleCase{"ScriptTraditional", "zh-Hant", nullptr, nullptr, Quendal::CHINESE_TRADITIONAL},
+        PosixLocaleCase{"ScriptBeforeRegion", "zh_Hant_SG", nullptr, nullptr, Quendal::CHINESE_TRADITIONAL},
+        PosixLocaleCase{"ChineseAlone", "zh", nullptr, nullptr, Quendal::CHINESE_SIMPLIFIED},
+        PosixLocaleCase{"Japan", "", nullptr, "ja_JP.UTF-8", Quendal::JAPANESE},
+        PosixLocaleCase{"Korea", "ko_KR", nullptr, nullptr, Quendal::KOREAN},
+        PosixLocaleCase{"Canada", "fr_CA.UTF-8", nullptr, nullptr, Quendal::FRENCH_NTSC},
+        PosixLocaleCase{"Austria", "de_AT", nullptr, nullptr, Quendal::GERMAN},
+        PosixLocaleCase{"Switzerland", "it_CH", nullptr, nullptr, Quendal::ITALIAN},
+        PosixLocaleCase{"Spain", "es_ES.UTF-8", nullptr, nullptr, Quendal::CASTILIANSPANISH},
+        PosixLocaleCase{"Mexico", "es_MX", nullptr, nullptr, Quendal::SPANISH_NTSC},
+        PosixLocaleCase{"Portugal", "pt_PT", nullptr, nullptr, Quendal::PORTUGUESE_BRAZILIAN},
+        PosixLocaleCase{"Brazil", "pt-BR", nullptr, nullptr, Quendal::PORTUGUESE_BRAZILIAN},
+        PosixLocaleCase{"Belgium", "nl_BE", nullptr, nullptr, Quendal::DUTCH},
+        PosixLocaleCase{"Czechia", "cs_CZ", nullptr, nullptr, Quendal::CZECH},
+        PosixLocaleCase{"Poland", "pl_PL", nullptr, nullptr, Quendal::POLISH},
+        PosixLocaleCase{"Russia", "ru_RU.UTF-8", nullptr, nullptr, Quendal::RUSSIAN},
+        PosixLocaleCase{"NotOffered", "sv_SE", nullptr, nullptr, Quendal::Language(0)}),
+    [](const ::testing::TestParamInfo<PosixLocaleCase>& info) { return info.param.name; });
+
 TEST(LocalizationScriptTest, EveryTextTableBelowTheDownloadedScriptsIsListedAndNothingElse) {
     TestSupport::TempDir library;
     const std::string script = library / "VOSK/Content/Script";

@@ -2,10 +2,13 @@
 
 #include "DocsCheckout.h"
 
+#include "AssetDelivery/QXDAssetManager.h"
 #include "Data/GameSettings.h"
 #include "Graphics/GUI/Widget.h"
 #include "ScreenManagement/GameScreen.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+#include "Platform/MainQueue.h"
+#include "System/FolderKeyValueStore.h"
 #include "Screens/ScreenLoader.h"
 #include "Text/TextManager.h"
 #include "support/PngFiles.h"
@@ -19,9 +22,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <csignal>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +128,14 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     // An empty folder holds no age: the start ends under the age gate's
     // backdrop and drum pages.
     EXPECT_NE(run.out.find("stack: [519 537 537]"), std::string::npos) << run.out;
+    // The picture is the frame as the window shows it: no pixel lets a
+    // viewer's backdrop through the gate's translucent veil.
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(png, width, height, rgba));
+    size_t seeThrough = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) seeThrough += rgba[i] != 255;
+    EXPECT_EQ(seeThrough, 0u);
 }
 
 TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
@@ -201,6 +217,7 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     EXPECT_EQ(run.exitCode, 0) << block << "\n" << run.out;
     EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("*L*"), std::string::npos) << "a text shown as its raw key\n" << run.out;
+    EXPECT_EQ(run.out.find("*S*"), std::string::npos) << "a key the text table lacks\n" << run.out;
     EXPECT_EQ(run.out.find("outside the 2 tabs"), std::string::npos) << run.out;
 
     std::set<std::string> tops;
@@ -368,6 +385,8 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
     const ProgramRun run = runProgram(arguments, dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.find("*L*"), std::string::npos) << run.out;
+    // A key the table lacks is logged once with the raw key it shows.
+    EXPECT_EQ(run.out.find("*S*"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Glyph with key"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
     for (const auto& [picture, language] : pictures) {
@@ -712,6 +731,79 @@ TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) 
     EXPECT_EQ(next[4], 1) << "the next level unlocked";
 }
 
+// The text a cloud folder holds under key; empty when it holds none.
+std::string cloudFolderText(const std::string& cloud, const char* key) {
+    Tovik::MainQueue queue;
+    Tovik::FolderKeyValueStore store(cloud, &queue);
+    std::string text;
+    return store.stringForKey(key, &text) ? text : std::string();
+}
+
+// A level key that this version wrote but cannot read whole, with a record
+// of nine stars or cut short before its last ";", is written again by the
+// next send, from the records that could be read and the device's own
+// progress: A, with the cloud copy on, wins the first level and goes to the
+// background; the key then holds A's star, and B, saying yes, gets it. A
+// later version's record, with more fields than this version writes, is
+// left for that version.
+TEST(CloudFolderScriptTest, ALevelKeyThatCannotBeReadWholeIsWrittenAgainAndCarriesTheProgress) {
+    const struct {
+        const char* name;
+        const char* text;
+        bool rewritten;
+        const char* kept;  // a record of the cloud's that the written text still holds
+    } cases[] = {
+        {.name = "nine stars", .text = "L1:9,U,1,1,;", .rewritten = true, .kept = nullptr},
+        {.name = "cut short", .text = "L1:1,U,1,1,", .rewritten = true, .kept = "L1:1,U,1,1,;"},
+        {.name = "a later version", .text = "L1:1,U,1,1,,7;", .rewritten = false, .kept = nullptr},
+    };
+    const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string cloud = dir / "cloud";
+        {
+            Tovik::MainQueue queue;
+            Tovik::FolderKeyValueStore other(cloud, &queue);
+            other.setString("LevelInfo", c.text);
+            ASSERT_TRUE(other.synchronize());
+        }
+        const std::string a = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(a + "/tovik.db", "UPDATE Settings SET Value=1 WHERE Name='CloudSync'"));
+        std::ifstream firstLevel(scripts + "first_level.txt");
+        std::stringstream script;
+        script << firstLevel.rdbuf() << "background\nwait 0.5\n";
+        const std::string aScript = dir.write("first_level_then_background.txt", script.str());
+        const ProgramRun runA =
+            runProgram("--headless --scale 1 --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+        ASSERT_EQ(runA.exitCode, 0) << runA.out;
+        ASSERT_GE(levelRow(a + "/tovik.db", "/Tovik/Levels/goal_basin").at(2), 1) << "A's own star";
+        EXPECT_FALSE(cloudFolderText(cloud, "LevelPackInfo").empty()) << "the other keys are sent";
+
+        const std::string levels = cloudFolderText(cloud, "LevelInfo");
+        if (!c.rewritten) {
+            EXPECT_EQ(levels, c.text);
+            continue;
+        }
+        const size_t basin = levels.find("L_GOAL_BASIN:");
+        ASSERT_NE(basin, std::string::npos) << levels;
+        EXPECT_GE(std::atoi(levels.c_str() + basin + 13), 1) << "A's star in the cloud: " << levels.substr(basin, 40);
+        EXPECT_EQ(levels.back(), ';') << "written whole";
+        EXPECT_EQ(levels.find("L1:9"), std::string::npos) << "a refused record is not sent back";
+        if (c.kept != nullptr) EXPECT_NE(levels.find(c.kept), std::string::npos) << levels.substr(0, 200);
+
+        TestSupport::TempDir other;
+        const std::string b = userFolderWithShippedDatabase(other);
+        const ProgramRun runB = runProgram(
+            "--headless --scale 1 --script " + scripts + "cloud_yes.txt --user-dir " + b + " --cloud-dir " + cloud,
+            other, true);
+        EXPECT_EQ(runB.exitCode, 0) << runB.out;
+        const std::vector<long long> first = levelRow(b + "/tovik.db", "/Tovik/Levels/goal_basin");
+        ASSERT_EQ(first.size(), 5u);
+        EXPECT_GE(first[2], 1) << "A's star on B";
+    }
+}
+
 // Under the sanitizers a run that leaks exits non-zero: the fade still running
 // when the run ends goes with it.
 TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
@@ -722,6 +814,66 @@ TEST(AppScriptTest, QuittingDuringAScreenTransitionLeavesNothingBehind) {
                                       dir, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << run.out;
+}
+
+// The last stack the run printed: the one it ended on.
+std::string endStack(const std::string& out) {
+    const size_t at = out.rfind("stack: [");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) + 1 - at);
+}
+
+// A Chinese desktop names its language by a POSIX locale: --lang zh_CN
+// starts the game in Simplified Chinese and zh_HK in Traditional, the
+// age gate drawn exactly as under the game's own names for them, and not
+// as in English.
+TEST(AppProgramTest, ChineseLocalesStartTheGameInTheirScript) {
+    auto gate = [](const std::string& lang) {
+        TestSupport::TempDir dir;
+        const ProgramRun run = runProgram("--headless --scale 1 --frames 125 --lang " + lang + " --user-dir " +
+                                              (dir / "user") + " --dump-frame " + (dir / "gate.png"),
+                                          dir);
+        EXPECT_EQ(run.exitCode, 0) << lang << "\n" << run.out;
+        return fileBytes(dir / "gate.png");
+    };
+    const std::string english = gate("en_US");
+    ASSERT_FALSE(english.empty());
+    for (const auto& [posix, own] : {std::pair<std::string, std::string>{"zh_CN", "zh-Hans"}, {"zh_HK", "zh-Hant"}}) {
+        SCOPED_TRACE(posix);
+        const std::string picture = gate(posix);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_NE(picture, english);
+        EXPECT_EQ(picture, gate(own));
+    }
+}
+
+// The back key a tenth of a second after the hero's story tile, while the
+// hub still fades out: the chosen level loads and the run ends on it, not on
+// the title menu.
+TEST(AppScriptTest, TheBackKeyWhileTheHubFadesOutKeepsTheChosenStory) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --scale 1 --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/hub_back_after_story.txt --user-dir " + user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(endStack(run.out), "stack: [513]") << run.out;
+}
+
+// The comic strip's X rebuilds the screens under a fade, the strip with
+// them, and never turns its page: tapped twice it leaves the strip where it
+// was, over the title menu, rather than ending it at the level select.
+TEST(AppScriptTest, TheComicStripsXRebuildsTheScreensAndTurnsNoPage) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --scale 1 --log-level 1 --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/comic_strip_close.txt --user-dir " +
+                                          user,
+                                      dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(endStack(run.out), "stack: [519 507]") << run.out;
+    const size_t tapped = run.out.find("dump comic_before.png");
+    ASSERT_NE(tapped, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ScreenManager::_popScreen", tapped), std::string::npos) << "no rebuild\n" << run.out;
 }
 
 // The hub's store button with the network up: the store takes the window,
@@ -958,64 +1110,183 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
 }
 
-// The same pop-up with the service unreachable (a closed loopback port): the
-// failed listing reaches the pop-up, which shows its failure dialogue.
+// A loopback port that takes connections and never answers: the kernel
+// completes each connection on its own, nothing ever reads the request.
+class SilentServer {
+public:
+    SilentServer() {
+        mSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(mSocket, 16) != 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mRoot = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/vosk/api/";
+    }
+    ~SilentServer() {
+        if (mSocket >= 0) close(mSocket);
+    }
+    const std::string& root() const { return mRoot; }
+
+private:
+    int mSocket = -1;
+    std::string mRoot;
+};
+
+// The same pop-up with a service that cannot be reached (a closed loopback
+// port) or never answers: the failed listing reaches the pop-up, which says
+// the download failed and to try again later, not that space is short.
 TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
+    SilentServer silent;
+    ASSERT_FALSE(silent.root().empty());
+    struct Case {
+        const char* label;
+        std::string root;
+    } cases[] = {
+        {.label = "a closed port", .root = "http://127.0.0.1:9/vosk/api/"},
+        {.label = "a server that never answers", .root = silent.root()},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        const ProgramRun run =
+            runProgram("--headless --scale 1 --log-level 0 --asset-root " + c.root + " --script " +
+                           std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
+                       dir, true, dir.path());
+        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("535 506]"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_EQ(run.out.find("error dialogue: MEMORY"), std::string::npos) << c.label;
+        EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << c.label;
+    }
+}
+
+// The pack's archive arrives on a disk that fills up (a file-size limit on
+// the run: past it every write fails): the download stops at the first
+// failed write, its partial archive goes, and the pop-up asks the player to
+// free some space, not that the download arrived damaged.
+TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
     ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                                             "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    // Above every other file the run writes (the database is the largest), below the archive.
+    const uint64_t limit = std::filesystem::file_size(user + "/tovik.db") + (4u << 20);
+    AssetDeliveryTestSupport::AssetService service;
+    const std::string body = std::string("PK\3\4") + std::string(limit + (4u << 20), 'z');
+    service.serve("zorbiap", {.body = body});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":" + std::to_string(body.size()) + "}]}}");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(limit);
+    // Ignored, the signal of a write past the limit leaves the write to fail, as on a full disk.
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const ProgramRun run =
-        runProgram("--headless --scale 1 --log-level 0 --asset-root http://127.0.0.1:9/vosk/api/ --script " +
+        runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
                    dir, true, dir.path());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
     const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
-    EXPECT_NE(run.out.find("535 506]"), std::string::npos) << end;
-    EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("DownloadNoSpace = <int: 1>"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("DownloadDamaged = <int: 1>"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("error dialogue: MEMORY"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << end;
+    // One failed write, not one a chunk for the rest of the body.
+    size_t failedWrites = 0;
+    for (size_t at = run.out.find("could not write to"); at != std::string::npos;
+         at = run.out.find("could not write to", at + 1))
+        ++failedWrites;
+    EXPECT_EQ(failedWrites, 1u) << end;
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/zorbiapcontent.zip"));
     EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
 }
 
 // A run killed while the pack's archive arrives (a service in this process
 // sends it slowly) leaves the half archive in the pack folder; the next
-// launch removes it before anything else reads the folder.
+// launch removes it before anything else reads the folder, whether or not
+// the archive's name has an extension, and takes none of it for installed.
 TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
+    for (const std::string fileName : {"zorbiapcontent.zip", "zorbiapcontent"}) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        AssetDeliveryTestSupport::AssetService service;
+        const std::string body(400000, 'z');  // eight seconds at the slow pace
+        service.serve("zorbiap", {.body = body, .slow = true});
+        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
+                           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                           ",\"fileSizeUncompressed\":800000}]}}");
+        const std::string archive = user + "/VOSK/zorbiap-v4/" + fileName;
+        {
+            std::filesystem::create_directories(dir / "tovik");
+            dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+            const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
+                                        std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
+                                        " --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                        "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
+            pid_t pid = -1;
+            char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                            nullptr};
+            ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+            std::error_code ec;
+            for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << fileName << ": the run never reached the download";
+            ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << fileName << ": it ended before the kill";
+        }
+        const ProgramRun next = runProgram("--headless --scale 1 --frames 60 --user-dir user --asset-root " +
+                                               service.root(),
+                                           dir, true, dir.path());
+        EXPECT_EQ(next.exitCode, 0) << fileName << "\n"
+                                    << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
+        EXPECT_FALSE(std::filesystem::exists(archive)) << fileName;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/." + fileName + ".unpacking")) << fileName;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << fileName;
+        EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 1) << fileName << ": the pack is offered again";
+    }
+}
+
+// The voice folder a symbolic link to a folder of the player's: a launch's
+// clean-up removes nothing there, not even names that look like a killed
+// download's leftovers.
+TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
-    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
-                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
-    AssetDeliveryTestSupport::AssetService service;
-    const std::string body(400000, 'z');  // eight seconds at the slow pace
-    service.serve("zorbiap", {.body = body, .slow = true});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":800000}]}}");
-    const std::string archive = user + "/VOSK/zorbiap-v4/zorbiapcontent.zip";
-    {
-        std::filesystem::create_directories(dir / "tovik");
-        dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-        const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
-                                    std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
-                                    " --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
-        pid_t pid = -1;
-        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
-        std::error_code ec;
-        for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << "the run never reached the pack's download";
-        ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << "the download ended before the kill";
-    }
-    const ProgramRun next = runProgram(
-        "--headless --scale 1 --frames 60 --user-dir user --asset-root " + service.root(), dir, true, dir.path());
-    EXPECT_EQ(next.exitCode, 0) << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
-    EXPECT_FALSE(std::filesystem::exists(archive));
-    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/.zorbiapcontent.zip.unpacking"));
-    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
+    const std::string photos = dir / "photos";
+    std::filesystem::create_directories(photos + "/.notes.unpacking");
+    dir.write("photos/holiday-photos.zip", "PK the player's");
+    dir.write("photos/.notes.unpacking/list.txt", "the player's");
+    // Even a name the voice catalog lists as its own is the player's there.
+    dir.write("photos/LocalizedVO-fr.zip", "the player's");
+    std::filesystem::create_directories(user + "/VOSK");
+    std::filesystem::create_directory_symlink(photos, user + "/VOSK/Localized_VO");
+    auto record = std::make_shared<Tovik::QXDAsset>();
+    record->mAssetName = "LocalizedVO-fr";
+    record->mAssetFileName = "LocalizedVO-fr.zip";
+    record->mIsArchive = true;
+    dir.write("user/VOSK/VOLocalVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes({{record->mAssetName, record}}));
+    const ProgramRun run = runProgram("--headless --scale 1 --frames 60 --user-dir user", dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_TRUE(std::filesystem::exists(photos + "/holiday-photos.zip"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/.notes.unpacking/list.txt"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
 }
 
 // An object's "AbsoluteLocation" in a saved level file, by the object's name.

@@ -3,7 +3,10 @@
 // achievements test (F11), leaves it, and steps two actors on the animation
 // test (F12), whose last frame is written; palette_and_pipe.txt adds a bomb
 // and a pipe from the object palette, draws the pipe's path in the object
-// editor and saves the level.
+// editor and saves the level; ungroup_remote.txt takes a level's only group
+// apart where the group file is the remote folder's; debug_menu_twice.txt
+// presses F10 three times; show_over_title.txt pushes a payoff show over
+// the title menu, which stays beneath it and is still drawn.
 
 #include "support/TempDir.h"
 
@@ -108,6 +111,70 @@ TEST(DeveloperToolScriptsTest, APaletteBombAndAPipeWithItsDrawnPathAreSavedWithT
     EXPECT_LT(x0, -3.0f);
     EXPECT_GT(x1, 3.0f);
     EXPECT_NEAR(x0 + x1, 0.0f, 1e-3f);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The next load reads the remote folder's group file first: a save that only
+// took the user folder's copy away would bring the group back.
+TEST(DeveloperToolScriptsTest, AGroupTakenApartStaysApartInTheRemoteFolder) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string levels = dir / "remote/Content/Tovik/Levels";
+    std::filesystem::create_directories(levels);
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                               levels + "/stars_and_switches.png");
+    const std::string groups = levels + "/stars_and_switches.editordata";
+    dir.write("remote/Content/Tovik/Levels/stars_and_switches.editordata",
+              "<LevelData><Groups><Group><Object name=\"bomb\"/><Object name=\"switch\"/></Group></Groups>"
+              "</LevelData>");
+    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/ungroup_remote.txt --user-dir " +
+                                    (dir / "user"),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
+    // The save reached the remote folder.
+    EXPECT_NE(fileText(levels + "/stars_and_switches.xml").find("<Object name=\"bomb\""), std::string::npos) << out;
+    const std::string remote = fileText(groups);
+    EXPECT_EQ(remote.find("<Group>"), std::string::npos) << remote;
+    EXPECT_EQ(remote.find("bomb"), std::string::npos) << remote;
+    const std::string user = fileText(dir / "user/Tovik/Levels/stars_and_switches.editordata");
+    EXPECT_EQ(user.find("bomb"), std::string::npos) << user;
+}
+
+// F10 opens the debug menu and closes it again: the script waits for the
+// title menu on top between the presses, so a second menu stacked over the
+// first would time it out.
+TEST(DeveloperToolScriptsTest, ASecondF10ClosesTheDebugMenu) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/debug_menu_twice.txt --user-dir " + (dir / "user"),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [519 505]"), std::string::npos) << out;
+}
+
+// The show frees the characters it does not need when it loads, while the
+// title menu under it still draws its own: run under the sanitizers, a freed
+// actor drawn ends the program.
+TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelowIsDrawn) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/show_over_title.txt --user-dir " + (dir / "user") + " --dump-frame " +
+                                    (dir / "show.png"),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+    EXPECT_NE(out.find("stack: [519 524]"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "show.png"));
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ TEST(WebKitWebViewTest, OfflinePageLoadsAndAnAnalyticsLinkIsRefusedAndReported) 
 
 // The referral store on the real web view, with two loopback hosts: the
 // store's (127.0.0.1) and a foreign one (127.0.0.2). Nothing of the foreign
-// host loads, neither the page's parts nor a redirect's target; what the
-// page's script does never reaches the browser; the store's javascript:
+// host loads, neither the page's parts (written plainly, or behind the
+// store's host as user information, in either case) nor a redirect's
+// target; what the page's script does never reaches the browser, even after
+// a press of the player's that started nothing; the store's javascript:
 // links run; and a real click on a foreign link goes to the browser once.
 
 #include "Platform/FakeReachability.h"
@@ -184,24 +186,35 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
     foreign.start();
     ASSERT_GT(foreign.url("/").size(), 20u);
     const std::string away = foreign.url("/away");
+    // "http://<store>:x@<foreign>/..." is an address of the foreign host.
+    const std::string foreignAuthority = foreign.url("").substr(std::string("http://").size());
+    const std::string behindStore = "http://127.0.0.1:x@" + foreignAuthority;
     store.server.Get("/config", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("{\"offers\":[]}", "application/json");
     });
     store.server.Get("/boot/", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><html><head><style>body{margin:0} a{display:block;height:100px}</style>"
+        res.set_content("<!DOCTYPE html><html><head><style>body{margin:0} a,div{display:block;height:100px}</style>"
+                        "<link rel=\"stylesheet\" href=\"HTTP://127.0.0.1:X@" + foreignAuthority + "/ui.css\">"
+                        "<script src=\"" + behindStore + "/ui.js\"></script>"
                         "</head><body>"
                         "<a id=\"away\" href=\"" + away + "\">away</a>"
                         "<a id=\"file\" href=\"file:///etc/hostname\">file</a>"
                         "<a id=\"js\" href=\"javascript:fetch('/boot/ran')\">js</a>"
+                        "<div id=\"blank\"></div>"
+                        "<a id=\"later\" href=\"" + foreign.url("/later") + "\">later</a>"
                         "<img src=\"" + foreign.url("/pixel.png") + "\"><img src=\"/boot/pixel.png\">"
+                        "<img src=\"" + behindStore + "/behind.png\">"
+                        "<img src=\"http://127.0.0.1:80@" + foreignAuthority + "/port.png\">"
+                        "<img src=\"HTTP://127.0.0.1:X@" + foreignAuthority + "/upper.png\">"
+                        "<img src=\"" + store.url("/boot/upper.png").replace(0, 4, "HTTP") + "\">"
                         "<iframe src=\"" + foreign.url("/frame.html") + "\"></iframe>"
                         "<script>function getGCSData(c) { fetch('/boot/configured'); }</script>"
                         "</body></html>",
                         "text/html");
     });
-    store.server.Get("/boot/pixel.png", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("", "image/png");
-    });
+    for (const char* picture : {"/boot/pixel.png", "/boot/upper.png"}) {
+        store.server.Get(picture, [](const httplib::Request&, httplib::Response& res) { res.set_content("", "image/png"); });
+    }
     store.server.Get("/boot/configured", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     store.server.Get("/boot/ran", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     // A chain the page's script starts: the store's host, then the foreign one.
@@ -244,6 +257,8 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_TRUE(view->valid());
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/pixel.png") == 1; }, 30.0)) << "the store's own picture";
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/upper.png") == 1; }, 30.0))
+            << "the store's own picture, its address in capitals";
 
         // The page's script: a redirect chain, a file: link and the store's
         // own javascript: link, each "clicked" by the script.
@@ -271,6 +286,14 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_TRUE(pumpBoth([&] { return !opened.empty(); }, 30.0)) << "the click never reached the store";
         pumpBoth([] { return false; }, 1.0);
         EXPECT_EQ(opened, std::vector<std::string>{away});
+
+        // A press on the page that follows no link, then, later, a link the
+        // page's script follows: the press was spent on what it started.
+        clickAt(window, 30, 350);
+        pumpBoth([] { return false; }, 1.0);
+        view->evaluateScript("document.getElementById('later').click();");
+        pumpBoth([&] { return opened.size() > 1; }, 5.0);
+        EXPECT_EQ(opened, std::vector<std::string>{away}) << "a script's link opened as the player's click";
         EXPECT_EQ(foreign.allHits(), 0) << "the foreign host was reached";
     }
     Tovik::MainQueue::shared().pump();

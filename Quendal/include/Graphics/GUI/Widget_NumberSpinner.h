@@ -48,6 +48,10 @@ public:
     void setPadding(float x, float y);
     // Digits 0..9 only; width is a fraction of the digit height.
     void setNumberRect(int digit, Rect uv, float width);
+    // Digits 0..9 only: the digit's rectangle lies on this texture rather
+    // than on the digit texture. A font may keep its digits on several
+    // pages (the CJK faces put them on their second).
+    void setNumberTexture(int digit, const SharedPtr<Texture>& texture);
     // The centre entry's number; -1 for the blank or an empty list.
     int getSelectedValue() const;
 
@@ -60,6 +64,7 @@ public:
     SharedPtr<Texture> mFrameTexture;
     SharedPtr<Texture> mCellTexture;
     SharedPtr<Texture> mDigitTexture;
+    SharedPtr<Texture> mDigitTextures[10];  // per digit; empty: mDigitTexture
     Rect mDigitRects[10];
     float mDigitWidths[10] = {};
     float mVisibleRows = 6.0f;
@@ -70,6 +75,8 @@ public:
     int mSelectedIndex = 0;
     float mDigitScale = 0.8f;
     float mDigitSpacing = 0.05f;
+    // Modulates the digit pictures: a font's white glyphs take the ink.
+    Color mDigitColor = Color::White;
     float mVelocity = 0.0f;
     float mFriction = 0.95f;
     float mMinSpeed = 20.0f;

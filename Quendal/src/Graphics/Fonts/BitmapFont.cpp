@@ -20,8 +20,57 @@ const char* const TAG = "Quendal";
 const unsigned LINE_SEPARATOR = 0x2028;
 const unsigned REPLACEMENT = 0xFFFD;
 const float MAX_LINE_METRIC = 8192.0f;
+// The scale search's step past the middle, as a share of the scale: 2^-16 is
+// 128 float spacings, so the step never rounds away.
+const float MEASURE_RELATIVE_STEP = 1.0f / 65536.0f;
+// Halving a range of floats reaches any precision a wrap can tell apart
+// within this many rounds, from the widest range a float holds.
+const int MAX_MEASURE_ROUNDS = 300;
 
 bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == LINE_SEPARATOR; }
+
+// Line breaking for the fonts that wrap by character (Japanese, Korean and
+// both Chinese). Chinese and Japanese may break between any two ideographs or
+// kana, but a line never starts with closing punctuation, a small kana or the
+// long-vowel mark, and never ends with an opening bracket; Korean, like the
+// Latin words and numbers inside any of them, breaks only at spaces.
+
+bool isBreakSpace(unsigned code) { return code == ' ' || code == 0x3000; }
+
+// Ideographs, kana, bopomofo, CJK punctuation and the full-width forms: a
+// line may end on either side of them.
+bool isIdeographic(unsigned code) {
+    return (code >= 0x2E80 && code <= 0x2FFF) || (code >= 0x3001 && code <= 0x30FF) ||
+           (code >= 0x3100 && code <= 0x312F) || (code >= 0x31A0 && code <= 0x31FF) ||
+           (code >= 0x3400 && code <= 0x4DBF) || (code >= 0x4E00 && code <= 0x9FFF) ||
+           (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFE30 && code <= 0xFE4F) ||
+           (code >= 0xFF01 && code <= 0xFF60) || (code >= 0x20000 && code <= 0x3FFFF);
+}
+
+// Marks that close what stands before them; no line starts with one.
+bool isClosing(unsigned code) {
+    static const unsigned closing[] = {
+        '!', ')', ',', '.', ':', ';', '?', ']', '}', '%', 0x2019, 0x201D, 0x2026, 0x2025, 0x3001, 0x3002,
+        0x3005, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x301C, 0x301E, 0x301F,
+        0x303B, 0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095, 0x3096,
+        0x309D, 0x309E, 0x30A0, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE,
+        0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD, 0x30FE, 0xFF01, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F,
+        0xFF3D, 0xFF5D, 0xFF5E, 0xFF60, 0xFF61, 0xFF63, 0xFF64, 0xFF65, 0xFF70};
+    return std::find(std::begin(closing), std::end(closing), code) != std::end(closing);
+}
+
+// Brackets and quotes that open what follows them; no line ends with one.
+bool isOpening(unsigned code) {
+    static const unsigned opening[] = {'(', '[', '{', 0x2018, 0x201C, 0x3008, 0x300A, 0x300C, 0x300E,
+                                       0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0x301D, 0xFF08, 0xFF3B,
+                                       0xFF5B, 0xFF5F, 0xFF62};
+    return std::find(std::begin(opening), std::end(opening), code) != std::end(opening);
+}
+
+bool mayBreakBetween(unsigned before, unsigned after) {
+    if (isClosing(after) || isOpening(before) || isBreakSpace(after)) return false;
+    return isBreakSpace(before) || isIdeographic(before) || isIdeographic(after);
+}
 
 xmlNodePtr firstChildNamed(xmlNodePtr parent, const char* name) {
     for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
@@ -372,26 +421,60 @@ std::string BitmapFont::_wrapStringAtChar(int& lines, const std::string& text, f
     if (measureString(text, scale).X <= maxWidth) return text;
     unsigned char bytes[4];
     std::string result;
-    float room = maxWidth;
+    // The line being filled, a code point an entry, so that a break can move
+    // back to the last place the line-breaking rules allow.
+    struct Pending {
+        unsigned code;
+        std::string bytes;
+        float width;
+    };
+    std::vector<Pending> line;
+    float used = 0.0f;
+    bool softBreak = false;  // the last break was made here, not written in the text
+    // Ends the line before its entry count; a space at the break goes with it.
+    auto endLine = [&](size_t count, bool soft) {
+        size_t kept = count;
+        while (soft && kept > 0 && isBreakSpace(line[kept - 1].code)) --kept;
+        for (size_t k = 0; k < kept; ++k) result += line[k].bytes;
+        result += '\n';
+        ++lines;
+        size_t next = count;
+        while (soft && next < line.size() && isBreakSpace(line[next].code)) ++next;
+        line.erase(line.begin(), line.begin() + std::ptrdiff_t(next));
+        used = 0.0f;
+        for (const Pending& p : line) used += p.width;
+        softBreak = soft;
+    };
     for (unsigned i = 0; i < text.size(); ++i) {
         const unsigned start = i;
         const unsigned code = _decode(i, text, bytes);
         if (code == 0) break;
         if (code == '\n' || code == '\r') {
-            result += '\n';
-            ++lines;
-            room = maxWidth;
+            endLine(line.size(), false);
             continue;
         }
         const float width = measureCharacter(code, scale).X;
-        if (room < width) {
-            result += '\n';
-            ++lines;
-            room = maxWidth;
+        if (isBreakSpace(code) && line.empty() && softBreak) continue;
+        if (maxWidth - used < width && !line.empty()) {
+            if (isBreakSpace(code)) {
+                endLine(line.size(), true);
+                continue;
+            }
+            // The last place a line may end; a line with none (one long
+            // word) breaks before the code point that does not fit.
+            size_t at = line.size();
+            if (!mayBreakBetween(line.back().code, code)) {
+                at = line.size() - 1;
+                while (at > 0 && !mayBreakBetween(line[at - 1].code, line[at].code)) --at;
+                if (at == 0) at = line.size();
+            }
+            endLine(at, true);
         }
-        result.append(text, start, i - start + 1);
-        room -= width;
+        line.push_back({code, text.substr(start, i - start + 1), width});
+        used += width;
+        softBreak = false;
     }
+    for (const Pending& p : line) result += p.bytes;
     return result;
 }
 
@@ -437,25 +520,44 @@ std::string BitmapFont::wrapStringInSize(float& outScale, const std::string& tex
 
 std::string BitmapFont::_recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
                                                 const Vector2& box) const {
-    // A bisection on the scale, written as a loop: each round halves the
-    // range (less a hundredth), so it ends in a handful of rounds.
-    while (true) {
+    // A bisection on the scale, written as a loop. Each round steps past the
+    // middle by a hundredth, or by a share of the scale where a hundredth is
+    // less than a float's spacing (from about 1.3e5 on): a step that rounds
+    // away leaves the range as it was and the search would never end. The
+    // rounds are counted too, so no range, however wide, costs more than a
+    // bounded number of wraps. When the search runs out without landing
+    // within the tolerance, the largest scale seen whose lines fit is kept.
+    float fitScale = 0.0f;
+    std::string fitWrapped;
+    for (int round = 0;; ++round) {
         const float mid = (hi + lo) * 0.5f;
         outScale = mid;
         int lines = 1;
         std::string wrapped = wrapString(lines, text, mid, box.X);
         const float height = float(lines) * (mid * mLineHeight);
         Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: y_height -> %f", height);
-        if (std::fabs(height - box.Y) < 5.0f || lo >= hi || !std::isfinite(mid)) {
+        const bool fits = height <= box.Y;
+        if (fits && mid > fitScale) {
+            fitScale = mid;
+            fitWrapped = wrapped;
+        }
+        if (std::fabs(height - box.Y) < 5.0f) {
             Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
             return wrapped;
         }
+        if (lo >= hi || !std::isfinite(mid) || round >= MAX_MEASURE_ROUNDS) {
+            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
+            if (fits || fitScale <= 0.0f) return wrapped;
+            outScale = fitScale;
+            return fitWrapped;
+        }
+        const float step = std::max(0.01f, std::fabs(mid) * MEASURE_RELATIVE_STEP);
         if (height > box.Y) {
             Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO BIG!");
-            hi = mid - 0.01f;
+            hi = mid - step;
         } else {
             Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO SMALL!");
-            lo = mid + 0.01f;
+            lo = mid + step;
         }
     }
 }

@@ -46,6 +46,11 @@ void Widget_NumberSpinner::setNumberRect(int digit, Rect uv, float width) {
     mDigitWidths[digit] = width;
 }
 
+void Widget_NumberSpinner::setNumberTexture(int digit, const SharedPtr<Texture>& texture) {
+    if (digit < 0 || digit > 9) return;
+    mDigitTextures[digit] = texture;
+}
+
 int Widget_NumberSpinner::getSelectedValue() const {
     if (mSelectedIndex < 0 || mSelectedIndex >= int(mEntries.size())) return -1;
     return mEntries[size_t(mSelectedIndex)];
@@ -182,7 +187,7 @@ void Widget_NumberSpinner::draw(SpriteBatch* batch) {
 // so 0 draws nothing.
 void Widget_NumberSpinner::_drawNumber(SpriteBatch* batch, int number, Vector2 centre, float cellHeight,
                                        float angle) {
-    if (!mDigitTexture || number <= 0) return;
+    if (number <= 0) return;
     int digits[kMaxDigits];
     int used = 0;
     bool leading = true;
@@ -198,8 +203,9 @@ void Widget_NumberSpinner::_drawNumber(SpriteBatch* batch, int number, Vector2 c
     Vector2 cursor = centre + Vector2(-total / 2.0f, -h / 2.0f);
     for (int i = 0; i < used; ++i) {
         const Vector2 size(h * mDigitWidths[digits[i]], h);
-        _drawLocalQuad(batch, getLayer() + 1, mDigitTexture, angle, cursor + size * 0.5f, size,
-                       mDigitRects[digits[i]], Color::White);
+        const SharedPtr<Texture>& page = mDigitTextures[digits[i]] ? mDigitTextures[digits[i]] : mDigitTexture;
+        _drawLocalQuad(batch, getLayer() + 1, page, angle, cursor + size * 0.5f, size, mDigitRects[digits[i]],
+                       mDigitColor);
         cursor.X += size.X + h * mDigitSpacing;
     }
 }

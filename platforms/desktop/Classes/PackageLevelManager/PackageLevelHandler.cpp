@@ -291,18 +291,21 @@ std::optional<Level> PackageLevelHandler::getLevelObjectWithLevelId(const std::s
 
 std::vector<Level> PackageLevelHandler::fetchLevelsWithPackageIdOrName(const std::string& idOrName,
                                                                        std::string* error) {
+    // A level's own packageName is never filled: the name is the pack's,
+    // found through its record.
     return levels_internal(
         "SELECT levelId, packageId, levelName, packageName, numberOfLikes, userLikes FROM Level "
-        "WHERE packageId = ? OR instr(lower(packageName), lower(?)) > 0 ORDER BY levelId ASC",
-        {idOrName, idOrName}, SIZE_MAX, error);
+        "WHERE packageId = ?1 OR (?1 <> '' AND packageId IN (SELECT packageId FROM LevelPackage "
+        "WHERE instr(lower(packageName), lower(?1)) > 0)) ORDER BY levelId ASC",
+        {idOrName}, SIZE_MAX, error);
 }
 
 std::vector<Level> PackageLevelHandler::fetchLevelsWithLevelIdOrName(const std::string& idOrName,
                                                                      std::string* error) {
     return levels_internal(
         "SELECT levelId, packageId, levelName, packageName, numberOfLikes, userLikes FROM Level "
-        "WHERE levelId = ? OR instr(lower(levelName), lower(?)) > 0 ORDER BY levelId ASC",
-        {idOrName, idOrName}, SIZE_MAX, error);
+        "WHERE levelId = ?1 OR (?1 <> '' AND instr(lower(levelName), lower(?1)) > 0) ORDER BY levelId ASC",
+        {idOrName}, SIZE_MAX, error);
 }
 
 std::vector<LevelPackage> PackageLevelHandler::fetchLevelPackages(std::string* error) {
@@ -325,6 +328,12 @@ std::vector<LevelPackage> PackageLevelHandler::fetchLevelPackages(std::string* e
 
 std::optional<Level> PackageLevelHandler::firstLevel_internal(const std::string& levelName,
                                                               const std::string& packageId, std::string* error) {
+    // An empty name is inside every caption: it would answer whichever
+    // level of the pack sorts first.
+    if (levelName.empty()) {
+        Logger::printf(kPackageLevelHandlerTag, Logger::SEV_DEBUG, "fetchedObjects: () for an empty level name\n");
+        return std::nullopt;
+    }
     sqlite3* database = database_internal();
     if (database == nullptr) return std::nullopt;
     Statement statement(database,

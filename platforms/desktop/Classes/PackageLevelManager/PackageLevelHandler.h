@@ -23,9 +23,12 @@ namespace Tovik {
 // levelName, packageName, numberOfLikes, userLikes), every column text.
 //
 // Ids come from the network and names from the game: every value is bound.
-// Ids match exactly (a level "12" never takes the likes of "123"); names and
-// captions match as case-insensitive substrings; an empty pack id or name
-// matches no album. A lookup sorts by the id's text and takes the first. Main thread only, apart from getInstance.
+// Ids match exactly, the existence checks included: with substrings a photo
+// "12" would pass for stored once "123" is, and never be saved, and a pack
+// "100" would pass for cached once pack "1000"'s levels are. Names and
+// captions match as case-insensitive substrings; an empty text matches no
+// name or caption (it is inside every one). A lookup sorts by the id's text
+// and takes the first. Main thread only, apart from getInstance.
 //
 // A store that cannot be opened logs "Unresolved error" and serves nothing:
 // its lookups answer none or false and its saves do nothing.
@@ -61,8 +64,9 @@ public:
     std::optional<Level> getLevelObjectWithLevelId(const std::string& levelId, std::string* error = nullptr);
 
     // Lists, sorted by their id's text. Every package; the levels of a pack
-    // (its id whole, or a substring of the pack's name); the levels with an
-    // id (whole) or a name containing the text.
+    // (its id whole, or a substring of the name in the pack's own record:
+    // a level's packageName is never filled); the levels with an id (whole)
+    // or a name containing the text.
     std::vector<LevelPackage> fetchLevelPackages(std::string* error = nullptr);
     std::vector<Level> fetchLevelsWithPackageIdOrName(const std::string& idOrName, std::string* error = nullptr);
     std::vector<Level> fetchLevelsWithLevelIdOrName(const std::string& idOrName, std::string* error = nullptr);

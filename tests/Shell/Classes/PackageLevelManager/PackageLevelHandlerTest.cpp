@@ -81,6 +81,30 @@ TEST_F(PackageLevelHandlerTest, LevelNamesMatchCaptionsInAnyCaseAndIdsMatchWhole
     EXPECT_EQ(store->getLevelObjectWithLevelName(" 03 ", "100")->numberOfLikes, "50");
 }
 
+// The empty text is inside every caption: a name that names nothing must
+// not be answered with whichever level of the pack sorts first.
+TEST_F(PackageLevelHandlerTest, AnEmptyLevelNameMatchesNoLevel) {
+    store->saveLevel(photo("12", "Tovik level 03 ", "100", {{"like_count", 4}, {"user_likes", 1}}));
+    EXPECT_FALSE(store->getLevelObjectWithLevelName("", "100"));
+    EXPECT_FALSE(store->getLevelIDWithLevelName("", "100"));
+    EXPECT_TRUE(store->fetchLevelsWithLevelIdOrName("").empty());
+    EXPECT_EQ(store->getLevelIDWithLevelName(" 03 ", "100"), "12");
+}
+
+// Ids are the service's, matched whole: a photo whose id lies inside a
+// stored one is another photo, saved with its own likes, and a pack whose
+// id lies inside another's has no levels until its own are saved.
+TEST_F(PackageLevelHandlerTest, AnIdInsideALongerStoredIdIsAnotherOne) {
+    store->saveLevel(photo("5012", "Tovik level 13 ", "1000", {{"like_count", 7}, {"user_likes", 1}}));
+    EXPECT_FALSE(store->existLevelIDWithLevelId("501"));
+    EXPECT_FALSE(store->existLevelsWithLevelPackageId("100"));
+    store->saveLevel(photo("501", "Tovik level 03 ", "100", {{"like_count", 2}, {"user_likes", 0}}));
+    ASSERT_TRUE(store->getLevelObjectWithLevelName(" 03 ", "100"));
+    EXPECT_EQ(store->getLevelObjectWithLevelName(" 03 ", "100")->numberOfLikes, "2");
+    EXPECT_EQ(store->getLevelObjectWithLevelName(" 13 ", "1000")->numberOfLikes, "7");
+    EXPECT_TRUE(store->existLevelsWithLevelPackageId("100"));
+}
+
 TEST_F(PackageLevelHandlerTest, TiesGoToTheLowestIdText) {
     store->saveLevelPackages(json::array({{{"object_id", "300"}, {"name", "Tovik Pack"}},
                                           {{"object_id", "200"}, {"name", "tovik pack deluxe"}}}));
@@ -122,6 +146,10 @@ TEST_F(PackageLevelHandlerTest, ListsSortByIdTextMatchIdsWholeAndNamesInAnyCase)
     const Case cases[] = {
         {.name = "a pack's levels", .found = store->fetchLevelsWithPackageIdOrName("200"), .expected = {"100", "90"}},
         {.name = "a pack id inside another", .found = store->fetchLevelsWithPackageIdOrName("2"), .expected = {}},
+        {.name = "a pack's name in any case", .found = store->fetchLevelsWithPackageIdOrName("zORB"),
+         .expected = {"100", "90"}},
+        {.name = "no pack's name", .found = store->fetchLevelsWithPackageIdOrName("Agents"), .expected = {}},
+        {.name = "an empty pack text", .found = store->fetchLevelsWithPackageIdOrName(""), .expected = {}},
         {.name = "an id whole", .found = store->fetchLevelsWithLevelIdOrName("100"), .expected = {"100"}},
         {.name = "a name in any case", .found = store->fetchLevelsWithLevelIdOrName("level 01"), .expected = {"1000", "90"}},
         {.name = "nothing", .found = store->fetchLevelsWithLevelIdOrName(" 07 "), .expected = {}},
