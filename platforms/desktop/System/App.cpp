@@ -30,6 +30,11 @@
 #include "WebKitWebView.h"
 #endif
 #include "Platform/UserDefaults.h"
+#include "Graphics/GUI/WidgetManager.h"
+#include "Graphics/GUI/Widget_Group.h"
+#include "Graphics/GUI/Widget_Label.h"
+#include "Graphics/GUI/Widget_PushButton.h"
+#include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "SDLGLContext.h"
@@ -44,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using Quendal::Logger;
@@ -364,25 +370,93 @@ void App::developerKey(SDL_Keycode key) {
 }
 
 void App::dumpNextFrame(const std::string& path) {
-    int width = 0, height = 0;
-    mContext->drawableSize(width, height);
-    auto writer = mFrameWriter;
-    if (!writer) {
+    if (!mFrameWriter) {
         Logger::printf(kAppTag, Logger::SEV_ERROR, "no frame writer: %s not written\n", path.c_str());
         return;
     }
-    // The context holds one hook: a second dump before the next frame joins
-    // the first rather than replacing it.
     mPendingDumps.push_back(path);
-    if (mPendingDumps.size() > 1) return;
-    mContext->setBeforeNextPresent([this, writer, width, height]() {
+    armFrameHook_internal();
+}
+
+void App::listWidgetsNextFrame() {
+    mWidgetsPending = true;
+    armFrameHook_internal();
+}
+
+void App::printWidgets() {
+    for (Quendal::GameScreen* screen : Quendal::ScreenManager::mScreenStack) {
+        if (screen == nullptr || screen->mWidgetManager == nullptr) continue;
+        // What a scrolling list moves, as its group's members, may run past
+        // the screen; so may what a scrolling container holds.
+        std::set<const Quendal::Widget*> scrolled;
+        std::vector<Quendal::PCSNode*> all{screen->mWidgetManager->getRoot()};
+        while (!all.empty()) {
+            Quendal::PCSNode* node = all.back();
+            all.pop_back();
+            for (Quendal::PCSNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+                all.push_back(child);
+            }
+            auto* list = dynamic_cast<Quendal::Widget_ScrollableGroup*>(node);
+            std::vector<const Quendal::Widget_Group*> groups;
+            if (list != nullptr && list->mGroup != nullptr) groups.push_back(list->mGroup);
+            while (!groups.empty()) {
+                const Quendal::Widget_Group* group = groups.back();
+                groups.pop_back();
+                for (const Quendal::Widget_Group::WidgetInfo& member : group->getMembers()) {
+                    if (!scrolled.insert(member.widget).second) continue;
+                    if (auto* nested = dynamic_cast<const Quendal::Widget_Group*>(member.widget)) groups.push_back(nested);
+                }
+            }
+        }
+        // Depth first, a hidden widget hiding what it holds, as drawing does.
+        std::vector<std::pair<Quendal::PCSNode*, bool>> pending;
+        for (Quendal::PCSNode* node = screen->mWidgetManager->getRoot()->getFirstChild(); node != nullptr;
+             node = node->getNextSibling()) {
+            pending.emplace_back(node, false);
+        }
+        while (!pending.empty()) {
+            const auto [node, scrolls] = pending.back();
+            pending.pop_back();
+            auto* widget = dynamic_cast<Quendal::Widget*>(node);
+            if (widget != nullptr && !widget->mVisible) continue;
+            const bool container = widget != nullptr && (widget->mWidgetType == Quendal::WT_SCROLLABLE_GROUP ||
+                                                          widget->mWidgetType == Quendal::WT_SCROLLABLE_SET ||
+                                                          widget->mWidgetType == Quendal::WT_SCROLLABLE_CAMERA);
+            for (Quendal::PCSNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+                pending.emplace_back(child, scrolls || container);
+            }
+            if (widget == nullptr) continue;
+            widget->_updateAABB();
+            const Quendal::AABB& box = widget->mAABB;
+            bool captioned = false;
+            if (auto* button = dynamic_cast<Quendal::Widget_PushButton*>(widget)) captioned = !button->mCaption.empty();
+            if (auto* label = dynamic_cast<Quendal::Widget_Label*>(widget)) captioned = !label->getText().empty();
+            std::printf("widget %u %d %u %.1f %.1f %.1f %.1f %d %d\n", unsigned(screen->mName),
+                        widget->getWidgetNameAsInt(), widget->mWidgetType, double(box.Min.X), double(box.Min.Y),
+                        double(box.Max.X), double(box.Max.Y), captioned ? 1 : 0,
+                        scrolls || scrolled.count(widget) != 0 ? 1 : 0);
+        }
+    }
+}
+
+void App::armFrameHook_internal() {
+    // The context holds one hook: what is asked before the next frame joins
+    // what was asked first rather than replacing it.
+    if (mFrameHookArmed) return;
+    mFrameHookArmed = true;
+    int width = 0, height = 0;
+    mContext->drawableSize(width, height);
+    mContext->setBeforeNextPresent([this, width, height]() {
         const std::string stack = describeStack();
         for (const std::string& pending : mPendingDumps) {
-            writer(pending, width, height);
+            mFrameWriter(pending, width, height);
             std::printf("dump %s: %s\n", pending.c_str(), stack.c_str());
         }
+        if (mWidgetsPending) printWidgets();
         std::fflush(stdout);
         mPendingDumps.clear();
+        mWidgetsPending = false;
+        mFrameHookArmed = false;
     });
 }
 
@@ -432,6 +506,7 @@ void App::setScript(const ShellScript& script) {
         }
     };
     target.dump = [this](const std::string& path) { dumpNextFrame(path); };
+    target.widgets = [this]() { listWidgetsNextFrame(); };
     target.guidedAccess = [](bool on) { GuidedAccess::shared().setEnabled(on); };
     target.alertAnswer = [](int button) { Alerts::shared().setNextAnswer(button); };
     target.notify = [this](const std::string& uri) {
@@ -468,11 +543,12 @@ bool App::refresh() {
         // A dump asked on the script's last line is written from one more
         // frame before the run ends; a game that draws none for a second
         // fails the run rather than end it as if written.
-        const bool dumpsWaiting = !mPendingDumps.empty();
+        const bool dumpsWaiting = mFrameHookArmed;
         if (status == ShellScriptPlayer::Finished && dumpsWaiting) {
             if (++mDumpWaits > ShellScriptPlayer::kRefreshesPerSecond) {
-                Logger::printf(kAppTag, Logger::SEV_ERROR, "no frame drawn for %s\n", mPendingDumps.front().c_str());
-                std::fprintf(stderr, "no frame drawn for %s\n", mPendingDumps.front().c_str());
+                const std::string waiting = mPendingDumps.empty() ? "the widgets" : mPendingDumps.front();
+                Logger::printf(kAppTag, Logger::SEV_ERROR, "no frame drawn for %s\n", waiting.c_str());
+                std::fprintf(stderr, "no frame drawn for %s\n", waiting.c_str());
                 mExitCode = 1;
                 return false;
             }

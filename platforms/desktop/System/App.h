@@ -46,6 +46,15 @@ public:
     // gives, and prints the path with the stack that frame shows. Several
     // asked before one frame are all written from it.
     void dumpNextFrame(const std::string& path);
+    // Prints, with the frame drawn next, every shown widget of each screen on
+    // the stack (printWidgets), so a layout can be checked against the screen
+    // in the frame that was pictured.
+    void listWidgetsNextFrame();
+    // "widget SCREEN ID KIND LEFT TOP RIGHT BOTTOM CAPTIONED SCROLLS" a line,
+    // boxes in points, from the bottom screen up; widgets under a hidden one
+    // are left out. CAPTIONED: 1 for a button or label with text to read;
+    // SCROLLS: 1 for a widget held by a scrolling container.
+    static void printWidgets();
     void setFrameWriter(std::function<void(const std::string& path, int width, int height)> writer) {
         mFrameWriter = std::move(writer);
     }
@@ -87,6 +96,7 @@ public:
 private:
     // While the referral store is the root it takes the touches; true when it took this one.
     bool storeTouch_internal(const SDL_Event& event);
+    void armFrameHook_internal();
     static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);
 
     ShellSettings mSettings;
@@ -97,6 +107,8 @@ private:
     bool mScriptLastFrameDrawn = false;
     bool mScriptTerminatePending = false;  // a script's quit waits for its last frame
     std::vector<std::string> mPendingDumps;  // to be written from the next frame drawn
+    bool mWidgetsPending = false;  // the widgets to be listed with the next frame drawn
+    bool mFrameHookArmed = false;  // the context's hook will serve the two above
     int mDumpWaits = 0;  // refreshes a finished script has waited for its dumps
     int mFramesDrawn = 0;
     int mRefreshes = 0;

@@ -41,6 +41,7 @@ const std::map<std::string, Shape>& shapes() {
         {"tilt", {ShellScript::Tilt, 3, -4.0f, 4.0f, false}},
         {"orient", {ShellScript::Orient, 1, 1.0f, 4.0f, false}},
         {"dump", {ShellScript::Dump, 0, 0.0f, 0.0f, true}},
+        {"widgets", {ShellScript::Widgets, 0, 0.0f, 0.0f, false}},
         {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
         {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
         {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},

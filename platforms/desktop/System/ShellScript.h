@@ -17,6 +17,10 @@ namespace Tovik {
 //   open-url URL               network 0|1|2
 //   tilt X Y Z                 orient 1..4
 //   dump PNG                   guided-access on|off
+//   widgets                    (with the next frame drawn, every shown widget of
+//                               each screen on the stack: "widget SCREEN ID KIND
+//                               LEFT TOP RIGHT BOTTOM CAPTIONED SCROLLS", its box
+//                               in points, App::printWidgets)
 //   notify URI                 (a remote notification carrying URI as its command)
 //   alert-answer N             (the next alert is answered with button N, 0..15)
 //   key NAME                   a key press: F9, F10, F11, F12 or Escape
@@ -35,7 +39,7 @@ public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
         Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify,
-        AlertAnswer, Key, Push, Down2, Move2, Up2
+        AlertAnswer, Key, Push, Down2, Move2, Up2, Widgets
     };
     struct Command {
         Kind kind = Wait;

@@ -93,6 +93,9 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Dump:
             if (mTarget.dump) mTarget.dump(command.text);
             return true;
+        case ShellScript::Widgets:
+            if (mTarget.widgets) mTarget.widgets();
+            return true;
         case ShellScript::Notify:
             if (mTarget.notify) mTarget.notify(command.text);
             return true;

@@ -23,6 +23,7 @@ public:
         std::function<void(float, float, float)> tilt;
         std::function<void(int)> orient;
         std::function<void(const std::string&)> dump;       // the next frame drawn
+        std::function<void()> widgets;                      // listed with the next frame drawn
         std::function<int()> topScreen;                     // -1 with no screen
         std::function<void(bool)> guidedAccess;             // on or off
         std::function<void(const std::string&)> notify;     // a remote notification's command

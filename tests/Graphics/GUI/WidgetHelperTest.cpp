@@ -37,24 +37,27 @@ TEST_F(WidgetHelperTest, ChainReadsEveryBaseThenBuildsBaseFirst) {
     EXPECT_TRUE(WidgetHelper::mFilesToRead.empty());
 }
 
-TEST_F(WidgetHelperTest, ADeviceVariantContributesOnlyItsBase) {
-    mFiles.mFiles["/L/A-HD.xml"] = layout("baseLayoutFile=\"/L/X.xml\"", widget("type=\"WT_GROUP\" id=\"9\""));
+TEST_F(WidgetHelperTest, ADeviceVariantIsBuiltWithItsBaseInPlaceOfThePlainFile) {
+    mFiles.mFiles["/L/A-Tab.xml"] = layout("baseLayoutFile=\"/L/X.xml\"", widget("type=\"WT_GROUP\" id=\"9\""));
+    mFiles.mFiles["/L/A-HD.xml"] = layout("", widget("type=\"WT_GROUP\" id=\"8\""));
     mFiles.mFiles["/L/A.xml"] = layout("baseLayoutFile=\"/L/Y.xml\"", widget("type=\"WT_GROUP\" id=\"1\""));
     mFiles.mFiles["/L/X.xml"] = layout("", widget("type=\"WT_GROUP\" id=\"2\""));
     mFiles.mFiles["/L/Y.xml"] = layout("", widget("type=\"WT_GROUP\" id=\"3\""));
     PlatformManager* platform = PlatformManager::getInstancePtr();
-    platform->platformFlags = PlatformManager::PF_DEVICE_PHONE | PlatformManager::PF_RESOLUTION_RETINA;
+    platform->platformFlags = PlatformManager::PF_DEVICE_TABLET;
     FileManager::getInstancePtr()->updatePlatformTags();
     load("/L/A.xml");
     platform->resetToDefaults();
     FileManager::getInstancePtr()->updatePlatformTags();
 
-    EXPECT_EQ(mFiles.mReads, (std::vector<std::string>{"/L/A-HD.xml", "/L/X.xml", "/L/X.xml", "/L/A.xml"}));
+    EXPECT_EQ(mFiles.mReads, (std::vector<std::string>{"/L/A-Tab.xml", "/L/X.xml", "/L/X.xml", "/L/A-Tab.xml"}));
     EXPECT_EQ(mResults.codes, std::vector<int>{FileManager::RC_SUCCESS});
-    EXPECT_NE(mManager->getWidget(1), nullptr);
-    EXPECT_NE(mManager->getWidget(2), nullptr);
-    EXPECT_EQ(mManager->getWidget(3), nullptr);  // the plain file's own base is not followed
-    EXPECT_EQ(mManager->getWidget(9), nullptr);  // nor are the variant's widgets built
+    EXPECT_NE(mManager->getWidget(9), nullptr);  // the tablet's own widgets
+    EXPECT_NE(mManager->getWidget(2), nullptr);  // on its base
+    EXPECT_EQ(mManager->getWidget(8), nullptr);  // the retina variant comes after the tablet's
+    EXPECT_EQ(mManager->getWidget(1), nullptr);  // the plain file is not built
+    EXPECT_EQ(mManager->getWidget(3), nullptr);  // nor its base
+    EXPECT_TRUE(WidgetHelper::mCallbackMap.empty());
 }
 
 TEST_F(WidgetHelperTest, ChainsThatLoopOrRunOnStopAndBuildWhatWasRead) {

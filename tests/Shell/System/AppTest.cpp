@@ -4,6 +4,7 @@
 
 #include "AssetDelivery/QXDAssetManager.h"
 #include "Data/GameSettings.h"
+#include "Graphics/GUI/Widget.h"
 #include "ScreenManagement/GameScreen.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 #include "Platform/MainQueue.h"
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -261,6 +263,82 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     EXPECT_EQ(storedAge(dir / "walk-user/tovik.db"), 4);
 }
 
+// The walk through every menu as a tablet's script: each tap moved to where
+// the tablet's layouts put what the phone's had under it (the phone's screen
+// doubled and centred on the tablet's, tools/tablayouts), and the widgets
+// listed with every picture. A picture the walk waits for is taken a second
+// later, once what slides in has come to rest, except over a level, whose
+// play the walk's timing is written for.
+std::string tabletWalkScript(const std::string& phoneScript) {
+    const auto tabletX = [](float x) { return (64.0f + 640.0f * x) / 768.0f; };
+    const auto tabletY = [](float y) { return (32.0f + 960.0f * y) / 1024.0f; };
+    std::istringstream lines(phoneScript);
+    std::string script, previous, waitedFor;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string command;
+        words >> command;
+        if (command == "until-top") words >> waitedFor;
+        if (command == "dump" && previous == "wait" && waitedFor != "513") script += "wait 1\n";
+        if (!command.empty()) previous = command;
+        if (command == "until-top") {
+            script += line + "\n";
+            continue;
+        }
+        std::vector<float> numbers;
+        for (float value = 0.0f; words >> value;) numbers.push_back(value);
+        const bool finger = command == "down" || command == "move" || command == "up";
+        if ((finger && numbers.size() == 2) || (command == "swipe" && numbers.size() == 5)) {
+            std::ostringstream moved;
+            moved << command;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                const bool time = command == "swipe" && i == 4;
+                moved << ' ' << (time ? numbers[i] : i % 2 == 0 ? tabletX(numbers[i]) : tabletY(numbers[i]));
+            }
+            script += moved.str() + "\n";
+            continue;
+        }
+        script += line + "\n";
+        if (command == "dump") script += "widgets\n";
+    }
+    return script;
+}
+
+// A widget line of a scripted run (App::printWidgets).
+struct TabletWalkWidget {
+    int screen = 0, id = 0, kind = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int captioned = 0, scrolls = 0;
+};
+
+// What a picture of a scripted run shows: the top screen and every widget listed with it.
+struct TabletWalkPicture {
+    int top = -1;
+    std::vector<TabletWalkWidget> widgets;
+};
+
+std::map<std::string, TabletWalkPicture> tabletWalkPictures(const std::string& out) {
+    std::map<std::string, TabletWalkPicture> pictures;
+    std::istringstream lines(out);
+    std::string picture;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t stack = line.find(": stack: [");
+        const size_t close = line.rfind(']');
+        if (line.rfind("dump ", 0) == 0 && stack != std::string::npos && close != std::string::npos) {
+            picture = line.substr(5, stack - 5);
+            const size_t last = line.find_last_of(" [", close - 1);
+            pictures[picture].top = std::atoi(line.c_str() + last + 1);
+        }
+        TabletWalkWidget widget;
+        if (std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d", &widget.screen, &widget.id, &widget.kind,
+                        &widget.left, &widget.top, &widget.right, &widget.bottom, &widget.captioned,
+                        &widget.scrolls) == 9) {
+            pictures[picture].widgets.push_back(widget);
+        }
+    }
+    return pictures;
+}
+
 std::string readText(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -326,6 +404,70 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         for (size_t p = 4; p + 4 <= rgba.size() && !varied; p += 4)
             varied = !std::equal(&rgba[p], &rgba[p + 3], &rgba[0]);
         EXPECT_TRUE(varied) << "one colour";
+    }
+}
+
+// The walk through every menu again as a tablet, at one pixel a point (no
+// retina picture is checked), from an empty user folder: every screen
+// reached by tapping where the tablet's layouts put what the phone's walk
+// taps, and in each picture the screen on top laid out for the tablet's
+// 768 x 1024 points: every button, switch and slider whose middle is on the
+// screen lies wholly on it (what a scrolling list holds may run on past an
+// edge), and no two buttons with captions overlap.
+TEST(EveryMenuWalkTabletTest, EveryScreenKeepsItsButtonsOnTheTabletScreenAndApart) {
+    const std::string phoneScript = readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt");
+    ASSERT_NE(phoneScript.find("dump 03_hub.png"), std::string::npos);
+    TestSupport::TempDir dir;
+    const std::string script = dir.write("every_menu_tablet.txt", tabletWalkScript(phoneScript));
+    const ProgramRun run = runProgram("--headless --device pad --scale 1 --script " + script + " --user-dir " +
+                                          (dir / "user"),
+                                      dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+
+    const float width = 768.0f, height = 1024.0f;
+    const std::map<std::string, TabletWalkPicture> pictures = tabletWalkPictures(run.out);
+    size_t dumps = 0;
+    for (size_t at = phoneScript.find("\ndump "); at != std::string::npos; at = phoneScript.find("\ndump ", at + 1)) {
+        ++dumps;
+    }
+    EXPECT_EQ(pictures.size(), dumps) << "a picture of every screen the walk stands for";
+    for (const auto& [name, picture] : pictures) {
+        SCOPED_TRACE(name);
+        int pixelsWide = 0, pixelsHigh = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / name, pixelsWide, pixelsHigh, rgba));
+        EXPECT_EQ(pixelsWide, int(width));
+        EXPECT_EQ(pixelsHigh, int(height));
+        std::vector<TabletWalkWidget> shown;
+        for (const TabletWalkWidget& widget : picture.widgets) {
+            if (widget.screen == picture.top && widget.scrolls == 0) shown.push_back(widget);
+        }
+        EXPECT_FALSE(shown.empty()) << "no widget of screen " << picture.top;
+        for (const TabletWalkWidget& widget : shown) {
+            const bool touched = widget.kind == Quendal::WT_PUSH_BUTTON || widget.kind == Quendal::WT_TOGGLE ||
+                                 widget.kind == Quendal::WT_SLIDER;
+            const float x = (widget.left + widget.right) / 2, y = (widget.top + widget.bottom) / 2;
+            if (!touched || x < 0 || x > width || y < 0 || y > height) continue;
+            EXPECT_TRUE(widget.left > -0.5f && widget.top > -0.5f && widget.right < width + 0.5f &&
+                        widget.bottom < height + 0.5f)
+                << "widget " << widget.id << " of screen " << widget.screen << " runs past the screen's edge: "
+                << widget.left << " " << widget.top << " " << widget.right << " " << widget.bottom;
+        }
+        for (size_t i = 0; i < shown.size(); ++i) {
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const TabletWalkWidget& a = shown[i];
+                const TabletWalkWidget& b = shown[j];
+                if (a.kind != Quendal::WT_PUSH_BUTTON || b.kind != Quendal::WT_PUSH_BUTTON || !a.captioned ||
+                    !b.captioned) {
+                    continue;
+                }
+                const float across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                const float down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+                EXPECT_FALSE(across > 1.0f && down > 1.0f)
+                    << "buttons " << a.id << " and " << b.id << " of screen " << a.screen << " overlap";
+            }
+        }
     }
 }
 

@@ -34,6 +34,7 @@ TEST(ShellScriptTest, EveryBadLineIsNamedWithItsReason) {
         {"orient 0", "script:1: out of range: 0"},
         {"open-url", "script:1: open-url takes 1 argument(s)"},
         {"quit now", "script:1: quit takes 0 argument(s)"},
+        {"widgets all", "script:1: widgets takes 0 argument(s)"},
         {"guided-access maybe", "script:1: guided-access takes on or off"},
         {"guided-access", "script:1: guided-access takes 1 argument(s)"},
         {"notify", "script:1: notify takes 1 argument(s)"},

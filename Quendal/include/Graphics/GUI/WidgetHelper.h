@@ -36,7 +36,9 @@ class Widget_Toggle;
 //
 // The chain: the requested file is read with the device tags, each base by
 // its exact name; every file is read once to find its base (A, B, C), then
-// again to be built, base first (C, B, A). Reads answer inside readFile, so a
+// again to be built, base first (C, B, A). The requested file is built under
+// the name it was found by: a device's variant (A-Tab on a tablet, A-HD on a
+// retina screen) with its own bases, in place of the plain A. Reads answer inside readFile, so a
 // whole chain, done callback included, normally runs inside loadWidgetsXML;
 // the statics below hold it and must not be shared by two chains at once.
 //

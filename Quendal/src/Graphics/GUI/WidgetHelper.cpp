@@ -99,7 +99,9 @@ void WidgetHelper::_readFile(const std::string& path, void (*callback)(void*), i
 
 void WidgetHelper::_recurseFileReadCallback(void* data) {
     auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    mFilesToRead.push_back(requestedPathOf(params));
+    // The file found, device tag and all, is the one built: a tablet's or a
+    // retina screen's variant stands in for the plain layout, not beside it.
+    mFilesToRead.push_back(params->path);
     mChainReads.push_back(params->path);
     std::string base;
     if (params->result == FileManager::RC_SUCCESS && params->buffer != nullptr) {
