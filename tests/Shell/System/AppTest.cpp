@@ -696,6 +696,18 @@ TEST(RepeatedRunTest, TheFirstLevelScriptRepeatsItsFramesStackAndPictureExactly)
     }
 }
 
+// Device A of the cloud runs: a user folder with the cloud copy on that wins
+// the first level and goes to the background, which sends its records.
+ProgramRun runDeviceA(const TestSupport::TempDir& dir, const std::string& cloud, std::string& a) {
+    a = userFolderWithShippedDatabase(dir);
+    EXPECT_TRUE(execute(a + "/tovik.db", "UPDATE Settings SET Value=1 WHERE Name='CloudSync'"));
+    std::ifstream firstLevel(std::string(TOVIK_TEST_FIXTURES) + "/shell/first_level.txt");
+    std::stringstream script;
+    script << firstLevel.rdbuf() << "background\nwait 0.5\n";
+    const std::string aScript = dir.write("first_level_then_background.txt", script.str());
+    return runProgram("--headless --scale 1 --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+}
+
 // Two devices on one cloud folder: A, with the cloud copy on, wins the first
 // level and goes to the background, which sends its records; B starts on an
 // empty user folder of its own, is asked once whether to keep progress in the
@@ -704,14 +716,8 @@ TEST(CloudFolderScriptTest, ASecondDeviceSaysYesAndGetsTheFirstDevicesProgress) 
     TestSupport::TempDir dir;
     const std::string cloud = dir / "cloud";
     const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
-    const std::string a = userFolderWithShippedDatabase(dir);
-    ASSERT_TRUE(execute(a + "/tovik.db", "UPDATE Settings SET Value=1 WHERE Name='CloudSync'"));
-    std::ifstream firstLevel(scripts + "first_level.txt");
-    std::stringstream script;
-    script << firstLevel.rdbuf() << "background\nwait 0.5\n";
-    const std::string aScript = dir.write("first_level_then_background.txt", script.str());
-    const ProgramRun runA =
-        runProgram("--headless --scale 1 --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+    std::string a;
+    const ProgramRun runA = runDeviceA(dir, cloud, a);
     ASSERT_EQ(runA.exitCode, 0) << runA.out;
     ASSERT_TRUE(std::filesystem::exists(cloud + "/LevelInfo"));
 
@@ -768,14 +774,8 @@ TEST(CloudFolderScriptTest, ALevelKeyThatCannotBeReadWholeIsWrittenAgainAndCarri
             other.setString("LevelInfo", c.text);
             ASSERT_TRUE(other.synchronize());
         }
-        const std::string a = userFolderWithShippedDatabase(dir);
-        ASSERT_TRUE(execute(a + "/tovik.db", "UPDATE Settings SET Value=1 WHERE Name='CloudSync'"));
-        std::ifstream firstLevel(scripts + "first_level.txt");
-        std::stringstream script;
-        script << firstLevel.rdbuf() << "background\nwait 0.5\n";
-        const std::string aScript = dir.write("first_level_then_background.txt", script.str());
-        const ProgramRun runA =
-            runProgram("--headless --scale 1 --script " + aScript + " --user-dir " + a + " --cloud-dir " + cloud, dir);
+        std::string a;
+        const ProgramRun runA = runDeviceA(dir, cloud, a);
         ASSERT_EQ(runA.exitCode, 0) << runA.out;
         ASSERT_GE(levelRow(a + "/tovik.db", "/Tovik/Levels/goal_basin").at(2), 1) << "A's own star";
         EXPECT_FALSE(cloudFolderText(cloud, "LevelPackInfo").empty()) << "the other keys are sent";
