@@ -156,17 +156,6 @@ bool Notification::_fitText(const std::string& text) {
                                                                                      : 0.8f + 0.2f * e;
     float scale = d * factor;
     const std::string wrapped = font->wrapStringInSize(scale, text, d * factor, usable);
-    // Wrapping breaks only between words, and the scale it settles on may
-    // leave a few points over: a word longer than a line (a file's path, as
-    // a failed save names it) would run past the box. The whole text shrinks
-    // to the box instead, keeping its lines.
-    const Vector2 drawn = font->measureString(wrapped, scale);
-    if (drawn.X > usable.X || drawn.Y > usable.Y) {
-        const float fitX = drawn.X > 0.0f ? usable.X / drawn.X : 1.0f;
-        const float fitY = drawn.Y > 0.0f ? usable.Y / drawn.Y : 1.0f;
-        const float fit = std::min(fitX, fitY);
-        if (fit > 0.0f && std::isfinite(fit)) scale *= fit;
-    }
     mLabel->setText(wrapped);
     mLabel->mBaseTextScale = scale;
     mLabel->mTextScale = scale;

@@ -15,7 +15,6 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "Graphics/ScreenCoord.h"
-#include "SceneGraph/PCSNode.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Animation/SkeletalAnimation/CharacterManager.h"
@@ -88,26 +87,15 @@ void rewrap(Widget_Label* label, float scale, float width) {
     if (Quendal::BitmapFont* font = normalFont()) label->setText(font->wrapString(label->getText(), scale, width));
 }
 
-// The scale an entry's text is drawn at. Entries stand one under another
-// with no room between them: a description that wraps onto a further line
-// at the list's scale is fitted into its own entry instead (a smaller scale,
-// the same width), so it never runs into the entry below.
-float fitEntry(Widget_Label* entry, const std::string& text, float scale) {
+// The scale an entry's text is drawn at, its text wrapped for it. Entries
+// stand one under another with no room between them: a description that
+// needs more lines than the entry holds at the list's scale is drawn smaller,
+// so it never runs into the entry below. Without the font the text stays whole.
+float fitEntry(Widget_Label* entry, float scale) {
     Quendal::BitmapFont* font = normalFont();
     if (font == nullptr) return scale;
-    const Vector2 box = entry->getSize();
-    if (font->measureString(entry->getText(), scale).Y <= box.Y) return scale;
     float fitted = scale;
-    std::string wrapped = font->wrapStringInSize(fitted, text, scale, box);
-    // The fit may end up to a few points taller than the box; the lines it
-    // chose then step down to the box's height exactly.
-    for (int round = 0; round < 8; ++round) {
-        const float height = font->measureString(wrapped, fitted).Y;
-        if (height <= box.Y || height <= 0.0f) break;
-        fitted *= box.Y / height;
-        wrapped = font->wrapString(text, fitted, box.X);
-    }
-    entry->setText(wrapped);
+    entry->setText(font->wrapStringInSize(fitted, entry->getText(), scale, entry->getSize()));
     return fitted;
 }
 
@@ -116,21 +104,6 @@ void fontOf(Widget* widget, const char* name) { widget->setFont(name); }
 std::string bonusIcon(bool finished, bool agents) {
     return std::string("/Tovik/Textures/") + (agents ? "" : "zorb_") + "ui_lev_icon_" + (finished ? "1" : "0") +
            "_pufkin.png";
-}
-
-// Every widget of the manager with its id, in one walk of the tree.
-std::vector<Widget*> allWidgets(Quendal::WidgetManager* widgets) {
-    std::vector<Widget*> out;
-    std::vector<Quendal::PCSNode*> pending;
-    if (widgets->getRoot()->getFirstChild() != nullptr) pending.push_back(widgets->getRoot()->getFirstChild());
-    while (!pending.empty()) {
-        Quendal::PCSNode* node = pending.back();
-        pending.pop_back();
-        if (node->getNextSibling() != nullptr) pending.push_back(node->getNextSibling());
-        if (node->getFirstChild() != nullptr) pending.push_back(node->getFirstChild());
-        out.push_back(static_cast<Widget*>(node));
-    }
-    return out;
 }
 
 }  // namespace
@@ -353,9 +326,7 @@ void Screen_Challenges::_placeEntry(int g, int j, const Row& row, const Placemen
         entry->mHAlign = Widget_Label::HA_LEFT;
         if (colour != nullptr) entry->mTextColor = colour->mTextColor;
         entry->setText(title + "\n" + TextManager::getString(row.desc));
-        rewrap(entry, place.entryScale, entry->getSize().X);
-        entry->mBaseTextScale = entry->mTextScale = fitEntry(entry, title + "\n" + TextManager::getString(row.desc),
-                                                             place.entryScale);
+        entry->mBaseTextScale = entry->mTextScale = fitEntry(entry, place.entryScale);
         entry->_setTextTopLeft();
     }
     Widget_PushButton* button = _copyButton(kChallengeButton + j, kChallengeButton + 3 * g + j, g, place,
@@ -443,7 +414,7 @@ void Screen_Challenges::_buildScroller() {
     // The copies and the special button scroll; the templates stay where
     // the layout put them, hidden.
     std::vector<Widget*> members;
-    for (Widget* w : allWidgets(mWidgetMgr)) {
+    for (Widget* w : mWidgetMgr->widgetsDepthFirst()) {
         const int id = w->getWidgetNameAsInt();
         if (id < kFirstListId || id > kLastListId) continue;
         if (_template(id) == w) continue;

@@ -198,7 +198,9 @@ TEST_F(NoticeKindTest, FitsTheTextAtTheScreenLineHeight) {
 }
 
 // The label's box is the truth: a word too long for a line (a file's full
-// path, as a failed save names it) is drawn smaller rather than past the box.
+// path, as a failed save names it) stays inside it, broken across lines
+// rather than shrunk to a sliver: no text is drawn below half the notice's
+// scale (21 points a line, times 0.8, with a font of 10).
 TEST_F(NoticeKindTest, ALongUnbrokenWordStaysInsideTheBox) {
     std::unique_ptr<Notification> notice(configured(new Notification(), layoutFile("one", kOneLabel)));
     const struct {
@@ -209,6 +211,9 @@ TEST_F(NoticeKindTest, ALongUnbrokenWordStaysInsideTheBox) {
         {"words that wrap", "Level not saved: the folder could not be written at all today"},
         {"a path", "Groups not saved: could not write or remove "
                    "/home/developer/.local/share/tovik/Tovik/Levels/stars_and_switches.editordata"},
+        // The fixture font draws only W and the space: thirty Ws are a path
+        // three times as wide as the box at the notice's scale.
+        {"a word three lines long", "WWW WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +227,7 @@ TEST_F(NoticeKindTest, ALongUnbrokenWordStaysInsideTheBox) {
         const Vector2 drawn = label->mFont->measureString(label->getText(), label->mTextScale);
         EXPECT_LE(drawn.X, usable.X + 1e-3f) << label->getText();
         EXPECT_LE(drawn.Y, usable.Y + 1e-3f) << label->getText();
-        EXPECT_GT(label->mTextScale, 0.0f);
+        EXPECT_GE(label->mTextScale, 0.5f * 2.1f * 0.8f);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace Quendal;
 using FontTest::Char;
@@ -222,14 +223,121 @@ TEST_F(BitmapFontTest, WrapInSizeKeepsFittingTextAndShrinksTallText) {
     EXPECT_EQ(1.0f, outScale);
 
     // Eight words of 30 in lines of 66 make four lines of 16 = 64, too tall
-    // for 40: the scale search finds a scale whose lines fit within 5.
+    // for 40: the scale search finds the largest scale whose lines fit, three
+    // words a line, each line's words and spaces 102 at scale 1.
     const std::string text = "aaa aaa aaa aaa aaa aaa aaa aaa";
     const std::string wrapped = font.wrapStringInSize(outScale, text, 1.0f, Vector2(66, 40));
-    EXPECT_LT(outScale, 1.0f);
-    EXPECT_GT(outScale, 0.5f);
+    EXPECT_NEAR(outScale, 66.0f / 102.0f, 0.002f);
+    EXPECT_LE(outScale, 66.0f / 102.0f);
     int lines = 1;
     EXPECT_EQ(wrapped, font.wrapString(lines, text, outScale, 66.0f));
-    EXPECT_LT(std::abs(float(lines) * 16.0f * outScale - 40.0f), 5.0f);
+    EXPECT_EQ(lines, 3);
+}
+
+// What a fit gives lies inside its box, across and down, as the font measures
+// it (the space a word wrap leaves at a line's end counts). Words stay whole
+// while shrinking the scale, down to half the scale asked for, can fit them;
+// a word wider than a line even then is broken within itself.
+TEST_F(BitmapFontTest, WrapInSizeFitsTheBoxAcrossAndDown) {
+    struct Case {
+        const char* label;
+        std::string text;
+        Vector2 box;
+        float leastScale;  // the fit shrinks no further than this
+        bool wholeWords;   // every word of the text is a word of the result
+    };
+    const std::string longWord(24, 'a');  // 240 wide: no line of 66 holds it at half the scale
+    const Case cases[] = {
+        {.label = "fits as it is", .text = "ab cd", .box = Vector2(200, 20), .leastScale = 1.0f, .wholeWords = true},
+        {.label = "wraps at the scale asked", .text = "aaa ccc aaa", .box = Vector2(66, 40), .leastScale = 1.0f,
+         .wholeWords = true},
+        {.label = "too many lines: shrinks", .text = "aaa aaa aaa aaa aaa aaa aaa aaa", .box = Vector2(66, 40),
+         .leastScale = 0.6f, .wholeWords = true},
+        {.label = "its own lines too many: shrinks", .text = "aaa\naaa\naaa", .box = Vector2(66, 40),
+         .leastScale = 0.8f, .wholeWords = true},
+        {.label = "a word a little too wide shrinks whole", .text = "aaaaaaaa", .box = Vector2(66, 40),
+         .leastScale = 0.8f, .wholeWords = true},
+        {.label = "one long word breaks within itself", .text = longWord, .box = Vector2(66, 100),
+         .leastScale = 1.0f, .wholeWords = false},
+        {.label = "a long word among short ones", .text = "cd " + longWord + " cd", .box = Vector2(66, 100),
+         .leastScale = 1.0f, .wholeWords = false},
+        {.label = "a long word in a low box", .text = "cd " + longWord + " cd", .box = Vector2(66, 40),
+         .leastScale = 0.5f, .wholeWords = false},
+        {.label = "breaks after a hyphen", .text = "aaa-bbb", .box = Vector2(40, 100), .leastScale = 1.0f,
+         .wholeWords = false},
+    };
+    BitmapFont font;
+    loadLetters(font);
+    const auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string word;
+        for (const char c : text + " ") {
+            if (c != ' ' && c != '\n') {
+                word += c;
+            } else if (!word.empty()) {
+                out.push_back(word);
+                word.clear();
+            }
+        }
+        return out;
+    };
+    const auto glyphs = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        float outScale = 0.0f;
+        const std::string wrapped = font.wrapStringInSize(outScale, c.text, 1.0f, c.box);
+        const Vector2 drawn = font.measureString(wrapped, outScale);
+        EXPECT_LE(drawn.X, c.box.X) << wrapped;
+        EXPECT_LE(drawn.Y, c.box.Y) << wrapped;
+        EXPECT_LE(outScale, 1.0f);
+        EXPECT_GE(outScale, c.leastScale);
+        EXPECT_EQ(glyphs(c.text), glyphs(wrapped)) << "no character lost or added";
+        if (c.wholeWords) {
+            EXPECT_EQ(words(c.text), words(wrapped)) << wrapped;
+        }
+    }
+}
+
+// A text the box cannot hold even at the smallest scale the fit allows: the
+// fit draws it at that scale and says so, in one line of the log.
+TEST_F(BitmapFontTest, WrapInSizeReportsATextItCannotFit) {
+    struct Case {
+        const char* label;
+        const char* text;
+        Vector2 box;
+    };
+    const Case cases[] = {
+        {.label = "a line taller than the box", .text = "aaa", .box = Vector2(66, 4)},
+        {.label = "a glyph wider than the box", .text = "b", .box = Vector2(5, 100)},
+        {.label = "no box at all", .text = "ab cd", .box = Vector2(0, 0)},
+        {.label = "a box of no number", .text = "ab", .box = Vector2(std::nanf(""), 40)},
+    };
+    BitmapFont font;
+    loadLetters(font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Logger::mMinimalSeverityToLog = Logger::SEV_DEBUG;
+        testing::internal::CaptureStderr();
+        float outScale = 0.0f;
+        bool fits = true;
+        font.wrapStringInSize(outScale, fits, c.text, 2.0f, c.box);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fits);
+        EXPECT_FLOAT_EQ(outScale, 2.0f * BitmapFont::SMALLEST_FIT_SHARE);
+        size_t reports = 0;
+        for (size_t at = log.find("does not fit"); at != std::string::npos; at = log.find("does not fit", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 1u) << log;
+        EXPECT_EQ(log.find("GOOD!"), std::string::npos) << log;
+    }
+    Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    float outScale = 0.0f;
+    bool fits = false;
+    font.wrapStringInSize(outScale, fits, "aaa aaa aaa", 1.0f, Vector2(40, 40));
+    EXPECT_TRUE(fits);
 }
 
 // The fonts of Japanese, Korean and both Chinese wrap by character, by the
@@ -285,10 +393,10 @@ TEST_F(BitmapFontTest, CharacterWrapKeepsTheLineBreakingRulesOfChineseJapaneseAn
     }
 }
 
-// The scale search narrows by a step that grows with the scale: a fixed step
-// below half a float's spacing there leaves the range where it is and the
-// search never ends. The same text in the same box, all scaled alike, must
-// fit at every magnitude (a font with a tiny line height is drawn at scales
+// The scale search stops at a precision relative to the scale: a fixed one
+// below a float's spacing there would never be reached and the search would
+// not end. The same text in the same box, all scaled alike, must fit at
+// every magnitude (a font with a tiny line height is drawn at scales
 // like these by the layout helpers, which aim at a line height in points).
 TEST_F(BitmapFontTest, WrapInSizeEndsWithAFitAtHugeScales) {
     BitmapFont font;
@@ -303,7 +411,8 @@ TEST_F(BitmapFontTest, WrapInSizeEndsWithAFitAtHugeScales) {
         EXPECT_GT(outScale, 0.5f * magnitude);
         int lines = 1;
         EXPECT_EQ(wrapped, font.wrapString(lines, text, outScale, box.X));
-        EXPECT_LE(float(lines) * 16.0f * outScale, box.Y + 5.0f);
+        EXPECT_LE(font.measureString(wrapped, outScale).X, box.X);
+        EXPECT_LE(float(lines) * 16.0f * outScale, box.Y);
     }
 }
 

@@ -87,11 +87,22 @@ public:
     // makes or keeps to lines (start it at 1).
     std::string wrapString(const std::string& text, float scale, float maxWidth) const;
     std::string wrapString(int& lines, const std::string& text, float scale, float maxWidth) const;
-    // Wraps into box, shrinking the scale when the lines do not fit its
-    // height; outScale is the scale to draw the result with.
+    // Wraps into box, shrinking the scale when the lines do not fit it;
+    // outScale is the scale to draw the result with. measureString of the
+    // result at outScale lies inside box, across and down, unless fits comes
+    // back false. Words stay whole wherever a smaller scale fits them; a word
+    // wider than a line even at the smallest scale the fit allows
+    // (SMALLEST_FIT_SHARE of the one asked for) is broken within itself.
+    // When even that scale cannot fit the text, the result is wrapped at it,
+    // fits is false and the miss is logged once.
     std::string wrapStringInSize(float& outScale, const std::string& text, float scale, const Vector2& box) const;
+    std::string wrapStringInSize(float& outScale, bool& fits, const std::string& text, float scale,
+                                 const Vector2& box) const;
     std::string wrapStringInSize(int& unused, float& outScale, const std::string& text, float scale,
                                  const Vector2& box) const;
+    // Below half the scale a layout chose, a text no longer reads as it was
+    // meant to: the fit breaks words sooner than it shrinks further.
+    static constexpr float SMALLEST_FIT_SHARE = 0.5f;
 
     // Adds or replaces a glyph drawn from any texture (picture glyphs in
     // text). A glyph taller than a line is shrunk to the line's height.
@@ -138,8 +149,20 @@ private:
 
     std::string _wrapStringAtWord(int& lines, const std::string& text, float scale, float maxWidth) const;
     std::string _wrapStringAtChar(int& lines, const std::string& text, float scale, float maxWidth) const;
-    std::string _recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
-                                        const Vector2& box) const;
+    // One try of wrapStringInSize at a scale: the text wrapped, and whether
+    // it measures inside the box.
+    struct FitTry {
+        std::string wrapped;
+        bool fits = false;
+    };
+    FitTry _tryFit(const std::string& text, float scale, float smallestScale, const Vector2& box) const;
+    float _fitWrapWidth(float scale, float boxWidth) const;
+    std::string _breakLongWords(const std::string& text, float scale, float width, float limit) const;
+    std::string _breakWord(const std::string& word, float scale, float width) const;
+    // The largest scale between lo, the smallest the fit allows, and hi,
+    // which does not fit; lo itself when even it does not fit.
+    FitTry _recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
+                                   const Vector2& box) const;
 
     std::string mFace;
     std::map<unsigned, GlyphInfo> mGlyphs;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace Quendal {
 
@@ -20,12 +21,11 @@ const char* const TAG = "Quendal";
 const unsigned LINE_SEPARATOR = 0x2028;
 const unsigned REPLACEMENT = 0xFFFD;
 const float MAX_LINE_METRIC = 8192.0f;
-// The scale search's step past the middle, as a share of the scale: 2^-16 is
-// 128 float spacings, so the step never rounds away.
-const float MEASURE_RELATIVE_STEP = 1.0f / 65536.0f;
-// Halving a range of floats reaches any precision a wrap can tell apart
-// within this many rounds, from the widest range a float holds.
-const int MAX_MEASURE_ROUNDS = 300;
+// The scale search stops when its two ends are this share of the scale apart.
+const float MEASURE_PRECISION = 1.0f / 1024.0f;
+// The search starts from a range of half the scale, which takes about ten
+// rounds to narrow; the count only guards against a range that will not.
+const int MAX_MEASURE_ROUNDS = 64;
 
 bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == LINE_SEPARATOR; }
 
@@ -486,6 +486,12 @@ std::string BitmapFont::wrapStringInSize(int& unused, float& outScale, const std
 
 std::string BitmapFont::wrapStringInSize(float& outScale, const std::string& text, float scale,
                                          const Vector2& box) const {
+    bool fits = false;
+    return wrapStringInSize(outScale, fits, text, scale, box);
+}
+
+std::string BitmapFont::wrapStringInSize(float& outScale, bool& fits, const std::string& text, float scale,
+                                         const Vector2& box) const {
     outScale = scale;
     // A space after every hyphen lets the word wrap break there.
     std::string spaced;
@@ -497,69 +503,141 @@ std::string BitmapFont::wrapStringInSize(float& outScale, const std::string& tex
     const Vector2 measured = measureString(spaced, scale);
     Logger::printf(TAG, Logger::SEV_DEBUG, "[wrapStringInSize]: box -> %f, %f", measured.X, measured.Y);
 
-    std::string working = spaced;
-    if (measured.X > box.X || measured.Y > box.Y) {
-        int lines = 1;
-        working = wrapString(lines, spaced, scale, box.X);
-        Logger::printf(TAG, Logger::SEV_DEBUG, "[wrapStringInSize]: lines -> %i", lines);
-        const float height = scale * mLineHeight * float(lines);
-        if (height > box.Y) working = _recursiveBinaryMeasure(outScale, spaced, scale, scale * box.Y / height, box);
+    FitTry fit{.wrapped = spaced, .fits = measured.X <= box.X && measured.Y <= box.Y};
+    const float smallest = scale * SMALLEST_FIT_SHARE;
+    if (!fit.fits && scale > 0.0f && std::isfinite(scale)) {
+        fit = _tryFit(spaced, scale, smallest, box);
+        if (!fit.fits) fit = _recursiveBinaryMeasure(outScale, spaced, scale, smallest, box);
     }
-    if (working.find('-') == std::string::npos) return working;
+    fits = fit.fits;
+    if (!fits) {
+        Logger::printf(TAG, Logger::SEV_WARN,
+                       "[wrapStringInSize]: \"%s\" does not fit %f x %f even at scale %f; it runs past the box\n",
+                       text.c_str(), box.X, box.Y, outScale);
+    }
+    if (fit.wrapped.find('-') == std::string::npos) return fit.wrapped;
     // Take the added spaces out again (exactly one after each hyphen, so a
     // space the text had of its own stays) and drop carriage returns.
     std::string result;
-    result.reserve(working.size());
-    for (size_t i = 0; i < working.size(); ++i) {
-        if (working[i] == '\r') continue;
-        result += working[i];
-        if (working[i] == '-' && i + 1 < working.size() && working[i + 1] == ' ') ++i;
+    result.reserve(fit.wrapped.size());
+    for (size_t i = 0; i < fit.wrapped.size(); ++i) {
+        if (fit.wrapped[i] == '\r') continue;
+        result += fit.wrapped[i];
+        if (fit.wrapped[i] == '-' && i + 1 < fit.wrapped.size() && fit.wrapped[i + 1] == ' ') ++i;
     }
     return result;
 }
 
-std::string BitmapFont::_recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
-                                                const Vector2& box) const {
-    // A bisection on the scale, written as a loop. Each round steps past the
-    // middle by a hundredth, or by a share of the scale where a hundredth is
-    // less than a float's spacing (from about 1.3e5 on): a step that rounds
-    // away leaves the range as it was and the search would never end. The
-    // rounds are counted too, so no range, however wide, costs more than a
-    // bounded number of wraps. When the search runs out without landing
-    // within the tolerance, the largest scale seen whose lines fit is kept.
-    float fitScale = 0.0f;
-    std::string fitWrapped;
-    for (int round = 0;; ++round) {
+BitmapFont::FitTry BitmapFont::_tryFit(const std::string& text, float scale, float smallestScale,
+                                       const Vector2& box) const {
+    const float width = _fitWrapWidth(scale, box.X);
+    std::string broken = text;
+    if (mWrapMode == WM_WORD) {
+        // A word is broken only when no scale the fit allows gives it a line.
+        const float limit = _fitWrapWidth(smallestScale, box.X) * (scale / smallestScale);
+        broken = _breakLongWords(text, scale, width, limit);
+    }
+    const auto inside = [&](const std::string& wrapped) {
+        const Vector2 measured = measureString(wrapped, scale);
+        return measured.X <= box.X && measured.Y <= box.Y;
+    };
+    // Lines that fit as they stand need no wrap, and so no room for its spaces.
+    if (inside(broken)) return FitTry{.wrapped = broken, .fits = true};
+    int lines = 1;
+    FitTry fit{.wrapped = wrapString(lines, broken, scale, width), .fits = false};
+    Logger::printf(TAG, Logger::SEV_DEBUG, "[wrapStringInSize]: lines -> %i", lines);
+    fit.fits = inside(fit.wrapped);
+    return fit;
+}
+
+// The word wrap leaves a space at the end of each line it breaks, and
+// measuring counts it: lines are wrapped a space narrower than the box, so
+// that they measure inside it. The character wrap drops the space.
+float BitmapFont::_fitWrapWidth(float scale, float boxWidth) const {
+    if (mWrapMode != WM_WORD) return boxWidth;
+    return boxWidth - measureCharacter(' ', scale).X;
+}
+
+std::string BitmapFont::_breakLongWords(const std::string& text, float scale, float width, float limit) const {
+    std::string result;
+    result.reserve(text.size() + 8);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r') continue;
+        const std::string word = text.substr(start, i - start);
+        result += measureString(word, scale).X > limit ? _breakWord(word, scale, width) : word;
+        if (i < text.size()) result += text[i];
+        start = i + 1;
+    }
+    return result;
+}
+
+// Line breaks where the word reaches the width; each piece keeps at least
+// one code point, so a glyph wider than the width stands alone.
+std::string BitmapFont::_breakWord(const std::string& word, float scale, float width) const {
+    unsigned char bytes[4];
+    std::string result;
+    float used = 0.0f;
+    bool pieceEmpty = true;
+    const GlyphInfo* previous = nullptr;
+    for (unsigned i = 0; i < word.size(); ++i) {
+        const unsigned start = i;
+        const unsigned code = _decode(i, word, bytes);
+        if (code == 0) {
+            result.append(word, start);
+            break;
+        }
+        // As measureString counts: an advance, and the kerning with the glyph before.
+        const GlyphInfo* glyph = isLineBreak(code) ? nullptr : _findGlyph(code);
+        if (isLineBreak(code)) {
+            used = 0.0f;
+            pieceEmpty = true;
+        } else if (glyph != nullptr) {
+            const float kern = previous != nullptr ? _getKern(*previous, *glyph) * scale : 0.0f;
+            const float advance = glyph->xAdvance * scale;
+            if (!pieceEmpty && used + kern + advance > width) {
+                result += '\n';
+                used = advance;
+            } else {
+                used += kern + advance;
+            }
+            pieceEmpty = false;
+        }
+        previous = glyph;
+        result.append(word, start, i - start + 1);
+    }
+    return result;
+}
+
+BitmapFont::FitTry BitmapFont::_recursiveBinaryMeasure(float& outScale, const std::string& text, float hi, float lo,
+                                                       const Vector2& box) const {
+    // lo is the smallest scale the fit allows; when even it does not fit,
+    // the search gives up there. Otherwise a bisection, written as a loop,
+    // keeps lo a scale whose wrap fits and hi one whose wrap does not, so
+    // the answer fits whatever the wrap does between them. It stops once
+    // the two are within a thousandth of each other, a step no reader can
+    // see; the rounds are counted too, so no range costs more than a bounded
+    // number of wraps.
+    const float smallest = lo;
+    outScale = lo;
+    FitTry best = _tryFit(text, lo, smallest, box);
+    if (!best.fits) return best;
+    for (int round = 0; round < MAX_MEASURE_ROUNDS && hi - lo > lo * MEASURE_PRECISION; ++round) {
         const float mid = (hi + lo) * 0.5f;
-        outScale = mid;
-        int lines = 1;
-        std::string wrapped = wrapString(lines, text, mid, box.X);
-        const float height = float(lines) * (mid * mLineHeight);
-        Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: y_height -> %f", height);
-        const bool fits = height <= box.Y;
-        if (fits && mid > fitScale) {
-            fitScale = mid;
-            fitWrapped = wrapped;
-        }
-        if (std::fabs(height - box.Y) < 5.0f) {
-            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
-            return wrapped;
-        }
-        if (lo >= hi || !std::isfinite(mid) || round >= MAX_MEASURE_ROUNDS) {
-            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
-            if (fits || fitScale <= 0.0f) return wrapped;
-            outScale = fitScale;
-            return fitWrapped;
-        }
-        const float step = std::max(0.01f, std::fabs(mid) * MEASURE_RELATIVE_STEP);
-        if (height > box.Y) {
-            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO BIG!");
-            hi = mid - step;
-        } else {
+        if (!(mid > lo && mid < hi)) break;
+        FitTry fit = _tryFit(text, mid, smallest, box);
+        if (fit.fits) {
             Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO SMALL!");
-            lo = mid + step;
+            lo = mid;
+            outScale = mid;
+            best = std::move(fit);
+        } else {
+            Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: TOO BIG!");
+            hi = mid;
         }
     }
+    Logger::printf(TAG, Logger::SEV_DEBUG, "[_recursiveBinaryMeasure]: GOOD!");
+    return best;
 }
 
 // ---------------------------------------------------------------------------
