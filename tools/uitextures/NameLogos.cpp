@@ -106,37 +106,76 @@ Coverage largestName(const std::string& name, const TextBox& box) {
     return best;
 }
 
-NamedLogo storyLogo(const std::string& name, const StoryPlate& plate) {
-    NamedLogo logo;
-    logo.image = Image(384, 128);
-    Image& image = logo.image;
-    paintSlab(image, Slab{.top = plate.band, .bottom = mix(plate.band, Rgba{0, 0, 0, 255}, 0.35f),
-                          .border = plate.edge, .radius = 27, .borderWidth = 6});
-    const Coverage lettering =
-        largestName(name, TextBox{.width = image.width, .height = image.height, .maxSize = 48, .sideMargin = 56,
-                                  .endMargin = 28});
-    logo.letterPixels = lettering.pixelSize;
-    logo.glyphs = lettering.glyphs;
-    // Light letters with a dark shadow two pixels below and right.
-    const Rgba ink = mix(plate.edge, Rgba{255, 255, 255, 255}, 0.55f);
-    const Rgba shadow = mix(plate.band, Rgba{0, 0, 0, 255}, 0.7f);
+// Light letters with a dark shadow two pixels below and right, the
+// lettering's grid laid on the picture from row top down.
+void inkLettering(Image& image, const Coverage& lettering, int top, const Rgba& ink, const Rgba& shadow) {
     const auto at = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0.0f;
-        return float(lettering.cells[size_t(y) * size_t(image.width) + size_t(x)]) / 255.0f;
+        if (x < 0 || y < 0 || x >= lettering.width || y >= lettering.height) return 0.0f;
+        return float(lettering.cells[size_t(y) * size_t(lettering.width) + size_t(x)]) / 255.0f;
     };
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+    for (int y = 0; y < lettering.height && y + top < image.height; ++y) {
+        for (int x = 0; x < lettering.width && x < image.width; ++x) {
             const float fill = at(x, y), shade = at(x - 2, y - 2);
             if (fill <= 0.0f && shade <= 0.0f) continue;
-            const uint8_t* p = &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+            const uint8_t* p = &image.rgba[(size_t(y + top) * size_t(image.width) + size_t(x)) * 4];
             Rgba c{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
             c = mix(c, Rgba{shadow.r, shadow.g, shadow.b, c.a}, shade);
             c = mix(c, Rgba{ink.r, ink.g, ink.b, c.a}, fill);
-            image.set(x, y, c);
+            image.set(x, y + top, c);
         }
     }
+}
+
+// The lettering's glyph boxes moved down to where it lies on the picture.
+std::vector<GlyphBox> placed(std::vector<GlyphBox> glyphs, int top) {
+    for (GlyphBox& glyph : glyphs) {
+        glyph.top += top;
+        glyph.bottom += top;
+    }
+    return glyphs;
+}
+
+// The hub's title plate: the name fills a band in the story's colours.
+NamedLogo storyLogo(const std::string& name, const StoryPlate& plate) {
+    NamedLogo logo;
+    logo.image = Image(384, 128);
+    paintSlab(logo.image, Slab{.top = plate.band, .bottom = mix(plate.band, Rgba{0, 0, 0, 255}, 0.35f),
+                               .border = plate.edge, .radius = 27, .borderWidth = 6});
+    const Coverage lettering =
+        largestName(name, TextBox{.width = 384, .height = 128, .maxSize = 48, .sideMargin = 56, .endMargin = 28});
+    logo.letterPixels = lettering.pixelSize;
+    logo.glyphs = lettering.glyphs;
+    inkLettering(logo.image, lettering, 0, mix(plate.edge, Rgba{255, 255, 255, 255}, 0.55f),
+                 mix(plate.band, Rgba{0, 0, 0, 255}, 0.7f));
     return logo;
 }
+
+// The download pop-up's logo: a slab in the pack's colours, an emblem ring
+// at the top and the name below it.
+NamedLogo popUpLogo(const std::string& name, const Slab& slab, const Rgba& emblem) {
+    NamedLogo logo;
+    logo.image = Image(256, 128);
+    Image& image = logo.image;
+    paintSlab(image, slab);
+    for (int y = 8; y < 44; ++y) {
+        for (int x = 104; x < 152; ++x) {
+            const float d = std::hypot(x + 0.5f - 128.0f, y + 0.5f - 26.0f);
+            if (d > 11.0f && d < 17.0f) image.set(x, y, emblem);
+        }
+    }
+    const int top = 46;
+    const Coverage lettering =
+        largestName(name, TextBox{.width = 256, .height = 76, .maxSize = 34, .sideMargin = 36, .endMargin = 4});
+    logo.letterPixels = lettering.pixelSize;
+    logo.glyphs = placed(lettering.glyphs, top);
+    inkLettering(image, lettering, top, Rgba{255, 252, 240, 255}, slab.border);
+    return logo;
+}
+
+const Slab kVillainPopUp{.top = {150, 90, 210, 255}, .bottom = {70, 30, 120, 255}, .border = {30, 10, 50, 255},
+                         .radius = 22, .borderWidth = 5};
+const Slab kAgentsPopUp{.top = {60, 160, 145, 255}, .bottom = {15, 80, 72, 255}, .border = {5, 30, 30, 255},
+                        .radius = 22, .borderWidth = 5};
 
 NamedLogo paintTitleEnglish(const std::string& name) {
     return titleLogo(name, Rgba{240, 150, 40, 255}, Rgba{255, 250, 230, 255});
@@ -150,9 +189,11 @@ NamedLogo paintVillainStory(const std::string& name) {
 NamedLogo paintAgentsStory(const std::string& name) {
     return storyLogo(name, StoryPlate{.band = {40, 50, 70, 255}, .edge = {200, 210, 230, 255}});
 }
+NamedLogo paintVillainPopUp(const std::string& name) { return popUpLogo(name, kVillainPopUp, {255, 220, 80, 255}); }
+NamedLogo paintAgentsPopUp(const std::string& name) { return popUpLogo(name, kAgentsPopUp, {255, 220, 80, 255}); }
 
-std::string isoFile(const char* stem, Quendal::Language language) {
-    return std::string(stem) + "_" + Quendal::TextManager::getISOCodeForLanguage(language) + ".webp";
+std::string isoFile(const char* stem, Quendal::Language language, const char* extension) {
+    return std::string(stem) + "_" + Quendal::TextManager::getISOCodeForLanguage(language) + extension;
 }
 
 }  // namespace
@@ -164,10 +205,14 @@ std::vector<NamedLogoFile> namedLogoFiles(const std::vector<Quendal::Language>& 
         {.file = "ui_logo_fr.webp", .key = "TITLE", .language = Quendal::FRENCH_NTSC, .paint = paintTitleFrench},
     };
     for (Quendal::Language language : languages) {
-        files.push_back({.file = isoFile("ui_logo_zorb", language), .key = "zorb01_NAME", .language = language,
-                         .paint = paintVillainStory});
-        files.push_back({.file = isoFile("ui_logo_agents", language), .key = "agents01_NAME", .language = language,
-                         .paint = paintAgentsStory});
+        files.push_back({.file = isoFile("ui_logo_zorb", language, ".webp"), .key = "zorb01_NAME",
+                         .language = language, .paint = paintVillainStory});
+        files.push_back({.file = isoFile("ui_logo_agents", language, ".webp"), .key = "agents01_NAME",
+                         .language = language, .paint = paintAgentsStory});
+        files.push_back({.file = isoFile("QMT_logo", language, ".png"), .key = "zorb01_NAME", .language = language,
+                         .paint = paintVillainPopUp});
+        files.push_back({.file = isoFile("JPW_logo", language, ".png"), .key = "agents01_NAME",
+                         .language = language, .paint = paintAgentsPopUp});
     }
     return files;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 // The logos that carry a name: the game's title on the title menu and the
-// hub's first page, and each other story's title on its hub page. The name
+// hub's first page, each other story's title on its hub page and on its
+// download pop-up. The name
 // is the one the text table gives for the logo's language (the title's key
 // "TITLE", a story's its "<story>_NAME"), so a logo shows what the player's
 // language calls it; the painter reports what it drew so that a missing
 // glyph is an error rather than a gap on the plate.
 //
-// The files are named as the game asks for them: "<stem>_<ISO code>.webp"
-// for each language, plus the title's plain "ui_logo.webp" that the title
-// menu's layout loads.
+// The files are named as the game asks for them: "<stem>_<ISO code>" and
+// the ending of the file the layout names, for each language, plus the
+// title's plain "ui_logo.webp" that the title menu's layout loads.
 
 #include "TextCoverage.h"
 #include "UiTextures.h"
@@ -40,8 +41,8 @@ struct NamedLogoFile {
 
 // Every named logo the tool writes for a text table with these languages:
 // the title in English and French (the only languages whose title plate is
-// their own; the others show the English one) and each story in every
-// language.
+// their own; the others show the English one) and each story's hub plate
+// and pop-up logo in every language.
 std::vector<NamedLogoFile> namedLogoFiles(const std::vector<Quendal::Language>& languages);
 
 // True when every character of the name was drawn with a glyph of its own

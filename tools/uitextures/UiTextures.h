@@ -199,10 +199,6 @@ Image paintGiftParticlePurple2();
 Image paintOrbArmTop();
 Image paintOrbArmBottom();
 // PackLogoTextures.cpp: the download pop-ups' logos and spinner.
-Image paintVillainLogoEnglish();
-Image paintVillainLogoFrench();
-Image paintAgentsLogoEnglish();
-Image paintAgentsLogoFrench();
 Image paintDemoLogo();
 Image paintDemoLogoSpanish();
 Image paintDownloadSpinner();
