@@ -88,7 +88,8 @@ inline std::string samePixels(const std::string& shippedPath, const UiTextures::
             differing += same ? 0 : 1;
         }
         if (differing > 0) {
-            fault = shippedPath + " differs from the tool's painting in " + std::to_string(differing) + " pixels";
+            fault = shippedPath + " differs from the tool's painting in " + std::to_string(differing) +
+                    " pixels (uitextures content/Tovik/Textures <file> paints it again)";
         }
     }
     std::free(decoded.pixels);
