@@ -60,8 +60,8 @@ inline std::vector<unsigned> lettersOf(const std::string& text) {
     return letters;
 }
 
-// The shipped file's pixels; fully transparent pixels compare by alpha only
-// (a lossless WebP keeps no colour under them).
+// The shipped file's pixels against the painting; fully transparent pixels
+// compare by alpha only (a lossless WebP keeps no colour under them).
 inline std::string samePixels(const std::string& shippedPath, const UiTextures::Image& painted) {
     std::ifstream in(std::string(TOVIK_SOURCE_DIR) + "/content" + shippedPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,8 +83,9 @@ inline std::string samePixels(const std::string& shippedPath, const UiTextures::
         for (size_t i = 0; i < painted.rgba.size(); i += 4) {
             const unsigned char* shipped = decoded.pixels + i;
             const uint8_t* want = &painted.rgba[i];
-            const bool same = shipped[3] == want[3] &&
-                              (want[3] == 0 || (shipped[0] == want[0] && shipped[1] == want[1] && shipped[2] == want[2]));
+            // A step of one absorbs the rounding of a differently optimised build.
+            const auto near = [&](int c) { return std::abs(int(shipped[c]) - int(want[c])) <= 1; };
+            const bool same = near(3) && (want[3] == 0 || (near(0) && near(1) && near(2)));
             differing += same ? 0 : 1;
         }
         if (differing > 0) {
