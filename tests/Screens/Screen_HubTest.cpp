@@ -29,6 +29,8 @@
 #include "support/TestDatabase.h"
 #include "support/WidgetRects.h"
 
+#include "LogoNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -596,8 +598,10 @@ TEST_F(HubTest, TheLanguagesLogoReplacesTheEnglishOneWhenItExists) {
     };
     const Case cases[] = {
         {.name = "english", .language = 0, .hero = "ui_logo_en.webp", .villain = "ui_logo_zorb_en.webp"},
-        {.name = "french: only the hero's plate exists in french", .language = 2, .hero = "ui_logo_fr.webp",
-         .villain = "ui_logo_zorb_en.webp"},
+        {.name = "french: a plate of its own for every story", .language = 2, .hero = "ui_logo_fr.webp",
+         .villain = "ui_logo_zorb_fr.webp"},
+        {.name = "italian: no title plate of its own, the English one stays", .language = 4,
+         .hero = "ui_logo_en.webp", .villain = "ui_logo_zorb_it.webp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -625,6 +629,32 @@ TEST_F(HubTest, CastilianLooksForTheSpanishHeroPlateAndItsOwnForTheOthers) {
     EXPECT_FALSE(files.wasAsked("/Tovik/Textures/ui_logo_" + castilian + ".webp"));
     EXPECT_TRUE(files.wasAsked("/Tovik/Textures/ui_logo_zorb_" + castilian + ".webp"));
     EXPECT_EQ(background(1901), "/Tovik/Textures/ui_logo_en.webp") << "no Spanish plate: the English one stays";
+}
+
+// Every story's logo on its page shows the story's name as the player's
+// language gives it, in every language of the text table.
+TEST_F(HubTest, EveryStorysLogoShowsItsNameInEveryLanguage) {
+    const std::vector<Quendal::Language> languages = LogoNames::loadTextTable();
+    ASSERT_FALSE(languages.empty());
+    for (Quendal::Language language : languages) {
+        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
+        mVisit.reset();
+        mVisit = std::make_unique<Visit>();
+        Quendal::TextManager::mCurrentLanguage = language;
+        ASSERT_NE(open(""), nullptr);
+        for (const LogoNames::Story& story : LogoNames::kStories) {
+            SCOPED_TRACE(story.nameKey);
+            Quendal::DatabaseIterator row(kDb, "SELECT ID FROM HubInfo WHERE Storyline = ?",
+                                          {Quendal::DatabaseValue(story.storyline)});
+            ASSERT_TRUE(row.next());
+            auto* title = dynamic_cast<Quendal::Widget_Label*>(widget(1900 + row.getIntAtIndex(0)));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(LogoNames::checkLogo(background(1900 + row.getIntAtIndex(0)), story.nameKey, language,
+                                           languages, title->getSize().Y),
+                      "");
+        }
+    }
+    Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
 }
 
 }  // namespace

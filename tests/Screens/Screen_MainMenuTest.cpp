@@ -32,6 +32,8 @@
 #include "support/TestClock.h"
 #include "support/TestDatabase.h"
 
+#include "LogoNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,6 +269,30 @@ TEST_F(MainMenuTest, TheTitleButtonsShowTheirWordsInThePlayersLanguage) {
             EXPECT_GT(button->mTextScale, 0.0f);
             EXPECT_EQ(button->mTextColor, Quendal::Color(255, 255, 255, 255));
         }
+        mBoot.reset();
+    }
+}
+
+// The title menu's logo shows the game's name in every language of the
+// text table: the English plate, or the language's own where it has one.
+TEST_F(MainMenuTest, TheTitleLogoShowsTheGamesNameInEveryLanguage) {
+    const std::vector<Quendal::Language> languages = LogoNames::loadTextTable();
+    ASSERT_FALSE(languages.empty());
+    const auto table = Quendal::TextManager::mDictionary;
+    for (Quendal::Language language : languages) {
+        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
+        resetProcess();
+        Quendal::TextManager::mDictionary = table;
+        Quendal::TextManager::mCurrentLanguage = language;
+        start(0);
+        // The second frame of the database step sets the layout up, the
+        // language's logo with it.
+        frames().run(2);
+        auto* logo = dynamic_cast<Quendal::Widget_Label*>(menu()->widgets()->getWidget(100));
+        ASSERT_TRUE(logo != nullptr && logo->mBGTexture);
+        EXPECT_EQ(LogoNames::checkLogo(logo->mBGTexture->getFileName(), "TITLE", language, languages,
+                                       logo->getSize().Y),
+                  "");
         mBoot.reset();
     }
 }

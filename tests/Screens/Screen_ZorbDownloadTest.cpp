@@ -19,6 +19,8 @@
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
 
+#include "LogoNames.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -351,7 +353,7 @@ TEST_F(ZorbDownloadTest, TheWayToTheChallengesKeepsTheBackdrop) {
     }
 }
 
-TEST_F(ZorbDownloadTest, EnglishKeepsTheLayoutsLogoAndFrenchTakesItsOwn) {
+TEST_F(ZorbDownloadTest, EnglishKeepsTheLayoutsLogoAndEveryOtherLanguageTakesItsOwn) {
     struct Case {
         Quendal::Language language;
         const char* logo;
@@ -359,7 +361,7 @@ TEST_F(ZorbDownloadTest, EnglishKeepsTheLayoutsLogoAndFrenchTakesItsOwn) {
     const Case cases[] = {{Quendal::ENGLISH_NTSC, "/Tovik/Textures/QMT_logo_en.png"},
                           {Quendal::AMERICAN, "/Tovik/Textures/QMT_logo_en.png"},
                           {Quendal::FRENCH_NTSC, "/Tovik/Textures/QMT_logo_fr.png"},
-                          {Quendal::GERMAN, "/Tovik/Textures/QMT_logo_en.png"}};
+                          {Quendal::GERMAN, "/Tovik/Textures/QMT_logo_de.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logo);
         TearDown();
@@ -370,6 +372,31 @@ TEST_F(ZorbDownloadTest, EnglishKeepsTheLayoutsLogoAndFrenchTakesItsOwn) {
         ASSERT_NE(logo, nullptr);
         ASSERT_TRUE(logo->mBGTexture);
         EXPECT_EQ(logo->mBGTexture->getFileName(), c.logo);
+    }
+}
+
+// Each story's download pop-up shows the story's name as the player's
+// language gives it, in every language of the text table.
+TEST_F(ZorbDownloadTest, TheLogoShowsTheStorysNameInEveryLanguage) {
+    const std::vector<Quendal::Language> languages = LogoNames::loadTextTable();
+    ASSERT_FALSE(languages.empty());
+    const auto table = Quendal::TextManager::mDictionary;
+    for (Quendal::Language language : languages) {
+        for (const bool agents : {false, true}) {
+            SCOPED_TRACE(Quendal::TextManager::languageToString(language) + (agents ? ": agents" : ": villain"));
+            TearDown();
+            SetUp();
+            Quendal::TextManager::mDictionary = table;
+            Quendal::TextManager::mCurrentLanguage = language;
+            PropertyList props;
+            if (agents) props.setValueForKey("Agents", 1);
+            ASSERT_NE(open({532}, props), nullptr);
+            auto* logo = dynamic_cast<Quendal::Widget_Label*>(widgets()->getWidget(1));
+            ASSERT_TRUE(logo != nullptr && logo->mBGTexture);
+            EXPECT_EQ(LogoNames::checkLogo(logo->mBGTexture->getFileName(), agents ? "agents01_NAME" : "zorb01_NAME",
+                                           language, languages, logo->getSize().Y),
+                      "");
+        }
     }
 }
 

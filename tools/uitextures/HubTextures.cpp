@@ -1,7 +1,7 @@
 // The story hub: the desk and its console, the desk lamps, the monitor
 // frame, the cog wheels that roll with the pages, the static noise, the
-// counter plate, the story tiles, and the title plates of the other stories
-// and of a second language (the hero's English plate is the game's logo).
+// counter plate and the story tiles (the stories' title plates carry their
+// names: NameLogos.h).
 // Every picture is drawn from circles, bands and a seeded noise, so the same
 // program writes the same bytes.
 
@@ -59,25 +59,6 @@ Image paintCog(int side, int teeth, const Rgba& metal) {
 uint32_t nextNoise(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return state >> 24;
-}
-
-// A title plate: a rounded band in the story's colours, a row of rivets and,
-// for each language, its own stripe pattern along the bottom edge.
-Image paintTitle(const Rgba& band, const Rgba& edge, int stripes) {
-    Image image(256, 80);
-    paintSlab(image, {.top = band, .bottom = mix(band, {0, 0, 0, 255}, 0.35f), .border = edge, .radius = 18,
-                      .borderWidth = 4});
-    for (int y = 0; y < 80; ++y) {
-        for (int x = 0; x < 256; ++x) {
-            for (int k = 0; k < 7; ++k) {
-                if (distanceTo(x, y, 30.0f + k * 32.0f, 22.0f) < 5.0f) image.set(x, y, edge);
-            }
-            if (y >= 52 && y < 62 && x > 24 && x < 232 && ((x - 24) * stripes / 208) % 2 == 0) {
-                image.set(x, y, mix(edge, {255, 255, 255, 255}, 0.3f));
-            }
-        }
-    }
-    return image;
 }
 
 // A story tile: a sky, two rows of hills and a sun.
@@ -168,9 +149,5 @@ Image paintSmallMonitorsFrame() {
 Image paintHubTovik() { return paintStoryTile({90, 160, 230, 255}, {70, 140, 60, 255}, {255, 220, 90, 255}); }
 Image paintHubZorb() { return paintStoryTile({70, 40, 95, 255}, {60, 110, 50, 255}, {150, 230, 110, 255}); }
 Image paintHubAgents() { return paintStoryTile({40, 60, 90, 255}, {80, 90, 110, 255}, {220, 230, 255, 255}); }
-
-Image paintLogoFr() { return paintTitle({60, 130, 200, 255}, {240, 200, 90, 255}, 3); }
-Image paintLogoZorbEn() { return paintTitle({90, 50, 120, 255}, {140, 220, 100, 255}, 1); }
-Image paintLogoAgentsEn() { return paintTitle({40, 50, 70, 255}, {200, 210, 230, 255}, 1); }
 
 }  // namespace UiTextures

@@ -1,7 +1,8 @@
-// The download pop-ups' textures: each story pack's logo in English and one
-// other language, the sibling demo's logo with its Spanish version, and the
-// spinner. A logo is a slab in the pack's colours with a band of stripes; the
-// language is told by the band's colour and the number of its stripes.
+// The download pop-ups' textures: the sibling demo's logo with its Spanish
+// version, and the spinner (the story packs' logos carry their names:
+// NameLogos.h). The demo's logo is a slab in its colours with a band of
+// stripes; the language is told by the band's colour and the number of its
+// stripes.
 
 #include "UiTextures.h"
 
@@ -32,19 +33,11 @@ Image logo(const Slab& slab, Rgba band, int stripes) {
     return image;
 }
 
-const Slab kVillain{.top = {150, 90, 210, 255}, .bottom = {70, 30, 120, 255}, .border = {30, 10, 50, 255},
-                    .radius = 22, .borderWidth = 5};
-const Slab kAgents{.top = {70, 190, 170, 255}, .bottom = {20, 100, 90, 255}, .border = {10, 40, 40, 255},
-                   .radius = 22, .borderWidth = 5};
 const Slab kDemo{.top = {240, 170, 70, 255}, .bottom = {170, 90, 20, 255}, .border = {70, 30, 0, 255},
                  .radius = 22, .borderWidth = 5};
 
 }  // namespace
 
-Image paintVillainLogoEnglish() { return logo(kVillain, Rgba{255, 220, 80, 255}, 3); }
-Image paintVillainLogoFrench() { return logo(kVillain, Rgba{90, 160, 255, 255}, 5); }
-Image paintAgentsLogoEnglish() { return logo(kAgents, Rgba{255, 220, 80, 255}, 3); }
-Image paintAgentsLogoFrench() { return logo(kAgents, Rgba{90, 160, 255, 255}, 5); }
 Image paintDemoLogo() { return logo(kDemo, Rgba{255, 250, 230, 255}, 1); }
 Image paintDemoLogoSpanish() { return logo(kDemo, Rgba{230, 50, 40, 255}, 7); }
 

@@ -1,5 +1,4 @@
 // The title menu's textures: the plain splash and its two seasonal twins, the
-// logo (and its English copy, which the menu looks for by language), the
 // faucet plain and frozen, and the spring festival's banner. Also the small
 // image lists the menu loads while the game starts, each a strip of two
 // tiles in its own colours, so every list the boot asks for exists.
@@ -61,41 +60,6 @@ Image splash(const Rgba& skyTop, const Rgba& skyLow, const Rgba& hill, const Rgb
         state = state * 1664525u + 1013904223u;
         const float y = float(state % 170u);
         fillEllipse(image, x, y, 1.6f, 1.6f, speck);
-    }
-    return image;
-}
-
-// The game's name in chunky letters of our own, each a 5 x 7 grid of cells.
-const char* const kTitleGlyphs[5][7] = {
-    {"#####", "#####", "..#..", "..#..", "..#..", "..#..", "..#.."},  // T
-    {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."},  // o
-    {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."},  // v
-    {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."},  // i
-    {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#."},  // k
-};
-
-// The title lettering on a rounded plate, each letter with a soft shadow
-// below and right so it reads on the plate's light top and dark bottom.
-Image logo(const Rgba& plate, const Rgba& letters) {
-    Image image(128, 64);
-    paintSlab(image, Slab{.top = mix(plate, Rgba{255, 255, 255, 255}, 0.25f), .bottom = plate,
-                          .border = mix(plate, Rgba{0, 0, 0, 255}, 0.5f), .radius = 16, .borderWidth = 3});
-    const float cell = 4.0f, gap = 3.0f;
-    const float width = 5.0f * (5.0f * cell) + 4.0f * gap;
-    const float left = (128.0f - width) / 2.0f, top = (64.0f - 7.0f * cell) / 2.0f;
-    const Rgba shadow = mix(plate, Rgba{0, 0, 0, 255}, 0.55f);
-    for (const Rgba* colour : {&shadow, &letters}) {
-        const float offset = colour == &shadow ? 1.5f : 0.0f;
-        for (int g = 0; g < 5; ++g) {
-            const float x0 = left + float(g) * (5.0f * cell + gap) + offset;
-            for (int row = 0; row < 7; ++row) {
-                for (int column = 0; column < 5; ++column) {
-                    if (kTitleGlyphs[g][row][column] != '#') continue;
-                    const float x = x0 + float(column) * cell, y = top + float(row) * cell + offset;
-                    fillBox(image, x, y, x + cell, y + cell, *colour);
-                }
-            }
-        }
     }
     return image;
 }
@@ -171,7 +135,6 @@ Image paintSplashFeskelDay() {
     return splash(Rgba{250, 190, 120, 255}, Rgba{255, 235, 190, 255}, Rgba{120, 190, 80, 255},
                   Rgba{230, 90, 170, 255}, 90);
 }
-Image paintLogo() { return logo(Rgba{240, 150, 40, 255}, Rgba{255, 250, 230, 255}); }
 Image paintFaucet() { return faucet(Rgba{180, 185, 195, 255}, Rgba{200, 60, 50, 255}); }
 Image paintFaucetSnow() { return faucet(Rgba{210, 230, 250, 255}, Rgba{255, 255, 255, 255}); }
 Image paintFeskelBanner() {

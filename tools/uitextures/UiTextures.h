@@ -199,10 +199,6 @@ Image paintGiftParticlePurple2();
 Image paintOrbArmTop();
 Image paintOrbArmBottom();
 // PackLogoTextures.cpp: the download pop-ups' logos and spinner.
-Image paintVillainLogoEnglish();
-Image paintVillainLogoFrench();
-Image paintAgentsLogoEnglish();
-Image paintAgentsLogoFrench();
 Image paintDemoLogo();
 Image paintDemoLogoSpanish();
 Image paintDownloadSpinner();
@@ -232,18 +228,17 @@ Image paintTransitionPanelZorb();
 
 namespace UiTextures {
 // TitleTextures.cpp: the title menu's splashes (plain, Christmas, spring
-// festival), logo, faucet (plain and frozen) and festival banner; and the
+// festival), faucet (plain and frozen) and festival banner; and the
 // small image lists the menu loads while the game starts.
 Image paintSplash();
 Image paintSplashChristmas();
 Image paintSplashFeskelDay();
-Image paintLogo();
 Image paintFaucet();
 Image paintFaucetSnow();
 Image paintFeskelBanner();
 bool writeTitleImageLists(const std::string& folder);
 // HubTextures.cpp: the story hub's desk, lamps, frames, wheels, noise,
-// counter plate, story tiles and title plates.
+// counter plate and story tiles. The logos with a name: NameLogos.h.
 Image paintHubLightOn();
 Image paintHubLightOff();
 Image paintHubDesk();
@@ -257,9 +252,6 @@ Image paintSmallMonitorsFrame();
 Image paintHubTovik();
 Image paintHubZorb();
 Image paintHubAgents();
-Image paintLogoFr();
-Image paintLogoZorbEn();
-Image paintLogoAgentsEn();
 
 // LanguageTextures.cpp: the language picker's buttons and name pictures.
 Image paintLanguageButton();

@@ -4,15 +4,21 @@
 //
 //   uitextures <folder> [file...]   e.g. uitextures content/Tovik/Textures
 //
-// With file names only those are painted. A new widget family adds its
+// With file names only those are painted. The logos with a name (NameLogos.h)
+// read it from the text table beside the folder, <folder>/../Script/ZQ.txt. A new widget family adds its
 // painters in a source file of its own and one row each to the table below.
 
+#include "NameLogos.h"
 #include "UiTextures.h"
 #include "common/ImageFiles.h"
+
+#include "Text/TextManager.h"
+#include "Utilities/Logger.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -206,14 +212,9 @@ const Entry kPainters[] = {
     {.file = "hub_tovik.png", .paint = UiTextures::paintHubTovik},
     {.file = "hub_zorb.png", .paint = UiTextures::paintHubZorb},
     {.file = "hub_agents.png", .paint = UiTextures::paintHubAgents},
-    {.file = "ui_logo_fr.webp", .paint = UiTextures::paintLogoFr},
-    {.file = "ui_logo_zorb_en.webp", .paint = UiTextures::paintLogoZorbEn},
-    {.file = "ui_logo_agents_en.webp", .paint = UiTextures::paintLogoAgentsEn},
     {.file = "ui_splash_background.webp", .paint = UiTextures::paintSplash},
     {.file = "SVK_LoadingMain4.webp", .paint = UiTextures::paintSplashChristmas},
     {.file = "ui_splash_background_feskel_day.webp", .paint = UiTextures::paintSplashFeskelDay},
-    {.file = "ui_logo.webp", .paint = UiTextures::paintLogo},
-    {.file = "ui_logo_en.webp", .paint = UiTextures::paintLogo},
     {.file = "ui_faucet.png", .paint = UiTextures::paintFaucet},
     {.file = "ui_faucet_snow.png", .paint = UiTextures::paintFaucetSnow},
     {.file = "ui_banner_feskel_day.png", .paint = UiTextures::paintFeskelBanner},
@@ -265,10 +266,6 @@ const Entry kPainters[] = {
     {.file = "zorb_badge_challenge_unlocked.webp", .paint = UiTextures::paintZorbChallengeArt},
     {.file = "ui_agents_challenge_unlocked_art.png", .paint = UiTextures::paintAgentsChallengeArt},
     {.file = "zorb_ui_button.png", .paint = UiTextures::paintZorbUiButton},
-    {.file = "QMT_logo_en.png", .paint = UiTextures::paintVillainLogoEnglish},
-    {.file = "QMT_logo_fr.png", .paint = UiTextures::paintVillainLogoFrench},
-    {.file = "JPW_logo_en.png", .paint = UiTextures::paintAgentsLogoEnglish},
-    {.file = "JPW_logo_fr.png", .paint = UiTextures::paintAgentsLogoFrench},
     {.file = "VMD_logo.png", .paint = UiTextures::paintDemoLogo},
     {.file = "VMD_logo-es.png", .paint = UiTextures::paintDemoLogoSpanish},
     {.file = "download_spinner.png", .paint = UiTextures::paintDownloadSpinner},
@@ -322,6 +319,54 @@ bool write(const std::string& path, const UiTextures::Image& image) {
     return ToolImages::writePng(path, image.rgba.data(), image.width, image.height);
 }
 
+// The text table's languages, read from it; empty when it cannot be read.
+std::vector<Quendal::Language> readTextTable(const std::string& folder) {
+    using Quendal::TextManager;
+    // The table reader reports every column it reads; only its errors matter here.
+    Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_WARN;
+    TextManager::loadScriptFromTSV(folder + "/../Script/ZQ.txt", {});
+    std::vector<Quendal::Language> languages;
+    for (const auto& [language, strings] : TextManager::mDictionary) {
+        if (!strings.empty()) languages.push_back(language);
+    }
+    return languages;
+}
+
+// Paints every named logo asked for; -1 when one cannot show its whole name
+// or cannot be written, else how many were written.
+int writeNamedLogos(const std::string& folder, int argc, char** argv) {
+    const std::vector<Quendal::Language> languages = readTextTable(folder);
+    if (languages.empty()) {
+        std::fprintf(stderr, "cannot read the text table %s/../Script/ZQ.txt for the logos' names\n", folder.c_str());
+        return argc > 2 ? 0 : -1;
+    }
+    int written = 0;
+    for (const UiTextures::NamedLogoFile& file : UiTextures::namedLogoFiles(languages)) {
+        if (!wanted(file.file.c_str(), argc, argv)) continue;
+        const auto& strings = Quendal::TextManager::mDictionary[file.language];
+        const auto found = strings.find(file.key);
+        if (found == strings.end() || found->second.empty()) {
+            std::fprintf(stderr, "%s: the text table has no name %s in its language\n", file.file.c_str(),
+                         file.key.c_str());
+            return -1;
+        }
+        const std::string& name = found->second;
+        const UiTextures::NamedLogo logo = file.paint(name);
+        if (!UiTextures::showsWholeName(logo, name)) {
+            std::fprintf(stderr, "%s: the fonts cannot draw the whole name \"%s\"\n", file.file.c_str(), name.c_str());
+            return -1;
+        }
+        const std::string path = folder + "/" + file.file;
+        if (!write(path, logo.image)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return -1;
+        }
+        std::printf("%s\n", path.c_str());
+        ++written;
+    }
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,6 +386,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", path.c_str());
         ++written;
     }
+    const int named = writeNamedLogos(folder, argc, argv);
+    if (named < 0) return 1;
+    written += named;
     // The boot's image lists come with a full run.
     if (argc <= 2 && !UiTextures::writeTitleImageLists(folder)) {
         std::fprintf(stderr, "cannot write the title menu's image lists under %s\n", folder.c_str());
