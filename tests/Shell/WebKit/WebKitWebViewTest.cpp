@@ -174,6 +174,29 @@ void clickAt(GtkWidget* window, int x, int y) {
     }
 }
 
+// Stands between the view and the store, keeping what the view asked and
+// what the store answered.
+struct AskedAndAnswered : Tovik::WebViewDelegate {
+    explicit AskedAndAnswered(Tovik::WebViewDelegate* store) : store(store) {}
+    Tovik::WebViewDelegate* store;
+    std::vector<std::pair<std::string, bool>> decisions;
+    bool webViewShouldStartLoad(Tovik::WebView& view, const std::string& url, NavigationType type) override {
+        const bool allowed = store->webViewShouldStartLoad(view, url, type);
+        decisions.emplace_back(url, allowed);
+        return allowed;
+    }
+    void webViewDidStartLoad(Tovik::WebView& view) override { store->webViewDidStartLoad(view); }
+    void webViewDidFinishLoad(Tovik::WebView& view) override { store->webViewDidFinishLoad(view); }
+    void webViewDidFailLoad(Tovik::WebView& view, const std::string& error) override {
+        store->webViewDidFailLoad(view, error);
+    }
+    int refusedOf(const std::string& text) const {
+        int count = 0;
+        for (const auto& [url, allowed] : decisions) count += !allowed && url.find(text) != std::string::npos;
+        return count;
+    }
+};
+
 }  // namespace
 
 TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserOnce) {
@@ -200,7 +223,7 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
                         "<a id=\"away\" href=\"" + away + "\">away</a>"
                         "<a id=\"file\" href=\"file:///etc/hostname\">file</a>"
                         "<a id=\"js\" href=\"javascript:fetch('/boot/ran')\">js</a>"
-                        "<div id=\"blank\"></div>"
+                        "<div id=\"blank\" onclick=\"fetch('/boot/pressed')\"></div>"
                         "<a id=\"later\" href=\"" + foreign.url("/later") + "\">later</a>"
                         "<img src=\"" + foreign.url("/pixel.png") + "\"><img src=\"/boot/pixel.png\">"
                         "<img src=\"" + behindStore + "/behind.png\">"
@@ -217,6 +240,7 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
     }
     store.server.Get("/boot/configured", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     store.server.Get("/boot/ran", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    store.server.Get("/boot/pressed", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     // A chain the page's script starts: the store's host, then the foreign one.
     store.server.Get("/boot/hop", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(foreign.url("/hop2"));
@@ -255,6 +279,8 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         controller.viewDidLoad();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->valid());
+        AskedAndAnswered decisions(view->delegate());
+        view->setDelegate(&decisions);
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/upper.png") == 1; }, 30.0))
             << "the store's own picture, its address in capitals";
@@ -268,8 +294,8 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/ran") == 1; }, 30.0)) << "the store's javascript: link";
         view->evaluateScript("document.getElementById('away').click();");
         view->evaluateScript("window.location.href = '/boot/hop';");
-        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/hop") == 1; }, 30.0)) << "the chain's first hop";
-        pumpBoth([] { return false; }, 1.0);
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/hop") == 1 && decisions.refusedOf(away) == 1; }, 30.0))
+            << "the chain's first hop, and the script's click refused";
         EXPECT_TRUE(opened.empty()) << "a script opened " << opened.front();
 
         // The player's click on the foreign link (the page's top 100 pixels):
@@ -285,17 +311,18 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_NE(window, nullptr);
         clickAt(window, 30, 40);
         ASSERT_TRUE(pumpBoth([&] { return !opened.empty(); }, 30.0)) << "the click never reached the store";
-        pumpBoth([] { return false; }, 1.0);
         EXPECT_EQ(opened, std::vector<std::string>{away});
 
         // A press on the page that follows no link, then, later, a link the
         // page's script follows: the press was spent on what it started.
         clickAt(window, 30, 350);
-        pumpBoth([] { return false; }, 1.0);
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/pressed") == 1; }, 30.0)) << "the press never reached the page";
         view->evaluateScript("document.getElementById('later').click();");
-        pumpBoth([&] { return opened.size() > 1; }, 5.0);
+        ASSERT_TRUE(pumpBoth([&] { return decisions.refusedOf(foreign.url("/later")) == 1; }, 30.0))
+            << "the script's later link was never decided";
         EXPECT_EQ(opened, std::vector<std::string>{away}) << "a script's link opened as the player's click";
         EXPECT_EQ(foreign.allHits(), 0) << "the foreign host was reached";
+        view->setDelegate(&controller);
     }
     Tovik::MainQueue::shared().pump();
     Tovik::ReachabilityProvider::setShared(nullptr);
@@ -345,29 +372,6 @@ private:
     int mSocket = -1;
     int mAccepted = 0;
     std::string mAuthority;
-};
-
-// Stands between the view and the store, keeping what the view asked and
-// what the store answered.
-struct AskedAndAnswered : Tovik::WebViewDelegate {
-    explicit AskedAndAnswered(Tovik::WebViewDelegate* store) : store(store) {}
-    Tovik::WebViewDelegate* store;
-    std::vector<std::pair<std::string, bool>> decisions;
-    bool webViewShouldStartLoad(Tovik::WebView& view, const std::string& url, NavigationType type) override {
-        const bool allowed = store->webViewShouldStartLoad(view, url, type);
-        decisions.emplace_back(url, allowed);
-        return allowed;
-    }
-    void webViewDidStartLoad(Tovik::WebView& view) override { store->webViewDidStartLoad(view); }
-    void webViewDidFinishLoad(Tovik::WebView& view) override { store->webViewDidFinishLoad(view); }
-    void webViewDidFailLoad(Tovik::WebView& view, const std::string& error) override {
-        store->webViewDidFailLoad(view, error);
-    }
-    int refusedOf(const std::string& text) const {
-        int count = 0;
-        for (const auto& [url, allowed] : decisions) count += !allowed && url.find(text) != std::string::npos;
-        return count;
-    }
 };
 
 }  // namespace
