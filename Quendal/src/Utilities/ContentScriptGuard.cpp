@@ -132,7 +132,9 @@ int ContentScriptGuard::decide(int action, const char* first, const char* second
         default: allowed = false;
     }
     if (!allowed) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "a content script may not %s %s%s%s\n", actionName(action),
+        // Dropping a table first asks to delete its row of the schema table.
+        const char* what = isInternal(first) ? "change the schema in" : actionName(action);
+        Logger::printf(kTag, Logger::SEV_ERROR, "a content script may not %s %s%s%s\n", what,
                        first != nullptr ? first : "", second != nullptr ? "." : "", second != nullptr ? second : "");
     }
     return allowed ? SQLITE_OK : SQLITE_DENY;
