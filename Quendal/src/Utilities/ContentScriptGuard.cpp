@@ -150,6 +150,8 @@ bool ContentScriptGuard::isProgress(const std::string& table, const std::string&
     return false;
 }
 
+// The names come from the shipped database's own schema, not from the
+// script; quoted all the same, they can only ever name a column.
 bool ContentScriptGuard::readRows(sqlite3* database, const std::string& table, const std::vector<std::string>& columns,
                                   std::map<int64_t, std::string>& rows) {
     std::string sql = "SELECT rowid";
