@@ -121,6 +121,11 @@ inline const std::string VoiceLocationNames[] = {
     "Agents_Interrupted",
 };
 
+// The first word of the declared type of every column that holds the
+// player's progress (content/Tovik/Data/schema.sql): a script that came as
+// content may not write those columns.
+inline const std::string ProgressColumnMark = "PROGRESS";
+
 // Talk-in, loop and talk-out of the three speaking characters; the first
 // character's triple is stored loop, in, out.
 inline const std::string TalkAnimationNames[] = {

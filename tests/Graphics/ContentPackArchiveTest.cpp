@@ -71,6 +71,8 @@ protected:
         writeFile(mOutside + "/evil.sql", "INSERT INTO Settings VALUES ('Evil', 1);");
         writeFile(mStore + "/old.txt", "retired");
         makeDatabase();
+        // Settings holds no progress: the scripts here may write it.
+        DatabaseManager::setProgressColumns(MAIN_DATABASE_ID, {});
 
         SoundManager::teardown();
         Audio::System::setDefaultOutput(Audio::OUTPUTTYPE_LOOPBACK);

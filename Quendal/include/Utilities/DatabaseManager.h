@@ -2,10 +2,12 @@
 
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
+#include "Utilities/ContentScriptGuard.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseValue.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,16 +111,29 @@ public:
     // read, or a key without a connection, counts as one).
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
 
-    // An update script that comes as content runs between these two, so it
-    // changes the database as a whole or not at all: begin opens a
-    // transaction on key and, until end, refuses any statement that would
-    // end it early (BEGIN, COMMIT, ROLLBACK, SAVEPOINT) or reach another
-    // database file (ATTACH, DETACH); a refused statement fails with
-    // SQLITE_AUTH and counts as a script error. end commits when asked and
-    // rolls back otherwise, or when the commit fails (SQLite may already
-    // have rolled back after an I/O or disk-full error); true only when the
-    // commit held.
-    static bool beginScriptTransaction(int key);
+    // Who wrote a script decides what it may do. The game's own update
+    // steps come with the program and may change the schema; a script that
+    // came as content (a story pack's, a content archive's) runs under
+    // ContentScriptGuard: it adds and changes content rows, never the
+    // player's progress, and removes nothing.
+    enum class ScriptSource { Program, Content };
+
+    // The columns of the player's progress on the database under key, for
+    // the content scripts run on it; they stay across closing and opening
+    // the key. A content script on a key with none set is not run.
+    static void setProgressColumns(int key, const std::vector<ContentScriptGuard::Column>& columns);
+
+    // An update script runs between these two, so it changes the database
+    // as a whole or not at all: begin opens a transaction on key and, until
+    // end, refuses any statement that would end it early (BEGIN, COMMIT,
+    // ROLLBACK, SAVEPOINT) or reach another database file (ATTACH, DETACH),
+    // and for content what ContentScriptGuard refuses; a refused statement
+    // fails with SQLITE_AUTH and counts as a script error. end commits when
+    // asked and rolls back otherwise, when a content script changed the
+    // progress of a row it found, or when the commit fails (SQLite may
+    // already have rolled back after an I/O or disk-full error); true only
+    // when the commit held.
+    static bool beginScriptTransaction(int key, ScriptSource source);
     static bool endScriptTransaction(int key, bool commit);
 
     // The connection under key, null when none is open.
@@ -145,6 +160,9 @@ private:
     // Number of script reads the file manager has answered, so runSQL can
     // tell when a request was dropped without an answer.
     static int mScriptReadsAnswered;
+    static std::map<int, std::vector<ContentScriptGuard::Column>> mProgressColumns;
+    // The guard of the content script running on each key.
+    static std::map<int, std::unique_ptr<ContentScriptGuard>> mScriptGuards;
 };
 
 }  // namespace Quendal

@@ -236,10 +236,12 @@ void ZipUtilities::_handleSQLFile(XMLDocument::Iterator it) {
     }
 }
 
-// A script from a pack changes the game database and nothing else: it may
-// not end the transaction it runs in, nor reach other database files.
+// A script from a pack changes the game database's content and nothing
+// else: not the player's progress, not the transaction it runs in, not
+// other database files.
 bool ZipUtilities::_beginScript() {
-    if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID)) return false;
+    if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content))
+        return false;
     sScriptTransactionOpen = true;
     return true;
 }

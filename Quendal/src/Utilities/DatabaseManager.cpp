@@ -17,6 +17,8 @@ std::map<int, sqlite3*> DatabaseManager::databaseMap;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
 int DatabaseManager::mScriptReadsAnswered = 0;
+std::map<int, std::vector<ContentScriptGuard::Column>> DatabaseManager::mProgressColumns;
+std::map<int, std::unique_ptr<ContentScriptGuard>> DatabaseManager::mScriptGuards;
 
 namespace {
 
@@ -421,20 +423,48 @@ void DatabaseManager::_finishScript(const std::string& scriptPath, const std::st
     }
 }
 
-bool DatabaseManager::beginScriptTransaction(int key) {
+void DatabaseManager::setProgressColumns(int key, const std::vector<ContentScriptGuard::Column>& columns) {
+    mProgressColumns[key] = columns;
+}
+
+bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
     sqlite3* database = _getDatabase(key);
+    const auto progress = mProgressColumns.find(key);
+    if (source == ScriptSource::Content && progress == mProgressColumns.end()) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "Content script not run: the player's progress on database %d is not known\n", key);
+        return false;
+    }
     if (database == nullptr || !queryDatabase(key, "BEGIN")) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Update script not run: no transaction on database %d\n", key);
         return false;
     }
-    sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
+    if (source == ScriptSource::Program) {
+        sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
+        return true;
+    }
+    auto guard = std::make_unique<ContentScriptGuard>(progress->second);
+    guard->remember(database);
+    sqlite3_set_authorizer(database, ContentScriptGuard::authorize, guard.get());
+    mScriptGuards[key] = std::move(guard);
     return true;
 }
 
 bool DatabaseManager::endScriptTransaction(int key, bool commit) {
     sqlite3* database = _getDatabase(key);
+    std::unique_ptr<ContentScriptGuard> guard;
+    if (auto found = mScriptGuards.find(key); found != mScriptGuards.end()) {
+        guard = std::move(found->second);
+        mScriptGuards.erase(found);
+    }
     if (database == nullptr) return false;
     sqlite3_set_authorizer(database, nullptr, nullptr);
+    std::string changedTable;
+    if (commit && guard && !guard->progressKept(database, changedTable)) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "a content script changed the player's progress in %s; rolled back\n", changedTable.c_str());
+        commit = false;
+    }
     if (commit && queryDatabase(key, "COMMIT")) return true;
     if (!sqlite3_get_autocommit(database)) queryDatabase(key, "ROLLBACK");
     return false;

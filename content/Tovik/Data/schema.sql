@@ -3,6 +3,12 @@
 -- 'YYYY-MM-DD HH:MM:SS', read back through strftime('%s', ...); an empty date
 -- reads as none. The seed files beside this one fill the tables; the database
 -- builder runs this file first.
+--
+-- A column whose declared type begins with PROGRESS holds the player's
+-- progress: what playing earns (stars, scores, times played and finished,
+-- finds). A script that comes with downloaded content may not write it. The
+-- word changes nothing else: SQLite gives the column the affinity of the
+-- type word after it.
 
 -- The pack walks read a pack's levels in stored order, which for a rowid
 -- table keyed by ID is ID order.
@@ -11,15 +17,15 @@ CREATE TABLE LevelInfo (
     Name TEXT NOT NULL DEFAULT '' UNIQUE,
     Filename TEXT NOT NULL DEFAULT '',
     PackName TEXT NOT NULL DEFAULT '',
-    Stars INTEGER NOT NULL DEFAULT 0,
+    Stars PROGRESS INTEGER NOT NULL DEFAULT 0,
     Unlocked INTEGER NOT NULL DEFAULT 0,
-    TimesPlayed INTEGER NOT NULL DEFAULT 0,
-    TimesFinished INTEGER NOT NULL DEFAULT 0,
+    TimesPlayed PROGRESS INTEGER NOT NULL DEFAULT 0,
+    TimesFinished PROGRESS INTEGER NOT NULL DEFAULT 0,
     ParTime INTEGER NOT NULL DEFAULT 0,
-    BestScore INTEGER NOT NULL DEFAULT 0,
-    CollectibleFound TEXT NOT NULL DEFAULT '',
-    PlayTime INTEGER NOT NULL DEFAULT 0,
-    TimesRetried INTEGER NOT NULL DEFAULT 0,
+    BestScore PROGRESS INTEGER NOT NULL DEFAULT 0,
+    CollectibleFound PROGRESS TEXT NOT NULL DEFAULT '',
+    PlayTime PROGRESS INTEGER NOT NULL DEFAULT 0,
+    TimesRetried PROGRESS INTEGER NOT NULL DEFAULT 0,
     IgnoreInStarCount INTEGER NOT NULL DEFAULT 0,
     Type INTEGER NOT NULL DEFAULT 0,
     StartDate TEXT NOT NULL DEFAULT '',
@@ -63,9 +69,9 @@ CREATE TABLE EvilObjectInfo (
     Basename TEXT NOT NULL UNIQUE,
     ObjectName TEXT NOT NULL DEFAULT '',
     GroupName TEXT NOT NULL DEFAULT '',
-    Unlocked INTEGER NOT NULL DEFAULT 0,
-    HasViewed INTEGER NOT NULL DEFAULT 0,
-    Transformed INTEGER NOT NULL DEFAULT 0);
+    Unlocked PROGRESS INTEGER NOT NULL DEFAULT 0,
+    HasViewed PROGRESS INTEGER NOT NULL DEFAULT 0,
+    Transformed PROGRESS INTEGER NOT NULL DEFAULT 0);
 
 CREATE TABLE HubInfo (
     ID INTEGER PRIMARY KEY,
@@ -89,8 +95,8 @@ CREATE TABLE HubInfo (
 -- The hero story's collectibles; the agents story has the same columns.
 CREATE TABLE CollectibleInfo (
     ID INTEGER PRIMARY KEY,
-    Unlocked INTEGER NOT NULL DEFAULT 0,
-    HasViewed INTEGER NOT NULL DEFAULT 0,
+    Unlocked PROGRESS INTEGER NOT NULL DEFAULT 0,
+    HasViewed PROGRESS INTEGER NOT NULL DEFAULT 0,
     Type INTEGER NOT NULL DEFAULT 0,
     IconTexture TEXT NOT NULL DEFAULT '',
     FullTexture TEXT NOT NULL DEFAULT '',
@@ -99,8 +105,8 @@ CREATE TABLE CollectibleInfo (
 
 CREATE TABLE AgentsCollectibleInfo (
     ID INTEGER PRIMARY KEY,
-    Unlocked INTEGER NOT NULL DEFAULT 0,
-    HasViewed INTEGER NOT NULL DEFAULT 0,
+    Unlocked PROGRESS INTEGER NOT NULL DEFAULT 0,
+    HasViewed PROGRESS INTEGER NOT NULL DEFAULT 0,
     Type INTEGER NOT NULL DEFAULT 0,
     IconTexture TEXT NOT NULL DEFAULT '',
     FullTexture TEXT NOT NULL DEFAULT '',
@@ -112,21 +118,21 @@ CREATE TABLE AgentsCollectibleInfo (
 CREATE TABLE ZorbChallengeInfo (
     ID INTEGER PRIMARY KEY,
     Available INTEGER NOT NULL DEFAULT 0,
-    Completed INTEGER NOT NULL DEFAULT 0,
+    Completed PROGRESS INTEGER NOT NULL DEFAULT 0,
     LevelName TEXT NOT NULL DEFAULT '',
     LevelRequirements TEXT NOT NULL DEFAULT '',
-    TimesPlayed INTEGER NOT NULL DEFAULT 0,
-    TimesCompleted INTEGER NOT NULL DEFAULT 0,
+    TimesPlayed PROGRESS INTEGER NOT NULL DEFAULT 0,
+    TimesCompleted PROGRESS INTEGER NOT NULL DEFAULT 0,
     Desc TEXT NOT NULL DEFAULT '');
 
 CREATE TABLE AgentsChallengeInfo (
     ID INTEGER PRIMARY KEY,
     Available INTEGER NOT NULL DEFAULT 0,
-    Completed INTEGER NOT NULL DEFAULT 0,
+    Completed PROGRESS INTEGER NOT NULL DEFAULT 0,
     LevelName TEXT NOT NULL DEFAULT '',
     LevelRequirements TEXT NOT NULL DEFAULT '',
-    TimesPlayed INTEGER NOT NULL DEFAULT 0,
-    TimesCompleted INTEGER NOT NULL DEFAULT 0,
+    TimesPlayed PROGRESS INTEGER NOT NULL DEFAULT 0,
+    TimesCompleted PROGRESS INTEGER NOT NULL DEFAULT 0,
     Desc TEXT NOT NULL DEFAULT '');
 
 CREATE TABLE PlayerData (
@@ -144,7 +150,7 @@ CREATE TABLE Achievements (
     EarnedDescription TEXT NOT NULL DEFAULT '',
     Image TEXT NOT NULL DEFAULT '',
     Points INTEGER NOT NULL DEFAULT 0,
-    PercentComplete REAL NOT NULL DEFAULT 0,
+    PercentComplete PROGRESS REAL NOT NULL DEFAULT 0,
     SortingGroup INTEGER NOT NULL DEFAULT 0,
     FacebookDescription TEXT NOT NULL DEFAULT '',
     LevelFile TEXT NOT NULL DEFAULT '',

@@ -134,6 +134,11 @@ public:
     // an unreadable copy aside for a fresh one. An unreadable shipped
     // database or a busy player's copy leaves everything as it is.
     void updateDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);
+    // Tells the database layer which columns of database 1000 hold the
+    // player's progress, as the shipped database's schema marks them; with
+    // the shipped database unreadable none are known and no content script
+    // runs.
+    static void protectPlayersProgress(const std::string& shippedDatabase);
     // Replaces the player's copy by the shipped one and leaves database 1000
     // open on it.
     void resetDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);

@@ -592,7 +592,8 @@ void TovikGameViewController::cancelPackDownload(StoryPackAssetManager* pack) {
 void TovikGameViewController::runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack) {
     std::printf("attempting to run update script: %s\n", script.c_str());
     std::fflush(stdout);
-    // Under the update steps' rules: one transaction, no BEGIN, COMMIT or ATTACH of its own.
+    // One transaction, under the rules of content: no BEGIN, COMMIT or
+    // ATTACH of its own, and the player's progress out of its reach.
     // The pop-up recorded the pack installed before asking for its script; a
     // pack whose rows never entered the database is not, whatever kept them
     // out (the script failed, its transaction could not begin, or a run of
@@ -604,7 +605,7 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
         sendPackBackToDownload_internal(pack);
         return;
     }
-    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID)) {
+    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content)) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                        "update script %s: its transaction could not begin; the pack needs downloading again\n",
                        script.c_str());

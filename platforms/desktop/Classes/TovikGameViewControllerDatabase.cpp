@@ -141,7 +141,7 @@ void runStep_internal(int from) {
                        script.c_str());
         return;
     }
-    if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID)) return;
+    if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Program)) return;
     DatabaseCallbackClass callbacks;
     std::printf("attempting to run update script: %s\n", script.c_str());
     DatabaseManager::runSQL(MAIN_DATABASE_ID, script,
@@ -219,6 +219,16 @@ void TovikGameViewController::updateDatabaseAt(const std::string& userDatabase, 
 
     // 5. Unreadable (or it would not open again): a fresh copy, the old one kept.
     if (setAside_internal(userDatabase)) copyShipped_internal(shippedDatabase, userDatabase);
+}
+
+void TovikGameViewController::protectPlayersProgress(const std::string& shippedDatabase) {
+    std::vector<Quendal::ContentScriptGuard::Column> progress;
+    if (!Quendal::ContentScriptGuard::readMarkedColumns(shippedDatabase, TK::ProgressColumnMark, progress)) {
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                       "the player's progress columns are not known: no content script will run\n");
+        return;
+    }
+    DatabaseManager::setProgressColumns(MAIN_DATABASE_ID, progress);
 }
 
 void TovikGameViewController::resetDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 // WebKit's own type shares our class's name: the cast lives outside our namespace.
@@ -83,6 +84,34 @@ void onFilterSaved(GObject* store, GAsyncResult* result, gpointer data) {
     g_object_unref(store);
 }
 
+// WebKit connects to a link's host as the link is followed, from the page's
+// own process, while the navigation is still being decided, and looks up
+// the hosts a page names in its hints; neither waits for the navigation
+// policy or passes the fence. So a link the page's script clicks, which the
+// policy then refuses, would already have told its host the player's
+// address. The store's page does without both: a navigation connects only
+// once the policy has let it.
+void turnOffSpeculativeConnections(WebKitSettings* settings) {
+    static const char* const kFeatures[] = {"LinkPreconnect", "LinkPreconnectEarlyHints", "LinkDNSPrefetch",
+                                            "LinkPrefetch"};
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    int found = 0;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const char* name = webkit_feature_get_identifier(feature);
+        for (const char* wanted : kFeatures) {
+            if (name == nullptr || std::strcmp(name, wanted) != 0) continue;
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+            ++found;
+        }
+    }
+    webkit_feature_list_unref(features);
+    if (found != int(std::size(kFeatures)))
+        Logger::printf(kWebKitWebViewTag, Logger::SEV_ERROR,
+                       "this WebKit knows %d of the %zu speculative connections the store's page turns off\n", found,
+                       std::size(kFeatures));
+}
+
 // A host as a literal in the fence's patterns.
 std::string escapedPattern(const std::string& text) {
     std::string out;
@@ -150,6 +179,7 @@ WebKitWebView::WebKitWebView() {
     gtk_window_set_title(GTK_WINDOW(mWindow), "Tovik");
     mOverlay = gtk_overlay_new();
     mView = webkit_web_view_new();
+    turnOffSpeculativeConnections(webkit_web_view_get_settings(asWebView_internal(mView)));
     gtk_container_add(GTK_CONTAINER(mOverlay), mView);
     gtk_container_add(GTK_CONTAINER(mWindow), mOverlay);
     g_signal_connect(mView, "decide-policy", G_CALLBACK(onDecidePolicy), this);

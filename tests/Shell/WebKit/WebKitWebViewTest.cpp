@@ -174,6 +174,29 @@ void clickAt(GtkWidget* window, int x, int y) {
     }
 }
 
+// Stands between the view and the store, keeping what the view asked and
+// what the store answered.
+struct AskedAndAnswered : Tovik::WebViewDelegate {
+    explicit AskedAndAnswered(Tovik::WebViewDelegate* store) : store(store) {}
+    Tovik::WebViewDelegate* store;
+    std::vector<std::pair<std::string, bool>> decisions;
+    bool webViewShouldStartLoad(Tovik::WebView& view, const std::string& url, NavigationType type) override {
+        const bool allowed = store->webViewShouldStartLoad(view, url, type);
+        decisions.emplace_back(url, allowed);
+        return allowed;
+    }
+    void webViewDidStartLoad(Tovik::WebView& view) override { store->webViewDidStartLoad(view); }
+    void webViewDidFinishLoad(Tovik::WebView& view) override { store->webViewDidFinishLoad(view); }
+    void webViewDidFailLoad(Tovik::WebView& view, const std::string& error) override {
+        store->webViewDidFailLoad(view, error);
+    }
+    int refusedOf(const std::string& text) const {
+        int count = 0;
+        for (const auto& [url, allowed] : decisions) count += !allowed && url.find(text) != std::string::npos;
+        return count;
+    }
+};
+
 }  // namespace
 
 TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserOnce) {
@@ -200,7 +223,7 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
                         "<a id=\"away\" href=\"" + away + "\">away</a>"
                         "<a id=\"file\" href=\"file:///etc/hostname\">file</a>"
                         "<a id=\"js\" href=\"javascript:fetch('/boot/ran')\">js</a>"
-                        "<div id=\"blank\"></div>"
+                        "<div id=\"blank\" onclick=\"fetch('/boot/pressed')\"></div>"
                         "<a id=\"later\" href=\"" + foreign.url("/later") + "\">later</a>"
                         "<img src=\"" + foreign.url("/pixel.png") + "\"><img src=\"/boot/pixel.png\">"
                         "<img src=\"" + behindStore + "/behind.png\">"
@@ -217,6 +240,7 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
     }
     store.server.Get("/boot/configured", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     store.server.Get("/boot/ran", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    store.server.Get("/boot/pressed", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     // A chain the page's script starts: the store's host, then the foreign one.
     store.server.Get("/boot/hop", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(foreign.url("/hop2"));
@@ -255,6 +279,8 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         controller.viewDidLoad();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->valid());
+        AskedAndAnswered decisions(view->delegate());
+        view->setDelegate(&decisions);
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/upper.png") == 1; }, 30.0))
             << "the store's own picture, its address in capitals";
@@ -268,8 +294,8 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/ran") == 1; }, 30.0)) << "the store's javascript: link";
         view->evaluateScript("document.getElementById('away').click();");
         view->evaluateScript("window.location.href = '/boot/hop';");
-        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/hop") == 1; }, 30.0)) << "the chain's first hop";
-        pumpBoth([] { return false; }, 1.0);
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/hop") == 1 && decisions.refusedOf(away) == 1; }, 30.0))
+            << "the chain's first hop, and the script's click refused";
         EXPECT_TRUE(opened.empty()) << "a script opened " << opened.front();
 
         // The player's click on the foreign link (the page's top 100 pixels):
@@ -285,17 +311,143 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
         ASSERT_NE(window, nullptr);
         clickAt(window, 30, 40);
         ASSERT_TRUE(pumpBoth([&] { return !opened.empty(); }, 30.0)) << "the click never reached the store";
-        pumpBoth([] { return false; }, 1.0);
         EXPECT_EQ(opened, std::vector<std::string>{away});
 
         // A press on the page that follows no link, then, later, a link the
         // page's script follows: the press was spent on what it started.
         clickAt(window, 30, 350);
-        pumpBoth([] { return false; }, 1.0);
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/pressed") == 1; }, 30.0)) << "the press never reached the page";
         view->evaluateScript("document.getElementById('later').click();");
-        pumpBoth([&] { return opened.size() > 1; }, 5.0);
+        ASSERT_TRUE(pumpBoth([&] { return decisions.refusedOf(foreign.url("/later")) == 1; }, 30.0))
+            << "the script's later link was never decided";
         EXPECT_EQ(opened, std::vector<std::string>{away}) << "a script's link opened as the player's click";
         EXPECT_EQ(foreign.allHits(), 0) << "the foreign host was reached";
+        view->setDelegate(&controller);
+    }
+    Tovik::MainQueue::shared().pump();
+    Tovik::ReachabilityProvider::setShared(nullptr);
+}
+
+// A link the page's script clicks must not so much as open a connection to
+// its host: WebKit warms a connection to an anchor's target as the anchor is
+// followed, before and apart from the navigation's policy question, which
+// would tell a foreign host the player's address and when the store was up.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A listening socket standing for a foreign host: it answers nothing and
+// counts the connections made to it, including those never used.
+class AcceptCounter {
+public:
+    explicit AcceptCounter(const char* address) {
+        mSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        inet_pton(AF_INET, address, &where.sin_addr);
+        socklen_t length = sizeof(where);
+        if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(mSocket, 16) != 0)
+            return;
+        getsockname(mSocket, reinterpret_cast<sockaddr*>(&where), &length);
+        mAuthority = std::string(address) + ":" + std::to_string(ntohs(where.sin_port));
+    }
+    ~AcceptCounter() {
+        if (mSocket >= 0) close(mSocket);
+    }
+    // "address:port", empty when the socket could not listen.
+    const std::string& authority() const { return mAuthority; }
+    // The connections the kernel completed so far (a loopback handshake
+    // completes without the listener's accept).
+    int accepted() {
+        for (int connection; (connection = accept(mSocket, nullptr, nullptr)) >= 0; ++mAccepted) close(connection);
+        return mAccepted;
+    }
+
+private:
+    int mSocket = -1;
+    int mAccepted = 0;
+    std::string mAuthority;
+};
+
+}  // namespace
+
+TEST(WebKitStoreTest, ALinkThePagesScriptClicksOpensNoConnectionToItsHost) {
+    ASSERT_TRUE(WebKitWebView::initialiseToolkit()) << "no display: run under xvfb-run";
+    AcceptCounter foreign("127.0.0.2");
+    ASSERT_FALSE(foreign.authority().empty());
+    HostServer store("127.0.0.1");
+    store.server.Get("/config", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"offers\":[]}", "application/json");
+    });
+    // The foreign host written plainly and behind the store's as user
+    // information; each followed by the page's script, in the main frame and
+    // in a new one.
+    store.server.Get("/boot/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><html><body>"
+                        "<a id=\"plain\" href=\"http://" + foreign.authority() + "/plain\">plain</a>"
+                        "<a id=\"behind\" href=\"http://127.0.0.1:x@" + foreign.authority() + "/behind\">behind</a>"
+                        "<a id=\"blank\" target=\"_blank\" href=\"http://" + foreign.authority() + "/blank\">blank</a>"
+                        "<script>function getGCSData(c) { fetch('/boot/configured'); }</script>"
+                        "</body></html>",
+                        "text/html");
+    });
+    for (const char* path : {"/boot/configured", "/boot/after"})
+        store.server.Get(path, [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    store.start();
+
+    Tovik::ServiceEnvironment environment = Tovik::ServiceEnvironment::shared();
+    environment.screenWidthPoints = 320.0f;
+    environment.screenHeightPoints = 480.0f;
+    Tovik::ServiceEnvironment::setShared(environment);
+    auto network = std::make_shared<Tovik::FakeReachability>();
+    network->setNetworkStatus(2);
+    Tovik::ReachabilityProvider::setShared(network);
+    Tovik::ReferralStoreSettings settings;
+    settings.bootstrapUrl = store.url("/boot/");
+    settings.configUrl = store.url("/config");
+    settings.defaultStoreUrl = store.url("/default/");
+    settings.resourceFolder = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/ReferralStore";
+    Tovik::ReferralStoreSettings::setShared(settings);
+
+    std::vector<std::string> opened;
+    WebKitWebView* view = nullptr;
+    Tovik::QXNReferralStoreViewController::Platform platform;
+    platform.makeWebView = [&view]() {
+        auto made = std::make_unique<WebKitWebView>();
+        view = made.get();
+        return made;
+    };
+    platform.openURL = [&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    platform.analyticsSink = [](const std::string&, const Tovik::PList&) {};
+    {
+        Tovik::QXNReferralStoreViewController controller(platform);
+        controller.viewDidLoad();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->valid());
+        AskedAndAnswered decisions(view->delegate());
+        view->setDelegate(&decisions);
+        ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
+
+        // The store's own request after the clicks leaves the page after
+        // whatever the clicks sent WebKit's network process.
+        view->evaluateScript("document.getElementById('plain').click();"
+                             "document.getElementById('behind').click();"
+                             "document.getElementById('blank').click();"
+                             "fetch('/boot/after');");
+        ASSERT_TRUE(pumpBoth(
+            [&] { return decisions.refusedOf(foreign.authority()) == 3 && store.hits("/boot/after") == 1; }, 30.0))
+            << "the store never refused the three links";
+        EXPECT_EQ(foreign.accepted(), 0) << "the foreign host was connected to";
+        EXPECT_TRUE(opened.empty()) << "a script opened " << opened.front();
+        view->setDelegate(&controller);
     }
     Tovik::MainQueue::shared().pump();
     Tovik::ReachabilityProvider::setShared(nullptr);

@@ -38,6 +38,7 @@ TOVIK_FUZZ_TARGET(content_pack) {
         // the leak check at exit sees none.
         std::atexit([] { DatabaseManager::closeDatabase(MAIN_DATABASE_ID); });
         DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "CREATE TABLE Settings (Name TEXT, Value INTEGER)");
+        DatabaseManager::setProgressColumns(MAIN_DATABASE_ID, {});
         return Fuzz::realPath("/Fuzz/Store");
     }();
     const std::string fixtures = TOVIK_TEST_FIXTURES;
