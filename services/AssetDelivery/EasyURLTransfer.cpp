@@ -50,6 +50,7 @@ bool EasyURLTransfer::answerFromCache_internal(const EasyURLTransferSetup& setup
         if (recipient->writeError() != 0) {
             URLError error;
             error.code = URLError::CannotWriteToFile;
+            error.posixError = recipient->writeError();
             error.message = std::string("could not write the stored body: ") + strerror(recipient->writeError());
             fail_internal(error, true);
             return true;
@@ -139,6 +140,7 @@ void EasyURLTransfer::finish_internal(const EasyURLTransferSetup& setup, const U
     if (mWriteError != 0) {
         URLError error;
         error.code = URLError::CannotWriteToFile;
+        error.posixError = mWriteError;
         error.message = std::string("could not write the body: ") + strerror(mWriteError);
         ServiceLog::log("EasyURLCopy", "%s aborted: %s", request.url.c_str(), error.message.c_str());
         fail_internal(error, true);

@@ -14,11 +14,15 @@ namespace Tovik {
 // bound whatever the listing declared (sizes missing or 0 included). Each
 // download takes what the ones before it left, so the sum holds when the
 // pack's archives run one at a time, as every client of ours queues them.
+//
+// held is what the pack's folder holds already when its request starts: it
+// counts as received and as unpacked, so a retry or a relaunch takes only
+// what the archives installed before it left, never a fresh bound's worth.
 struct QXDDownloadBudget {
-    explicit QXDDownloadBudget(uint64_t total) : bound(total) {}
+    explicit QXDDownloadBudget(uint64_t total, uint64_t held = 0) : bound(total), received(held), unpacked(held) {}
     const uint64_t bound;
-    std::atomic<uint64_t> received{0};
-    std::atomic<uint64_t> unpacked{0};
+    std::atomic<uint64_t> received;
+    std::atomic<uint64_t> unpacked;
 
     uint64_t receiveLeft() const { return bound > received ? bound - received : 0; }
     uint64_t unpackLeft() const { return bound > unpacked ? bound - unpacked : 0; }

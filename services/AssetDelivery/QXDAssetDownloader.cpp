@@ -82,10 +82,20 @@ bool QXDAssetDownloader::startDownload(QXDError& error) {
     mStatus = Queued;
     uint64_t expected = mItem->limits().expectedBytes;
     int64_t maxBytes = expected > 0 ? static_cast<int64_t>(expected) : -1;
-    // What the pack's archives before this one left of its bound.
+    // What the pack's archives before this one, and its files, left of its bound.
     if (const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget) {
         int64_t left = static_cast<int64_t>(std::min<uint64_t>(budget->receiveLeft(), INT64_MAX));
-        if (maxBytes < 0 || left < maxBytes) maxBytes = left;
+        if (left == 0) {
+            mStatus = Failed;
+            std::error_code ec;
+            fs::remove(path, ec);
+            error = packBoundError_internal(*budget);
+            return false;
+        }
+        if (maxBytes < 0 || left < maxBytes) {
+            maxBytes = left;
+            mCappedByBudget = true;
+        }
     }
     EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1, maxBytes);
     return true;
@@ -102,8 +112,9 @@ bool QXDAssetDownloader::hasFreeSpace(const std::string& path, uint64_t bytes) {
     const std::string folder = fs::path(path).parent_path().string();
     struct statvfs info;
     if (statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) {
+        // Not knowing is not a full disk: the transfer's writes will tell.
         ServiceLog::log("QXDAssetDownloader", "Error checking for file space: %s", strerror(errno));
-        return false;
+        return true;
     }
     return static_cast<uint64_t>(info.f_bavail) * info.f_frsize > bytes;
 }
@@ -181,7 +192,19 @@ void QXDAssetDownloader::downloadForURLCompleteWithObject(const std::string&, co
 
 void QXDAssetDownloader::downloadForURLFailedWithError(const std::string&, const std::string&, const URLError& error,
                                                        int) {
-    if (settle_internal(Failed)) fail_internal(QXDError::fromURLError(error));
+    if (!settle_internal(Failed)) return;
+    const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget;
+    if (budget && mCappedByBudget && error.code == URLError::DataLengthExceedsMaximum) {
+        ServiceLog::log("QXDAssetDownloader", "%s: %s", mItem->sourceURL().c_str(), error.message.c_str());
+        fail_internal(packBoundError_internal(*budget));
+        return;
+    }
+    fail_internal(QXDError::fromURLError(error));
+}
+
+QXDError QXDAssetDownloader::packBoundError_internal(const QXDDownloadBudget& budget) {
+    return QXDError::cocoa(QXDError::PackBoundReached,
+                           "the pack would hold more than its bound of " + std::to_string(budget.bound) + " bytes");
 }
 
 void QXDAssetDownloader::fail_internal(const QXDError& error) {
@@ -212,6 +235,9 @@ void QXDAssetDownloader::unzipTheFile(const std::string& path) {
     uint64_t maxBytes = mItem->limits().maxUnpackBytes;
     if (maxBytes == 0) maxBytes = static_cast<uint64_t>(AssetDeliverySettings::shared().maxUnpackBytes);
     const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget;
+    // Refused past what the pack's budget left, the archive reached the
+    // pack's bound; past its own listed size, it was not what was listed.
+    const bool cappedByBudget = budget && budget->unpackLeft() < maxBytes;
     if (budget) maxBytes = std::min(maxBytes, budget->unpackLeft());
     std::string reason;
     bool unpacked = false;
@@ -235,8 +261,17 @@ void QXDAssetDownloader::unzipTheFile(const std::string& path) {
     ServiceLog::log("QXDAssetDownloader", "Unzip %s failed: %s", path.c_str(), reason.c_str());
     mStatus = Failed;
     // A content file that could not be written is the disk's fault, not the archive's.
-    fail_internal(outcome.writeFailed ? QXDError::cocoa(QXDError::NotEnoughSpace, "Unable to write the unpacked content")
-                                      : QXDError::cocoa(QXDError::CannotUnpackArchive, "Unable to unpack archive"));
+    if (outcome.writeFailed) {
+        const bool noRoom = QXDError::isLackOfSpaceError(outcome.writeError);
+        QXDError error = QXDError::cocoa(noRoom ? QXDError::NotEnoughSpace : QXDError::CannotWriteContent,
+                                         std::string("Unable to write the unpacked content: ") +
+                                             strerror(outcome.writeError));
+        error.posixError = outcome.writeError;
+        fail_internal(error);
+    } else if (cappedByBudget && (maxBytes == 0 || outcome.overBound))
+        fail_internal(packBoundError_internal(*budget));
+    else
+        fail_internal(QXDError::cocoa(QXDError::CannotUnpackArchive, "Unable to unpack archive"));
 }
 
 }  // namespace Tovik

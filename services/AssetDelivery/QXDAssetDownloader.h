@@ -52,7 +52,8 @@ public:
     // true: WiFi needed; false: any connection.
     static bool networkIsReachable(bool wifiOnly);
     // Whether the file system holding path's folder has more than bytes free;
-    // false, logged, when that cannot be read.
+    // true, logged, when that cannot be read: only a file system that says
+    // it is full is told as wanting room.
     static bool hasFreeSpace(const std::string& path, uint64_t bytes);
     // Returns once no unpacking thread runs; the operation calls it before
     // letting go of the downloader.
@@ -80,11 +81,15 @@ private:
     void post_internal(const char* name, const PList& userInfo = PList());
     void fail_internal(const QXDError& error);
     void finish_internal();
+    static QXDError packBoundError_internal(const QXDDownloadBudget& budget);
 
     QXDAssetDownloadItemRef mItem;
     std::weak_ptr<QXDAssetDownloaderNotifyProtocol> mDelegate;
     std::atomic<int> mStatus{Queued};
     std::atomic<float> mPercentage{0.0f};
+    // The transfer's cap is what the pack's budget left, not the listed size:
+    // a body longer than it reached the pack's bound, it did not arrive damaged.
+    bool mCappedByBudget = false;
     std::mutex mUnpackMutex;
     std::thread mUnpackThread;
 };

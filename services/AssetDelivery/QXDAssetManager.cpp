@@ -6,6 +6,7 @@
 #include "AssetDelivery/URLError.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/HttpClient.h"
+#include "Platform/JsonBounds.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PListXML.h"
 #include "Platform/ServiceEnvironment.h"
@@ -88,6 +89,46 @@ bool sizeOf(const nlohmann::json& value, int64_t& size) {
     }
     return false;
 }
+
+// Counts a reply's records (the values three containers deep, where
+// result.data's entries stand) as the text is read, and stops the reading
+// at the first past the bound: a reply of 100,000 records costs the reading
+// of a page, not a parse of them all.
+struct RecordCounter : nlohmann::json_sax<nlohmann::json> {
+    explicit RecordCounter(size_t limit) : bound(limit) {}
+    const size_t bound;
+    size_t records = 0;
+    int depth = 0;
+
+    bool element() {
+        if (depth == 3) ++records;
+        return records <= bound;
+    }
+    bool null() override { return element(); }
+    bool boolean(bool) override { return element(); }
+    bool number_integer(number_integer_t) override { return element(); }
+    bool number_unsigned(number_unsigned_t) override { return element(); }
+    bool number_float(number_float_t, const string_t&) override { return element(); }
+    bool string(string_t&) override { return element(); }
+    bool binary(binary_t&) override { return element(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool open() {
+        const bool within = element();
+        ++depth;
+        return within;
+    }
+    bool close() {
+        --depth;
+        return true;
+    }
+};
 
 // The entry's members under the catalog's own keys; false when the entry
 // must be skipped.
@@ -379,11 +420,25 @@ bool QXDAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool merge
         request.maxBytes = 16 * 1024 * 1024;
         std::string body;
         HttpCallbacks callbacks;
-        // A response starts the reply afresh, as a redirect's body is not the listing.
-        callbacks.onResponse = [&body](const HttpResponse&) { body.clear(); };
+        // A response starts the reply afresh, as a redirect's body is not the
+        // listing; an announced length within the cap is held at once rather
+        // than grown into, which would hold about twice the reply at the end.
+        callbacks.onResponse = [&body, &request](const HttpResponse& response) {
+            body.clear();
+            if (response.expectedLength > 0 && response.expectedLength <= request.maxBytes)
+                body.reserve(static_cast<size_t>(response.expectedLength));
+        };
         callbacks.onData = [&body](const char* bytes, size_t size) { body.append(bytes, size); };
         HttpResult result = HttpClient().perform(request, callbacks, cancel.get());
-        MainQueue::shared().post([this, alive, result, body] {
+        // Read here, off the main thread: the main thread gets the records or the refusal.
+        struct Reply {
+            std::vector<PList> entries;
+            std::string refusal;
+        };
+        auto reply = std::make_shared<Reply>();
+        if (result.error == HttpError::None) readListing(body, reply->entries, reply->refusal);
+        std::string().swap(body);
+        MainQueue::shared().post([this, alive, result, reply] {
             if (!*alive) return;
             mListingInFlight = false;
             if (result.error != HttpError::None) {
@@ -392,7 +447,12 @@ bool QXDAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool merge
                 return;
             }
             ServiceLog::log(kLog, "Received assetlist server data");
-            processListingReply(body);
+            if (!reply->refusal.empty()) {
+                ServiceLog::log(kLog, "assetlist refused: %s", reply->refusal.c_str());
+                listingFailed_internal(QXDError::cocoa(QXDError::ListingRefused, reply->refusal));
+                return;
+            }
+            processListing_internal(reply->entries);
         });
     });
     return true;
@@ -408,18 +468,34 @@ void QXDAssetManager::listingFailed_internal(const QXDError& error) {
     if (mListDelegate) mListDelegate->assetManagerServerListDidFailWithError(error);
 }
 
-std::vector<PList> QXDAssetManager::listingEntries(const std::string& body) {
-    std::vector<PList> entries;
+bool QXDAssetManager::readListing(const std::string& body, std::vector<PList>& entries, std::string& reason) {
+    entries.clear();
+    if (JsonBounds::textNesting(body, kMaxListingDepth) > kMaxListingDepth) {
+        reason = "nested deeper than " + std::to_string(kMaxListingDepth);
+        return false;
+    }
+    if (RecordCounter counter(static_cast<size_t>(kListingPageSize));
+        !nlohmann::json::sax_parse(body, &counter) && counter.records > counter.bound) {
+        reason = "more than " + std::to_string(counter.bound) + " records";
+        return false;
+    }
     nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object()) return entries;
+    if (reply.is_discarded() || !reply.is_object()) return true;
     auto result = reply.find("result");
-    if (result == reply.end() || !result->is_object()) return entries;
+    if (result == reply.end() || !result->is_object()) return true;
     auto data = result->find("data");
-    if (data == result->end() || !data->is_array()) return entries;
+    if (data == result->end() || !data->is_array()) return true;
     for (const nlohmann::json& entry : *data) {
         PList rewritten;
         if (rewriteEntry(entry, rewritten)) entries.push_back(std::move(rewritten));
     }
+    return true;
+}
+
+std::vector<PList> QXDAssetManager::listingEntries(const std::string& body) {
+    std::vector<PList> entries;
+    std::string reason;
+    if (!readListing(body, entries, reason)) ServiceLog::log(kLog, "assetlist refused: %s", reason.c_str());
     return entries;
 }
 
@@ -441,12 +517,24 @@ QXDAssetRef QXDAssetManager::recordOfEntry_internal(const PList& entry) const {
 }
 
 void QXDAssetManager::processListingReply(const std::string& body) {
-    std::vector<PList> entries = listingEntries(body);
+    std::vector<PList> entries;
+    std::string reason;
+    if (!readListing(body, entries, reason)) {
+        ServiceLog::log(kLog, "assetlist refused: %s", reason.c_str());
+        listingFailed_internal(QXDError::cocoa(QXDError::ListingRefused, reason));
+        return;
+    }
+    processListing_internal(entries);
+}
+
+void QXDAssetManager::processListing_internal(const std::vector<PList>& entries) {
     ServiceLog::log(kLog, "ListedAssets: count = %i", static_cast<int>(entries.size()));
     for (const PList& entry : entries) {
-        mServerCatalog.push_back(recordOfEntry_internal(entry));
+        QXDAssetRef record = recordOfEntry_internal(entry);
+        mServerCatalog.push_back(record);
         std::string name = textAt(entry, "assetName");
         std::string version = textAt(entry, "assetVersion");
+        mServerRecords.emplace(std::make_pair(name, version), record);
         bool mergeIt = false;
         auto known = mVersionCatalog.find(name);
         if (known == mVersionCatalog.end()) {
@@ -490,9 +578,8 @@ bool QXDAssetManager::serverHasNewerVersionForAssetNamed(const std::string& name
 }
 
 QXDAssetRef QXDAssetManager::versionOfAssetNamed(const std::string& version, const std::string& name) const {
-    for (const QXDAssetRef& asset : mServerCatalog)
-        if (asset->mAssetName == name && asset->mAssetVersion == version) return asset;
-    return nullptr;
+    auto found = mServerRecords.find(std::make_pair(name, version));
+    return found == mServerRecords.end() ? nullptr : found->second;
 }
 
 bool QXDAssetManager::isSufficientFileSpaceForAssetNamed(const std::string& name) const {
@@ -572,6 +659,28 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const PList& u
         return false;
     }
     return downloadAssetNamed(name, asset->mAssetVersion, asset->mIsArchive, asset->mIsCompoundAsset, userInfo);
+}
+
+std::shared_ptr<QXDDownloadBudget> QXDAssetManager::newDownloadBudget() const {
+    const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(AssetDeliverySettings::shared().maxUnpackBytes, 0));
+    const uint64_t held = bytesHeld();
+    ServiceLog::log(kLog, "AssetMgr: %s holds %llu bytes of its bound of %llu", mDocsDirectory.c_str(),
+                    static_cast<unsigned long long>(held), static_cast<unsigned long long>(bound));
+    return std::make_shared<QXDDownloadBudget>(bound, held);
+}
+
+uint64_t QXDAssetManager::bytesHeld() const {
+    uint64_t total = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(mDocsDirectory, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code statError;
+        const fs::file_status status = it->symlink_status(statError);
+        if (statError || !fs::is_regular_file(status)) continue;
+        const uintmax_t size = it->file_size(statError);
+        if (!statError) total += size;
+    }
+    return total;
 }
 
 void QXDAssetManager::suspendDownloadQueue() {

@@ -22,8 +22,9 @@ namespace Tovik {
 // newest version seen per asset, and a queue of downloads into the folder.
 //
 // Threads: the catalogs, the listing's callbacks and the merges live on the
-// main thread (the listing's transfer runs on a thread of its own and hands
-// its reply back through the main queue). Downloads run on the manager's own
+// main thread. The listing's transfer runs on a thread of its own, which also
+// measures, parses and bounds the reply and hands back only its records
+// (at most kListingPageSize) through the main queue. Downloads run on the manager's own
 // operation queue and read only the item they were given.
 //
 // The device and screen strings come from ServiceEnvironment (the shell fills
@@ -93,18 +94,33 @@ public:
     // "" when the asset was never listed.
     std::string latestVersionForAssetNamed(const std::string& name) const;
     bool serverHasNewerVersionForAssetNamed(const std::string& name) const;
+    // The first record listed under that name and version text; a lookup.
     QXDAssetRef versionOfAssetNamed(const std::string& version, const std::string& name) const;
     bool isSufficientFileSpaceForAssetNamed(const std::string& name) const;
     void useStagingServer(bool staging);
 
-    // The listing reply's entries rewritten under the catalog's keys. Entries
-    // that cannot be used are skipped with a log line: no name, a "fileName"
-    // that is not one plain name, or a size that is negative or not a number.
+    // One listing asks for a page of kListingPageSize records, and a reply
+    // holding more is not a page of ours: it is refused, as is one nested
+    // deeper than kMaxListingDepth (a listing needs four levels). Both are
+    // measured before a record is used, the depth before the text is parsed,
+    // so a hostile reply within the 16 MiB cap costs neither time nor memory.
+    static const int kListingPageSize = 300;
+    static const int kMaxListingDepth = 16;
+
+    // The listing reply's entries rewritten under the catalog's keys; false,
+    // with reason, when the reply is refused whole. A reply that is no
+    // listing at all is not refused: it lists nothing. Entries that cannot
+    // be used are skipped with a log line: no name, a "fileName" that is not
+    // one plain name, or a size that is negative or not a number. Any thread.
+    static bool readListing(const std::string& body, std::vector<PList>& entries, std::string& reason);
+    // readListing's entries; none when the reply is refused.
     static std::vector<PList> listingEntries(const std::string& body);
     // A single plain file name: not empty, no "/" or "\", not "." or "..".
     static bool isPlainFileName(const std::string& name);
 
-    // Processes a reply as the listing's end does; public for the tools.
+    // Processes a reply as the listing's end does, on the calling thread;
+    // public for the tools. A refused reply fails the listing
+    // (QXDError::ListingRefused) with a log line.
     void processListingReply(const std::string& body);
 
     // ---- Downloads ----
@@ -124,6 +140,13 @@ public:
     bool downloadAssetNamed(const std::string& name, const std::string& version, bool isArchive, bool isDirectory,
                             const PList& userInfo, const std::shared_ptr<QXDDownloadBudget>& budget);
     bool downloadAssetNamed(const std::string& name, const PList& userInfo);
+    // The budget of one request's downloads into this folder: our bound
+    // (AssetDeliverySettings::maxUnpackBytes), of which what the folder holds
+    // already counts as spent.
+    std::shared_ptr<QXDDownloadBudget> newDownloadBudget() const;
+    // The bytes of the folder's regular files, below it too; a link is
+    // neither followed nor counted.
+    uint64_t bytesHeld() const;
     void suspendDownloadQueue();
     void resumeDownloadQueue();
     int pendingDownloads() const;
@@ -159,6 +182,7 @@ private:
     std::string pathOf_internal(const std::string& fileName) const;
     QXDAssetRef recordOfEntry_internal(const PList& entry) const;
     void mergeEntry_internal(const PList& entry);
+    void processListing_internal(const std::vector<PList>& entries);
     void listingFailed_internal(const QXDError& error);
     void joinListing_internal();
 
@@ -173,6 +197,8 @@ private:
     float mScreenHeight = 0.0f;
     Catalog mLocalCatalog;
     std::vector<QXDAssetRef> mServerCatalog;
+    // mServerCatalog's records by name and version text, the first listed of each.
+    std::map<std::pair<std::string, std::string>, QXDAssetRef> mServerRecords;
     std::map<std::string, std::string> mVersionCatalog;
     bool mBuildAfterParsing = false;
     QXDAssetManagerDelegateProtocol* mListDelegate = nullptr;

@@ -1,5 +1,7 @@
 #include "AssetDelivery/QXDError.h"
 
+#include <cerrno>
+
 namespace Tovik {
 
 const char* const QXDError::kCocoaDomain = "NSCocoaErrorDomain";
@@ -19,6 +21,7 @@ QXDError QXDError::fromURLError(const URLError& urlError) {
     error.code = urlError.code;
     error.message = urlError.message;
     error.httpStatus = urlError.httpStatus;
+    error.posixError = urlError.posixError;
     return error;
 }
 
@@ -28,6 +31,7 @@ PList QXDError::toPList() const {
     entries["code"] = PList::integer(code);
     entries["description"] = PList::string(message);
     if (httpStatus != 0) entries["httpStatus"] = PList::integer(httpStatus);
+    if (posixError != 0) entries["posixError"] = PList::integer(posixError);
     return PList::dict(std::move(entries));
 }
 
@@ -42,6 +46,8 @@ QXDError QXDError::fromPList(const PList& entries) {
         error.message = text->stringValue();
     if (const PList* status = entries.find("httpStatus"); status != nullptr && status->is(PList::Type::Integer))
         error.httpStatus = static_cast<long>(status->integerValue());
+    if (const PList* posix = entries.find("posixError"); posix != nullptr && posix->is(PList::Type::Integer))
+        error.posixError = static_cast<int>(posix->integerValue());
     return error;
 }
 
@@ -53,9 +59,14 @@ bool QXDError::isDamagedDownload() const {
     return code == URLError::BadServerResponse && (httpStatus == 0 || httpStatus == 200);
 }
 
+bool QXDError::isLackOfSpaceError(int posixError) {
+    return posixError == ENOSPC || posixError == EDQUOT || posixError == EFBIG;
+}
+
 bool QXDError::isLackOfSpace() const {
-    if (domain == kCocoaDomain) return code == NotEnoughSpace;
-    return domain == kURLDomain && code == URLError::CannotWriteToFile;
+    // NotEnoughSpace without an errno is the check before the transfer.
+    if (domain == kCocoaDomain) return code == NotEnoughSpace && (posixError == 0 || isLackOfSpaceError(posixError));
+    return domain == kURLDomain && code == URLError::CannotWriteToFile && isLackOfSpaceError(posixError);
 }
 
 }  // namespace Tovik

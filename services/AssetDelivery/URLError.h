@@ -22,7 +22,8 @@ struct URLError {
         DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         CannotOpenFile = -3000,
-        // The body could not be written where it was going (no space left, a file-size limit).
+        // The body could not be written where it was going; posixError says why
+        // (no space left and a file-size limit are want of room, a refused write is not).
         CannotWriteToFile = -3003,
         ResourceUnavailable = -1008,
     };
@@ -30,6 +31,8 @@ struct URLError {
     int code = Unknown;
     std::string message;
     long httpStatus = 0;
+    // The errno of a failed write of the body; 0 for anything else.
+    int posixError = 0;
 
     static URLError fromHttp(const HttpResult& result);
 };

@@ -130,8 +130,10 @@ private:
             written += static_cast<uint64_t>(got);
             mTotal += static_cast<uint64_t>(got);
             if (written > declared) return fail(reason, "\"" + name + "\" is longer than its record says");
-            if (mMaxTotal > 0 && mTotal > mMaxTotal)
+            if (mMaxTotal > 0 && mTotal > mMaxTotal) {
+                mOverBound = true;
                 return fail(reason, "archive unpacks to more than " + std::to_string(mMaxTotal) + " bytes");
+            }
             if (fwrite(buffer.data(), 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got))
                 return writeFailed(reason, name);
         }
@@ -142,6 +144,7 @@ private:
 
     bool writeFailed(std::string& reason, const std::string& name) {
         mWriteFailed = true;
+        mWriteError = errno;
         return fail(reason, "cannot write \"" + name + "\": " + std::strerror(errno));
     }
 
@@ -153,9 +156,13 @@ private:
 public:
     uint64_t total() const { return mTotal; }
     bool hasWriteFailed() const { return mWriteFailed; }
+    bool isOverBound() const { return mOverBound; }
+    int writeError() const { return mWriteError; }
 
 private:
     bool mWriteFailed = false;
+    bool mOverBound = false;
+    int mWriteError = 0;
 };
 
 // Moves every file of from into to, making folders as needed and replacing
@@ -243,6 +250,8 @@ bool ZipExtractor::extract(const std::string& archivePath, const std::string& ta
     bool ok = unpacker.unpackEntries(reason) && mergeInto(staging, targetFolder, reason);
     fs::remove_all(staging, ec);
     outcome.writeFailed = unpacker.hasWriteFailed();
+    outcome.overBound = unpacker.isOverBound();
+    outcome.writeError = unpacker.writeError();
     outcome.unpackedBytes = ok ? unpacker.total() : 0;
     if (!ok) ServiceLog::log("ZipExtractor", "%s refused: %s", archivePath.c_str(), reason.c_str());
     return ok;

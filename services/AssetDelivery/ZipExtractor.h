@@ -25,7 +25,9 @@ public:
     // What an extraction did, for a caller that keeps count across archives.
     struct Outcome {
         uint64_t unpackedBytes = 0;  // written into the target (0 when refused)
-        bool writeFailed = false;    // a file could not be written: a full disk, not a bad archive
+        bool writeFailed = false;    // a file could not be written: the disk's fault, not the archive's
+        int writeError = 0;          // its errno
+        bool overBound = false;      // refused for outgrowing maxTotalBytes
     };
 
     // True when every entry is in the target. reason names the refusal otherwise.

@@ -28,10 +28,8 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         finished = takeFinishedThreads_internal();
-        auto before = std::find_if(mWaiting.begin(), mWaiting.end(), [&](const std::shared_ptr<Operation>& waiting) {
-            return waiting->queuePriority() < operation->queuePriority();
-        });
-        mWaiting.insert(before, std::move(operation));
+        const int priority = operation->queuePriority();
+        mWaiting.emplace(priority, std::move(operation));
         count = count_internal();
         startReady_internal();
     }
@@ -66,7 +64,7 @@ void OperationQueue::cancelAllOperations() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& operation : mRunning) operation->cancel();
-        for (auto& operation : mWaiting) {
+        for (auto& [priority, operation] : mWaiting) {
             operation->cancel();
             operation->mFinished = true;
         }
@@ -85,7 +83,7 @@ int OperationQueue::operationCount() const {
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
     std::lock_guard<std::mutex> lock(mMutex);
     std::vector<std::shared_ptr<Operation>> all(mRunning.begin(), mRunning.end());
-    all.insert(all.end(), mWaiting.begin(), mWaiting.end());
+    for (const auto& waiting : mWaiting) all.push_back(waiting.second);
     return all;
 }
 
@@ -111,8 +109,8 @@ void OperationQueue::waitUntilAllFinished() {
 
 void OperationQueue::startReady_internal() {
     while (!mSuspended && !mWaiting.empty() && (mMaxConcurrent < 0 || static_cast<int>(mRunning.size()) < mMaxConcurrent)) {
-        std::shared_ptr<Operation> operation = mWaiting.front();
-        mWaiting.pop_front();
+        std::shared_ptr<Operation> operation = mWaiting.begin()->second;
+        mWaiting.erase(mWaiting.begin());
         if (operation->isCancelled()) {
             operation->mFinished = true;
             continue;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -65,7 +65,10 @@ private:
     MainQueue& mMainQueue;
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
-    std::list<std::shared_ptr<Operation>> mWaiting;
+    // Highest priority first, equal ones in adding order (a multimap inserts
+    // after its equals): adding is a lookup, not a walk along everything
+    // waiting, which made queueing n downloads cost n^2.
+    std::multimap<int, std::shared_ptr<Operation>, std::greater<int>> mWaiting;
     std::vector<std::shared_ptr<Operation>> mRunning;
     std::vector<std::thread> mThreads;
     std::vector<std::thread::id> mFinishedThreads;

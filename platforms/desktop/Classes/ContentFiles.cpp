@@ -32,33 +32,6 @@ bool gBackupRefusalLogged = false;
 
 const char* const ContentFiles::kBackupAttribute = "user.xdg.robots.backup";
 
-bool ContentFiles::exists(const std::string& path) {
-    struct stat info;
-    return !path.empty() && lstat(path.c_str(), &info) == 0;
-}
-
-bool ContentFiles::isFolder(const std::string& path) {
-    struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool ContentFiles::createFolder(const std::string& path) {
-    if (isFolder(path)) return true;
-    return mkdir(path.c_str(), 0755) == 0 || isFolder(path);
-}
-
-bool ContentFiles::removeLogged(const char* tag, const std::string& path) {
-    if (!exists(path)) return true;
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) {
-        Logger::printf(tag, Logger::SEV_ERROR, "Error deleting file %s: %s\n", path.c_str(), ec.message().c_str());
-        return false;
-    }
-    Logger::printf(tag, Logger::SEV_INFO, "Deleted file %s\n", path.c_str());
-    return true;
-}
-
 namespace {
 
 // folder lies inside the user folder, reached from it through real folders only.
@@ -82,7 +55,66 @@ bool insideUserFolder_internal(const std::string& folder) {
     return true;
 }
 
+// Below the user folder, though not necessarily through real folders.
+bool belowUserFolder_internal(const std::string& path) {
+    const std::string& user = GameSettings::UserStoreBasePath;
+    return !user.empty() && path.size() > user.size() + 1 && path.compare(0, user.size(), user) == 0 &&
+           path[user.size()] == '/';
+}
+
+// The folder a path lies in: the user folder itself or one inside it reached through real folders.
+bool inOwnFolder_internal(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    const std::string parent = path.substr(0, slash);
+    return parent == GameSettings::UserStoreBasePath || insideUserFolder_internal(parent);
+}
+
 }  // namespace
+
+bool ContentFiles::exists(const std::string& path) {
+    struct stat info;
+    return !path.empty() && lstat(path.c_str(), &info) == 0;
+}
+
+bool ContentFiles::isFolder(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ContentFiles::isOwnPath(const std::string& path) {
+    if (!belowUserFolder_internal(path)) return true;
+    struct stat info;
+    if (!inOwnFolder_internal(path)) return false;
+    return lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode);
+}
+
+bool ContentFiles::createFolder(const std::string& path) {
+    if (!isOwnPath(path)) {
+        Logger::printf("ContentFiles", Logger::SEV_ERROR, "%s is reached through a link of the player's; not made\n",
+                       path.c_str());
+        return false;
+    }
+    if (isFolder(path)) return true;
+    return mkdir(path.c_str(), 0755) == 0 || isFolder(path);
+}
+
+bool ContentFiles::removeLogged(const char* tag, const std::string& path) {
+    if (!exists(path)) return true;
+    if (!isOwnPath(path)) {
+        Logger::printf(tag, Logger::SEV_ERROR, "%s is a link of the player's or reached through one; not deleted\n",
+                       path.c_str());
+        return false;
+    }
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) {
+        Logger::printf(tag, Logger::SEV_ERROR, "Error deleting file %s: %s\n", path.c_str(), ec.message().c_str());
+        return false;
+    }
+    Logger::printf(tag, Logger::SEV_INFO, "Deleted file %s\n", path.c_str());
+    return true;
+}
 
 int ContentFiles::removeUnfinishedDownloads(const char* tag, const std::string& folder,
                                             const std::vector<std::string>& names) {
@@ -131,6 +163,11 @@ bool ContentFiles::move(const std::string& from, const std::string& to, std::str
 
 void ContentFiles::setDoNotBackup(const char* tag, const std::string& folder) {
     Logger::printf(tag, Logger::SEV_DEBUG, "Setting permissions for files in folder: %s\n", folder.c_str());
+    if (!isOwnPath(folder)) {
+        Logger::printf(tag, Logger::SEV_WARN, "%s is a link of the player's or reached through one; nothing marked\n",
+                       folder.c_str());
+        return;
+    }
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
     if (ec) {
@@ -144,6 +181,8 @@ void ContentFiles::setDoNotBackup(const char* tag, const std::string& folder) {
             return;
         }
         const std::string path = it->path().string();
+        // A link is the player's, and so is what it leads to.
+        if (it->is_symlink(ec)) continue;
         if (lsetxattr(path.c_str(), kBackupAttribute, kValue, sizeof(kValue) - 1, 0) == 0) continue;
         if (errno == ENOTSUP || errno == EPERM) {
             if (!gBackupRefusalLogged) {

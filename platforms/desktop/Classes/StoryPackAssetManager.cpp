@@ -132,18 +132,22 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
         wanted.push_back({name, version, arriving});
     }
     // Our own bound on the whole pack, before a byte of it is written: the
-    // listing's sizes are the service's word, not ours.
-    const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(AssetDeliverySettings::shared().maxUnpackBytes, 0));
-    // The declared sizes may be missing or 0: what actually arrives and
-    // unpacks is held to the same bound, summed over the pack's archives.
+    // listing's sizes are the service's word, not ours. The declared sizes
+    // may be missing or 0: what actually arrives and unpacks is held to the
+    // same bound, summed over the pack's archives and counting what the
+    // pack's folder holds already (an earlier request's archives).
     if (mQueued.empty()) {
-        mBudget = std::make_shared<QXDDownloadBudget>(bound);
+        mBudget = mAssetManager->newDownloadBudget();
         mFailed = false;
+        mFailure = Quendal::PropertyList();
     }
-    if (unpacked > bound) {
+    if (unpacked > mBudget->unpackLeft()) {
         Logger::printf(mNames.logTag, Logger::SEV_ERROR,
-                       "[%s] the pack declares %llu bytes, above our bound of %llu; nothing downloaded\n",
-                       mNames.logTag, static_cast<unsigned long long>(unpacked), static_cast<unsigned long long>(bound));
+                       "[%s] the pack declares %llu bytes, above the %llu left of our bound of %llu; nothing "
+                       "downloaded\n",
+                       mNames.logTag, static_cast<unsigned long long>(unpacked),
+                       static_cast<unsigned long long>(mBudget->unpackLeft()),
+                       static_cast<unsigned long long>(mBudget->bound));
         broadcast_internal(mNames.failedMessage);
         return;
     }
@@ -170,9 +174,13 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
         Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] the service lists nothing for this pack\n",
                        mNames.logTag);
         broadcast_internal(mNames.failedMessage);
-    } else if (refused) {
+    } else if (refused && mQueued.empty()) {
         // A record the client would not fetch leaves the pack incomplete for good.
         broadcast_internal(mNames.failedMessage);
+    } else if (refused) {
+        // Told once, with the answer of the archives still on their way.
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] a record was refused; the pack will be reported failed\n",
+                       mNames.logTag);
     } else if (installed == catalog.size()) {
         broadcast_internal(mNames.downloadedMessage);
     }
@@ -189,11 +197,50 @@ bool StoryPackAssetManager::handleDownloadSucceeded(const PostedNotification& no
     loadArchiveDescription(*record);
     // The pack is in when its last queued archive is unpacked: counting
     // bytes would end it early (and more than once) when the listing gave
-    // sizes of 0. An archive of the pack that failed leaves it incomplete.
-    if (!wasQueued || !mQueued.empty() || mFailed) return false;
+    // sizes of 0. An archive of the pack that failed leaves it incomplete,
+    // and its one failure is told now that the last archive has ended.
+    if (!wasQueued || !mQueued.empty()) return false;
+    if (mFailed) {
+        reportFailure_internal();
+        return false;
+    }
     mTotalBytesDownloaded = 0;
     finishDownload();
     return true;
+}
+
+void StoryPackAssetManager::handleDownloadFailed(const QXDAsset& record, const QXDError* error) {
+    const bool wasQueued = mQueued.erase(record.mAssetName) > 0;
+    if (QXDAssetManager::isPlainFileName(record.mAssetFileName))
+        ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + record.mAssetFileName);
+    if (!wasQueued) {
+        // Its request was stopped (the pop-up closed) and has had its answer.
+        Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] %s of a stopped request ended\n", mNames.logTag,
+                       record.mAssetName.c_str());
+        return;
+    }
+    // The first failure names what happened: a download that arrived
+    // damaged, one that found no room, or (neither flag) one that failed on
+    // the way or reached the pack's bound.
+    if (!mFailed && error != nullptr) {
+        if (error->isDamagedDownload()) mFailure.setValueForKey("DownloadDamaged", Quendal::Property(1));
+        if (error->isLackOfSpace()) mFailure.setValueForKey("DownloadNoSpace", Quendal::Property(1));
+    }
+    mFailed = true;
+    Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] %s failed: %s\n", mNames.logTag, record.mAssetName.c_str(),
+                   error != nullptr ? error->message.c_str() : "cancelled");
+    if (mQueued.empty()) reportFailure_internal();
+}
+
+void StoryPackAssetManager::reportFailure_internal() {
+    Quendal::Message message(Quendal::MC_GENERAL, mNames.failedMessage);
+    message.mProperties = mFailure;
+    Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
+    mFailure = Quendal::PropertyList();
+    mFailed = false;
+    mBudget.reset();
+    mNumBytesForDownload = 0;
+    mTotalBytesDownloaded = 0;
 }
 
 void StoryPackAssetManager::markAsInstalled(const QXDAsset& record, bool installed) {
@@ -256,15 +303,11 @@ void StoryPackAssetManager::stopAllDownloads() {
     mNumBytesForDownload = 0;
     mQueued.clear();
     mBudget.reset();
+    mFailed = false;
+    mFailure = Quendal::PropertyList();
 }
 
 void StoryPackAssetManager::deleteZipFile() { ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + mNames.archiveFile); }
-
-void StoryPackAssetManager::deletePartiallyDownloadedFileAtPath(const std::string&, const QXDAsset& record) {
-    if (mQueued.erase(record.mAssetName) > 0) mFailed = true;
-    if (!QXDAssetManager::isPlainFileName(record.mAssetFileName)) return;
-    ContentFiles::removeLogged(mNames.logTag, mFolder + "/" + record.mAssetFileName);
-}
 
 bool StoryPackAssetManager::allInstalled() const {
     if (!mAssetManager || mAssetManager->currentLocalAssetCatalog().empty()) return false;

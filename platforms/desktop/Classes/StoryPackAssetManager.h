@@ -2,6 +2,7 @@
 
 #include "AssetDelivery/QXDAssetManager.h"
 #include "AssetDelivery/QXDAssetManagerDelegateProtocol.h"
+#include "Utilities/PropertyList.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,9 @@ struct PostedNotification;
 // is nothing installed whose script could run), and so do a listing that
 // fails, a request that cannot be made and a pack declaring more than our
 // own bound (AssetDeliverySettings::maxUnpackBytes, all its archives
-// together), which is refused before anything is fetched; the pack's pop-up
-// waits for one of the two answers. A second listing while the pack's
+// together with what the pack's folder holds already), which is refused
+// before anything is fetched; the pack's pop-up waits for one of the two
+// answers, and hears one answer a request, however many archives failed. A second listing while the pack's
 // archives are still queued queues nothing again and counts no bytes twice.
 // Each download carries the listed record of the version it fetches, so its
 // arrival records that version. Main thread only; byte counts are 64-bit.
@@ -57,8 +59,14 @@ public:
     void assetManagerServerListDidFailWithError(const QXDError& error) override;
 
     // The success notification; true when the last queued archive of the
-    // pack is unpacked and none of them failed.
+    // pack is unpacked and none of them failed. When the last one ends and
+    // one of them failed, the pack is reported failed instead.
     bool handleDownloadSucceeded(const PostedNotification& notification);
+    // An archive of the pack failed (error) or was cancelled (null): its
+    // file goes, and once the request's last archive has ended the pack is
+    // reported failed, once a request however many of its archives failed.
+    // The first failure says what kind ("DownloadDamaged", "DownloadNoSpace").
+    void handleDownloadFailed(const QXDAsset& record, const QXDError* error);
     void markAsInstalled(const QXDAsset& record, bool installed);
     void loadArchiveDescription(const QXDAsset& record);
     void saveVOSKAssetCatalogToDisk(const std::string& voskPath);
@@ -67,7 +75,6 @@ public:
     void resumeDownloadQueue();
     void stopAllDownloads();
     void deleteZipFile();
-    void deletePartiallyDownloadedFileAtPath(const std::string& voskPath, const QXDAsset& record);
     int pendingDownloads() const;
 
     // Every record marked installed and at least one record.
@@ -98,8 +105,12 @@ private:
     std::set<std::string> mQueued;
     // The bound of the pack being fetched, shared by its archives' downloads.
     std::shared_ptr<QXDDownloadBudget> mBudget;
-    // An archive of the pack being fetched failed or was cancelled.
+    // An archive of the pack being fetched failed or was cancelled, and the
+    // kind of the first failure, told when the last archive has ended.
     bool mFailed = false;
+    Quendal::PropertyList mFailure;
+
+    void reportFailure_internal();
 };
 
 }  // namespace Tovik

@@ -130,10 +130,11 @@ void TovikGameViewController::setupContentService() {
                        "content service set-up before the user store is known\n");
         return;
     }
-    // 1-2: the content folder, excluded from backups.
+    // 1-2: the content folder, excluded from backups. A link there is the
+    // player's: left alone, and nothing is downloaded (ContentFiles).
     mContentFolder = GameSettings::UserStoreBasePath + "/VOSK";
     resursiveSetFilesDoNotBackupPermissions(mContentFolder);
-    bool usable = ContentFiles::isFolder(mContentFolder);
+    bool usable = ContentFiles::isFolder(mContentFolder) && ContentFiles::isOwnPath(mContentFolder);
     if (!usable && ContentFiles::exists(mContentFolder)) {
         ContentFiles::removeLogged(kTovikGameViewControllerContentTag, mContentFolder);
         usable = ContentFiles::createFolder(mContentFolder);
@@ -487,15 +488,9 @@ void TovikGameViewController::downloadFailed(const PostedNotification& notificat
         return;
     }
     if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
-        // The pop-up names what happened: a download that arrived damaged, one
-        // that found no room, or (neither flag) one that failed on the way.
         const PList* entries = notification.userInfo.find(ErrorMsgKey);
         const QXDError error = entries != nullptr ? QXDError::fromPList(*entries) : QXDError();
-        PropertyList properties;
-        if (error.isDamagedDownload()) properties.setValueForKey("DownloadDamaged", Property(1));
-        if (error.isLackOfSpace()) properties.setValueForKey("DownloadNoSpace", Property(1));
-        broadcast_internal(pack->names().failedMessage, properties);
-        pack->deletePartiallyDownloadedFileAtPath(mContentFolder, asset);
+        pack->handleDownloadFailed(asset, &error);
         return;
     }
     ++mReturnedDownloads;
@@ -517,8 +512,7 @@ void TovikGameViewController::downloadCancelled(const PostedNotification& notifi
         return;
     }
     if (StoryPackAssetManager* pack = packOf_internal(notification, mZorbPackAssetManager.get(), mAgentsPackAssetManager.get())) {
-        broadcast_internal(pack->names().failedMessage);
-        pack->deletePartiallyDownloadedFileAtPath(mContentFolder, asset);
+        pack->handleDownloadFailed(asset, nullptr);
         return;
     }
     ++mReturnedDownloads;

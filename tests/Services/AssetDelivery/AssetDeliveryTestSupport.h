@@ -64,11 +64,22 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mTargets;
     }
+    // When the first request whose target holds part came; false when none did.
+    bool timeOfFirst(const std::string& part, std::chrono::steady_clock::time_point& when) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (size_t i = 0; i < mTargets.size(); ++i) {
+            if (mTargets[i].find(part) == std::string::npos) continue;
+            when = mTimes[i];
+            return true;
+        }
+        return false;
+    }
 
 private:
     void answer(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mMutex);
         mTargets.push_back(req.target);
+        mTimes.push_back(std::chrono::steady_clock::now());
         if (req.path.find("/listassets/") != std::string::npos) {
             res.status = mListingStatus;
             res.set_content(mListing, "application/json");
@@ -111,6 +122,7 @@ private:
     int mListingStatus = 200;
     std::map<std::string, ServedAsset> mAssets;
     std::vector<std::string> mTargets;
+    std::vector<std::chrono::steady_clock::time_point> mTimes;
     std::atomic<bool> mStopping{false};
 };
 

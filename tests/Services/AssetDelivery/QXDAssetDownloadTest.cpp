@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -222,6 +224,60 @@ TEST_F(QXDAssetDownloadTest, ADownloadThatCannotFitFailsForSpaceBeforeItStarts) 
     EXPECT_FALSE(QXDError::fromPList(*error).isDamagedDownload());
     EXPECT_EQ(IOTestSupport::readBytes(docs / "voice.dat"), "earlier");
     EXPECT_TRUE(service.targets().empty());
+}
+
+// Only a file system that says it is full is told as no room: one whose free
+// space cannot be read (here, a destination folder that is not there) fails
+// the way any download that cannot write fails.
+TEST_F(QXDAssetDownloadTest, AFreeSpaceThatCannotBeReadIsNotToldAsNoRoom) {
+    reachability->setNetworkStatus(2);
+    service.serve("voice", {.body = "new"});
+    QXDAssetDownloadItem::Limits limits;
+    limits.spaceNeeded = 1;
+    auto item = std::make_shared<const QXDAssetDownloadItem>(service.root() + "downloadasset/Tovik/voice",
+                                                             docs / "gone/voice.dat", false, false, userInfo("voice"),
+                                                             limits);
+    auto operation = std::make_shared<QXDAssetDownloadOperation>(item, 0);
+    std::thread runner([&] { operation->main(); });
+    const bool ended = MainQueue::shared().runUntil([&] { return endsHeard() >= 1; }, 20.0);
+    runner.join();
+    MainQueue::shared().pump();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(namesHeard(), (std::vector<std::string>{DownloadFailedNotification}));
+    const PList* error = errorHeard();
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(QXDError::fromPList(*error).isLackOfSpace());
+    EXPECT_FALSE(fs::exists(docs / "gone"));
+}
+
+// A write of a download's body that failed is want of room only for no space
+// left, a quota or a file-size limit; a refused write (permission, a
+// read-only disk) is a plain failure. Read as the shell reads it: from the
+// failure notification's dictionary.
+TEST(QXDErrorTest, AFailedWriteIsLackOfSpaceOnlyForWantOfRoom) {
+    struct Case {
+        const char* label;
+        int posixError;
+        bool lackOfSpace;
+    };
+    const Case cases[] = {
+        {.label = "no space left", .posixError = ENOSPC, .lackOfSpace = true},
+        {.label = "over a quota", .posixError = EDQUOT, .lackOfSpace = true},
+        {.label = "past a file-size limit", .posixError = EFBIG, .lackOfSpace = true},
+        {.label = "permission refused", .posixError = EACCES, .lackOfSpace = false},
+        {.label = "not permitted", .posixError = EPERM, .lackOfSpace = false},
+        {.label = "a read-only disk", .posixError = EROFS, .lackOfSpace = false},
+        {.label = "an input/output error", .posixError = EIO, .lackOfSpace = false},
+    };
+    for (const Case& c : cases) {
+        URLError written;
+        written.code = URLError::CannotWriteToFile;
+        written.posixError = c.posixError;
+        written.message = std::string("could not write the body: ") + strerror(c.posixError);
+        const QXDError heard = QXDError::fromPList(QXDError::fromURLError(written).toPList());
+        EXPECT_EQ(heard.isLackOfSpace(), c.lackOfSpace) << c.label;
+        EXPECT_FALSE(heard.isDamagedDownload()) << c.label;
+    }
 }
 
 TEST_F(QXDAssetDownloadTest, ArchiveUnpacksIntoItsTargetAndTheZipGoes) {

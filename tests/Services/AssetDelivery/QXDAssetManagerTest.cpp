@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 using namespace Tovik;
 using AssetDeliveryTestSupport::AssetService;
 using TestSupport::TempDir;
@@ -214,6 +218,56 @@ TEST_F(QXDAssetManagerTest, UnreachableServiceCallsTheFailure) {
     EXPECT_EQ(delegate.failed, 1);
     EXPECT_EQ(delegate.error.domain, "NSURLErrorDomain");
     EXPECT_FALSE(manager->assetCatalogDownloaded());
+}
+
+// A reply past a listing's bounds, many records or deep nesting within the
+// transfer's 16 MiB cap, is refused whole with the failure the pack's pop-up
+// shows, and costs the main thread (the test's thread, which pumps the main
+// queue) well under a second; a full page is still read.
+TEST_F(QXDAssetManagerTest, AListingPastItsBoundsIsRefusedWithinASecondOfTheMainThread) {
+    auto records = [](int count) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < count; ++i) entries.push_back(entry("asset" + std::to_string(i), "\"1.0\""));
+        return listing(entries);
+    };
+    struct Case {
+        const char* label;
+        std::string body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {.label = "100,000 records", .body = records(100000), .refused = true},
+        {.label = "one record past a page", .body = records(QXDAssetManager::kListingPageSize + 1), .refused = true},
+        {.label = "16 MiB of nested arrays", .body = std::string(16u << 20, '['), .refused = true},
+        {.label = "a full page", .body = records(QXDAssetManager::kListingPageSize), .refused = false},
+    };
+    for (const Case& c : cases) {
+        manager = std::make_unique<QXDAssetManager>(folder.path(), "Tovik", "en", "hd", "1.0");
+        service.setListing(c.body);
+        const int before = delegate.finished + delegate.failed;
+        ASSERT_TRUE(manager->downloadAssetCatalogFromServerBuildAssetCatalog(true, &delegate, nullptr)) << c.label;
+        std::chrono::duration<double> mainThread{0};
+        const auto started = std::chrono::steady_clock::now();
+        while (delegate.finished + delegate.failed == before &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(120)) {
+            const auto pumpStarted = std::chrono::steady_clock::now();
+            MainQueue::shared().pump();
+            mainThread += std::chrono::steady_clock::now() - pumpStarted;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(delegate.finished + delegate.failed, before + 1) << c.label;
+        EXPECT_LT(mainThread.count(), 1.0) << c.label;
+        if (c.refused) {
+            EXPECT_EQ(delegate.error.code, QXDError::ListingRefused) << c.label;
+            EXPECT_TRUE(manager->serverAssetCatalog().empty()) << c.label;
+            EXPECT_TRUE(manager->currentLocalAssetCatalog().empty()) << c.label;
+        } else {
+            EXPECT_EQ(manager->serverAssetCatalog().size(), size_t(QXDAssetManager::kListingPageSize)) << c.label;
+            EXPECT_NE(manager->versionOfAssetNamed("1.0", "asset299"), nullptr) << c.label;
+        }
+        std::printf("%s: %.3f s of the main thread, %.3f s in all\n", c.label, mainThread.count(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
 }
 
 TEST(QXDAssetListingTest, EntriesThatCannotBeUsedAreSkipped) {

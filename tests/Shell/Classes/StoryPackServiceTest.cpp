@@ -608,6 +608,68 @@ TEST_F(StoryPackRecoveryTest, APackAboveOurBoundIsRefusedBeforeAByteIsWritten) {
     }
 }
 
+// The bound counts what the pack's folder holds already: a request after one
+// that stopped at the bound, in the same run or after a relaunch, is refused
+// again rather than given a fresh bound, and the refusal is a failure, not a
+// damaged download. Stored archives stop while they arrive, deflated ones
+// while they unpack.
+TEST_F(StoryPackRecoveryTest, ThePacksBoundHoldsOverARetryAndARelaunch) {
+    const int64_t kBound = 100000;
+    AssetDeliverySettings settings = AssetDeliverySettings::shared();
+    settings.maxUnpackBytes = kBound;
+    AssetDeliverySettings::setShared(settings);
+    auto unsized = [](const std::string& name, const std::string& fileName) {
+        return "{\"asset\":\"" + name + "\",\"fileName\":\"" + fileName + "\",\"assetVersion\":\"1.0\"}";
+    };
+    service.setListing("{\"result\":{\"data\":[" + unsized("zorbiap", "zorbiapcontent.zip") + "," +
+                       unsized("zorbiap-extra", "extra.zip") + "]}}");
+    for (const bool deflate : {false, true}) {
+        const std::string label = deflate ? "deflated" : "stored";
+        service.serve("zorbiap", {.body = zipBytes(scratch, {{"Content/one.bin", std::string(60000, 'p'), deflate}})});
+        service.serve("zorbiap-extra", {.body = zipBytes(scratch, {{"Content/two.bin", std::string(60000, 'q'), deflate}})});
+        std::filesystem::remove_all(vosk());
+        makeController();
+        setUpService();
+        for (const char* step : {"first request", "retry", "after a relaunch"}) {
+            if (std::string(step) == "after a relaunch") {
+                makeController();
+                setUpService();
+            }
+            recorder->clear();
+            send(MID_RequestZorbPackCatalog);
+            ASSERT_TRUE(packEnded(MID_NotifyZorbPackFailed)) << label << ", " << step;
+            Tovik::MainQueue::shared().pump();
+            EXPECT_EQ(recorder->count(MID_NotifyZorbPackFailed), 1) << label << ", " << step;
+            EXPECT_EQ(recorder->count(MID_NotifyZorbPackDownloaded), 0) << label << ", " << step;
+            EXPECT_EQ(damagedFlagOfFailure(MID_NotifyZorbPackFailed), 0) << label << ", " << step;
+            uint64_t held = 0;
+            for (const auto& file : std::filesystem::recursive_directory_iterator(pack()))
+                if (file.is_regular_file()) held += file.file_size();
+            EXPECT_LE(held, static_cast<uint64_t>(kBound)) << label << ", " << step;
+            EXPECT_TRUE(exists(pack() + "/Content/one.bin")) << label << ", " << step;
+            EXPECT_FALSE(exists(pack() + "/Content/two.bin")) << label << ", " << step;
+        }
+    }
+}
+
+// Three archives of one request that all fail are one failure for the
+// pop-up, told once the last of them has ended.
+TEST_F(StoryPackRecoveryTest, ThreeFailedArchivesAreReportedOnce) {
+    std::vector<Listed> entries;
+    for (const char* name : {"zorbiap", "zorbiap-two", "zorbiap-three"}) {
+        service.serve(name, {.body = "down", .status = 500});
+        entries.push_back({.name = name, .fileName = std::string(name) + ".zip", .size = 4, .unpacked = 4});
+    }
+    service.setListing(listingBody(entries));
+    setUpService();
+    send(MID_RequestZorbPackCatalog);
+    ASSERT_TRUE(packEnded(MID_NotifyZorbPackFailed));
+    Tovik::MainQueue::shared().pump();
+    EXPECT_EQ(downloadsAsked(), 3);
+    EXPECT_EQ(recorder->count(MID_NotifyZorbPackFailed), 1);
+    EXPECT_EQ(damagedFlagOfFailure(MID_NotifyZorbPackFailed), 0);
+}
+
 // An update of an installed pack is recorded at the version that arrived, so
 // later launches find the pack current and fetch nothing more.
 TEST_F(StoryPackRecoveryTest, AnUpdatedPackIsDownloadedOnceOverThreeLaunches) {
