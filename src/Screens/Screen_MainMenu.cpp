@@ -1066,13 +1066,15 @@ void Screen_MainMenu::_trail(const Widget::WidgetActionRet& ret) {
 }
 
 void Screen_MainMenu::backKeyPressed() {
-    if (mLeaving || mBackPressed) return;
+    if (mLeaving) return;
+    // The question, once pushed, is the top screen from the next update on
+    // and hears the back key itself; once answered "no" it has gone and the
+    // next back key asks again. A "yes" is the shell's to act on.
     Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
     if (top == nullptr || top->mName != ST_MainMenu || !mLoadingDone ||
         Quendal::ScreenManager::isTransitioning()) {
         return;
     }
-    mBackPressed = true;
     Quendal::PropertyList props;
     props.setValueForKey("ID", 7);
     props.setValueForKey("DialogueType", 1);

@@ -212,7 +212,6 @@ private:
     bool mLeaving = false;
     bool mAwaitingBuildInfo = false;  // our own 1021 is out: its 1022 is ours
     bool mWidgetsReady = false;
-    bool mBackPressed = false;
     bool mListening = false;
 
     // Decorations.
