@@ -283,6 +283,11 @@ void Screen_MainMenu::enter() {
             mLoadSteps.push_back(Quendal::makeCallback(step));
         }
         GameSettings::systemLanguage = static_cast<int>(Quendal::TextManager::mCurrentLanguage);
+        // The layout is drawn from the first frame of the boot, long before
+        // the font step: its captions need the fonts now. The font step
+        // still runs, and changes the face only when the player's stored
+        // language (read on the way) needs another one.
+        GameSettings::reloadGameFonts();
     } else {
         _buildUI();
         _offsetWidgets(Vector2(mLayoutOffset, 0));
@@ -664,6 +669,9 @@ void Screen_MainMenu::_loadPreferredLanguage() {
     if (language == Quendal::TextManager::mCurrentLanguage) return;
     Quendal::TextManager::mCurrentLanguage = language;
     broadcast(1081);  // MID_LanguageChanged
+    // The captions on screen during the boot are in this language from now
+    // on; their glyphs must be too.
+    GameSettings::reloadGameFonts();
 }
 
 void Screen_MainMenu::_requestBuildInfo() {
@@ -829,9 +837,7 @@ void Screen_MainMenu::_finishedLoadingWidgets(void* result) {
         Logger::printf(kTag, Logger::SEV_ERROR, "main menu layout did not load\n");
     } else if (mFirstLoadWidgets) {
         _recordOriginalPositions();
-        if (Widget* splash = mWidgetMgr->getWidget(10)) {
-            mSlideOffset = splash->getSize().X * splash->getWorldScale().X * -0.2355f;
-        }
+        mSlideOffset = _slideOffset();
     } else {
         _setUpWidgets();
     }
@@ -861,7 +867,7 @@ void Screen_MainMenu::_setUpWidgets() {
     if (!mFirstLoad) _recordOriginalPositions();
     Widget* splash = mWidgetMgr->getWidget(10);
     Widget* reference = mWidgetMgr->getWidget(20);
-    if (splash != nullptr) mSlideOffset = splash->getSize().X * splash->getWorldScale().X * -0.2355f;
+    mSlideOffset = _slideOffset();
     if (splash != nullptr && reference != nullptr) {
         mLayoutOffset = splash->getLocalPosition().X - reference->getLocalPosition().X;
     }
@@ -901,6 +907,22 @@ void Screen_MainMenu::_buildLeaveTable() {
         }
         if (off.X != on.X || off.Y != on.Y) mLeaveTable[widget] = {on, off};
     }
+}
+
+float Screen_MainMenu::_slideOffset() {
+    Widget* splash = mWidgetMgr->getWidget(10);
+    if (splash == nullptr) return 0.0f;
+    // The intro brings the whole scene in from the left by about a quarter
+    // of the splash's width, and the boot holds it there until the last step
+    // (about 0.6 s). That only works for a splash wider than the screen: a
+    // screen-wide one would leave a quarter of the screen black on the right
+    // all that time. The start goes no further left than the splash, from
+    // where it lies now, still reaches the screen's right edge, so a
+    // screen-wide splash starts the menu whole and in place.
+    const float designed = splash->getSize().X * splash->getWorldScale().X * -0.2355f;
+    splash->_updateAABB();
+    const float reach = Quendal::ScreenCoord::sScreenSize.X - splash->mAABB.Max.X;
+    return std::max(designed, std::min(0.0f, reach));
 }
 
 void Screen_MainMenu::_offsetWidgets(const Vector2& offset) {
@@ -1066,13 +1088,15 @@ void Screen_MainMenu::_trail(const Widget::WidgetActionRet& ret) {
 }
 
 void Screen_MainMenu::backKeyPressed() {
-    if (mLeaving || mBackPressed) return;
+    if (mLeaving) return;
+    // The question, once pushed, is the top screen from the next update on
+    // and hears the back key itself; once answered "no" it has gone and the
+    // next back key asks again. A "yes" is the shell's to act on.
     Quendal::GameScreen* top = Quendal::ScreenManager::peekTop();
     if (top == nullptr || top->mName != ST_MainMenu || !mLoadingDone ||
         Quendal::ScreenManager::isTransitioning()) {
         return;
     }
-    mBackPressed = true;
     Quendal::PropertyList props;
     props.setValueForKey("ID", 7);
     props.setValueForKey("DialogueType", 1);

@@ -150,6 +150,8 @@ private:
     void _decideEvent();
     void _loadPreferredLanguage();
     void _offsetWidgets(const Quendal::Vector2& offset);
+    // Where the intro slide starts, from splash 10 as the layout placed it.
+    float _slideOffset();
     void _recordOriginalPositions();
     void _setUpWidgets();
     void _buildLeaveTable();
@@ -212,7 +214,6 @@ private:
     bool mLeaving = false;
     bool mAwaitingBuildInfo = false;  // our own 1021 is out: its 1022 is ours
     bool mWidgetsReady = false;
-    bool mBackPressed = false;
     bool mListening = false;
 
     // Decorations.

@@ -19,6 +19,7 @@
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "Platform/PList.h"
+#include "System/AppLifecycle.h"
 #include "System/BuildInfo.h"
 #include "System/LinkOpener.h"
 #include "Text/TextManager.h"
@@ -48,6 +49,7 @@ constexpr const char* kBridge = "Bridge";
 constexpr int kFirstTableId = 1003;
 constexpr int kLastTableId = 1174;
 constexpr int kCloudSyncDialogue = 17;
+constexpr int kQuitDialogue = 7;  // the title menu's back key: "Quit the game?"
 constexpr int kUserDatabaseKey = 1000;
 
 enum : int { PassedOn = 0, Consumed = 1 };
@@ -242,10 +244,17 @@ struct TovikGameViewController::MessageHandlers {
         return Consumed;
     }
 
+    // The title menu asks whether to quit and leaves the answer to the
+    // shell, which alone can end the application; its "no" needs nothing.
     static int dialogueAnswer(TovikGameViewController& controller, const Message& message) {
         int id = 0;
-        if (!require_internal(message, "ID", &id) || id != kCloudSyncDialogue) return PassedOn;
+        if (!require_internal(message, "ID", &id)) return PassedOn;
         const bool yes = message.mID == MID_DialogueYes;
+        if (id == kQuitDialogue && yes) {
+            AppLifecycle::requestQuit();
+            return Consumed;
+        }
+        if (id != kCloudSyncDialogue) return PassedOn;
         GameSettings::setCloudSyncSetting(yes);
         if (yes) controller.getRemotePlayerData();
         return Consumed;

@@ -1,5 +1,7 @@
 #include "AppLifecycle.h"
 
+#include "Utilities/Logger.h"
+
 namespace Tovik {
 
 void AppLifecycle::deliver_internal(Call call) {
@@ -36,6 +38,15 @@ void AppLifecycle::terminate() {
     if (mTerminated) return;
     mTerminated = true;
     deliver_internal(WillTerminate);
+}
+
+bool AppLifecycle::requestQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    quit.quit.timestamp = SDL_GetTicks();
+    if (SDL_PushEvent(&quit) == 1) return true;
+    Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "the quit could not be queued: %s\n", SDL_GetError());
+    return false;
 }
 
 bool AppLifecycle::handleEvent(const SDL_Event& event) {

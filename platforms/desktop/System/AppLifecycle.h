@@ -30,6 +30,13 @@ public:
     // True when the event was one of the window's lifecycle events.
     bool handleEvent(const SDL_Event& event);
 
+    // Ends the application the way closing its window does: a quit event on
+    // the window's queue, which the loop hands to handleEvent (the terminate
+    // notice, progress written) before it stops with exit code 0. The game's
+    // own "quit?" question comes here, so no second way out can skip what
+    // the window's close does. False, logged, when the queue refuses it.
+    static bool requestQuit();
+
 private:
     void deliver_internal(Call call);
 

@@ -189,7 +189,9 @@ TEST(MessageBridgeTest, IdZeroIsAnAchievementInAnyCategoryAndReportsItsOwnEvent)
     EXPECT_EQ(event["type"].asString(), "ach.first");
 }
 
-TEST(MessageBridgeTest, DialogueAnswersAreTheBridgesOnlyForTheCloudSyncQuestion) {
+// The quit question's yes ends the program, and is the program tests' to
+// check (QuitQuestionTest); its no is left to the screens like any other.
+TEST(MessageBridgeTest, OfTheDialogueAnswersTheBridgeTakesTheCloudSyncQuestionsAndPassesOthersOn) {
     TestSupport::TestDatabase db;
     ASSERT_TRUE(db.openShipped());
     Tovik::GameSettings::setCloudSyncSetting(false);
@@ -200,7 +202,8 @@ TEST(MessageBridgeTest, DialogueAnswersAreTheBridgesOnlyForTheCloudSyncQuestion)
         int dialogue;
         bool consumed;
         bool cloudSyncAfter;
-    } cases[] = {{1014, 3, false, false}, {1014, 17, true, true}, {1015, 3, false, true}, {1015, 17, true, false}};
+    } cases[] = {{1014, 3, false, false},  {1014, 17, true, true}, {1015, 3, false, true},
+                 {1015, 17, true, false}, {1015, 7, false, false}};
     for (const Case& c : cases) {
         bridge.recorder.clear();
         PropertyList properties;
