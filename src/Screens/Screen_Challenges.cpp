@@ -15,7 +15,6 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
 #include "Graphics/ScreenCoord.h"
-#include "SceneGraph/PCSNode.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Messaging/BroadcastManager.h"
 #include "Animation/SkeletalAnimation/CharacterManager.h"
@@ -116,21 +115,6 @@ void fontOf(Widget* widget, const char* name) { widget->setFont(name); }
 std::string bonusIcon(bool finished, bool agents) {
     return std::string("/Tovik/Textures/") + (agents ? "" : "zorb_") + "ui_lev_icon_" + (finished ? "1" : "0") +
            "_pufkin.png";
-}
-
-// Every widget of the manager with its id, in one walk of the tree.
-std::vector<Widget*> allWidgets(Quendal::WidgetManager* widgets) {
-    std::vector<Widget*> out;
-    std::vector<Quendal::PCSNode*> pending;
-    if (widgets->getRoot()->getFirstChild() != nullptr) pending.push_back(widgets->getRoot()->getFirstChild());
-    while (!pending.empty()) {
-        Quendal::PCSNode* node = pending.back();
-        pending.pop_back();
-        if (node->getNextSibling() != nullptr) pending.push_back(node->getNextSibling());
-        if (node->getFirstChild() != nullptr) pending.push_back(node->getFirstChild());
-        out.push_back(static_cast<Widget*>(node));
-    }
-    return out;
 }
 
 }  // namespace
@@ -443,7 +427,7 @@ void Screen_Challenges::_buildScroller() {
     // The copies and the special button scroll; the templates stay where
     // the layout put them, hidden.
     std::vector<Widget*> members;
-    for (Widget* w : allWidgets(mWidgetMgr)) {
+    for (Widget* w : mWidgetMgr->widgetsDepthFirst()) {
         const int id = w->getWidgetNameAsInt();
         if (id < kFirstListId || id > kLastListId) continue;
         if (_template(id) == w) continue;

@@ -14,7 +14,6 @@
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
 #include "Graphics/Textures/Texture.h"
-#include "SceneGraph/PCSNode.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "Screens/ScreenJiggle.h"
 #include "Utilities/Logger.h"
@@ -242,14 +241,7 @@ void Screen_ScrollGroup::_readyTransition() {
     // of the tree instead of a search per id, since galleries number their
     // copies up to 40000.
     std::vector<std::pair<int, Widget*>> widgets;
-    std::vector<Quendal::PCSNode*> pending;
-    if (mWidgetMgr->getRoot()->getFirstChild() != nullptr) pending.push_back(mWidgetMgr->getRoot()->getFirstChild());
-    while (!pending.empty()) {
-        Quendal::PCSNode* node = pending.back();
-        pending.pop_back();
-        if (node->getNextSibling() != nullptr) pending.push_back(node->getNextSibling());
-        if (node->getFirstChild() != nullptr) pending.push_back(node->getFirstChild());
-        auto* w = static_cast<Widget*>(node);
+    for (Widget* w : mWidgetMgr->widgetsDepthFirst()) {
         if (w->getWidgetNameAsInt() >= kFirstFadedId) widgets.emplace_back(w->getWidgetNameAsInt(), w);
     }
     std::stable_sort(widgets.begin(), widgets.end(),

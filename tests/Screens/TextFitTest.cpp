@@ -15,7 +15,6 @@
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_Toggle.h"
 #include "Graphics/ScreenCoord.h"
-#include "SceneGraph/PCSNode.h"
 #include "Screens/Screen_Settings.h"
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
@@ -67,20 +66,6 @@ std::vector<std::string> shippedLayouts() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<Widget*> widgetsOf(Quendal::WidgetManager& manager) {
-    std::vector<Widget*> out;
-    std::vector<Quendal::PCSNode*> pending;
-    if (manager.getRoot()->getFirstChild() != nullptr) pending.push_back(manager.getRoot()->getFirstChild());
-    while (!pending.empty()) {
-        Quendal::PCSNode* node = pending.back();
-        pending.pop_back();
-        if (node->getNextSibling() != nullptr) pending.push_back(node->getNextSibling());
-        if (node->getFirstChild() != nullptr) pending.push_back(node->getFirstChild());
-        out.push_back(static_cast<Widget*>(node));
-    }
-    return out;
 }
 
 // The size a text is drawn at: its widest line without the spaces a word
@@ -204,7 +189,7 @@ TEST_F(TextFitTest, EveryButtonCaptionOfEveryLayoutFitsItsButtonAndReadsInEveryL
                 if (layout == common.layout)
                     Tovik::ScreenSettings::setTextToSmallestScale(&manager, common.first, common.last, common.type);
             }
-            for (Widget* widget : widgetsOf(manager)) {
+            for (Widget* widget : manager.widgetsDepthFirst()) {
                 if (!widget->mVisible || widget->mFont == nullptr || widget->mWidgetType != Quendal::WT_PUSH_BUTTON)
                     continue;
                 auto* button = static_cast<Widget_PushButton*>(widget);

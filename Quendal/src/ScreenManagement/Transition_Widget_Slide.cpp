@@ -84,13 +84,7 @@ void Transition_Widget_Slide::_populateWidgetManagerMap() {
         // The manager's own widgets are walked rather than every id up to the
         // limit asked for: the same widgets, without a loop as long as the
         // largest id anyone wrote.
-        std::vector<PCSNode*> stack;
-        if (manager->getRoot()->getFirstChild() != nullptr) stack.push_back(manager->getRoot()->getFirstChild());
-        while (!stack.empty()) {
-            Widget* widget = static_cast<Widget*>(stack.back());
-            stack.pop_back();
-            if (widget->getNextSibling() != nullptr) stack.push_back(widget->getNextSibling());
-            if (widget->getFirstChild() != nullptr) stack.push_back(widget->getFirstChild());
+        for (Widget* widget : manager->widgetsDepthFirst()) {
             const int id = widget->getWidgetNameAsInt();
             if (id < 0 || id > limit || manager->getWidget(id) != widget) continue;
             // A group moves with its members, never by itself.

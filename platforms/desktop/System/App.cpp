@@ -62,6 +62,45 @@ namespace {
 
 const char* const kAppTag = "Shell";
 
+// What a scrolling list moves, as its group's members, may run past the
+// screen.
+std::set<const Quendal::Widget*> scrollingListMembers(const std::vector<Quendal::Widget*>& widgets) {
+    std::set<const Quendal::Widget*> scrolled;
+    for (Quendal::Widget* widget : widgets) {
+        auto* list = dynamic_cast<Quendal::Widget_ScrollableGroup*>(widget);
+        std::vector<const Quendal::Widget_Group*> groups;
+        if (list != nullptr && list->mGroup != nullptr) groups.push_back(list->mGroup);
+        while (!groups.empty()) {
+            const Quendal::Widget_Group* group = groups.back();
+            groups.pop_back();
+            for (const Quendal::Widget_Group::WidgetInfo& member : group->getMembers()) {
+                if (!scrolled.insert(member.widget).second) continue;
+                if (auto* nested = dynamic_cast<const Quendal::Widget_Group*>(member.widget)) groups.push_back(nested);
+            }
+        }
+    }
+    return scrolled;
+}
+
+// A hidden widget hides what it holds, as drawing does; what a scrolling
+// container holds may run past the screen.
+struct Placing {
+    bool shown;
+    bool scrolls;
+};
+Placing placingOf(const Quendal::Widget* widget) {
+    Placing placing{.shown = widget->mVisible, .scrolls = false};
+    for (const Quendal::PCSNode* up = widget->getParent(); up != nullptr; up = up->getParent()) {
+        const auto* holder = dynamic_cast<const Quendal::Widget*>(up);
+        if (holder == nullptr) continue;
+        placing.shown = placing.shown && holder->mVisible;
+        placing.scrolls = placing.scrolls || holder->mWidgetType == Quendal::WT_SCROLLABLE_GROUP ||
+                          holder->mWidgetType == Quendal::WT_SCROLLABLE_SET ||
+                          holder->mWidgetType == Quendal::WT_SCROLLABLE_CAMERA;
+    }
+    return placing;
+}
+
 }  // namespace
 
 App::App(const ShellSettings& settings) : mSettings(settings) {}
@@ -388,58 +427,23 @@ void App::listWidgetsNextFrame() {
 void App::printWidgets() {
     for (Quendal::GameScreen* screen : Quendal::ScreenManager::mScreenStack) {
         if (screen == nullptr || screen->mWidgetManager == nullptr) continue;
-        // What a scrolling list moves, as its group's members, may run past
-        // the screen; so may what a scrolling container holds.
-        std::set<const Quendal::Widget*> scrolled;
-        std::vector<Quendal::PCSNode*> all{screen->mWidgetManager->getRoot()};
-        while (!all.empty()) {
-            Quendal::PCSNode* node = all.back();
-            all.pop_back();
-            for (Quendal::PCSNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-                all.push_back(child);
-            }
-            auto* list = dynamic_cast<Quendal::Widget_ScrollableGroup*>(node);
-            std::vector<const Quendal::Widget_Group*> groups;
-            if (list != nullptr && list->mGroup != nullptr) groups.push_back(list->mGroup);
-            while (!groups.empty()) {
-                const Quendal::Widget_Group* group = groups.back();
-                groups.pop_back();
-                for (const Quendal::Widget_Group::WidgetInfo& member : group->getMembers()) {
-                    if (!scrolled.insert(member.widget).second) continue;
-                    if (auto* nested = dynamic_cast<const Quendal::Widget_Group*>(member.widget)) groups.push_back(nested);
-                }
-            }
-        }
-        // Depth first, a hidden widget hiding what it holds, as drawing does.
-        std::vector<std::pair<Quendal::PCSNode*, bool>> pending;
-        for (Quendal::PCSNode* node = screen->mWidgetManager->getRoot()->getFirstChild(); node != nullptr;
-             node = node->getNextSibling()) {
-            pending.emplace_back(node, false);
-        }
-        while (!pending.empty()) {
-            const auto [node, scrolls] = pending.back();
-            pending.pop_back();
-            auto* widget = dynamic_cast<Quendal::Widget*>(node);
-            if (widget != nullptr && !widget->mVisible) continue;
-            const bool container = widget != nullptr && (widget->mWidgetType == Quendal::WT_SCROLLABLE_GROUP ||
-                                                          widget->mWidgetType == Quendal::WT_SCROLLABLE_SET ||
-                                                          widget->mWidgetType == Quendal::WT_SCROLLABLE_CAMERA);
-            for (Quendal::PCSNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-                pending.emplace_back(child, scrolls || container);
-            }
-            if (widget == nullptr) continue;
+        const std::vector<Quendal::Widget*> widgets = screen->mWidgetManager->widgetsDepthFirst();
+        const std::set<const Quendal::Widget*> scrolled = scrollingListMembers(widgets);
+        for (Quendal::Widget* widget : widgets) {
+            const Placing placing = placingOf(widget);
+            if (!placing.shown) continue;
             widget->_updateAABB();
             const Quendal::AABB& box = widget->mAABB;
             bool captioned = false;
-            if (auto* button = dynamic_cast<Quendal::Widget_PushButton*>(widget)) captioned = !button->mCaption.empty();
+            auto* button = dynamic_cast<Quendal::Widget_PushButton*>(widget);
+            if (button != nullptr) captioned = !button->mCaption.empty();
             auto* label = dynamic_cast<Quendal::Widget_Label*>(widget);
             if (label != nullptr) captioned = !label->getText().empty();
             std::printf("widget %u %d %u %.1f %.1f %.1f %.1f %d %d", unsigned(screen->mName),
                         widget->getWidgetNameAsInt(), widget->mWidgetType, double(box.Min.X), double(box.Min.Y),
                         double(box.Max.X), double(box.Max.Y), captioned ? 1 : 0,
-                        scrolls || scrolled.count(widget) != 0 ? 1 : 0);
+                        placing.scrolls || scrolled.count(widget) != 0 ? 1 : 0);
             if (label != nullptr && captioned && label->mFont != nullptr) printLabelText_internal(label);
-            auto* button = dynamic_cast<Quendal::Widget_PushButton*>(widget);
             // A button without its picture draws no caption either.
             if (button != nullptr && captioned && button->mFont != nullptr && button->mNormalTexture) {
                 printCaption_internal(button);

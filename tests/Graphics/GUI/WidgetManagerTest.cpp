@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <new>
+#include <vector>
 
 using namespace Quendal;
 using namespace GuiTest;
@@ -73,6 +74,26 @@ TEST(WidgetManagerSnapTest, DraggedWidgetsSnapToTheBoundsWithinTwelvePointsAndSt
         const Vector2 snapped = manager._snapWidget(&widget, Vector2(c.x, 240), bounds);
         EXPECT_EQ(snapped, Vector2(c.expectedX, 240));
     }
+}
+
+// The one walk of the tree: a widget, then what it holds (newest first), then
+// its later siblings; the newest top-level widget comes first.
+TEST(WidgetManagerWalkTest, VisitsAWidgetThenWhatItHoldsThenItsLaterSiblings) {
+    WidgetManager manager(nullptr, kScreen);
+    EXPECT_TRUE(manager.widgetsDepthFirst().empty());
+    auto make = [](int id) { return new Widget(id, WT_GROUP, Vector2(), Vector2(10, 10), WO_PORTRAIT, 1); };
+    Widget* first = make(1);
+    manager.addWidget(first, 0);
+    Widget* second = make(2);
+    manager.addWidget(second, 0);
+    first->addChild(make(10));
+    second->addChild(make(21));
+    Widget* held = make(22);
+    second->addChild(held);
+    held->addChild(make(220));
+    std::vector<int> ids;
+    for (const Widget* widget : manager.widgetsDepthFirst()) ids.push_back(widget->getWidgetNameAsInt());
+    EXPECT_EQ(ids, (std::vector<int>{2, 22, 220, 21, 1, 10}));
 }
 
 TEST_F(ManagerFixture, CustomizeModeDragsWidgetsWithoutOperatingThem) {

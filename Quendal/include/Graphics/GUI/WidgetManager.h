@@ -74,6 +74,12 @@ public:
     void touchMoved(int fingerId, Vector2 position, Vector2 previousPosition);
     void touchUp(int fingerId, Vector2 position);
 
+    // Every widget, in the walk order of touches and drawing (see the class
+    // comment): a widget, then what it holds, then its later siblings. A
+    // snapshot of the tree as it stands; clearAndDestroyAllWidgets
+    // invalidates its pointers.
+    std::vector<Widget*> widgetsDepthFirst() const;
+
     // The union of every widget's box, visible or not.
     AABB getBoundingArea();
     void reloadFonts();
@@ -96,8 +102,6 @@ public:
 private:
     typedef std::vector<Widget*> WidgetList;
 
-    // Depth-first walk order (see the class comment), every widget visited.
-    void _collectDepthFirst(WidgetList& out) const;
     void _collectBreadthFirst(WidgetList& out) const;
     // Visible widgets whose fresh box holds position, by ascending priority,
     // ties in walk order; only priorities below maxPriority when it is not -1.

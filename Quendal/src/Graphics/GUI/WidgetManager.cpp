@@ -84,7 +84,8 @@ Widget* WidgetManager::getWidget(int id) const {
 // ---------------------------------------------------------------------------
 // Walks
 
-void WidgetManager::_collectDepthFirst(WidgetList& out) const {
+std::vector<Widget*> WidgetManager::widgetsDepthFirst() const {
+    std::vector<Widget*> out;
     std::vector<PCSNode*> stack;
     if (getRoot()->getFirstChild() != nullptr) stack.push_back(getRoot()->getFirstChild());
     while (!stack.empty()) {
@@ -94,6 +95,7 @@ void WidgetManager::_collectDepthFirst(WidgetList& out) const {
         if (node->getNextSibling() != nullptr) stack.push_back(node->getNextSibling());
         if (node->getFirstChild() != nullptr) stack.push_back(node->getFirstChild());
     }
+    return out;
 }
 
 void WidgetManager::_collectBreadthFirst(WidgetList& out) const {
@@ -113,8 +115,7 @@ void WidgetManager::_collectBreadthFirst(WidgetList& out) const {
 
 void WidgetManager::_collectCandidates(const Vector2& position, bool limitPriority, int maxPriority,
                                        WidgetList& out) const {
-    WidgetList all;
-    _collectDepthFirst(all);
+    const WidgetList all = widgetsDepthFirst();
     for (Widget* widget : all) {
         if (!widget->mVisible) continue;
         if (limitPriority && widget->getTouchPriority() >= maxPriority) continue;
@@ -218,8 +219,7 @@ void WidgetManager::touchUp(int fingerId, Vector2 position) {
 }
 
 void WidgetManager::_offerAtOnce(int fingerId) {
-    WidgetList all;
-    _collectDepthFirst(all);
+    const WidgetList all = widgetsDepthFirst();
     for (Widget* widget : all) {
         FingerInfo* info = _finger(fingerId);
         if (info == nullptr) return;
@@ -368,8 +368,7 @@ void WidgetManager::_offerFreeFinger(int fingerId) {
 
 void WidgetManager::_updateWidgets(float dt) {
     Widget::WidgetActionRet ret;
-    WidgetList all;
-    _collectDepthFirst(all);
+    const WidgetList all = widgetsDepthFirst();
     for (Widget* widget : all) {
         if (!widget->mVisible || !_isAttached(widget)) continue;
         if (widget->update(dt, ret) && mHandler != nullptr) {
@@ -403,8 +402,7 @@ void WidgetManager::updateCustomize() {
             owner->setLocalPosition(_snapWidget(owner, info->position - grab->second, bounds));
             mCustomizeMoved = true;
         } else if (info->state == FingerInfo::FS_DOWN && getRoot()->getFirstChild() != nullptr) {
-            WidgetList all;
-            _collectDepthFirst(all);
+            const WidgetList all = widgetsDepthFirst();
             for (Widget* widget : all) {
                 if (!widget->mCustomizable || !widget->mVisible) continue;
                 widget->_updateAABB();
@@ -455,8 +453,7 @@ void WidgetManager::_clearFingers() {
     }
     _leave();
     for (auto& entry : fingers) delete entry.second;
-    WidgetList all;
-    _collectDepthFirst(all);
+    const WidgetList all = widgetsDepthFirst();
     _enter();
     for (Widget* widget : all) {
         if (_isAttached(widget)) widget->reset();
@@ -488,8 +485,7 @@ void WidgetManager::drawLayerRange(SpriteBatch& batch, int minLayer, int maxLaye
 }
 
 void WidgetManager::_drawWidgets(SpriteBatch& batch, bool filterLayers, int minLayer, int maxLayer) {
-    WidgetList all;
-    _collectDepthFirst(all);
+    const WidgetList all = widgetsDepthFirst();
     for (Widget* widget : all) {
         if (!widget->mVisible || !_isAttached(widget)) continue;
         if (filterLayers) {
