@@ -175,7 +175,7 @@ void Screen_LevelSelect::_finishedLoadingWidgets(void* result) {
         // The pack's title and subtitle run long in some languages: on two
         // lines rather than shrunk past reading on one.
         label->setText(GameSettings::getChapterTitle(pack));
-        ScreenSettings::wrapTextInLabel(label, 0.75f);
+        ScreenSettings::wrapTextInLabel(label, 0.85f);
     }
     _loadLevelList();
     if (Widget* templ = mWidgetMgr->getWidget(kCollectibleTemplate)) templ->mVisible = false;

@@ -351,7 +351,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                                                                          subtitle, "", true, false, true);
                 if (label != nullptr) {
                     // A long subtitle takes two lines rather than shrinking past reading.
-                    ScreenSettings::wrapTextInLabel(label, 0.6f);
+                    ScreenSettings::wrapTextInLabel(label, 0.85f);
                     place(label, into, 5);
                     mSubtitleLabels.push_back(label);
                 }
