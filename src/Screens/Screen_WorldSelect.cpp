@@ -350,8 +350,6 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kSubtitleTemplate + id, 0, Vector2(),
                                                                          subtitle, "", true, false, true);
                 if (label != nullptr) {
-                    // A long subtitle takes two lines rather than shrinking past reading.
-                    ScreenSettings::wrapTextInLabel(label, 0.85f);
                     place(label, into, 5);
                     mSubtitleLabels.push_back(label);
                 }
