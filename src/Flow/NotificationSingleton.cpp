@@ -54,8 +54,13 @@ const float kSubtitleFadeOut = 0.25f;  // seconds before the end the fade starts
 const float kSubtitleBackgroundRate = 1.6f;
 const float kSubtitleTextRate = 4.0f;
 const float kSubtitleHideFade = 0.1f;
-// Text drawn at this fraction of the screen width per point of font size.
-const float kSubtitleScalePerWidth = 0.003125f;
+// A subtitle's line is this many points high per point of screen width, in
+// every language (22 on a 320-point phone): the faces are baked at their own
+// sizes (the Western outlined ones with a 55-pixel line, the Asian ones with
+// 34), so the scale comes from the face's own line, not from one factor for all.
+const float kSubtitleLinePerWidth = 0.06875f;
+// The text keeps this share of the screen's width clear at either edge.
+const float kSubtitleMargin = 0.05f;
 
 enum VOWidget { VO_LABEL = 0, VO_BAR = 1, VO_FRAME = 10 };
 
@@ -99,7 +104,6 @@ void NotificationSingleton::resetToDefaults() {
     mSubtitleColor = Color(0, 0, 0, 255);
     mSubtitleBackgroundAlpha = 0.0f;
     mSubtitleTextAlpha = 0.0f;
-    mSubtitleTextSizeFactor = 0.4f;
     mSubtitleMinTime = 1.5f;
     mSubtitleHidden = false;
     mSubtitleHeld = false;
@@ -426,8 +430,6 @@ void NotificationSingleton::showSubtitle(const std::string& text, float duration
     mSubtitleHidden = false;
     mSubtitleColor = color;
     const Vector2 screen = Quendal::ScreenCoord::sScreenSize;
-    const float k = screen.X * kSubtitleScalePerWidth;
-    const float scale = k * mSubtitleTextSizeFactor;
 
     // Asked every time: the banner can come and go between lines.
     Quendal::Message ask(Quendal::MC_GENERAL, MID_RequestBannerHeight);
@@ -441,7 +443,8 @@ void NotificationSingleton::showSubtitle(const std::string& text, float duration
         mSubtitleLabel->setLocalPosition(Vector2(0.5f * screen.X, screen.Y - 0.5f * height - float(mBannerHeight)));
         mSubtitleLabel->setText(text);
     } else {
-        const std::string wrapped = font->wrapString(text, scale, 0.99f * screen.X);
+        const float scale = screen.X * kSubtitleLinePerWidth / font->getLineHeight();
+        const std::string wrapped = font->wrapString(text, scale, (1.0f - 2.0f * kSubtitleMargin) * screen.X);
         const Vector2 measured = font->measureString(wrapped, 1.0f);
         const float height = scale * measured.Y + 20.0f;
         mSubtitleLabel->setBaseSize(Vector2(screen.X, height));

@@ -166,7 +166,6 @@ private:
     Quendal::Color mSubtitleColor = Quendal::Color(0, 0, 0, 255);
     float mSubtitleBackgroundAlpha = 0.0f;
     float mSubtitleTextAlpha = 0.0f;
-    float mSubtitleTextSizeFactor = 0.4f;
     float mSubtitleMinTime = 1.5f;
     bool mSubtitleHidden = false;
     bool mSubtitleHeld = false;

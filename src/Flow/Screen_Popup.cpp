@@ -582,10 +582,11 @@ void Screen_Popup::draw(int layer) {
     _setScreenProjection();
     Quendal::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // The batch sorts by layer within one flush, so each group below is
-    // flushed before the next to keep the characters between the panel's
-    // layers.
+    // flushed before the next to keep the characters and the wind between
+    // the tube (layer 0) and the panel: what hangs in the tube goes behind
+    // the results, never over the words the player reads.
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 4);
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 0, 0);
     mSpriteBatch.flush();
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
     _drawTileSlots();
@@ -600,7 +601,7 @@ void Screen_Popup::draw(int layer) {
     }
     mSpriteBatch.flush();
     mSpriteBatch.start(Quendal::SpriteBatch::BM_OPTIMAL_LAYERED);
-    mWidgetMgr->drawLayerRange(mSpriteBatch, 5, std::max(5, mWidgetMgr->getLayerCount()));
+    mWidgetMgr->drawLayerRange(mSpriteBatch, 1, std::max(1, mWidgetMgr->getLayerCount()));
     mSpriteBatch.flush();
     _drawBonusCharacters();
 }

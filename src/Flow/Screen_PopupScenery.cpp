@@ -198,10 +198,6 @@ void Screen_Popup::_adjustForLanguage() {
                 likes->setLocalPosition(Vector2(at.X + 0.225f * size.X, likes->getLocalPosition().Y));
                 likes->setLocalScale(Vector2(1.8f, 1.0f));
             }
-            if (Widget* line = _widget(170)) {
-                line->setLocalPosition(
-                    Vector2(line->getLocalPosition().X, at.Y + 0.5f * size.Y + 0.75f * line->getSize().Y));
-            }
         } else if (mIsBonus && like != nullptr && likes != nullptr) {
             const Vector2 middle = (like->getLocalPosition() + likes->getLocalPosition()) * 0.5f;
             likes->setLocalScale(Vector2(1.8f, 1.0f));

@@ -172,7 +172,10 @@ void Screen_LevelSelect::_finishedLoadingWidgets(void* result) {
         broadcast(1072);  // MID_RequestTwitterAvailableForShare
     }
     if (auto* label = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kTitleLabel))) {
+        // The pack's title and subtitle run long in some languages: on two
+        // lines rather than shrunk past reading on one.
         label->setText(GameSettings::getChapterTitle(pack));
+        ScreenSettings::wrapTextInLabel(label, 0.85f);
     }
     _loadLevelList();
     if (Widget* templ = mWidgetMgr->getWidget(kCollectibleTemplate)) templ->mVisible = false;

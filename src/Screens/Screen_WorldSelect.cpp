@@ -200,7 +200,6 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
     if (auto* stars = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kStarLabel))) {
         stars->setText(std::to_string(GameSettings::getStarCount(storyline)) + "/" +
                        std::to_string(GameSettings::getTotalStarCount(storyline)));
-        if (TextManager::mCurrentLanguage == Quendal::JAPANESE) stars->setPadding(0.125f, 0.315f, 0.325f, 0.125f);
     }
     if (Widget* debug = mWidgetMgr->getWidget(kDebugButton)) debug->mVisible = false;
     ScreenSettings::setTextToSmallestScale(mWidgetMgr, 210, 215, -1);

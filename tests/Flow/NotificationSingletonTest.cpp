@@ -4,6 +4,8 @@
 #include "Flow/NotificationSetup.h"
 #include "Flow/NotificationTestSupport.h"
 #include "Flow/ScreenTypes.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/ScreenCoord.h"
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Messaging/BroadcastManager.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 
 using Quendal::ScreenManager;
@@ -187,6 +191,42 @@ TEST_F(NotificationLayerTest, SubtitlesLastMostOfTheLineButAtLeastOneAndAHalfSec
         }
         EXPECT_NEAR(shown, c.shown, dt + 1e-3f);
     }
+}
+
+// A subtitle reads at one height in every language, in the language's own
+// outlined face, and its lines keep a twentieth of the screen clear at
+// either edge: the longest line of the shipped voice table, on the phone.
+TEST_F(NotificationLayerTest, SubtitlesStandOneLineHighInEveryLanguageAndClearOfTheEdges) {
+    push(Tovik::ST_Game);
+    Quendal::FontManager::getInstancePtr()->mTexturePath = mSavedFontPath;
+    const float width = Quendal::ScreenCoord::sScreenSize.X;
+    float englishLine = 0.0f;
+    for (int i = 0; i < Tovik::GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = Tovik::GameSettings::mLanguageList[i];
+        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
+        Quendal::TextManager::mCurrentLanguage = language;
+        Quendal::TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", {language});
+        Tovik::GameSettings::reloadGameFonts();
+        Quendal::SoundManager::getInstancePtr()->subtitlePlayed("vo_zorb_fail_cold_1", 3.0f);
+        ASSERT_FALSE(layer()->getLastSubtitleText().empty());
+        mFrames->run(2);
+        Quendal::Widget_Label* label = layer()->getSubtitleLabel();
+        const float line = label->mFont->getLineHeight() * label->mTextScale;
+        if (i == 0) englishLine = line;
+        EXPECT_NEAR(line, englishLine, 0.5f) << "a line's height in points";
+        float widest = 0.0f;
+        std::istringstream lines(label->getText());
+        for (std::string text; std::getline(lines, text);) {
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            widest = std::max(widest, label->mFont->measureString(text, label->mTextScale).X);
+        }
+        const float centre = label->getWorldPosition().X;
+        EXPECT_GE(centre - 0.5f * widest, 0.05f * width - 0.5f) << label->getText();
+        EXPECT_LE(centre + 0.5f * widest, 0.95f * width + 0.5f) << label->getText();
+        layer()->hideSubtitle();
+        mFrames->run(10);
+    }
+    Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
 }
 
 TEST_F(NotificationLayerTest, NoSubtitleWhenSwitchedOffOrUnderANotice) {

@@ -923,7 +923,8 @@ TEST_F(PlayScreenTest, LayerZeroDrawsTheWorldAndItsEndCapLayerOneTheDisplay) {
         ASSERT_NE(s, nullptr);
         mFrames->run(2);
         const float capTop = s->_worldToScreen(Vector2(0, s->mWorld->mBounds.Min.Y)).Y;
-        capPixels.push_back(mFrames->pixelAt(Vector2(100, capTop + 30)));
+        // Left of the title's plates, which the display draws over the level.
+        capPixels.push_back(mFrames->pixelAt(Vector2(40, capTop + 30)));
         iconPixels.push_back(mFrames->pixelAt(s->widgets()->getWidget(200)->getLocalPosition()));
     }
     EXPECT_NE(capPixels[0], capPixels[1]);

@@ -2,6 +2,9 @@
 
 #include "Animation/SkeletalAnimation/SkeletonActor.h"
 #include "Data/GameSettings.h"
+#include "Graphics/Fonts/BitmapFont.h"
+#include "Graphics/Fonts/FontManager.h"
+#include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_PushButton.h"
@@ -317,6 +320,43 @@ TEST_F(WorldSelectTest, APackWithoutAnAlbumAndAQuoteInItsNameAsksForNoLikes) {
     s->handleEvent(1002, {}, nullptr);
     EXPECT_EQ(shell.count(1102), 0);
     EXPECT_EQ(GameSettings::currentLevelPackName, "P'B");
+}
+
+// The star counter's digits stand as high in every language as in English,
+// each in its language's own face: the faces baked here give digits the same
+// share of a line, so a padding of Japanese's own drew them at about half the
+// height of every other language's.
+TEST_F(WorldSelectTest, TheStarCounterIsDrawnAtOneSizeInEveryLanguage) {
+    struct Restore {
+        ~Restore() {
+            Quendal::FontManager::getInstancePtr()->removeAllFonts();
+            Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+        }
+    } restore;
+    ASSERT_TRUE(database.open(pack(1, 1000, "P_A", 1, 0) + level(1, "P_A", 3)));
+    auto digitHeight = [this](Quendal::Language language) {
+        Quendal::TextManager::mCurrentLanguage = language;
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        GameSettings::reloadGameFonts();
+        ScreenManager::popAllScreens();
+        frames.run(1);
+        ScreenManager::pushScreen(515);
+        ScreenManager::pushScreen(Tovik::ST_WorldSelect);
+        ScreenManager::commitScreenChanges();
+        frames.run(1);
+        if (screen() == nullptr) return 0.0f;
+        auto* stars = dynamic_cast<Quendal::Widget_Label*>(widget(300));
+        if (stars == nullptr || stars->mFont == nullptr) return 0.0f;
+        EXPECT_EQ(stars->getText(), "3/3");
+        return stars->mFont->getGlyphForCode('3').size.Y * stars->mTextScale;
+    };
+    const float english = digitHeight(Quendal::ENGLISH_NTSC);
+    ASSERT_GT(english, 0.0f);
+    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = GameSettings::mLanguageList[i];
+        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
+        EXPECT_NEAR(digitHeight(language) / english, 1.0f, 0.15f);
+    }
 }
 
 TEST_F(WorldSelectTest, BackActsOnce) {

@@ -209,6 +209,52 @@ TEST_F(TextFitTest, EveryButtonCaptionOfEveryLayoutFitsItsButtonAndReadsInEveryL
     }
 }
 
+// Captions the screens put on a layout's buttons from the text table, where
+// the layout itself gives none: the dialogues' answers, each key on every
+// button that shows it.
+struct ScreenCaption {
+    const char* layout;
+    int id;
+    const char* key;
+};
+const ScreenCaption kScreenCaptions[] = {
+    {.layout = "SN_Dialogue.xml", .id = 300, .key = "YES"},
+    {.layout = "SN_Dialogue.xml", .id = 300, .key = "TRY_NOW"},
+    {.layout = "SN_Dialogue.xml", .id = 300, .key = "DOWNLOAD"},
+    {.layout = "SN_Dialogue.xml", .id = 310, .key = "NO"},
+    {.layout = "SN_Dialogue.xml", .id = 310, .key = "OK"},
+    {.layout = "SN_Dialogue.xml", .id = 310, .key = "MAYBE_LATER"},
+    {.layout = "SN_Dialogue.xml", .id = 320, .key = "OK"},
+    {.layout = "SN_Dialogue_Image.xml", .id = 300, .key = "TRY_NOW"},
+    {.layout = "SN_Dialogue_Image.xml", .id = 310, .key = "OK"},
+    {.layout = "SN_Dialogue_Zorb.xml", .id = 300, .key = "TRY_NOW"},
+    {.layout = "SN_Dialogue_Zorb.xml", .id = 310, .key = "MAYBE_LATER"},
+};
+
+// Each such caption, fitted as the screens fit it (Widget_PushButton's own
+// fit), lies inside its button and reads at one pixel a point in every language.
+TEST_F(TextFitTest, EveryCaptionAScreenGivesALayoutsButtonFitsAndReadsInEveryLanguage) {
+    for (int i = 0; i < Tovik::GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = Tovik::GameSettings::mLanguageList[i];
+        SCOPED_TRACE(TextManager::languageToString(language));
+        speak(language);
+        for (const ScreenCaption& caption : kScreenCaptions) {
+            SCOPED_TRACE(std::string(caption.layout) + " " + caption.key);
+            Quendal::WidgetManager manager(nullptr, Quendal::ScreenCoord::sScreenSize);
+            Quendal::WidgetHelper::loadWidgetsXML(std::string("/Tovik/Data/") + caption.layout, &manager, {});
+            auto* button = dynamic_cast<Widget_PushButton*>(manager.getWidget(caption.id));
+            ASSERT_NE(button, nullptr);
+            ASSERT_NE(button->mFont, nullptr);
+            button->mCaption = TextManager::getString(caption.key);
+            button->_resizeFont();
+            const ScreenRect text = buttonText(button);
+            const ScreenRect box = TestSupport::rectOf(button);
+            EXPECT_TRUE(text.inside(inset(box, -0.5f))) << "\"" << button->mCaption << "\" at " << text << " outside " << box;
+            EXPECT_GE(button->mFont->getLineHeight() * button->mTextScale, kLeastLinePixels) << "\"" << button->mCaption << "\"";
+        }
+    }
+}
+
 // The settings page and the pause menu: each switch's state label, in both
 // of its texts, inside the panel behind the switches and clear of its frame.
 TEST_F(TextFitTest, TheSwitchesStateLabelsStayInsideTheirPanelsFrame) {

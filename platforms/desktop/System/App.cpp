@@ -30,6 +30,7 @@
 #include "WebKitWebView.h"
 #endif
 #include "Platform/UserDefaults.h"
+#include "Graphics/Fonts/BitmapFont.h"
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Group.h"
 #include "Graphics/GUI/Widget_Label.h"
@@ -50,6 +51,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using Quendal::Logger;
@@ -432,14 +434,57 @@ void App::printWidgets() {
             widget->_updateAABB();
             const Quendal::AABB& box = widget->mAABB;
             bool captioned = false;
-            if (auto* button = dynamic_cast<Quendal::Widget_PushButton*>(widget)) captioned = !button->mCaption.empty();
-            if (auto* label = dynamic_cast<Quendal::Widget_Label*>(widget)) captioned = !label->getText().empty();
-            std::printf("widget %u %d %u %.1f %.1f %.1f %.1f %d %d\n", unsigned(screen->mName),
+            auto* button = dynamic_cast<Quendal::Widget_PushButton*>(widget);
+            if (button != nullptr) captioned = !button->mCaption.empty();
+            auto* label = dynamic_cast<Quendal::Widget_Label*>(widget);
+            if (label != nullptr) captioned = !label->getText().empty();
+            std::printf("widget %u %d %u %.1f %.1f %.1f %.1f %d %d", unsigned(screen->mName),
                         widget->getWidgetNameAsInt(), widget->mWidgetType, double(box.Min.X), double(box.Min.Y),
                         double(box.Max.X), double(box.Max.Y), captioned ? 1 : 0,
                         placing.scrolls || scrolled.count(widget) != 0 ? 1 : 0);
+            if (label != nullptr && captioned && label->mFont != nullptr) printLabelText_internal(label);
+            // A button without its picture draws no caption either.
+            if (button != nullptr && captioned && button->mFont != nullptr && button->mNormalTexture) {
+                printCaption_internal(button);
+            }
+            std::printf("\n");
         }
     }
+}
+
+void App::printLabelText_internal(Quendal::Widget_Label* label) {
+    // Where Widget_Label::draw puts its text: from the world position less
+    // the text offset, its lines as wide as the widest and as tall as the
+    // text measured, left-aligned from there, right-aligned to it or centred
+    // on it; in the colour (and alpha) the label draws it with.
+    const Quendal::Vector2 scale = label->getLocalScale();
+    const float textScale = label->mTextScale * std::min(scale.X, scale.Y);
+    const Quendal::Vector2 at = label->getWorldPosition() + label->mDrawOffset - label->mTextOffset;
+    float width = 0.0f;
+    std::string line;
+    std::istringstream lines(label->getText());
+    while (std::getline(lines, line)) width = std::max(width, label->mFont->measureString(line, textScale).X);
+    float left = at.X;
+    if (label->mHAlign == Quendal::Widget_Label::HA_RIGHT) left = at.X - width;
+    else if (label->mHAlign == Quendal::Widget_Label::HA_CENTER) left = at.X - 0.5f * width;
+    const Quendal::Color color = label->_scaleColor(label->mEnabled ? label->mTextColor : Quendal::Color(0, 0, 0, 96));
+    std::printf(" text %d %d %d %d %.1f %.1f %.1f %.1f %.1f", int(color.r), int(color.g), int(color.b), int(color.a),
+                double(left), double(at.Y), double(left + width), double(at.Y + label->mTextSize.Y * textScale),
+                double(label->mFont->getLineHeight() * textScale));
+}
+
+void App::printCaption_internal(Quendal::Widget_PushButton* button) {
+    // Widget_PushButton::draw: the caption measured, centred on the button
+    // plus its text offset.
+    const Quendal::Vector2 size = button->mFont->measureString(button->mCaption, 1.0f) * button->mTextScale;
+    const Quendal::Vector2 offset = button->mHilighted ? button->mTextHilightOffset : button->mTextOffset;
+    const Quendal::Vector2 at = button->getWorldPosition() + button->mDrawOffset + offset - size * 0.5f;
+    const Quendal::Color color = button->_scaleColor(!button->mEnabled    ? button->mDisabledTextColor
+                                                     : button->mHilighted ? button->mTextHilightColor
+                                                                          : button->mTextColor);
+    std::printf(" text %d %d %d %d %.1f %.1f %.1f %.1f %.1f", int(color.r), int(color.g), int(color.b), int(color.a),
+                double(at.X), double(at.Y), double(at.X + size.X), double(at.Y + size.Y),
+                double(button->mFont->getLineHeight() * button->mTextScale));
 }
 
 void App::armFrameHook_internal() {

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace Quendal {
+class Widget_Label;
+class Widget_PushButton;
+}
+
 namespace Tovik {
 
 class Clock;
@@ -53,7 +58,11 @@ public:
     // "widget SCREEN ID KIND LEFT TOP RIGHT BOTTOM CAPTIONED SCROLLS" a line,
     // boxes in points, from the bottom screen up; widgets under a hidden one
     // are left out. CAPTIONED: 1 for a button or label with text to read;
-    // SCROLLS: 1 for a widget held by a scrolling container.
+    // SCROLLS: 1 for a widget held by a scrolling container. A label with
+    // text or a button with a caption goes on with "text R G B A LEFT TOP
+    // RIGHT BOTTOM LINE": the colour the text is drawn with, the rectangle it
+    // covers and the height of one of its lines, so that a picture can be
+    // read for the text's size and its contrast with what is behind it.
     static void printWidgets();
     void setFrameWriter(std::function<void(const std::string& path, int width, int height)> writer) {
         mFrameWriter = std::move(writer);
@@ -97,6 +106,8 @@ private:
     // While the referral store is the root it takes the touches; true when it took this one.
     bool storeTouch_internal(const SDL_Event& event);
     void armFrameHook_internal();
+    static void printLabelText_internal(Quendal::Widget_Label* label);
+    static void printCaption_internal(Quendal::Widget_PushButton* button);
     static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);
 
     ShellSettings mSettings;

@@ -20,7 +20,8 @@ namespace Tovik {
 //   widgets                    (with the next frame drawn, every shown widget of
 //                               each screen on the stack: "widget SCREEN ID KIND
 //                               LEFT TOP RIGHT BOTTOM CAPTIONED SCROLLS", its box
-//                               in points, App::printWidgets)
+//                               in points, and for a text "text R G B A LEFT TOP
+//                               RIGHT BOTTOM LINE", App::printWidgets)
 //   notify URI                 (a remote notification carrying URI as its command)
 //   alert-answer N             (the next alert is answered with button N, 0..15)
 //   key NAME                   a key press: F9, F10, F11, F12 or Escape

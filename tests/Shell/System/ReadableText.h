@@ -1,0 +1,194 @@
+#pragma once
+
+// What a player reads in a picture of a scripted run: every label with text
+// and every captioned button the program lists after the picture (the
+// "widgets" command, App::printWidgets), read against the picture's pixels
+// for the height of its lines and its contrast with what is drawn behind it.
+
+#include "Graphics/GUI/Widget.h"
+#include "support/PngFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ReadableText {
+
+// The smallest line a text may be drawn with at one pixel a point, in every
+// language (the layouts' own check, TextFitTest, asks the same of captions).
+const float kLeastLinePixels = 11.0f;
+
+// The least contrast between a text and what lies behind it, as the web's
+// accessibility guidelines ask of body text: (lighter + 0.05) / (darker + 0.05)
+// of the two colours' relative luminances.
+const double kLeastContrast = 4.5;
+
+struct Colour {
+    double r = 0, g = 0, b = 0;
+};
+
+inline double channel(double value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+inline double luminance(const Colour& c) { return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b); }
+
+inline double contrast(const Colour& a, const Colour& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A label with text as the program lists it after a picture (App::printWidgets).
+struct ShownText {
+    int screen = 0, id = 0, kind = 0;
+    int r = 0, g = 0, b = 0, a = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float line = 0;  // one line's height, in points
+};
+
+struct Picture {
+    int top = -1;
+    std::vector<ShownText> texts;
+};
+
+inline std::map<std::string, Picture> picturesOf(const std::string& out) {
+    std::map<std::string, Picture> pictures;
+    std::istringstream lines(out);
+    std::string picture;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t stack = line.find(": stack: [");
+        const size_t close = line.rfind(']');
+        if (line.rfind("dump ", 0) == 0 && stack != std::string::npos && close != std::string::npos) {
+            picture = line.substr(5, stack - 5);
+            const size_t last = line.find_last_of(" [", close - 1);
+            pictures[picture].top = std::atoi(line.c_str() + last + 1);
+        }
+        ShownText text;
+        int captioned = 0, scrolls = 0;
+        float box[4];
+        if (std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d text %d %d %d %d %f %f %f %f %f", &text.screen,
+                        &text.id, &text.kind, &box[0], &box[1], &box[2], &box[3], &captioned, &scrolls, &text.r, &text.g,
+                        &text.b, &text.a, &text.left, &text.top, &text.right, &text.bottom, &text.line) == 18) {
+            pictures[picture].texts.push_back(text);
+        }
+    }
+    return pictures;
+}
+
+class Frame {
+public:
+    bool read(const std::string& path) { return TestSupport::readPngRgba(path, mWidth, mHeight, mRgba); }
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    Colour at(int x, int y) const {
+        const uint8_t* p = &mRgba[4 * (size_t(y) * size_t(mWidth) + size_t(x))];
+        return {double(p[0]), double(p[1]), double(p[2])};
+    }
+
+private:
+    int mWidth = 0, mHeight = 0;
+    std::vector<uint8_t> mRgba;
+};
+
+// What a reader of one text meets in a picture.
+struct Reading {
+    double contrast = 0;  // of the text's colour with the colour behind it
+    double covered = 0;   // share of the text's pixels that are neither text nor what is behind it
+    bool plain = false;   // what is behind is one colour, so a cover can be told from it
+};
+
+inline double distance(const Colour& a, const Colour& b) {
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
+
+// How far c lies from every blend of the two colours, as a glyph's edge
+// blends its colour into what is behind it.
+inline double offBlend(const Colour& c, const Colour& from, const Colour& to) {
+    const Colour d{to.r - from.r, to.g - from.g, to.b - from.b};
+    const double length = d.r * d.r + d.g * d.g + d.b * d.b;
+    double t = length > 0 ? ((c.r - from.r) * d.r + (c.g - from.g) * d.g + (c.b - from.b) * d.b) / length : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return distance(c, {from.r + t * d.r, from.g + t * d.g, from.b + t * d.b});
+}
+
+// Behind a text: a band of three pixels around the rectangle its lines
+// cover, a pixel clear of it, channel by channel its middle colour (a rule
+// or a neighbour's letters the band crosses do not count). On the text:
+// the rectangle itself, where every pixel is a blend of the text's colour
+// and that colour unless something else is drawn there.
+inline Reading read(const Frame& frame, const ShownText& text) {
+    const int left = int(std::floor(text.left)), top = int(std::floor(text.top));
+    const int right = int(std::ceil(text.right)), bottom = int(std::ceil(text.bottom));
+    std::vector<Colour> behind;
+    for (int y = top - 4; y < bottom + 4; ++y) {
+        for (int x = left - 4; x < right + 4; ++x) {
+            if (x < 0 || y < 0 || x >= frame.width() || y >= frame.height()) continue;
+            if (x >= left - 1 && x < right + 1 && y >= top - 1 && y < bottom + 1) continue;
+            behind.push_back(frame.at(x, y));
+        }
+    }
+    Reading reading;
+    if (behind.empty()) return reading;
+    auto middle = [&behind](double Colour::* member) {
+        std::vector<double> values;
+        for (const Colour& c : behind) values.push_back(c.*member);
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const Colour ground{middle(&Colour::r), middle(&Colour::g), middle(&Colour::b)};
+    // Drawn with its alpha over what is behind it.
+    const double a = text.a / 255.0;
+    const Colour ink{text.r * a + ground.r * (1 - a), text.g * a + ground.g * (1 - a), text.b * a + ground.b * (1 - a)};
+    reading.contrast = contrast(ink, ground);
+    size_t near = 0;
+    for (const Colour& c : behind) near += distance(c, ground) < 24.0 ? 1 : 0;
+    reading.plain = near * 10 >= behind.size() * 9;
+    size_t inside = 0, foreign = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+            ++inside;
+            foreign += offBlend(frame.at(x, y), ground, ink) > 48.0 ? 1 : 0;
+        }
+    }
+    reading.covered = inside > 0 ? double(foreign) / double(inside) : 0.0;
+    return reading;
+}
+
+// Every text of the picture's top screen that is wholly on the screen
+// (320 x 480 points at one pixel a point) and has (nearly) faded in: each
+// line at least kLeastLinePixels high, and, with contrasts asked, each
+// label's text at least kLeastContrast against what is behind it and, where
+// that is one colour, with nothing else drawn on it. Returns how many texts
+// were read.
+inline size_t expectReadable(const std::string& path, const Picture& picture, bool contrasts) {
+    Frame frame;
+    EXPECT_TRUE(frame.read(path)) << path;
+    EXPECT_EQ(frame.width(), 320) << "one pixel a point";
+    if (frame.width() != 320) return 0;
+    size_t read = 0;
+    for (const ShownText& text : picture.texts) {
+        if (text.screen != picture.top || text.a < 230) continue;
+        if (text.left < 0 || text.top < 0 || text.right > 320 || text.bottom > 480) continue;
+        ++read;
+        EXPECT_GE(text.line, kLeastLinePixels) << "widget " << text.id << ": a line of " << text.line << " points";
+        if (!contrasts || text.kind != Quendal::WT_LABEL) continue;
+        const Reading reading = ReadableText::read(frame, text);
+        EXPECT_GE(reading.contrast, kLeastContrast)
+            << "label " << text.id << " in " << text.r << " " << text.g << " " << text.b << " at [" << text.left
+            << ", " << text.top << " .. " << text.right << ", " << text.bottom << "]";
+        if (reading.plain) {
+            EXPECT_LT(reading.covered, 0.01) << "label " << text.id << ": something is drawn over its text";
+        }
+    }
+    return read;
+}
+
+}  // namespace ReadableText
