@@ -313,28 +313,39 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     const auto& answer = *static_cast<InteractiveObject::DefaultPropertiesCallbackParameters*>(parameters);
     const std::string objectFile = mPendingNewFile;
     Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, " got default props for NEW OBJECT %s\n", answer.path.c_str());
-    const Property* typeValue = answer.properties.getValueForKey("Type");
+    // The properties the object is saved with make it, as the level loader
+    // makes a saved one: a copy its source's, a new object its definition's.
+    PropertyList properties;
+    properties.setValueForKey("Filename", "/Tovik/Objects/" + StringHelper::removePath(objectFile));
+    if (mBatchMode == BM_DUPLICATE && mBatchIndex >= 0 && size_t(mBatchIndex) < mBatchSources.size()) {
+        if (const ObjectData* source = _getObject(mBatchSources[size_t(mBatchIndex)])) properties = source->mProperties;
+    }
+    for (const auto& [key, value] : answer.properties) {
+        if (!properties.keyExists(key)) properties.setValueForKey(key, value);
+    }
+    const Property* typeValue = properties.getValueForKey("Type");
     const std::string type = typeValue != nullptr ? StringHelper::toLower(typeValue->asString()) : std::string();
     std::string prefix = "Object";
-    std::string madeType;
     for (const NewKind& kind : kNewKinds) {
-        if (type == kind.type) {
-            prefix = kind.prefix;
-            madeType = kind.type;
-        }
+        if (type == kind.type) prefix = kind.prefix;
     }
-    const Vector2 scale(mWorld->mGrid->mCellWidthAbs, mWorld->mGrid->mCellHeightAbs);
-    InteractiveObject* object =
-        InteractiveObject::createObjectForType(madeType, mCameraPos, 0.0f, scale, mWorld->mFluids);
-    object->setName(_freshName(prefix));
-    object->mWorld = mWorld;
-    object->init(objectFile, PropertyList(), Quendal::SharedPtr<Quendal::Callback>());
+    InteractiveObject* object = mWorld->addObject(
+        {.name = _freshName(prefix), .file = objectFile, .position = mCameraPos, .angle = 0.0f, .properties = properties});
+    if (object == nullptr) return;
     ObjectData data;
     data.mFilename = objectFile;
     data.mObject = object;
-    data.mProperties.setValueForKey("Filename", "/Tovik/Objects/" + StringHelper::removePath(objectFile));
-    mWorld->mObjects.push_back(object);
+    data.mProperties = properties;
+    data.mDefaultProperties = answer.properties;
     mObjectData.push_back(data);
+    // A goal's doors are the world's level objects, with records as a load gives them.
+    for (InteractiveObject* made : _madeWith(object)) {
+        ObjectData record;
+        record.mFilename = made->mObjectFile;
+        record.mObject = made;
+        record.mProperties = made->mProperties;
+        mObjectData.push_back(record);
+    }
     if (mBatchMode != BM_PATH && mBatchMode != BM_DUPLICATE) {
         selectObject(nullptr, false);
         selectObject(object, true);

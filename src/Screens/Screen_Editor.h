@@ -18,8 +18,10 @@ class Texture;
 
 namespace Tovik {
 
+class Generator;
 class InteractiveObject;
 class Pipe;
+class Portal;
 class World;
 
 // The level editor (508), a developer screen of the game itself. It loads one
@@ -132,6 +134,8 @@ public:
     bool saveEditorMetafile(std::string path);
     // The record the writer works from, built from the records and the world.
     LevelFileModel _levelFileModel();
+    // The goals' doors by the names the next load gives them.
+    std::map<InteractiveObject*, std::string> _goalDoorNamesOnLoad() const;
     // Writes the level file and its group file; false when the level file was
     // not written. Each failure is a notice. emptyWhenNone: see
     // LevelFileModel::writeEditorData.
@@ -158,6 +162,7 @@ public:
     void _handleCanvasEvent(const Quendal::Widget::WidgetActionRet& ret);
     void _camera(const Quendal::Widget::WidgetActionRet& ret);
     void _toggleLink();
+    void _toggleGoalLink(Portal* goal, Generator* generator);
     void _paste();
     void _toggleSnap();
     void _toggleGroup();
@@ -179,6 +184,14 @@ public:
     Quendal::Vector2 _snapPosition(const Quendal::Vector2& p) const;
     Quendal::Color _getObjectHilightColor(InteractiveObject* object) const;
     ObjectData* _getObject(InteractiveObject* object);
+    // The objects the world makes with an object when a level loads (a
+    // goal's doors), and the other way round the object that makes this one,
+    // or null. Such an object is edited through its maker: a tap selects the
+    // maker, and it goes only with it.
+    std::vector<InteractiveObject*> _madeWith(InteractiveObject* object) const;
+    InteractiveObject* _madeBy(InteractiveObject* object) const;
+    // Takes one object and its record out, with every link to it.
+    void _removeRecord(InteractiveObject* object);
     ObjectData* _getObjectByName(const std::string& name);
     void _getObjectDataCopy(size_t index, ObjectData& out) const;
     void _drawPath(InteractiveObject* object, const ObjectData& data);

@@ -17,6 +17,7 @@
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Pipe.h"
+#include "Interactive/Portal.h"
 #include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -67,6 +68,11 @@ bool linkable(InteractiveObject* a, InteractiveObject* b) {
         if (isReceiving(x) && isFan(y)) return true;
         if (isKind(x, InteractiveObject::OT_GENERATOR) && isReceiving(y)) return true;
         if (isKind(x, InteractiveObject::OT_GENERATOR) && isKind(y, InteractiveObject::OT_DOOR)) return true;
+        // A tap on a goal selects the goal, not its doors: its doors take the link.
+        if (isKind(x, InteractiveObject::OT_GENERATOR) && isKind(y, InteractiveObject::OT_PORTAL) &&
+            !static_cast<Portal*>(y)->mDoors.empty()) {
+            return true;
+        }
         return false;
     };
     return rule(a, b) || rule(b, a);
@@ -90,6 +96,21 @@ Screen_Editor::ObjectData* Screen_Editor::_getObjectByName(const std::string& na
 
 void Screen_Editor::_getObjectDataCopy(size_t index, ObjectData& out) const { out = mObjectData[index]; }
 
+std::vector<InteractiveObject*> Screen_Editor::_madeWith(InteractiveObject* object) const {
+    if (!isKind(object, InteractiveObject::OT_PORTAL)) return {};
+    const std::vector<Door*>& doors = static_cast<Portal*>(object)->mDoors;
+    return std::vector<InteractiveObject*>(doors.begin(), doors.end());
+}
+
+InteractiveObject* Screen_Editor::_madeBy(InteractiveObject* object) const {
+    if (!isKind(object, InteractiveObject::OT_DOOR)) return nullptr;
+    for (const ObjectData& data : mObjectData) {
+        const std::vector<InteractiveObject*> made = _madeWith(data.mObject);
+        if (std::find(made.begin(), made.end(), object) != made.end()) return data.mObject;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Selection
 
@@ -98,15 +119,18 @@ void Screen_Editor::selectObject(InteractiveObject* object, bool withGroup) {
         mSelection.clear();
         mSelectionOrder.clear();
     } else {
+        // The object itself first: the label names the first in the
+        // selection, and that is the tapped one, not a group-mate.
+        const bool wasSelected = mSelection.count(object) != 0;
+        ObjectData* data = _getObject(object);
+        if (data != nullptr && data->mSelectable) _addToSelection(object);
         if (withGroup) {
-            if (mSelection.count(object) == 0) {
+            if (!wasSelected) {
                 _selectGroupMembers(object);
             } else {
                 _deselectGroupMembers(object);
             }
         }
-        ObjectData* data = _getObject(object);
-        if (data != nullptr && data->mSelectable) _addToSelection(object);
     }
     mRotationAccum = 0.0f;
     _refreshWidgets();
@@ -117,9 +141,18 @@ void Screen_Editor::_addToSelection(InteractiveObject* object) {
     mSelection[object] = SelectedObjData{Vector2(), Vector2(), object->getWorldAngle()};
 }
 
+// Every way of selecting (a tap, select all, a new object, a delete) ends
+// here, so the toolbar follows the selection alike. Ghost with nothing
+// selected shows the ghosts again, so it stays on while there are any.
 void Screen_Editor::_refreshWidgets() {
     _showHideLinkButton();
     const size_t n = mSelection.size();
+    const bool ghosts = std::any_of(mObjectData.begin(), mObjectData.end(),
+                                    [](const ObjectData& data) { return !data.mSelectable; });
+    _setEnabled(W_DELETE, n >= 1);
+    _setEnabled(W_GHOST, n >= 1 || ghosts);
+    _setEnabled(W_TO_FRONT, n == 1);
+    _setEnabled(W_TO_BACK, n == 1);
     _setEnabled(W_PATH_PIECES, n == 2);
     _setEnabled(W_DUPLICATE, n >= 1);
     _setEnabled(W_GROUP, n >= 2);
@@ -170,16 +203,8 @@ void Screen_Editor::_selectAll() {
     for (const ObjectData& data : mObjectData) {
         if (data.mSelectable) _addToSelection(data.mObject);
     }
-    // The buttons follow the selection as they do after a tap: a label that
-    // counts eleven objects over a toolbar that cannot copy, delete or group
-    // them leaves the developer nothing to do with the selection.
     mRotationAccum = 0.0f;
     _refreshWidgets();
-    const size_t n = mSelection.size();
-    _setEnabled(W_DELETE, n >= 1);
-    _setEnabled(W_GHOST, n >= 1);
-    _setEnabled(W_TO_FRONT, n == 1);
-    _setEnabled(W_TO_BACK, n == 1);
 }
 
 bool Screen_Editor::selectObject(Vector2 point, InteractiveObject* after) {
@@ -201,27 +226,26 @@ bool Screen_Editor::selectObject(Vector2 point, InteractiveObject* after) {
             if (mObjectData[i].mObject == after) start = int(i) - 1;
         }
     }
+    // An object the world makes with another (a goal's door) answers for
+    // its maker.
+    auto selectable = [this](const ObjectData& data) -> InteractiveObject* {
+        if (!data.mSelectable) return nullptr;
+        InteractiveObject* maker = _madeBy(data.mObject);
+        if (maker == nullptr) return data.mObject;
+        const ObjectData* makerData = _getObject(maker);
+        return makerData != nullptr && makerData->mSelectable ? maker : nullptr;
+    };
     InteractiveObject* found = nullptr;
     for (int pass = 0; pass < (after != nullptr ? 2 : 1) && found == nullptr; ++pass) {
         for (int i = pass == 0 ? start : int(mObjectData.size()) - 1; i >= 0; --i) {
             const ObjectData& data = mObjectData[size_t(i)];
-            if (data.mSelectable && hit(data.mObject)) {
-                found = data.mObject;
-                break;
-            }
+            if (!hit(data.mObject)) continue;
+            found = selectable(data);
+            if (found != nullptr) break;
         }
     }
-    if (found == nullptr) {
-        selectObject(nullptr, false);
-        for (int id : {W_DELETE, W_TO_FRONT, W_TO_BACK, W_GHOST}) _setEnabled(id, false);
-        return false;
-    }
-    selectObject(found, true);
-    _setEnabled(W_DELETE, true);
-    _setEnabled(W_GHOST, true);
-    _setEnabled(W_TO_FRONT, mSelection.size() == 1);
-    _setEnabled(W_TO_BACK, mSelection.size() == 1);
-    return true;
+    selectObject(found, found != nullptr);
+    return found != nullptr;
 }
 
 Color Screen_Editor::_getObjectHilightColor(InteractiveObject* object) const {
@@ -364,6 +388,7 @@ void Screen_Editor::_toggleGroup() {
 void Screen_Editor::_toggleGhost() {
     if (mSelection.empty()) {
         for (ObjectData& data : mObjectData) data.mSelectable = true;
+        _refreshWidgets();
         return;
     }
     for (auto& [object, selected] : mSelection) {
@@ -391,7 +416,22 @@ void Screen_Editor::_deleteSelection() {
     selectObject(nullptr, false);
 }
 
+// What the world makes with an object goes with it, and only with it: the
+// next load makes it again for its maker, and a level whose goal lost its
+// door would be won at once.
 void Screen_Editor::removeObject(InteractiveObject* object) {
+    // Taken already, with its maker: the pointer may be stale.
+    if (_getObject(object) == nullptr) return;
+    if (InteractiveObject* maker = _madeBy(object)) {
+        Logger::printf(kScreenEditorEditingTag, Logger::SEV_INFO, "level editor: %s goes only with %s\n",
+                       object->getName(), maker->getName());
+        return;
+    }
+    for (InteractiveObject* made : _madeWith(object)) _removeRecord(made);
+    _removeRecord(object);
+}
+
+void Screen_Editor::_removeRecord(InteractiveObject* object) {
     ObjectData* record = _getObject(object);
     if (record == nullptr || mWorld == nullptr) return;
     const std::string name = object->getName();
@@ -472,7 +512,7 @@ void Screen_Editor::_showHideLinkButton() {
 void Screen_Editor::_toggleLink() {
     if (mSelectionOrder.size() != 2 || !linkable(mSelectionOrder[0], mSelectionOrder[1])) return;
     InteractiveObject *receiving = nullptr, *emitting = nullptr, *theSwitch = nullptr, *converter = nullptr,
-                      *balloon = nullptr, *fan = nullptr, *generator = nullptr, *door = nullptr;
+                      *balloon = nullptr, *fan = nullptr, *generator = nullptr, *door = nullptr, *goal = nullptr;
     for (InteractiveObject* o : mSelectionOrder) {
         if (isReceiving(o)) receiving = o;
         if (isEmitting(o)) emitting = o;
@@ -482,6 +522,7 @@ void Screen_Editor::_toggleLink() {
         if (isFan(o)) fan = o;
         if (isKind(o, InteractiveObject::OT_GENERATOR)) generator = o;
         if (isKind(o, InteractiveObject::OT_DOOR)) door = o;
+        if (isKind(o, InteractiveObject::OT_PORTAL)) goal = o;
     }
     std::set<InteractiveObject*> handledWithConverter;
     if (receiving != nullptr) {
@@ -533,7 +574,22 @@ void Screen_Editor::_toggleLink() {
         auto* d = static_cast<Door*>(door);
         auto* g = static_cast<Generator*>(generator);
         if (!d->removeGenerator(g)) d->addGenerator(g);
+    } else if (goal != nullptr && generator != nullptr) {
+        _toggleGoalLink(static_cast<Portal*>(goal), static_cast<Generator*>(generator));
     }
+}
+
+// A generator lighting any of the goal's doors lets go of them all;
+// otherwise it lights the door that has the fewest generators.
+void Screen_Editor::_toggleGoalLink(Portal* goal, Generator* generator) {
+    bool removed = false;
+    for (Door* d : goal->mDoors) removed = d->removeGenerator(generator) || removed;
+    if (removed || goal->mDoors.empty()) return;
+    Door* fewest = goal->mDoors.front();
+    for (Door* d : goal->mDoors) {
+        if (d->getGenerators().size() < fewest->getGenerators().size()) fewest = d;
+    }
+    fewest->addGenerator(generator);
 }
 
 // ---------------------------------------------------------------------------

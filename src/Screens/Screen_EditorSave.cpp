@@ -44,8 +44,32 @@ const char* recordName(Screen_Editor& editor, T* target) {
 
 }  // namespace
 
+// The names the next load gives the goals' doors: they go by each goal's
+// place among the goals in the file, whatever the doors are called now (a
+// goal placed in this session named its doors past the names in use).
+std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() const {
+    std::vector<InteractiveObject*> goals;
+    std::vector<int> counts;
+    for (const ObjectData& data : mObjectData) {
+        if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
+            LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
+            continue;
+        }
+        goals.push_back(data.mObject);
+        counts.push_back(int(_madeWith(data.mObject).size()));
+    }
+    const std::vector<std::vector<std::string>> names = World::_goalDoorNames(counts);
+    std::map<InteractiveObject*, std::string> out;
+    for (size_t g = 0; g < goals.size(); ++g) {
+        const std::vector<InteractiveObject*> doors = _madeWith(goals[g]);
+        for (size_t j = 0; j < doors.size() && j < names[g].size(); ++j) out[doors[j]] = names[g][j];
+    }
+    return out;
+}
+
 LevelFileModel Screen_Editor::_levelFileModel() {
     LevelFileModel model;
+    const std::map<InteractiveObject*, std::string> goalDoors = _goalDoorNamesOnLoad();
     for (ObjectData& data : mObjectData) {
         InteractiveObject* object = data.mObject;
         LevelFileModel::Object out;
@@ -86,7 +110,9 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             case InteractiveObject::OT_GENERATOR: {
                 int j = 0;
                 for (Door* door : static_cast<Generator*>(object)->mDoors) {
-                    const char* name = recordName(*this, door);
+                    const auto goalDoor = goalDoors.find(door);
+                    const char* name =
+                        goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door);
                     if (name != nullptr) link("ConnectedDoor" + std::to_string(j++), name);
                 }
                 break;

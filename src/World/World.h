@@ -274,6 +274,23 @@ public:
     void loadLevelPart2();
     void loadLevelDone();
 
+    // One object of a loaded level, made as the loader makes each object of
+    // the level file: the kind its "Type" names (a plain object without one)
+    // with the world's callbacks for that kind; a goal's doors become level
+    // objects of their own, as the load makes them. The object and its doors
+    // join the object list and read their definitions (at once: reads
+    // complete inside the call). Links are the caller's. Null, with the object
+    // gone again, when its definition fails. The level editor makes its new
+    // objects and copies here.
+    struct NewObject {
+        std::string name;
+        std::string file;
+        Quendal::Vector2 position;
+        float angle = 0.0f;  // radians
+        Quendal::PropertyList properties;
+    };
+    InteractiveObject* addObject(const NewObject& spec);
+
     // Answers to the sound requests of the constructor.
     void _gotOtherSE(void* parameters);
     void _gotSpoutSE(void* parameters);
@@ -1081,6 +1098,13 @@ private:
     // name table takes it only once its init has not failed.
     void _registerObject(InteractiveObject* object, const std::string& name, const std::string& file,
                          const Quendal::PropertyList& properties);
+    // The object of a kind, named, with the world's callbacks and its place
+    // among the goals or stars: the part of an object's making that the load
+    // and addObject share.
+    InteractiveObject* _makeObject(const std::string& typeName, const std::string& name,
+                                   const Quendal::Vector2& position, float radians);
+    // A door file of the level's story.
+    std::string _goalDoorFile() const;
     void _setStoryName();
     void _createEvilObject(const std::string& objectName);
     void _setupPortalDoorActor();

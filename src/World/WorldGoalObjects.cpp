@@ -11,13 +11,6 @@
 
 namespace Tovik {
 
-namespace {
-
-const char* const kDoorFile = "/Tovik/Objects/door.hs";
-const char* const kZorbDoorFile = "/Tovik/Objects/door_zorb.hs";
-
-}  // namespace
-
 void World::_installGoalObjectCallbacks(InteractiveObject* object) {
     if (object->mObjectType == InteractiveObject::OT_FAN) {
         Fan* fan = static_cast<Fan*>(object);
@@ -36,7 +29,7 @@ void World::_createGoalDoors() {
     std::vector<int> counts;
     for (Portal* goal : mGoals) counts.push_back(goal != nullptr ? int(goal->mDoors.size()) : 0);
     const std::vector<std::vector<std::string>> names = _goalDoorNames(counts);
-    const std::string file = mStoryName == "Zorb" ? kZorbDoorFile : kDoorFile;
+    const std::string file = _goalDoorFile();
     for (size_t g = 0; g < mGoals.size() && g < names.size(); ++g) {
         if (mGoals[g] == nullptr) continue;
         // A door whose file fails leaves its portal's list while this runs.

@@ -18,8 +18,10 @@
 #include "IO/FileManager.h"
 #include "IO/XML.h"
 #include "Interactive/AlgaeHider.h"
+#include "Interactive/Door.h"
 #include "Interactive/InteractiveObject.h"
 #include "Interactive/Pipe.h"
+#include "Interactive/Portal.h"
 #include "Interactive/Spout.h"
 #include "Interactive/Switch.h"
 #include "Math/Curve.h"
@@ -53,6 +55,14 @@ using Quendal::StringHelper;
 using Quendal::Vector2;
 
 namespace {
+
+// The answer of one object's definition, read once init has returned.
+struct LoadResult : Quendal::Callback {
+    int result = -1;
+    void invoke(void* parameters) override {
+        result = static_cast<InteractiveObject::LoadedCallbackParameters*>(parameters)->result;
+    }
+};
 
 const char* const kLoadTag = "SVK";
 
@@ -284,17 +294,8 @@ void World::_readObject(xmlNodePtr node) {
     const std::string file = _adjustedObjectFile(stringProperty(properties, "Filename"), kind);
     const Quendal::Property* angle = properties.getValueForKey("Angle");
     const float radians = angle != nullptr ? angle->asFloat() * 0.017453292f : 0.0f;
-    const Vector2 scale(mGrid->mCellWidthAbs, mGrid->mCellHeightAbs);
-
-    InteractiveObject* object = InteractiveObject::createObjectForType(typeName, position, radians, scale, mFluids);
+    InteractiveObject* object = _makeObject(typeName, name, position, radians);
     mObjectsCreated += 1;
-    object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
-    object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
-    _installObjectCallbacks(*object);
-    _installGoalObjectCallbacks(object);
-    _installStarAndSwitchCallbacks(object);
-    if (object->mObjectType == InteractiveObject::OT_PORTAL) mGoals.push_back(kindOf<Portal>(object));
-    if (object->mObjectType == InteractiveObject::OT_STAR_SEED) mStarSeeds.push_back(kindOf<StarSeed>(object));
     _recordConnections(name, kind, properties);
     if (kind == InteractiveObject::OT_GENERATOR && !mAllowedFluids.empty()) {
         std::string joined;
@@ -352,6 +353,61 @@ void World::_recordConnections(const std::string& name, int kind, const Property
         if (door == nullptr) break;
         mConnections.doors.emplace(door->asString(), name);
     }
+}
+
+InteractiveObject* World::_makeObject(const std::string& typeName, const std::string& name, const Vector2& position,
+                                     float radians) {
+    const Vector2 scale(mGrid->mCellWidthAbs, mGrid->mCellHeightAbs);
+    InteractiveObject* object = InteractiveObject::createObjectForType(typeName, position, radians, scale, mFluids);
+    object->setName(name.substr(0, 47));
+    object->mWorld = this;
+    object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
+    object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
+    _installObjectCallbacks(*object);
+    _installGoalObjectCallbacks(object);
+    _installStarAndSwitchCallbacks(object);
+    if (object->mObjectType == InteractiveObject::OT_PORTAL) mGoals.push_back(kindOf<Portal>(object));
+    if (object->mObjectType == InteractiveObject::OT_STAR_SEED) mStarSeeds.push_back(kindOf<StarSeed>(object));
+    return object;
+}
+
+// The load's bookkeeping (the pending count, the name table, the done
+// check) is over once a level has loaded: an object made later keeps only
+// the answer of its own definition.
+InteractiveObject* World::addObject(const NewObject& spec) {
+    if (mGrid == nullptr) return nullptr;
+    const std::string typeName = stringProperty(spec.properties, "Type");
+    InteractiveObject* object = _makeObject(typeName, spec.name, spec.position, spec.angle);
+    mObjects.push_back(object);
+    Quendal::SharedPtr<LoadResult> loaded(new LoadResult);
+    object->init(spec.file, spec.properties, Quendal::static_pointer_cast<Quendal::Callback>(loaded));
+    if (loaded->result != InteractiveObject::LR_LOADED) {
+        Logger::printf(kLoadTag, Logger::SEV_ERROR, "object '%s': definition %s did not load\n", spec.name.c_str(),
+                       spec.file.c_str());
+        mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), object), mObjects.end());
+        _forgetObject(object);
+        return nullptr;
+    }
+    if (object->mObjectType != InteractiveObject::OT_PORTAL) return object;
+    // Named past every name in use; a save writes a link to one by the name
+    // the next load gives it (Screen_Editor's save).
+    int number = 0;
+    for (Door* door : std::vector<Door*>(kindOf<Portal>(object)->mDoors)) {
+        std::string name;
+        do {
+            name = "PORTAL_DOOR_" + std::to_string(number++);
+        } while (std::any_of(mObjects.begin(), mObjects.end(),
+                             [&name](InteractiveObject* o) { return name == o->getName(); }));
+        door->setName(name);
+        door->mWorld = this;
+        mObjects.push_back(door);
+        door->init(_goalDoorFile(), Quendal::PropertyList(), Quendal::SharedPtr<Quendal::Callback>());
+    }
+    return object;
+}
+
+std::string World::_goalDoorFile() const {
+    return mStoryName == "Zorb" ? "/Tovik/Objects/door_zorb.hs" : "/Tovik/Objects/door.hs";
 }
 
 // A failed definition takes its object out of the world inside init (the

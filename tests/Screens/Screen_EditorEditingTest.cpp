@@ -346,7 +346,8 @@ TEST_F(EditorEditingTest, DuplicatesLandFourRightAndDownWithTheSourcesProperties
 
 // Select all takes the objects the game adds itself (the portal's doors)
 // too; duplicating leaves them out, so that every copy is a level object the
-// save writes whole and the next load makes again.
+// save writes whole and the next load makes again. The copied portal makes
+// its own door, as the load does.
 TEST_F(EditorEditingTest, DuplicatingAllCopiesOnlyTheLevelsOwnObjects) {
     ASSERT_NE(openLevel("/Tovik/Levels/objects_portal.xml"), nullptr);
     size_t gameOwned = 0;
@@ -359,12 +360,19 @@ TEST_F(EditorEditingTest, DuplicatingAllCopiesOnlyTheLevelsOwnObjects) {
     ASSERT_EQ(mEditor->mSelection.size(), before);
     press(Screen_Editor::W_DUPLICATE);
     mFrames.step();
-    ASSERT_EQ(mEditor->mObjectData.size(), 2 * before - gameOwned);
+    size_t copies = 0, doors = 0;
     for (size_t i = before; i < mEditor->mObjectData.size(); ++i) {
         const auto& copy = mEditor->mObjectData[i];
-        EXPECT_FALSE(Tovik::LevelFileModel::isSkipped(copy.mObject->getName(), copy.mFilename));
+        if (Tovik::LevelFileModel::isSkipped(copy.mObject->getName(), copy.mFilename)) {
+            EXPECT_NE(mEditor->_madeBy(copy.mObject), nullptr) << copy.mObject->getName();
+            ++doors;
+            continue;
+        }
+        ++copies;
         EXPECT_TRUE(copy.mProperties.keyExists("Filename")) << copy.mObject->getName();
     }
+    EXPECT_EQ(copies, before - gameOwned);
+    EXPECT_EQ(doors, gameOwned);
     // Saved and opened again, every written object is made again.
     const std::string saved = mUser / "duplicated.xml";
     bool wroteGroups = false;
@@ -513,8 +521,9 @@ TEST_F(EditorEditingTest, DrawOrderMovesTheWholeRecordToEitherEnd) {
 }
 
 // Ghosted objects can be neither tapped nor selected all, until the ghost
-// button is pressed with nothing selected; the label names the first
-// selected object and counts the selection, or counts the level's objects.
+// button is pressed with nothing selected, which it can be after any tap;
+// the label names the first selected object (the tapped one, not a
+// group-mate) and counts the selection, or counts the level's objects.
 TEST_F(EditorEditingTest, GhostsSelectAllAndTheLabel) {
     ASSERT_NE(openLevel("/Tovik/Levels/editing.xml"), nullptr);
     const size_t all = mEditor->mObjectData.size();
@@ -536,6 +545,7 @@ TEST_F(EditorEditingTest, GhostsSelectAllAndTheLabel) {
     EXPECT_EQ(selected(), expected);
     EXPECT_EQ(label(), "tap [" + std::to_string(all - 2) + "]");
 
+    const Vector2 nowhere(-500.0f, -500.0f);
     struct Tap {
         const char* name;
         bool ghostsBack;  // the ghost button pressed with nothing selected first
@@ -546,12 +556,25 @@ TEST_F(EditorEditingTest, GhostsSelectAllAndTheLabel) {
     };
     for (const Tap& t : taps) {
         SCOPED_TRACE(t.name);
-        mEditor->selectObject(nullptr, false);
-        if (t.ghostsBack) press(Screen_Editor::W_GHOST);
+        // Any other taps first: an object, then the empty level.
+        EXPECT_TRUE(mEditor->selectObject(object("tap")->getWorldPosition(), nullptr));
+        EXPECT_FALSE(mEditor->selectObject(nowhere, nullptr));
+        if (t.ghostsBack) {
+            ASSERT_TRUE(enabled(Screen_Editor::W_GHOST)) << "the ghosts can be brought back";
+            press(Screen_Editor::W_GHOST);
+            EXPECT_FALSE(enabled(Screen_Editor::W_GHOST)) << "no ghost and no selection";
+        }
         mEditor->selectObject(object("bomb")->getWorldPosition(), nullptr);
         EXPECT_EQ(selected(), t.selection);
     }
     EXPECT_EQ(label(), "bomb [1]");
+
+    mEditor->mGroups = {{object("bomb"), object("door")}};
+    for (const char* name : {"bomb", "door"}) {
+        mEditor->selectObject(nowhere, nullptr);
+        ASSERT_TRUE(mEditor->selectObject(object(name)->getWorldPosition(), nullptr));
+        EXPECT_EQ(label(), std::string(name) + " [2]") << "a tap on " << name;
+    }
 }
 
 // Select all leaves the toolbar as tapping the same objects one by one

@@ -12,6 +12,7 @@
   <Sprites>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="algaehider"/>
     <Property name="AlgaeCount" value="12"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -17,6 +17,7 @@
     <Sprite filename="/Tovik/Objects/drain.sprite" pos="0 0" angle="0" gridSize="2 2" drawLayer="back" isBackground="true"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="drain"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -14,6 +14,7 @@
     <Sprite filename="/Tovik/Objects/kettle.sprite" pos="0 0" angle="0" gridSize="2.4 2.4" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="collectible"/>
     <Property name="CollectibleID" value="COLL_KETTLE"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -13,6 +13,7 @@
     <Sprite filename="/Tovik/Objects/connector.sprite" pos="0 0" angle="0" gridSize="2 2" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="connector"/>
     <Property name="VacuumMaxD" value="4"/>
     <Property name="VacuumForce" value="20"/>

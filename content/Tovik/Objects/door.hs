@@ -8,6 +8,7 @@
     <Sprite filename="/Tovik/Objects/door_corner.sprite" pos="1.7 -2.7" angle="0" gridSize="0.2 0.2" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="door"/>
     <Property name="DoorFrameIndex" value="0"/>
     <Property name="DoorSpriteIndex" value="1"/>
     <Property name="LightUpperLeft" value="2"/>

@@ -12,6 +12,7 @@
     <Sprite filename="/Tovik/Objects/door_corner.sprite" pos="1.8 2.3" angle="0" gridSize="0.2 0.2" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="door"/>
     <Property name="DoorFrameIndex" value="0"/>
     <Property name="ZorbDoorSpriteIndex" value="1"/>
     <Property name="SmokeSpriteIndex" value="2"/>

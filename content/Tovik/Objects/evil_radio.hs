@@ -14,5 +14,6 @@
     <Sprite filename="/Tovik/Objects/radio_evil.sprite" pos="0 0" angle="0" gridSize="2.4 2.4" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="evilobject"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -15,6 +15,7 @@
     <Sprite filename="/Tovik/Objects/fan_blades.sprite" pos="0 0.3" angle="0" gridSize="2.6 1.2" drawLayer="back" isBackground="true"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="fan"/>
     <Property name="Gears" value="1"/>
     <Property name="Fans" value="0"/>
     <Property name="VacuumBaseAngle" value="90"/>

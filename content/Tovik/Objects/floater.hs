@@ -63,6 +63,7 @@
     <Vert index="0"/>
   </VertIndices>
   <DefaultProperties>
+    <Property name="Type" value="floater"/>
     <Property name="InternalSpring0" value="0 6 300 1"/>
     <Property name="InternalSpring1" value="1 7 300 1"/>
     <Property name="InternalSpring2" value="2 8 300 1"/>

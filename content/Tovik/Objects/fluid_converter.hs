@@ -17,6 +17,7 @@
     <Sprite filename="/Tovik/Objects/converter_body.sprite" pos="0 0" angle="0" gridSize="2 2" drawLayer="back"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="fluidconverter"/>
     <Property name="SpriteIndexSteam" value="0"/>
     <Property name="SpriteIndexWater" value="1"/>
     <Property name="SpriteIndexBlackOoze" value="2"/>

@@ -15,6 +15,7 @@
     <Sprite filename="/Tovik/Objects/generator_meter.sprite" pos="1 0.3" angle="0" gridSize="1.4 1.4" drawLayer="back" isBackground="true"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="generator"/>
     <Property name="GearSpriteIndex" value="1"/>
     <Property name="GeneratorSprites" value="2"/>
     <Property name="AllowedFluids" value="water"/>

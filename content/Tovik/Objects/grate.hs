@@ -13,6 +13,7 @@
     <Sprite filename="/Tovik/Objects/grate.sprite" pos="0 0" angle="0" gridSize="4 0.6" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="grate"/>
     <Property name="FluidsCollide" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

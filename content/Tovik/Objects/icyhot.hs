@@ -14,6 +14,7 @@
     <Sprite filename="/Tovik/Objects/icyhot_body.sprite" pos="0 0" angle="0" gridSize="6 6" drawLayer="mid" isBackground="true"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="icyhot"/>
     <Property name="TemperatureType" value="cold"/>
     <Property name="ParticlesPerSecond" value="4"/>
     <Property name="ParticleSpeed" value="1"/>

@@ -13,6 +13,7 @@
     <Sprite filename="/Tovik/Objects/mirror.sprite" pos="0 0" angle="0" gridSize="4 4" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="mirror"/>
     <Property name="MirrorShapeIndex" value="0"/>
     <Property name="MirrorStartPoint" value="0"/>
     <Property name="MirrorPointCount" value="1"/>

@@ -13,5 +13,6 @@
     <Sprite filename="/Tovik/Objects/mirror_stopper.sprite" pos="0 0" angle="0" gridSize="3 3" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="mirror_stopper"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -11,6 +11,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="segmented"/>
     <Property name="PipeWidth" value="0.5"/>
     <Property name="GenerateCollision" value="0"/>

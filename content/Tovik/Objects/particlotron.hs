@@ -14,6 +14,7 @@
     <Sprite filename="/Tovik/Objects/particlotron_base.sprite" pos="0 0" angle="0" gridSize="2 2" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="particlotron"/>
     <Property name="OffsetToMouth" value="0 1.2"/>
     <Property name="ParticlesPerSecond" value="30"/>

@@ -7,6 +7,7 @@
     <Sprite filename="/Tovik/Objects/portal_body.sprite" pos="0 0.5" angle="0" gridSize="7 9" drawLayer="back"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="portal"/>
     <Property name="NumberDoors" value="1"/>
     <Property name="DoorGuideSpriteIndex" value="0"/>
     <Property name="BeamSpriteIndex" value="1"/>

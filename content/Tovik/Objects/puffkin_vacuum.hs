@@ -19,6 +19,7 @@
     <Sprite filename="/Tovik/Objects/puffkin_vacuum.sprite" pos="0 0.7" angle="0" gridSize="3 4.6" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="puffkinvacuum"/>
     <Property name="TriggerShapeIndex" value="1"/>
     <Property name="VacuumBaseAngle" value="-90"/>
     <Property name="VacuumCenterOffsetA" value="-1 -1.6"/>

@@ -20,6 +20,7 @@
     <Sprite filename="/Tovik/Objects/gnome_steam_face.sprite" pos="0 0" angle="0" gridSize="2.6 2.6" drawLayer="back" isBackground="true"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="star"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="GnomeType" value="steam"/>
     <Property name="AllowedFluid" value="steam"/>

@@ -13,6 +13,7 @@
     <Sprite filename="/Tovik/Objects/switch_base.sprite" pos="0 0" angle="0" gridSize="3 3" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SwitchType" value="flip"/>
   </DefaultProperties>

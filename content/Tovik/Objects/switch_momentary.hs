@@ -15,6 +15,7 @@
     <Sprite filename="/Tovik/Objects/switch_button.sprite" pos="2.2 3.2" angle="0" gridSize="1.2 1.2" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="FluidsCollide" value="1"/>
     <Property name="SwitchType" value="momentary"/>
     <Property name="Button0" value="1"/>

@@ -15,6 +15,7 @@
     <Sprite filename="/Tovik/Objects/ray_button.sprite" pos="0 -2" angle="0" gridSize="3 3" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="temperatureray"/>
     <Property name="TemperatureType" value="cold"/>
     <Property name="RayBeamType" value="oneshot"/>
     <Property name="RayStartOffset" value="0 7"/>

@@ -55,6 +55,7 @@
     <Vert index="0"/>
   </VertIndices>
   <DefaultProperties>
+    <Property name="Type" value="temperatureball"/>
     <Property name="InternalSpring0" value="0 5 400 1"/>
     <Property name="InternalSpring1" value="1 6 400 1"/>
     <Property name="InternalSpring2" value="2 7 400 1"/>

@@ -13,6 +13,7 @@
     <Sprite filename="/Tovik/Objects/touch_spout.sprite" pos="0 0" angle="0" gridSize="2 2" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="touchspout"/>
     <Property name="FluidType" value="water"/>
     <Property name="OffsetToMouth" value="0 -1.3"/>

@@ -64,6 +64,7 @@
     <Vert index="0"/>
   </VertIndices>
   <DefaultProperties>
+    <Property name="Type" value="waterballoon"/>
     <Property name="InternalSpring0" value="0 6 200 1"/>
     <Property name="InternalSpring1" value="1 7 200 1"/>
     <Property name="InternalSpring2" value="2 8 200 1"/>

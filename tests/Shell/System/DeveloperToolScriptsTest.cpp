@@ -7,7 +7,10 @@
 // apart where the group file is the remote folder's; debug_menu_twice.txt
 // presses F10 three times; show_over_title.txt pushes a payoff show over
 // the title menu, which stays beneath it and is still drawn; late_tweak.txt
-// plays a level of the remote folder while a line is added to its tweak file.
+// plays a level of the remote folder while a line is added to its tweak file;
+// goal_delete.txt taps first_goal's goal in the editor, deletes and saves;
+// scratch_level.txt builds, links, saves and test-plays a level from an
+// empty terrain.
 
 #include "ProgramRuns.h"
 
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -191,6 +195,114 @@ int waterPixelsInChamber(const std::string& frame) {
         }
     }
     return count;
+}
+
+// The value of a property in one object's block of a level file, "" when absent.
+std::string valueOf(const std::string& block, const std::string& key) {
+    const std::string head = "name=\"" + key + "\" value=\"";
+    const size_t at = block.find(head);
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + head.size();
+    return block.substr(from, block.find('"', from) - from);
+}
+
+// The last lines of a levelsim run of a level file (its terrain image
+// beside it): "won 0|1", "lost 0|1".
+std::string simulate(const std::string& levelImage, int steps) {
+    const std::string command = std::string(TOVIK_LEVELSIM) + " " + levelImage + " " + std::to_string(steps) + " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+// A tap on first_goal's goal, where its door stands, selects the goal, not
+// the door the goal makes itself; DEL then takes both, and the generator's
+// link to the door goes with them. A door deleted on its own would leave the
+// goal with nothing to wait for: the saved level was won within a second of
+// play, with no digging.
+TEST(DeveloperToolScriptsTest, DeletingWhatATapOnTheGoalSelectsNeverLeavesALevelWonWithoutDigging) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/goal_delete.txt --user-dir " + user,
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    const std::string saved = TestSupport::readText(user + "/Tovik/Levels/first_goal.xml");
+    ASSERT_NE(saved.find("<Object name=\"gen\""), std::string::npos) << out << saved;
+    EXPECT_EQ(saved.find("<Object name=\"goal\""), std::string::npos) << "the tap selected the goal\n" << saved;
+
+    fs::create_directories(dir / "level");
+    fs::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal.png", dir / "level/first_goal.png");
+    fs::copy_file(user + "/Tovik/Levels/first_goal.xml", dir / "level/first_goal.xml");
+    const std::string played = simulate(dir / "level/first_goal.png", 240);
+    ASSERT_NE(played.find("\nlost "), std::string::npos) << played;
+    EXPECT_NE(played.find("\nwon 0\n"), std::string::npos) << played;
+}
+
+// scratch_level.txt builds a level in the editor from an empty terrain,
+// every object from the palette: each is of its kind at once, so LINK joins
+// what a loaded level's objects join before any save, the save writes each
+// kind and link, and test play wins the level (the spout pours into the
+// connector, which feeds the generator lighting the goal's door).
+TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsAndLinksAndWon) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    TestSupport::PngPicture empty;
+    empty.width = 80;
+    empty.height = 120;
+    empty.colorType = PNG_COLOR_TYPE_RGB;
+    empty.samples.assign(size_t(empty.width) * empty.height * 3, 255);
+    const std::vector<uint8_t> png = TestSupport::writePngFile(empty);
+    dir.write("remote/Content/Tovik/Levels/scratch.png", std::string(png.begin(), png.end()));
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/scratch_level.txt --user-dir " + user,
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    EXPECT_NE(out.find("stack: [508 513]"), std::string::npos);
+
+    // Each object by its definition: the kind and the link it was saved with.
+    const std::string saved = TestSupport::readText(user + "/Tovik/Levels/scratch.xml");
+    std::map<std::string, std::string> names, blocks;  // by definition file
+    for (size_t at = saved.find("<Object name=\""); at != std::string::npos; at = saved.find("<Object name=\"", at + 1)) {
+        const std::string block = saved.substr(at, saved.find("</Object>", at) - at);
+        const std::string file = valueOf(block, "Filename");
+        names[file] = block.substr(14, block.find('"', 14) - 14);
+        blocks[file] = block;
+    }
+    struct Made {
+        const char* file;
+        const char* type;
+        const char* linkKey;  // nullptr: none
+        const char* linkTo;   // a definition file, or a name the load gives
+    } made[] = {
+        {"/Tovik/Objects/open_spout.hs", "spout", nullptr, nullptr},
+        {"/Tovik/Objects/connector.hs", "spout", "ConnectedGenerator0", "/Tovik/Objects/generator.hs"},
+        {"/Tovik/Objects/generator.hs", "generator", "ConnectedDoor0", "PORTAL_DOOR_0"},
+        {"/Tovik/Objects/portal.hs", "portal", nullptr, nullptr},
+        {"/Tovik/Objects/basic_drain.hs", "spout", nullptr, nullptr},
+        {"/Tovik/Objects/fan.hs", "fan", "ConnectedSpout", "/Tovik/Objects/basic_drain.hs"},
+        {"/Tovik/Objects/star.hs", "star", nullptr, nullptr},
+        {"/Tovik/Objects/switch_flip.hs", "switch", "ConnectedObject0", "/Tovik/Objects/door.hs"},
+        {"/Tovik/Objects/door.hs", "door", nullptr, nullptr},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.file);
+        ASSERT_EQ(blocks.count(m.file), 1u) << saved;
+        EXPECT_EQ(valueOf(blocks[m.file], "Type"), m.type);
+        if (m.linkKey == nullptr) continue;
+        const std::string target = names.count(m.linkTo) != 0 ? names[m.linkTo] : std::string(m.linkTo);
+        EXPECT_EQ(valueOf(blocks[m.file], m.linkKey), target) << blocks[m.file];
+    }
+    // Test play reports the win as the game reports every success.
+    EXPECT_NE(out.find("action = <string: success>"), std::string::npos) << "the level was not won";
 }
 
 // docs/shell.md: each newer copy of the tweak file retunes the running game.
