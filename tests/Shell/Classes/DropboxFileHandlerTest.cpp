@@ -488,6 +488,32 @@ TEST_F(RemoteFilesTest, ATweakFileMadeAfterLaunchIsReadAtTheNextPoll) {
     EXPECT_FLOAT_EQ(Quendal::ValueTweaker::mTweakables["flow"].asFloat(), 2.5f);
 }
 
+// An emptied tweak file is a file with no lines: read once, like any other
+// version, and not fetched again (and again reported) at every poll.
+TEST_F(RemoteFilesTest, AnEmptyTweakFileIsReadOnceAndPolledLikeAnyOther) {
+    const std::string tweak = "Content/Tovik/Data/tweakables.csv";
+    put(mRemote, tweak, "");
+    link(false, tweak);
+    const auto downloads = [&]() {
+        return std::count(mFolder->filesAsked.begin(), mFolder->filesAsked.end(),
+                          TovikGameViewController::remoteRootPath() + "/" + tweak);
+    };
+    EXPECT_EQ(downloads(), 1);
+    for (int poll = 0; poll < 4; ++poll) {
+        mNow += 10.0;
+        pumpAll();
+    }
+    EXPECT_EQ(downloads(), 1);
+    EXPECT_TRUE(Quendal::ValueTweaker::mTweakables.empty());
+    // Filled in later, it is read at the next poll.
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;1.5\n");
+    fs::last_write_time(mRemote / tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+    mNow += 5.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 2);
+    EXPECT_EQ(Quendal::ValueTweaker::mTweakables.count("flow"), 1u);
+}
+
 // A folder the remote side cannot list (not there, or a path it refuses)
 // still gets its answer, with the bundle's files, so the browser is not
 // left empty waiting.
