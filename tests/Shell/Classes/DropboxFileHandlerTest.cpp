@@ -641,4 +641,42 @@ TEST_F(RemoteFilesTest, ACopyThatFailsIsANotice) {
     layer->resetToDefaults();
 }
 
+// A save whose copy the folder refused leaves the folder's older copy there:
+// the saved file is read in its place until a later copy lands, and from
+// then on the folder's copy again.
+TEST_F(RemoteFilesTest, ASaveWhoseCopyWasRefusedIsReadInPlaceOfTheOlderRemoteCopy) {
+    put(mRemote, "Content/Tovik/Levels/cave.xml", "older");
+    link(false);
+    const std::string saved = mLibrary.write("cave.xml", "saved");
+    const auto upload = [&]() {
+        PropertyList properties;
+        properties.setValueForKey("src", Property(saved));
+        properties.setValueForKey("dest", Property("Content/Tovik/Levels/cave.xml"));
+        send(1005, properties);
+    };
+    Answers answers;
+    size_t slot = 0;
+    const auto read = [&]() {
+        FileManager::getInstancePtr()->readFile("/Tovik/Levels/cave.xml", answers.read(slot), Answers::tag(slot),
+                                                FileManager::PP_EXACT_NAME);
+        return answers[slot++];
+    };
+    EXPECT_EQ(read().bytes, "older");
+    mFolder->refuseUploads = true;
+    upload();
+    Answer answer = read();
+    EXPECT_EQ(answer.bytes, "saved");
+    EXPECT_EQ(answer.handler, DropboxFileHandler::getInstancePtr()->getName());
+    Answers checks;
+    FileManager::getInstancePtr()->fileExists("/Tovik/Levels/cave.xml", checks.exists(0), Answers::tag(0),
+                                              FileManager::PP_EXACT_NAME);
+    EXPECT_TRUE(checks[0].exists);
+
+    mFolder->refuseUploads = false;
+    upload();
+    EXPECT_EQ(TestSupport::readText(mRemote / "Content/Tovik/Levels/cave.xml"), "saved");
+    mLibrary.write("cave.xml", "edited after the copy");
+    EXPECT_EQ(read().bytes, "saved");
+}
+
 }  // namespace
