@@ -184,6 +184,15 @@ Notification* NotificationSingleton::getKind(const std::string& kind) const {
     return it == mKinds.end() ? nullptr : it->second;
 }
 
+std::string NotificationSingleton::pathForNotice(const std::string& path) {
+    if (path.size() <= kNoticePathLength) return path;
+    // The end names the file, so it keeps the larger part.
+    const std::string gap = "...";
+    const size_t head = (kNoticePathLength - gap.size()) / 3;
+    const size_t tail = kNoticePathLength - gap.size() - head;
+    return path.substr(0, head) + gap + path.substr(path.size() - tail);
+}
+
 void NotificationSingleton::notify(const std::string& text, const std::string& kind, float duration, int priority) {
     if (priority < mCurrentPriority && mCurrent != nullptr) mCurrent->leaveNow();
     NotificationData entry;

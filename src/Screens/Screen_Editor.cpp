@@ -90,7 +90,7 @@ const NewKind kNewKinds[] = {
 
 }  // namespace
 
-Screen_Editor::Screen_Editor() : ZQScreen(ST_Editor) {
+Screen_Editor::Screen_Editor() : ZQScreen(ST_Editor), Quendal::MessageReceiver(Quendal::MC_GENERAL) {
     mWidgetMgr->mMultiTouch = true;
     mGroupColors = {Color::Cyan, Color::Magenta, Color(188, 69, 238, 255), Color(225, 155, 64, 255)};
 }
@@ -257,8 +257,14 @@ void Screen_Editor::_gotDefaultProperties(void* parameters) {
 }
 
 void Screen_Editor::_gotEditorData(void* parameters) {
-    const auto& read = *static_cast<Quendal::FileManager::ReadFileCallbackParameters*>(parameters);
+    _readEditorData(*static_cast<Quendal::FileManager::ReadFileCallbackParameters*>(parameters));
+    // The level as loaded, groups and all, is the saved state.
+    _markSaved();
+}
+
+void Screen_Editor::_readEditorData(Quendal::FileManager::ReadFileCallbackParameters& read) {
     std::unique_ptr<char[]> buffer(read.buffer);
+    read.buffer = nullptr;
     mGroups.clear();
     if (read.result != Quendal::FileManager::RC_SUCCESS || !buffer) return;
     mGroupFileSeen = true;
@@ -403,6 +409,12 @@ void Screen_Editor::regainedTop() { mIsTop = true; }
 
 void Screen_Editor::update(float dt, bool isTop) {
     mIsTop = isTop;
+    if (isTop && mConfirmedAction != LA_NONE) {
+        const LeaveAction action = mConfirmedAction;
+        mConfirmedAction = LA_NONE;
+        _leave(action);
+        return;
+    }
     // A batch that laid nothing has no positions: it is over as well (the
     // unsigned "size - 1" alone would keep it running, and the canvas dead).
     if (mBatchDone && (mBatchPositions.empty() || unsigned(mBatchIndex) >= unsigned(mBatchPositions.size()) - 1u)) {
@@ -520,6 +532,19 @@ void Screen_Editor::handleEvent(int id, const Widget::WidgetActionRet& ret, Widg
 }
 
 void Screen_Editor::_reload() {
+    if (!_askBeforeDropping(LA_RELOAD)) _leave(LA_RELOAD);
+}
+
+void Screen_Editor::_leave(LeaveAction action) {
+    if (action == LA_BACK) {
+        mLeaving = true;
+        PropertyList props;
+        for (size_t i = 0; i < mFolders.size(); ++i) props.setValueForKey("Folder" + std::to_string(i), mFolders[i]);
+        props.setValueForKey("FolderSize", int(mFolders.size()));
+        props.setValueForKey("EditMode", 1);
+        ScreenSettings::goEditorLevelSelect(props);
+        return;
+    }
     Quendal::TextureManager::getManager()->clearTexture(mLevelPath);
     ScreenManager::popAllScreens();
     PropertyList props;
@@ -558,13 +583,8 @@ void Screen_Editor::_camera(const Widget::WidgetActionRet& ret) {
 }
 
 void Screen_Editor::backKeyPressed() {
-    if (mLeaving) return;
-    mLeaving = true;
-    PropertyList props;
-    for (size_t i = 0; i < mFolders.size(); ++i) props.setValueForKey("Folder" + std::to_string(i), mFolders[i]);
-    props.setValueForKey("FolderSize", int(mFolders.size()));
-    props.setValueForKey("EditMode", 1);
-    ScreenSettings::goEditorLevelSelect(props);
+    if (mLeaving || mAskedAction != LA_NONE) return;
+    if (!_askBeforeDropping(LA_BACK)) _leave(LA_BACK);
 }
 
 void Screen_Editor::touchDown(int touchId, Vector2 position) { ZQScreen::touchDown(touchId, position); }

@@ -2,8 +2,10 @@
 
 #include "Containers/SharedPtr.h"
 #include "Flow/ZQScreen.h"
+#include "IO/FileManager.h"
 #include "Math/Color.h"
 #include "Math/Vector2.h"
+#include "Messaging/MessageReceiver.h"
 #include "Utilities/PropertyList.h"
 #include "World/LevelFileModel.h"
 
@@ -31,7 +33,10 @@ class World;
 // sliding vertically) groups, links, ghosts, duplicates, orders, deletes and
 // lays path pieces; save (14) writes the level object file and its group file
 // into the user store and asks the shell (1005) to copy them to the remote
-// folder; test play (2) saves to metaTemp.xml and plays it (513).
+// folder; test play (2) saves to metaTemp.xml and plays it (513). LOAD (15)
+// and back drop the session's edits: when the level holds edits not saved
+// (what a save would write differs from what the last load or save left),
+// they ask first (a yes/no dialogue, 506) and go on only on yes.
 //
 // Every editable object has an ObjectData record, in draw and save order.
 // Links that the objects cannot hold themselves (a receiving spout's outgoing
@@ -41,7 +46,7 @@ class World;
 // Files: Screen_Editor.cpp (entry, loading, new objects, frame, camera,
 // drawing), Screen_EditorEditing.cpp (selection and editing operations),
 // Screen_EditorSave.cpp (the save and test play). Main thread only.
-class Screen_Editor : public ZQScreen {
+class Screen_Editor : public ZQScreen, public Quendal::MessageReceiver {
 public:
     enum WidgetId {
         W_CANVAS = 0,
@@ -115,6 +120,8 @@ public:
     void backKeyPressed() override;
     void accelerometerChanged(float x, float y, float z) override;
     void handleEvent(int id, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
+    // The answer to the unsaved-edits question (1014 and 1015 with its "ID").
+    bool messageRx(const Quendal::Message& message) override;
 
     void loadLevel(const std::string& levelImage, const std::string& metaFile);
     void addObject(std::string objectFile);
@@ -143,6 +150,17 @@ public:
     void _notice(const std::string& text);
     static constexpr float kNoticeSeconds = 4.0f;
 
+    // Leaving the level: LOAD reloads it, back goes to the browser.
+    enum LeaveAction { LA_NONE = 0, LA_BACK = 1, LA_RELOAD = 2 };
+    static constexpr int kUnsavedDialogueId = 508;
+    // Remembers what a save would write now as the saved state.
+    void _markSaved();
+    bool _hasUnsavedEdits();
+    // With edits not saved, asks before action and returns true; the yes
+    // does it once the question has gone.
+    bool _askBeforeDropping(LeaveAction action);
+    void _leave(LeaveAction action);
+
     // The grid's width for a screen: 120 columns per screen height, at least 90.
     static int gridWidthFor(const Quendal::Vector2& screenSize);
 
@@ -153,6 +171,7 @@ public:
     void _gotNewObjectDefaults(void* parameters);
     void _drawNewPipePath(Pipe* pipe);
     void _gotEditorData(void* parameters);
+    void _readEditorData(Quendal::FileManager::ReadFileCallbackParameters& read);
     void _continueBatch(InteractiveObject* object);
     void _pageToolbar(int direction);
     void _updateToolbar(float dt);
@@ -243,6 +262,10 @@ public:
     std::vector<Quendal::Color> mGroupColors;
     bool mHiddenWhenCovered = true;
     bool mLeaving = false;
+    // LevelFileModel::text at the last load or save.
+    std::string mSavedText;
+    LeaveAction mAskedAction = LA_NONE;    // waiting for the question's answer
+    LeaveAction mConfirmedAction = LA_NONE;  // answered yes; done when on top again
     // The object a definition answer is for while addObject runs.
     std::string mPendingNewFile;
 };

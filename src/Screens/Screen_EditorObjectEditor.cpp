@@ -69,12 +69,12 @@ void Screen_EditorObjectEditor::loadPropertyList(const PropertyList& props) {
     }
     const Quendal::Property* objectFile = props.getValueForKey("Object");
     if (objectFile != nullptr && mObject == nullptr) {
-        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_DEBUG, "ObjectEditor got object: %s\n",
-                       objectFile->asString().c_str());
         mObjectFile = objectFile->asString();
         mObject = new InteractiveObject(Vector2(0, 0), 0.0f, Vector2(1, 1), true, false);
         mObject->init(mObjectFile, PropertyList(), Quendal::SharedPtr<Quendal::Callback>());
         mCurrentShape = _bodyShapeCount() > 0 ? 0 : -1;
+        Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_DEBUG, "ObjectEditor got object: %s (%zu shapes)\n",
+                       mObjectFile.c_str(), _bodyShapeCount());
         Quendal::FileManager::getInstancePtr()->readFile(
             mObjectFile, Quendal::makeCallback(this, &Screen_EditorObjectEditor::_gotDefinitionFile));
     }
@@ -440,8 +440,8 @@ void Screen_EditorObjectEditor::_saveAndUpload() {
     // Nothing to upload when the file was not written; the developer is told
     // where they look, the old definition stays.
     if (!_save(path)) {
-        NotificationSingleton::getInstancePtr()->notify("Definition not saved: could not write " + path, "standard",
-                                                        4.0f, 0);
+        NotificationSingleton::getInstancePtr()->notify(
+            "Definition not saved: could not write " + NotificationSingleton::pathForNotice(path), "standard", 4.0f, 0);
         return;
     }
     Quendal::Message upload(Quendal::MC_GENERAL, MID_UploadDevFile);

@@ -194,8 +194,9 @@ void Screen_EditorObjectSelect::_buildPreviews(const PropertyList& list) {
         placed[i]->_applyConstraints();
         placed[i]->_updateGlobalShape(false);
         const Vector2 centre = placed[i]->mBoundingBox.getCenter();
-        Logger::printf("SVK", Logger::SEV_DEBUG, "palette: %s at %.1f %.1f\n", placed[i]->mObjectFile.c_str(),
-                       double(centre.X), double(centre.Y));
+        Logger::printf("SVK", Logger::SEV_DEBUG, "palette: %s at %.1f %.1f (%zu shapes)\n",
+                       placed[i]->mObjectFile.c_str(), double(centre.X), double(centre.Y),
+                       placed[i]->_bodyShapeCount());
         mPageBottom = std::min(mPageBottom, placed[i]->mBoundingBox.Min.Y - kMargin);
     }
 }

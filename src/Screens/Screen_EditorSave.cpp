@@ -6,6 +6,7 @@
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "Flow/NotificationSingleton.h"
+#include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Interactive/Door.h"
 #include "Interactive/Fan.h"
@@ -17,6 +18,7 @@
 #include "Messaging/BroadcastManager.h"
 #include "Messaging/Message.h"
 #include "ScreenManagement/ScreenManager.h"
+#include "Screens/Screen_Dialogue.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 #include "World/LevelFileModel.h"
@@ -25,6 +27,7 @@
 namespace Tovik {
 
 using Quendal::Logger;
+using Quendal::Property;
 using Quendal::PropertyList;
 using Quendal::ScreenManager;
 using Quendal::StringHelper;
@@ -148,13 +151,13 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
     editorData = LevelFileModel::Write::Nothing;
     const LevelFileModel model = _levelFileModel();
     if (!model.writeLevelFile(path)) {
-        _notice("Level not saved: could not write " + path);
+        _notice("Level not saved: could not write " + NotificationSingleton::pathForNotice(path));
         return false;
     }
     const std::string groups = StringHelper::changeExtension(path, ".editordata");
     editorData = model.writeEditorData(groups, emptyWhenNone);
     if (editorData == LevelFileModel::Write::Failed) {
-        _notice("Groups not saved: could not write or remove " + groups);
+        _notice("Groups not saved: could not write or remove " + NotificationSingleton::pathForNotice(groups));
     }
     return true;
 }
@@ -182,6 +185,7 @@ void Screen_Editor::_save() {
     const std::string path = GameSettings::UserStoreBasePath + "/Tovik/Levels/" + name;
     LevelFileModel::Write editorData = LevelFileModel::Write::Nothing;
     if (!_writeLevel(path, editorData, mGroupFileSeen)) return;
+    _markSaved();
     if (editorData == LevelFileModel::Write::Written) mGroupFileSeen = true;
     std::string dest = "Content/Tovik/Levels/";
     for (const std::string& folder : mFolders) dest += folder + "/";
@@ -196,6 +200,35 @@ void Screen_Editor::_save() {
     if (editorData == LevelFileModel::Write::Written) {
         upload(StringHelper::changeExtension(path, ".editordata"), StringHelper::changeExtension(dest, ".editordata"));
     }
+}
+
+void Screen_Editor::_markSaved() { mSavedText = _levelFileModel().text(); }
+
+bool Screen_Editor::_hasUnsavedEdits() { return mLoaded && _levelFileModel().text() != mSavedText; }
+
+bool Screen_Editor::_askBeforeDropping(LeaveAction action) {
+    if (!_hasUnsavedEdits()) return false;
+    mAskedAction = action;
+    // The level stays in sight under the question.
+    mHiddenWhenCovered = false;
+    PropertyList props;
+    props.setValueForKey("DialogueType", int(Screen_Dialogue::DT_QUESTION));
+    props.setValueForKey("Header", "Edits not saved");
+    props.setValueForKey("Body", action == LA_RELOAD ? "Load the level again and drop them?"
+                                                     : "Leave the level and drop them?");
+    props.setValueForKey("ID", kUnsavedDialogueId);
+    ScreenSettings::goDialogue(props);
+    return true;
+}
+
+bool Screen_Editor::messageRx(const Quendal::Message& message) {
+    if (mAskedAction == LA_NONE || (message.mID != MID_DialogueYes && message.mID != MID_DialogueNo)) return false;
+    const Property* id = message.mProperties.getValueForKey("ID");
+    if (id == nullptr || id->asInt() != kUnsavedDialogueId) return false;
+    // Done once the dialogue has gone: it is still the top screen now.
+    if (message.mID == MID_DialogueYes) mConfirmedAction = mAskedAction;
+    mAskedAction = LA_NONE;
+    return true;
 }
 
 void Screen_Editor::_testPlay() {

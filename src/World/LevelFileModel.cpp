@@ -82,6 +82,9 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
 
 }  // namespace
 
+static xmlDocPtr levelDocument(const LevelFileModel& model);
+static xmlDocPtr groupsDocument(const LevelFileModel& model);
+
 Property LevelFileModel::angleProperty(float radians) { return Property(radians * 57.295776f); }
 
 bool LevelFileModel::isSkipped(const Object& object) { return isSkipped(object.name, object.filename); }
@@ -149,13 +152,35 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
 
 bool LevelFileModel::writeLevelFile(const std::string& path) const {
     Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveLevel saving to: %s\n", path.c_str());
+    return saveDocument(levelDocument(*this), path);
+}
+
+std::string LevelFileModel::text() const {
+    std::string out;
+    for (xmlDocPtr document : {levelDocument(*this), groups.empty() ? nullptr : groupsDocument(*this)}) {
+        if (document == nullptr) continue;
+        xmlChar* bytes = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(document, &bytes, &size);
+        if (bytes != nullptr) out.append(reinterpret_cast<const char*>(bytes), size_t(size));
+        xmlFree(bytes);
+        xmlFreeDoc(document);
+    }
+    return out;
+}
+
+// The level file's document (the caller frees it).
+static xmlDocPtr levelDocument(const LevelFileModel& model) {
+    const auto& objects = model.objects;
+    const auto& levelProperties = model.levelProperties;
+    const auto& regions = model.regions;
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("Objects"));
     xmlDocSetRootElement(document, root);
-    for (const Object& object : objects) {
-        if (isSkipped(object)) continue;
+    for (const LevelFileModel::Object& object : objects) {
+        if (LevelFileModel::isSkipped(object)) continue;
         xmlNodePtr element = xmlNewChild(root, nullptr, xml("Object"), nullptr);
-        xmlNewProp(element, xml("name"), xml(nodeName(object.name)));
+        xmlNewProp(element, xml("name"), xml(LevelFileModel::nodeName(object.name)));
         xmlNodePtr at = xmlNewChild(element, nullptr, xml("AbsoluteLocation"), nullptr);
         // The loader refuses a position out of range and leaves the object at
         // the origin: the file says so rather than holding what it refuses.
@@ -168,11 +193,11 @@ bool LevelFileModel::writeLevelFile(const std::string& path) const {
         }
         // Whole: a far position cut short would move the object on reload.
         xmlNewProp(at, xml("value"), xml(formatted("%f %f", double(position.X), double(position.Y))));
-        Quendal::XML::newPropertyList(element, outputProperties(object), "Properties");
+        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(object), "Properties");
     }
     if (!levelProperties.empty()) Quendal::XML::newPropertyList(root, levelProperties, "Properties");
     char cell[48];
-    for (const Region& region : regions) {
+    for (const LevelFileModel::Region& region : regions) {
         xmlNodePtr element = xmlNewChild(root, nullptr, xml("Region"), nullptr);
         std::snprintf(cell, sizeof(cell), "%d,%d", region.topLeft.X, region.topLeft.Y);
         xmlNewProp(element, xml("tlCell"), xml(cell));
@@ -180,7 +205,7 @@ bool LevelFileModel::writeLevelFile(const std::string& path) const {
         xmlNewProp(element, xml("brCell"), xml(cell));
         Quendal::XML::newPropertyList(element, region.properties, "Properties");
     }
-    return saveDocument(document, path);
+    return document;
 }
 
 LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path, bool emptyWhenNone) const {
@@ -199,6 +224,12 @@ LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path, b
         return Write::Nothing;
     }
     Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveEditorMetafile saving to: %s\n", path.c_str());
+    return saveDocument(groupsDocument(*this), path) ? Write::Written : Write::Failed;
+}
+
+// The group file's document (the caller frees it).
+static xmlDocPtr groupsDocument(const LevelFileModel& model) {
+    const auto& groups = model.groups;
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("LevelData"));
     xmlDocSetRootElement(document, root);
@@ -207,10 +238,10 @@ LevelFileModel::Write LevelFileModel::writeEditorData(const std::string& path, b
         xmlNodePtr element = xmlNewChild(list, nullptr, xml("Group"), nullptr);
         for (const std::string& name : group) {
             xmlNodePtr member = xmlNewChild(element, nullptr, xml("Object"), nullptr);
-            xmlNewProp(member, xml("name"), xml(nodeName(name)));
+            xmlNewProp(member, xml("name"), xml(LevelFileModel::nodeName(name)));
         }
     }
-    return saveDocument(document, path) ? Write::Written : Write::Failed;
+    return document;
 }
 
 bool LevelFileModel::readGroups(const char* buffer, unsigned long length,

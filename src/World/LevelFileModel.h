@@ -83,6 +83,10 @@ struct LevelFileModel {
 
     // The level object file. False (logged) when it could not be written.
     bool writeLevelFile(const std::string& path) const;
+    // Both files as a save would write them (the group file's part empty
+    // without groups): the same text is the same saved level, which tells
+    // the editor whether it holds edits not saved.
+    std::string text() const;
     // The group file: Nothing without groups, and then an older file at path
     // is removed, or deleted groups would come back on the next load; Failed
     // (logged) when the file could not be written, or not removed. With

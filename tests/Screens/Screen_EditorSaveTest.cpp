@@ -497,6 +497,15 @@ TEST_F(EditorSaveTest, AFailedSaveIsANoticeAndTheOldFilesStay) {
         editor->handleEvent(Screen_Editor::W_SAVE, {}, nullptr);
         EXPECT_EQ(notice().substr(0, std::string(c.notice).size()), c.notice) << notice();
         EXPECT_EQ(notice().empty(), std::string(c.notice).empty()) << notice();
+        // The file is named by its path cut in the middle: whole, the path is
+        // one word wider than the notice, which shrank all its text to fit.
+        if (!notice().empty()) {
+            const std::string named = notice().substr(std::string(c.notice).size());
+            const std::string file = c.uploads == 0 ? level : groups;
+            EXPECT_LE(named.size(), Tovik::NotificationSingleton::kNoticePathLength) << named;
+            EXPECT_EQ(named.substr(named.size() - 8), file.substr(file.size() - 8)) << named;
+            EXPECT_EQ(named.substr(0, 5), file.substr(0, 5)) << named;
+        }
         EXPECT_EQ(mUploads.size(), c.uploads);
         EXPECT_EQ(TestSupport::readText(level) == "old level", c.levelKept);
     }

@@ -45,7 +45,10 @@ public:
         });
     }
     void uploadFile(const std::string& localPath, const std::string& folder, const std::string& name) override {
-        run([this, localPath, folder, name]() { mInner.uploadFile(localPath, folder, name); });
+        run([this, localPath, folder, name]() {
+            if (!refuseUploads) mInner.uploadFile(localPath, folder, name);
+            else if (mDelegate != nullptr) mDelegate->remoteUploadFailed(folder + "/" + name + ": refused");
+        });
     }
 
     Tovik::LocalDirRemoteFolder& inner() { return mInner; }
@@ -54,6 +57,7 @@ public:
     std::vector<std::string> filesAsked;
     std::vector<std::string> localFiles;
     bool unreadableAfterDownload = false;
+    bool refuseUploads = false;  // as a folder that cannot be written does
 
 private:
     void run(const Tovik::MainQueue::Task& task) {

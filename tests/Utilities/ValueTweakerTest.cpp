@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace Quendal;
 
@@ -156,14 +157,48 @@ TEST_F(ValueTweakerTest, RebindingAnOwnerReplacesItsVariable) {
     EXPECT_EQ(second, 2.0f);
 }
 
-TEST_F(ValueTweakerTest, TypeIsFixedAtFirstSet) {
+// A developer who typed the wrong type corrects the line while the game
+// runs: the corrected line reaches what is bound to its type, whether that
+// was bound before the wrong line was read or after, and the variables of
+// the old type keep their value until a line of their type comes back.
+TEST_F(ValueTweakerTest, ALineOfAnotherTypeRetypesTheValueAndReachesItsBindings) {
+    Vector2 early(7.0f, 7.0f), late(7.0f, 7.0f);
     float h = 0.0f;
-    ValueTweaker::setTweakableValue("H", "1.5", ValueTweaker::VDT_FLOAT);
-    ValueTweaker::mapTweakableValue("H", &h, &mOwner);
-    ValueTweaker::setTweakableValue("H", "9 9", ValueTweaker::VDT_VECTOR2);
-    EXPECT_EQ(find("H")->mType, ValueTweaker::VDT_FLOAT);
-    EXPECT_EQ(find("H")->mText, "1.5");
-    EXPECT_EQ(h, 1.5f);
+    int earlyOwner = 0, lateOwner = 0;
+    ValueTweaker::mapTweakableValue("G", &early, &earlyOwner, -20.0f, 20.0f);
+    const std::string mismatch = "Error!  trying to map a Vector2 to a tweakable (G) with mismatched type: 2\n";
+    EXPECT_NE(load("h\nG;float;5\n").find(mismatch), std::string::npos);
+    testing::internal::CaptureStdout();
+    ValueTweaker::mapTweakableValue("G", &h, &mOwner);
+    ValueTweaker::mapTweakableValue("G", &late, &lateOwner);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), mismatch);
+    EXPECT_EQ(h, 5.0f);
+    EXPECT_EQ(early, Vector2(7.0f, 7.0f));
+
+    load("h\nG;vector2;0 10\n");
+    EXPECT_EQ(find("G")->mType, ValueTweaker::VDT_VECTOR2);
+    EXPECT_EQ(early, Vector2(0.0f, 10.0f));
+    EXPECT_EQ(late, Vector2(0.0f, 10.0f));
+    EXPECT_EQ(h, 5.0f);
+
+    // Every later line of the type goes on reaching them, range and all.
+    load("h\nG;vector2;-10 10\n");
+    EXPECT_EQ(early, Vector2(-10.0f, 10.0f));
+    Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    load("h\nG;vector2;0 99\n");
+    Logger::mMinimalSeverityToLog = 0;
+    EXPECT_EQ(early, Vector2(-10.0f, 10.0f));
+    EXPECT_EQ(late, Vector2(0.0f, 99.0f));
+
+    // And back: the float binding waited.
+    load("h\nG;float;2\n");
+    EXPECT_EQ(h, 2.0f);
+    EXPECT_EQ(late, Vector2(0.0f, 99.0f));
+
+    for (void* owner : {static_cast<void*>(&earlyOwner), static_cast<void*>(&lateOwner), static_cast<void*>(&mOwner)})
+        ValueTweaker::removeMappingsForOwner(owner);
+    EXPECT_TRUE(ValueTweaker::mPendingMappings.empty());
+    EXPECT_TRUE(find("G")->mMappings.empty());
 }
 
 TEST_F(ValueTweakerTest, MismatchedOrUnknownBindingLeavesVariableAlone) {
@@ -210,7 +245,10 @@ TEST_F(ValueTweakerTest, ANameReadAfterItWasBoundReachesTheBoundVariables) {
     EXPECT_EQ(g, Vector2(0.0f, 10.0f));
     EXPECT_EQ(gone, 7.0f);
     EXPECT_EQ(wrongType, 7.0f);
-    EXPECT_TRUE(ValueTweaker::mPendingMappings.empty());
+    // Only the binding of the other type waits, for a line of its type.
+    ASSERT_EQ(ValueTweaker::mPendingMappings.size(), 1u);
+    EXPECT_EQ(ValueTweaker::mPendingMappings["G"].count(&wrongOwner), 1u);
+    ValueTweaker::removeMappingsForOwner(&wrongOwner);
 
     // From then on it is an ordinary binding, range and all.
     load("h\nH;float;4\nG;vector2;-10 -10\n");
@@ -276,4 +314,46 @@ TEST_F(ValueTweakerTest, AValueOutsideABindingsRangeIsLoggedAndLeavesTheVariable
         }
         EXPECT_EQ(log.find("V value [") != std::string::npos, !c.taken) << log;
     }
+}
+
+// A tweak file is typed by hand while the game runs. One value of megabytes
+// held the game for minutes: a line past the bound is skipped with its number
+// logged, a file past the bound is refused whole, and an empty file (the
+// developer emptied it) is no fault at all.
+TEST_F(ValueTweakerTest, LongLinesAndLargeFilesAreRefusedAndAnEmptyFileIsNothing) {
+    const std::string atBound = "at;string;" + std::string(ValueTweaker::kMaxLineLength - 10, 'x');
+    const std::string pastBound = "past;float;" + std::string(ValueTweaker::kMaxLineLength, '1');
+    const std::string filler(size_t(ValueTweaker::kMaxFileBytes), '#');
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<const char*> taken;
+        const char* logged;  // nullptr: nothing at error level
+    } cases[] = {
+        {.name = "empty", .text = "", .taken = {}, .logged = nullptr},
+        {.name = "a line at the bound", .text = "h\n" + atBound + "\nafter;int;1\n", .taken = {"at", "after"},
+         .logged = nullptr},
+        {.name = "a line past the bound",
+         .text = "h\nbefore;int;1\n" + pastBound + "\nafter;int;2\n",
+         .taken = {"before", "after"},
+         .logged = "line 3 is"},
+        {.name = "a file past the bound",
+         .text = "h\nbefore;int;1\n" + filler + "\n",
+         .taken = {},
+         .logged = "a tweak file may hold; not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueTweaker::mTweakables.clear();
+        Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+        testing::internal::CaptureStderr();
+        load(c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        Logger::mMinimalSeverityToLog = 0;
+        EXPECT_EQ(ValueTweaker::mTweakables.size(), c.taken.size());
+        for (const char* name : c.taken) EXPECT_NE(find(name), nullptr) << name;
+        if (c.logged == nullptr) EXPECT_EQ(log, "");
+        else EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    EXPECT_EQ(find("past"), nullptr);
 }

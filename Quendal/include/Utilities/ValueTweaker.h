@@ -5,6 +5,7 @@
 #include "Math/Vector2.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -26,7 +27,7 @@ public:
     };
 
     // One value. The text is kept as read and parsed on demand; the type is
-    // fixed when the value is first created.
+    // the last line's.
     class TweakableValue {
     public:
         TweakableValue() = default;
@@ -66,20 +67,33 @@ public:
         std::string mName;  // for the log
     };
 
+    // A tweak file is a few hundred short lines typed by hand. One pasted
+    // value of megabytes held the game for minutes (the number parse is far
+    // from linear), so the file and each line are bounded.
+    static constexpr long long kMaxFileBytes = 64 * 1024;
+    static constexpr size_t kMaxLineLength = 256;
+
     // Skips the header line, then takes every line of exactly three
-    // ";"-separated fields. A file that cannot be opened leaves the store as it is.
+    // ";"-separated fields. A file that cannot be opened leaves the store as
+    // it is, and so does one past kMaxFileBytes (logged); a line past
+    // kMaxLineLength is logged with its number and skipped. An empty file
+    // gives nothing and says nothing.
     static void loadFromFile(const std::string& path);
 
-    // Creates the value, or updates a known one of the same type and pushes it
-    // into its bound variables. A known name of another type stays as it is.
+    // Creates the value, or updates a known one and pushes it into its bound
+    // variables. A line of another type than the known value's retypes it:
+    // the variables bound to the old type keep what they have and wait, as
+    // unread names do, for a line of their type; those waiting for the new
+    // type take it now.
     static void setTweakableValue(const std::string& name, const std::string& value, ValueDataType type);
 
     // Binds target for owner (replacing the owner's earlier binding) and writes
     // the current value into all bound variables. A value of another type is
-    // reported and binds nothing. A name no file has given yet binds when its
-    // first value is read (if that value has the binding's type; else the
-    // same report then): a name added to the tweak file while the game runs
-    // reaches the objects made before it.
+    // reported, binds nothing yet and waits like a name not read yet. A name
+    // no file has given yet binds when a value of the binding's type is read
+    // (a value of another type is reported then): a name added to the tweak
+    // file while the game runs reaches the objects made before it, and so
+    // does a line whose type is corrected.
     static void mapTweakableValue(const std::string& name, float* target, void* owner);
     static void mapTweakableValue(const std::string& name, Vector2* target, void* owner);
     // The same, for a variable that takes only numbers in [min, max] (each
@@ -102,11 +116,13 @@ public:
         ValueDataType type;
         TweakableValue::Binding binding;
     };
-    // name -> owner -> binding, until the name's first value or the owner's
-    // removeMappingsForOwner. Public like mTweakables.
+    // name -> owner -> binding, until a value of the binding's type or the
+    // owner's removeMappingsForOwner. Public like mTweakables.
     static std::map<std::string, std::map<void*, PendingBinding>> mPendingMappings;
 
 private:
+    // Moves the name's waiting bindings of the value's type into it.
+    static void _takePendingBindings(TweakableValue& tweakable, bool reportMismatches);
     template <typename T>
     static void _map(const std::string& name, T* target, void* owner, ValueDataType type, const char* message,
                      float min, float max);

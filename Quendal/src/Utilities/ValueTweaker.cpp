@@ -103,13 +103,31 @@ void ValueTweaker::TweakableValue::_fireMappings() {
 }
 
 void ValueTweaker::loadFromFile(const std::string& path) {
-    std::ifstream file(path.c_str());
+    std::ifstream file(path.c_str(), std::ios::binary);
     if (!file.is_open()) return;
+
+    // Measured before anything is read: a file past the bound is refused
+    // whole, rather than half taken.
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || size > kMaxFileBytes) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "ValueTweaker: %s is %lld bytes, more than the %lld a tweak file may hold; not read\n",
+                       path.c_str(), static_cast<long long>(size), static_cast<long long>(kMaxFileBytes));
+        return;
+    }
 
     std::string line;
     std::getline(file, line);  // the header, whatever it holds
     std::vector<std::string> fields;
-    while (std::getline(file, line)) {
+    for (int number = 2; std::getline(file, line); ++number) {
+        if (line.size() > kMaxLineLength) {
+            Logger::printf("Quendal", Logger::SEV_ERROR,
+                           "ValueTweaker: %s line %d is %zu characters, more than the %zu a line may hold; skipped\n",
+                           path.c_str(), number, line.size(), kMaxLineLength);
+            continue;
+        }
         fields.clear();
         StringHelper::split(line, ';', fields);
         if (fields.size() != 3) continue;
@@ -125,22 +143,44 @@ void ValueTweaker::setTweakableValue(const std::string& name, const std::string&
         TweakableValue& created = mTweakables.emplace(name, TweakableValue(type, value)).first->second;
         created.mName = name;
         // Objects that asked for the name before any file gave it take it now.
-        auto pending = mPendingMappings.find(name);
-        if (pending == mPendingMappings.end()) return;
-        for (const auto& entry : pending->second) {
-            if (entry.second.type == type)
-                created.mMappings[entry.first] = entry.second.binding;
-            else
-                std::printf(mismatchMessage(entry.second.type), name.c_str(), static_cast<int>(type));
-        }
-        mPendingMappings.erase(pending);
+        _takePendingBindings(created, true);
         created._fireMappings();
         return;
     }
     TweakableValue& tweakable = found->second;
-    if (tweakable.mType != type) return;
-    tweakable.mText = value;
+    if (tweakable.mType != type) {
+        // A line of another type is a correction as often as a slip: the
+        // value takes it, and what was bound to the old type waits, as a
+        // name not read yet does, for a line of its own type.
+        Logger::printf("Quendal", Logger::SEV_INFO, "ValueTweaker: %s is now of type %d (was %d)\n", name.c_str(),
+                       static_cast<int>(type), static_cast<int>(tweakable.mType));
+        for (const auto& entry : tweakable.mMappings) {
+            mPendingMappings[name][entry.first] = PendingBinding{tweakable.mType, entry.second};
+        }
+        tweakable.mMappings.clear();
+        tweakable.mType = type;
+        tweakable.mText = value;
+        _takePendingBindings(tweakable, false);
+    } else {
+        tweakable.mText = value;
+    }
     tweakable._fireMappings();
+}
+
+void ValueTweaker::_takePendingBindings(TweakableValue& tweakable, bool reportMismatches) {
+    auto pending = mPendingMappings.find(tweakable.mName);
+    if (pending == mPendingMappings.end()) return;
+    for (auto it = pending->second.begin(); it != pending->second.end();) {
+        if (it->second.type == tweakable.mType) {
+            tweakable.mMappings[it->first] = it->second.binding;
+            it = pending->second.erase(it);
+            continue;
+        }
+        if (reportMismatches)
+            std::printf(mismatchMessage(it->second.type), tweakable.mName.c_str(), static_cast<int>(tweakable.mType));
+        ++it;
+    }
+    if (pending->second.empty()) mPendingMappings.erase(pending);
 }
 
 template <typename T>
@@ -153,8 +193,16 @@ void ValueTweaker::_map(const std::string& name, T* target, void* owner, ValueDa
     }
     TweakableValue& tweakable = found->second;
     if (tweakable.mType != type) {
+        // Kept until a line gives the name the binding's type.
         std::printf(message, name.c_str(), static_cast<int>(tweakable.mType));
+        tweakable.mMappings.erase(owner);
+        mPendingMappings[name][owner] = PendingBinding{type, TweakableValue::Binding{target, min, max}};
         return;
+    }
+    auto pending = mPendingMappings.find(name);
+    if (pending != mPendingMappings.end()) {
+        pending->second.erase(owner);
+        if (pending->second.empty()) mPendingMappings.erase(pending);
     }
     tweakable.mMappings[owner] = TweakableValue::Binding{target, min, max};
     tweakable._fireMappings();

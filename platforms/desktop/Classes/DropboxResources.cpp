@@ -122,8 +122,18 @@ void DropboxResources::remoteSignInFailed(const std::string& error) {
     if (mDelegate != nullptr) mDelegate->DropboxResourcesInitFailOrCancel(this);
 }
 
+std::string DropboxResources::unsentCopy(const std::string& fullPath) const {
+    auto found = mUnsentCopies.find(fullPath);
+    if (found == mUnsentCopies.end() || access(found->second.c_str(), R_OK) != 0) return std::string();
+    return found->second;
+}
+
 void DropboxResources::fileManagerQueryExists(const std::string& key) {
     const std::string full = fullRemotePath(key);
+    if (!unsentCopy(full).empty()) {
+        DropboxFileHandler::getInstancePtr()->notifyFileExists(key, true);
+        return;
+    }
     const std::string directory = parentOf(full);
     verbose_internal("fileManagerQueryExists: checking cache for:", key, directory);
     if (mFileCache.count(directory) != 0 || mFailedFiles.count(directory) != 0 || mFailedFiles.count(full) != 0) {
@@ -140,6 +150,12 @@ void DropboxResources::fileManagerQueryExists(const std::string& key) {
 
 void DropboxResources::fileManagerLoad(const std::string& key) {
     const std::string full = fullRemotePath(key);
+    const std::string unsent = unsentCopy(full);
+    if (!unsent.empty()) {
+        verbose_internal("the copy of this file has not landed; reading the saved file:", unsent);
+        DropboxFileHandler::getInstancePtr()->notifyFileReadSuccess(key, unsent);
+        return;
+    }
     const std::string directory = parentOf(full);
     verbose_internal("fileManagerLoad: checking cache for:", key, directory);
     if (mFileCache.count(directory) != 0 || mFailedFiles.count(directory) != 0 || mFailedFiles.count(full) != 0) {
@@ -305,6 +321,7 @@ void DropboxResources::saveFile(const std::string& source, const std::string& de
     if (!mStarted) return;
     const std::string full = fullRemotePath(destination);
     verbose_internal("DropboxResources: uploading to path:", full);
+    mUnsentCopies[full] = source;
     mClient->uploadFile(source, parentOf(full), lastComponent(full));
 }
 
@@ -317,13 +334,22 @@ void DropboxResources::remoteUploadFinished(const std::string& remotePath, const
     mFailedFiles.erase(remotePath);
     mFailedFiles.erase(parentOf(remotePath));
     mFileCache.insert(remotePath);
+    mUnsentCopies.erase(remotePath);
 }
 
 void DropboxResources::remoteUploadFailed(const std::string& error) {
     Logger::printf(kDropboxResourcesTag, Logger::SEV_ERROR, "Dropbox upload failed: %s\n", error.c_str());
     // The developer saved in the editor and looks at the game, not the log:
     // without a notice they would play the remote folder's old copy.
-    NotificationSingleton::getInstancePtr()->notify("Remote copy failed: " + error, "standard", 4.0f, 0);
+    // The error names the remote path first, then the reason.
+    const size_t reason = error.rfind(": ");
+    const std::string shown = reason == std::string::npos
+                                  ? error
+                                  : NotificationSingleton::pathForNotice(error.substr(0, reason)) + error.substr(reason);
+    // The saved file opens in place of the folder's copy, but only in this
+    // run: the notice says so.
+    NotificationSingleton::getInstancePtr()->notify(
+        "Remote copy failed: " + shown + ". Until restart, the saved file opens.", "standard", 4.0f, 0);
 }
 
 void DropboxResources::invalidateCache() {

@@ -25,6 +25,12 @@ namespace Tovik {
 //
 // The tweak file is polled for as long as the link lasts, also while it is
 // missing, so a file made after launch is read within one poll.
+//
+// A save's copy that has not landed (under way, or refused by the folder)
+// leaves the folder holding an older file, or none: until a later copy of
+// the same file lands, reads and existence checks of that remote path are
+// answered from the saved file itself, so the developer opens what they
+// saved. Kept for the run only.
 class DropboxResources : public RemoteFolderClientDelegate {
 public:
     // Takes the client, signs in (or fails) and tells the delegate inside the
@@ -57,6 +63,9 @@ public:
     const std::string& rootPath() const { return mRootPath; }
     const std::set<std::string>& fileCache() const { return mFileCache; }
     const std::set<std::string>& failedFiles() const { return mFailedFiles; }
+    // The saved file standing in for a remote path whose copy has not landed;
+    // empty when there is none (or it can no longer be read).
+    std::string unsentCopy(const std::string& fullPath) const;
     bool verboseLogging = false;
 
     // The client's answers.
@@ -92,6 +101,7 @@ private:
     std::map<std::string, std::string> mPendingDirectories;  // full remote directory -> extension
     std::set<std::string> mFileCache;
     std::set<std::string> mFailedFiles;
+    std::map<std::string, std::string> mUnsentCopies;  // full remote path -> the saved local file
     int mPumpTimer = 0;
     int mPollTimer = 0;
     std::string mTempFolder;

@@ -70,7 +70,9 @@ void TovikGameViewController::DropboxResourcesInitSuccess(DropboxResources* reso
     DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
     handler->init(resources);
     handler->mBasePaths = {"Content"};
-    handler->mAllowedExtensions = {".png", ".xml", ".editordata", ".ps"};
+    // Object definitions too: the object editor saves them there, and a
+    // saved definition is what the editor, the palette and a level read next.
+    handler->mAllowedExtensions = {".png", ".xml", ".editordata", ".ps", ".hs"};
     handler->mExcludedFiles = {"/Tovik/Textures/NO_TEX.png", "/Tovik/Textures/NO_TEX-HD.png",
                                "/Tovik/Textures/NO_TEX-Tab.png"};
     handler->mExcludedDirectories = {"/Tovik/Audio/", "/Tovik/Curves/", "/Tovik/Textures/"};

@@ -38,7 +38,10 @@ bool copyBytes(const std::string& source, const std::string& destination) {
     if (!in) return false;
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << in.rdbuf();
+    // Inserting an empty stream buffer marks the output failed: an empty
+    // file (a tweak file the developer emptied) is copied as the empty file
+    // it is.
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
     out.flush();
     return bool(out) && !in.bad();
 }

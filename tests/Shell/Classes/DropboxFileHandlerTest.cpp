@@ -488,6 +488,32 @@ TEST_F(RemoteFilesTest, ATweakFileMadeAfterLaunchIsReadAtTheNextPoll) {
     EXPECT_FLOAT_EQ(Quendal::ValueTweaker::mTweakables["flow"].asFloat(), 2.5f);
 }
 
+// An emptied tweak file is a file with no lines: read once, like any other
+// version, and not fetched again (and again reported) at every poll.
+TEST_F(RemoteFilesTest, AnEmptyTweakFileIsReadOnceAndPolledLikeAnyOther) {
+    const std::string tweak = "Content/Tovik/Data/tweakables.csv";
+    put(mRemote, tweak, "");
+    link(false, tweak);
+    const auto downloads = [&]() {
+        return std::count(mFolder->filesAsked.begin(), mFolder->filesAsked.end(),
+                          TovikGameViewController::remoteRootPath() + "/" + tweak);
+    };
+    EXPECT_EQ(downloads(), 1);
+    for (int poll = 0; poll < 4; ++poll) {
+        mNow += 10.0;
+        pumpAll();
+    }
+    EXPECT_EQ(downloads(), 1);
+    EXPECT_TRUE(Quendal::ValueTweaker::mTweakables.empty());
+    // Filled in later, it is read at the next poll.
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;1.5\n");
+    fs::last_write_time(mRemote / tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+    mNow += 5.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 2);
+    EXPECT_EQ(Quendal::ValueTweaker::mTweakables.count("flow"), 1u);
+}
+
 // A folder the remote side cannot list (not there, or a path it refuses)
 // still gets its answer, with the bundle's files, so the browser is not
 // left empty waiting.
@@ -613,6 +639,44 @@ TEST_F(RemoteFilesTest, ACopyThatFailsIsANotice) {
         }
     }
     layer->resetToDefaults();
+}
+
+// A save whose copy the folder refused leaves the folder's older copy there:
+// the saved file is read in its place until a later copy lands, and from
+// then on the folder's copy again.
+TEST_F(RemoteFilesTest, ASaveWhoseCopyWasRefusedIsReadInPlaceOfTheOlderRemoteCopy) {
+    put(mRemote, "Content/Tovik/Levels/cave.xml", "older");
+    link(false);
+    const std::string saved = mLibrary.write("cave.xml", "saved");
+    const auto upload = [&]() {
+        PropertyList properties;
+        properties.setValueForKey("src", Property(saved));
+        properties.setValueForKey("dest", Property("Content/Tovik/Levels/cave.xml"));
+        send(1005, properties);
+    };
+    Answers answers;
+    size_t slot = 0;
+    const auto read = [&]() {
+        FileManager::getInstancePtr()->readFile("/Tovik/Levels/cave.xml", answers.read(slot), Answers::tag(slot),
+                                                FileManager::PP_EXACT_NAME);
+        return answers[slot++];
+    };
+    EXPECT_EQ(read().bytes, "older");
+    mFolder->refuseUploads = true;
+    upload();
+    Answer answer = read();
+    EXPECT_EQ(answer.bytes, "saved");
+    EXPECT_EQ(answer.handler, DropboxFileHandler::getInstancePtr()->getName());
+    Answers checks;
+    FileManager::getInstancePtr()->fileExists("/Tovik/Levels/cave.xml", checks.exists(0), Answers::tag(0),
+                                              FileManager::PP_EXACT_NAME);
+    EXPECT_TRUE(checks[0].exists);
+
+    mFolder->refuseUploads = false;
+    upload();
+    EXPECT_EQ(TestSupport::readText(mRemote / "Content/Tovik/Levels/cave.xml"), "saved");
+    mLibrary.write("cave.xml", "edited after the copy");
+    EXPECT_EQ(read().bytes, "saved");
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 // apart where the group file is the remote folder's; debug_menu_twice.txt
 // presses F10 three times; show_over_title.txt pushes a payoff show over
 // the title menu, which stays beneath it and is still drawn; late_tweak.txt
-// plays a level of the remote folder while a line is added to its tweak file;
-// goal_delete.txt taps first_goal's goal in the editor, deletes and saves;
-// scratch_level.txt builds, links, saves and test-plays a level from an
-// empty terrain.
+// plays a level of the remote folder while a line is added to its tweak file
+// (or a line of the wrong type is corrected); goal_delete.txt taps
+// first_goal's goal in the editor, deletes and saves; scratch_level.txt
+// builds, links, saves and test-plays a level from an empty terrain.
 
 #include "ProgramRuns.h"
 
@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <chrono>
@@ -36,10 +37,12 @@ using namespace ProgramRuns;
 namespace {
 
 // The program's output, its log joined, each line handed to onLine as it comes.
+// launcher, when given, starts the program (a command that runs the rest).
 std::string run(const std::string& arguments, const TestSupport::TempDir& dir, int& exitCode,
-                const std::function<void(const std::string&)>& onLine = nullptr) {
+                const std::function<void(const std::string&)>& onLine = nullptr,
+                const std::string& launcher = std::string()) {
     const ProgramRuns::ProgramRun done =
-        ProgramRuns::runProgram(arguments, dir, {.withErrors = true, .onLine = onLine});
+        ProgramRuns::runProgram(arguments, dir, {.withErrors = true, .onLine = onLine, .launcher = launcher});
     exitCode = done.exitCode;
     return done.out;
 }
@@ -352,6 +355,144 @@ TEST(DeveloperToolScriptsTest, ATweakNameFirstReadWhileALevelRunsRetunesItsWater
     // chamber's open top. (Falling, as before the line, it lies there: some
     // 9,000 of the frame's pixels.)
     EXPECT_LT(waterPixelsInChamber(dir / "cave.png"), 500);
+}
+
+// A GRAVITY line of the wrong type (a float, where the water binds a vector)
+// is read before first_goal runs; the developer corrects it once the level
+// runs, and the next poll turns the water upwards without a restart.
+TEST(DeveloperToolScriptsTest, ATweakLineWhoseTypeIsCorrectedRetunesTheRunningWater) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "remote/Content/Tovik/Levels/Sub");
+    fs::create_directories(dir / "remote/Content/Tovik/Data");
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
+    fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
+    fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
+    const std::string tweak = dir / "remote/Content/Tovik/Data/tweakables.csv";
+    const std::string user = userFolderWithShippedDatabase(dir);
+    dir.write("remote/Content/Tovik/Data/tweakables.csv", "Name;Type;Value\nGRAVITY;float;5\n");
+
+    const std::string levelRead = "createGridFromFileDataCallback";
+    bool corrected = false;
+    int exitCode = -1;
+    const std::string out =
+        run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
+                std::string(TOVIK_TEST_FIXTURES) + "/shell/late_tweak.txt --user-dir " + user +
+                " --dump-frame " + (dir / "cave.png"),
+            dir, exitCode, [&](const std::string& line) {
+                if (corrected || line.find(levelRead) == std::string::npos) return;
+                corrected = true;
+                std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
+                fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+            });
+    EXPECT_EQ(exitCode, 0) << out;
+    ASSERT_TRUE(corrected) << out;
+    // Both lines were read (the program's standard output, where they are
+    // printed, is not kept in step with its log).
+    EXPECT_NE(out.find("got elements! name[GRAVITY]  datatype[float]"), std::string::npos) << out;
+    EXPECT_NE(out.find("got elements! name[GRAVITY]  datatype[vector2]"), std::string::npos) << out;
+    EXPECT_NE(out.find("stack: [513]"), std::string::npos) << out;
+    // Falling, as the wrong line left it, the water lies on the chamber's
+    // floor (some 9,000 pixels); turned upwards it has left.
+    EXPECT_LT(waterPixelsInChamber(dir / "cave.png"), 500);
+}
+
+// The object editor's save is what is read next: the definition opened
+// again and the palette's preview both have the shape added before SAVE.
+TEST(DeveloperToolScriptsTest, ADefinitionSavedInTheObjectEditorIsTheOneTheEditorAndThePaletteReadNext) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    const std::string user = userFolderWithShippedDatabase(dir);
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/object_editor_save.txt --user-dir " +
+                                    user,
+                                dir, exitCode);
+    ASSERT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [508 511]"), std::string::npos) << out;
+    // Both copies of the save hold two shapes.
+    for (const std::string& file : {user + "/Tovik/Objects/bomb.hs", dir / "remote/Content/Tovik/Objects/bomb.hs"}) {
+        const std::string saved = TestSupport::readText(file);
+        size_t shapes = 0;
+        for (size_t at = saved.find("<Shape>"); at != std::string::npos; at = saved.find("<Shape>", at + 1)) ++shapes;
+        EXPECT_EQ(shapes, 2u) << file << "\n" << saved;
+    }
+    const std::string opened = "ObjectEditor got object: /Tovik/Objects/bomb.hs";
+    const size_t first = out.find(opened);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.compare(first, opened.size() + 11, opened + " (1 shapes)"), 0) << out.substr(first, 80);
+    const size_t again = out.find(opened, first + 1);
+    ASSERT_NE(again, std::string::npos) << out;
+    EXPECT_EQ(out.compare(again, opened.size() + 11, opened + " (2 shapes)"), 0) << out.substr(again, 80);
+    const size_t preview = out.find("palette: /Tovik/Objects/bomb.hs at ", again);
+    ASSERT_NE(preview, std::string::npos) << out;
+    EXPECT_NE(out.substr(preview, out.find('\n', preview) - preview).find("(2 shapes)"), std::string::npos)
+        << out.substr(preview, 80);
+}
+
+// Back and LOAD drop the session's edits: with an edit not saved they ask
+// first, No keeps it, Yes drops it, and with nothing to drop back leaves at
+// once. The script waits for each question (506); none saved anything.
+TEST(DeveloperToolScriptsTest, BackAndLoadAskBeforeDroppingEditsNotSaved) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    const std::string user = userFolderWithShippedDatabase(dir);
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/unsaved_edits.txt --user-dir " + user,
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [509]"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(user + "/Tovik/Levels/stars_and_switches.xml"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "remote/Content/Tovik/Levels/stars_and_switches.xml"));
+}
+
+// A remote folder that refuses the copy of a save (its level folder
+// read-only) holds an older copy of the level: the level opened again is the
+// one saved, its bomb where it was dragged, as the editor's selection mark
+// there shows.
+TEST(DeveloperToolScriptsTest, ALevelSavedWhileTheRemoteFolderRefusedTheCopyOpensAsSaved) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    const std::string levels = dir / "remote/Content/Tovik/Levels";
+    fs::create_directories(levels);
+    const std::string shipped = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches";
+    fs::copy_file(shipped + ".png", levels + "/stars_and_switches.png");
+    fs::copy_file(shipped + ".xml", levels + "/stars_and_switches.xml");
+    const std::string user = userFolderWithShippedDatabase(dir);
+    fs::permissions(levels, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // Root writes into a read-only folder unless it gives up the capability.
+    const std::string launcher = geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : "";
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/refused_remote_copy.txt --user-dir " +
+                                    user + " --dump-frame " + (dir / "editor.png"),
+                                dir, exitCode, nullptr, launcher);
+    fs::permissions(levels, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("Dropbox upload failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
+    // The remote copy is still the bundle's; the user folder's has the edit.
+    EXPECT_EQ(TestSupport::readText(levels + "/stars_and_switches.xml"), TestSupport::readText(shipped + ".xml"));
+    EXPECT_NE(TestSupport::readText(user + "/Tovik/Levels/stars_and_switches.xml"), TestSupport::readText(shipped + ".xml"));
+    // The editor's green selection box round the bomb's new place.
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(dir / "editor.png", width, height, rgba));
+    ASSERT_EQ(width, 640);
+    int green = 0;
+    for (int y = 540; y < 620; ++y) {
+        for (int x = 335; x < 415; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            if (p[1] > 200 && p[0] < 80 && p[2] < 80) ++green;
+        }
+    }
+    EXPECT_GT(green, 40);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ struct RunOptions {
     // stopped while onLine runs, so what onLine does (a file written, say)
     // is done before the program's next step.
     std::function<void(const std::string&)> onLine = nullptr;
+    // A command that starts the program and runs the rest ("setpriv ..."),
+    // or "" for none. It must exec the program, as setpriv and env do.
+    std::string launcher = "";
 };
 
 // Runs that keep no retina picture play at --scale 1, one pixel a point: the
@@ -85,7 +88,8 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
                                   : "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(options.fileSizeLimit) + " ";
     const std::string command =
         (options.workingFolder.empty() ? "" : "cd '" + options.workingFolder + "' && ") + limit +
-        "exec env XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " + arguments +
+        "exec " + (options.launcher.empty() ? "" : options.launcher + " ") +
+        "env XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " + arguments +
         (options.withErrors ? " 2>&1" : " 2>/dev/null");
     int out[2];
     if (pipe(out) != 0) return run;
