@@ -360,6 +360,12 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(library / relative).parent_path());
         library.write(relative, bytes);
     }
+    // Stars and times played of level 1; empty when it cannot be read.
+    static std::string wonLevel() {
+        Quendal::DatabaseIterator it(Quendal::MAIN_DATABASE_ID,
+                                     "SELECT Stars || ' ' || TimesPlayed FROM LevelInfo WHERE ID = 1");
+        return it.next() ? it.getStringAtIndex(0) : "";
+    }
     void useRoot(const std::string& root) {
         AssetDeliverySettings settings = AssetDeliverySettings::shared();
         settings.productionRoot = root;
@@ -517,6 +523,11 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
          .rowAfter = -1, .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
         {.label = "a good script", .script = good, .rowAfter = 1, .stateAfter = 2, .installedAfter = true,
          .downloadsAfterAskingAgain = 1},
+        // Scripts that reach for the player's progress: refused whole.
+        {.label = "a script that resets stars", .script = good + "UPDATE LevelInfo SET Stars = 0;\n", .rowAfter = -1,
+         .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
+        {.label = "a script that drops the levels", .script = good + "DROP TABLE LevelInfo;\n", .rowAfter = -1,
+         .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
         {.label = "a good script already running", .script = good, .rowAfter = -1, .stateAfter = 1,
          .installedAfter = false, .downloadsAfterAskingAgain = 2,
          .before = [&] { Quendal::DatabaseManager::mSqlScriptCallbacks.emplace(scriptPath, Quendal::SharedPtr<Quendal::Callback>()); },
@@ -530,6 +541,8 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(vosk());
         ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'PackScriptRow';"));
+        // A won level, whatever the script: its progress is never the script's.
+        ASSERT_TRUE(db.run("UPDATE LevelInfo SET Stars = 3, TimesPlayed = 4 WHERE ID = 1;"));
         const std::string body = zipBytes(scratch, {{"Content/Tovik/Levels/pack_one.xml", "<Objects/>", true},
                                                     {std::string("Content/") + kScript, c.script, true}});
         service.serve("zorbiap", {.body = body});
@@ -545,6 +558,7 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
         send(MID_RunZorbPackUpdateScript);
         testing::internal::GetCapturedStdout();
         c.after();
+        EXPECT_EQ(wonLevel(), "3 4") << c.label;
         EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
         EXPECT_EQ(row("ZorbPackState"), c.stateAfter) << c.label;
         EXPECT_EQ(zorb()->allInstalled(), c.installedAfter) << c.label;
