@@ -83,13 +83,13 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
     // An ignored signal stays ignored across exec, and prlimit sets the cap in
     // bytes for the program it starts. Each step execs the next, so the
     // shell's process becomes the program's.
-    const std::string limit = options.fileSizeLimit == 0
-                                  ? std::string()
-                                  : "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(options.fileSizeLimit) + " ";
+    const std::string ignoreCapSignal = options.fileSizeLimit == 0 ? std::string() : "trap '' XFSZ; ";
+    const std::string cap = options.fileSizeLimit == 0
+                                ? std::string()
+                                : "prlimit --fsize=" + std::to_string(options.fileSizeLimit) + " ";
     const std::string command =
-        (options.workingFolder.empty() ? "" : "cd '" + options.workingFolder + "' && ") + limit +
-        "exec " + (options.launcher.empty() ? "" : options.launcher + " ") +
-        "env XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " + arguments +
+        (options.workingFolder.empty() ? "" : "cd '" + options.workingFolder + "' || exit 126; ") + ignoreCapSignal + "exec " +
+        cap + (options.launcher.empty() ? "" : options.launcher + " ") + "env XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " + arguments +
         (options.withErrors ? " 2>&1" : " 2>/dev/null");
     int out[2];
     if (pipe(out) != 0) return run;

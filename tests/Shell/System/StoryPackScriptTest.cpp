@@ -170,12 +170,19 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
                             nullptr};
             ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
             std::error_code ec;
-            for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // A bound, not a pace: a loaded machine takes minutes to reach the
+            // download, which then runs eight seconds at the slow pace.
+            auto arriving = [&] {
+                const uintmax_t size = std::filesystem::file_size(archive, ec);
+                return !ec && size > 0;
+            };
+            for (int i = 0; i < 6000 && !arriving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
-            ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << fileName << ": the run never reached the download";
-            ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << fileName << ": it ended before the kill";
+            const uintmax_t size = std::filesystem::file_size(archive, ec);
+            ASSERT_FALSE(ec) << fileName << ": the run never reached the download";
+            ASSERT_GT(size, 0u) << fileName << ": the run never reached the download";
+            ASSERT_LT(size, body.size()) << fileName << ": it ended before the kill";
         }
         const ProgramRun next = runProgram("--headless --scale 1 --frames 60 --user-dir user --asset-root " +
                                                service.root(),
