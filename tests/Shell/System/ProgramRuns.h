@@ -89,7 +89,8 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
                                 : "prlimit --fsize=" + std::to_string(options.fileSizeLimit) + " ";
     const std::string command =
         (options.workingFolder.empty() ? "" : "cd '" + options.workingFolder + "' || exit 126; ") + ignoreCapSignal + "exec " +
-        cap + (options.launcher.empty() ? "" : options.launcher + " ") + "env XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " + arguments +
+        cap + (options.launcher.empty() ? "" : options.launcher + " ") + "env XDG_CONFIG_HOME=" + configFolder.path() +
+        " " + std::string(TOVIK_PROGRAM) + " " + arguments +
         (options.withErrors ? " 2>&1" : " 2>/dev/null");
     int out[2];
     if (pipe(out) != 0) return run;
