@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,8 @@ struct TempFolderView {
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
+    // The most memory the program held at once (its peak resident set), in KiB.
+    long peakKiB = 0;
 };
 
 // How a run is made; every member may be left as it is.
@@ -125,7 +128,11 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
     }
     fclose(printed);
     int status = 0;
-    if (waitpid(program, &status, 0) == program) run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    struct rusage usage {};
+    if (wait4(program, &status, 0, &usage) == program) {
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.peakKiB = usage.ru_maxrss;
+    }
     return run;
 }
 
