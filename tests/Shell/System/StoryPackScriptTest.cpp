@@ -4,6 +4,7 @@
 #include "ProgramRuns.h"
 
 #include "AssetDelivery/QXDAssetManager.h"
+#include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 
 #include <memory>
@@ -220,4 +221,50 @@ TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
     EXPECT_TRUE(std::filesystem::exists(photos + "/holiday-photos.zip"));
     EXPECT_TRUE(std::filesystem::exists(photos + "/.notes.unpacking/list.txt"));
     EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
+}
+
+// A pack whose script reaches for the player's progress: the script is
+// refused whole (its own row goes too), the won level keeps its stars and
+// the table its rows, and the hub offers the pack again.
+TEST(StoryPackScriptTest, APackScriptThatReachesForProgressIsRefusedAndThePackOfferedAgain) {
+    const char* const packRow =
+        "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
+        "VALUES ('ZorbPackContentInstalled', 1, '');\n";
+    struct Case {
+        const char* label;
+        std::string script;
+    } cases[] = {
+        {.label = "stars reset", .script = std::string(packRow) + "UPDATE LevelInfo SET Stars=0;\n"},
+        {.label = "the table dropped", .script = std::string(packRow) + "DROP TABLE LevelInfo;\n"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        const std::string database = user + "/tovik.db";
+        // A won level of the hero's story: the hub's download button waits for a star.
+        ASSERT_TRUE(execute(database, "UPDATE LevelInfo SET Stars=3, TimesPlayed=4, TimesFinished=2 "
+                                      "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        const std::vector<long long> wonBefore = levelRow(database, "/Tovik/Levels/goal_basin");
+        ASSERT_FALSE(wonBefore.empty());
+        ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
+                                            {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
+                                             {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", c.script, true}}));
+        const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
+        AssetDeliveryTestSupport::AssetService service;
+        service.serve("zorbiap", {.body = body});
+        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                           ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size()) + "}]}}");
+        const ProgramRun run =
+            runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
+                           std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",
+                       dir, true, dir.path());
+        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << c.label << ": never installed\n" << end;
+        EXPECT_NE(run.out.find("a content script may not"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_EQ(levelRow(database, "/Tovik/Levels/goal_basin"), wonBefore) << c.label;
+        EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
+        EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+    }
 }
