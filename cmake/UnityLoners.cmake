@@ -101,6 +101,7 @@ set(TOVIK_TEST_UNITY_LONERS
   tests/Shell/Classes/TovikGameViewControllerDatabaseTest.cpp
   tests/Shell/Classes/TovikGameViewControllerSocialTest.cpp
   tests/Shell/Classes/VoiceServiceTest.cpp
+  tests/Shell/System/TitleMenuProgramTest.cpp
   tests/Sound/SoundEffectInstanceTest.cpp
   tests/World/CharacterGenTest.cpp
   tests/World/FluidsPairCapTest.cpp
