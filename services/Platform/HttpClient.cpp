@@ -102,7 +102,12 @@ struct Attempt {
 class Exchange {
 public:
     Exchange(const HttpRequest& request, const HttpCallbacks& callbacks, const std::atomic<bool>* cancel)
-        : mRequest(request), mCallbacks(callbacks), mCancel(cancel), mLastActivity(std::chrono::steady_clock::now()) {}
+        : mRequest(request),
+          mCallbacks(callbacks),
+          mCancel(cancel),
+          mLastActivity(std::chrono::steady_clock::now()),
+          mNoProgressSeconds(request.noProgressSeconds < 0.0 ? HttpClient::settings().noProgressSeconds
+                                                             : request.noProgressSeconds) {}
 
     bool mFollowable = false;   // decided when the headers end
     bool mWillAnswerChallenge = false;
@@ -133,6 +138,7 @@ private:
     // When bytes last moved either way; libcurl's own low-speed check averages
     // over several seconds, so a trickle would never count as no progress.
     std::chrono::steady_clock::time_point mLastActivity;
+    const double mNoProgressSeconds;
     curl_off_t mLastMoved = 0;
 };
 
@@ -216,7 +222,7 @@ CURLcode Exchange::run(CURL* easy) {
             break;
         }
         double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - mLastActivity).count();
-        if (mRequest.noProgressSeconds > 0.0 && idle > mRequest.noProgressSeconds) {
+        if (mNoProgressSeconds > 0.0 && idle > mNoProgressSeconds) {
             mStalled = true;
             break;
         }

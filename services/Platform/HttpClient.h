@@ -23,7 +23,9 @@ struct HttpRequest {
     std::string body;            // POST only; multipart bodies come ready-made
     std::string contentType;     // POST only
     double timeoutSeconds = 0.0;      // whole transfer, redirects included; 0: none
-    double noProgressSeconds = 10.0;  // fails when nothing arrives for this long; 0: never
+    // Fails when nothing arrives for this long; 0: never; below 0: the
+    // process's setting (HttpSettings::noProgressSeconds).
+    double noProgressSeconds = -1.0;
     int64_t maxBytes = -1;            // a longer body aborts the transfer; -1: no bound
     // Basic credentials, sent only in answer to a 401 that asks for Basic.
     std::string username;
@@ -80,6 +82,9 @@ struct HttpSettings {
     // (a test's own authority, a build's pinned one); empty: the system's.
     // Peers are verified against it just the same.
     std::string caFile;
+    // How long a transfer that asks for no time of its own may go without a
+    // byte arriving before it fails; 0: never.
+    double noProgressSeconds = 10.0;
 };
 
 // One blocking transfer per perform() call, on libcurl with an easy handle of

@@ -22,7 +22,7 @@ protected:
     void TearDown() override {
         DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
         GameSettings::resetToDefaults();
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
     }
     TestSupport::TempDir mDir;
 };

@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         DatabaseManager::closeDatabase(MAIN_DATABASE_ID);
         GameSettings::resetToDefaults();
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
     }
 

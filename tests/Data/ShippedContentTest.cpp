@@ -10,6 +10,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "Data/GameSettings.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -33,13 +34,6 @@ using Quendal::Language;
 using Quendal::TextManager;
 
 namespace fs = std::filesystem;
-
-std::string shippedText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A virtual path ("/Tovik/...") in the content folder the bundle links to.
 std::string inBundle(const std::string& virtualPath) { return std::string(TOVIK_SOURCE_DIR) + "/content" + virtualPath; }
@@ -89,7 +83,7 @@ std::vector<LayoutWidget> shippedLayouts(int& files) {
     for (auto it = fs::recursive_directory_iterator(data, fs::directory_options::follow_directory_symlink);
          it != fs::recursive_directory_iterator(); ++it) {
         if (it->path().extension() != ".xml") continue;
-        const std::string xml = shippedText(it->path().string());
+        const std::string xml = TestSupport::readText(it->path().string());
         if (xml.find("<Widgets") == std::string::npos) continue;
         Quendal::XMLDocument document(xml.data(), xml.size(), "Widgets");
         EXPECT_NE(document.mRootNode, nullptr) << it->path();
@@ -240,7 +234,7 @@ std::map<std::string, std::vector<Named>> keysTheCodeNames() {
             const std::string ext = entry.path().extension().string();
             if (ext != ".cpp" && ext != ".h" && ext != ".mm") continue;
             const std::string relative = fs::relative(entry.path(), root).string();
-            const std::string source = shippedText(entry.path().string());
+            const std::string source = TestSupport::readText(entry.path().string());
             for (const KeyCall& call : kKeyCalls) {
                 if (call.file[0] != '\0' && relative != call.file) continue;
                 const std::string callee = call.callee;
@@ -309,10 +303,10 @@ protected:
     void SetUp() override {
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         // The table as the game reads it: its bytes handed to the reader's
         // own callback, every column kept.
-        const std::string table = shippedText(inBundle("/Tovik/Script/ZQ.txt"));
+        const std::string table = TestSupport::readText(inBundle("/Tovik/Script/ZQ.txt"));
         ASSERT_FALSE(table.empty());
         char* buffer = new char[table.size()];
         std::memcpy(buffer, table.data(), table.size());
@@ -323,7 +317,7 @@ protected:
         ASSERT_GT(TextManager::mDictionary[Quendal::ENGLISH_NTSC].size(), 400u);
     }
     void TearDown() override {
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
     }

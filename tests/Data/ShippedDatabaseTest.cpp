@@ -292,7 +292,7 @@ TEST_F(ShippedDatabaseTest, TextsOfPacksAndChallenges) {
     EXPECT_EQ(GameSettings::getChapterTitle(0, 1000), "First Drops: Water finds a way");
     EXPECT_EQ(GameSettings::levelShorthand("/Tovik/Levels/sandbox", true), "Level 1-2");
     EXPECT_EQ(GameSettings::levelShorthand("/Tovik/Levels/agents_bonus_slope", false), "B-1");
-    Quendal::TextManager::mDictionary.clear();
+    Quendal::TextManager::clearTables();
 }
 
 // Every text key a layout's widget shows and every key the engine's notices
@@ -324,7 +324,7 @@ TEST_F(ShippedDatabaseTest, TextsTheLayoutsAndNoticesAskFor) {
             EXPECT_TRUE(found != texts.end() && !found->second.empty()) << key << " in " << language;
         }
     }
-    Quendal::TextManager::mDictionary.clear();
+    Quendal::TextManager::clearTables();
 }
 
 // A statement that fails stops the build: the tool names the file, the line

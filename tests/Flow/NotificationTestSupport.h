@@ -64,8 +64,7 @@ protected:
             Quendal::FontManager::getInstancePtr()->removeAllFonts();
             Quendal::FontManager::getInstancePtr()->mTexturePath = mSavedFontPath;
         }
-        Quendal::TextManager::mDictionary.clear();
-        Quendal::TextManager::mSubtitles.clear();
+        Quendal::TextManager::clearTables();
         mFrames.reset();
     }
 

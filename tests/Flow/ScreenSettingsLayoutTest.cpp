@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         GameSettings::resetToDefaults();
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         Quendal::ScreenCoord::sScreenSize = Vector2(320, 480);
         LayoutFixture::TearDown();
     }

@@ -29,6 +29,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/Logger.h"
 #include "World/GameConstants.h"
+#include "support/EveryLanguage.h"
 #include "support/FakeShell.h"
 #include "support/FrameStepper.h"
 #include "support/SeededRand.h"
@@ -1297,39 +1298,19 @@ TEST_F(PopupTest, SomeLanguagesGetRoomierLikeWidgetsAndEveryOneItsCountersWholeH
 // their digits at two thirds of the others'.
 TEST_F(PopupTest, TheCountersDrawTheirDigitsAtOneSizeInEveryLanguage) {
     START_OR_SKIP();
-    // The other cases run without fonts: whatever happens here, they go again.
-    struct Restore {
-        Quendal::Language language = TextManager::mCurrentLanguage;
-        ~Restore() {
-            Quendal::FontManager::getInstancePtr()->removeAllFonts();
-            TextManager::mCurrentLanguage = language;
-        }
-    } restore;
-    auto digitHeights = [this](Quendal::Language language) {
-        TextManager::mCurrentLanguage = language;
-        Quendal::FontManager::getInstancePtr()->removeAllFonts();
-        GameSettings::reloadGameFonts();
-        Screen_Popup& popup = open(props({{"Stars", 1}}));
-        std::vector<float> heights;
-        for (int id : {150, 151, 152, 153}) {
-            auto* counter = dynamic_cast<Widget_Label*>(popup._widget(id));
-            if (counter == nullptr || counter->mFont == nullptr) return std::vector<float>();
-            counter->setText("283");
-            heights.push_back(counter->mFont->getGlyphForCode('8').size.Y * counter->mTextScale);
-        }
-        return heights;
-    };
-    const std::vector<float> english = digitHeights(Quendal::ENGLISH_NTSC);
-    ASSERT_EQ(english.size(), 4u);
-    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
-        const Quendal::Language language = GameSettings::mLanguageList[i];
-        SCOPED_TRACE(TextManager::languageToString(language));
-        const std::vector<float> heights = digitHeights(language);
-        ASSERT_EQ(heights.size(), 4u);
-        for (size_t k = 0; k < heights.size(); ++k) {
-            EXPECT_NEAR(heights[k] / english[k], 1.0f, 0.15f) << "counter " << 150 + k;
-        }
-    }
+    TestSupport::expectEnglishSizesInEveryLanguage(
+        [this](Quendal::Language) {
+            Screen_Popup& popup = open(props({{"Stars", 1}}));
+            std::vector<float> heights;
+            for (int id : {150, 151, 152, 153}) {
+                auto* counter = dynamic_cast<Widget_Label*>(popup._widget(id));
+                if (counter == nullptr || counter->mFont == nullptr) return std::vector<float>();
+                counter->setText("283");
+                heights.push_back(counter->mFont->getGlyphForCode('8').size.Y * counter->mTextScale);
+            }
+            return heights;
+        },
+        "counter");
 }
 
 }  // namespace

@@ -34,14 +34,12 @@ protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
         TestSupport::addShippedContent(1);
-        TextManager::mDictionary.clear();
-        TextManager::mSubtitles.clear();
+        TextManager::clearTables();
         TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
         TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", {});
     }
     void TearDown() override {
-        TextManager::mDictionary.clear();
-        TextManager::mSubtitles.clear();
+        TextManager::clearTables();
         FontManager::getInstancePtr()->removeAllFonts();
         TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
     }

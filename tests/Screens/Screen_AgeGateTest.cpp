@@ -331,6 +331,29 @@ protected:
         Tovik::VoiceController::getInstancePtr()->resetToDefaults();
     }
 
+    // A first launch's title menu, stepped until its gate shows the drum at
+    // rest; null when it never does.
+    Screen_AgeGate* bootToTheDrum() {
+        ScreenManager::pushScreen(Tovik::ST_MainMenu, props({{"FirstLoad", 1}}));
+        ScreenManager::commitScreenChanges();
+        for (int frame = 0; frame < 400; ++frame) {
+            mFrames.step();
+            auto* gate = dynamic_cast<Screen_AgeGate*>(ScreenManager::peekTop());
+            if (gate != nullptr && gate->mMode == Screen_AgeGate::M_DRUM && !ScreenManager::isTransitioning())
+                return gate;
+        }
+        return nullptr;
+    }
+
+    // The drum turned to age and confirmed, as the player's taps do.
+    static void answer(Screen_AgeGate& drum, int age) {
+        Quendal::Widget::WidgetActionRet ret;
+        ret.valInt1 = age;
+        drum.handleEvent(Screen_AgeGate::W_DRUM, ret, drum.mDrum);
+        ret.valBool = true;
+        drum.handleEvent(Screen_AgeGate::W_CONFIRM, ret, nullptr);
+    }
+
     TestSupport::FrameStepper mFrames;
     TestSupport::FakeShell mShell;
     TestSupport::TestDatabase mDatabase;
@@ -343,14 +366,7 @@ protected:
 // right of the first screen a player meets.
 TEST_F(AgeGateBootTest, TheMenuStandsInPlaceBehindTheGate) {
     ASSERT_TRUE(mDatabase.openShipped(kNoRow));
-    ScreenManager::pushScreen(Tovik::ST_MainMenu, props({{"FirstLoad", 1}}));
-    ScreenManager::commitScreenChanges();
-    Screen_AgeGate* drum = nullptr;
-    for (int frame = 0; frame < 400 && drum == nullptr; ++frame) {
-        mFrames.step();
-        auto* gate = dynamic_cast<Screen_AgeGate*>(ScreenManager::peekTop());
-        if (gate != nullptr && gate->mMode == Screen_AgeGate::M_DRUM && !ScreenManager::isTransitioning()) drum = gate;
-    }
+    Screen_AgeGate* drum = bootToTheDrum();
     ASSERT_NE(drum, nullptr);
     auto* menu = dynamic_cast<Tovik::Screen_MainMenu*>(ScreenManager::getScreenWithName(Tovik::ST_MainMenu));
     ASSERT_NE(menu, nullptr);
@@ -362,11 +378,7 @@ TEST_F(AgeGateBootTest, TheMenuStandsInPlaceBehindTheGate) {
         behind.push_back(widget->getWorldPosition());
     }
 
-    Quendal::Widget::WidgetActionRet ret;
-    ret.valInt1 = 9;
-    drum->handleEvent(Screen_AgeGate::W_DRUM, ret, drum->mDrum);
-    ret.valBool = true;
-    drum->handleEvent(Screen_AgeGate::W_CONFIRM, ret, nullptr);
+    answer(*drum, 9);
     mFrames.run(180);
     // The gate's answer opens the menu anew, as it stays.
     menu = dynamic_cast<Tovik::Screen_MainMenu*>(ScreenManager::peekTop());
@@ -380,24 +392,13 @@ TEST_F(AgeGateBootTest, TheMenuStandsInPlaceBehindTheGate) {
 
 TEST_F(AgeGateBootTest, StartUpRequestsGoOutOnlyOnceTheGateIsGone) {
     ASSERT_TRUE(mDatabase.openShipped(kNoRow));
-    ScreenManager::pushScreen(Tovik::ST_MainMenu, props({{"FirstLoad", 1}}));
-    ScreenManager::commitScreenChanges();
-    Screen_AgeGate* drum = nullptr;
-    for (int frame = 0; frame < 400 && drum == nullptr; ++frame) {
-        mFrames.step();
-        auto* gate = dynamic_cast<Screen_AgeGate*>(ScreenManager::peekTop());
-        if (gate != nullptr && gate->mMode == Screen_AgeGate::M_DRUM && !ScreenManager::isTransitioning()) drum = gate;
-    }
+    Screen_AgeGate* drum = bootToTheDrum();
     ASSERT_NE(drum, nullptr);
     EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{519, 537, 537}));
     EXPECT_EQ(mShell.count(Tovik::MID_AuthenticateLocalPlayer), 0);
     EXPECT_EQ(mShell.count(Tovik::MID_CheckContentCatalog), 0);
 
-    Quendal::Widget::WidgetActionRet ret;
-    ret.valInt1 = 9;
-    drum->handleEvent(Screen_AgeGate::W_DRUM, ret, drum->mDrum);
-    ret.valBool = true;
-    drum->handleEvent(Screen_AgeGate::W_CONFIRM, ret, nullptr);
+    answer(*drum, 9);
     mFrames.run(120);
     EXPECT_EQ(TestSupport::FrameStepper::stackIds(), (std::vector<unsigned>{519}));
     EXPECT_EQ(edob(), 9);

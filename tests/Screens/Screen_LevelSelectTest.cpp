@@ -18,6 +18,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
+#include "support/EveryLanguage.h"
 #include "support/FakeShell.h"
 #include "support/Messages.h"
 #include "support/FrameStepper.h"
@@ -174,35 +175,19 @@ TEST_F(LevelSelectTest, TilesShowNumberStarsAndLocksAndHideBeyondThePack) {
 // a line in every face, so a padding taller for Chinese drew its numbers at
 // half the height of every other language's.
 TEST_F(LevelSelectTest, TileNumbersAreDrawnAtOneSizeInEveryLanguage) {
-    struct Restore {
-        ~Restore() {
-            Quendal::FontManager::getInstancePtr()->removeAllFonts();
-            Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
-        }
-    } restore;
-    auto digitHeights = [this](Quendal::Language language) {
-        Quendal::TextManager::mCurrentLanguage = language;
-        Quendal::FontManager::getInstancePtr()->removeAllFonts();
-        GameSettings::reloadGameFonts();
-        newVisit();
-        std::vector<float> heights;
-        if (open(row(2001, "a", 1, 0, "", "", 3) + row(2002, "b", 1, 0, "", "", 1)) == nullptr) return heights;
-        for (int n : {0, 1}) {
-            Quendal::Widget_PushButton* number = tile(n);
-            if (number == nullptr || number->mFont == nullptr) return std::vector<float>();
-            heights.push_back(number->mFont->getGlyphForCode('1').size.Y * number->mTextScale);
-        }
-        return heights;
-    };
-    const std::vector<float> english = digitHeights(Quendal::ENGLISH_NTSC);
-    ASSERT_EQ(english.size(), 2u);
-    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
-        const Quendal::Language language = GameSettings::mLanguageList[i];
-        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
-        const std::vector<float> heights = digitHeights(language);
-        ASSERT_EQ(heights.size(), 2u);
-        for (size_t n = 0; n < heights.size(); ++n) EXPECT_NEAR(heights[n] / english[n], 1.0f, 0.15f) << "tile " << n;
-    }
+    TestSupport::expectEnglishSizesInEveryLanguage(
+        [this](Quendal::Language) {
+            newVisit();
+            std::vector<float> heights;
+            if (open(row(2001, "a", 1, 0, "", "", 3) + row(2002, "b", 1, 0, "", "", 1)) == nullptr) return heights;
+            for (int n : {0, 1}) {
+                Quendal::Widget_PushButton* number = tile(n);
+                if (number == nullptr || number->mFont == nullptr) return std::vector<float>();
+                heights.push_back(number->mFont->getGlyphForCode('1').size.Y * number->mTextScale);
+            }
+            return heights;
+        },
+        "tile");
 }
 
 TEST_F(LevelSelectTest, TheFirstLevelByIdIsUnlockedHoweverTheRowsWereStored) {

@@ -87,8 +87,7 @@ protected:
     }
 
     static void resetText() {
-        Quendal::TextManager::mSubtitles.clear();
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
     }
 

@@ -28,8 +28,7 @@ protected:
     }
 
     static void resetTables() {
-        TextManager::mDictionary.clear();
-        TextManager::mSubtitles.clear();
+        TextManager::clearTables();
         TextManager::mCurrentLanguage = ENGLISH_NTSC;
         TextManager::mLanguagesToLoad.clear();
     }

@@ -3,7 +3,9 @@
 #include "Text/Language.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quendal {
@@ -55,6 +57,10 @@ public:
     static void loadedScriptFile(void* data);
     static void loadedSubtitleFile(void* data);
 
+    // Empties both tables and forgets which gaps the log has named, so a
+    // table loaded afresh has its gaps named again.
+    static void clearTables();
+
     static std::map<Language, std::map<std::string, std::string>> mDictionary;
     static std::map<Language, std::map<std::string, SubtitleInfo>> mSubtitles;
     static Language mCurrentLanguage;
@@ -73,6 +79,15 @@ private:
     static void _parseBody(const char* body, unsigned long length, const Columns& columns, bool subtitles);
     static bool _wantsLanguage(Language language);
     static void _loadedTable(void* data, bool subtitles);
+    // Whether the log has yet to name this gap of the language's tables;
+    // records it as named.
+    static bool _firstReport(Language language, std::string_view gap);
+    static void _reportMissingLanguage(Language language, const char* kind, const std::string& key);
+    static void _reportMissingKey(Language language, const std::string& key);
+
+    // The gaps already named in the log, by language: missing keys, and
+    // missing tables by kind.
+    static std::map<Language, std::set<std::string, std::less<>>> mReportedGaps;
 };
 
 }  // namespace Quendal

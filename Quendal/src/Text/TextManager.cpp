@@ -13,6 +13,7 @@ namespace Quendal {
 
 std::map<Language, std::map<std::string, std::string>> TextManager::mDictionary;
 std::map<Language, std::map<std::string, TextManager::SubtitleInfo>> TextManager::mSubtitles;
+std::map<Language, std::set<std::string, std::less<>>> TextManager::mReportedGaps;
 Language TextManager::mCurrentLanguage = ENGLISH_NTSC;
 std::vector<Language> TextManager::mLanguagesToLoad;
 
@@ -114,36 +115,48 @@ void TextManager::loadSubtitlesFromTSV(const std::string& path, const std::vecto
                                             PropertyList(), FileManager::PP_PLATFORM_TAGS);
 }
 
+void TextManager::clearTables() {
+    mDictionary.clear();
+    mSubtitles.clear();
+    mReportedGaps.clear();
+}
+
+bool TextManager::_firstReport(Language language, std::string_view gap) {
+    std::set<std::string, std::less<>>& said = mReportedGaps[language];
+    if (said.find(gap) != said.end()) return false;
+    said.emplace(gap);
+    return true;
+}
+
 // A language without a table shows every text as its key: said once per
 // language and kind of table, so the log names the gap without repeating it
-// for every label drawn.
-static void reportMissingLanguage(Language language, const char* kind, const std::string& key) {
-    static std::set<std::pair<Language, std::string>> reported;
-    if (!reported.insert({language, kind}).second) return;
+// for every label drawn. A kind is kept beside the keys under a name no key
+// can have (a cell never holds a TAB).
+void TextManager::_reportMissingLanguage(Language language, const char* kind, const std::string& key) {
+    if (!_firstReport(language, std::string("\t") + kind)) return;
     Logger::printf("Quendal", Logger::SEV_ERROR, "No %s table for %s: \"%s\" shows as %s*L*\n", kind,
-                   TextManager::languageToString(language).c_str(), key.c_str(), key.c_str());
+                   languageToString(language).c_str(), key.c_str(), key.c_str());
 }
 
 // A key the table lacks shows on screen as the key itself: said once per key
 // and language, so a walk through the screens finds every gap in its log while
 // a label redrawn every frame adds no further lines.
-static void reportMissingKey(Language language, const std::string& key) {
-    static std::set<std::pair<Language, std::string>> reported;
-    if (!reported.insert({language, key}).second) return;
+void TextManager::_reportMissingKey(Language language, const std::string& key) {
+    if (!_firstReport(language, key)) return;
     Logger::printf("Quendal", Logger::SEV_ERROR, "No %s text for \"%s\": shows as %s*S*\n",
-                   TextManager::languageToString(language).c_str(), key.c_str(), key.c_str());
+                   languageToString(language).c_str(), key.c_str(), key.c_str());
 }
 
 std::string TextManager::getString(const std::string& key, Language language) {
     if (key.empty()) return std::string();
     auto table = mDictionary.find(language);
     if (table == mDictionary.end()) {
-        reportMissingLanguage(language, "text", key);
+        _reportMissingLanguage(language, "text", key);
         return key + "*L*";
     }
     auto text = table->second.find(key);
     if (text == table->second.end()) {
-        reportMissingKey(language, key);
+        _reportMissingKey(language, key);
         return key + "*S*";
     }
     return text->second;
@@ -155,7 +168,7 @@ TextManager::SubtitleInfo TextManager::getSubtitle(const std::string& key, Langu
     if (key.empty()) return SubtitleInfo();
     auto table = mSubtitles.find(language);
     if (table == mSubtitles.end()) {
-        reportMissingLanguage(language, "subtitle", key);
+        _reportMissingLanguage(language, "subtitle", key);
         return SubtitleInfo{key + "*L*", "ERR *L*"};
     }
     auto subtitle = table->second.find(key);

@@ -287,9 +287,8 @@ void TovikGameViewController::initLocalization() {
 
 void TovikGameViewController::loadLocalizationScript() {
     const std::vector<Language> languages{TextManager::mCurrentLanguage};
-    TextManager::mDictionary.clear();
+    TextManager::clearTables();
     TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", languages);
-    TextManager::mSubtitles.clear();
     TextManager::loadSubtitlesFromTSV("/Tovik/Script/VO.txt", languages);
     for (const std::string& path : additionalScriptPaths(mPaths.library)) {
         Logger::printf(kTovikGameViewControllerTag, Logger::SEV_DEBUG, "loading additional script: %s\n", path.c_str());

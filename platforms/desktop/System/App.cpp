@@ -199,11 +199,10 @@ bool App::start() {
     const std::string library = absoluteError ? given : absolute.string();
     mLibrary = library;
     mSettings.loadFiles();
-    if (!mSettings.trustedAuthorities.empty()) {
-        HttpSettings transport = HttpClient::settings();
-        transport.caFile = mSettings.trustedAuthorities;
-        HttpClient::setSettings(transport);
-    }
+    HttpSettings transport = HttpClient::settings();
+    if (!mSettings.trustedAuthorities.empty()) transport.caFile = mSettings.trustedAuthorities;
+    if (mSettings.networkNoProgressSeconds > 0.0) transport.noProgressSeconds = mSettings.networkNoProgressSeconds;
+    HttpClient::setSettings(transport);
 
     ServiceEnvironment environment = ServiceEnvironment::shared();
     // The store and the promoter name the application by these.

@@ -189,6 +189,16 @@ bool ShellSettings::loadText(const std::string& text, const std::string& name) {
     readLinks(root, links);
     readStrings(root, "saveImageHosts", saveImageHosts);
     readString(root, "trustedAuthorities", trustedAuthorities);
+    auto noProgress = root.find("networkNoProgressSeconds");
+    if (noProgress != root.end() && noProgress->is_number()) {
+        const double seconds = noProgress->get<double>();
+        if (seconds >= 0.1 && seconds <= 600.0) {
+            networkNoProgressSeconds = seconds;
+        } else {
+            Logger::printf(kShellSettingsTag, Logger::SEV_ERROR,
+                           "networkNoProgressSeconds %g is outside 0.1 to 600; ignored\n", seconds);
+        }
+    }
     readSocial(root, social);
     auto store = root.find("referralStore");
     if (store != root.end() && store->is_object()) {

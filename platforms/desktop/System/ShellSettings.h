@@ -84,6 +84,9 @@ struct ShellSettings {
     // against in place of the system's (a pinned set, a test's own); empty:
     // the system's. Peers are verified either way.
     std::string trustedAuthorities;
+    // Seconds a download may go without a byte arriving before it fails
+    // ("networkNoProgressSeconds", 0.1 to 600); 0: the transport's own.
+    double networkNoProgressSeconds = 0.0;
     // The outside links ("links": an object of texts, "siblingSchemes" an array).
     BridgeLinks links;
     // The device starts in guided access.

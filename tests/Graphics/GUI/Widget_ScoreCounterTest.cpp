@@ -85,11 +85,11 @@ protected:
     void SetUp() override {
         WidgetPixelFixture::SetUp();
         if (HasFatalFailure()) return;
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         TextManager::loadScriptFromTSV(std::string(TOVIK_TEST_FIXTURES) + "/Text/digits.tsv", {});
     }
     void TearDown() override {
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         WidgetPixelFixture::TearDown();
     }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -356,27 +357,32 @@ TEST_F(EasyURLCopyTest, RefusedTransfersFailAndLeaveNoFile) {
 
 // A write that fails (here past a file-size limit, as on a full disk) ends
 // the copy at once as a failure to write, and its partial file goes: a short
-// file left to complete would pass for a damaged download.
+// file left to complete would pass for a damaged download. The limit is set
+// in a child process of the test's own (a death test's, started afresh from
+// this binary), so the process that runs the other cases never has it.
 TEST_F(EasyURLCopyTest, AWriteThatFailsEndsTheCopyAndLeavesNoFile) {
-    const rlim_t kLimit = 100000;  // below /fixed's 300000 bytes
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = kLimit;
-    // Past the limit a write fails with EFBIG once the signal is ignored.
-    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    auto recorder = std::make_shared<Recorder>();
-    const std::string dst = destination("limited");
-    copier->startDownloading(server.url("/fixed"), dst, recorder, true, 0);
-    const bool ended = waitFor([&] { return recorder->ended(); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, savedHandler);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(recorder->completions, 0);
-    EXPECT_EQ(recorder->failures, 1);
-    EXPECT_EQ(recorder->error.code, URLError::CannotWriteToFile);
-    EXPECT_FALSE(std::filesystem::exists(dst));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum Outcome { Refused = 0, NoLimit, NeverEnded, Completed, NotOneFailure, NotAWriteError, FileLeft };
+    auto limitedCopy = [this]() -> int {
+        struct rlimit limited;
+        if (getrlimit(RLIMIT_FSIZE, &limited) != 0) return NoLimit;
+        limited.rlim_cur = 100000;  // below /fixed's 300000 bytes
+        // Past the limit a write fails with EFBIG once the signal is ignored.
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return NoLimit;
+        auto recorder = std::make_shared<Recorder>();
+        const std::string dst = destination("limited");
+        copier->startDownloading(server.url("/fixed"), dst, recorder, true, 0);
+        if (!waitFor([&] { return recorder->ended(); })) return NeverEnded;
+        if (recorder->completions != 0) return Completed;
+        if (recorder->failures != 1) return NotOneFailure;
+        if (recorder->error.code != URLError::CannotWriteToFile) return NotAWriteError;
+        return std::filesystem::exists(dst) ? FileLeft : Refused;
+    };
+    // _exit: the child's outcome is its code alone, with no exit-time checks
+    // of a process cut short.
+    EXPECT_EXIT(_exit(limitedCopy()), testing::ExitedWithCode(Refused), "")
+        << "1: no limit, 2: never ended, 3: completed, 4: not one failure, 5: not a write error, 6: file left";
 }
 
 TEST_F(EasyURLCopyTest, UnopenableDestinationFailsAtOnce) {

@@ -215,14 +215,21 @@ TEST_F(HttpClientTest, StalledServersTimeOut) {
     const Case cases[] = {
         {.name = "total time", .path = "/stall", .total = 1.0, .noProgress = 0.0},
         {.name = "no progress after the first chunk", .path = "/trickle", .total = 0.0, .noProgress = 1.0},
+        // A request that asks for no time of its own takes the process's.
+        {.name = "the process's no-progress time", .path = "/trickle", .total = 0.0, .noProgress = -1.0},
     };
+    const Tovik::HttpSettings saved = HttpClient::settings();
+    Tovik::HttpSettings oneSecond = saved;
+    oneSecond.noProgressSeconds = 1.0;
     for (const Case& c : cases) {
         HttpRequest request = get(c.path);
         request.timeoutSeconds = c.total;
         request.noProgressSeconds = c.noProgress;
+        HttpClient::setSettings(c.noProgress < 0.0 ? oneSecond : saved);
         auto start = std::chrono::steady_clock::now();
         HttpResult result = HttpClient().perform(request, HttpCallbacks());
         double took = secondsSince(start);
+        HttpClient::setSettings(saved);
         EXPECT_EQ(result.error, HttpError::TimedOut) << c.name;
         EXPECT_GE(took, 0.9) << c.name;
         EXPECT_LT(took, 2.5) << c.name;

@@ -9,6 +9,8 @@
 // the title menu, which stays beneath it and is still drawn; late_tweak.txt
 // plays a level of the remote folder while a line is added to its tweak file.
 
+#include "ProgramRuns.h"
+
 #include "support/PngFiles.h"
 #include "support/TempDir.h"
 
@@ -25,31 +27,17 @@
 #include <sstream>
 #include <string>
 
+using namespace ProgramRuns;
+
 namespace {
 
-// The program's output (standard error, where the log goes, unbuffered,
-// and standard output), each line handed to onLine as it comes.
+// The program's output, its log joined, each line handed to onLine as it comes.
 std::string run(const std::string& arguments, const TestSupport::TempDir& dir, int& exitCode,
                 const std::function<void(const std::string&)>& onLine = nullptr) {
-    std::filesystem::create_directories(dir / "config/tovik");
-    dir.write("config/tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-    const std::string command =
-        "XDG_CONFIG_HOME=" + (dir / "config") + " " + std::string(TOVIK_PROGRAM) + " " + arguments + " 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[512];
-    std::string line;
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        out += buffer;
-        line += buffer;
-        if (line.back() != '\n') continue;
-        if (onLine) onLine(line);
-        line.clear();
-    }
-    const int status = pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    const ProgramRuns::ProgramRun done =
+        ProgramRuns::runProgram(arguments, dir, {.withErrors = true, .onLine = onLine});
+    exitCode = done.exitCode;
+    return done.out;
 }
 
 // Rows of the achievements table with progress left.
@@ -127,13 +115,6 @@ TEST(DeveloperToolScriptsTest, APaletteBombAndAPipeWithItsDrawnPathAreSavedWithT
     EXPECT_NEAR(x0 + x1, 0.0f, 1e-3f);
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The next load reads the remote folder's group file first: a save that only
 // took the user folder's copy away would bring the group back.
 TEST(DeveloperToolScriptsTest, AGroupTakenApartStaysApartInTheRemoteFolder) {
@@ -149,16 +130,16 @@ TEST(DeveloperToolScriptsTest, AGroupTakenApartStaysApartInTheRemoteFolder) {
               "</LevelData>");
     const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
                                     std::string(TOVIK_TEST_FIXTURES) + "/shell/ungroup_remote.txt --user-dir " +
-                                    (dir / "user"),
+                                    userFolderWithShippedDatabase(dir),
                                 dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
     // The save reached the remote folder.
-    EXPECT_NE(fileText(levels + "/stars_and_switches.xml").find("<Object name=\"bomb\""), std::string::npos) << out;
-    const std::string remote = fileText(groups);
+    EXPECT_NE(TestSupport::readText(levels + "/stars_and_switches.xml").find("<Object name=\"bomb\""), std::string::npos) << out;
+    const std::string remote = TestSupport::readText(groups);
     EXPECT_EQ(remote.find("<Group>"), std::string::npos) << remote;
     EXPECT_EQ(remote.find("bomb"), std::string::npos) << remote;
-    const std::string user = fileText(dir / "user/Tovik/Levels/stars_and_switches.editordata");
+    const std::string user = TestSupport::readText(dir / "user/Tovik/Levels/stars_and_switches.editordata");
     EXPECT_EQ(user.find("bomb"), std::string::npos) << user;
 }
 
@@ -169,7 +150,7 @@ TEST(DeveloperToolScriptsTest, ASecondF10ClosesTheDebugMenu) {
     TestSupport::TempDir dir;
     int exitCode = -1;
     const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/debug_menu_twice.txt --user-dir " + (dir / "user"),
+                                    "/shell/debug_menu_twice.txt --user-dir " + userFolderWithShippedDatabase(dir),
                                 dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("stack: [519 505]"), std::string::npos) << out;
@@ -182,7 +163,7 @@ TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelow
     TestSupport::TempDir dir;
     int exitCode = -1;
     const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/show_over_title.txt --user-dir " + (dir / "user") + " --dump-frame " +
+                                    "/shell/show_over_title.txt --user-dir " + userFolderWithShippedDatabase(dir) + " --dump-frame " +
                                     (dir / "show.png"),
                                 dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
@@ -212,19 +193,6 @@ int waterPixelsInChamber(const std::string& frame) {
     return count;
 }
 
-// A user folder whose player has an adult's age, so no age gate stands
-// between the title menu and the level browser.
-std::string adultPlayerFolder(const TestSupport::TempDir& dir) {
-    const std::string user = dir / "user";
-    std::filesystem::create_directories(user);
-    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
-    sqlite3* db = nullptr;
-    if (sqlite3_open(std::string(user + "/tovik.db").c_str(), &db) == SQLITE_OK)
-        sqlite3_exec(db, "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return user;
-}
-
 // docs/shell.md: each newer copy of the tweak file retunes the running game.
 // A GRAVITY line added once first_goal runs (the name is in no file when its
 // water is made) turns the water upwards: read by the next poll, it reaches
@@ -238,11 +206,14 @@ TEST(DeveloperToolScriptsTest, ATweakNameFirstReadWhileALevelRunsRetunesItsWater
     fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
     fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
     const std::string tweak = dir / "remote/Content/Tovik/Data/tweakables.csv";
-    const std::string user = adultPlayerFolder(dir);
+    const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
     dir.write("remote/Content/Tovik/Data/tweakables.csv", "Name;Type;Value\n");
 
     // The level's terrain is read, and its water made, in the frame that logs
-    // this; the tweak file's next poll comes in a later frame.
+    // this; the tweak file's next poll comes five seconds of the stepped clock
+    // later. The program stands still while the line is written (the runner
+    // stops it while onLine runs), so the write is in place for that poll
+    // however fast the machine draws.
     const std::string levelRead = "createGridFromFileDataCallback";
     bool added = false;
     int exitCode = -1;
@@ -272,3 +243,85 @@ TEST(DeveloperToolScriptsTest, ATweakNameFirstReadWhileALevelRunsRetunesItsWater
 }
 
 }  // namespace
+
+// The developer's way in: F9 opens the level browser, which lists the
+// bundle's levels and the remote folder's "Sub", and a level of Sub plays
+// from the remote folder (read through its handler, logged as downloaded).
+TEST(DeveloperToolScriptsTest, TheLevelBrowserPlaysALevelOfTheRemoteFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string levels = dir / "remote/Content/Tovik/Levels/Sub";
+    std::filesystem::create_directories(levels);
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
+    std::filesystem::copy_file(shipped + ".png", levels + "/cave.png");
+    std::filesystem::copy_file(shipped + ".xml", levels + "/cave.xml");
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/level_browser.txt --user-dir " + user,
+                   dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("stack: [513]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-cave.png"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-cave.xml"), std::string::npos) << run.out;
+}
+
+// The level editor from end to end: stars_and_switches opened from the
+// browser, its bomb dragged 5 units right, saved into the remote folder,
+// test-played from metaTemp.xml, played from the remote copy through the
+// browser, and opened in the editor again with the bomb selected where it was
+// left (the frame written at the end).
+TEST(DeveloperToolScriptsTest, TheEditorMovesABombSavesItAndBothPlaysUseTheMovedBomb) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    // The browser lists the remote folder's levels before the bundle's: with
+    // the level's image alone there, the script finds it first in the list
+    // whatever levels the bundle gains, and its objects still come from the
+    // bundle until the save.
+    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/stars_and_switches.png",
+                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    const ProgramRun run = runProgram("--headless --dev --dev-remote " + (dir / "remote") + " --log-level 1 --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/edit_and_play.txt --user-dir " +
+                                          user + " --dump-frame " + (dir / "editor.png"),
+                                      dir, true);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    {
+        SCOPED_TRACE("test play over the editor, then the browser's play, then the editor again");
+        const size_t testPlay = run.out.find("dump test_play.png: stack: [508 513]");
+        const size_t browserPlay = run.out.find("dump browser_play.png: stack: [513]");
+        ASSERT_NE(testPlay, std::string::npos) << run.out;
+        ASSERT_NE(browserPlay, std::string::npos) << run.out;
+        // The browser's play reads the level's objects from the remote folder's copy.
+        const size_t remoteRead = run.out.find("-stars_and_switches.xml", testPlay);
+        EXPECT_LT(remoteRead, browserPlay) << run.out;
+        EXPECT_NE(run.out.find("stack: [508]", browserPlay), std::string::npos) << run.out;
+    }
+    {
+        SCOPED_TRACE("the saved copies put the bomb 5 units right of its place beside the switch");
+        const std::string remoteCopy = dir / "remote/Content/Tovik/Levels/stars_and_switches.xml";
+        for (const std::string& file : {user + "/metaTemp.xml", remoteCopy, user + "/Tovik/Levels/stars_and_switches.xml"}) {
+            SCOPED_TRACE(file);
+            float bombX = 0, bombY = 0, switchX = 0, switchY = 0;
+            ASSERT_TRUE(savedLocation(file, "bomb", bombX, bombY));
+            ASSERT_TRUE(savedLocation(file, "switch", switchX, switchY));
+            // Both stand on grid row 32, ten cells of 0.8 apart, in the bundle's file.
+            EXPECT_NEAR(bombX - switchX, 8.0f + 5.0f, 0.5f);
+            EXPECT_FLOAT_EQ(bombY, switchY);
+        }
+    }
+    {
+        SCOPED_TRACE("the last frame shows the editor's green selection box round the bomb's new place");
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / "editor.png", width, height, rgba));
+        ASSERT_EQ(width, 640);
+        int green = 0;
+        for (int y = 540; y < 620; ++y) {
+            for (int x = 335; x < 415; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                if (p[1] > 200 && p[0] < 80 && p[2] < 80) ++green;
+            }
+        }
+        EXPECT_GT(green, 40);
+    }
+}

@@ -9,7 +9,7 @@ using namespace Quendal;
 
 TOVIK_FUZZ_TARGET(subtitles) {
     const std::string path = Fuzz::putFile("subtitles.tsv", data, size);
-    TextManager::mSubtitles.clear();
+    TextManager::clearTables();
     TextManager::loadSubtitlesFromTSV(path, {ENGLISH_NTSC, FRENCH_NTSC});
     TextManager::getSubtitle("VO_1", FRENCH_NTSC);
     TextManager::subtitleExists("VO_1");

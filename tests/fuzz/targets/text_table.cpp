@@ -9,7 +9,7 @@ using namespace Quendal;
 
 TOVIK_FUZZ_TARGET(text_table) {
     const std::string path = Fuzz::putFile("strings.tsv", data, size);
-    TextManager::mDictionary.clear();
+    TextManager::clearTables();
     TextManager::loadScriptFromTSV(path, {ENGLISH_NTSC, GERMAN, JAPANESE});
     TextManager::getString("HELLO", GERMAN);
     TextManager::getString("HELLO");

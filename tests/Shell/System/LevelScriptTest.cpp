@@ -1,0 +1,192 @@
+// Levels played by script: the first level won, a level that cannot load,
+// each pack's first level, a replay that repeats exactly, a shared pack.
+
+#include "ProgramRuns.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include "support/PngFiles.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace ProgramRuns;
+
+// A level whose file is cut short, started from the story hub: the player is
+// told, once, and stands on the hub again with the stack as it was.
+TEST(FailedLevelScriptTest, ALevelThatCannotBeLoadedIsReportedOnceAndLeavesThePlayerWhereItStarted) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string levels = dir / "remote/Content/Tovik/Levels";
+    std::filesystem::create_directories(levels);
+    std::ifstream whole(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/goal_basin.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 200u);
+    std::ofstream(levels + "/goal_basin.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --dev --dev-remote " + (dir / "remote") + " --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/failed_level.txt --user-dir " + user,
+                   dir, true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(occurrences(run.out, "could not be loaded; leaving the play screen"), 1u) << run.out;
+    // The script waits for the notice (506) and dismisses it; a second one
+    // would stand on the hub at the end.
+    const size_t last = run.out.rfind("stack: [");
+    ASSERT_NE(last, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(last, run.out.find(']', last) - last + 1), "stack: [520 515]") << run.out;
+    const std::vector<long long> level = levelRow(user + "/tovik.db", "/Tovik/Levels/goal_basin");
+    ASSERT_EQ(level.size(), 5u);
+    EXPECT_EQ(level[1], 0) << "never finished";
+}
+
+// One test, as every test runs in a process of its own and the two runs are
+// the slow part: the first-level script on a new player's user folder, then
+// the resigning script on the same folder, the player now having a star.
+TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnResigning) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string scripts = std::string(TOVIK_TEST_FIXTURES) + "/shell/";
+    const ProgramRun run = runProgram(
+        "--headless --script " + scripts + "first_level.txt --user-dir " + user + " --dump-frame " + (dir / "results.png"),
+        dir);
+    {
+        SCOPED_TRACE("the run ends on the results over the level and draws them");
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("stack: [513 523]"), std::string::npos) << run.out;
+        ASSERT_TRUE(std::filesystem::exists(dir / "results.png"));
+        EXPECT_GT(std::filesystem::file_size(dir / "results.png"), 1000u);
+        EXPECT_EQ(printedNumber(run.out, "refreshes"), printedNumber(run.out, "frames")) << "a frame every refresh";
+    }
+    {
+        SCOPED_TRACE("the level is played and finished once, with a star and a score");
+        const std::vector<long long> level = levelRow(user + "/tovik.db", "/Tovik/Levels/goal_basin");
+        ASSERT_EQ(level.size(), 5u);
+        EXPECT_EQ(level[0], 1) << "times played";
+        EXPECT_EQ(level[1], 1) << "times finished";
+        EXPECT_GE(level[2], 1) << "stars";
+        EXPECT_GT(level[3], 0) << "best score";
+    }
+    {
+        SCOPED_TRACE("the next level is unlocked");
+        const std::vector<long long> next = levelRow(user + "/tovik.db", "/Tovik/Levels/sandbox");
+        ASSERT_EQ(next.size(), 5u);
+        EXPECT_EQ(next[4], 1);
+    }
+
+    // The returning player reaches the next level through world select and
+    // level select. Two focus losses there and the return push one pause
+    // overlay, which ends the run over the level: a second overlay would
+    // stand on the first. The second the game is inactive passes without a
+    // frame.
+    const ProgramRun resign =
+        runProgram("--headless --script " + scripts + "resign_in_level.txt --user-dir " + user, dir, true);
+    SCOPED_TRACE("resigning twice in the next level");
+    EXPECT_EQ(resign.exitCode, 0) << resign.out;
+    EXPECT_NE(resign.out.find("stack: [513 521]"), std::string::npos) << resign.out;
+    EXPECT_EQ(occurrences(resign.out, "loading screen with name [521]"), 0u) << resign.out;
+    const int frames = printedNumber(resign.out, "frames");
+    ASSERT_GT(frames, 0) << resign.out;
+    EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
+}
+
+// Every listed pack's play script, tests/fixtures/shell/packs/<pack>.txt,
+// plays that pack's first level from an empty user folder (the age gate
+// first) to its results; one game run a script, each on a folder of its own.
+TEST(PackScriptsTest, EachPlaysItsPacksFirstLevelToTheResults) {
+    const std::filesystem::path folder = std::filesystem::path(TOVIK_TEST_FIXTURES) / "shell" / "packs";
+    std::vector<std::filesystem::path> scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".txt") scripts.push_back(entry.path());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    ASSERT_FALSE(scripts.empty()) << folder;
+    for (const std::filesystem::path& script : scripts) {
+        SCOPED_TRACE(script.filename().string());
+        TestSupport::TempDir dir;
+        const ProgramRun run =
+            runProgram("--headless --scale 1 --script " + script.string() + " --user-dir " + (dir / "user"), dir, true);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        const size_t stack = run.out.rfind("stack: [");
+        ASSERT_NE(stack, std::string::npos) << run.out;
+        EXPECT_NE(run.out.substr(stack, run.out.find(']', stack) - stack).find(" 523"), std::string::npos)
+            << "the results popup on top: " << run.out.substr(stack, 40);
+        EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    }
+}
+
+// A replay repeats: the first-level script, from the menu through the level's
+// loading, its sounds and voice, the dig and the win to the results, run three
+// times on fresh copies of one prepared user folder ends after the same frames
+// on the same stack with the same picture, byte for byte. The first run goes
+// alone and the other two side by side, each slowing the other, and they start
+// tens of seconds after the first: a run paced by the machine's time or seeded
+// from the wall clock would differ.
+TEST(RepeatedRunTest, TheFirstLevelScriptRepeatsItsFramesStackAndPictureExactly) {
+    TestSupport::TempDir prepared;
+    const std::string user = userFolderWithShippedDatabase(prepared);
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/first_level.txt";
+    struct Replay {
+        TestSupport::TempDir dir;
+        ProgramRun run;
+    };
+    std::vector<std::unique_ptr<Replay>> replays;
+    for (int i = 0; i < 3; ++i) {
+        replays.push_back(std::make_unique<Replay>());
+        std::filesystem::copy(user, replays.back()->dir / "user", std::filesystem::copy_options::recursive);
+    }
+    auto play = [&script](Replay& replay) {
+        replay.run = runProgram("--headless --script " + script + " --user-dir " + (replay.dir / "user") +
+                                    " --dump-frame " + (replay.dir / "results.png"),
+                                replay.dir);
+    };
+    play(*replays[0]);
+    std::thread second(play, std::ref(*replays[1]));
+    play(*replays[2]);
+    second.join();
+
+    const Replay& first = *replays[0];
+    ASSERT_EQ(first.run.exitCode, 0) << first.run.out;
+    ASSERT_GT(printedNumber(first.run.out, "frames"), 0) << first.run.out;
+    ASSERT_EQ(printedStack(first.run.out), "stack: [513 523]") << first.run.out;
+    const std::string picture = TestSupport::readText(first.dir / "results.png");
+    ASSERT_GT(picture.size(), 1000u);
+    for (size_t i = 1; i < replays.size(); ++i) {
+        SCOPED_TRACE("replay " + std::to_string(i + 1));
+        const Replay& again = *replays[i];
+        EXPECT_EQ(again.run.exitCode, 0) << again.run.out;
+        EXPECT_EQ(printedNumber(again.run.out, "frames"), printedNumber(first.run.out, "frames"));
+        EXPECT_EQ(printedNumber(again.run.out, "refreshes"), printedNumber(first.run.out, "refreshes"));
+        EXPECT_EQ(printedStack(again.run.out), printedStack(first.run.out));
+        EXPECT_TRUE(TestSupport::readText(again.dir / "results.png") == picture) << "the results picture differs";
+    }
+}
+
+TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInTheSocialFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    // World select would open on the last pack those stars unlock (the third
+    // asks 24); with the second and third out of the list the script's tap
+    // lands on the first.
+    ASSERT_TRUE(execute(user + "/tovik.db",
+                        "UPDATE LevelInfo SET Stars=3, Unlocked=1, TimesPlayed=1, TimesFinished=1 "
+                        "WHERE PackName='LP_ONE'; "
+                        "UPDATE LevelPackInfo SET Hidden=1 WHERE PackName IN ('LP_TWO', 'LP_THREE')"));
+    const ProgramRun run = runProgram("--headless --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/share_pack.txt --user-dir " + user,
+                                      dir);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::ifstream posts(user + "/social/posts.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(posts, line)) << run.out;
+    EXPECT_NE(line.find("\"kind\":\"tweet\""), std::string::npos) << line;
+    EXPECT_NE(line.find("#splorvik"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"capture\":\"capture-1.png\""), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
+    ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
+    EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
+}

@@ -1,0 +1,321 @@
+// The walks through every menu and every language, as a phone and as a tablet.
+
+#include "ProgramRuns.h"
+
+#include "DocsCheckout.h"
+
+#include "Data/GameSettings.h"
+#include "Graphics/GUI/Widget.h"
+#include "Text/TextManager.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include "support/PngFiles.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace ProgramRuns;
+
+namespace {
+
+// The number of levels of a pack in the shipped database.
+int shippedPackLevels(const std::string& pack) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* row = nullptr;
+    int levels = -1;
+    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db";
+    if (sqlite3_open_v2(shipped.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM LevelInfo WHERE PackName = ?", -1, &row, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(row, 1, pack.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(row) == SQLITE_ROW) levels = sqlite3_column_int(row, 0);
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return levels;
+}
+
+// The walk through every menu as a tablet's script: each tap moved to where
+// the tablet's layouts put what the phone's had under it (the phone's screen
+// doubled and centred on the tablet's, tools/tablayouts), and the widgets
+// listed with every picture. A picture the walk waits for is taken a second
+// later, once what slides in has come to rest, except over a level, whose
+// play the walk's timing is written for.
+std::string tabletWalkScript(const std::string& phoneScript) {
+    const auto tabletX = [](float x) { return (64.0f + 640.0f * x) / 768.0f; };
+    const auto tabletY = [](float y) { return (32.0f + 960.0f * y) / 1024.0f; };
+    std::istringstream lines(phoneScript);
+    std::string script, previous, waitedFor;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string command;
+        words >> command;
+        if (command == "until-top") words >> waitedFor;
+        if (command == "dump" && previous == "wait" && waitedFor != "513") script += "wait 1\n";
+        if (!command.empty()) previous = command;
+        if (command == "until-top") {
+            script += line + "\n";
+            continue;
+        }
+        std::vector<float> numbers;
+        for (float value = 0.0f; words >> value;) numbers.push_back(value);
+        const bool finger = command == "down" || command == "move" || command == "up";
+        if ((finger && numbers.size() == 2) || (command == "swipe" && numbers.size() == 5)) {
+            std::ostringstream moved;
+            moved << command;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                const bool time = command == "swipe" && i == 4;
+                moved << ' ' << (time ? numbers[i] : i % 2 == 0 ? tabletX(numbers[i]) : tabletY(numbers[i]));
+            }
+            script += moved.str() + "\n";
+            continue;
+        }
+        script += line + "\n";
+        if (command == "dump") script += "widgets\n";
+    }
+    return script;
+}
+
+// A widget line of a scripted run (App::printWidgets).
+struct TabletWalkWidget {
+    int screen = 0, id = 0, kind = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int captioned = 0, scrolls = 0;
+};
+
+// What a picture of a scripted run shows: the top screen and every widget listed with it.
+struct TabletWalkPicture {
+    int top = -1;
+    std::vector<TabletWalkWidget> widgets;
+};
+
+std::map<std::string, TabletWalkPicture> tabletWalkPictures(const std::string& out) {
+    std::map<std::string, TabletWalkPicture> pictures;
+    std::istringstream lines(out);
+    std::string picture;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t stack = line.find(": stack: [");
+        const size_t close = line.rfind(']');
+        if (line.rfind("dump ", 0) == 0 && stack != std::string::npos && close != std::string::npos) {
+            picture = line.substr(5, stack - 5);
+            const size_t last = line.find_last_of(" [", close - 1);
+            pictures[picture].top = std::atoi(line.c_str() + last + 1);
+        }
+        TabletWalkWidget widget;
+        if (std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d", &widget.screen, &widget.id, &widget.kind,
+                        &widget.left, &widget.top, &widget.right, &widget.bottom, &widget.captioned,
+                        &widget.scrolls) == 9) {
+            pictures[picture].widgets.push_back(widget);
+        }
+    }
+    return pictures;
+}
+
+}  // namespace
+
+// The walk through the menus from an empty folder, run as docs/shell.md gives
+// it, in a stand-in for a fresh checkout: every picture written, none of one
+// colour, each taken with the screen the walk waited for on top, every
+// screen built, every screen the walk stands for reached, no text shown as
+// its raw key for want of a language table, no gallery row left out for its
+// type, and the age chosen at the gate kept through the reset at its end. A
+// suite of its own: the longest run of the shell's tests goes on beside the
+// others.
+TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt";
+    std::ifstream lines(script);
+    std::vector<std::pair<std::string, std::string>> dumps;  // picture, the screen waited for before it
+    std::string waitedFor;
+    int nextLevelSteps = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("until-top ", 0) == 0) waitedFor = line.substr(10, line.find(' ', 10) - 10);
+        if (line.rfind("dump ", 0) == 0) dumps.emplace_back(line.substr(5, line.find(' ', 5) - 5), waitedFor);
+        if (line.find("# next level") != std::string::npos) ++nextLevelSteps;
+    }
+    // The walk steps through the villain's first pack by the pause menu's
+    // next, one step per level; a pack of another length needs its steps.
+    ASSERT_EQ(nextLevelSteps, shippedPackLevels("LP_ZORB_ONE"))
+        << "every_menu.txt takes one \"# next level\" step per level of LP_ZORB_ONE";
+
+    const std::string block = DocsCheckout::blockWith("docs/shell.md", "every_menu.txt");
+    ASSERT_NE(block.find("--user-dir walk-user"), std::string::npos) << block;
+    DocsCheckout::Checkout checkout;
+    ASSERT_TRUE(checkout.make());
+    ProgramRun run;
+    run.exitCode = checkout.run(block, run.out);
+    const TempFolderView dir{checkout / "walk"};
+    EXPECT_EQ(run.exitCode, 0) << block << "\n" << run.out;
+    EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("*L*"), std::string::npos) << "a text shown as its raw key\n" << run.out;
+    EXPECT_EQ(run.out.find("*S*"), std::string::npos) << "a key the text table lacks\n" << run.out;
+    EXPECT_EQ(run.out.find("outside the 2 tabs"), std::string::npos) << run.out;
+
+    std::set<std::string> tops;
+    for (const auto& [name, screen] : dumps) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.out.find("dump " + name + ": stack: ["), std::string::npos);
+        const size_t at = run.out.find("dump " + name + ": stack: [");
+        const size_t close = at == std::string::npos ? at : run.out.find(']', at);
+        if (close != std::string::npos) {
+            const std::string top = run.out.substr(close - screen.size(), screen.size());
+            EXPECT_EQ(top, screen) << "the picture's top screen";
+            tops.insert(top);
+        }
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / name, width, height, rgba));
+        bool varied = false;
+        for (size_t i = 4; i + 4 <= rgba.size() && !varied; i += 4) varied = !std::equal(&rgba[i], &rgba[i + 3], &rgba[0]);
+        EXPECT_TRUE(varied) << "one colour";
+        if (name == "02_title_menu.png") {
+            // The Play button's caption shows its letters' strokes: across its
+            // middle the white of the word breaks into more runs than "Play"
+            // has letters (a glyph drawn as a filled box gives one run at most).
+            int most = 0;
+            for (int y = height * 49 / 100; y <= height * 53 / 100; ++y) {
+                int runs = 0;
+                bool inWhite = false;
+                for (int x = width * 9 / 100; x < width * 47 / 100; ++x) {
+                    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                    const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                    if (white && !inWhite) ++runs;
+                    inWhite = white;
+                }
+                most = std::max(most, runs);
+            }
+            EXPECT_GE(most, 5) << "the Play caption's strokes";
+        }
+    }
+    for (const char* screen : {"537", "519", "515", "526", "518", "528", "504", "513", "521", "523", "507", "517",
+                               "532", "525", "503", "500", "506", "536", "524", "535", "527", "522", "529"}) {
+        EXPECT_EQ(tops.count(screen), 1u) << "no picture of screen " << screen;
+    }
+    EXPECT_EQ(storedAge(dir / "walk-user/tovik.db"), 4);
+}
+
+// Every language the languages page offers, in one run from an empty user
+// folder: each switched to from the languages page (English last, so every
+// tap is a change), and in each the settings, profile and credits, the hub,
+// the title menu, a level with its pause menu, and its results. The run
+// exits cleanly (a sanitizer report would not), no text shows as its key
+// for want of the language's table ("*L*"), no glyph is missing from a font,
+// and each language's settings page is pictured, in more than one colour.
+TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults) {
+    const std::string folder = std::string(TOVIK_TEST_FIXTURES) + "/shell/languages/";
+    const std::string turn = TestSupport::readText(folder + "each_language.txt");
+    ASSERT_NE(turn.find("down X Y"), std::string::npos);
+    std::string script = TestSupport::readText(folder + "start.txt");
+    std::vector<std::pair<std::string, Quendal::Language>> pictures;
+    const int count = Tovik::GameSettings::mLanguageCount;
+    for (int step = 1; step <= count; ++step) {
+        const int i = step % count;
+        // The page's buttons: entries 0..6 down a left column, 7..13 down a
+        // right one, a tenth of the height apart, and the last below them.
+        const float x = i < 7 ? 0.27f : i < 14 ? 0.73f : 0.5f;
+        const float y = i < 7 ? 0.1417f + 0.1f * float(i) : i < 14 ? 0.1417f + 0.1f * float(i - 7) : 0.92f;
+        const Quendal::Language language = Tovik::GameSettings::mLanguageList[i];
+        const std::string picture = "settings_" + Quendal::TextManager::getISOCodeForLanguage(language) + ".png";
+        char position[32];
+        std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
+        script += replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
+        pictures.emplace_back(picture, language);
+    }
+    TestSupport::TempDir dir;
+    const std::string path = dir.write("every_language.txt", script);
+    // At one pixel a point: a quarter of the pixels to draw, the same screens.
+    const std::string arguments =
+        "--headless --scale 1 --lang en_US --script " + path + " --user-dir " + (dir / "user");
+    const ProgramRun run = runProgram(arguments, dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("*L*"), std::string::npos) << run.out;
+    // A key the table lacks is logged once with the raw key it shows.
+    EXPECT_EQ(run.out.find("*S*"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Glyph with key"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+    for (const auto& [picture, language] : pictures) {
+        SCOPED_TRACE(picture);
+        const std::string name = Quendal::TextManager::languageToString(language);
+        EXPECT_NE(run.out.find("Language Selected:(" + name + ")"), std::string::npos) << "never chosen";
+        const size_t at = run.out.find("dump " + picture + ": stack: [");
+        const size_t close = at == std::string::npos ? at : run.out.find(']', at);
+        EXPECT_TRUE(close != std::string::npos && run.out.compare(close - 3, 3, "526") == 0)
+            << "not of the settings page";
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / picture, width, height, rgba));
+        bool varied = false;
+        for (size_t p = 4; p + 4 <= rgba.size() && !varied; p += 4)
+            varied = !std::equal(&rgba[p], &rgba[p + 3], &rgba[0]);
+        EXPECT_TRUE(varied) << "one colour";
+    }
+}
+
+// The walk through every menu again as a tablet, at one pixel a point (no
+// retina picture is checked), from an empty user folder: every screen
+// reached by tapping where the tablet's layouts put what the phone's walk
+// taps, and in each picture the screen on top laid out for the tablet's
+// 768 x 1024 points: every button, switch and slider whose middle is on the
+// screen lies wholly on it (what a scrolling list holds may run on past an
+// edge), and no two buttons with captions overlap.
+TEST(EveryMenuWalkTabletTest, EveryScreenKeepsItsButtonsOnTheTabletScreenAndApart) {
+    const std::string phoneScript = TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt");
+    ASSERT_NE(phoneScript.find("dump 03_hub.png"), std::string::npos);
+    TestSupport::TempDir dir;
+    const std::string script = dir.write("every_menu_tablet.txt", tabletWalkScript(phoneScript));
+    const ProgramRun run = runProgram("--headless --device pad --scale 1 --script " + script + " --user-dir " +
+                                          (dir / "user"),
+                                      dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("ERROR loading screen with name"), std::string::npos) << run.out;
+
+    const float width = 768.0f, height = 1024.0f;
+    const std::map<std::string, TabletWalkPicture> pictures = tabletWalkPictures(run.out);
+    size_t dumps = 0;
+    for (size_t at = phoneScript.find("\ndump "); at != std::string::npos; at = phoneScript.find("\ndump ", at + 1)) {
+        ++dumps;
+    }
+    EXPECT_EQ(pictures.size(), dumps) << "a picture of every screen the walk stands for";
+    for (const auto& [name, picture] : pictures) {
+        SCOPED_TRACE(name);
+        int pixelsWide = 0, pixelsHigh = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(dir / name, pixelsWide, pixelsHigh, rgba));
+        EXPECT_EQ(pixelsWide, int(width));
+        EXPECT_EQ(pixelsHigh, int(height));
+        std::vector<TabletWalkWidget> shown;
+        for (const TabletWalkWidget& widget : picture.widgets) {
+            if (widget.screen == picture.top && widget.scrolls == 0) shown.push_back(widget);
+        }
+        EXPECT_FALSE(shown.empty()) << "no widget of screen " << picture.top;
+        for (const TabletWalkWidget& widget : shown) {
+            const bool touched = widget.kind == Quendal::WT_PUSH_BUTTON || widget.kind == Quendal::WT_TOGGLE ||
+                                 widget.kind == Quendal::WT_SLIDER;
+            const float x = (widget.left + widget.right) / 2, y = (widget.top + widget.bottom) / 2;
+            if (!touched || x < 0 || x > width || y < 0 || y > height) continue;
+            EXPECT_TRUE(widget.left > -0.5f && widget.top > -0.5f && widget.right < width + 0.5f &&
+                        widget.bottom < height + 0.5f)
+                << "widget " << widget.id << " of screen " << widget.screen << " runs past the screen's edge: "
+                << widget.left << " " << widget.top << " " << widget.right << " " << widget.bottom;
+        }
+        for (size_t i = 0; i < shown.size(); ++i) {
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const TabletWalkWidget& a = shown[i];
+                const TabletWalkWidget& b = shown[j];
+                if (a.kind != Quendal::WT_PUSH_BUTTON || b.kind != Quendal::WT_PUSH_BUTTON || !a.captioned ||
+                    !b.captioned) {
+                    continue;
+                }
+                const float across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                const float down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+                EXPECT_FALSE(across > 1.0f && down > 1.0f)
+                    << "buttons " << a.id << " and " << b.id << " of screen " << a.screen << " overlap";
+            }
+        }
+    }
+}

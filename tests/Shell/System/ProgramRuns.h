@@ -1,0 +1,312 @@
+#pragma once
+
+// What the tests of the built program share: running `tovik` with a settings
+// folder of the test's own, reading what it printed and the files it left,
+// preparing a player's folder, and the loopback services its downloads use.
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ProgramRuns {
+
+// A folder by its path, read as the test folders are: dir / "name".
+struct TempFolderView {
+    std::string path;
+    std::string operator/(const std::string& relative) const { return path + "/" + relative; }
+};
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+// How a run is made; every member may be left as it is.
+struct RunOptions {
+    // The program's error output joins its output, logs and all.
+    bool withErrors = false;
+    // Where the run starts; the test's own working folder when empty.
+    std::string workingFolder = "";
+    // Further members of the settings object ("\"key\": value, ...").
+    std::string moreSettings = "";
+    // A cap on the size of any file the program writes, in bytes (0: none).
+    // Past it a write fails, as on a full disk: the program alone is limited,
+    // and ignores the signal such a write raises, never the test's process.
+    unsigned long long fileSizeLimit = 0;
+    // Each line the program prints, handed over as it comes. The program is
+    // stopped while onLine runs, so what onLine does (a file written, say)
+    // is done before the program's next step.
+    std::function<void(const std::string&)> onLine = nullptr;
+};
+
+// Runs that keep no retina picture play at --scale 1, one pixel a point: the
+// same screens and taps (scripts tap fractions of the view) at a quarter of
+// the pixels, which is most of a played level's time in the software
+// rasteriser. The other runs, the first-level, replay and editor runs and the
+// walks through every menu among them, keep the device's own scale.
+//
+// The run reads its settings from configFolder: the analytics client and the
+// referral store go to a closed loopback port, so a test run sends nothing anywhere.
+inline ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
+                             const RunOptions& options) {
+    std::filesystem::create_directories(configFolder / "tovik");
+    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
+        "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
+                          "defaultStoreUrl": "http://127.0.0.1:9/default/"})" +
+                                               (options.moreSettings.empty() ? "" : ", " + options.moreSettings) +
+                                               "}");
+    ProgramRun run;
+    // An ignored signal stays ignored across exec, and prlimit sets the cap in
+    // bytes for the program it starts. Each step execs the next, so the
+    // shell's process becomes the program's.
+    const std::string limit = options.fileSizeLimit == 0
+                                  ? std::string()
+                                  : "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(options.fileSizeLimit) + " ";
+    const std::string command =
+        (options.workingFolder.empty() ? "" : "cd '" + options.workingFolder + "' && ") + limit +
+        "exec env XDG_CONFIG_HOME=" + configFolder.path() + " " + std::string(TOVIK_PROGRAM) + " " + arguments +
+        (options.withErrors ? " 2>&1" : " 2>/dev/null");
+    int out[2];
+    if (pipe(out) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    pid_t program = -1;
+    const bool started = posix_spawn(&program, "/bin/sh", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE* printed = fdopen(out[0], "r");
+    if (!started || printed == nullptr) {
+        if (printed != nullptr) fclose(printed);
+        else close(out[0]);
+        return run;
+    }
+    char buffer[512];
+    std::string line;
+    while (std::fgets(buffer, sizeof buffer, printed) != nullptr) {
+        run.out += buffer;
+        line += buffer;
+        if (line.back() != '\n') continue;
+        if (options.onLine) {
+            kill(program, SIGSTOP);
+            options.onLine(line);
+            kill(program, SIGCONT);
+        }
+        line.clear();
+    }
+    fclose(printed);
+    int status = 0;
+    if (waitpid(program, &status, 0) == program) run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+inline ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
+                             bool withErrors = false, const std::string& workingFolder = "",
+                             const std::string& moreSettings = "") {
+    return runProgram(arguments, configFolder,
+                      {.withErrors = withErrors, .workingFolder = workingFolder, .moreSettings = moreSettings});
+}
+
+// A PlayerData value of the user's database; -1 without the row.
+inline long long playerValue(const std::string& database, const char* name) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT EventValue FROM PlayerData WHERE EventName = ?", -1, &row, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(row, 1, name, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(row) == SQLITE_ROW) value = sqlite3_column_int64(row, 0);
+        }
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// The user's 'EDOB' value; -1 without one.
+inline int storedAge(const std::string& database) { return static_cast<int>(playerValue(database, "EDOB")); }
+
+inline std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Runs sql on the database at path: whether it opened and every statement ran.
+inline bool execute(const std::string& database, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ran = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
+}
+
+// A user folder holding the shipped database with an adult's age stored, so
+// the menu opens without the age gate.
+inline std::string userFolderWithShippedDatabase(const TestSupport::TempDir& dir) {
+    const std::string user = dir / "user";
+    std::filesystem::create_directories(user);
+    std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
+    execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'");
+    return user;
+}
+
+inline std::vector<long long> levelRow(const std::string& database, const std::string& file) {
+    std::vector<long long> row;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT TimesPlayed, TimesFinished, Stars, BestScore, Unlocked FROM LevelInfo WHERE Filename=?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < 5; ++i) row.push_back(sqlite3_column_int64(statement, i));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return row;
+}
+
+// A run of an int after "name: " in the program's output; -1 when absent.
+inline int printedNumber(const std::string& out, const std::string& name) {
+    const size_t at = out.find(name + ": ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 2);
+}
+
+inline size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The text of the first "stack: [...]" line the program printed.
+inline std::string printedStack(const std::string& out) {
+    const size_t at = out.find("stack: [");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) + 1 - at);
+}
+
+// The last stack the run printed: the one it ended on.
+inline std::string endStack(const std::string& out) {
+    const size_t at = out.rfind("stack: [");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) + 1 - at);
+}
+
+// tools/assetserver on a free loopback port, for as long as this lives; what
+// it printed (one line a request) is read once it has been stopped.
+class AssetServerProcess {
+public:
+    AssetServerProcess() {
+        const std::string program = (std::filesystem::path(TOVIK_PROGRAM).parent_path() / "tools/assetserver").string();
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
+                        nullptr};
+        if (posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv, environ) != 0) mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        mOut = fdopen(out[0], "r");
+        char line[256];
+        // "assetserver: http://127.0.0.1:PORT/vosk/api/" once it listens.
+        if (mOut != nullptr && mPid > 0 && std::fgets(line, sizeof line, mOut) != nullptr) {
+            const std::string text = line;
+            const size_t at = text.find("http://");
+            if (at != std::string::npos) mRoot = text.substr(at, text.find_last_not_of("\n") + 1 - at);
+        }
+    }
+    ~AssetServerProcess() { stop(); }
+
+    const std::string& root() const { return mRoot; }
+
+    // Ends the server; its printed requests.
+    std::string stop() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+        if (mOut != nullptr) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, mOut) != nullptr) mPrinted += buffer;
+            fclose(mOut);
+            mOut = nullptr;
+        }
+        return mPrinted;
+    }
+
+private:
+    pid_t mPid = -1;
+    FILE* mOut = nullptr;
+    std::string mRoot;
+    std::string mPrinted;
+};
+
+// A loopback port that takes connections and never answers: the kernel
+// completes each connection on its own, nothing ever reads the request.
+class SilentServer {
+public:
+    SilentServer() {
+        mSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(mSocket, 16) != 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mRoot = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/vosk/api/";
+    }
+    ~SilentServer() {
+        if (mSocket >= 0) close(mSocket);
+    }
+    const std::string& root() const { return mRoot; }
+
+private:
+    int mSocket = -1;
+    std::string mRoot;
+};
+
+// An object's "AbsoluteLocation" in a saved level file, by the object's name.
+inline bool savedLocation(const std::string& path, const std::string& object, float& x, float& y) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t at = all.find("<Object name=\"" + object + "\"");
+    if (at == std::string::npos) return false;
+    const std::string tag = "<AbsoluteLocation value=\"";
+    const size_t value = all.find(tag, at);
+    if (value == std::string::npos || value > all.find("</Object>", at)) return false;
+    return std::sscanf(all.c_str() + value + tag.size(), "%f %f", &x, &y) == 2;
+}
+
+}  // namespace ProgramRuns

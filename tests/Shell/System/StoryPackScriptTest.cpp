@@ -1,0 +1,216 @@
+// A story pack downloaded from a loopback content service, and what a
+// failed or killed download leaves behind.
+
+#include "ProgramRuns.h"
+
+#include "AssetDelivery/QXDAssetManager.h"
+#include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+
+#include <memory>
+#include <thread>
+#include "support/PngFiles.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace ProgramRuns;
+
+// The villain's story pack from a new install's hub, end to end: the asset
+// server's pack is listed, fetched and unpacked into the pack folder, the
+// pop-up hears its progress and the news that it is in, the pack's script
+// adds its row, and the story opens on its world select. The user folder is
+// named relative to the run's folder, as the README's commands name theirs.
+TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    // A star of the hero's story: the hub's download button waits for one.
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    ASSERT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2) << "the shipped state";
+    AssetServerProcess server;
+    ASSERT_FALSE(server.root().empty()) << "the asset server did not start";
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --log-level 0 --asset-root " + server.root() + " --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user --dump-frame pack.png",
+                   dir, true, dir.path());
+    const std::string requests = server.stop();
+    // The run logs every message its receivers hear: its end says enough.
+    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << end;
+    EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << end;
+    EXPECT_NE(requests.find("/listassets/splorvik-v4-zorbiap?"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("/downloadasset/splorvik-v4-zorbiap/zorbiap?"), std::string::npos) << requests;
+    // In this order: the network test's answer, progress, the pack in, its script.
+    const std::vector<std::string> steps = {
+        "Screen_ZorbDownload::messageRx( 1035", "Screen_ZorbDownload::messageRx( 1135",
+        "Screen_ZorbDownload::messageRx( 1136",
+        "attempting to run update script: /Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"};
+    size_t from = 0;
+    for (const std::string& step : steps) {
+        const size_t at = run.out.find(step, from);
+        ASSERT_NE(at, std::string::npos) << step << " not after the step before it";
+        from = at;
+    }
+    EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2);
+    EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackContentInstalled"), 1) << "the pack script's row";
+    const std::string pack = user + "/VOSK/zorbiap-v4";
+    EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/Content/Tovik/Levels/zorb_pack_pools.xml"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/zorbiapLocalVoskCatalog.plist"));
+    EXPECT_FALSE(std::filesystem::exists(pack + "/zorbiapcontent.zip"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
+}
+
+// The same pop-up with a service that cannot be reached (a closed loopback
+// port) or never answers: the failed listing reaches the pop-up, which says
+// the download failed and to try again later, not that space is short. The
+// silent service's transfer gives up after a second of no progress (the
+// shell's setting): the script waits for the dialogue sixty seconds of the
+// stepped clock, which no machine draws within one real second, so the case
+// does not hang on how fast the machine draws.
+TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
+    SilentServer silent;
+    ASSERT_FALSE(silent.root().empty());
+    struct Case {
+        const char* label;
+        std::string root;
+    } cases[] = {
+        {.label = "a closed port", .root = "http://127.0.0.1:9/vosk/api/"},
+        {.label = "a server that never answers", .root = silent.root()},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        const ProgramRun run =
+            runProgram("--headless --scale 1 --log-level 0 --asset-root " + c.root + " --script " +
+                           std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
+                       dir,
+                       {.withErrors = true, .workingFolder = dir.path(), .moreSettings = "\"networkNoProgressSeconds\": 1"});
+        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("535 506]"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_EQ(run.out.find("error dialogue: MEMORY"), std::string::npos) << c.label;
+        EXPECT_EQ(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << c.label << "\n" << end;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << c.label;
+    }
+}
+
+// The pack's archive arrives on a disk that fills up (a file-size limit on
+// the run: past it every write fails): the download stops at the first
+// failed write, its partial archive goes, and the pop-up asks the player to
+// free some space, not that the download arrived damaged.
+TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    // Above every other file the run writes (the database is the largest), below the archive.
+    const uint64_t limit = std::filesystem::file_size(user + "/tovik.db") + (4u << 20);
+    AssetDeliveryTestSupport::AssetService service;
+    const std::string body = std::string("PK\3\4") + std::string(limit + (4u << 20), 'z');
+    service.serve("zorbiap", {.body = body});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":" + std::to_string(body.size()) + "}]}}");
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
+                   dir, {.withErrors = true, .workingFolder = dir.path(), .fileSizeLimit = limit});
+    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << end;
+    EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("DownloadNoSpace = <int: 1>"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("DownloadDamaged = <int: 1>"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("error dialogue: MEMORY"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << end;
+    // One failed write, not one a chunk for the rest of the body.
+    size_t failedWrites = 0;
+    for (size_t at = run.out.find("could not write to"); at != std::string::npos;
+         at = run.out.find("could not write to", at + 1))
+        ++failedWrites;
+    EXPECT_EQ(failedWrites, 1u) << end;
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/zorbiapcontent.zip"));
+    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
+}
+
+// A run killed while the pack's archive arrives (a service in this process
+// sends it slowly) leaves the half archive in the pack folder; the next
+// launch removes it before anything else reads the folder, whether or not
+// the archive's name has an extension, and takes none of it for installed.
+TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
+    for (const std::string fileName : {"zorbiapcontent.zip", "zorbiapcontent"}) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        AssetDeliveryTestSupport::AssetService service;
+        const std::string body(400000, 'z');  // eight seconds at the slow pace
+        service.serve("zorbiap", {.body = body, .slow = true});
+        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
+                           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                           ",\"fileSizeUncompressed\":800000}]}}");
+        const std::string archive = user + "/VOSK/zorbiap-v4/" + fileName;
+        {
+            std::filesystem::create_directories(dir / "tovik");
+            dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
+            const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
+                                        std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
+                                        " --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                        "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
+            pid_t pid = -1;
+            char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
+                            nullptr};
+            ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+            std::error_code ec;
+            for (int i = 0; i < 1200 && !(std::filesystem::file_size(archive, ec) > 0 && !ec); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ASSERT_GT(std::filesystem::file_size(archive, ec), 0u) << fileName << ": the run never reached the download";
+            ASSERT_LT(std::filesystem::file_size(archive, ec), body.size()) << fileName << ": it ended before the kill";
+        }
+        const ProgramRun next = runProgram("--headless --scale 1 --frames 60 --user-dir user --asset-root " +
+                                               service.root(),
+                                           dir, true, dir.path());
+        EXPECT_EQ(next.exitCode, 0) << fileName << "\n"
+                                    << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
+        EXPECT_FALSE(std::filesystem::exists(archive)) << fileName;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/." + fileName + ".unpacking")) << fileName;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << fileName;
+        EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 1) << fileName << ": the pack is offered again";
+    }
+}
+
+// The voice folder a symbolic link to a folder of the player's: a launch's
+// clean-up removes nothing there, not even names that look like a killed
+// download's leftovers.
+TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string photos = dir / "photos";
+    std::filesystem::create_directories(photos + "/.notes.unpacking");
+    dir.write("photos/holiday-photos.zip", "PK the player's");
+    dir.write("photos/.notes.unpacking/list.txt", "the player's");
+    // Even a name the voice catalog lists as its own is the player's there.
+    dir.write("photos/LocalizedVO-fr.zip", "the player's");
+    std::filesystem::create_directories(user + "/VOSK");
+    std::filesystem::create_directory_symlink(photos, user + "/VOSK/Localized_VO");
+    auto record = std::make_shared<Tovik::QXDAsset>();
+    record->mAssetName = "LocalizedVO-fr";
+    record->mAssetFileName = "LocalizedVO-fr.zip";
+    record->mIsArchive = true;
+    dir.write("user/VOSK/VOLocalVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes({{record->mAssetName, record}}));
+    const ProgramRun run = runProgram("--headless --scale 1 --frames 60 --user-dir user", dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_TRUE(std::filesystem::exists(photos + "/holiday-photos.zip"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/.notes.unpacking/list.txt"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
+}
