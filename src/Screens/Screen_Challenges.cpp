@@ -214,7 +214,7 @@ void Screen_Challenges::_finishedLoadingWidgets(void* result) {
     const float lineScale = normalFont() != nullptr ? GameSettings::desiredTextLineHeight / normalFont()->getLineHeight()
                                                     : 1.0f;
     place.entryScale = lineScale * languageFactor() * widthFactor();
-    place.completionScale = lineScale * 0.7f * widthFactor();
+    place.completionScale = lineScale * 0.8f * widthFactor();
     place.lockScale = lineScale * widthFactor();
     for (int g = 0; g < groups; ++g) _buildGroup(g, &rows[size_t(3 * g)], place);
     _buildScroller();

@@ -3,6 +3,7 @@
 #include "ProgramRuns.h"
 
 #include "DocsCheckout.h"
+#include "ReadableText.h"
 
 #include "Data/GameSettings.h"
 #include "Graphics/GUI/Widget.h"
@@ -206,12 +207,17 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
 // exits cleanly (a sanitizer report would not), no text shows as its key
 // for want of the language's table ("*L*"), no glyph is missing from a font,
 // and each language's settings page is pictured, in more than one colour.
+// In the pictures of the settings, the profile, level select, the level's
+// banner, the pause menu and the results every text's line reads
+// at one pixel a point, and on the banner and the results every label
+// stands out from what is behind it with nothing drawn over it.
 TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults) {
     const std::string folder = std::string(TOVIK_TEST_FIXTURES) + "/shell/languages/";
     const std::string turn = TestSupport::readText(folder + "each_language.txt");
     ASSERT_NE(turn.find("down X Y"), std::string::npos);
     std::string script = TestSupport::readText(folder + "start.txt");
     std::vector<std::pair<std::string, Quendal::Language>> pictures;
+    std::vector<std::pair<std::string, bool>> read;  // each picture read for its texts; contrasts too?
     const int count = Tovik::GameSettings::mLanguageCount;
     for (int step = 1; step <= count; ++step) {
         const int i = step % count;
@@ -223,7 +229,17 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         const std::string picture = "settings_" + Quendal::TextManager::getISOCodeForLanguage(language) + ".png";
         char position[32];
         std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
-        script += replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
+        std::string mine = replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
+        read.emplace_back(picture, false);
+        for (const auto& [shown, contrasts] : {std::pair{"PROFILE", false}, {"LEVEL_SELECT", false},
+                                               {"BANNER", true}, {"PAUSE", false}, {"RESULTS", true}}) {
+            std::string file = std::string(shown) + "_" + Quendal::TextManager::getISOCodeForLanguage(language);
+            std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
+            file += ".png";
+            mine = replaceAll(mine, std::string("dump ") + shown + "\n", "dump " + file + "\n");
+            read.emplace_back(file, contrasts);
+        }
+        script += mine;
         pictures.emplace_back(picture, language);
     }
     TestSupport::TempDir dir;
@@ -253,6 +269,13 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         for (size_t p = 4; p + 4 <= rgba.size() && !varied; p += 4)
             varied = !std::equal(&rgba[p], &rgba[p + 3], &rgba[0]);
         EXPECT_TRUE(varied) << "one colour";
+    }
+    const std::map<std::string, ReadableText::Picture> shown = ReadableText::picturesOf(run.out);
+    for (const auto& [file, contrasts] : read) {
+        SCOPED_TRACE(file);
+        const auto found = shown.find(file);
+        ASSERT_NE(found, shown.end()) << "not pictured";
+        EXPECT_GT(ReadableText::expectReadable(dir / file, found->second, contrasts), 0u) << "no text read";
     }
 }
 
