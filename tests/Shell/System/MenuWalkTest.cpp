@@ -101,13 +101,8 @@ std::map<std::string, TabletWalkPicture> tabletWalkPictures(const std::string& o
     std::istringstream lines(out);
     std::string picture;
     for (std::string line; std::getline(lines, line);) {
-        const size_t stack = line.find(": stack: [");
-        const size_t close = line.rfind(']');
-        if (line.rfind("dump ", 0) == 0 && stack != std::string::npos && close != std::string::npos) {
-            picture = line.substr(5, stack - 5);
-            const size_t last = line.find_last_of(" [", close - 1);
-            pictures[picture].top = std::atoi(line.c_str() + last + 1);
-        }
+        int top = -1;
+        if (dumpedPicture(line, picture, top)) pictures[picture].top = top;
         TabletWalkWidget widget;
         if (std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d", &widget.screen, &widget.id, &widget.kind,
                         &widget.left, &widget.top, &widget.right, &widget.bottom, &widget.captioned,

@@ -223,6 +223,18 @@ inline std::string printedStack(const std::string& out) {
     return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) + 1 - at);
 }
 
+// A "dump NAME: stack: [... TOP]" line of a scripted run: the picture's
+// name and the screen on top when it was taken; false for any other line.
+inline bool dumpedPicture(const std::string& line, std::string& picture, int& top) {
+    const size_t stack = line.find(": stack: [");
+    const size_t close = line.rfind(']');
+    if (line.rfind("dump ", 0) != 0 || stack == std::string::npos || close == std::string::npos) return false;
+    picture = line.substr(5, stack - 5);
+    const size_t last = line.find_last_of(" [", close - 1);
+    top = std::atoi(line.c_str() + last + 1);
+    return true;
+}
+
 // The last stack the run printed: the one it ended on.
 inline std::string endStack(const std::string& out) {
     const size_t at = out.rfind("stack: [");

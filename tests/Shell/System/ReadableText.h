@@ -5,6 +5,8 @@
 // "widgets" command, App::printWidgets), read against the picture's pixels
 // for the height of its lines and its contrast with what is drawn behind it.
 
+#include "ProgramRuns.h"
+
 #include "Graphics/GUI/Widget.h"
 #include "support/PngFiles.h"
 
@@ -64,13 +66,8 @@ inline std::map<std::string, Picture> picturesOf(const std::string& out) {
     std::istringstream lines(out);
     std::string picture;
     for (std::string line; std::getline(lines, line);) {
-        const size_t stack = line.find(": stack: [");
-        const size_t close = line.rfind(']');
-        if (line.rfind("dump ", 0) == 0 && stack != std::string::npos && close != std::string::npos) {
-            picture = line.substr(5, stack - 5);
-            const size_t last = line.find_last_of(" [", close - 1);
-            pictures[picture].top = std::atoi(line.c_str() + last + 1);
-        }
+        int top = -1;
+        if (ProgramRuns::dumpedPicture(line, picture, top)) pictures[picture].top = top;
         ShownText text;
         int captioned = 0, scrolls = 0;
         float box[4];
