@@ -202,8 +202,8 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
 // exits cleanly (a sanitizer report would not), no text shows as its key
 // for want of the language's table ("*L*"), no glyph is missing from a font,
 // and each language's settings page is pictured, in more than one colour.
-// In the pictures of the settings, the profile, level select, the level's
-// banner, the pause menu and the results every text's line reads
+// In the pictures of the settings, the profile, world and level select, the
+// level's banner, the pause menu and the results every text's line reads
 // at one pixel a point, and on the banner and the results every label
 // stands out from what is behind it with nothing drawn over it.
 TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults) {
@@ -226,8 +226,9 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
         std::string mine = replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
         read.emplace_back(picture, false);
-        for (const auto& [shown, contrasts] : {std::pair{"PROFILE", false}, {"LEVEL_SELECT", false},
-                                               {"BANNER", true}, {"PAUSE", false}, {"RESULTS", true}}) {
+        for (const auto& [shown, contrasts] : {std::pair{"PROFILE", false}, {"WORLD_SELECT", false},
+                                               {"LEVEL_SELECT", false}, {"BANNER", true}, {"PAUSE", false},
+                                               {"RESULTS", true}}) {
             std::string file = std::string(shown) + "_" + Quendal::TextManager::getISOCodeForLanguage(language);
             std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
             file += ".png";
