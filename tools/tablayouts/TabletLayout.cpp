@@ -207,6 +207,8 @@ void scaleWholeBox(xmlNode* node, EntryBox box) {
     for (int i = 0; i < 2; ++i) {
         const Span tablet = tabletSpan(phone[i], kAxes[i], band);
         box.size.setLength(i, tablet.high - tablet.low, kAxes[i].tablet);
+        // The points of "pos" make up what its relative part (and the
+        // justification) leave between their centre and the wanted one.
         box.pos.points[i] = 0;
         box.pos.points[i] = wholePoints(0.5f * (tablet.low + tablet.high) - box.centre(i, kAxes[i].tablet));
     }

@@ -29,7 +29,8 @@ struct Box {
 Box boxOf(Widget* widget) {
     const Vector2 centre = widget->getWorldPosition();
     const Vector2 half = widget->getSize() * 0.5f;
-    return {.left = centre.X - half.X, .top = centre.Y - half.Y, .right = centre.X + half.X, .bottom = centre.Y + half.Y};
+    return {.left = centre.X - half.X, .top = centre.Y - half.Y, .right = centre.X + half.X,
+            .bottom = centre.Y + half.Y};
 }
 
 // The layouts of a case: /L/A.xml, /L/B.xml when A builds on it, and a
@@ -58,12 +59,11 @@ protected:
         std::string errors;
         ASSERT_EQ(TabletLayoutTool::writeTabletVariants(built.path(), phones, errors), 0) << errors;
         mFiles.mFiles.clear();
-        for (const char* name : {"A.xml", "B.xml"}) {
-            if (std::filesystem::exists(content / name)) mFiles.mFiles["/L/" + std::string(name)] = TestSupport::readText(content / name);
-        }
-        for (const char* name : {"A-Tab.xml", "B-Tab.xml"}) {
-            if (std::filesystem::exists(built / name)) mFiles.mFiles["/L/" + std::string(name)] = TestSupport::readText(built / name);
-        }
+        const auto serveFrom = [this](const TestSupport::TempDir& folder, const std::string& name) {
+            if (std::filesystem::exists(folder / name)) mFiles.mFiles["/L/" + name] = TestSupport::readText(folder / name);
+        };
+        for (const char* name : {"A.xml", "B.xml"}) serveFrom(content, name);
+        for (const char* name : {"A-Tab.xml", "B-Tab.xml"}) serveFrom(built, name);
     }
 
     // /L/A.xml built on a phone's screen, or on a tablet's from its variant.
