@@ -418,6 +418,7 @@ bool QXDAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool merge
         request.url = url;
         request.timeoutSeconds = 60.0;
         request.maxBytes = 16 * 1024 * 1024;
+        request.redirectsStayOnHost = true;
         std::string body;
         HttpCallbacks callbacks;
         // A response starts the reply afresh, as a redirect's body is not the
