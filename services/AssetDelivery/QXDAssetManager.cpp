@@ -295,13 +295,6 @@ void QXDAssetManager::markAssetNamedIsDownloaded(const std::string& name, bool d
     asset->mIsInstalled = downloaded;
 }
 
-bool QXDAssetManager::isAssetFileDownloadedNamed(const std::string& fileName) const {
-    if (!isPlainFileName(fileName)) return false;
-    for (const auto& entry : mLocalCatalog)
-        if (entry.second->mAssetFileName == fileName && isAssetFileCompleteForAsset(*entry.second)) return true;
-    return false;
-}
-
 bool QXDAssetManager::isAssetFileCompleteForAsset(const QXDAsset& asset) const {
     // An archive's file is gone once unpacked: one still there was cut short
     // or never unpacked, whatever its size.
@@ -675,6 +668,11 @@ uint64_t QXDAssetManager::bytesHeld() const {
     std::error_code ec;
     fs::recursive_directory_iterator it(mDocsDirectory, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (it.depth() == 0 && std::find(mFoldersOfOtherClients.begin(), mFoldersOfOtherClients.end(),
+                                         it->path().filename().string()) != mFoldersOfOtherClients.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
         std::error_code statError;
         const fs::file_status status = it->symlink_status(statError);
         if (statError || !fs::is_regular_file(status)) continue;

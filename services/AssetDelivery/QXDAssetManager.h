@@ -61,12 +61,9 @@ public:
     void removeCatalogAssetNamed(const std::string& name, bool removeFile);
     void removeDownloadedAssetFileNamed(const std::string& fileName);
     void markAssetNamedIsDownloaded(const std::string& name, bool downloaded);
-    // True only for a download known to be complete: a plain file (not an
-    // archive, whose file is gone once unpacked) of exactly its record's
-    // listed non-zero size. A file cut short by a killed run, or one whose
-    // record lists no size, never counts; the stored installed flag is what
-    // records an unpacked archive.
-    bool isAssetFileDownloadedNamed(const std::string& fileName) const;
+    // True only for a plain file (not an archive, whose file is gone once
+    // unpacked) of exactly its record's listed non-zero size: what a record
+    // merged from a listing may take for installed before it was fetched.
     bool isAssetFileCompleteForAsset(const QXDAsset& asset) const;
     bool assetFileIsNonZero(const std::string& fileName) const;
     bool isAssetFileNamedCorrectSizeForAssetNamed(const std::string& fileName, const std::string& name);
@@ -145,8 +142,11 @@ public:
     // already counts as spent.
     std::shared_ptr<QXDDownloadBudget> newDownloadBudget() const;
     // The bytes of the folder's regular files, below it too; a link is
-    // neither followed nor counted.
+    // neither followed nor counted, nor are the folders of other clients.
     uint64_t bytesHeld() const;
+    // Folders directly below this one that other clients fill (a pack's, the
+    // voices'): what they hold is theirs, not spent of this folder's bound.
+    void setFoldersOfOtherClients(const std::vector<std::string>& names) { mFoldersOfOtherClients = names; }
     void suspendDownloadQueue();
     void resumeDownloadQueue();
     int pendingDownloads() const;
@@ -207,6 +207,7 @@ private:
     int mMaxParallelDownloads = 2;
     int mNetworkReachabilityMode = 1;
     uint32_t mMinFileSpace = kDefaultMinFileSpace;
+    std::vector<std::string> mFoldersOfOtherClients;
 
     OperationQueue mDownloadQueue;
     // The listing's transfer thread; its reply comes back through the main

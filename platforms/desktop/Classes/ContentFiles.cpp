@@ -147,7 +147,10 @@ std::vector<std::string> ContentFiles::unfinishedDownloadNames(const QXDAssetMan
     if (!extra.empty()) names.push_back(extra);
     for (const auto& entry : manager.currentLocalAssetCatalog()) {
         const QXDAsset& record = *entry.second;
-        if (record.mAssetFileName.empty() || manager.isAssetFileCompleteForAsset(record)) continue;
+        // An archive's file is gone once unpacked, so one still there was
+        // cut short; a plain file is kept once its record says installed,
+        // whether or not the record lists its size.
+        if (record.mAssetFileName.empty() || (!record.mIsArchive && record.mIsInstalled)) continue;
         if (std::find(names.begin(), names.end(), record.mAssetFileName) == names.end())
             names.push_back(record.mAssetFileName);
     }

@@ -46,8 +46,8 @@ public:
     static int removeUnfinishedDownloads(const char* tag, const std::string& folder,
                                          const std::vector<std::string>& names);
     // The names a launch may remove for a client: the file of each record of
-    // its catalog that is not a complete plain download (those are installed
-    // content), and extra (the client's fixed archive name; "" for none).
+    // its catalog but a plain file marked installed (an archive's file is gone
+    // once unpacked), and extra (the client's fixed archive name; "" for none).
     static std::vector<std::string> unfinishedDownloadNames(const QXDAssetManager& manager, const std::string& extra);
     // False, with errorText set, when the move failed.
     static bool move(const std::string& from, const std::string& to, std::string* errorText);
