@@ -174,35 +174,30 @@ void TovikGameViewController::setupContentService() {
         }
         mBuildAssetCatalog = true;
         mLocalCatalogSavePath = mContentFolder + "/localVoskCatalog.plist";
-        // 7: the saved catalog, unless the database asks for it to go.
-        if (ContentFiles::exists(mLocalCatalogSavePath)) {
-            long long discard = 0;
-            if (readRow_internal(kShouldDeleteCatalog, &discard) && discard != 0) {
-                if (std::remove(mLocalCatalogSavePath.c_str()) != 0) {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                                   "Error deleting catalog file: %s\n", mLocalCatalogSavePath.c_str());
-                } else {
-                    writeRow_internal(kShouldDeleteCatalog, 0);
-                }
+        mAssetManager->setCatalogFile(mLocalCatalogSavePath);
+        // 7: the saved catalog, unless the database asks for it to go; then
+        // what a killed run left of a download, by the names it lists.
+        long long discard = 0;
+        if (ContentFiles::exists(mLocalCatalogSavePath) && readRow_internal(kShouldDeleteCatalog, &discard) &&
+            discard != 0) {
+            if (std::remove(mLocalCatalogSavePath.c_str()) != 0) {
+                Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                               "Error deleting catalog file: %s\n", mLocalCatalogSavePath.c_str());
             } else {
-                QXDError error;
-                if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
-                    mBuildAssetCatalog = false;
-                } else if (!error.message.empty()) {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                                   "Failed loading saved catalog with error %s\n", error.message.c_str());
-                } else {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                                   "Failed loading saved catalog with no error\n");
-                }
+                writeRow_internal(kShouldDeleteCatalog, 0);
             }
         }
+        QXDError error;
+        if (mAssetManager->restoreCatalogFileAndRemoveLeftovers("", &error)) {
+            mBuildAssetCatalog = false;
+        } else if (!error.message.empty()) {
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                           "Failed loading saved catalog with error %s\n", error.message.c_str());
+        } else if (ContentFiles::exists(mLocalCatalogSavePath)) {
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                           "Failed loading saved catalog with no error\n");
+        }
     }
-    // What a killed run left of a download, by the names the restored catalog
-    // lists (it is saved before each download starts).
-    if (mAssetManager)
-        ContentFiles::removeUnfinishedDownloads(kTovikGameViewControllerContentTag, mContentFolder,
-                                                ContentFiles::unfinishedDownloadNames(*mAssetManager, ""));
     // 8: the three managers add their own base paths.
     mVoiceOverAssetManager = std::make_unique<VoiceAssetManager>(mContentFolder);
     mZorbPackAssetManager = std::make_unique<ZorbPackAssetManager>(mContentFolder);
@@ -341,11 +336,6 @@ void TovikGameViewController::downloadVOSKAssets() {
         }
     }
     if (!mQueuedDownloads.empty()) setVOSKDownloadInterrupted();
-    // Before a byte arrives, so that the launch after a killed run knows which files were ours.
-    QXDError error;
-    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n",
-                       error.message.c_str());
 }
 
 // The request is over when its last queued archive has ended: counting bytes
