@@ -209,3 +209,31 @@ TEST(MainContentScriptTest, ALaunchKeepsTheFilesItsCatalogSaysAreInstalled) {
 }
 
 }  // namespace MainContentScript
+
+namespace MainContentScript {
+
+// The main content unpacks at the top of "VOSK", which the game's files are
+// also looked up in: a database update step's script there (as an archive of
+// the content service could leave it) is not the game's own and is not run
+// under the update's rules, so the player's stars stay.
+TEST(MainContentScriptTest, AnUpdateStepsScriptInTheContentFolderIsNotRun) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string database = user + "/tovik.db";
+    ASSERT_TRUE(ProgramRuns::execute(database, "UPDATE LevelInfo SET Stars=3, TimesPlayed=4, TimesFinished=2 "
+                                               "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const std::vector<long long> wonBefore = ProgramRuns::levelRow(database, "/Tovik/Levels/goal_basin");
+    ASSERT_FALSE(wonBefore.empty());
+    // Behind the shipped database: the launch's first update step is from version 0 to 1.
+    ASSERT_TRUE(ProgramRuns::execute(database, "UPDATE Settings SET Value = 0 WHERE Name = 'DatabaseVersion'"));
+    std::filesystem::create_directories(user + "/VOSK/Tovik/Data/UpdateScripts");
+    dir.write("user/VOSK/Tovik/Data/UpdateScripts/update_db_0_1.sql",
+              "UPDATE LevelInfo SET Stars=0;\nUPDATE Settings SET Value = Value + 1 WHERE Name = 'DatabaseVersion';\n");
+    const ProgramRun run = runProgram("--headless --scale 1 --log-level 0 --frames 120 --user-dir user", dir, true,
+                                      dir.path());
+    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_NE(run.out.find("update_db_0_1.sql"), std::string::npos) << "no update step ran\n" << tailOf(run.out);
+    EXPECT_EQ(ProgramRuns::levelRow(database, "/Tovik/Levels/goal_basin"), wonBefore);
+}
+
+}  // namespace MainContentScript
