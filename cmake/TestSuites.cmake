@@ -39,6 +39,7 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.StoryPackScriptTest=23"
   "tovik_flow_tests.PlayRulesTest=23"
   "tovik_shell_tests.CloudFolderScriptTest=21"
+  "tovik_shell_tests.MainContentScriptTest=20"
   "tovik_shell_tests.ShellShare/DocsCommandsTest=18"
   "tovik_shell_tests.SharePackScriptTest=17"
   "tovik_menus_tests.WalkthroughTest=15"

@@ -59,11 +59,12 @@ void EasyURLCopy::startDownloading(const std::string& src, const std::string& ds
 
 void EasyURLCopy::startDownloading(const std::string& src, const std::string& dst,
                                    std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag,
-                                   int64_t maxBytes) {
+                                   const Rules& rules) {
     std::shared_ptr<EasyURLCopyNotifyDelegate> recipient = recipient_internal(std::move(delegate), src, dst, tag);
     if (!recipient) return;
     auto operation = std::make_shared<EasyURLCopyOperation>(src, dst, recipient, noCache ? 1 : 0, mQueue);
-    operation->setMaxBytes(maxBytes);
+    operation->setMaxBytes(rules.maxBytes);
+    operation->setRedirectsStayOnHost(rules.redirectsStayOnHost);
     mQueue.addOperation(operation, false);
 }
 

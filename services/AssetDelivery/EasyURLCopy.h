@@ -34,10 +34,16 @@ public:
                           std::shared_ptr<EasyURLCopyNotifyProtocol> delegate);
     void startDownloading(const std::string& src, const std::string& dst,
                           std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag);
-    // The same with a bound of the caller's own on the body's length: a longer
-    // body is aborted, its file deleted and a failure reported.
+    // What a service's own download is held to: a bound of the caller's own
+    // on the body's length (-1: none; a longer body is aborted, its file
+    // deleted and a failure reported), and whether redirects must stay on
+    // the URL's host.
+    struct Rules {
+        int64_t maxBytes = -1;
+        bool redirectsStayOnHost = false;
+    };
     void startDownloading(const std::string& src, const std::string& dst,
-                          std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag, int64_t maxBytes);
+                          std::shared_ptr<EasyURLCopyNotifyProtocol> delegate, bool noCache, int tag, const Rules& rules);
     // Answers only from the cache; a miss ends silently. The tag stays 0.
     void startDownloadingOnlyFromCache(const std::string& src, const std::string& dst,
                                        std::shared_ptr<EasyURLCopyNotifyProtocol> delegate);

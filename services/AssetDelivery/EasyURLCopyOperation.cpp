@@ -28,6 +28,7 @@ void EasyURLCopyOperation::main() {
     setup.userAgent = mCopier.userAgent();
     setup.applicationName = mCopier.applicationName();
     setup.maxBytes = mMaxBytes;
+    setup.redirectsStayOnHost = mRedirectsStayOnHost;
     mTransfer.run(setup);
     setFinished();
 }

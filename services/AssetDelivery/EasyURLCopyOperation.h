@@ -29,6 +29,7 @@ public:
     void setHeaders(const HttpHeaders& headers) { mHeaders = headers; }
     // -1: no bound of the caller's own (see EasyURLTransferSetup::maxBytes).
     void setMaxBytes(int64_t maxBytes) { mMaxBytes = maxBytes; }
+    void setRedirectsStayOnHost(bool stay) { mRedirectsStayOnHost = stay; }
     int cacheBehavior() const { return mCacheBehavior; }
     bool finished() const { return mFinished; }
     void setFinished() { mFinished = true; }
@@ -40,6 +41,7 @@ private:
     std::shared_ptr<EasyURLCopyNotifyDelegate> mRecipient;
     int mCacheBehavior;
     int64_t mMaxBytes = -1;
+    bool mRedirectsStayOnHost = false;
     EasyURLQueue& mCopier;
     HttpHeaders mHeaders;
     EasyURLTransfer mTransfer;

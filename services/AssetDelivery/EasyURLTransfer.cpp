@@ -75,6 +75,7 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
     http.url = request.url;
     http.headers = request.headers;
     http.noProgressSeconds = request.timeoutSeconds;
+    http.redirectsStayOnHost = setup.redirectsStayOnHost;
     int64_t maxBytes = AssetDeliverySettings::shared().maxDownloadBytes;
     std::shared_ptr<EasyURLRecipient> recipient = mRecipient;
 

@@ -27,6 +27,8 @@ struct EasyURLTransferSetup {
     // longer than announced, and a larger announced length is refused as the
     // response arrives. -1: only the announced length or the settings' bound.
     int64_t maxBytes = -1;
+    // Redirects are followed only on the URL's own host (HttpRequest).
+    bool redirectsStayOnHost = false;
 };
 
 // The body of one copy or download operation, on the operation's thread: the

@@ -97,7 +97,8 @@ bool QXDAssetDownloader::startDownload(QXDError& error) {
             mCappedByBudget = true;
         }
     }
-    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1, maxBytes);
+    EasyURLCopy::sharedCopier().startDownloading(mItem->sourceURL(), path, shared_from_this(), true, -1,
+                                                 {.maxBytes = maxBytes, .redirectsStayOnHost = true});
     return true;
 }
 

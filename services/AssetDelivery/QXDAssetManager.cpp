@@ -4,6 +4,7 @@
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/QXDAssetDownloadOperation.h"
 #include "AssetDelivery/URLError.h"
+#include "AssetDelivery/ZipExtractor.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/HttpClient.h"
 #include "Platform/JsonBounds.h"
@@ -295,13 +296,6 @@ void QXDAssetManager::markAssetNamedIsDownloaded(const std::string& name, bool d
     asset->mIsInstalled = downloaded;
 }
 
-bool QXDAssetManager::isAssetFileDownloadedNamed(const std::string& fileName) const {
-    if (!isPlainFileName(fileName)) return false;
-    for (const auto& entry : mLocalCatalog)
-        if (entry.second->mAssetFileName == fileName && isAssetFileCompleteForAsset(*entry.second)) return true;
-    return false;
-}
-
 bool QXDAssetManager::isAssetFileCompleteForAsset(const QXDAsset& asset) const {
     // An archive's file is gone once unpacked: one still there was cut short
     // or never unpacked, whatever its size.
@@ -349,7 +343,10 @@ std::string QXDAssetManager::catalogFileBytes(const Catalog& catalog) {
 }
 
 bool QXDAssetManager::saveLocalAssetCatalogStateToFileAtPath(const std::string& path, QXDError* error) {
-    if (AtomicFile::write(path, catalogFileBytes(mLocalCatalog))) return true;
+    if (AtomicFile::write(path, catalogFileBytes(mLocalCatalog))) {
+        if (!mCatalogFile.empty() && path == mCatalogFile) noteNamesInCatalogFile_internal();
+        return true;
+    }
     ServiceLog::log(kLog, "could not write catalog file %s", path.c_str());
     if (error) *error = QXDError::cocoa(QXDError::CannotWriteSaveFile, "Unable to write save file");
     return false;
@@ -367,7 +364,64 @@ bool QXDAssetManager::restoreLocalAssetCatalogStateFromFileAtPath(const std::str
         return false;
     }
     importAssetsFromArray(root.arrayValue());
+    if (!mCatalogFile.empty() && path == mCatalogFile) noteNamesInCatalogFile_internal();
     return true;
+}
+
+void QXDAssetManager::noteNamesInCatalogFile_internal() {
+    mNamesInCatalogFile.clear();
+    for (const auto& entry : mLocalCatalog) mNamesInCatalogFile.insert(entry.second->mAssetFileName);
+}
+
+bool QXDAssetManager::saveCatalogFile() {
+    if (mCatalogFile.empty()) return false;
+    QXDError error;
+    if (saveLocalAssetCatalogStateToFileAtPath(mCatalogFile, &error)) return true;
+    ServiceLog::log(kLog, "Error saving local catalog %s: %s", mCatalogFile.c_str(), error.message.c_str());
+    return false;
+}
+
+bool QXDAssetManager::restoreCatalogFileAndRemoveLeftovers(const std::string& extraName, QXDError* error) {
+    bool restored = false;
+    struct stat info;
+    if (!mCatalogFile.empty() && lstat(mCatalogFile.c_str(), &info) == 0) {
+        restored = restoreLocalAssetCatalogStateFromFileAtPath(mCatalogFile, error);
+        if (!restored) ServiceLog::log(kLog, "Failed loading saved catalog %s", mCatalogFile.c_str());
+    }
+    removeLeftovers_internal(extraName);
+    return restored;
+}
+
+int QXDAssetManager::removeLeftovers_internal(const std::string& extraName) const {
+    struct stat info;
+    if (lstat(mDocsDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        ServiceLog::log(kLog, "%s is not a real folder; no leftovers removed", mDocsDirectory.c_str());
+        return 0;
+    }
+    std::set<std::string> names;
+    if (!extraName.empty()) names.insert(extraName);
+    for (const auto& entry : mLocalCatalog) {
+        const QXDAsset& record = *entry.second;
+        if (!record.mIsArchive && record.mIsInstalled) continue;
+        names.insert(record.mAssetFileName);
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        if (!isPlainFileName(name)) continue;
+        const std::string file = pathOf_internal(name);
+        const std::string staging = ZipExtractor::stagingFolderFor(file);
+        std::error_code ec;
+        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            ServiceLog::log(kLog, "unfinished download %s left by an earlier run", file.c_str());
+            removed += fs::remove(file, ec) ? 1 : 0;
+        }
+        if (lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            ServiceLog::log(kLog, "unfinished download %s left by an earlier run", staging.c_str());
+            removed += fs::remove_all(staging, ec) > 0 ? 1 : 0;
+        }
+        if (ec) ServiceLog::log(kLog, "Error removing %s: %s", file.c_str(), ec.message().c_str());
+    }
+    return removed;
 }
 
 void QXDAssetManager::importAssetsFromArray(const PList::Array& entries) {
@@ -418,6 +472,7 @@ bool QXDAssetManager::downloadAssetCatalogFromServerBuildAssetCatalog(bool merge
         request.url = url;
         request.timeoutSeconds = 60.0;
         request.maxBytes = 16 * 1024 * 1024;
+        request.redirectsStayOnHost = true;
         std::string body;
         HttpCallbacks callbacks;
         // A response starts the reply afresh, as a redirect's body is not the
@@ -632,6 +687,9 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
     }
     asset->mIsArchive = isArchive;
     asset->mIsCompoundAsset = isDirectory;
+    // The next launch removes a killed download's file only by a name the
+    // catalog file holds: it must hold this one before a byte arrives.
+    if (!mCatalogFile.empty() && mNamesInCatalogFile.count(asset->mAssetFileName) == 0) saveCatalogFile();
     std::string url = mServerURLPreamble + "/downloadasset/" + escaped(mAppName) + "/" +
                       escaped(name) + "?language=" + escaped(mLocale) +
                       "&deviceModel=" + escaped(mDeviceString) +
@@ -674,6 +732,11 @@ uint64_t QXDAssetManager::bytesHeld() const {
     std::error_code ec;
     fs::recursive_directory_iterator it(mDocsDirectory, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (it.depth() == 0 && std::find(mFoldersOfOtherClients.begin(), mFoldersOfOtherClients.end(),
+                                         it->path().filename().string()) != mFoldersOfOtherClients.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
         std::error_code statError;
         const fs::file_status status = it->symlink_status(statError);
         if (statError || !fs::is_regular_file(status)) continue;

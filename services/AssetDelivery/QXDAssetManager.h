@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,12 +62,9 @@ public:
     void removeCatalogAssetNamed(const std::string& name, bool removeFile);
     void removeDownloadedAssetFileNamed(const std::string& fileName);
     void markAssetNamedIsDownloaded(const std::string& name, bool downloaded);
-    // True only for a download known to be complete: a plain file (not an
-    // archive, whose file is gone once unpacked) of exactly its record's
-    // listed non-zero size. A file cut short by a killed run, or one whose
-    // record lists no size, never counts; the stored installed flag is what
-    // records an unpacked archive.
-    bool isAssetFileDownloadedNamed(const std::string& fileName) const;
+    // True only for a plain file (not an archive, whose file is gone once
+    // unpacked) of exactly its record's listed non-zero size: what a record
+    // merged from a listing may take for installed before it was fetched.
     bool isAssetFileCompleteForAsset(const QXDAsset& asset) const;
     bool assetFileIsNonZero(const std::string& fileName) const;
     bool isAssetFileNamedCorrectSizeForAssetNamed(const std::string& fileName, const std::string& name);
@@ -85,6 +83,31 @@ public:
     // The catalog file's bytes for a catalog: an XML property list whose array
     // is in case-insensitive name order. Fills in "QXD_undefined" types.
     static std::string catalogFileBytes(const Catalog& catalog);
+
+    // ---- The client's catalog file, across launches ----
+    // A download's file lives at the top of the folder only while it arrives
+    // and unpacks, and the catalog file is what tells the next launch which
+    // names were the downloads', so:
+    //  - downloadAssetNamed saves the catalog to this file before the
+    //    download is queued whenever the file does not yet name the
+    //    download's file (once for a listing's worth of records);
+    //  - at a launch, restoreCatalogFileAndRemoveLeftovers restores the
+    //    catalog and then removes what a killed run left.
+    // "" (the default): none; nothing is saved or removed by these.
+    void setCatalogFile(const std::string& path) { mCatalogFile = path; }
+    const std::string& catalogFile() const { return mCatalogFile; }
+    // Restores the catalog from the catalog file when one is there (true;
+    // false with the restore's error when it could not be read, or with no
+    // error when there is none), then removes at the top of the folder the
+    // file of each record but a plain file marked installed (an archive's
+    // file is gone once unpacked), and extraName (a client's fixed archive
+    // name; "" for none), each with its staging folder ".<name>.unpacking".
+    // Only plain names, only a regular file or a real folder, and nothing
+    // at all when the folder itself is not a real folder (a link): the client
+    // makes sure the folder is its own.
+    bool restoreCatalogFileAndRemoveLeftovers(const std::string& extraName, QXDError* error);
+    // Saves the catalog to the catalog file; a failure is logged.
+    bool saveCatalogFile();
 
     // ---- The service ----
     // Starts the listing and returns true; false (no delegate call) when it
@@ -145,8 +168,11 @@ public:
     // already counts as spent.
     std::shared_ptr<QXDDownloadBudget> newDownloadBudget() const;
     // The bytes of the folder's regular files, below it too; a link is
-    // neither followed nor counted.
+    // neither followed nor counted, nor are the folders of other clients.
     uint64_t bytesHeld() const;
+    // Folders directly below this one that other clients fill (a pack's, the
+    // voices'): what they hold is theirs, not spent of this folder's bound.
+    void setFoldersOfOtherClients(const std::vector<std::string>& names) { mFoldersOfOtherClients = names; }
     void suspendDownloadQueue();
     void resumeDownloadQueue();
     int pendingDownloads() const;
@@ -185,6 +211,8 @@ private:
     void processListing_internal(const std::vector<PList>& entries);
     void listingFailed_internal(const QXDError& error);
     void joinListing_internal();
+    void noteNamesInCatalogFile_internal();
+    int removeLeftovers_internal(const std::string& extraName) const;
 
     std::string mDocsDirectory;
     std::string mAppName;
@@ -207,6 +235,10 @@ private:
     int mMaxParallelDownloads = 2;
     int mNetworkReachabilityMode = 1;
     uint32_t mMinFileSpace = kDefaultMinFileSpace;
+    std::vector<std::string> mFoldersOfOtherClients;
+    std::string mCatalogFile;
+    // The file names the catalog file held when it was last written or read.
+    std::set<std::string> mNamesInCatalogFile;
 
     OperationQueue mDownloadQueue;
     // The listing's transfer thread; its reply comes back through the main

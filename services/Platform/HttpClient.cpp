@@ -374,6 +374,12 @@ bool Transfer::redirect_internal(const Exchange& exchange, Attempt& attempt, Htt
         result.message = "redirect to \"" + location + "\" refused";
         return false;
     }
+    UrlParts first;
+    if (mRequest.redirectsStayOnHost && (!parseUrl(mRequest.url, first) || !sameName(first.host, to.host))) {
+        result.error = HttpError::RedirectRefused;
+        result.message = "redirect to \"" + location + "\" refused: not the host asked";
+        return false;
+    }
     if (!sameOrigin(from, to)) {
         // Credentials belong to the origin that asked for them.
         attempt.credentialsAllowed = false;

@@ -27,6 +27,9 @@ struct HttpRequest {
     // process's setting (HttpSettings::noProgressSeconds).
     double noProgressSeconds = -1.0;
     int64_t maxBytes = -1;            // a longer body aborts the transfer; -1: no bound
+    // A service that names its own host: a redirect to any other host (a
+    // name of the same machine included) is refused, RedirectRefused.
+    bool redirectsStayOnHost = false;
     // Basic credentials, sent only in answer to a 401 that asks for Basic.
     std::string username;
     std::string password;
@@ -47,7 +50,7 @@ enum class HttpError {
     SecureConnectionFailed,  // TLS handshake or peer verification
     UnsupportedURL,          // not http/https, or plain http to a host not allowed
     TooManyRedirects,
-    RedirectRefused,         // https to http, or to an unsupported scheme
+    RedirectRefused,         // https to http, to an unsupported scheme, or off a host it must stay on
     TooLarge,                // body over maxBytes
     AuthenticationRefused,   // the credentials were refused twice
     NetworkFailure,          // anything else the transfer reported

@@ -1,21 +1,17 @@
 #include "ContentFiles.h"
 
-#include "AssetDelivery/QXDAssetManager.h"
-#include "AssetDelivery/ZipExtractor.h"
 #include "Data/GameSettings.h"
 #include "Utilities/Logger.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 using Quendal::Logger;
 
@@ -114,44 +110,6 @@ bool ContentFiles::removeLogged(const char* tag, const std::string& path) {
     }
     Logger::printf(tag, Logger::SEV_INFO, "Deleted file %s\n", path.c_str());
     return true;
-}
-
-int ContentFiles::removeUnfinishedDownloads(const char* tag, const std::string& folder,
-                                            const std::vector<std::string>& names) {
-    if (names.empty()) return 0;
-    if (!insideUserFolder_internal(folder)) {
-        Logger::printf(tag, Logger::SEV_WARN, "%s is not a folder of ours inside the user folder; nothing removed\n",
-                       folder.c_str());
-        return 0;
-    }
-    std::vector<std::string> leftovers;
-    for (const std::string& name : names) {
-        if (!QXDAssetManager::isPlainFileName(name)) continue;
-        struct stat info;
-        const std::string file = folder + "/" + name;
-        if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) leftovers.push_back(file);
-        const std::string staging = ZipExtractor::stagingFolderFor(file);
-        if (lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) leftovers.push_back(staging);
-    }
-    int removed = 0;
-    for (const std::string& leftover : leftovers) {
-        Logger::printf(tag, Logger::SEV_INFO, "unfinished download %s left by an earlier run\n", leftover.c_str());
-        removed += removeLogged(tag, leftover) ? 1 : 0;
-    }
-    return removed;
-}
-
-std::vector<std::string> ContentFiles::unfinishedDownloadNames(const QXDAssetManager& manager,
-                                                               const std::string& extra) {
-    std::vector<std::string> names;
-    if (!extra.empty()) names.push_back(extra);
-    for (const auto& entry : manager.currentLocalAssetCatalog()) {
-        const QXDAsset& record = *entry.second;
-        if (record.mAssetFileName.empty() || manager.isAssetFileCompleteForAsset(record)) continue;
-        if (std::find(names.begin(), names.end(), record.mAssetFileName) == names.end())
-            names.push_back(record.mAssetFileName);
-    }
-    return names;
 }
 
 bool ContentFiles::move(const std::string& from, const std::string& to, std::string* errorText) {

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace Tovik {
-
-class QXDAssetManager;
 
 // File chores shared by the content service and its asset managers: folders
 // made one level at a time, logged deletions and moves, the freedesktop
@@ -33,22 +30,6 @@ public:
     // True when nothing is left there; false, logged, for a path that is not
     // the game's own, which is left as it is.
     static bool removeLogged(const char* tag, const std::string& path);
-    // A download's file lives beside the folder's "Content" only while it
-    // downloads and unpacks; either ending removes it. What a run that was
-    // killed meanwhile left at the top of folder is removed at the next
-    // launch, before any download starts: for each of names (the files the
-    // folder's catalog lists as its own), the file, when it is a regular file,
-    // and its hidden staging folder ".<name>.unpacking", when it is a real
-    // folder. Nothing else is touched, a symbolic link is never followed or
-    // removed, and nothing is removed unless folder lies inside the user
-    // folder (GameSettings::UserStoreBasePath) with no symbolic link on the
-    // way down to it. Answers how many were removed.
-    static int removeUnfinishedDownloads(const char* tag, const std::string& folder,
-                                         const std::vector<std::string>& names);
-    // The names a launch may remove for a client: the file of each record of
-    // its catalog that is not a complete plain download (those are installed
-    // content), and extra (the client's fixed archive name; "" for none).
-    static std::vector<std::string> unfinishedDownloadNames(const QXDAssetManager& manager, const std::string& extra);
     // False, with errorText set, when the move failed.
     static bool move(const std::string& from, const std::string& to, std::string* errorText);
 

@@ -47,19 +47,16 @@ StoryPackAssetManager::StoryPackAssetManager(const Names& names, const std::stri
                        mFolder.c_str());
     }
     if (!mAssetManager) return;
-    if (ContentFiles::exists(catalogPath())) {
-        QXDError error;
-        if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(catalogPath(), &error)) {
-            mBuildLocalAssetCatalog = false;
-        } else {
-            Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Failed loading saved catalog: %s\n", mNames.logTag,
-                           error.message.c_str());
-        }
+    // The catalog names the pack's own files, so a killed run's half archive
+    // is found whatever its name.
+    mAssetManager->setCatalogFile(catalogPath());
+    QXDError error;
+    if (mAssetManager->restoreCatalogFileAndRemoveLeftovers(mNames.archiveFile, &error)) {
+        mBuildLocalAssetCatalog = false;
+    } else if (ContentFiles::exists(catalogPath())) {
+        Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] Failed loading saved catalog: %s\n", mNames.logTag,
+                       error.message.c_str());
     }
-    // The catalog names the pack's own files (it is saved before a download
-    // starts), so a killed run's half archive is found whatever its name.
-    ContentFiles::removeUnfinishedDownloads(mNames.logTag, mFolder,
-                                            ContentFiles::unfinishedDownloadNames(*mAssetManager, mNames.archiveFile));
 }
 
 StoryPackAssetManager::~StoryPackAssetManager() = default;
@@ -166,9 +163,6 @@ void StoryPackAssetManager::assetManagerServerListDidFinishLoading() {
         Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] queued %s, %lld bytes in all\n", mNames.logTag,
                        want.name.c_str(), static_cast<long long>(mNumBytesForDownload));
     }
-    // Saved before a byte arrives: the launch after a killed run knows the
-    // archives' names from it, and removes only what they name.
-    if (!wanted.empty()) saveVOSKAssetCatalogToDisk(std::string());
     if (catalog.empty()) {
         // Nothing listed means nothing installed: no pack script may run for it.
         Logger::printf(mNames.logTag, Logger::SEV_ERROR, "[%s] the service lists nothing for this pack\n",

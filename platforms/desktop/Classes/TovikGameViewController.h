@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class OfferWallComponent;
 class OperationQueue;
 class PList;
 class QXDAssetManager;
+struct QXDDownloadBudget;
 class StoryPackAssetManager;
 class VoiceAssetManager;
 class ZorbPackAssetManager;
@@ -464,6 +466,7 @@ private:
     // a handler: every receiver hears it before the handler returns.
     // The pack's records unmarked and its PlayerData state 1 (needs download).
     void sendPackBackToDownload_internal(StoryPackAssetManager* pack);
+    void endMainDownloadIfLast_internal(const std::string& name, bool failed);
     static void broadcast_internal(int id);
     static void broadcast_internal(int id, const Quendal::PropertyList& properties);
 
@@ -572,6 +575,13 @@ private:
     int mReturnedDownloads = 0;
     int mNumDownloads = 0;
     int mCurrentDownloadCount = 0;
+    // The main content's request under way: the records whose archives are
+    // queued and not yet ended, whether one of them failed or was cancelled,
+    // and the bound its archives share. The request ends with its last
+    // archive, whatever the listing said of their sizes.
+    std::set<std::string> mQueuedDownloads;
+    bool mQueuedDownloadFailed = false;
+    std::shared_ptr<QXDDownloadBudget> mDownloadBudget;
 
     bool mSuspended = false;
     bool mRetryVODownload = false;

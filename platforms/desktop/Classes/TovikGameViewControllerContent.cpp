@@ -154,6 +154,8 @@ void TovikGameViewController::setupContentService() {
         Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mContentFolder + "/Content", 0);
         mAssetManager = std::make_unique<QXDAssetManager>(mContentFolder, "splorvik-v5", "ge", "HQ", "1.0");
         mAssetManager->setMaxConcurrentDownloads(1);
+        mAssetManager->setFoldersOfOtherClients({VoiceAssetManager::kFolderName, ZorbPackAssetManager::kNames.folder,
+                                                 AgentsPackAssetManager::kNames.folder});
         if (mDownloadObservers.empty()) {
             NotificationCenter& center = NotificationCenter::defaultCenter();
             const std::pair<const char*, void (TovikGameViewController::*)(const PostedNotification&)> observers[] = {
@@ -172,35 +174,30 @@ void TovikGameViewController::setupContentService() {
         }
         mBuildAssetCatalog = true;
         mLocalCatalogSavePath = mContentFolder + "/localVoskCatalog.plist";
-        // 7: the saved catalog, unless the database asks for it to go.
-        if (ContentFiles::exists(mLocalCatalogSavePath)) {
-            long long discard = 0;
-            if (readRow_internal(kShouldDeleteCatalog, &discard) && discard != 0) {
-                if (std::remove(mLocalCatalogSavePath.c_str()) != 0) {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                                   "Error deleting catalog file: %s\n", mLocalCatalogSavePath.c_str());
-                } else {
-                    writeRow_internal(kShouldDeleteCatalog, 0);
-                }
+        mAssetManager->setCatalogFile(mLocalCatalogSavePath);
+        // 7: the saved catalog, unless the database asks for it to go; then
+        // what a killed run left of a download, by the names it lists.
+        long long discard = 0;
+        if (ContentFiles::exists(mLocalCatalogSavePath) && readRow_internal(kShouldDeleteCatalog, &discard) &&
+            discard != 0) {
+            if (std::remove(mLocalCatalogSavePath.c_str()) != 0) {
+                Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                               "Error deleting catalog file: %s\n", mLocalCatalogSavePath.c_str());
             } else {
-                QXDError error;
-                if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
-                    mBuildAssetCatalog = false;
-                } else if (!error.message.empty()) {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                                   "Failed loading saved catalog with error %s\n", error.message.c_str());
-                } else {
-                    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                                   "Failed loading saved catalog with no error\n");
-                }
+                writeRow_internal(kShouldDeleteCatalog, 0);
             }
         }
+        QXDError error;
+        if (mAssetManager->restoreCatalogFileAndRemoveLeftovers("", &error)) {
+            mBuildAssetCatalog = false;
+        } else if (!error.message.empty()) {
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                           "Failed loading saved catalog with error %s\n", error.message.c_str());
+        } else if (ContentFiles::exists(mLocalCatalogSavePath)) {
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                           "Failed loading saved catalog with no error\n");
+        }
     }
-    // What a killed run left of a download, by the names the restored catalog
-    // lists (it is saved before each download starts).
-    if (mAssetManager)
-        ContentFiles::removeUnfinishedDownloads(kTovikGameViewControllerContentTag, mContentFolder,
-                                                ContentFiles::unfinishedDownloadNames(*mAssetManager, ""));
     // 8: the three managers add their own base paths.
     mVoiceOverAssetManager = std::make_unique<VoiceAssetManager>(mContentFolder);
     mZorbPackAssetManager = std::make_unique<ZorbPackAssetManager>(mContentFolder);
@@ -254,7 +251,6 @@ void TovikGameViewController::assetManagerServerListDidFailWithError(const QXDEr
 void TovikGameViewController::assetManagerServerListDidFinishLoading() {
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Got Asset Catalog!\n");
     mSuccessfullyQueriedVosk = true;
-    writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
     QXDAssetManager::Catalog& local = mAssetManager->currentLocalAssetCatalog();
     int64_t total = 0;
     for (const QXDAssetRef& listed : mAssetManager->serverAssetCatalog()) {
@@ -270,7 +266,12 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         ++mTotalNumDownloads;
         total += latest->mFileSizeCompressed;
     }
+    // Until the player takes an offer, or when nothing is to come, the next
+    // check is a day away; a download that starts counts as interrupted
+    // until its last archive is in (downloadVOSKAssets), so a run killed on
+    // the way has the next launch ask again.
     if (total > kMiB) {
+        writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
         mHasAssetsToDownload = true;
         mNumBytesForDownload = total;
         mTotalBytesDownloaded = 0;
@@ -279,8 +280,11 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         broadcast_internal(MID_NotifyDownloadAvailable, reply);
         return;
     }
-    writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
-    if (total > 0) downloadVOSKAssets();
+    if (total > 0) {
+        downloadVOSKAssets();
+    } else {
+        writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+    }
 }
 
 void TovikGameViewController::presentDownloadAlert() {
@@ -302,8 +306,16 @@ void TovikGameViewController::presentDownloadAlert() {
 
 void TovikGameViewController::downloadVOSKAssets() {
     if (!mAssetManager) return;
+    // One bound for the request's archives, of which what the main content
+    // holds already counts as spent (the packs' and voices' folders are
+    // their own), as a story pack's archives share theirs.
+    if (mQueuedDownloads.empty()) {
+        mDownloadBudget = mAssetManager->newDownloadBudget();
+        mQueuedDownloadFailed = false;
+    }
     for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
         if (!mAssetManager->serverHasNewerVersionForAssetNamed(name) && record->mIsInstalled) continue;
+        if (mQueuedDownloads.count(name) != 0) continue;
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Kicking off download for asset: %s\n",
                        name.c_str());
         // The listed record of the version fetched travels with it, so its
@@ -317,13 +329,33 @@ void TovikGameViewController::downloadVOSKAssets() {
         }
         PList userInfo = PList::dict();
         userInfo.mutableDict()["qxdasset_name"] = arriving.toPList();
-        mAssetManager->downloadAssetNamed(name, version, true, false, userInfo);
+        if (mAssetManager->downloadAssetNamed(name, version, true, false, userInfo, mDownloadBudget)) {
+            mQueuedDownloads.insert(name);
+        } else {
+            mQueuedDownloadFailed = true;
+        }
     }
-    // Before a byte arrives, so that the launch after a killed run knows which files were ours.
-    QXDError error;
-    if (!mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR, "Error saving local catalog path: %s\n",
-                       error.message.c_str());
+    if (!mQueuedDownloads.empty()) setVOSKDownloadInterrupted();
+}
+
+// The request is over when its last queued archive has ended: counting bytes
+// would end it early, and more than once, when the listing gave sizes of 0.
+// The notification hears that it finished once; only a request none of
+// whose archives failed leaves the content complete, due a day later.
+void TovikGameViewController::endMainDownloadIfLast_internal(const std::string& name, bool failed) {
+    if (failed) mQueuedDownloadFailed = true;
+    if (mQueuedDownloads.erase(name) == 0 || !mQueuedDownloads.empty()) return;
+    mDownloadBudget.reset();
+    if (mHasAssetsToDownload || mQueuedDownloadFailed) broadcast_internal(MID_NotifyDownloadFinished);
+    if (mQueuedDownloadFailed) {
+        mQueuedDownloadFailed = false;
+        return;
+    }
+    writeRow_internal(kInterrupted, 0);
+    mTotalBytesDownloaded = 0;
+    mNumBytesForDownload = 0;
+    mHasAssetsToDownload = false;
+    writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
 }
 
 void TovikGameViewController::setVOSKDownloadInterrupted() { writeRow_internal(kInterrupted, 1); }
@@ -418,7 +450,6 @@ void TovikGameViewController::downloadSucceeded(const PostedNotification& notifi
     // 1-2: the counts.
     --mNumDownloads;
     --mCurrentDownloadCount;
-    if (mNumDownloads == 0) writeRow_internal(kInterrupted, 0);
     ++mReturnedDownloads;
     if (mCurrentDownloadCount == 0) setBusy_internal(false);
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "Download Succeeded for : %s\n",
@@ -453,18 +484,10 @@ void TovikGameViewController::downloadSucceeded(const PostedNotification& notifi
             resursiveSetFilesDoNotBackupPermissions(mContentFolder);
         }
     }
-    // 6-7: progress, and the end of the main bytes.
-    if (mHasAssetsToDownload) {
+    // 6-7: progress, and the end of the request with its last archive.
+    if (mHasAssetsToDownload)
         broadcastProgress_internal(MID_NotifyDownloadProgress, quotient_internal(mTotalBytesDownloaded, mNumBytesForDownload));
-        if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
-    }
-    if (mTotalBytesDownloaded == mNumBytesForDownload) {
-        writeRow_internal(kInterrupted, 0);
-        mTotalBytesDownloaded = 0;
-        mNumBytesForDownload = 0;
-        mHasAssetsToDownload = false;
-        writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
-    }
+    endMainDownloadIfLast_internal(asset.mAssetName, false);
     // 8: the catalog file.
     QXDError error;
     if (mAssetManager && !mAssetManager->saveLocalAssetCatalogStateToFileAtPath(mLocalCatalogSavePath, &error))
@@ -494,12 +517,12 @@ void TovikGameViewController::downloadFailed(const PostedNotification& notificat
         return;
     }
     ++mReturnedDownloads;
-    if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
     if (QXDAssetManager::isPlainFileName(asset.mAssetFileName))
         deletePartiallyDownloadedFileAtPath(mContentFolder + "/" + asset.mAssetFileName);
     writeRow_internal(kDateOfNextCheck, 0);
     setVOSKDownloadInterrupted();
     if (--mCurrentDownloadCount == 0) setBusy_internal(false);
+    endMainDownloadIfLast_internal(asset.mAssetName, true);
 }
 
 void TovikGameViewController::downloadCancelled(const PostedNotification& notification) {
@@ -516,11 +539,11 @@ void TovikGameViewController::downloadCancelled(const PostedNotification& notifi
         return;
     }
     ++mReturnedDownloads;
-    if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
     if (QXDAssetManager::isPlainFileName(asset.mAssetFileName))
         deletePartiallyDownloadedFileAtPath(mContentFolder + "/" + asset.mAssetFileName);
     setVOSKDownloadInterrupted();
     if (--mCurrentDownloadCount == 0) setBusy_internal(false);
+    endMainDownloadIfLast_internal(asset.mAssetName, true);
 }
 
 void TovikGameViewController::downloadProgress(const PostedNotification& notification) {
@@ -549,7 +572,6 @@ void TovikGameViewController::downloadProgress(const PostedNotification& notific
     if (!mHasAssetsToDownload) return;
     broadcastProgress_internal(MID_NotifyDownloadProgress,
                                quotient_internal(mTotalBytesDownloaded + part, mNumBytesForDownload));
-    if (mReturnedDownloads == mTotalNumDownloads) broadcast_internal(MID_NotifyDownloadFinished);
 }
 
 // ---------------------------------------------------------------- voice-over and story packs

@@ -131,9 +131,21 @@ void logShippedUnreadable_internal(const std::string& shippedDatabase) {
 
 // Runs update_db_<from>_<from+1>.sql on the open database 1000 in one
 // transaction; its archive description only once that committed.
+//
+// The script is the bundle's own, read from the bundle by its real path: the
+// game's files are also looked up in the content folder, where a download's
+// archive unpacks, and a script found there would otherwise run under the
+// update's rules rather than those of content. A step whose script the
+// bundle lacks is not run (tried again at the next launch).
 void runStep_internal(int from) {
     const std::string step = std::to_string(from) + "_" + std::to_string(from + 1);
-    const std::string script = std::string(kUpdateScripts) + "update_db_" + step + ".sql";
+    const std::string name = std::string(kUpdateScripts) + "update_db_" + step + ".sql";
+    const std::string script = GameSettings::ContentBasePath + name;
+    if (GameSettings::ContentBasePath.empty() || !std::filesystem::is_regular_file(script)) {
+        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
+                       "update script %s is not in the bundle; the step is not run\n", name.c_str());
+        return;
+    }
     // The callbacks below live on this stack: a run of the same script
     // already under way would keep them past this call.
     if (DatabaseManager::mSqlScriptCallbacks.count(script) != 0) {
@@ -143,7 +155,7 @@ void runStep_internal(int from) {
     }
     if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Program)) return;
     DatabaseCallbackClass callbacks;
-    std::printf("attempting to run update script: %s\n", script.c_str());
+    std::printf("attempting to run update script: %s\n", name.c_str());
     DatabaseManager::runSQL(MAIN_DATABASE_ID, script,
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));

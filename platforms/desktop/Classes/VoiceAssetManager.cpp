@@ -33,16 +33,14 @@ VoiceAssetManager::VoiceAssetManager(const std::string& voskPath)
     mAssetManager->setMaxConcurrentDownloads(1);
     Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mFolder + "/Content", 0);
     mLocalCatalogSavePath = mVOSKPath + "/" + kCatalogName;
+    mAssetManager->setCatalogFile(mLocalCatalogSavePath);
     restoreCatalog_internal();
-    // The catalog names the pack's file (it is saved before the download starts).
-    ContentFiles::removeUnfinishedDownloads(kVoiceAssetManagerTag, mFolder,
-                                            ContentFiles::unfinishedDownloadNames(*mAssetManager, ""));
 }
 
+// The catalog names the pack's file, so a killed run's half archive goes too.
 void VoiceAssetManager::restoreCatalog_internal() {
-    if (!ContentFiles::exists(mLocalCatalogSavePath)) return;
     QXDError error;
-    if (mAssetManager->restoreLocalAssetCatalogStateFromFileAtPath(mLocalCatalogSavePath, &error)) {
+    if (mAssetManager->restoreCatalogFileAndRemoveLeftovers("", &error)) {
         mBuildLocalAssetCatalog = false;
         for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
             if (!record->mIsInstalled) continue;
@@ -52,7 +50,7 @@ void VoiceAssetManager::restoreCatalog_internal() {
     } else if (!error.message.empty()) {
         Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with error %s\n",
                        error.message.c_str());
-    } else {
+    } else if (ContentFiles::exists(mLocalCatalogSavePath)) {
         Logger::printf(kVoiceAssetManagerTag, Logger::SEV_ERROR, "Failed loading saved catalog with no error\n");
     }
 }
@@ -123,8 +121,6 @@ void VoiceAssetManager::assetManagerServerListDidFinishLoading() {
     userInfo.mutableDict()["isVoiceOverAsset"] = PList::string("YES");
     mAssetManager->downloadAssetNamed(mCurrentAssetName, mAssetManager->latestVersionForAssetNamed(mCurrentAssetName),
                                       true, false, userInfo);
-    // Before a byte arrives, so that the launch after a killed run knows the archive's name.
-    saveCatalog_internal(mLocalCatalogSavePath);
 }
 
 void VoiceAssetManager::reAssignNumOfBytes() {

@@ -34,6 +34,8 @@ struct ServedAsset {
     bool slow = false;
     // The announced length, when it should differ from the body's.
     long announcedLength = -1;
+    // Sent as the answer's Location (with a redirect's status).
+    std::string location = "";
 };
 
 class AssetService {
@@ -51,10 +53,11 @@ public:
 
     std::string root() const { return loopback.url("/vosk/api/"); }
 
-    void setListing(const std::string& body, int status = 200) {
+    void setListing(const std::string& body, int status = 200, const std::string& location = "") {
         std::lock_guard<std::mutex> lock(mMutex);
         mListing = body;
         mListingStatus = status;
+        mListingLocation = location;
     }
     void serve(const std::string& assetName, const ServedAsset& asset) {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -82,6 +85,7 @@ private:
         mTimes.push_back(std::chrono::steady_clock::now());
         if (req.path.find("/listassets/") != std::string::npos) {
             res.status = mListingStatus;
+            if (!mListingLocation.empty()) res.set_header("Location", mListingLocation);
             res.set_content(mListing, "application/json");
             return;
         }
@@ -94,6 +98,7 @@ private:
         }
         const ServedAsset& asset = found->second;
         res.status = asset.status;
+        if (!asset.location.empty()) res.set_header("Location", asset.location);
         if (asset.slow) {
             std::string body = asset.body;
             res.set_chunked_content_provider("application/octet-stream",
@@ -120,6 +125,7 @@ private:
     std::mutex mMutex;
     std::string mListing = "{}";
     int mListingStatus = 200;
+    std::string mListingLocation;
     std::map<std::string, ServedAsset> mAssets;
     std::vector<std::string> mTargets;
     std::vector<std::chrono::steady_clock::time_point> mTimes;

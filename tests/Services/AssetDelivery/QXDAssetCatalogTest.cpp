@@ -204,7 +204,13 @@ TEST_F(QXDAssetCatalogTest, FileNamesFromACatalogNeverReachOutsideTheFolder) {
     elsewhere.write("outside.dat", "precious");
     std::string escape = "../" + std::filesystem::path(elsewhere.path()).filename().string() + "/outside.dat";
     manager.currentLocalAssetCatalog()["evil"] = record("evil", escape);
-    EXPECT_FALSE(manager.isAssetFileDownloadedNamed(escape));
+    // A launch's removal of what a killed download left goes by the catalog's names too.
+    manager.setCatalogFile(folder / "catalog.plist");
+    ASSERT_TRUE(manager.saveCatalogFile());
+    QXDAssetManager relaunched = makeManager();
+    relaunched.setCatalogFile(folder / "catalog.plist");
+    EXPECT_TRUE(relaunched.restoreCatalogFileAndRemoveLeftovers(escape, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "outside.dat"));
     manager.removeCatalogAssetNamed("evil", true);
     EXPECT_TRUE(std::filesystem::exists(elsewhere / "outside.dat"));
     EXPECT_FALSE(manager.isAssetListedInCatalogNamed("evil"));

@@ -262,3 +262,48 @@ TEST(StoryPackLimitsScriptTest, ALinkedDownloadFolderIsLeftUntouched) {
 }
 
 }  // namespace StoryPackLimits
+
+namespace StoryPackLimits {
+
+// The service redirects the pack's listing, or its archive, to another host
+// of the same machine (a name for it, not the service's own): the redirect
+// is not followed, that host hears nothing, and the pop-up says the download
+// failed.
+TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
+    TestSupport::LoopbackServer elsewhere;
+    std::atomic<int> heard{0};
+    elsewhere.server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++heard;
+        res.set_content("{\"result\":{\"data\":[]}}", "application/json");
+    });
+    elsewhere.start();
+    const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/away";
+    const std::string listing = "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                                "\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}]}}";
+    struct Case {
+        const char* label;
+        bool listingRedirected;
+    } cases[] = {
+        {.label = "the listing redirected", .listingRedirected = true},
+        {.label = "the archive redirected", .listingRedirected = false},
+    };
+    for (const Case& c : cases) {
+        heard = 0;
+        TestSupport::TempDir dir;
+        userFolderOfferingThePack(dir);
+        AssetDeliveryTestSupport::AssetService service;
+        if (c.listingRedirected) {
+            service.setListing(listing, 302, away);
+        } else {
+            service.setListing(listing);
+        }
+        service.serve("zorbiap", {.body = "PK\3\4", .status = 302, .location = away});
+        const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label << "\n"
+                                                                                           << tailOf(run.out);
+        EXPECT_EQ(heard.load(), 0) << c.label;
+    }
+}
+
+}  // namespace StoryPackLimits

@@ -142,6 +142,42 @@ TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
     EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content"));
 }
 
+// The pack's folder refuses the archive's write (it is read-only; a run as
+// root gives up the capability that would write there anyway): the pop-up
+// says the download failed, not that space is short, and nothing is left.
+TEST(StoryPackScriptTest, ARefusedWriteIsToldAsAFailedDownloadNotAsNoRoom) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const std::string pack = user + "/VOSK/zorbiap-v4";
+    std::filesystem::create_directories(pack);
+    std::filesystem::permissions(pack, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    AssetDeliveryTestSupport::AssetService service;
+    const std::string body = std::string("PK\3\4") + std::string(4096, 'z');
+    service.serve("zorbiap", {.body = body});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":" + std::to_string(body.size()) + "}]}}");
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
+                       std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
+                   dir, {.withErrors = true, .workingFolder = dir.path(),
+                         .launcher = geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : ""});
+    std::filesystem::permissions(pack, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << end;
+    EXPECT_NE(run.out.find("/downloadasset/splorvik-v4-zorbiap/zorbiap?"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("DownloadNoSpace = <int: 1>"), std::string::npos) << end;
+    EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << end;
+    EXPECT_EQ(run.out.find("error dialogue: MEMORY"), std::string::npos) << end;
+    EXPECT_FALSE(std::filesystem::exists(pack + "/zorbiapcontent.zip"));
+    EXPECT_FALSE(std::filesystem::exists(pack + "/Content"));
+}
+
 // A run killed while the pack's archive arrives (a service in this process
 // sends it slowly) leaves the half archive in the pack folder; the next
 // launch removes it before anything else reads the folder, whether or not
