@@ -212,7 +212,7 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
     ASSERT_NE(turn.find("down X Y"), std::string::npos);
     std::string script = TestSupport::readText(folder + "start.txt");
     std::vector<std::pair<std::string, Quendal::Language>> pictures;
-    std::vector<std::pair<std::string, bool>> read;  // each picture read for its texts; contrasts too?
+    std::vector<std::pair<std::string, ReadableText::Contrasts>> read;  // each picture read for its texts
     const int count = Tovik::GameSettings::mLanguageCount;
     for (int step = 1; step <= count; ++step) {
         const int i = step % count;
@@ -225,9 +225,11 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         char position[32];
         std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
         std::string mine = replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
-        read.emplace_back(picture, false);
-        for (const auto& [shown, contrasts] : {std::pair{"PROFILE", false}, {"LEVEL_SELECT", false},
-                                               {"BANNER", true}, {"PAUSE", false}, {"RESULTS", true}}) {
+        using ReadableText::Contrasts;
+        read.emplace_back(picture, Contrasts::None);
+        for (const auto& [shown, contrasts] :
+             {std::pair{"PROFILE", Contrasts::None}, {"LEVEL_SELECT", Contrasts::None}, {"BANNER", Contrasts::Labels},
+              {"PAUSE", Contrasts::None}, {"RESULTS", Contrasts::Labels}}) {
             std::string file = std::string(shown) + "_" + Quendal::TextManager::getISOCodeForLanguage(language);
             std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
             file += ".png";
