@@ -1,5 +1,6 @@
 // Levels played by script: the first level won, a level that cannot load,
-// each pack's first level, a replay that repeats exactly, a shared pack.
+// each pack's first level, a replay that repeats exactly, a shared pack, the
+// pause menu of a secret level.
 
 #include "ProgramRuns.h"
 
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,4 +193,36 @@ TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInThe
     EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
     ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
     EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
+}
+
+// A secret level has no next level: its pause menu shows resume, back, the
+// hub and the collectibles, a step apart down the column as the four are
+// with next among them, with no gap where next would be.
+TEST(SecretLevelScriptTest, ThePauseMenuClosesUpWhereNextIsHidden) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=3, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const std::string script =
+        dir.write("pause.txt", TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/secret_level_pause.txt"));
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --lang en_US --script " + script + " --user-dir " + user, dir, true, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("dump pause.png: stack: [513 521]"), std::string::npos) << run.out;
+    // The pause menu's buttons as listed after the picture: id to top edge.
+    std::map<int, float> tops;
+    std::istringstream lines(run.out.substr(run.out.find("dump pause.png")));
+    for (std::string line; std::getline(lines, line);) {
+        int id = 0;
+        float left = 0, top = 0;
+        if (std::sscanf(line.c_str(), "widget 521 %d 1 %f %f", &id, &left, &top) == 3 && id >= 500 && id <= 504) {
+            tops[id] = top;
+        }
+    }
+    EXPECT_EQ(tops.count(503), 0u) << "next is hidden";
+    ASSERT_EQ(tops.size(), 4u) << run.out;
+    const float step = tops[501] - tops[500];
+    EXPECT_GT(step, 0.0f);
+    EXPECT_FLOAT_EQ(tops[502] - tops[501], step);
+    EXPECT_FLOAT_EQ(tops[504] - tops[502], step) << "a gap where next was";
 }
