@@ -159,11 +159,14 @@ inline Reading read(const Frame& frame, const ShownText& text) {
     return reading;
 }
 
-// What a picture's check reads: every text's line height, with none's
-// contrast or with the labels' contrast; or the buttons' captions alone,
-// for their line heights and contrasts (the labels of those screens are
-// left to the checks of their own).
-enum class Contrasts { None, Labels, Captions };
+// What a picture's check reads: every caption's line height, the labels'
+// too unless they are left to the checks of their own screens, and the
+// contrasts asked.
+struct Checks {
+    bool labels = true;
+    bool labelContrasts = false;
+    bool captionContrasts = false;
+};
 
 // Every text of the picture's top screen that is wholly on the screen
 // (320 x 480 points at one pixel a point) and has (nearly) faded in: each
@@ -171,7 +174,7 @@ enum class Contrasts { None, Labels, Captions };
 // asked, each at least kLeastContrast against what is behind it and, where
 // that is one colour, with nothing else drawn on it. Returns how many texts
 // were read.
-inline size_t expectReadable(const std::string& path, const Picture& picture, Contrasts contrasts) {
+inline size_t expectReadable(const std::string& path, const Picture& picture, const Checks& checks) {
     Frame frame;
     EXPECT_TRUE(frame.read(path)) << path;
     EXPECT_EQ(frame.width(), 320) << "one pixel a point";
@@ -181,16 +184,17 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, Co
         if (text.screen != picture.top || text.a < 230) continue;
         if (text.left < 0 || text.top < 0 || text.right > 320 || text.bottom > 480) continue;
         const bool label = text.kind == Quendal::WT_LABEL;
-        if (label && contrasts == Contrasts::Captions) continue;
+        if (label && !checks.labels) continue;
         ++read;
         EXPECT_GE(text.line, kLeastLinePixels) << "widget " << text.id << ": a line of " << text.line << " points";
-        if (contrasts != (label ? Contrasts::Labels : Contrasts::Captions)) continue;
+        if (!(label ? checks.labelContrasts : checks.captionContrasts)) continue;
         const Reading reading = ReadableText::read(frame, text);
+        const char* what = label ? "label " : "caption of ";
         EXPECT_GE(reading.contrast, kLeastContrast)
-            << (label ? "label " : "caption of ") << text.id << " in " << text.r << " " << text.g << " " << text.b << " at [" << text.left
-            << ", " << text.top << " .. " << text.right << ", " << text.bottom << "]";
+            << what << text.id << " in " << text.r << " " << text.g << " " << text.b << " at [" << text.left << ", "
+            << text.top << " .. " << text.right << ", " << text.bottom << "]";
         if (reading.plain) {
-            EXPECT_LT(reading.covered, 0.01) << (label ? "label " : "caption of ") << text.id << ": something is drawn over its text";
+            EXPECT_LT(reading.covered, 0.01) << what << text.id << ": something is drawn over its text";
         }
     }
     return read;

@@ -41,7 +41,7 @@ TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem
             shown = shown || (text.id == c.text && text.a == 255);
         }
         EXPECT_TRUE(shown) << "label " << c.text << " is up";
-        ReadableText::expectReadable(dir / c.picture, found->second, ReadableText::Contrasts::Labels);
+        ReadableText::expectReadable(dir / c.picture, found->second, {.labelContrasts = true});
     }
 }
 
@@ -85,7 +85,10 @@ TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
             }
             EXPECT_TRUE(shown) << "button " << caption << " is up";
         }
-        EXPECT_GT(ReadableText::expectReadable(dir / c.picture, found->second, ReadableText::Contrasts::Captions), 0u);
+        // The labels of these screens are read by the checks of their own.
+        EXPECT_GT(ReadableText::expectReadable(dir / c.picture, found->second,
+                                               {.labels = false, .captionContrasts = true}),
+                  0u);
     }
 }
 
