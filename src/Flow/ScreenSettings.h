@@ -135,6 +135,13 @@ public:
     // The same for a button's caption (its horizontal and vertical paddings
     // are totals), then fits the caption with _resizeFont.
     static void wrapTextInButton(Quendal::Widget_PushButton* button, float scale);
+    // Where one line would be drawn smaller than two lines that fill the
+    // label's inner height, breaks the text into lines as wide as the label
+    // fits text (Widget_Label::TEXT_WIDTH_SHARE of its inner width) at that
+    // two-line height, and keeps the break when the label then draws it
+    // larger; otherwise the text stays on its line. Measured with the label's
+    // own font; a label without font or text is left as it is.
+    static void fitTextOnOneOrTwoLines(Quendal::Widget_Label* label);
     // Gives the labels (widgetType 10), push buttons (1) or both (-1) with ids
     // firstId..lastId the smallest fitted text scale among those with text;
     // labels without text get it too. Any other widgetType, or no text in the

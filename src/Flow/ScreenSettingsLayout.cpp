@@ -93,6 +93,24 @@ void ScreenSettings::wrapTextInButton(Widget_PushButton* button, float scale) {
     button->_resizeFont();
 }
 
+void ScreenSettings::fitTextOnOneOrTwoLines(Widget_Label* label) {
+    if (label == nullptr || label->mFont == nullptr || label->getText().empty()) return;
+    const float lineHeight = label->mFont->getLineHeight();
+    if (!(lineHeight > 0.0f)) return;
+    const Vector2 size = label->getSize();
+    const Vector2 inner(size.X - (label->mPaddingL + label->mPaddingR), size.Y - (label->mPaddingT + label->mPaddingB));
+    const float oneLine = label->mTextScale;
+    const float twoLines = inner.Y / (2.0f * lineHeight);
+    if (oneLine >= twoLines || !(inner.X > 0.0f)) return;
+    // The wrap breaks within the width the label will fill, so the label
+    // does not shrink the lines again to fit them.
+    const std::string text = label->getText();
+    float fitted = 0.0f;
+    label->setText(label->mFont->wrapStringInSize(
+        fitted, text, twoLines, Vector2(Widget_Label::TEXT_WIDTH_SHARE * inner.X, inner.Y)));
+    if (label->mTextScale < oneLine) label->setText(text);
+}
+
 void ScreenSettings::setTextToSmallestScale(Quendal::WidgetManager* widgets, int firstId, int lastId,
                                             int widgetType) {
     if (widgets == nullptr) return;

@@ -11,7 +11,6 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_NumberSpinner.h"
-#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Math/CurveManager.h"
@@ -123,13 +122,9 @@ void Screen_AgeGate::_finishedLoadingWidgets(void* result) {
             }
             break;
     }
-    Widget* confirm = mWidgetMgr->getWidget(W_CONFIRM);
-    if (confirm != nullptr && confirm->mWidgetType == Quendal::WT_PUSH_BUTTON) {
-        auto* button = static_cast<Quendal::Widget_PushButton*>(confirm);
-        const int language = int(Quendal::TextManager::mCurrentLanguage);
-        if (language == 9) button->mTextScale *= 0.95f;
-        if (language == 11 || language == 12) button->mTextScale *= 0.5f;
-    }
+    // The confirm caption stays at the size its button fits it to: the
+    // faces are baked to one line in every language, so a shrink for one
+    // language would draw its word smaller than the others'.
 }
 
 int Screen_AgeGate::_storedAge() {

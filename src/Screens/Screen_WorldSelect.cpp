@@ -350,6 +350,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kSubtitleTemplate + id, 0, Vector2(),
                                                                          subtitle, "", true, false, true);
                 if (label != nullptr) {
+                    ScreenSettings::fitTextOnOneOrTwoLines(label);
                     place(label, into, 5);
                     mSubtitleLabels.push_back(label);
                 }
@@ -360,6 +361,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kLockedTextTemplate + id, 0, Vector2(),
                                                                          lockedText, "", true, false, true);
                 if (label != nullptr) {
+                    ScreenSettings::fitTextOnOneOrTwoLines(label);
                     place(label, lockedGroup, 5);
                     mSubtitleLabels.push_back(label);
                 }
@@ -405,6 +407,9 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
     for (auto& [id, templ] : mTemplates) {
         if (templ != nullptr) templ->mVisible = false;
     }
+    // Every page shows its texts at one size: the smallest any of them was
+    // fitted to. Each was first fitted on one line or two, whichever reads
+    // larger, so one long text does not draw every page's subtitle small.
     auto commonScale = [](const std::vector<Widget*>& labels) {
         float smallest = 0.0f;
         for (Widget* widget : labels) {

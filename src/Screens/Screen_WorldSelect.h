@@ -72,6 +72,8 @@ public:
     float unlockFadeTime() const { return mUnlockFadeTime; }
     int dollyToPackIndex() const { return mDollyToPackIndex; }
     bool entryUpdateRan() const { return mEntryUpdateRan; }
+    // Each shown pack's subtitle and each locked pack's text.
+    const std::vector<Quendal::Widget*>& subtitleLabels() const { return mSubtitleLabels; }
 
 private:
     using JiggleKey = std::pair<Quendal::Widget*, int>;

@@ -12,6 +12,7 @@
 #include "Graphics/GUI/WidgetManager.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_NumberSpinner.h"
+#include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 #include "ScreenManagement/ScreenManager.h"
@@ -23,10 +24,12 @@
 #include "Text/TextManager.h"
 #include "Utilities/DatabaseIterator.h"
 #include "World/GameConstants.h"
+#include "support/EveryLanguage.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -158,6 +161,37 @@ TEST_F(AgeGateTest, AStoredAgeStartsTheDrumThereWithConfirmOn) {
     EXPECT_TRUE(enabled(gate, Screen_AgeGate::W_CONFIRM));
     EXPECT_FALSE(visible(gate, Screen_AgeGate::W_INTRO_1));
     EXPECT_FALSE(visible(gate, Screen_AgeGate::W_INTRO_2));
+}
+
+// The Done caption is drawn as large as its button lets it in every
+// language, as English is, each in its own face and words: as wide as a
+// button fits a caption (three quarters of its inner width) or as tall as
+// its inner height, and at least the least line any caption is drawn with.
+// A halving of Chinese's own drew 「完成」 at half the size of the Japanese
+// and Korean words of the same two characters.
+TEST_F(AgeGateTest, TheDoneCaptionFillsItsButtonInEveryLanguage) {
+    ASSERT_TRUE(mDatabase.openShipped(storedAge(12)));
+    TestSupport::expectEnglishSizesInEveryLanguage(
+        [this](Quendal::Language language) {
+            Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {language});
+            ScreenManager::popAllScreens();
+            ScreenManager::commitScreenChanges();
+            mFrames.step();
+            open(ST_AgeGate, props({{"mode", 1}, {"BootSet", 1}}));
+            std::vector<float> fills;
+            auto* gate = top<Screen_AgeGate>();
+            if (gate == nullptr) return fills;
+            auto* done =
+                dynamic_cast<Quendal::Widget_PushButton*>(gate->mWidgetManager->getWidget(Screen_AgeGate::W_CONFIRM));
+            if (done == nullptr || done->mFont == nullptr) return fills;
+            EXPECT_EQ(done->mCaption, Quendal::TextManager::getString("SETTINGS_DONE"));
+            EXPECT_GE(done->mFont->getLineHeight() * done->mTextScale, 11.0f) << done->mCaption;
+            const Quendal::Vector2 drawn = done->mFont->measureString(done->mCaption, done->mTextScale);
+            const Quendal::Vector2 box = done->getSize();
+            fills.push_back(std::max(drawn.X / (0.75f * (box.X - done->mPaddingH)), drawn.Y / (box.Y - done->mPaddingV)));
+            return fills;
+        },
+        "the Done caption's share of its button");
 }
 
 // No age, stored as 0 or not at all: the prompt, and confirm off until the

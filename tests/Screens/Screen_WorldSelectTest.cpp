@@ -21,10 +21,13 @@
 #include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
 #include "support/TestDatabase.h"
+#include "support/WidgetRects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,6 +359,79 @@ TEST_F(WorldSelectTest, TheStarCounterIsDrawnAtOneSizeInEveryLanguage) {
         const Quendal::Language language = GameSettings::mLanguageList[i];
         SCOPED_TRACE(Quendal::TextManager::languageToString(language));
         EXPECT_NEAR(digitHeight(language) / english, 1.0f, 0.15f);
+    }
+}
+
+// Each shown pack's subtitle and each locked pack's text, worded by the
+// shipped table, in every offered language and every storyline: a line of at
+// least 11 points (the least a caption is drawn with anywhere) and the text
+// inside its own box. Every page takes the smallest scale among these labels,
+// so a single text fitted to one line shrank every page's subtitle.
+TEST_F(WorldSelectTest, EveryPacksSubtitleAndLockedTextReadInsideTheirBoxesInEveryLanguage) {
+    struct Restore {
+        ~Restore() {
+            Quendal::FontManager::getInstancePtr()->removeAllFonts();
+            Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
+            GameSettings::currentStoryline = 1000;
+        }
+    } restore;
+    // One pack locked in each storyline, the rest open; the story packs installed.
+    ASSERT_TRUE(database.openShipped(
+        "UPDATE LevelPackInfo SET Unlocked = CASE WHEN ID IN (1, 11, 21) THEN 0 ELSE 1 END;"
+        "DELETE FROM PlayerData WHERE EventName IN ('ZorbPackState', 'AgentsPackState');" +
+        packState("ZorbPackState", 2) + packState("AgentsPackState", 2)));
+    const float kLeastLine = 11.0f;
+    for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
+        const Quendal::Language language = GameSettings::mLanguageList[i];
+        SCOPED_TRACE(Quendal::TextManager::languageToString(language));
+        Quendal::TextManager::mCurrentLanguage = language;
+        Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {language});
+        Quendal::FontManager::getInstancePtr()->removeAllFonts();
+        GameSettings::reloadGameFonts();
+        for (const int storyline : {1000, 1001, 1002}) {
+            SCOPED_TRACE(storyline);
+            GameSettings::currentStoryline = storyline;
+            ScreenManager::popAllScreens();
+            frames.run(1);
+            ScreenManager::pushScreen(515);
+            ScreenManager::pushScreen(Tovik::ST_WorldSelect);
+            ScreenManager::commitScreenChanges();
+            frames.run(1);
+            ASSERT_NE(screen(), nullptr);
+            // A page for each pack the storyline shows: its subtitle when open, its locked text when not.
+            std::vector<int> expected, made;
+            Quendal::DatabaseIterator rows(Quendal::MAIN_DATABASE_ID,
+                                           "SELECT ID, Unlocked FROM LevelPackInfo WHERE Hidden = 0 AND ID >= 0 AND "
+                                           "Storyline = ? ORDER BY ID",
+                                           {Quendal::DatabaseValue(storyline)});
+            while (rows.next()) expected.push_back((rows.getIntAtIndex(1) != 0 ? 3000 : 4000) + rows.getIntAtIndex(0));
+            for (Quendal::Widget* widget : screen()->subtitleLabels()) {
+                auto* label = dynamic_cast<Quendal::Widget_Label*>(widget);
+                ASSERT_NE(label, nullptr);
+                ASSERT_NE(label->mFont, nullptr);
+                const int id = label->getWidgetNameAsInt();
+                made.push_back(id);
+                const float scale = label->mTextScale * std::min(label->getLocalScale().X, label->getLocalScale().Y);
+                EXPECT_GE(label->mFont->getLineHeight() * scale, kLeastLine) << id << " \"" << label->getText() << "\"";
+                // Where the label draws it: centred on its position less the text offset.
+                float width = 0.0f;
+                std::istringstream lines(label->getText());
+                for (std::string line; std::getline(lines, line);) {
+                    while (!line.empty() && line.back() == ' ') line.pop_back();
+                    width = std::max(width, label->mFont->measureString(line, scale).X);
+                }
+                const Quendal::Vector2 at = label->getWorldPosition() - label->mTextOffset;
+                const TestSupport::ScreenRect text{at.X - 0.5f * width, at.Y, at.X + 0.5f * width,
+                                                   at.Y + label->mTextSize.Y * scale};
+                const TestSupport::ScreenRect box = TestSupport::rectOf(label);
+                EXPECT_TRUE(text.minX >= box.minX - 0.5f && text.maxX <= box.maxX + 0.5f &&
+                            text.minY >= box.minY - 0.5f && text.maxY <= box.maxY + 0.5f)
+                    << id << " \"" << label->getText() << "\" runs out of its box";
+            }
+            std::sort(made.begin(), made.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(made, expected);
+        }
     }
 }
 

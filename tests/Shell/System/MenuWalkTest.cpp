@@ -202,8 +202,8 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
 // exits cleanly (a sanitizer report would not), no text shows as its key
 // for want of the language's table ("*L*"), no glyph is missing from a font,
 // and each language's settings page is pictured, in more than one colour.
-// In the pictures of the settings, the profile, level select, the level's
-// banner, the pause menu and the results every text's line reads
+// In the pictures of the settings, the profile, world and level select, the
+// level's banner, the pause menu and the results every text's line reads
 // at one pixel a point; on the banner and the results every label, and on
 // those and the pause menu every button's caption, stands out from what is
 // behind it with nothing drawn over it.
@@ -229,8 +229,9 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         read.emplace_back(picture, ReadableText::Checks{});
         const ReadableText::Checks lines{}, captions{.captionContrasts = true},
             everything{.labelContrasts = true, .captionContrasts = true};
-        for (const auto& [shown, checks] : {std::pair{"PROFILE", lines}, {"LEVEL_SELECT", lines},
-                                            {"BANNER", everything}, {"PAUSE", captions}, {"RESULTS", everything}}) {
+        for (const auto& [shown, checks] :
+             {std::pair{"PROFILE", lines}, {"WORLD_SELECT", lines}, {"LEVEL_SELECT", lines}, {"BANNER", everything},
+              {"PAUSE", captions}, {"RESULTS", everything}}) {
             std::string file = std::string(shown) + "_" + Quendal::TextManager::getISOCodeForLanguage(language);
             std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
             file += ".png";

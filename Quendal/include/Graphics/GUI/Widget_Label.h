@@ -23,6 +23,9 @@ class Widget_Label : public Widget {
 public:
     enum VAlign { VA_TOP = 0, VA_CENTER = 1, VA_BOTTOM = 2 };
     enum HAlign { HA_LEFT = 0, HA_CENTER = 1, HA_RIGHT = 2 };
+    // The share of the inner width a text is fitted to at most: a margin
+    // either side, so a label's text never touches its box's edges.
+    static constexpr float TEXT_WIDTH_SHARE = 0.75f;
 
     // A label in the font "normal" (mFont only; mFontName stays empty).
     Widget_Label(int id, const Vector2& position, const Vector2& size);

@@ -169,7 +169,7 @@ void Widget_Label::_setTextScale() {
     const Vector2 box = getSize();
     if (mTextSize.X == 0.0f) return;
     const float available = box.X - (mPaddingL + mPaddingR);
-    mTextScale = 0.75f * available / mTextSize.X;
+    mTextScale = TEXT_WIDTH_SHARE * available / mTextSize.X;
     if (available < mTextSize.X * mTextScale) mTextScale = available / mTextSize.X;
     const float innerHeight = box.Y - (mPaddingT + mPaddingB);
     if (mTextSize.Y > 0.0f && mTextSize.Y * mTextScale > innerHeight) mTextScale = std::min(mTextScale, innerHeight / mTextSize.Y);
