@@ -53,6 +53,7 @@ set(TOVIK_TEST_UNITY_LONERS
   tests/Flow/NotificationTest.cpp
   tests/Flow/ScreenTestKitTest.cpp
   tests/Graphics/GUI/WidgetManagerTouchTest.cpp
+  tests/Graphics/GUI/Widget_CanvasTest.cpp
   tests/Graphics/GUI/Widget_ColorPickerTest.cpp
   tests/Graphics/GUI/Widget_FingerCatcherTest.cpp
   tests/Graphics/GUI/Widget_IconListTest.cpp

@@ -72,9 +72,20 @@ int wholePoints(float value) {
     return int(std::lround(clamped));
 }
 
+// One axis of the two screens: the phone's side, the tablet's, and where the
+// doubled phone screen starts on the tablet's.
+struct Axis {
+    float phone, tablet, corner;
+};
+constexpr Axis kAxes[2] = {
+    {.phone = PhoneScreen::kWidth, .tablet = TabletScreen::kWidth, .corner = TabletScreen::kLeft},
+    {.phone = PhoneScreen::kHeight, .tablet = TabletScreen::kHeight, .corner = TabletScreen::kTop},
+};
+
+// A screen coordinate, x then y: a part relative to the screen's side and points.
 struct ScreenCoordText {
-    float rx = 0.0f, ry = 0.0f;
-    int ax = 0, ay = 0;
+    float relative[2] = {0.0f, 0.0f};
+    int points[2] = {0, 0};
 
     // As the engine's "%f %f %d %d", without sscanf's undefined overflow: a
     // point count out of an int's range is clamped.
@@ -95,75 +106,145 @@ struct ScreenCoordText {
             at = end;
         }
         if (count < 1 || !std::isfinite(relative[0]) || !std::isfinite(relative[1])) return false;
-        out.rx = relative[0];
-        out.ry = relative[1];
-        out.ax = int(std::clamp(points[0], -1000000L, 1000000L));
-        out.ay = int(std::clamp(points[1], -1000000L, 1000000L));
+        for (int i = 0; i < 2; ++i) {
+            out.relative[i] = relative[i];
+            out.points[i] = int(std::clamp(points[i], -1000000L, 1000000L));
+        }
         return true;
     }
     std::string text() const {
-        return number(rx) + " " + number(ry) + " " + std::to_string(ax) + " " + std::to_string(ay);
+        return number(relative[0]) + " " + number(relative[1]) + " " + std::to_string(points[0]) + " " +
+               std::to_string(points[1]);
     }
+    // Its length along axis i of a screen whose side that is.
+    float on(int i, float side) const { return relative[i] * side + float(points[i]); }
+    // Points that give length along axis i of a screen of that side, the relative part kept.
+    void setLength(int i, float length, float side) { points[i] = wholePoints(length - relative[i] * side); }
 };
-
-// The phone's length along an axis: relative part of the phone screen plus points.
-float phoneLength(float relative, int points, float phoneSide) { return relative * phoneSide + float(points); }
-
-// A distance or size (no anchor): twice the phone's, its relative part kept.
-int doubledPoints(float relative, int points, float phoneSide, float tabletSide) {
-    return wholePoints(TabletScreen::kScale * phoneLength(relative, points, phoneSide) - relative * tabletSide);
-}
 
 void doubleExtent(xmlNode* node, const char* name) {
     ScreenCoordText size;
     if (!hasAttribute(node, name) || !ScreenCoordText::read(attribute(node, name), size)) return;
-    const int ax = doubledPoints(size.rx, size.ax, PhoneScreen::kWidth, TabletScreen::kWidth);
-    const int ay = doubledPoints(size.ry, size.ay, PhoneScreen::kHeight, TabletScreen::kHeight);
-    size.ax = ax;
-    size.ay = ay;
+    for (int i = 0; i < 2; ++i) {
+        size.setLength(i, TabletScreen::kScale * size.on(i, kAxes[i].phone), kAxes[i].tablet);
+    }
     setAttribute(node, name, size.text());
 }
 
-// A size that fills the phone's width (or height) fills the tablet's; any
-// other is doubled.
-void scaleSize(xmlNode* node) {
-    ScreenCoordText size;
-    if (!hasAttribute(node, "size") || !ScreenCoordText::read(attribute(node, "size"), size)) return;
-    const float width = phoneLength(size.rx, size.ax, PhoneScreen::kWidth);
-    const float height = phoneLength(size.ry, size.ay, PhoneScreen::kHeight);
-    ScreenCoordText tablet;
-    if (width >= PhoneScreen::kWidth) {
-        tablet.rx = width / PhoneScreen::kWidth;
-    } else {
-        tablet.rx = size.rx;
-        tablet.ax = doubledPoints(size.rx, size.ax, PhoneScreen::kWidth, TabletScreen::kWidth);
+// An edge this close to the phone screen's edge is on it: relative parts
+// worked out in floats land a hair away.
+constexpr float kOnEdge = 0.01f;
+
+// Where a box lies along one axis, in points of its screen.
+struct Span {
+    float low, high;
+    bool reachesLow() const { return low <= kOnEdge; }
+    bool reachesHigh(const Axis& axis) const { return high >= axis.phone - kOnEdge; }
+    bool fills(const Axis& axis) const { return reachesLow() && reachesHigh(axis); }
+};
+
+// A phone span on the tablet: doubled from the doubled screen's corner. A
+// band across the phone's screen (toEdges) also covers the tablet's margin
+// beside it: an edge on or past the phone's edge lands on the tablet's, or
+// further out where its doubled place lies further.
+Span tabletSpan(Span phone, const Axis& axis, bool toEdges) {
+    Span tablet{.low = axis.corner + TabletScreen::kScale * phone.low,
+                .high = axis.corner + TabletScreen::kScale * phone.high};
+    if (toEdges && phone.reachesLow()) tablet.low = std::fmin(tablet.low, 0.0f);
+    if (toEdges && phone.reachesHigh(axis)) tablet.high = std::fmax(tablet.high, axis.tablet);
+    return tablet;
+}
+
+// A size whose place is not known here (a child's, or one whose position a
+// prototype gives): doubled, and one that fills the phone's side at least
+// fills the tablet's.
+float tabletLength(float phone, const Axis& axis) {
+    const float doubled = TabletScreen::kScale * phone;
+    return phone >= axis.phone - kOnEdge ? std::fmax(doubled, axis.tablet) : doubled;
+}
+
+// An entry's "size" and "pos" as the layout reader places them: "pos" is the
+// box's centre, or, with "justifyWidget" (anchor), its offset from the point
+// of the screen at the anchor to the same point of the box.
+struct EntryBox {
+    ScreenCoordText size, pos;
+    float anchor[2] = {0.0f, 0.0f};
+    bool hasSize = false, hasPos = false, justified = false, onScreen = false, sizeIsPlain = false;
+
+    static EntryBox read(xmlNode* node) {
+        EntryBox box;
+        box.hasSize = hasAttribute(node, "size") && ScreenCoordText::read(attribute(node, "size"), box.size);
+        box.hasPos = hasAttribute(node, "pos") && ScreenCoordText::read(attribute(node, "pos"), box.pos);
+        box.justified = hasAttribute(node, "justifyWidget");
+        float* anchor = box.anchor;
+        const std::string justification = attribute(node, "justifyWidget");
+        if (box.justified && std::sscanf(justification.c_str(), "%f %f", &anchor[0], &anchor[1]) != 2)
+            anchor[0] = anchor[1] = 0.0f;
+        if (!std::isfinite(anchor[0]) || !std::isfinite(anchor[1])) anchor[0] = anchor[1] = 0.0f;
+        box.onScreen = box.justified || !hasAttribute(node, "parent");
+        // A size in millimetres, or one an aspect reshapes, is not the box "size" says.
+        box.sizeIsPlain =
+            !hasAttribute(node, "sizeMM") && !hasAttribute(node, "forceAspect") && !hasAttribute(node, "keepAspect");
+        return box;
     }
-    if (height >= PhoneScreen::kHeight) {
-        tablet.ry = height / PhoneScreen::kHeight;
-    } else {
-        tablet.ry = size.ry;
-        tablet.ay = doubledPoints(size.ry, size.ay, PhoneScreen::kHeight, TabletScreen::kHeight);
+    // The centre the reader gives the box along axis i of a screen of side.
+    float centre(int i, float side) const {
+        const float place = pos.on(i, side);
+        return justified ? place + anchor[i] * side + size.on(i, side) * (0.5f - anchor[i]) : place;
     }
-    setAttribute(node, "size", tablet.text());
+    Span span(int i, float side) const {
+        const float middle = centre(i, side), half = 0.5f * size.on(i, side);
+        return {.low = middle - half, .high = middle + half};
+    }
+};
+
+// A box on the screen whose size and place the entry gives: laid out on the
+// tablet as a whole, so that a band across the phone's screen reaches the
+// tablet's edges. Size first: the centre a justified box is given depends on it.
+void scaleWholeBox(xmlNode* node, EntryBox box) {
+    const Span phone[2] = {box.span(0, kAxes[0].phone), box.span(1, kAxes[1].phone)};
+    const bool band = phone[0].fills(kAxes[0]) || phone[1].fills(kAxes[1]);
+    for (int i = 0; i < 2; ++i) {
+        const Span tablet = tabletSpan(phone[i], kAxes[i], band);
+        box.size.setLength(i, tablet.high - tablet.low, kAxes[i].tablet);
+        // The points of "pos" make up what its relative part (and the
+        // justification) leave between their centre and the wanted one.
+        box.pos.points[i] = 0;
+        box.pos.points[i] = wholePoints(0.5f * (tablet.low + tablet.high) - box.centre(i, kAxes[i].tablet));
+    }
+    setAttribute(node, "size", box.size.text());
+    setAttribute(node, "pos", box.pos.text());
+}
+
+void scaleSize(xmlNode* node, EntryBox box) {
+    if (!box.hasSize) return;
+    for (int i = 0; i < 2; ++i) {
+        box.size.setLength(i, tabletLength(box.size.on(i, kAxes[i].phone), kAxes[i]), kAxes[i].tablet);
+    }
+    setAttribute(node, "size", box.size.text());
 }
 
 // A position on the screen (no parent, or justified on the screen) moves with
 // the doubled phone screen's corner; one from a parent is a doubled offset.
-void scalePosition(xmlNode* node) {
-    ScreenCoordText pos;
-    if (!hasAttribute(node, "pos") || !ScreenCoordText::read(attribute(node, "pos"), pos)) return;
-    float jx = 0.0f, jy = 0.0f;
-    const bool justified = hasAttribute(node, "justifyWidget");
-    if (justified && std::sscanf(attribute(node, "justifyWidget").c_str(), "%f %f", &jx, &jy) != 2) jx = jy = 0.0f;
-    if (!std::isfinite(jx) || !std::isfinite(jy)) jx = jy = 0.0f;
-    const bool onScreen = justified || !hasAttribute(node, "parent");
-    const float x = TabletScreen::kScale * phoneLength(pos.rx + jx, pos.ax, PhoneScreen::kWidth) -
-                    (pos.rx + jx) * TabletScreen::kWidth + (onScreen ? TabletScreen::kLeft : 0.0f);
-    const float y = TabletScreen::kScale * phoneLength(pos.ry + jy, pos.ay, PhoneScreen::kHeight) -
-                    (pos.ry + jy) * TabletScreen::kHeight + (onScreen ? TabletScreen::kTop : 0.0f);
-    pos.ax = wholePoints(x);
-    pos.ay = wholePoints(y);
-    setAttribute(node, "pos", pos.text());
+void scalePosition(xmlNode* node, EntryBox box) {
+    if (!box.hasPos) return;
+    for (int i = 0; i < 2; ++i) {
+        const Axis& axis = kAxes[i];
+        const float relative = box.pos.relative[i] + box.anchor[i];
+        box.pos.points[i] = wholePoints(TabletScreen::kScale * (relative * axis.phone + float(box.pos.points[i])) -
+                                        relative * axis.tablet + (box.onScreen ? axis.corner : 0.0f));
+    }
+    setAttribute(node, "pos", box.pos.text());
+}
+
+void scaleBox(xmlNode* node) {
+    const EntryBox box = EntryBox::read(node);
+    if (box.hasSize && box.hasPos && box.onScreen && box.sizeIsPlain) {
+        scaleWholeBox(node, box);
+        return;
+    }
+    scalePosition(node, box);
+    scaleSize(node, box);
 }
 
 void doubleNumber(xmlNode* node, const char* name) {
@@ -177,7 +258,8 @@ void doublePair(xmlNode* node, const char* name) {
     setAttribute(node, name, number(TabletScreen::kScale * x) + " " + number(TabletScreen::kScale * y));
 }
 
-// The kinds that draw text at a scale the layout gives rather than fit it to their size.
+// The kinds whose text scale a layout sets: toggles and moving text draw at
+// it; a label takes it as its base scale, before the reader fits its text.
 bool drawsTextAtItsScale(const std::string& type) {
     return type == "WT_LABEL" || type == "WT_TOGGLE" || type == "WT_MOVING_TEXT_BOX";
 }
@@ -196,40 +278,26 @@ float phoneTextScale(xmlNode* node, const BaseChain& chain) {
     return prototype != chain.prototypeTextScales.end() ? prototype->second : 1.0f;
 }
 
-// A label given its text by the layout fits the text into its box at its
-// base scale, but "textScale" is read after the text and sets the scale
-// unfitted. So a label that sets no scale of its own copies this prototype,
-// whose base scale the copy has before its text is set; a prototype's copies
-// have their prototype's.
-const char* const kLabelPrototype = "tabletLabelText";
-
-// labelPrototypeUsed: set when an entry is made to copy kLabelPrototype.
-void scaleEntry(xmlNode* node, BaseChain& chain, bool& labelPrototypeUsed) {
+void scaleEntry(xmlNode* node, BaseChain& chain) {
     const std::string type = attribute(node, "type");
     const bool isPrototype = isElement(node, "WidgetPrototype");
     if (drawsTextAtItsScale(type)) {
         // An entry that overrides a widget of a base file keeps the base's
-        // scale unless it gives its own.
+        // scale unless it gives its own; a copy keeps its prototype's. A
+        // label's scale is its base scale, which the reader sets before it
+        // fits the label's text to its (doubled) box.
         const bool overrides = !isPrototype && chain.widgetIds.count(widgetId(node)) != 0;
         const bool ownScale = readFloat(attribute(node, "textScale")) != 0.0f;
         const std::string prototype = attribute(node, "prototype");
         const bool copies = !prototype.empty() && prototype != "NONE";
         const float scale = phoneTextScale(node, chain);
-        if (isPrototype || ownScale) {
-            setAttribute(node, "textScale", number(TabletScreen::kScale * scale));
-        } else if (!overrides && !copies && type == "WT_LABEL" && !hasAttribute(node, "parent")) {
-            // (A copy keeps its prototype's place unless it gives "pos"; a
-            // child without one would lose its parent's, so it takes a scale.)
-            setAttribute(node, "prototype", kLabelPrototype);
-            labelPrototypeUsed = true;
-        } else if (!overrides && !copies) {
+        if (isPrototype || ownScale || (!overrides && !copies)) {
             setAttribute(node, "textScale", number(TabletScreen::kScale * scale));
         }
         if (isPrototype) chain.prototypeTextScales[attribute(node, "name")] = scale;
     }
     if (!isPrototype) chain.widgetIds.insert(widgetId(node));
-    scalePosition(node);
-    scaleSize(node);
+    scaleBox(node);
     for (const char* name : {"iconSize", "handleSize", "stepSize"}) doubleExtent(node, name);
     for (const char* name : {"edgePadding", "edgePaddingH", "edgePaddingV", "iconPadding", "tapDistance", "speed"}) {
         doubleNumber(node, name);
@@ -271,20 +339,8 @@ bool makeTabletLayout(const std::string& xml, const BaseChain& chain, std::strin
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (hasAttribute(root, "baseLayoutFile")) setAttribute(root, "baseLayoutFile", tabletName(attribute(root, "baseLayoutFile")));
     BaseChain seen = chain;
-    bool labelPrototypeUsed = false;
     for (xmlNode* node = root->children; node != nullptr; node = node->next) {
-        if (isElement(node, "Widget") || isElement(node, "WidgetPrototype")) scaleEntry(node, seen, labelPrototypeUsed);
-    }
-    if (labelPrototypeUsed) {
-        xmlNode* prototype = xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("WidgetPrototype"), nullptr);
-        setAttribute(prototype, "name", kLabelPrototype);
-        setAttribute(prototype, "type", "WT_LABEL");
-        setAttribute(prototype, "textScale", number(TabletScreen::kScale));
-        if (root->children != nullptr) {
-            xmlAddPrevSibling(root->children, prototype);
-        } else {
-            xmlAddChild(root, prototype);
-        }
+        if (isElement(node, "Widget") || isElement(node, "WidgetPrototype")) scaleEntry(node, seen);
     }
     xmlNode* note = xmlNewDocComment(
         doc.get(), reinterpret_cast<const xmlChar*>(" The tablet's variant of the phone layout of this name without \"-Tab\", "

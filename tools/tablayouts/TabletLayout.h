@@ -11,11 +11,16 @@ namespace TabletLayoutTool {
 // every point of the phone screen lands at (64, 32) + 2 x that point, so a
 // layout keeps its proportions, its widgets their relations (nothing a phone
 // layout lines up comes apart) and the phone's art is drawn at the size its
-// twice-as-large pictures would have. The 64- and 32-point bands the doubled
-// screen leaves are filled by the widgets that fill the phone's width or
-// height: those are stretched to the tablet's whole width or height rather
-// than doubled. Text drawn at a layout's scale (labels, toggles, moving text)
-// is drawn twice as large; a button's caption follows its size already.
+// twice-as-large pictures would have. The 64- and 32-point margins the
+// doubled screen leaves are covered by the bands across the phone's screen
+// (widgets that fill its width or height): such a band is stretched across
+// the tablet, and each of its edges that lies on the phone screen's edge
+// moves out to the tablet's, so that the strips along a page's top and
+// bottom still meet the screen's edges. A box larger than the phone's screen
+// is doubled like the rest; only an edge whose doubled place would stop
+// short of the tablet's edge is carried out to it.
+// Text drawn at a layout's scale (labels, toggles, moving text) is drawn
+// twice as large; a button's caption follows its size already.
 //
 // Absolute numbers of a layout are points as they stand on each screen
 // (WidgetHelper), which is why the doubling is written into a file of its

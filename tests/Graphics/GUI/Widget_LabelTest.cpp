@@ -226,8 +226,10 @@ TEST_F(Widget_LabelTest, LayoutReaderCases) {
     EXPECT_NEAR(label->getLocalAngle(), 1.5707963f, 1e-5);
     EXPECT_EQ(label->mBGBlendColor, Color(1, 2, 3, 4));
     EXPECT_EQ(label->mTextColor, Color(9, 8, 7, 255));
-    EXPECT_FLOAT_EQ(label->mTextScale, 2.0f);
+    // The scale is the base the text is then fitted from: "WW" (40 x 10 at
+    // scale 1) across three quarters of the 200-point width.
     EXPECT_FLOAT_EQ(label->mBaseTextScale, 2.0f);
+    EXPECT_FLOAT_EQ(label->mTextScale, 3.75f);
     EXPECT_EQ(label->getTextureTile(), Vector2(3, 2));
     EXPECT_EQ(label->mBGRect.UpperLeft, Vector2(0.5f, 0.25f));
     loadOne("<Widget type=\"WT_LABEL\" id=\"1\" text=\"KEY\"/>");

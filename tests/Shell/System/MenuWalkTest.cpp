@@ -1,4 +1,5 @@
-// The walks through every menu and every language, as a phone and as a tablet.
+// The walks through every menu and every language, as a phone and as a
+// tablet, and short runs as a tablet of what the walks do not show.
 
 #include "ProgramRuns.h"
 
@@ -340,4 +341,111 @@ TEST(EveryMenuWalkTabletTest, EveryScreenKeepsItsButtonsOnTheTabletScreenAndApar
             }
         }
     }
+}
+
+// The villain's challenges as a tablet, reached as a player reaches them
+// (the hub turned to his page once a star is won, his world select, its
+// trials): the page covers the tablet's whole screen, so the margins the
+// doubled phone screen leaves above and below it show the page's strips,
+// not the backdrop under the page. Every pixel of the tablet's top and
+// bottom rows is of the colours of the page's own bottom row, where the
+// phone's screen ends (tablet row 990: the strip the page lays along its
+// bottom, clear of the list and the buttons). A short run of its own,
+// beside the long walk.
+TEST(ChallengesTabletTest, ThePageReachesTheTabletsTopAndBottomEdges) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    // A star of the hero's story: the hub turns to the villain's page once one is won.
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const std::string phoneScript = "until-top 519 10\nwait 1.5\n"
+                                    "down 0.28 0.52\nwait 0.1\nup 0.28 0.52\n"  // play
+                                    "until-top 515 10\nwait 2\nswipe 0.8 0.385 0.2 0.385 0.3\nwait 3\n"
+                                    "down 0.5 0.385\nwait 0.1\nup 0.5 0.385\n"  // the villain's story tile
+                                    "until-top 532 15\nwait 2\n"
+                                    "down 0.625 0.9167\nwait 0.1\nup 0.625 0.9167\n"  // trials
+                                    "until-top 536 10\nwait 1\ndump challenges.png\nwait 0.1\n";
+    const std::string script = dir.write("challenges.txt", tabletWalkScript(phoneScript));
+    const ProgramRun run = runProgram("--headless --device pad --scale 1 --script " + script + " --user-dir user",
+                                      dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::map<std::string, TabletWalkPicture> pictures = tabletWalkPictures(run.out);
+    ASSERT_EQ(pictures.count("challenges.png"), 1u) << run.out;
+    EXPECT_EQ(pictures.at("challenges.png").top, 536);
+
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(dir / "challenges.png", width, height, rgba));
+    ASSERT_EQ(width, 768);
+    ASSERT_EQ(height, 1024);
+    const auto channel = [&](int x, int y, int c) { return int(rgba[size_t(4 * (y * width + x) + c)]); };
+    const int pageEdge = 32 + 2 * 479;
+    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            low[c] = std::min(low[c], channel(x, pageEdge, c));
+            high[c] = std::max(high[c], channel(x, pageEdge, c));
+        }
+    }
+    const int slack = 8;
+    for (const int y : {0, height - 1}) {
+        int strays = 0, firstX = -1;
+        for (int x = 0; x < width; ++x) {
+            bool stray = false;
+            for (int c = 0; c < 3; ++c) {
+                stray = stray || channel(x, y, c) < low[c] - slack || channel(x, y, c) > high[c] + slack;
+            }
+            if (stray && firstX < 0) firstX = x;
+            strays += stray ? 1 : 0;
+        }
+        EXPECT_EQ(strays, 0) << "row " << y << " shows " << strays << " pixels of other colours than the page's edge, "
+                             << "the first at x " << firstX << ": (" << channel(std::max(firstX, 0), y, 0) << ", "
+                             << channel(std::max(firstX, 0), y, 1) << ", " << channel(std::max(firstX, 0), y, 2)
+                             << ") outside (" << low[0] << ".." << high[0] << ", " << low[1] << ".." << high[1]
+                             << ", " << low[2] << ".." << high[2] << ")";
+    }
+}
+
+// An achievement's notice as a tablet shows it, fired from the developer's
+// achievements page (501): its panel stands where the doubled phone screen
+// puts the phone's (rows 14..78 of the phone's screen, tablet rows 60..188),
+// twice the phone's height, rather than at the phone's size along the
+// tablet's top. The panel is found as the rows that changed under the
+// notice between a picture before the fire button and one once the notice
+// is in.
+TEST(NoticeTabletTest, TheAchievementNoticeIsLaidOutOnTheDoubledPhoneScreen) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string phoneScript = "until-top 519 10\nwait 1\npush 501\nuntil-top 501 5\nwait 0.5\n"
+                                    "dump before.png\nwait 0.1\n"
+                                    "down 0.5 0.9167\nwait 0.1\nup 0.5 0.9167\n"  // fire
+                                    "wait 1.5\ndump notice.png\nwait 0.1\n";
+    const std::string script = dir.write("notice.txt", tabletWalkScript(phoneScript));
+    const ProgramRun run = runProgram("--headless --device pad --scale 1 --script " + script + " --user-dir user",
+                                      dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    int width = 0, height = 0, noticeWidth = 0, noticeHeight = 0;
+    std::vector<uint8_t> before, notice;
+    ASSERT_TRUE(TestSupport::readPngRgba(dir / "before.png", width, height, before));
+    ASSERT_TRUE(TestSupport::readPngRgba(dir / "notice.png", noticeWidth, noticeHeight, notice));
+    ASSERT_EQ(width, 768);
+    ASSERT_EQ(height, 1024);
+    ASSERT_EQ(noticeWidth, width);
+    ASSERT_EQ(noticeHeight, height);
+    // The upper half, above the page's buttons: across three columns of the panel.
+    int top = height, bottom = -1;
+    for (const int x : {200, 384, 560}) {
+        for (int y = 0; y < height / 2; ++y) {
+            int change = 0;
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = size_t(4 * (y * width + x) + c);
+                change = std::max(change, std::abs(int(notice[at]) - int(before[at])));
+            }
+            if (change <= 24) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_NEAR(top, 60, 4);
+    EXPECT_NEAR(bottom, 187, 4);
 }

@@ -138,6 +138,13 @@ void readButtonColors(xmlNodePtr node, Widget_PushButton* button) {
 void WidgetHelper::_updateWidgetLabel(xmlNodePtr node, Widget_Label* label) {
     std::string value;
     if (_parseString(node, "font", value) && !value.empty()) label->setFont(value);
+    // The scale first: the text is fitted from it, as it is whenever a
+    // screen sets the label's text later.
+    const float textScale = _parseFloat(node, "textScale");
+    if (textScale != 0.0f) {
+        label->mBaseTextScale = label->mTextScale = textScale;
+        label->_setTextTopLeft();
+    }
     if (captionOf(node, value)) label->setText(value);
     if (_parseString(node, "texBGName", value)) label->setBGTexture(_getTexture(value));
     if (_parseString(node, "valign", value) && !value.empty()) {
@@ -153,11 +160,6 @@ void WidgetHelper::_updateWidgetLabel(xmlNodePtr node, Widget_Label* label) {
     label->mBGBlendColor = _parseColor(node, "bgBlendColorRGBA", true, label->mBGBlendColor);
     readLabelTiles(node, label);
     label->mTextColor = _parseColor(node, "textColorRGB", false, label->mTextColor);
-    const float textScale = _parseFloat(node, "textScale");
-    if (textScale != 0.0f) {
-        label->mBaseTextScale = label->mTextScale = textScale;
-        label->_setTextTopLeft();
-    }
 }
 
 void WidgetHelper::_updateWidgetPushButton(xmlNodePtr node, Widget_PushButton* button) {
