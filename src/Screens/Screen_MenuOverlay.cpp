@@ -89,9 +89,7 @@ void Screen_MenuOverlay::_finishedLoadingWidgets(void* result) {
                                                        GameSettings::currentLevelIndex, GameSettings::currentStoryline,
                                                        GameSettings::currentLevelIsBonus, false));
         }
-        if (mIsSecret || GameSettings::currentLevelIsBonus || GameSettings::currentLevelIsChallenge) {
-            if (Widget* next = mWidgetMgr->getWidget(W_NEXT)) next->mVisible = false;
-        }
+        if (mIsSecret || GameSettings::currentLevelIsBonus || GameSettings::currentLevelIsChallenge) _hideNext();
         ScreenSettings::setTextToSmallestScale(mWidgetMgr, 0, mWidgetMgr->getHighestWidgetId(), 1);
         Screen_Settings::_updateAudioButtons(mWidgetMgr);
     } else {
@@ -101,6 +99,22 @@ void Screen_MenuOverlay::_finishedLoadingWidgets(void* result) {
     }
     mBusy = false;
     mWidgetMgr->ReadyForUserTouches(true);
+}
+
+void Screen_MenuOverlay::_hideNext() {
+    Widget* next = mWidgetMgr->getWidget(W_NEXT);
+    if (next == nullptr) return;
+    next->mVisible = false;
+    // The buttons below move up a place each, so the column keeps the even
+    // steps it has with every button shown rather than a gap.
+    Quendal::Vector2 place = next->getLocalPosition();
+    for (int id = W_NEXT + 1; id <= W_COLLECTIBLES; ++id) {
+        Widget* below = mWidgetMgr->getWidget(id);
+        if (below == nullptr || !below->mVisible) continue;
+        const Quendal::Vector2 own = below->getLocalPosition();
+        below->setLocalPosition(place);
+        place = own;
+    }
 }
 
 void Screen_MenuOverlay::regainedTop() {

@@ -12,9 +12,10 @@ namespace Tovik {
 // up (1042, hidden again with 1043), shows the level's short name and the
 // settings page's four audio switches, and offers resume (500), the level
 // list or the challenges or collectibles the level came from (501), the hub
-// (502), the next level (503, hidden on secret, bonus and challenge levels)
-// and the collectibles (504). "IsBonus" 1 and "IsSecret" 1 choose their own
-// layouts; the secret one wins when both are set.
+// (502), the next level (503, hidden on secret, bonus and challenge levels,
+// the buttons below it closing up) and the collectibles (504). "IsBonus" 1
+// and "IsSecret" 1 choose their own layouts; the secret one wins when both
+// are set.
 //
 // Push commands that the deep-push handler held while the level was played
 // are let through once, half a second after the overlay came up, whoever
@@ -73,6 +74,7 @@ private:
     void _hideAds();
     void _goBack();
     void _goNextLevel();
+    void _hideNext();
     static void _clearLevelFlags();
     static void _resumeMusicIfPaused();
 };

@@ -165,7 +165,7 @@ protected:
     int mSavedSeverity = 0;
 };
 
-TEST_F(MenuOverlayTest, TheLayoutFollowsTheLevelKindAndTheNextLevelButtonOnlyPlainLevels) {
+TEST_F(MenuOverlayTest, TheLayoutFollowsTheLevelKindAndTheNextLevelButtonOnlyPlainLevelsLeavingNoGap) {
     ASSERT_NE(play("/Tovik/Levels/sandbox"), nullptr);
     struct Case {
         const char* name;
@@ -203,6 +203,15 @@ TEST_F(MenuOverlayTest, TheLayoutFollowsTheLevelKindAndTheNextLevelButtonOnlyPla
         }
         ASSERT_NE(widget(s, Screen_MenuOverlay::W_NEXT), nullptr);
         EXPECT_EQ(widget(s, Screen_MenuOverlay::W_NEXT)->mVisible, c.next);
+        // The buttons shown stand a step apart down the column, as they do
+        // with every one shown: no gap where next would be.
+        std::vector<float> tops;
+        for (int id = Screen_MenuOverlay::W_RESUME; id <= Screen_MenuOverlay::W_COLLECTIBLES; ++id) {
+            Quendal::Widget* button = widget(s, id);
+            if (button != nullptr && button->mVisible) tops.push_back(button->getLocalPosition().Y);
+        }
+        ASSERT_EQ(tops.size(), c.next ? 5u : 4u);
+        for (size_t i = 2; i < tops.size(); ++i) EXPECT_FLOAT_EQ(tops[i] - tops[i - 1], tops[1] - tops[0]) << i;
         auto* name = dynamic_cast<Quendal::Widget_Label*>(widget(s, Screen_MenuOverlay::W_LEVEL_NAME));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->getText(), GameSettings::levelShorthand(0, 1, 1000, c.bonusLevel, false));

@@ -1,5 +1,7 @@
 // Push buttons: a rounded slab, teal at rest and a warm yellow while pressed,
-// both 128 x 64 so captions of the demo layouts sit on a plain middle.
+// both 128 x 64 so captions of the demo layouts sit on a plain middle. The
+// teal is deep enough for the white and pale captions laid on it to stand
+// at 4.5:1 and more where they are drawn; the yellow takes dark captions.
 
 #include "UiTextures.h"
 
@@ -7,7 +9,7 @@ namespace UiTextures {
 
 Image paintButtonNormal() {
     Image image(128, 64);
-    paintSlab(image, Slab{.top = {70, 190, 200, 255}, .bottom = {20, 110, 130, 255}, .border = {10, 50, 60, 255},
+    paintSlab(image, Slab{.top = {40, 140, 155, 255}, .bottom = {10, 75, 92, 255}, .border = {5, 35, 45, 255},
                           .radius = 14, .borderWidth = 3});
     return image;
 }

@@ -1,6 +1,7 @@
 // The play screen's heads-up pieces: the goal counter's heads (an empty
 // outline, a filled head, a skull for a lost goal), each also in the sludge
-// story's colours, and the end cap drawn across the top or bottom of a level.
+// story's colours, the empty slot a level's find flies to, and the end cap
+// drawn across the top or bottom of a level.
 
 #include "UiTextures.h"
 
@@ -94,6 +95,23 @@ Image paintGoalSkull() { return skull(kPlain); }
 Image paintSludgeGoalHeadEmpty() { return head(kSludge, false); }
 Image paintSludgeGoalHead() { return head(kSludge, true); }
 Image paintSludgeGoalSkull() { return skull(kSludge); }
+
+// The find's slot waits as the empty heads do: only an outline, half
+// see-through, the level showing through its middle.
+Image paintFindSlot() {
+    Image image(kIconSide, kIconSide);
+    Rgba ghost = kPlain.rim;
+    ghost.a = 150;
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            const float d = roundedRectDistance(image, x, y, 14.0f);
+            const float outer = std::fmax(0.0f, std::fmin(1.0f, -1.5f - d));
+            const float inner = std::fmax(0.0f, std::fmin(1.0f, -5.0f - d));
+            blend(image, x, y, ghost, outer - inner);
+        }
+    }
+    return image;
+}
 
 Image paintEndcap() {
     // A band of dark rock, ragged along the edge that faces the level and

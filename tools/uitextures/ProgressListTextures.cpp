@@ -55,9 +55,14 @@ Image medal(float hue, int points) {
     return image;
 }
 
+// The bonus level's number is written over the middle in white: the slab
+// is deep enough for it, and the finished look's gold star is an outline
+// around a middle of the slab's own colour.
 Image bonusIcon(const Rgba& tint, bool finished) {
-    Image image = slab(40, 30, mix(tint, kWhite, 0.3f), mix(tint, kInk, 0.3f), kInk, 8, 2);
+    const Rgba top = mix(tint, kInk, 0.2f), bottom = mix(tint, kInk, 0.6f);
+    Image image = slab(40, 30, top, bottom, kInk, 8, 2);
     star(image, 5, 10.0f, finished ? Rgba{255, 220, 80, 255} : Rgba{90, 90, 100, 255}, 20, 15);
+    if (finished) star(image, 5, 7.5f, mix(top, bottom, 0.5f), 20, 15);
     return image;
 }
 
@@ -92,6 +97,8 @@ Image paintAgentsChallengeFrame() {
 }
 Image paintChalButton() { return slab(64, 30, {90, 160, 220, 255}, {40, 100, 170, 255}, kInk, 8, 2); }
 Image paintChalButtonLit() { return slab(64, 30, {150, 200, 240, 255}, {90, 150, 210, 255}, kInk, 8, 2); }
+// Gold is too light for a white caption: the layouts give this look a dark
+// ink of its own.
 Image paintChalButtonDone() {
     Image image = slab(64, 30, {250, 210, 90, 255}, {200, 150, 40, 255}, kInk, 8, 2);
     // The tick keeps to the button's right fifth: the caption, centred,
@@ -114,6 +121,7 @@ Image paintChalDeco() {
 Image paintChalArtLocked() { return art(kViolet, false); }
 Image paintZorbChallengeArt() { return art(kViolet, true); }
 Image paintAgentsChallengeArt() { return art(kTeal, true); }
-Image paintZorbUiButton() { return slab(90, 34, {190, 140, 230, 255}, {120, 70, 170, 255}, kInk, 10, 2); }
+// Deep enough for its white caption to read.
+Image paintZorbUiButton() { return slab(90, 34, {160, 105, 205, 255}, {95, 45, 145, 255}, kInk, 10, 2); }
 
 }  // namespace UiTextures

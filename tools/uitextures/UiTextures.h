@@ -125,13 +125,15 @@ Image paintEditorSnapOff();
 Image paintEditorRotationLockOn();
 Image paintEditorRotationLockOff();
 // HudTextures.cpp: the play screen's goal counter heads, plain and in the
-// sludge story's colours, and the level end cap.
+// sludge story's colours, the empty slot of a level's find, and the level
+// end cap.
 Image paintGoalHeadEmpty();
 Image paintGoalHead();
 Image paintGoalSkull();
 Image paintSludgeGoalHeadEmpty();
 Image paintSludgeGoalHead();
 Image paintSludgeGoalSkull();
+Image paintFindSlot();
 Image paintEndcap();
 // NoticeTextures.cpp
 Image paintPopupFrame();

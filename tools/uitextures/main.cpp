@@ -123,6 +123,7 @@ const Entry kPainters[] = {
     {.file = "sludge_gnome_hud_head_empty.png", .paint = UiTextures::paintSludgeGoalHeadEmpty},
     {.file = "sludge_gnome_hud_head.png", .paint = UiTextures::paintSludgeGoalHead},
     {.file = "sludge_gnome_hud_skull.png", .paint = UiTextures::paintSludgeGoalSkull},
+    {.file = "UI/find_slot.png", .paint = UiTextures::paintFindSlot},
     {.file = "obj_endcap.webp", .paint = UiTextures::paintEndcap},
     {.file = "ui_popup_frame.webp", .paint = UiTextures::paintPopupFrame},
     {.file = "vo_download_bar.webp", .paint = UiTextures::paintVODownloadBar},

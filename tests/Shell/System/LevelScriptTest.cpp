@@ -1,5 +1,6 @@
 // Levels played by script: the first level won, a level that cannot load,
-// each pack's first level, a replay that repeats exactly, a shared pack.
+// each pack's first level, a replay that repeats exactly, a shared pack, the
+// pause menu of a secret level, the slot a find flies to.
 
 #include "ProgramRuns.h"
 
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,4 +193,93 @@ TEST(SharePackScriptTest, TheTweetOfACompletePackLeavesItsLineAndItsCaptureInThe
     EXPECT_FALSE(std::getline(posts, line)) << "one tweet";
     ASSERT_TRUE(std::filesystem::exists(user + "/social/capture-1.png"));
     EXPECT_GT(std::filesystem::file_size(user + "/social/capture-1.png"), 1000u);
+}
+
+// A secret level has no next level: its pause menu shows resume, back, the
+// hub and the collectibles, a step apart down the column as the four are
+// with next among them, with no gap where next would be.
+TEST(SecretLevelScriptTest, ThePauseMenuClosesUpWhereNextIsHidden) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=3, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    const std::string script =
+        dir.write("pause.txt", TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/secret_level_pause.txt"));
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --lang en_US --script " + script + " --user-dir " + user, dir, true, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("dump pause.png: stack: [513 521]"), std::string::npos) << run.out;
+    // The pause menu's buttons as listed after the picture: id to top edge.
+    std::map<int, float> tops;
+    std::istringstream lines(run.out.substr(run.out.find("dump pause.png")));
+    for (std::string line; std::getline(lines, line);) {
+        int id = 0;
+        float left = 0, top = 0;
+        if (std::sscanf(line.c_str(), "widget 521 %d 1 %f %f", &id, &left, &top) == 3 && id >= 500 && id <= 504) {
+            tops[id] = top;
+        }
+    }
+    EXPECT_EQ(tops.count(503), 0u) << "next is hidden";
+    ASSERT_EQ(tops.size(), 4u) << run.out;
+    const float step = tops[501] - tops[500];
+    EXPECT_GT(step, 0.0f);
+    EXPECT_FLOAT_EQ(tops[502] - tops[501], step);
+    EXPECT_FLOAT_EQ(tops[504] - tops[502], step) << "a gap where next was";
+}
+
+// The slot a level's find flies to (105) waits beside the pause button
+// until the find is found: an empty slot, drawn as the goal counter draws
+// its empty heads, as an outline through which the level shows, not a
+// plate over it. Its middle is the colour of the level around it.
+TEST(FindSlotScriptTest, ALevelsFindWaitsInAnEmptySlotNotOnAPlate) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=3, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin';"
+                                            "UPDATE LevelInfo SET Unlocked=1 WHERE Filename='/Tovik/Levels/drain_away'"));
+    const std::string script =
+        dir.write("slot.txt", TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/find_slot.txt"));
+    const ProgramRun run =
+        runProgram("--headless --scale 1 --lang en_US --script " + script + " --user-dir " + user, dir, true, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_NE(run.out.find("dump play.png: stack: [513]"), std::string::npos) << run.out;
+    float box[4] = {0, 0, 0, 0};
+    bool listed = false;
+    std::istringstream lines(run.out.substr(run.out.find("dump play.png")));
+    for (std::string line; std::getline(lines, line) && !listed;) {
+        listed = std::sscanf(line.c_str(), "widget 513 105 10 %f %f %f %f", &box[0], &box[1], &box[2], &box[3]) == 4;
+    }
+    ASSERT_TRUE(listed) << "the level has a find: its slot is shown";
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(dir / "play.png", width, height, rgba));
+    ASSERT_EQ(width, 320);
+    // Channel by channel, the middle value of the pixels of a square, or of
+    // a band that wide along its edges.
+    auto middle = [&](int left, int top, int right, int bottom, int band) {
+        std::vector<int> channels[3];
+        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
+            for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
+                const int edge = std::min({x - left, right - 1 - x, y - top, bottom - 1 - y});
+                if (band > 0 && edge >= band) continue;
+                for (int c = 0; c < 3; ++c) {
+                    channels[c].push_back(rgba[4 * (size_t(y) * size_t(width) + size_t(x)) + size_t(c)]);
+                }
+            }
+        }
+        std::vector<int> colour;
+        for (auto& values : channels) {
+            std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+            colour.push_back(values.empty() ? -1 : values[values.size() / 2]);
+        }
+        return colour;
+    };
+    // The slot's middle half against three pixels around it, a pixel clear.
+    const int left = int(box[0]), top = int(box[1]), right = int(box[2]), bottom = int(box[3]);
+    const int quarter = (right - left) / 4;
+    const std::vector<int> inside = middle(left + quarter, top + quarter, right - quarter, bottom - quarter, 0);
+    const std::vector<int> around = middle(left - 4, top - 4, right + 4, bottom + 4, 3);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(inside[size_t(c)], around[size_t(c)], 32) << "channel " << c << ": a plate fills the slot";
+    }
 }

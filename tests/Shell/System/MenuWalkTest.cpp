@@ -205,15 +205,16 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
 // and each language's settings page is pictured, in more than one colour.
 // In the pictures of the settings, the profile, world and level select, the
 // level's banner, the pause menu and the results every text's line reads
-// at one pixel a point, and on the banner and the results every label
-// stands out from what is behind it with nothing drawn over it.
+// at one pixel a point; on the banner and the results every label, and on
+// those and the pause menu every button's caption, stands out from what is
+// behind it with nothing drawn over it.
 TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults) {
     const std::string folder = std::string(TOVIK_TEST_FIXTURES) + "/shell/languages/";
     const std::string turn = TestSupport::readText(folder + "each_language.txt");
     ASSERT_NE(turn.find("down X Y"), std::string::npos);
     std::string script = TestSupport::readText(folder + "start.txt");
     std::vector<std::pair<std::string, Quendal::Language>> pictures;
-    std::vector<std::pair<std::string, bool>> read;  // each picture read for its texts; contrasts too?
+    std::vector<std::pair<std::string, ReadableText::Checks>> read;  // each picture read for its texts
     const int count = Tovik::GameSettings::mLanguageCount;
     for (int step = 1; step <= count; ++step) {
         const int i = step % count;
@@ -226,15 +227,17 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         char position[32];
         std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
         std::string mine = replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
-        read.emplace_back(picture, false);
-        for (const auto& [shown, contrasts] : {std::pair{"PROFILE", false}, {"WORLD_SELECT", false},
-                                               {"LEVEL_SELECT", false}, {"BANNER", true}, {"PAUSE", false},
-                                               {"RESULTS", true}}) {
+        read.emplace_back(picture, ReadableText::Checks{});
+        const ReadableText::Checks lines{}, captions{.captionContrasts = true},
+            everything{.labelContrasts = true, .captionContrasts = true};
+        for (const auto& [shown, checks] :
+             {std::pair{"PROFILE", lines}, {"WORLD_SELECT", lines}, {"LEVEL_SELECT", lines}, {"BANNER", everything},
+              {"PAUSE", captions}, {"RESULTS", everything}}) {
             std::string file = std::string(shown) + "_" + Quendal::TextManager::getISOCodeForLanguage(language);
             std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
             file += ".png";
             mine = replaceAll(mine, std::string("dump ") + shown + "\n", "dump " + file + "\n");
-            read.emplace_back(file, contrasts);
+            read.emplace_back(file, checks);
         }
         script += mine;
         pictures.emplace_back(picture, language);
@@ -268,11 +271,11 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         EXPECT_TRUE(varied) << "one colour";
     }
     const std::map<std::string, ReadableText::Picture> shown = ReadableText::picturesOf(run.out);
-    for (const auto& [file, contrasts] : read) {
+    for (const auto& [file, checks] : read) {
         SCOPED_TRACE(file);
         const auto found = shown.find(file);
         ASSERT_NE(found, shown.end()) << "not pictured";
-        EXPECT_GT(ReadableText::expectReadable(dir / file, found->second, contrasts), 0u) << "no text read";
+        EXPECT_GT(ReadableText::expectReadable(dir / file, found->second, checks), 0u) << "no text read";
     }
 }
 

@@ -159,13 +159,22 @@ inline Reading read(const Frame& frame, const ShownText& text) {
     return reading;
 }
 
+// What a picture's check reads: every caption's line height, the labels'
+// too unless they are left to the checks of their own screens, and the
+// contrasts asked.
+struct Checks {
+    bool labels = true;
+    bool labelContrasts = false;
+    bool captionContrasts = false;
+};
+
 // Every text of the picture's top screen that is wholly on the screen
 // (320 x 480 points at one pixel a point) and has (nearly) faded in: each
-// line at least kLeastLinePixels high, and, with contrasts asked, each
-// label's text at least kLeastContrast against what is behind it and, where
+// line at least kLeastLinePixels high, and, of the texts whose contrasts are
+// asked, each at least kLeastContrast against what is behind it and, where
 // that is one colour, with nothing else drawn on it. Returns how many texts
 // were read.
-inline size_t expectReadable(const std::string& path, const Picture& picture, bool contrasts) {
+inline size_t expectReadable(const std::string& path, const Picture& picture, const Checks& checks) {
     Frame frame;
     EXPECT_TRUE(frame.read(path)) << path;
     EXPECT_EQ(frame.width(), 320) << "one pixel a point";
@@ -174,15 +183,18 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, bo
     for (const ShownText& text : picture.texts) {
         if (text.screen != picture.top || text.a < 230) continue;
         if (text.left < 0 || text.top < 0 || text.right > 320 || text.bottom > 480) continue;
+        const bool label = text.kind == Quendal::WT_LABEL;
+        if (label && !checks.labels) continue;
         ++read;
         EXPECT_GE(text.line, kLeastLinePixels) << "widget " << text.id << ": a line of " << text.line << " points";
-        if (!contrasts || text.kind != Quendal::WT_LABEL) continue;
+        if (!(label ? checks.labelContrasts : checks.captionContrasts)) continue;
         const Reading reading = ReadableText::read(frame, text);
+        const char* what = label ? "label " : "caption of ";
         EXPECT_GE(reading.contrast, kLeastContrast)
-            << "label " << text.id << " in " << text.r << " " << text.g << " " << text.b << " at [" << text.left
-            << ", " << text.top << " .. " << text.right << ", " << text.bottom << "]";
+            << what << text.id << " in " << text.r << " " << text.g << " " << text.b << " at [" << text.left << ", "
+            << text.top << " .. " << text.right << ", " << text.bottom << "]";
         if (reading.plain) {
-            EXPECT_LT(reading.covered, 0.01) << "label " << text.id << ": something is drawn over its text";
+            EXPECT_LT(reading.covered, 0.01) << what << text.id << ": something is drawn over its text";
         }
     }
     return read;

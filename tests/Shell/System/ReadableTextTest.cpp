@@ -1,7 +1,9 @@
 // Text read on the frames the program draws, where the shared walk through
 // every language does not go: a new player's first level once its digging
-// hint is up, and the villain's challenges. Every label's words stand out
-// from what is drawn behind them, and nothing else is drawn on them.
+// hint is up, and the villain's challenges; and the buttons' captions on the
+// way from the title menu to the challenges. Every label's and caption's
+// words stand out from what is drawn behind them, and nothing else is drawn
+// on them.
 
 #include "ProgramRuns.h"
 #include "ReadableText.h"
@@ -11,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,7 +41,54 @@ TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem
             shown = shown || (text.id == c.text && text.a == 255);
         }
         EXPECT_TRUE(shown) << "label " << c.text << " is up";
-        ReadableText::expectReadable(dir / c.picture, found->second, true);
+        ReadableText::expectReadable(dir / c.picture, found->second, {.labelContrasts = true});
+    }
+}
+
+// A returning player (a star won, so the hub turns to the villain's page) who
+// has completed the villain's challenges and the first group's bonus level:
+// each caption on the title menu, the hub's two pages, his world select and
+// his challenges (the completed ones' and the bonus levels', finished and
+// open, among them) reads on its button.
+TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
+    TestSupport::TempDir dir;
+    const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
+    ASSERT_TRUE(ProgramRuns::execute(user + "/tovik.db",
+                                     "UPDATE LevelInfo SET Stars=3, TimesPlayed=1, TimesFinished=1 "
+                                     "WHERE Filename IN ('/Tovik/Levels/goal_basin', '/Tovik/Levels/zorb_bonus_funnel');"
+                                     "UPDATE ZorbChallengeInfo SET Completed=1"));
+    const std::string script = dir.write(
+        "captions.txt", TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/button_captions.txt"));
+    const ProgramRuns::ProgramRun run = ProgramRuns::runProgram(
+        "--headless --scale 1 --lang en_US --script " + script + " --user-dir " + user, dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::map<std::string, ReadableText::Picture> pictures = ReadableText::picturesOf(run.out);
+    const struct {
+        const char* picture;
+        int top;
+        std::vector<int> captions;  // buttons the picture must show with their captions
+    } cases[] = {{.picture = "title.png", .top = 519, .captions = {203}},
+                 {.picture = "hub.png", .top = 515, .captions = {91}},
+                 {.picture = "hub_villain.png", .top = 515, .captions = {2002}},
+                 {.picture = "world_select.png", .top = 532, .captions = {210}},
+                 // A completed challenge, the finished bonus level and the open one.
+                 {.picture = "challenges.png", .top = 536, .captions = {8600, 8700, 8701}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const auto found = pictures.find(c.picture);
+        ASSERT_NE(found, pictures.end()) << run.out;
+        EXPECT_EQ(found->second.top, c.top);
+        for (int caption : c.captions) {
+            bool shown = false;
+            for (const ReadableText::ShownText& text : found->second.texts) {
+                shown = shown || (text.id == caption && text.kind != Quendal::WT_LABEL && text.a == 255);
+            }
+            EXPECT_TRUE(shown) << "button " << caption << " is up";
+        }
+        // The labels of these screens are read by the checks of their own.
+        EXPECT_GT(ReadableText::expectReadable(dir / c.picture, found->second,
+                                               {.labels = false, .captionContrasts = true}),
+                  0u);
     }
 }
 
