@@ -121,7 +121,7 @@ inline double offBlend(const Colour& c, const Colour& from, const Colour& to) {
 // or a neighbour's letters the band crosses do not count). On the text:
 // the rectangle itself, where every pixel is a blend of the text's colour
 // and that colour unless something else is drawn there.
-inline Reading read(const Frame& frame, const ShownText& text) {
+inline std::vector<Colour> behindOf(const Frame& frame, const ShownText& text) {
     const int left = int(std::floor(text.left)), top = int(std::floor(text.top));
     const int right = int(std::ceil(text.right)), bottom = int(std::ceil(text.bottom));
     std::vector<Colour> behind;
@@ -132,15 +132,26 @@ inline Reading read(const Frame& frame, const ShownText& text) {
             behind.push_back(frame.at(x, y));
         }
     }
-    Reading reading;
-    if (behind.empty()) return reading;
-    auto middle = [&behind](double Colour::* member) {
+    return behind;
+}
+
+inline Colour middleOf(const std::vector<Colour>& colours) {
+    auto middle = [&colours](double Colour::* member) {
         std::vector<double> values;
-        for (const Colour& c : behind) values.push_back(c.*member);
+        for (const Colour& c : colours) values.push_back(c.*member);
         std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
         return values[values.size() / 2];
     };
-    const Colour ground{middle(&Colour::r), middle(&Colour::g), middle(&Colour::b)};
+    return {middle(&Colour::r), middle(&Colour::g), middle(&Colour::b)};
+}
+
+inline Reading read(const Frame& frame, const ShownText& text) {
+    const int left = int(std::floor(text.left)), top = int(std::floor(text.top));
+    const int right = int(std::ceil(text.right)), bottom = int(std::ceil(text.bottom));
+    const std::vector<Colour> behind = behindOf(frame, text);
+    Reading reading;
+    if (behind.empty()) return reading;
+    const Colour ground = middleOf(behind);
     // Drawn with its alpha over what is behind it.
     const double a = text.a / 255.0;
     const Colour ink{text.r * a + ground.r * (1 - a), text.g * a + ground.g * (1 - a), text.b * a + ground.b * (1 - a)};
@@ -159,13 +170,37 @@ inline Reading read(const Frame& frame, const ShownText& text) {
     return reading;
 }
 
+// A label whose text is one picture glyph (an icon) is drawn in the
+// picture's own colours, so neither its tint nor a blend with it tells how it
+// stands out: its middle drawn pixel (by luminance) against what is behind it
+// does. Its rectangle holds the glyph, so every pixel clear of that colour is
+// the picture's.
+inline double pictureContrast(const Frame& frame, const ShownText& text) {
+    const std::vector<Colour> behind = behindOf(frame, text);
+    if (behind.empty()) return 0;
+    const Colour ground = middleOf(behind);
+    const int left = int(std::floor(text.left)), top = int(std::floor(text.top));
+    const int right = int(std::ceil(text.right)), bottom = int(std::ceil(text.bottom));
+    std::vector<Colour> drawn;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+            if (distance(frame.at(x, y), ground) > 24.0) drawn.push_back(frame.at(x, y));
+        }
+    }
+    if (drawn.empty()) return 1;
+    std::nth_element(drawn.begin(), drawn.begin() + long(drawn.size() / 2), drawn.end(),
+                     [](const Colour& a, const Colour& b) { return luminance(a) < luminance(b); });
+    return contrast(drawn[drawn.size() / 2], ground);
+}
+
 // What a picture's check reads: every caption's line height, the labels'
 // too unless they are left to the checks of their own screens, and the
-// contrasts asked.
+// contrasts asked; the labels that show an icon are read as pictures.
 struct Checks {
     bool labels = true;
     bool labelContrasts = false;
     bool captionContrasts = false;
+    std::vector<int> icons = {};  // labels that show a picture glyph
 };
 
 // Every text of the picture's top screen that is wholly on the screen
@@ -188,6 +223,12 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, co
         ++read;
         EXPECT_GE(text.line, kLeastLinePixels) << "widget " << text.id << ": a line of " << text.line << " points";
         if (!(label ? checks.labelContrasts : checks.captionContrasts)) continue;
+        if (std::find(checks.icons.begin(), checks.icons.end(), text.id) != checks.icons.end()) {
+            EXPECT_GE(pictureContrast(frame, text), kLeastContrast)
+                << "icon " << text.id << " at [" << text.left << ", " << text.top << " .. " << text.right << ", "
+                << text.bottom << "]";
+            continue;
+        }
         const Reading reading = ReadableText::read(frame, text);
         const char* what = label ? "label " : "caption of ";
         EXPECT_GE(reading.contrast, kLeastContrast)

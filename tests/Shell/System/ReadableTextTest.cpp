@@ -49,7 +49,8 @@ TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem
 // has completed the villain's challenges and the first group's bonus level:
 // each caption on the title menu, the hub's two pages, his world select and
 // his challenges (the completed ones' and the bonus levels', finished and
-// open, among them) reads on its button.
+// open, among them) reads on its button; and the hub's star counters, count
+// and icon, stand out on their plates.
 TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
     TestSupport::TempDir dir;
     const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
@@ -67,9 +68,12 @@ TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
         const char* picture;
         int top;
         std::vector<int> captions;  // buttons the picture must show with their captions
+        // The labels of the screens other than the hub are read by the checks of their own.
+        bool labels = false;
+        std::vector<int> icons = {};  // labels that show a picture glyph
     } cases[] = {{.picture = "title.png", .top = 519, .captions = {203}},
-                 {.picture = "hub.png", .top = 515, .captions = {91}},
-                 {.picture = "hub_villain.png", .top = 515, .captions = {2002}},
+                 {.picture = "hub.png", .top = 515, .captions = {91}, .labels = true, .icons = {1501}},
+                 {.picture = "hub_villain.png", .top = 515, .captions = {2002}, .labels = true, .icons = {1502}},
                  {.picture = "world_select.png", .top = 532, .captions = {210}},
                  // A completed challenge, the finished bonus level and the open one.
                  {.picture = "challenges.png", .top = 536, .captions = {8600, 8700, 8701}}};
@@ -85,9 +89,9 @@ TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
             }
             EXPECT_TRUE(shown) << "button " << caption << " is up";
         }
-        // The labels of these screens are read by the checks of their own.
-        EXPECT_GT(ReadableText::expectReadable(dir / c.picture, found->second,
-                                               {.labels = false, .captionContrasts = true}),
+        EXPECT_GT(ReadableText::expectReadable(
+                      dir / c.picture, found->second,
+                      {.labels = c.labels, .labelContrasts = c.labels, .captionContrasts = true, .icons = c.icons}),
                   0u);
     }
 }
