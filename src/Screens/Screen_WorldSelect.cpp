@@ -371,9 +371,10 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 missing.setValueForKey("d", std::max(0, starsRequired - starCount));
                 const std::string text = Quendal::StringHelper::formatString(
                     TextManager::getString(storyline == kStoryZorb ? "ZORB_NUMBER_STARS" : "NUMBER_STARS"), missing);
-                place(ScreenSettings::copyAndFormatLabel(templ, kStarsTextTemplate + id, 0, Vector2(), text, "", false,
-                                                         false, false),
-                      lockedGroup, 5);
+                Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kStarsTextTemplate + id, 0, Vector2(),
+                                                                         text, "", false, false, false);
+                ScreenSettings::fitTextOnOneOrTwoLines(label);
+                place(label, lockedGroup, 5);
             }
             if (auto* templ = dynamic_cast<Widget_PushButton*>(mTemplates[kGoTemplate])) {
                 Widget_PushButton* go = ScreenSettings::copyAndFormatButton(templ, kGoTemplate + id, 0, Vector2(),

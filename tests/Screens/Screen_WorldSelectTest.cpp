@@ -362,10 +362,10 @@ TEST_F(WorldSelectTest, TheStarCounterIsDrawnAtOneSizeInEveryLanguage) {
     }
 }
 
-// Each shown pack's subtitle and each locked pack's text, worded by the
-// shipped table, in every offered language and every storyline: a line of at
-// least 11 points (the least a caption is drawn with anywhere) and the text
-// inside its own box. Every page takes the smallest scale among these labels,
+// Each shown pack's subtitle and each locked pack's texts (what it is and the
+// stars it still needs), worded by the shipped table, in every offered
+// language and every storyline: a line of at least 11 points (the least a
+// caption is drawn with anywhere) and the text inside its own box. Every page takes the smallest scale among these labels,
 // so a single text fitted to one line shrank every page's subtitle.
 TEST_F(WorldSelectTest, EveryPacksSubtitleAndLockedTextReadInsideTheirBoxesInEveryLanguage) {
     struct Restore {
@@ -380,7 +380,7 @@ TEST_F(WorldSelectTest, EveryPacksSubtitleAndLockedTextReadInsideTheirBoxesInEve
         "UPDATE LevelPackInfo SET Unlocked = CASE WHEN ID IN (1, 11, 21) THEN 0 ELSE 1 END;"
         "DELETE FROM PlayerData WHERE EventName IN ('ZorbPackState', 'AgentsPackState');" +
         packState("ZorbPackState", 2) + packState("AgentsPackState", 2)));
-    const float kLeastLine = 11.0f;
+    static constexpr float kLeastLine = 11.0f;
     for (int i = 0; i < GameSettings::mLanguageCount; ++i) {
         const Quendal::Language language = GameSettings::mLanguageList[i];
         SCOPED_TRACE(Quendal::TextManager::languageToString(language));
@@ -405,12 +405,8 @@ TEST_F(WorldSelectTest, EveryPacksSubtitleAndLockedTextReadInsideTheirBoxesInEve
                                            "Storyline = ? ORDER BY ID",
                                            {Quendal::DatabaseValue(storyline)});
             while (rows.next()) expected.push_back((rows.getIntAtIndex(1) != 0 ? 3000 : 4000) + rows.getIntAtIndex(0));
-            for (Quendal::Widget* widget : screen()->subtitleLabels()) {
-                auto* label = dynamic_cast<Quendal::Widget_Label*>(widget);
-                ASSERT_NE(label, nullptr);
-                ASSERT_NE(label->mFont, nullptr);
+            const auto expectReadsInItsBox = [](Quendal::Widget_Label* label) {
                 const int id = label->getWidgetNameAsInt();
-                made.push_back(id);
                 const float scale = label->mTextScale * std::min(label->getLocalScale().X, label->getLocalScale().Y);
                 EXPECT_GE(label->mFont->getLineHeight() * scale, kLeastLine) << id << " \"" << label->getText() << "\"";
                 // Where the label draws it: centred on its position less the text offset.
@@ -427,6 +423,21 @@ TEST_F(WorldSelectTest, EveryPacksSubtitleAndLockedTextReadInsideTheirBoxesInEve
                 EXPECT_TRUE(text.minX >= box.minX - 0.5f && text.maxX <= box.maxX + 0.5f &&
                             text.minY >= box.minY - 0.5f && text.maxY <= box.maxY + 0.5f)
                     << id << " \"" << label->getText() << "\" runs out of its box";
+            };
+            for (Quendal::Widget* widget : screen()->subtitleLabels()) {
+                auto* label = dynamic_cast<Quendal::Widget_Label*>(widget);
+                ASSERT_NE(label, nullptr);
+                ASSERT_NE(label->mFont, nullptr);
+                made.push_back(label->getWidgetNameAsInt());
+                expectReadsInItsBox(label);
+            }
+            // A locked pack's page also says how many stars it still needs.
+            for (const int id : expected) {
+                if (id < 4000) continue;
+                auto* stars = dynamic_cast<Quendal::Widget_Label*>(widget(id + 1000));
+                ASSERT_NE(stars, nullptr) << id + 1000;
+                ASSERT_NE(stars->mFont, nullptr);
+                expectReadsInItsBox(stars);
             }
             std::sort(made.begin(), made.end());
             std::sort(expected.begin(), expected.end());
