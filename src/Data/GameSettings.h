@@ -83,6 +83,11 @@ public:
     // The gallery texture of a collectible of the current storyline, -1 when
     // there is none.
     static int getCollectibleTextureIndex(const std::string& baseName);
+    // The icon picture a collectible's own row names (its IconTexture), empty
+    // when the current storyline keeps no such row for it. Rows outnumber
+    // the texture indices, so two finds may share an index; the row is the
+    // one place that tells them apart.
+    static std::string getCollectibleIconTexture(const std::string& baseName);
 
     // The next level along the current pack (currentLevelPackName, after
     // currentLevelIndex): its file (empty past the pack's last level), and

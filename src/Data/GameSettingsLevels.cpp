@@ -262,6 +262,16 @@ int GameSettings::getCollectibleTextureIndex(const std::string& baseName) {
     }
 }
 
+std::string GameSettings::getCollectibleIconTexture(const std::string& baseName) {
+    const char* table = currentStoryline == 1000 ? "CollectibleInfo"
+                        : currentStoryline == 1002 ? "AgentsCollectibleInfo"
+                                                   : nullptr;
+    if (table == nullptr) return std::string();
+    DatabaseIterator row(MAIN_DATABASE_ID, TK::CollectibleInfoColumns[4], table, TK::CollectibleInfoColumns[6] + " = ?",
+                         DatabaseValues{DatabaseValue(baseName)});
+    return row.next() ? row.getStringAtIndex(0) : std::string();
+}
+
 void GameSettings::getNextLevelPath(std::string& levelFile) {
     if (currentLevelIsBonus) return;
     const NextLevel next = nextLevelInPack(LI_FILENAME);

@@ -19,6 +19,7 @@ class SkeletonActor;
 class Texture;
 class Transition;
 class Widget;
+class Widget_Label;
 class Widget_Slider;
 struct AnimationCallbackParameters;
 }  // namespace Quendal
@@ -286,6 +287,7 @@ public:
     // The collectible's heads-up icon of the level, from its first
     // collectible (Screen_GameCharacter.cpp); every storyline shows it.
     void _setupCollectibleHud();
+    void _showCollectibleIcon(Quendal::Widget_Label& label, const std::string& collectible);
 
     // The level's file name without folder and extension, for a level whose
     // catalogue name is "NULL".

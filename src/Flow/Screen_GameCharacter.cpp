@@ -5,11 +5,22 @@
 #include "Flow/Screen_Game.h"
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/Textures/Texture.h"
+#include "Graphics/Textures/TextureManager.h"
 #include "Interactive/Collectible.h"
+#include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
 #include "Interactive/InteractiveObject.h"
 #include "World/World.h"
 
 namespace Tovik {
+
+namespace {
+
+// Where the play screen's layout keeps its pictures; a row names its icon
+// within it.
+const char* const kIconFolder = "/Tovik/Textures/";
+
+}  // namespace
 
 void Screen_Game::_setupCollectibleHud() {
     mCollectedName.clear();
@@ -35,11 +46,27 @@ void Screen_Game::_setupCollectibleHud() {
         icon->mBGBlendColor = Quendal::Color(255, 255, 255, 255);
     }
     if (label != nullptr) {
-        auto* source =
-            dynamic_cast<Quendal::Widget_Label*>(_widget(300 + GameSettings::getCollectibleTextureIndex(collectible)));
-        if (source != nullptr) label->mBGTexture = source->mBGTexture;
+        _showCollectibleIcon(*label, collectible);
         label->mVisible = false;
     }
+}
+
+// The find's own row names its icon; the layout's icon templates (300 + its
+// texture index) serve the finds no row pictures, as the villain's objects.
+void Screen_Game::_showCollectibleIcon(Quendal::Widget_Label& label, const std::string& collectible) {
+    const std::string own = GameSettings::getCollectibleIconTexture(collectible);
+    const std::string path = kIconFolder + own;
+    if (!own.empty() && Quendal::StringHelper::isSafeVirtualPath(path)) {
+        label.setBGTexture(Quendal::TextureManager::getManager()->getTexture(path));
+        return;
+    }
+    if (!own.empty()) {
+        Quendal::Logger::printf("SVK", Quendal::Logger::SEV_ERROR, "icon \"%s\" of '%s' refused: not a content path\n",
+                                own.c_str(), collectible.c_str());
+    }
+    auto* source =
+        dynamic_cast<Quendal::Widget_Label*>(_widget(300 + GameSettings::getCollectibleTextureIndex(collectible)));
+    if (source != nullptr) label.mBGTexture = source->mBGTexture;
 }
 
 }  // namespace Tovik

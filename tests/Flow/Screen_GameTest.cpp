@@ -614,6 +614,37 @@ TEST_F(PlayScreenTest, ACollectibleFliesInForTwoSecondsAndASecondPickUpReplacesI
     EXPECT_NEAR(icon->mBaseSize.X, s.mCollectibleIconSize.X, 1e-3);
 }
 
+// The icon that flies to the slot is the find's own, as its row names it,
+// whatever place the find holds in its line.
+TEST_F(PlayScreenTest, TheFlyingIconIsTheFindsOwnIcon) {
+    START_OR_SKIP();
+    struct Case {
+        const char* level;
+        const char* find;
+    };
+    for (const Case& c : {Case{"drain_away", "COLL_BUCKET"}, Case{"stars_and_switches", "COLL_KETTLE"}}) {
+        SCOPED_TRACE(c.level);
+        WatchedPlayScreen& s = open(props({{"Level", std::string("/Tovik/Levels/") + c.level + ".png"}}));
+        Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID,
+                                      std::string("SELECT IconTexture FROM CollectibleInfo WHERE BaseName='") + c.find + "'");
+        ASSERT_TRUE(row.next());
+        const std::string own = row.getStringAtIndex(0);
+        World::CollectedCallbackParameters found{.collectibleId = c.find,
+                                                 .position = s.mCamera->getPosition(),
+                                                 .spriteSize = Vector2(4, 4),
+                                                 .color = Quendal::Color(255, 255, 255, 255)};
+        s.mWorld->mCollectedCallback->invoke(&found);
+        s.update(kFrame, true);
+        Widget_Label* icon = label(s, 106);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->mVisible);
+        ASSERT_FALSE(icon->mBGTexture.isNull());
+        const std::string shown = icon->mBGTexture->getFileName();
+        EXPECT_TRUE(shown.size() >= own.size() && shown.compare(shown.size() - own.size(), own.size(), own) == 0)
+            << "shows " << shown << ", its row names " << own;
+    }
+}
+
 TEST_F(PlayScreenTest, AnExplosionShakesTheCameraLargeOrSmallByItsFlag) {
     START_OR_SKIP();
     struct Case {
