@@ -7,9 +7,9 @@
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "Interactive/Collectible.h"
+#include "Interactive/InteractiveObject.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
-#include "Interactive/InteractiveObject.h"
 #include "World/World.h"
 
 namespace Tovik {
