@@ -141,24 +141,9 @@ TEST(MainContentScriptTest, ALaunchAfterAKilledDownloadAsksAgain) {
     {
         std::filesystem::create_directories(dir / "tovik");
         dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-        const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
-                                    std::string(TOVIK_PROGRAM) + " " +
-                                    contentRun(service.root(), "main_content_interrupted.txt") + " >/dev/null 2>&1";
-        pid_t pid = -1;
-        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
-                        nullptr};
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
-        std::error_code ec;
-        // A bound, not a pace: a loaded machine takes minutes to reach the download.
-        auto arriving = [&] {
-            const uintmax_t size = std::filesystem::file_size(archive, ec);
-            return !ec && size > 0;
-        };
-        for (int i = 0; i < 6000 && !arriving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        const uintmax_t size = std::filesystem::file_size(archive, ec);
-        ASSERT_FALSE(ec) << "the run never reached the download";
+        const uintmax_t size =
+            killedOnceWriting(dir.path(), contentRun(service.root(), "main_content_interrupted.txt"), archive);
+        ASSERT_GT(size, 0u) << "the run never reached the download";
         ASSERT_LT(size, body.size()) << "it ended before the kill";
     }
     ASSERT_EQ(listingsOfMainContent(service), 1u);

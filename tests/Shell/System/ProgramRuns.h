@@ -20,12 +20,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -186,6 +188,28 @@ inline std::string userFolderWithShippedDatabase(const TestSupport::TempDir& dir
     std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
     execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'");
     return user;
+}
+
+// Starts the program from `folder` with its shell settings there and these
+// arguments, its output dropped, and kills it once `file` has its first
+// bytes: a download cut short. The wait is a bound, not a pace: a loaded
+// machine takes minutes to reach a download. The file's size at the kill;
+// 0 when the run never reached it.
+inline uintmax_t killedOnceWriting(const std::string& folder, const std::string& arguments, const std::string& file) {
+    const std::string command = "cd '" + folder + "' && XDG_CONFIG_HOME=" + folder + " exec " +
+                                std::string(TOVIK_PROGRAM) + " " + arguments + " >/dev/null 2>&1";
+    pid_t pid = -1;
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return 0;
+    std::error_code ec;
+    auto size = [&]() -> uintmax_t {
+        const uintmax_t bytes = std::filesystem::file_size(file, ec);
+        return ec ? 0 : bytes;
+    };
+    for (int i = 0; i < 6000 && size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return size();
 }
 
 inline std::vector<long long> levelRow(const std::string& database, const std::string& file) {

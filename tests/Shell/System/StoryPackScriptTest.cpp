@@ -20,6 +20,18 @@
 
 using namespace ProgramRuns;
 
+namespace {
+
+// The service's listing of the villain's pack as one archive of that many
+// bytes, unpacking to `unpacked`.
+std::string onePackListing(size_t bytes, size_t unpacked) {
+    return "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(bytes) +
+           ",\"fileSizeUncompressed\":" + std::to_string(unpacked) + "}]}}";
+}
+
+}  // namespace
+
 // The villain's story pack from a new install's hub, end to end: the asset
 // server's pack is listed, fetched and unpacked into the pack folder, the
 // pop-up hears its progress and the news that it is in, the pack's script
@@ -118,9 +130,7 @@ TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = std::string("PK\3\4") + std::string(limit + (4u << 20), 'z');
     service.serve("zorbiap", {.body = body});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(body.size()) + "}]}}");
+    service.setListing(onePackListing(body.size(), body.size()));
     const ProgramRun run =
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
@@ -158,9 +168,7 @@ TEST(StoryPackScriptTest, ARefusedWriteIsToldAsAFailedDownloadNotAsNoRoom) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = std::string("PK\3\4") + std::string(4096, 'z');
     service.serve("zorbiap", {.body = body});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(body.size()) + "}]}}");
+    service.setListing(onePackListing(body.size(), body.size()));
     const ProgramRun run =
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
@@ -198,26 +206,11 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
         {
             std::filesystem::create_directories(dir / "tovik");
             dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-            const std::string command = "cd '" + dir.path() + "' && XDG_CONFIG_HOME=" + dir.path() + " exec " +
-                                        std::string(TOVIK_PROGRAM) + " --headless --asset-root " + service.root() +
-                                        " --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                        "/shell/story_pack.txt --user-dir user >/dev/null 2>&1";
-            pid_t pid = -1;
-            char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
-                            nullptr};
-            ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
-            std::error_code ec;
-            // A bound, not a pace: a loaded machine takes minutes to reach the
-            // download, which then runs eight seconds at the slow pace.
-            auto arriving = [&] {
-                const uintmax_t size = std::filesystem::file_size(archive, ec);
-                return !ec && size > 0;
-            };
-            for (int i = 0; i < 6000 && !arriving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            const uintmax_t size = std::filesystem::file_size(archive, ec);
-            ASSERT_FALSE(ec) << fileName << ": the run never reached the download";
+            const uintmax_t size = killedOnceWriting(dir.path(),
+                                                     "--headless --asset-root " + service.root() + " --script " +
+                                                         std::string(TOVIK_TEST_FIXTURES) +
+                                                         "/shell/story_pack.txt --user-dir user",
+                                                     archive);
             ASSERT_GT(size, 0u) << fileName << ": the run never reached the download";
             ASSERT_LT(size, body.size()) << fileName << ": it ended before the kill";
         }
@@ -288,9 +281,7 @@ TEST(StoryPackScriptTest, APackScriptThatReachesForProgressIsRefusedAndThePackOf
         const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
         AssetDeliveryTestSupport::AssetService service;
         service.serve("zorbiap", {.body = body});
-        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                           ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size()) + "}]}}");
+        service.setListing(onePackListing(body.size(), 4 * body.size()));
         const ProgramRun run =
             runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",
