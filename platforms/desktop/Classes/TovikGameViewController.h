@@ -577,10 +577,12 @@ private:
     int mCurrentDownloadCount = 0;
     // The main content's request under way: the records whose archives are
     // queued and not yet ended, whether one of them failed or was cancelled,
-    // and the bound its archives share. The request ends with its last
-    // archive, whatever the listing said of their sizes.
+    // whether one of them arrived, and the bound its archives share. The
+    // request ends with its last archive, whatever the listing said of their
+    // sizes.
     std::set<std::string> mQueuedDownloads;
     bool mQueuedDownloadFailed = false;
+    bool mQueuedDownloadArrived = false;
     std::shared_ptr<QXDDownloadBudget> mDownloadBudget;
 
     bool mSuspended = false;

@@ -312,6 +312,7 @@ void TovikGameViewController::downloadVOSKAssets() {
     if (mQueuedDownloads.empty()) {
         mDownloadBudget = mAssetManager->newDownloadBudget();
         mQueuedDownloadFailed = false;
+        mQueuedDownloadArrived = false;
     }
     for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
         if (!mAssetManager->serverHasNewerVersionForAssetNamed(name) && record->mIsInstalled) continue;
@@ -340,13 +341,25 @@ void TovikGameViewController::downloadVOSKAssets() {
 
 // The request is over when its last queued archive has ended: counting bytes
 // would end it early, and more than once, when the listing gave sizes of 0.
-// The notification hears that it finished once; only a request none of
-// whose archives failed leaves the content complete, due a day later.
+// The notification hears that it finished once, and whether anything came
+// with it: a request none of whose archives arrived has nothing to show, and
+// reloading the screen on top for it would only swallow the player's touches
+// on the menu as it is built again. Only a request none of whose archives
+// failed leaves the content complete, due a day later.
 void TovikGameViewController::endMainDownloadIfLast_internal(const std::string& name, bool failed) {
-    if (failed) mQueuedDownloadFailed = true;
+    if (failed) {
+        mQueuedDownloadFailed = true;
+    } else if (mQueuedDownloads.count(name) != 0) {
+        mQueuedDownloadArrived = true;
+    }
     if (mQueuedDownloads.erase(name) == 0 || !mQueuedDownloads.empty()) return;
     mDownloadBudget.reset();
-    if (mHasAssetsToDownload || mQueuedDownloadFailed) broadcast_internal(MID_NotifyDownloadFinished);
+    if (mHasAssetsToDownload || mQueuedDownloadFailed) {
+        PropertyList finished;
+        finished.setValueForKey("newContent", Property(mQueuedDownloadArrived ? 1 : 0));
+        broadcast_internal(MID_NotifyDownloadFinished, finished);
+    }
+    mQueuedDownloadArrived = false;
     if (mQueuedDownloadFailed) {
         mQueuedDownloadFailed = false;
         return;

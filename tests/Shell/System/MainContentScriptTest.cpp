@@ -80,7 +80,7 @@ TEST(MainContentScriptTest, AListingWithoutSizesIsAnnouncedFinishedOnceAfterItsL
     service.serve("a", {.body = first});
     service.serve("b", {.body = archiveOf(dir, "b", "second", true)});
     service.serve("c", {.body = archiveOf(dir, "c", "third", true)});
-    service.setListing("{\"result\":{\"data\":[" +
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" +
                        record("a", ",\"fileSize\":" + std::to_string(first.size()) + ",\"fileSizeUncompressed\":" +
                                        std::to_string(2 * first.size())) +
                        "," + record("b", "") + "," + record("c", "") + "]}}");
@@ -94,6 +94,32 @@ TEST(MainContentScriptTest, AListingWithoutSizesIsAnnouncedFinishedOnceAfterItsL
     ASSERT_NE(last, std::string::npos) << tailOf(run.out);
     EXPECT_NE(run.out.find(finished, last), std::string::npos) << "finished before the last archive";
     EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 0);
+}
+
+// The main content's archives fail at launch just as the player taps play
+// on the title menu: the request brought nothing, so the menu is not built
+// again under the finger, and the tap opens the hub.
+TEST(MainContentScriptTest, AFailedDownloadAtLaunchLeavesATapOnPlayWorking) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    AssetDeliveryTestSupport::AssetService service;
+    std::string data;
+    for (const char* name : {"a", "b", "c"}) {
+        service.serve(name, {.body = "down", .status = 500});
+        data += std::string(data.empty() ? "" : ",") + record(name, ",\"fileSize\":4,\"fileSizeUncompressed\":4");
+    }
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + data + "]}}");
+    service.holdDownloads();
+    ProgramRuns::RunOptions options{.withErrors = true, .workingFolder = dir.path()};
+    options.onLine = [&service](const std::string& line) {
+        if (line.rfind("dump held.png", 0) == 0) service.releaseDownloads();
+    };
+    const ProgramRun run =
+        runProgram(contentRun(service.root(), "main_content_failed_then_play.txt") + " --log-messages", dir, options);
+    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_EQ(occurrences(run.out, "failed: the server answered 500"), 3u) << tailOf(run.out);
+    EXPECT_EQ(ProgramRuns::endStack(run.out), "stack: [519 515]") << tailOf(run.out);
+    EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 1) << "the next launch asks again";
 }
 
 // What the main content already holds (a sparse file a MiB short of our
@@ -110,7 +136,7 @@ TEST(MainContentScriptTest, AnArchiveAboveWhatIsLeftOfTheBoundAddsNothing) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = archiveOf(dir, "a", std::string(2u << 20, 'x'), true);
     service.serve("a", {.body = body});
-    service.setListing("{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
                        "]}}");
     const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
@@ -133,7 +159,7 @@ TEST(MainContentScriptTest, ALaunchAfterAKilledDownloadAsksAgain) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = archiveOf(dir, "a", std::string(400000, 'z'), false);  // eight seconds at the slow pace
     service.serve("a", {.body = body, .slow = true});
-    service.setListing("{\"result\":{\"data\":[" +
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" +
                        record("a", ",\"fileSize\":" + std::to_string(body.size()) + ",\"fileSizeUncompressed\":" +
                                        std::to_string(body.size())) +
                        "]}}");

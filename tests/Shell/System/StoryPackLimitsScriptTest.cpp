@@ -5,6 +5,7 @@
 
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/QXDAssetManager.h"
+#include "Classes/ZorbPackAssetManager.h"
 #include "Classes/ContentFiles.h"
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
@@ -32,6 +33,10 @@ using ProgramRuns::runProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
 
 namespace {
+
+// The villain's pack lists its own assets; the main content's listing, asked
+// at the same launch, stays empty.
+const std::string kPackClient = Tovik::ZorbPackAssetManager::kNames.appName;
 
 std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
 
@@ -86,7 +91,7 @@ TEST(StoryPackLimitsScriptTest, AListingOfAHundredThousandRecordsIsAnsweredWithi
         TestSupport::TempDir dir;
         userFolderOfferingThePack(dir);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListing(c.listing);
+        service.setListingOf(kPackClient, c.listing);
         std::chrono::steady_clock::time_point answered;
         bool seen = false;
         // Each line is handed over with the program stopped: the quieter log
@@ -129,7 +134,7 @@ TEST(StoryPackLimitsScriptTest, ADeeplyNestedListingCostsTheMemoryOfASmallOne) {
         TestSupport::TempDir dir;
         userFolderOfferingThePack(dir);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListing(c.listing);
+        service.setListingOf(kPackClient, c.listing);
         const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
         EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label;
@@ -169,7 +174,7 @@ TEST(StoryPackLimitsScriptTest, ARetryAtThePacksBoundFailsAndAddsNothing) {
     service.serve("zorbiap-extra", {.body = IOTestSupport::readBytes(zip)});
     std::filesystem::remove(zip);
     // Neither record gives a size, as in a listing that does not know them.
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+    service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                        "\"assetVersion\":\"1.0\"},{\"asset\":\"zorbiap-extra\",\"fileName\":\"extra.zip\","
                        "\"assetVersion\":\"1.0\"}]}}");
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
@@ -199,7 +204,7 @@ TEST(StoryPackLimitsScriptTest, ThreeFailedArchivesShowOneDialogue) {
         data += std::string(data.empty() ? "" : ",") + "{\"asset\":\"" + name + "\",\"fileName\":\"" + name +
                 ".zip\",\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}";
     }
-    service.setListing("{\"result\":{\"data\":[" + data + "]}}");
+    service.setListingOf(kPackClient, "{\"result\":{\"data\":[" + data + "]}}");
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
     const size_t dialogue = run.out.find("error dialogue: ");
@@ -237,7 +242,7 @@ TEST(StoryPackLimitsScriptTest, ALinkedDownloadFolderIsLeftUntouched) {
         std::filesystem::create_directory_symlink(mine, user + "/" + c.link);
         const std::vector<std::string> before = AssetDeliveryTestSupport::filesBelow(mine);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+        service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                            "\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}]}}");
         service.serve("zorbiap", {.body = "PK\3\4"});
         const ProgramRun run = runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() +
@@ -293,9 +298,9 @@ TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
         userFolderOfferingThePack(dir);
         AssetDeliveryTestSupport::AssetService service;
         if (c.listingRedirected) {
-            service.setListing(listing, 302, away);
+            service.setListingOf(kPackClient, listing, 302, away);
         } else {
-            service.setListing(listing);
+            service.setListingOf(kPackClient, listing);
         }
         service.serve("zorbiap", {.body = "PK\3\4", .status = 302, .location = away});
         const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());

@@ -4,6 +4,7 @@
 #include "ProgramRuns.h"
 
 #include "AssetDelivery/QXDAssetManager.h"
+#include "Classes/ZorbPackAssetManager.h"
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 
@@ -21,6 +22,10 @@
 using namespace ProgramRuns;
 
 namespace {
+
+// The villain's pack lists its own assets; the main content's listing, asked
+// at the same launch, stays empty.
+const std::string kStoryPackClient = Tovik::ZorbPackAssetManager::kNames.appName;
 
 // The service's listing of the villain's pack as one archive of that many
 // bytes, unpacking to `unpacked`.
@@ -130,7 +135,7 @@ TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = std::string("PK\3\4") + std::string(limit + (4u << 20), 'z');
     service.serve("zorbiap", {.body = body});
-    service.setListing(onePackListing(body.size(), body.size()));
+    service.setListingOf(kStoryPackClient, onePackListing(body.size(), body.size()));
     const ProgramRun run =
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
@@ -168,7 +173,7 @@ TEST(StoryPackScriptTest, ARefusedWriteIsToldAsAFailedDownloadNotAsNoRoom) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = std::string("PK\3\4") + std::string(4096, 'z');
     service.serve("zorbiap", {.body = body});
-    service.setListing(onePackListing(body.size(), body.size()));
+    service.setListingOf(kStoryPackClient, onePackListing(body.size(), body.size()));
     const ProgramRun run =
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
@@ -199,7 +204,7 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
         AssetDeliveryTestSupport::AssetService service;
         const std::string body(400000, 'z');  // eight seconds at the slow pace
         service.serve("zorbiap", {.body = body, .slow = true});
-        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
+        service.setListingOf(kStoryPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
                            "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
                            ",\"fileSizeUncompressed\":800000}]}}");
         const std::string archive = user + "/VOSK/zorbiap-v4/" + fileName;
@@ -281,7 +286,7 @@ TEST(StoryPackScriptTest, APackScriptThatReachesForProgressIsRefusedAndThePackOf
         const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
         AssetDeliveryTestSupport::AssetService service;
         service.serve("zorbiap", {.body = body});
-        service.setListing(onePackListing(body.size(), 4 * body.size()));
+        service.setListingOf(kStoryPackClient, onePackListing(body.size(), 4 * body.size()));
         const ProgramRun run =
             runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",
