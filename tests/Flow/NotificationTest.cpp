@@ -336,11 +336,9 @@ TEST_F(NoticeKindTest, HDNoticeReloadsTheMenuOnlyForNewContent) {
         for (int i = 0; i < 120; ++i) hd->update(0.01f);
         ASSERT_EQ(hd->getHDState(), HDAssetsNotification::HD_DOWNLOADING) << c.label;
         layer()->mReloadTopScreen = false;
-        if (c.newContent < 0) {
-            send(Tovik::MID_NotifyDownloadFinished);
-        } else {
-            send(Tovik::MID_NotifyDownloadFinished, "newContent", static_cast<float>(c.newContent));
-        }
+        Quendal::Message finished(Quendal::MC_GENERAL, Tovik::MID_NotifyDownloadFinished);
+        if (c.newContent >= 0) finished.mProperties.setValueForKey("newContent", Quendal::Property(c.newContent));
+        Quendal::BroadcastManager::getInstancePtr()->messageTx(finished);
         EXPECT_EQ(layer()->mReloadTopScreen, c.reloads) << c.label;
         hd->update(0.01f);
         EXPECT_EQ(hd->getHDState(), HDAssetsNotification::HD_DISMISSED) << c.label;

@@ -298,7 +298,7 @@ TEST_F(ContentServiceTest, ThreeAssetsReportTheirShareAndFinishEvenWhenTheLastFa
     EXPECT_FLOAT_EQ(progressAtSuccess[0].back(), 0.4f);
     EXPECT_FLOAT_EQ(progressAtSuccess[1].back(), 0.8f);
     EXPECT_EQ(finishedAtEnd, (std::vector<int>{0, 0, 1}));
-    EXPECT_EQ(recorder->floats(MID_NotifyDownloadFinished, "newContent"), std::vector<float>{1.0f})
+    EXPECT_EQ(recorder->ints(MID_NotifyDownloadFinished, "newContent"), std::vector<int>{1})
         << "two of the three arrived";
     // The failure: counted, interrupted, due at once, no partial file.
     EXPECT_EQ(row("VOSKDownloadWasInterrupted"), 1);
@@ -329,7 +329,7 @@ TEST_F(ContentServiceTest, ARequestWhoseArchivesAllFailEndsSayingNothingArrived)
     Alerts::shared().setNextAnswer(1);
     send(MID_ShowDownloadAlert);
     ASSERT_TRUE(allMainDownloadsEnded());
-    EXPECT_EQ(recorder->floats(MID_NotifyDownloadFinished, "newContent"), std::vector<float>{0.0f});
+    EXPECT_EQ(recorder->ints(MID_NotifyDownloadFinished, "newContent"), std::vector<int>{0});
     EXPECT_EQ(row("VOSKDownloadWasInterrupted"), 1);
 }
 

@@ -58,6 +58,12 @@ public:
             if (heard[i] == id) values.push_back(properties[i][key].asFloat());
         return values;
     }
+    std::vector<int> ints(int id, const char* key) const {
+        std::vector<int> values;
+        for (size_t i = 0; i < heard.size(); ++i)
+            if (heard[i] == id) values.push_back(properties[i][key].asInt());
+        return values;
+    }
     void clear() {
         heard.clear();
         properties.clear();

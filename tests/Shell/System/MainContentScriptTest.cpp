@@ -118,7 +118,7 @@ TEST(MainContentScriptTest, AFailedDownloadAtLaunchLeavesATapOnPlayWorking) {
         runProgram(contentRun(service.root(), "main_content_failed_then_play.txt") + " --log-messages", dir, options);
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
     EXPECT_EQ(occurrences(run.out, "failed: the server answered 500"), 3u) << tailOf(run.out);
-    EXPECT_EQ(ProgramRuns::endStack(run.out), "stack: [519 515]") << tailOf(run.out);
+    EXPECT_EQ(ProgramRuns::endStack(run.out), "stack: [520 515]") << tailOf(run.out);
     EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 1) << "the next launch asks again";
 }
 
