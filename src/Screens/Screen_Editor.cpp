@@ -141,7 +141,8 @@ void Screen_Editor::_finishedLoadingWidgets(void* result) {
     if (first != nullptr && second != nullptr) {
         mToolbarSlide = first->getWorldPosition().Y - second->getWorldPosition().Y;
     }
-    for (int id : {W_DELETE, W_TO_FRONT, W_TO_BACK, W_GHOST}) _setEnabled(id, false);
+    // Nothing is selected yet: the selection's buttons (delete, to front,
+    // to back, ghost) start disabled, as every later change decides them.
     _refreshWidgets();
 }
 
