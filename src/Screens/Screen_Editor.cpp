@@ -141,8 +141,8 @@ void Screen_Editor::_finishedLoadingWidgets(void* result) {
     if (first != nullptr && second != nullptr) {
         mToolbarSlide = first->getWorldPosition().Y - second->getWorldPosition().Y;
     }
-    // Nothing is selected yet: the selection's buttons (delete, to front,
-    // to back, ghost) start disabled, as every later change decides them.
+    // The buttons that act on a selection are decided as after every change
+    // of it; nothing is selected yet.
     _refreshWidgets();
 }
 
