@@ -85,10 +85,10 @@ struct RunOptions {
     // A command that starts the program and runs the rest ("setpriv ..."),
     // or "" for none. It must exec the program, as setpriv and env do.
     std::string launcher = "";
-    // A file (its full path) whose first bytes end
-    // the run: the program is killed once it has begun writing there, as a
-    // player's would be mid-download. A run that exits first is not waited on
-    // further; ProgramRun::killed says which came first.
+    // A file (its full path) whose first bytes end the run: the program is
+    // killed once it has begun writing there, as a player's might be in the
+    // middle of a download. A run that exits first is not waited on further;
+    // ProgramRun::killed says which came first.
     std::string killOnceWriting = "";
 };
 
