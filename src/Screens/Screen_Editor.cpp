@@ -141,7 +141,8 @@ void Screen_Editor::_finishedLoadingWidgets(void* result) {
     if (first != nullptr && second != nullptr) {
         mToolbarSlide = first->getWorldPosition().Y - second->getWorldPosition().Y;
     }
-    for (int id : {W_DELETE, W_TO_FRONT, W_TO_BACK, W_GHOST}) _setEnabled(id, false);
+    // The buttons that act on a selection are decided as after every change
+    // of it; nothing is selected yet.
     _refreshWidgets();
 }
 

@@ -95,7 +95,7 @@ protected:
     }
     void TearDown() override {
         mVisit.reset();
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         GameSettings::game2challenge = false;
     }

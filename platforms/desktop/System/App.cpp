@@ -217,6 +217,13 @@ bool App::start() {
     environment.languages = {device.preferredLanguage};
     environment.libraryFolder = library;
     if (environment.cachesFolder.empty()) environment.cachesFolder = ServiceEnvironment::defaultCachesFolder();
+    if (environment.cachesFolder.empty()) {
+        // The phone keeps its caches inside the application's Library: the
+        // player's own folder, where no other user of the machine writes.
+        environment.cachesFolder = library + "/Caches";
+        Logger::printf(kAppTag, Logger::SEV_WARN, "no XDG_CACHE_HOME or HOME: caches kept in %s\n",
+                       environment.cachesFolder.c_str());
+    }
     ServiceEnvironment::setShared(environment);
     UserDefaults::setStandardPath(library + "/UserDefaults.json");
     QXDAnalyticsSettings analytics = QXDAnalyticsSettings::shared();

@@ -164,14 +164,11 @@ TEST(MainContentScriptTest, ALaunchAfterAKilledDownloadAsksAgain) {
                                        std::to_string(body.size())) +
                        "]}}");
     const std::string archive = user + "/VOSK/a.zip";
-    {
-        std::filesystem::create_directories(dir / "tovik");
-        dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-        const uintmax_t size =
-            killedOnceWriting(dir.path(), contentRun(service.root(), "main_content_interrupted.txt"), archive);
-        ASSERT_GT(size, 0u) << "the run never reached the download";
-        ASSERT_LT(size, body.size()) << "it ended before the kill";
-    }
+    const ProgramRun killed = runProgram(contentRun(service.root(), "main_content_interrupted.txt"), dir,
+                                         {.withErrors = true, .workingFolder = dir.path(), .killOnceWriting = archive});
+    ASSERT_TRUE(killed.killed) << "the run ended before the download, exit " << killed.exitCode << "\n"
+                               << killed.lastLines();
+    ASSERT_LT(killed.killedAtBytes, body.size()) << "the download ended before the kill";
     ASSERT_EQ(listingsOfMainContent(service), 1u);
     service.serve("a", {.body = body});
     const ProgramRun next = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());

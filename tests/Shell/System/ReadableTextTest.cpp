@@ -19,11 +19,11 @@ namespace {
 
 TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem) {
     TestSupport::TempDir dir;
+    const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
     const std::string script =
         dir.write("hint.txt", TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/digging_hint.txt"));
-    const ProgramRuns::ProgramRun run = ProgramRuns::runProgram("--headless --scale 1 --lang en_US --script " + script + " --user-dir " +
-                                                                     (dir / "user"),
-                                                                 dir, true, dir.path());
+    const ProgramRuns::ProgramRun run = ProgramRuns::runProgram(
+        "--headless --scale 1 --lang en_US --script " + script + " --user-dir " + user, dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::map<std::string, ReadableText::Picture> pictures = ReadableText::picturesOf(run.out);
     const struct {

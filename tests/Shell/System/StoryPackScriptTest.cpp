@@ -208,17 +208,13 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
                            "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
                            ",\"fileSizeUncompressed\":800000}]}}");
         const std::string archive = user + "/VOSK/zorbiap-v4/" + fileName;
-        {
-            std::filesystem::create_directories(dir / "tovik");
-            dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-            const uintmax_t size = killedOnceWriting(dir.path(),
-                                                     "--headless --asset-root " + service.root() + " --script " +
-                                                         std::string(TOVIK_TEST_FIXTURES) +
-                                                         "/shell/story_pack.txt --user-dir user",
-                                                     archive);
-            ASSERT_GT(size, 0u) << fileName << ": the run never reached the download";
-            ASSERT_LT(size, body.size()) << fileName << ": it ended before the kill";
-        }
+        const ProgramRun killed =
+            runProgram("--headless --log-level 0 --asset-root " + service.root() + " --script " +
+                           std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+                       dir, {.withErrors = true, .workingFolder = dir.path(), .killOnceWriting = archive});
+        ASSERT_TRUE(killed.killed) << fileName << ": the run ended before the download, exit "
+                                   << killed.exitCode << "\n" << killed.lastLines();
+        ASSERT_LT(killed.killedAtBytes, body.size()) << fileName << ": the download ended before the kill";
         const ProgramRun next = runProgram("--headless --scale 1 --frames 60 --user-dir user --asset-root " +
                                                service.root(),
                                            dir, true, dir.path());
