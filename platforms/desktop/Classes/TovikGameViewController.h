@@ -581,6 +581,9 @@ private:
     // archive, whatever the listing said of their sizes.
     std::set<std::string> mQueuedDownloads;
     bool mQueuedDownloadFailed = false;
+    // A request whose listing gave no sizes: fetched without the offer (it
+    // could not say how much), and its end announced all the same.
+    bool mUnsizedDownload = false;
     std::shared_ptr<QXDDownloadBudget> mDownloadBudget;
 
     bool mSuspended = false;
