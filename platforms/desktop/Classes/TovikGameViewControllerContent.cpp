@@ -286,11 +286,14 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         broadcast_internal(MID_NotifyDownloadAvailable, reply);
         return;
     }
-    writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+    if (wanted == 0) {
+        writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+        return;
+    }
     // Records listed without sizes (absent or 0) are wanted all the same:
     // fetched at once, as a small download is, and their end announced.
-    if (total == 0 && wanted > 0) mUnsizedDownload = true;
-    if (wanted > 0) downloadVOSKAssets();
+    if (total == 0) mUnsizedDownload = true;
+    downloadVOSKAssets();
 }
 
 void TovikGameViewController::presentDownloadAlert() {

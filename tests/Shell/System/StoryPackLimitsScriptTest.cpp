@@ -187,22 +187,27 @@ TEST(StoryPackLimitsScriptTest, ARetryAtThePacksBoundFailsAndAddsNothing) {
     EXPECT_LE(held, bound);
 }
 
-// A pack of many one-byte files and empty folders, each archive within the
-// entries one archive may hold: its files and folders together pass what a
-// pack may make, so the archive that would pass it is refused before it
-// writes, the pop-up says the download arrived damaged, the pack stays to be
-// downloaded, and its folder holds no more than the pack's bound of files
-// and folders and of disk.
+// A pack of many empty folders and one-byte files: what an earlier request
+// left (9,000 empty folders) and the request's two archives, each within the
+// entries one archive may hold, together pass the files and folders a pack
+// may make. The archive that would pass it is refused before it writes, the
+// pop-up says the download arrived damaged, the pack stays to be downloaded,
+// and its folder holds no more than the pack's bound of files and folders
+// and of disk.
 TEST(StoryPackLimitsScriptTest, APackOfManySmallEntriesStaysWithinItsBound) {
     TestSupport::TempDir dir;
     const std::string user = userFolderOfferingThePack(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=1 WHERE EventName='ZorbPackState'"));
+    const std::string pack = user + "/VOSK/zorbiap-v4";
+    // Beside the pack's "Content", where the game's file lookups would wade through them.
+    for (int i = 0; i < 9000; ++i) std::filesystem::create_directories(pack + "/Extra/e" + std::to_string(i));
     AssetDeliveryTestSupport::AssetService service;
-    std::vector<IOTestSupport::ZipMember> folders;
-    for (int i = 0; i < 6000; ++i) folders.push_back({"Content/e" + std::to_string(i) + "/", "", false});
     std::vector<IOTestSupport::ZipMember> files;
-    for (int i = 0; i < 4000; ++i) files.push_back({"Content/s/f" + std::to_string(i), "x", false});
+    for (int i = 0; i < 600; ++i) files.push_back({"Extra/s/f" + std::to_string(i), "x", false});
+    std::vector<IOTestSupport::ZipMember> folders;
+    for (int i = 0; i < 500; ++i) folders.push_back({"Extra/t/e" + std::to_string(i) + "/", "", false});
     const std::string zip = dir / "built.zip";
-    for (const auto& [name, members] : {std::make_pair("zorbiap", &folders), std::make_pair("zorbiap-extra", &files)}) {
+    for (const auto& [name, members] : {std::make_pair("zorbiap", &files), std::make_pair("zorbiap-extra", &folders)}) {
         ASSERT_TRUE(IOTestSupport::writeZip(zip, *members)) << name;
         service.serve(name, {.body = IOTestSupport::readBytes(zip)});
     }
@@ -218,7 +223,7 @@ TEST(StoryPackLimitsScriptTest, APackOfManySmallEntriesStaysWithinItsBound) {
     EXPECT_NE(ProgramRuns::playerValue(user + "/tovik.db", "ZorbPackState"), 2);
     uint64_t entries = 0;
     uint64_t disk = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(user + "/VOSK/zorbiap-v4")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pack)) {
         struct stat info;
         ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
         ++entries;
@@ -226,7 +231,7 @@ TEST(StoryPackLimitsScriptTest, APackOfManySmallEntriesStaysWithinItsBound) {
     }
     EXPECT_LE(entries, Tovik::QXDDownloadBudget::kMaxEntries);
     EXPECT_LE(disk, static_cast<uint64_t>(Tovik::AssetDeliverySettings().maxUnpackBytes));
-    EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content/s"));
+    EXPECT_FALSE(std::filesystem::exists(pack + "/Extra/t"));
 }
 
 // Three archives of the pack that the service answers with 500: the pop-up
