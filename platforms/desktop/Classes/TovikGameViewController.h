@@ -583,6 +583,9 @@ private:
     std::set<std::string> mQueuedDownloads;
     bool mQueuedDownloadFailed = false;
     bool mQueuedDownloadArrived = false;
+    // A request whose listing gave no sizes: fetched without the offer (it
+    // could not say how much), and its end announced all the same.
+    bool mUnsizedDownload = false;
     std::shared_ptr<QXDDownloadBudget> mDownloadBudget;
 
     bool mSuspended = false;

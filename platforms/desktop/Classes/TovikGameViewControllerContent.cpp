@@ -154,7 +154,11 @@ void TovikGameViewController::setupContentService() {
         Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mContentFolder + "/Content", 0);
         mAssetManager = std::make_unique<QXDAssetManager>(mContentFolder, "splorvik-v5", "ge", "HQ", "1.0");
         mAssetManager->setMaxConcurrentDownloads(1);
-        mAssetManager->setFoldersOfOtherClients({VoiceAssetManager::kFolderName, ZorbPackAssetManager::kNames.folder,
+        // The other clients' names at the top of "VOSK": the main content's
+        // archives unpack there too, and may neither write below them nor
+        // count what they hold.
+        mAssetManager->setFoldersOfOtherClients({VoiceAssetManager::kFolderName, VoiceAssetManager::kCatalogName,
+                                                 ZorbPackAssetManager::kNames.folder,
                                                  AgentsPackAssetManager::kNames.folder});
         if (mDownloadObservers.empty()) {
             NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -253,6 +257,7 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
     mSuccessfullyQueriedVosk = true;
     QXDAssetManager::Catalog& local = mAssetManager->currentLocalAssetCatalog();
     int64_t total = 0;
+    int wanted = 0;
     for (const QXDAssetRef& listed : mAssetManager->serverAssetCatalog()) {
         const std::string& name = listed->mAssetName;
         auto known = local.find(name);
@@ -264,6 +269,7 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         known->second->mFileSizeCompressed = latest->mFileSizeCompressed;
         known->second->mFileSizeUncompressed = latest->mFileSizeUncompressed;
         ++mTotalNumDownloads;
+        ++wanted;
         total += latest->mFileSizeCompressed;
     }
     // Until the player takes an offer, or when nothing is to come, the next
@@ -280,11 +286,14 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         broadcast_internal(MID_NotifyDownloadAvailable, reply);
         return;
     }
-    if (total > 0) {
-        downloadVOSKAssets();
-    } else {
+    if (wanted == 0) {
         writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+        return;
     }
+    // Records listed without sizes (absent or 0) are wanted all the same:
+    // fetched at once, as a small download is, and their end announced.
+    if (total == 0) mUnsizedDownload = true;
+    downloadVOSKAssets();
 }
 
 void TovikGameViewController::presentDownloadAlert() {
@@ -354,12 +363,13 @@ void TovikGameViewController::endMainDownloadIfLast_internal(const std::string& 
     }
     if (mQueuedDownloads.erase(name) == 0 || !mQueuedDownloads.empty()) return;
     mDownloadBudget.reset();
-    if (mHasAssetsToDownload || mQueuedDownloadFailed) {
+    if (mHasAssetsToDownload || mUnsizedDownload || mQueuedDownloadFailed) {
         PropertyList finished;
         finished.setValueForKey("newContent", Property(mQueuedDownloadArrived ? 1 : 0));
         broadcast_internal(MID_NotifyDownloadFinished, finished);
     }
     mQueuedDownloadArrived = false;
+    mUnsizedDownload = false;
     if (mQueuedDownloadFailed) {
         mQueuedDownloadFailed = false;
         return;

@@ -245,3 +245,94 @@ TEST(MainContentScriptTest, AnUpdateStepsScriptInTheContentFolderIsNotRun) {
 }
 
 }  // namespace MainContentScript
+
+namespace MainContentScript {
+
+// The main content unpacks at the top of "VOSK", beside the folders of the
+// other clients: an archive of it that reaches into the installed story
+// pack's folder (a plain file of the folder's name, or a file below it) is
+// refused as damaged, and the pack stays installed, file for file; a link
+// the player made at "VOSK/Content" is left as it is, and nothing is written
+// through it.
+TEST(MainContentScriptTest, AMainArchiveWritesOnlyBelowItsOwnFolders) {
+    struct Case {
+        const char* label;
+        std::vector<IOTestSupport::ZipMember> members;
+        bool contentIsALink;
+        const char* logged;
+    } cases[] = {
+        {.label = "a plain file named like the pack's folder",
+         .members = {{"Content/Tovik/a.bin", "sharper", true}, {"zorbiap-v4", "not a folder", false}},
+         .contentIsALink = false, .logged = "lands in another client's \"zorbiap-v4\""},
+        {.label = "a file in the pack's folder",
+         .members = {{"Content/Tovik/a.bin", "sharper", true},
+                     {"zorbiap-v4/Content/Tovik/Levels/pack_one.xml", "<Objects><Other/></Objects>", true}},
+         .contentIsALink = false, .logged = "lands in another client's \"zorbiap-v4\""},
+        {.label = "a link at the content's own folder", .members = {{"Content/Tovik/a.bin", "sharper", true}},
+         .contentIsALink = true, .logged = "a link stands at"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        const std::string pack = user + "/VOSK/zorbiap-v4";
+        std::filesystem::create_directories(pack + "/Content/Tovik/Levels");
+        dir.write("user/VOSK/zorbiap-v4/Content/Tovik/Levels/pack_one.xml", "<Objects/>");
+        auto installed = std::make_shared<Tovik::QXDAsset>();
+        installed->mAssetName = "zorbiap";
+        installed->mAssetFileName = "zorbiapcontent.zip";
+        installed->mAssetVersion = "1.0";
+        installed->mIsInstalled = true;
+        dir.write("user/VOSK/zorbiap-v4/zorbiapLocalVoskCatalog.plist",
+                  Tovik::QXDAssetManager::catalogFileBytes({{installed->mAssetName, installed}}));
+        const std::string mine = dir / "mine";
+        std::filesystem::create_directories(mine);
+        dir.write("mine/holiday.jpg", "the player's");
+        if (c.contentIsALink) std::filesystem::create_directory_symlink(mine, user + "/VOSK/Content");
+        const std::vector<std::string> packBefore = AssetDeliveryTestSupport::filesBelow(pack);
+        AssetDeliveryTestSupport::AssetService service;
+        const std::string zip = dir / "a.zip";
+        ASSERT_TRUE(IOTestSupport::writeZip(zip, c.members)) << c.label;
+        const std::string body = IOTestSupport::readBytes(zip);
+        std::filesystem::remove(zip);
+        service.serve("a", {.body = body});
+        service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
+                           "]}}");
+        const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_NE(run.out.find("Kicking off download for asset: a"), std::string::npos) << c.label;
+        EXPECT_NE(run.out.find(c.logged), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.out.find("Download Succeeded for : a"), std::string::npos) << c.label;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/Content/Tovik/a.bin")) << c.label;
+        ASSERT_TRUE(std::filesystem::is_directory(pack)) << c.label;
+        EXPECT_EQ(AssetDeliveryTestSupport::filesBelow(pack), packBefore) << c.label;
+        EXPECT_EQ(IOTestSupport::readBytes(pack + "/Content/Tovik/Levels/pack_one.xml"), "<Objects/>") << c.label;
+        EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2) << c.label;
+        EXPECT_EQ(std::filesystem::is_symlink(user + "/VOSK/Content"), c.contentIsALink) << c.label;
+        EXPECT_EQ(AssetDeliveryTestSupport::filesBelow(mine), (std::vector<std::string>{"holiday.jpg"})) << c.label;
+    }
+}
+
+// A listing that gives no sizes (none, or 0) still lists content the player
+// lacks: it is fetched at once, as a small download is, and the notification
+// hears that it finished once its last archive is in.
+TEST(MainContentScriptTest, ContentListedWithoutSizesIsFetchedAndAnnounced) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    AssetDeliveryTestSupport::AssetService service;
+    service.serve("a", {.body = archiveOf(dir, "a", "first", true)});
+    service.serve("b", {.body = archiveOf(dir, "b", "second", true)});
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", "") + "," +
+                       record("b", ",\"fileSize\":0,\"fileSizeUncompressed\":0") + "]}}");
+    const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    for (const char* name : {"a", "b"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(user + "/VOSK/Content/Tovik/" + name + ".bin")) << name;
+    const std::string finished = "HDAssetsNotification::messageRx( 1057";
+    EXPECT_EQ(occurrences(run.out, finished), 1u) << tailOf(run.out);
+    const size_t last = run.out.find("Download Succeeded for : b");
+    ASSERT_NE(last, std::string::npos) << tailOf(run.out);
+    EXPECT_NE(run.out.find(finished, last), std::string::npos) << "finished before the last archive";
+    EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 0);
+}
+
+}  // namespace MainContentScript
