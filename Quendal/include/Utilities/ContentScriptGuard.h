@@ -31,16 +31,18 @@ namespace Quendal {
 // the rows the game would find by that value are exactly the rows it found
 // before (so a row renamed, two rows' keys swapped, a second row of a known
 // file or a level slipped into a known pack all show), and every row that
-// was there is still there. Never by rowid: the game does not find rows by
-// SQLite's numbering, and a REPLACE gives a row's number to another.
+// was there is still there. Never by rowid alone: the game finds most rows
+// by a name or a file, not by SQLite's numbering, and a REPLACE gives a row's
+// number to another.
 //
 // A row the script added holds what it set in the content columns and the
 // defaults everywhere else: a level of its own comes without stars.
 //
 // Rows are compared whole: every declared column, except a rowid alias
-// (an INTEGER PRIMARY KEY) that the rules do not name as a key. PlayerData
-// rows, found by name, are then the same row whatever number they were given,
-// so a pack script run again for the same pack adds nothing new.
+// (an INTEGER PRIMARY KEY) that the rules do not name as a key. A row found
+// by its name alone is then the same row whatever number it was given, so a
+// pack script run again for the same pack (its record added once more, as it
+// stands) changes nothing the game reads.
 class ContentScriptGuard {
 public:
     struct Table {

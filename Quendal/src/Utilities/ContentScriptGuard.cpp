@@ -217,7 +217,8 @@ bool ContentScriptGuard::_readRows(sqlite3* database, const Table& rule, Rows& r
         return false;
     }
     bool defaultsKnown = true;
-    for (size_t i = 0; i < fixed.size(); ++i) defaultsKnown = bindDefault(statement, int(i + 1), *fixed[i]) && defaultsKnown;
+    for (size_t i = 0; i < fixed.size(); ++i)
+        defaultsKnown = bindDefault(statement, int(i + 1), *fixed[i]) && defaultsKnown;
     const int keys = int(rule.keys.size());
     rows.keyValues.resize(size_t(keys));
     int result;
