@@ -114,14 +114,15 @@ public:
     // Who wrote a script decides what it may do. The game's own update
     // steps come with the program and may change the schema; a script that
     // came as content (a story pack's, a content archive's) runs under
-    // ContentScriptGuard: it adds and changes content rows, never the
-    // player's progress, and removes nothing.
+    // ContentScriptGuard: it adds rows where the rules let it and changes
+    // only those, never a row that was there before it.
     enum class ScriptSource { Program, Content };
 
-    // The columns of the player's progress on the database under key, for
-    // the content scripts run on it; they stay across closing and opening
-    // the key. A content script on a key with none set is not run.
-    static void setProgressColumns(int key, const std::vector<ContentScriptGuard::Column>& columns);
+    // What content scripts run on the database under key may write, and by
+    // which keys its rows are found (ContentScriptGuard::Table); the rules
+    // stay across closing and opening the key. A content script on a key
+    // with none set is not run.
+    static void setContentRules(int key, const std::vector<ContentScriptGuard::Table>& rules);
 
     // An update script runs between these two, so it changes the database
     // as a whole or not at all: begin opens a transaction on key and, until
@@ -129,8 +130,8 @@ public:
     // ROLLBACK, SAVEPOINT) or reach another database file (ATTACH, DETACH),
     // and for content what ContentScriptGuard refuses; a refused statement
     // fails with SQLITE_AUTH and counts as a script error. end commits when
-    // asked and rolls back otherwise, when a content script changed the
-    // progress of a row it found, or when the commit fails (SQLite may
+    // asked and rolls back otherwise, when a content script changed a row
+    // that was there before it, or when the commit fails (SQLite may
     // already have rolled back after an I/O or disk-full error); true only
     // when the commit held.
     static bool beginScriptTransaction(int key, ScriptSource source);
@@ -160,7 +161,7 @@ private:
     // Number of script reads the file manager has answered, so runSQL can
     // tell when a request was dropped without an answer.
     static int mScriptReadsAnswered;
-    static std::map<int, std::vector<ContentScriptGuard::Column>> mProgressColumns;
+    static std::map<int, std::vector<ContentScriptGuard::Table>> mContentRules;
     // The guard of the content script running on each key.
     static std::map<int, std::unique_ptr<ContentScriptGuard>> mScriptGuards;
 };

@@ -17,7 +17,7 @@ std::map<int, sqlite3*> DatabaseManager::databaseMap;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
 int DatabaseManager::mScriptReadsAnswered = 0;
-std::map<int, std::vector<ContentScriptGuard::Column>> DatabaseManager::mProgressColumns;
+std::map<int, std::vector<ContentScriptGuard::Table>> DatabaseManager::mContentRules;
 std::map<int, std::unique_ptr<ContentScriptGuard>> DatabaseManager::mScriptGuards;
 
 namespace {
@@ -423,16 +423,16 @@ void DatabaseManager::_finishScript(const std::string& scriptPath, const std::st
     }
 }
 
-void DatabaseManager::setProgressColumns(int key, const std::vector<ContentScriptGuard::Column>& columns) {
-    mProgressColumns[key] = columns;
+void DatabaseManager::setContentRules(int key, const std::vector<ContentScriptGuard::Table>& rules) {
+    mContentRules[key] = rules;
 }
 
 bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
     sqlite3* database = _getDatabase(key);
-    const auto progress = mProgressColumns.find(key);
-    if (source == ScriptSource::Content && progress == mProgressColumns.end()) {
+    const auto rules = mContentRules.find(key);
+    if (source == ScriptSource::Content && rules == mContentRules.end()) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
-                       "Content script not run: the player's progress on database %d is not known\n", key);
+                       "Content script not run: what content may write on database %d is not known\n", key);
         return false;
     }
     if (database == nullptr || !queryDatabase(key, "BEGIN")) {
@@ -443,7 +443,7 @@ bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
         sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
         return true;
     }
-    auto guard = std::make_unique<ContentScriptGuard>(progress->second);
+    auto guard = std::make_unique<ContentScriptGuard>(rules->second);
     guard->remember(database);
     sqlite3_set_authorizer(database, ContentScriptGuard::authorize, guard.get());
     mScriptGuards[key] = std::move(guard);
@@ -459,10 +459,10 @@ bool DatabaseManager::endScriptTransaction(int key, bool commit) {
     }
     if (database == nullptr) return false;
     sqlite3_set_authorizer(database, nullptr, nullptr);
-    std::string changedTable;
-    if (commit && guard && !guard->progressKept(database, changedTable)) {
+    std::string changed;
+    if (commit && guard && !guard->rowsKept(database, changed)) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
-                       "a content script changed the player's progress in %s; rolled back\n", changedTable.c_str());
+                       "a content script changed rows it did not add: %s; rolled back\n", changed.c_str());
         commit = false;
     }
     if (commit && queryDatabase(key, "COMMIT")) return true;

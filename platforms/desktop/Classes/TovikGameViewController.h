@@ -136,11 +136,10 @@ public:
     // an unreadable copy aside for a fresh one. An unreadable shipped
     // database or a busy player's copy leaves everything as it is.
     void updateDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);
-    // Tells the database layer which columns of database 1000 hold the
-    // player's progress, as the shipped database's schema marks them; with
-    // the shipped database unreadable none are known and no content script
-    // runs.
-    static void protectPlayersProgress(const std::string& shippedDatabase);
+    // Gives the database layer the game's rules for content scripts on
+    // database 1000 (contentScriptRules): what they may add, and the keys by
+    // which every row that was there before them is compared after them.
+    static void protectPlayersRows();
     // Replaces the player's copy by the shipped one and leaves database 1000
     // open on it.
     void resetDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);

@@ -123,7 +123,7 @@ protected:
         Tovik::AssetDeliverySettings::setShared(settings);
         Tovik::ContentFiles::setServiceConfigured(true);
         ASSERT_TRUE(db.openShipped());
-        Tovik::TovikGameViewController::protectPlayersProgress(db.path());
+        Tovik::TovikGameViewController::protectPlayersRows();
         savedUserStore = Tovik::GameSettings::UserStoreBasePath;
         Tovik::GameSettings::UserStoreBasePath = library.path();
         savedLanguage = Quendal::TextManager::mCurrentLanguage;
