@@ -16,6 +16,7 @@
 #include "LocalDirRemoteFolder.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Screens/Screen_Editor.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
@@ -386,6 +387,12 @@ void App::handleDeviceEvent(const SDL_Event& event) {
 
 void App::developerKey(SDL_Keycode key) {
     if (key == SDLK_F9) {
+        // Out of the level editor as its back button leaves: edits not saved
+        // are asked about first, not dropped with the screens.
+        if (auto* editor = dynamic_cast<Screen_Editor*>(Quendal::ScreenManager::getScreenWithName(ST_Editor))) {
+            editor->backKeyPressed();
+            return;
+        }
         Quendal::PropertyList props;
         props.setValueForKey("EditMode", 1);
         ScreenSettings::goEditorLevelSelect(props);
