@@ -574,6 +574,10 @@ void App::setScript(const ShellScript& script) {
     target.push = [](int id, const std::vector<std::pair<std::string, std::string>>& properties) {
         Quendal::PropertyList props;
         for (const auto& [key, value] : properties) props.setValueForKey(key, Quendal::Property(value));
+        // The level editor opens alone, as the level browser opens it: every
+        // screen's interface is drawn after every screen's world, so the
+        // title menu left beneath covered the editor's level.
+        if (id == int(ST_Editor)) Quendal::ScreenManager::popAllScreens();
         Quendal::ScreenManager::pushScreen(unsigned(id), props);
         Quendal::ScreenManager::commitScreenChanges();
     };

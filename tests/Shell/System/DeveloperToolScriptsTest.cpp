@@ -11,7 +11,8 @@
 // (or a line of the wrong type is corrected); goal_delete.txt taps
 // first_goal's goal in the editor, deletes and saves; scratch_level.txt
 // builds, links, saves and test-plays a level from an empty terrain;
-// f9_unsaved_edits.txt presses F9 over an edit not saved.
+// f9_unsaved_edits.txt presses F9 over an edit not saved; push_editor.txt
+// pushes the level editor over the title menu.
 
 #include "ProgramRuns.h"
 
@@ -178,6 +179,19 @@ TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelow
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_NE(out.find("stack: [519 524]"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "show.png"));
+}
+
+// The developer line "push 508" over the title menu opens the level editor
+// alone, as the level browser does: left beneath it, the menu's interface was
+// drawn over the editor's level, and the frame showed the title menu.
+TEST(DeveloperToolScriptsTest, TheLevelEditorPushedOverTheTitleMenuOpensAlone) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/push_editor.txt --user-dir " + userFolderWithShippedDatabase(dir),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("dump editor.png: stack: [508]"), std::string::npos) << out;
 }
 
 // first_goal's chamber, where its spout pours, as a frame of the level at
