@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Tovik {
 
@@ -185,12 +186,20 @@ Notification* NotificationSingleton::getKind(const std::string& kind) const {
 }
 
 std::string NotificationSingleton::pathForNotice(const std::string& path) {
-    if (path.size() <= kNoticePathLength) return path;
+    // Counted and cut in characters: cut in bytes, a name of letters past
+    // ASCII was split inside a letter, and its halves drew as "?".
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < path.size();) {
+        starts.push_back(i);
+        const int bytes = Quendal::UTF8Helper::getNumCodeBytes(static_cast<unsigned char>(path[i]));
+        i += bytes > 0 ? size_t(bytes) : 1;
+    }
+    if (starts.size() <= kNoticePathLength) return path;
     // The end names the file, so it keeps the larger part.
     const std::string gap = "...";
     const size_t head = (kNoticePathLength - gap.size()) / 3;
     const size_t tail = kNoticePathLength - gap.size() - head;
-    return path.substr(0, head) + gap + path.substr(path.size() - tail);
+    return path.substr(0, starts[head]) + gap + path.substr(starts[starts.size() - tail]);
 }
 
 void NotificationSingleton::notify(const std::string& text, const std::string& kind, float duration, int priority) {

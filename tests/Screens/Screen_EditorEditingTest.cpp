@@ -390,7 +390,8 @@ TEST_F(EditorEditingTest, DuplicatingAllCopiesOnlyTheLevelsOwnObjects) {
 }
 
 // Pieces are laid one piece width w (the sprite's width less 0.1) apart from
-// the left end; the far end is pulled in to one step past the last piece.
+// the left end; the far end is pulled in to one step past the last piece. A
+// row of more than kMaxPathPieces is not laid at all.
 TEST_F(EditorEditingTest, PathPiecesLieOnePieceApartBetweenTheTwoEnds) {
     struct Case {
         const char* name;
@@ -418,6 +419,9 @@ TEST_F(EditorEditingTest, PathPiecesLieOnePieceApartBetweenTheTwoEnds) {
         {.name = "both ends at one point lay nothing",
          .spriteWidth = 3.1f, .a = {5, 5}, .b = {5, 5},
          .pieces = {}, .endA = {5, 5}, .endB = {5, 5}, .angle = 0},
+        {.name = "a row of a thousand pieces lays nothing",
+         .spriteWidth = 3.1f, .a = {0, 0}, .b = {3000, 0},
+         .pieces = {}, .endA = {0, 0}, .endB = {3000, 0}, .angle = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

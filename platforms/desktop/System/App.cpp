@@ -16,6 +16,7 @@
 #include "LocalDirRemoteFolder.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Screens/Screen_Editor.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
@@ -393,6 +394,12 @@ void App::handleDeviceEvent(const SDL_Event& event) {
 
 void App::developerKey(SDL_Keycode key) {
     if (key == SDLK_F9) {
+        // Out of the level editor as its back button leaves: edits not saved
+        // are asked about first, not dropped with the screens.
+        if (auto* editor = dynamic_cast<Screen_Editor*>(Quendal::ScreenManager::getScreenWithName(ST_Editor))) {
+            editor->backKeyPressed();
+            return;
+        }
         Quendal::PropertyList props;
         props.setValueForKey("EditMode", 1);
         ScreenSettings::goEditorLevelSelect(props);
@@ -574,6 +581,10 @@ void App::setScript(const ShellScript& script) {
     target.push = [](int id, const std::vector<std::pair<std::string, std::string>>& properties) {
         Quendal::PropertyList props;
         for (const auto& [key, value] : properties) props.setValueForKey(key, Quendal::Property(value));
+        // The level editor opens alone, as the level browser opens it: every
+        // screen's interface is drawn after every screen's world, so the
+        // title menu left beneath covered the editor's level.
+        if (id == int(ST_Editor)) Quendal::ScreenManager::popAllScreens();
         Quendal::ScreenManager::pushScreen(unsigned(id), props);
         Quendal::ScreenManager::commitScreenChanges();
     };

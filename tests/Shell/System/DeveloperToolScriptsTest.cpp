@@ -10,7 +10,9 @@
 // plays a level of the remote folder while a line is added to its tweak file
 // (or a line of the wrong type is corrected); goal_delete.txt taps
 // first_goal's goal in the editor, deletes and saves; scratch_level.txt
-// builds, links, saves and test-plays a level from an empty terrain.
+// builds, links, saves and test-plays a level from an empty terrain;
+// f9_unsaved_edits.txt presses F9 over an edit not saved; push_editor.txt
+// pushes the level editor over the title menu.
 
 #include "ProgramRuns.h"
 
@@ -178,6 +180,19 @@ TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelow
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_NE(out.find("stack: [519 524]"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "show.png"));
+}
+
+// The developer line "push 508" over the title menu opens the level editor
+// alone, as the level browser does: left beneath it, the menu's interface was
+// drawn over the editor's level, and the frame showed the title menu.
+TEST(DeveloperToolScriptsTest, TheLevelEditorPushedOverTheTitleMenuOpensAlone) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/push_editor.txt --user-dir " + userFolderWithShippedDatabase(dir),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("dump editor.png: stack: [508]"), std::string::npos) << out;
 }
 
 // first_goal's chamber, where its spout pours, as a frame of the level at
@@ -408,23 +423,26 @@ TEST(DeveloperToolScriptsTest, ADefinitionSavedInTheObjectEditorIsTheOneTheEdito
         << out.substr(preview, 80);
 }
 
-// Back and LOAD drop the session's edits: with an edit not saved they ask
-// first, No keeps it, Yes drops it, and with nothing to drop back leaves at
-// once. The script waits for each question (506); none saved anything.
-TEST(DeveloperToolScriptsTest, BackAndLoadAskBeforeDroppingEditsNotSaved) {
-    TestSupport::TempDir dir;
-    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
-    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
-    const std::string user = userFolderWithShippedDatabase(dir);
-    int exitCode = -1;
-    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/unsaved_edits.txt --user-dir " + user,
-                                dir, exitCode);
-    EXPECT_EQ(exitCode, 0) << out;
-    EXPECT_NE(out.find("stack: [509]"), std::string::npos) << out;
-    EXPECT_FALSE(std::filesystem::exists(user + "/Tovik/Levels/stars_and_switches.xml"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "remote/Content/Tovik/Levels/stars_and_switches.xml"));
+// Back, LOAD and F9 drop the session's edits: with an edit not saved they
+// ask first, No keeps it, Yes drops it, and with nothing to drop back leaves
+// at once. Each script waits for each question (506); none saved anything.
+TEST(DeveloperToolScriptsTest, BackLoadAndF9AskBeforeDroppingEditsNotSaved) {
+    for (const char* script : {"unsaved_edits.txt", "f9_unsaved_edits.txt"}) {
+        SCOPED_TRACE(script);
+        TestSupport::TempDir dir;
+        std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+        std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                                   dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+        const std::string user = userFolderWithShippedDatabase(dir);
+        int exitCode = -1;
+        const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                        std::string(TOVIK_TEST_FIXTURES) + "/shell/" + script + " --user-dir " + user,
+                                    dir, exitCode);
+        EXPECT_EQ(exitCode, 0) << out;
+        EXPECT_NE(out.find("stack: [509]"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(user + "/Tovik/Levels/stars_and_switches.xml"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "remote/Content/Tovik/Levels/stars_and_switches.xml"));
+    }
 }
 
 // A remote folder that refuses the copy of a save (its level folder
