@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace Tovik {
@@ -186,14 +187,11 @@ Notification* NotificationSingleton::getKind(const std::string& kind) const {
 }
 
 std::string NotificationSingleton::pathForNotice(const std::string& path) {
-    // Counted and cut in characters: cut in bytes, a name of letters past
-    // ASCII was split inside a letter, and its halves drew as "?".
+    // Counted in characters and cut between them: half a UTF-8 sequence is
+    // no character the font can draw, and a folder's name may be any.
     std::vector<size_t> starts;
-    for (size_t i = 0; i < path.size();) {
-        starts.push_back(i);
-        const int bytes = Quendal::UTF8Helper::getNumCodeBytes(static_cast<unsigned char>(path[i]));
-        i += bytes > 0 ? size_t(bytes) : 1;
-    }
+    for (size_t i = 0; i < path.size(); ++i)
+        if ((static_cast<unsigned char>(path[i]) & 0xC0) != 0x80) starts.push_back(i);
     if (starts.size() <= kNoticePathLength) return path;
     // The end names the file, so it keeps the larger part.
     const std::string gap = "...";
