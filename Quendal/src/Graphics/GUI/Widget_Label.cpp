@@ -214,8 +214,17 @@ void Widget_Label::draw(SpriteBatch* batch) {
     const SpriteBatch::Justification justification = mHAlign == HA_LEFT    ? SpriteBatch::JUSTIFY_LEFT
                                                      : mHAlign == HA_RIGHT ? SpriteBatch::JUSTIFY_RIGHT
                                                                            : SpriteBatch::JUSTIFY_CENTER;
-    TextRenderer::drawString(*batch, layer, mFont, mText, centre - mTextOffset, angle,
-                             mTextScale * std::min(scale.X, scale.Y), color, justification);
+    const float textScale = mTextScale * std::min(scale.X, scale.Y);
+    const Vector2 size = getSize();
+    // A label draws what lies in its box; one without a box (an anchor of
+    // bare text) has nothing to keep its text within.
+    if (size.X > 0.0f && size.Y > 0.0f) {
+        TextRenderer::drawStringInBox(*batch, layer, mFont, mText, centre - mTextOffset, {centre, size}, angle,
+                                      textScale, color, justification);
+        return;
+    }
+    TextRenderer::drawString(*batch, layer, mFont, mText, centre - mTextOffset, angle, textScale, color,
+                             justification);
 }
 
 }  // namespace Quendal
