@@ -41,6 +41,7 @@ public:
     // bottom, is not even laid out, so a text far longer than its box costs
     // what the box shows. Culled, not cropped: a glyph across the edge is
     // drawn whole. Advances are taken to be positive, as in all our fonts.
+    // A text whose lines would be under a point tall is not drawn at all.
     struct Box {
         Vector2 centre;
         Vector2 size;

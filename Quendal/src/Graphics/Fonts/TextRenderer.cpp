@@ -14,6 +14,9 @@ namespace {
 
 bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == 0x2028; }
 
+// In points: below this a boxed text is not drawn at all.
+const float kLeastLegibleLineHeight = 1.0f;
+
 // The index of the first line break (or zero byte) at or after from, in
 // UTF-8; the text's size when there is none.
 size_t nextLineBreak(const std::string& text, size_t from) {
@@ -68,6 +71,10 @@ void TextRenderer::drawStringClipped(SpriteBatch& batch, int layer, BitmapFont* 
 void TextRenderer::_drawString(SpriteBatch& batch, int layer, BitmapFont* font, const std::string& text,
                                const Vector2& pos, float angle, float scale, const Color& color,
                                SpriteBatch::Justification justification, const Box* box) {
+    // A text fitted into its box at lines under a point tall (a title of a
+    // million letters) shows nothing anyone can read, yet would cost a quad
+    // a letter every frame: it is left out whole, before it is measured.
+    if (box != nullptr && std::fabs(font->getLineHeight() * scale) < kLeastLegibleLineHeight) return;
     if (justification == SpriteBatch::JUSTIFY_RIGHT) {
         const float width = font->measureString(text, scale).X;
         _drawStringLeft(batch, layer, font, text, pos - Vector2(width, 0.0f), angle, scale, color, box);
