@@ -109,7 +109,10 @@ public:
     // statement. onError may let the script continue after a failed statement
     // and may mark the error handled; done always runs once the script ends,
     // with the number of errors no callback handled (a script that cannot be
-    // read, or a key without a connection, counts as one).
+    // read, or a key without a connection, counts as one). A script run in
+    // an open transaction stops at a statement that ended it (SQLite rolls
+    // the whole transaction back after an interrupt or a full disk), whatever
+    // onError asks: what came after would be written outside it, unchecked.
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
 
     // Who wrote a script decides what it may do. The game's own update
