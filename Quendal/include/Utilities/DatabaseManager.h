@@ -6,6 +6,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseValue.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,7 +109,10 @@ public:
     // statement. onError may let the script continue after a failed statement
     // and may mark the error handled; done always runs once the script ends,
     // with the number of errors no callback handled (a script that cannot be
-    // read, or a key without a connection, counts as one).
+    // read, or a key without a connection, counts as one). A script run in
+    // an open transaction stops at a statement that ended it (SQLite rolls
+    // the whole transaction back after an interrupt or a full disk), whatever
+    // onError asks: what came after would be written outside it, unchecked.
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
 
     // Who wrote a script decides what it may do. The game's own update
@@ -134,8 +138,43 @@ public:
     // that was there before it, or when the commit fails (SQLite may
     // already have rolled back after an I/O or disk-full error); true only
     // when the commit held.
+    //
+    // A content script also runs within ScriptBudget: it is stopped once it
+    // has spent its steps or its time (the statement running then fails with
+    // SQLITE_INTERRUPT), no value or row it makes may pass valueBytes (it
+    // fails with SQLITE_TOOBIG), and the database may not grow by more than
+    // growthBytes (SQLITE_FULL). A script stopped by its budget runs no
+    // further statement, whatever its error callbacks ask, and end rolls it
+    // back, as it does one that changed more rows than rowsChanged.
+    //
+    // ownRows, when given, is called after every check has passed and before
+    // the commit, inside the script's transaction and outside its guard and
+    // budget: the program's own rows that go with the script (a pack's
+    // installed state) then hold exactly when the script's rows do. Its
+    // false rolls everything back.
     static bool beginScriptTransaction(int key, ScriptSource source);
-    static bool endScriptTransaction(int key, bool commit);
+    static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
+
+    // What a content script may spend and add. Scripts run on the main
+    // thread, within the frame that asked for them, rather than beside the
+    // game on a connection of their own: the game reads and writes the same
+    // database every frame, and would wait on the script's locks or write
+    // into its transaction. So the time is the longest the game stops
+    // drawing for one: half a second, once, when a pack is installed, and
+    // the frames go on after it. The steps (SQLite's virtual machine
+    // instructions) stop a runaway script at the same point on every
+    // machine, usually before the time (ten million took a fifth of a second
+    // on a loaded build machine); the packs' own scripts take a few thousand.
+    // The sizes are far above any row of the shipped database and anything
+    // a pack adds (a few hundred rows of short text).
+    struct ScriptBudget {
+        long long steps;
+        int milliseconds;
+        int valueBytes;
+        long long rowsChanged;
+        long long growthBytes;
+    };
+    static const ScriptBudget kContentScriptBudget;
 
     // The connection under key, null when none is open.
     static sqlite3* _getDatabase(int key);
@@ -164,6 +203,16 @@ private:
     static std::map<int, std::vector<ContentScriptGuard::Table>> mContentRules;
     // The guard of the content script running on each key.
     static std::map<int, std::unique_ptr<ContentScriptGuard>> mScriptGuards;
+
+    // The budget of the content script running on a connection, and what it
+    // has spent; SQLite's progress handler holds its address.
+    struct ScriptBounds;
+    static std::map<int, std::unique_ptr<ScriptBounds>> mScriptBounds;
+    static ScriptBounds* _boundsOf(sqlite3* database);
+    static bool _armBudget(int key, sqlite3* database);
+    // False, logged, when the script overspent; the connection's own limits return.
+    static bool _disarmBudget(int key, sqlite3* database);
+    static int _spendSteps(void* bounds);
 };
 
 }  // namespace Quendal

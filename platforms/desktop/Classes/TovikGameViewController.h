@@ -465,6 +465,8 @@ private:
     // a handler: every receiver hears it before the handler returns.
     // The pack's records unmarked and its PlayerData state 1 (needs download).
     void sendPackBackToDownload_internal(StoryPackAssetManager* pack);
+    // The pack's PlayerData state (1 needs download, 2 installed); true when it holds.
+    bool setPackState_internal(StoryPackAssetManager* pack, int state);
     void endMainDownloadIfLast_internal(const std::string& name, bool failed);
     static void broadcast_internal(int id);
     static void broadcast_internal(int id, const Quendal::PropertyList& properties);

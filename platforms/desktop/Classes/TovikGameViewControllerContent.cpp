@@ -644,6 +644,10 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
         sendPackBackToDownload_internal(pack);
         return;
     }
+    // Installed means that the pack's script committed: the pop-up's mark
+    // goes until then, and comes back in the script's own transaction, so a
+    // run killed or stopped while the script runs leaves the pack offered.
+    setPackState_internal(pack, 1);
     if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content)) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                        "update script %s: its transaction could not begin; the pack needs downloading again\n",
@@ -656,7 +660,9 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));
     const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
-    if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded)) return;
+    if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded,
+                                              [&]() { return pack == nullptr || setPackState_internal(pack, 2); }))
+        return;
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                    "pack script %s failed with %d error(s); rolled back, the pack needs downloading again\n",
                    script.c_str(), callbacks.flag());
@@ -666,8 +672,16 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
 void TovikGameViewController::sendPackBackToDownload_internal(StoryPackAssetManager* pack) {
     if (pack == nullptr) return;
     pack->forgetInstalled();
-    if (pack == mZorbPackAssetManager.get()) GameSettings::setZorbPackStateInDB(1);
-    if (pack == mAgentsPackAssetManager.get()) GameSettings::setAgentsPackStateInDB(1);
+    setPackState_internal(pack, 1);
+}
+
+bool TovikGameViewController::setPackState_internal(StoryPackAssetManager* pack, int state) {
+    if (pack == nullptr) return false;
+    if (pack == mZorbPackAssetManager.get()) GameSettings::setZorbPackStateInDB(state);
+    else if (pack == mAgentsPackAssetManager.get()) GameSettings::setAgentsPackStateInDB(state);
+    else return false;
+    return (pack == mZorbPackAssetManager.get() ? GameSettings::getZorbPackStateInDB()
+                                                : GameSettings::getAgentsPackStateInDB()) == state;
 }
 
 namespace {
@@ -688,16 +702,16 @@ int resynchronizedPackState_internal(int state, const StoryPackAssetManager& pac
 
 void TovikGameViewController::synchronizeZorbPackState() {
     if (!mZorbPackAssetManager) return;
-    mZorbPackAssetManager->synchronizeState();
     const int state = GameSettings::getZorbPackStateInDB();
+    mZorbPackAssetManager->synchronizeState(state == 2);
     const int now = resynchronizedPackState_internal(state, *mZorbPackAssetManager);
     if (now != state) GameSettings::setZorbPackStateInDB(now);
 }
 
 void TovikGameViewController::synchronizeAgentsPackState() {
     if (!mAgentsPackAssetManager) return;
-    mAgentsPackAssetManager->synchronizeState();
     const int state = GameSettings::getAgentsPackStateInDB();
+    mAgentsPackAssetManager->synchronizeState(state == 2);
     const int now = resynchronizedPackState_internal(state, *mAgentsPackAssetManager);
     if (now != state) GameSettings::setAgentsPackStateInDB(now);
 }

@@ -214,8 +214,22 @@ void Widget_Label::draw(SpriteBatch* batch) {
     const SpriteBatch::Justification justification = mHAlign == HA_LEFT    ? SpriteBatch::JUSTIFY_LEFT
                                                      : mHAlign == HA_RIGHT ? SpriteBatch::JUSTIFY_RIGHT
                                                                            : SpriteBatch::JUSTIFY_CENTER;
-    TextRenderer::drawString(*batch, layer, mFont, mText, centre - mTextOffset, angle,
-                             mTextScale * std::min(scale.X, scale.Y), color, justification);
+    const float ownScale = std::min(scale.X, scale.Y);
+    const float textScale = mTextScale * ownScale;
+    // A label draws what lies in its box; one without a box (an anchor of
+    // bare text) has nothing to keep its text within. The text is drawn at
+    // the label's own scale and the box at its world scale (a group's
+    // included), so the box is the larger of the two: text fitted to the
+    // label is never cut while a group around it grows or shrinks.
+    const Vector2 drawn = getSize();
+    const Vector2 size(std::max(drawn.X, mBaseSize.X * ownScale), std::max(drawn.Y, mBaseSize.Y * ownScale));
+    if (size.X > 0.0f && size.Y > 0.0f) {
+        TextRenderer::drawStringInBox(*batch, layer, mFont, mText, centre - mTextOffset, {centre, size}, angle,
+                                      textScale, color, justification);
+        return;
+    }
+    TextRenderer::drawString(*batch, layer, mFont, mText, centre - mTextOffset, angle, textScale, color,
+                             justification);
 }
 
 }  // namespace Quendal
