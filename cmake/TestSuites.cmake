@@ -17,7 +17,7 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.EveryLanguageWalkTest=500"
   "tovik_shell_tests.EveryMenuWalkTest=311"
   "tovik_shell_tests.EveryMenuWalkTabletTest=300"
-  "tovik_shell_tests.DeveloperToolScriptsTest=230"
+  "tovik_shell_tests.DeveloperToolScriptsTest=260"
   "tovik_shell_tests.PackScriptsTest=194"
   "tovik_shell_tests.Pages/DocsCommandsTest=150"
   "tovik_shell_tests.RepeatedRunTest=92"
