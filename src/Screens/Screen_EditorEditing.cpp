@@ -647,11 +647,16 @@ void Screen_Editor::_paste() {
     selectObject(nullptr, false);
     mBatchDone = false;
     mBatchIndex = 0;
-    if (mBatchFiles.empty()) {
-        mBatchDone = true;
-        return;
+    // One copy after another from here, not each from the one before: the
+    // new object's callback places it and moves the batch on, and a chain of
+    // those would take the stack's depth with it for every object copied.
+    while (!mBatchDone && size_t(mBatchIndex) < mBatchFiles.size()) {
+        const int copying = mBatchIndex;
+        addObject(mBatchFiles[size_t(copying)]);
+        // No copy made and no end of the batch said: nothing would move it on.
+        if (mBatchIndex == copying) ++mBatchIndex;
     }
-    addObject(mBatchFiles[0]);
+    mBatchDone = true;
 }
 
 void Screen_Editor::_continueBatch(InteractiveObject* object) {
@@ -673,11 +678,6 @@ void Screen_Editor::_continueBatch(InteractiveObject* object) {
     ObjectData* record = _getObject(object);
     if (source != nullptr && record != nullptr) record->mProperties = source->mProperties;
     ++mBatchIndex;
-    if (size_t(mBatchIndex) < mBatchFiles.size()) {
-        addObject(mBatchFiles[size_t(mBatchIndex)]);
-    } else {
-        mBatchDone = true;
-    }
 }
 
 void Screen_Editor::_pressTrack(InteractiveObject* firstPiece) {

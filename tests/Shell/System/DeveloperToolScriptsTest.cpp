@@ -12,7 +12,8 @@
 // first_goal's goal in the editor, deletes and saves; scratch_level.txt
 // builds, links, saves and test-plays a level from an empty terrain;
 // f9_unsaved_edits.txt presses F9 over an edit not saved; push_editor.txt
-// pushes the level editor over the title menu.
+// pushes the level editor over the title menu; agents_play_load_play.txt
+// test-plays an agents level, LOADs it and plays it again.
 
 #include "ProgramRuns.h"
 
@@ -571,4 +572,24 @@ TEST(DeveloperToolScriptsTest, TheEditorMovesABombSavesItAndBothPlaysUseTheMoved
         }
         EXPECT_GT(green, 40);
     }
+}
+
+// agents_play_load_play.txt test-plays an agents level from the editor, comes
+// back, LOADs the level (whose load plays the agent's animations) and plays it
+// again. The first play screen is gone by then: had its listener stayed on the
+// agent, the load would call into it (under the sanitizers, a use after free
+// that ends the run).
+TEST(DeveloperToolScriptsTest, AnAgentsLevelTestPlayedLoadedAndPlayedAgainCallsNoPlayScreenThatWent) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/agents_valve.png",
+                               dir / "remote/Content/Tovik/Levels/agents_valve.png");
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/agents_play_load_play.txt --user-dir " +
+                                    userFolderWithShippedDatabase(dir),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+    EXPECT_NE(out.find("stack: [508 513]"), std::string::npos) << out;
 }
