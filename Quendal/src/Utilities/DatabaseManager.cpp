@@ -533,8 +533,7 @@ bool DatabaseManager::endScriptTransaction(int key, bool commit, const std::func
     // A transaction that ended early cannot be committed; what ownRows wrote
     // then would stand alone.
     if (commit && sqlite3_get_autocommit(database)) {
-        Logger::printf("Quendal", Logger::SEV_ERROR, "a script's transaction ended before its end; not committed
-");
+        Logger::printf("Quendal", Logger::SEV_ERROR, "a script's transaction ended before its end; not committed\n");
         commit = false;
     }
     std::string changed;
