@@ -156,16 +156,21 @@ const double kInkStep = 12.0;
 // The text's contrast, read from its ink as drawn: the picture beside the
 // frame that the program draws without the texts (App::behindTextPath) gives,
 // pixel by pixel, what lies behind each glyph, however a button's picture or a
-// backdrop varies under it. The pixels of the text's box that the text
-// changes are its ink, and a glyph is read where it is thickest: the third of
-// those pixels deepest inside the strokes (the farthest, in steps across and
-// down, from any pixel the text leaves as it was), the most changed first among
-// equals. There a plain glyph shows its full colour rather than its smoothed
-// edge's blend, and an outlined glyph its fill rather than its border, the
-// fill being the letter's shape a reader follows (an outlined font's fill is
-// white, whatever colour its border takes). The middle of those pixels'
-// contrasts with the same pixels behind the text is the text's contrast. A
-// text that changes no pixel cannot be read at all: contrast 1.
+// backdrop varies under it, and the pixels of the text's box that the text
+// changes are its ink. A plain glyph moves every pixel it touches the same
+// way, lighter or darker, by as much as it covers it; an outlined glyph may
+// draw a fill one way and its rim the other (the outlined font fills its
+// letters white whatever colour the rim takes). The fill is the letter a
+// reader follows, and it lies inside the rim: of the two ways a text's pixels
+// move (each counted when it holds a fifth of them), the one whose pixels lie
+// deeper inside the strokes (in steps across and down from any pixel the
+// text leaves as it was) is the text's ink. Its tenth most changed pixels
+// give the ink's colour (their middle, channel by channel); the pixels drawn
+// in that colour are those the glyphs cover whole, not their smoothed edges,
+// and they lie all over the glyphs, so a ground that shades from light to
+// dark under them counts as a reader meets it: the middle of their contrasts
+// with the same pixels behind the text is the text's contrast. A text that
+// changes no pixel cannot be read: contrast 1.
 inline double inkContrast(const Frame& frame, const Frame& behindText, const ShownText& text, size_t* inked) {
     const int left = std::max(int(std::floor(text.left)) - 1, 0), top = std::max(int(std::floor(text.top)) - 1, 0);
     const int right = std::min(int(std::ceil(text.right)) + 1, frame.width());
@@ -191,28 +196,43 @@ inline double inkContrast(const Frame& frame, const Frame& behindText, const Sho
         }
     }
     struct Ink {
-        int depth;
         double change, contrast;
+        Colour drawn;
     };
-    std::vector<Ink> inks;
+    struct Way {
+        std::vector<Ink> inks;
+        double depths = 0;
+    } lighter, darker;
     for (int y = h - 1; y >= 0; --y) {
         for (int x = w - 1; x >= 0; --x) {
             if (at(x, y) == 0) continue;
             const int down = y + 1 < h ? at(x, y + 1) : 0, after = x + 1 < w ? at(x + 1, y) : 0;
             at(x, y) = std::min(at(x, y), std::min(down, after) + 1);
             const Colour drawn = frame.at(left + x, top + y), behind = behindText.at(left + x, top + y);
-            inks.push_back({at(x, y), distance(drawn, behind), contrast(drawn, behind)});
+            Way& way = luminance(drawn) > luminance(behind) ? lighter : darker;
+            way.inks.push_back({distance(drawn, behind), contrast(drawn, behind), drawn});
+            way.depths += at(x, y);
         }
     }
-    *inked = inks.size();
-    if (inks.empty()) return 1.0;
-    std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) {
-        return a.depth != b.depth ? a.depth > b.depth : a.change > b.change;
-    });
-    std::vector<double> deepest;
-    for (size_t i = 0; i < std::max<size_t>(inks.size() / 3, 1); ++i) deepest.push_back(inks[i].contrast);
-    std::nth_element(deepest.begin(), deepest.begin() + long(deepest.size() / 2), deepest.end());
-    return deepest[deepest.size() / 2];
+    *inked = lighter.inks.size() + darker.inks.size();
+    const Way* ink = nullptr;
+    for (const Way* way : {&lighter, &darker}) {
+        if (way->inks.empty() || way->inks.size() * 5 < *inked) continue;
+        if (ink == nullptr || way->depths / double(way->inks.size()) > ink->depths / double(ink->inks.size())) ink = way;
+    }
+    if (ink == nullptr) return 1.0;
+    std::vector<Ink> inks = ink->inks;
+    std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) { return a.change > b.change; });
+    std::vector<Colour> most;
+    for (size_t i = 0; i < std::max<size_t>(inks.size() / 10, 1); ++i) most.push_back(inks[i].drawn);
+    const Colour colour = middleOf(most);
+    std::vector<double> whole;
+    for (const Ink& i : inks) {
+        if (distance(i.drawn, colour) < 24.0) whole.push_back(i.contrast);
+    }
+    if (whole.empty()) return 1.0;
+    std::nth_element(whole.begin(), whole.begin() + long(whole.size() / 2), whole.end());
+    return whole[whole.size() / 2];
 }
 
 inline Reading read(const Frame& frame, const Frame& behindText, const ShownText& text) {
