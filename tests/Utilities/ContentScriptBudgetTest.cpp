@@ -28,6 +28,13 @@ const char* const kSchema =
     "CREATE TABLE Events (ID INTEGER PRIMARY KEY, Name TEXT, Value INTEGER NOT NULL DEFAULT 0);"
     "INSERT INTO Levels VALUES (1, 'won', 3);";
 
+// The player's level is read by its name and no script may touch it; a
+// pack's script may add events.
+const std::vector<Quendal::ContentScriptGuard::Table> kRules = {
+    {.name = "Levels", .keys = {"Name"}, .content = {}},
+    {.name = "Events", .keys = {"ID"}, .content = {"Name", "Value"}},
+};
+
 // Lets every failed statement go on, as the shell's script callbacks do:
 // only the budget may stop a script early.
 void keepGoing(void* data) {
@@ -151,7 +158,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         const std::string path = makeDatabase();
         const auto sizeBefore = std::filesystem::file_size(path);
         ASSERT_TRUE(DatabaseManager::openDatabase(path, kBudgetKey));
-        DatabaseManager::setProgressColumns(kBudgetKey, {{.table = "Levels", .column = "Stars"}});
+        DatabaseManager::setContentRules(kBudgetKey, kRules);
         const std::string script = mDir / "script.sql";
         std::ofstream(script, std::ios::binary | std::ios::trunc) << c.script;
         sErrors = -1;
@@ -181,7 +188,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
 // game's own writes after a pack's script are as large as they ever were.
 TEST_F(ContentScriptBudgetTest, TheGamesOwnWritesAreNotBoundAfterTheScript) {
     ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kBudgetKey));
-    DatabaseManager::setProgressColumns(kBudgetKey, {{.table = "Levels", .column = "Stars"}});
+    DatabaseManager::setContentRules(kBudgetKey, kRules);
     sqlite3* database = DatabaseManager::_getDatabase(kBudgetKey);
     const int length = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1);
     const long long maxPages = count("PRAGMA max_page_count");
