@@ -34,8 +34,12 @@ void BM_AssetDownloadAtSixtyFrames(benchmark::State& state) {
     using namespace Tovik;
     signal(SIGPIPE, SIG_IGN);
     HttpClient::initialiseLibrary();
-    char pattern[] = "/tmp/tovik-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string folder = pattern;
     ServiceEnvironment environment = ServiceEnvironment::shared();
     environment.cachesFolder = folder;
     ServiceEnvironment::setShared(environment);

@@ -14,6 +14,12 @@ struct AssetDeliverySettings {
     // The most a copy may receive when the server announced no length; a
     // longer body is aborted and its file deleted.
     int64_t maxDownloadBytes = 512LL * 1024 * 1024;
+    // A service's own download (one held to a bound of its caller's) must
+    // average this pace over its size, with this many seconds to spare: an
+    // archive trickled a byte at a time fails rather than run for ever
+    // (HttpRequest::Pace). The size is the announced length, else the bound.
+    double downloadBaseSeconds = 60.0;
+    double minDownloadBytesPerSecond = 16.0 * 1024;
 
     // The asset-delivery service's two roots, each ending in "/". Production
     // is https (always verified); the staging root is plain http, which the

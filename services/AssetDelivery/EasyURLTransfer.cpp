@@ -76,7 +76,13 @@ void EasyURLTransfer::transfer_internal(const EasyURLTransferSetup& setup, const
     http.headers = request.headers;
     http.noProgressSeconds = request.timeoutSeconds;
     http.redirectsStayOnHost = setup.redirectsStayOnHost;
-    int64_t maxBytes = AssetDeliverySettings::shared().maxDownloadBytes;
+    const AssetDeliverySettings settings = AssetDeliverySettings::shared();
+    int64_t maxBytes = settings.maxDownloadBytes;
+    if (setup.maxBytes >= 0) {
+        http.pace.baseSeconds = settings.downloadBaseSeconds;
+        http.pace.minBytesPerSecond = settings.minDownloadBytesPerSecond;
+        http.pace.bytes = maxBytes < 0 || setup.maxBytes < maxBytes ? setup.maxBytes : maxBytes;
+    }
     std::shared_ptr<EasyURLRecipient> recipient = mRecipient;
 
     HttpCallbacks callbacks;

@@ -25,7 +25,9 @@ struct EasyURLTransferSetup {
     std::string applicationName;
     // The caller's own bound on the body: a longer one is refused like a body
     // longer than announced, and a larger announced length is refused as the
-    // response arrives. -1: only the announced length or the settings' bound.
+    // response arrives; the transfer must also keep the settings' pace over
+    // its size (AssetDeliverySettings::minDownloadBytesPerSecond). -1: only
+    // the announced length or the settings' bound, and no pace.
     int64_t maxBytes = -1;
     // Redirects are followed only on the URL's own host (HttpRequest).
     bool redirectsStayOnHost = false;

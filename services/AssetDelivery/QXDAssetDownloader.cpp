@@ -233,23 +233,34 @@ void QXDAssetDownloader::unzipTheFile(const std::string& path) {
     fs::path file(path);
     std::string extension = file.extension().string();
     fs::path target = mItem->isDirectory() ? fs::path(file).replace_extension() : file.parent_path();
-    uint64_t maxBytes = mItem->limits().maxUnpackBytes;
-    if (maxBytes == 0) maxBytes = static_cast<uint64_t>(AssetDeliverySettings::shared().maxUnpackBytes);
-    const std::shared_ptr<QXDDownloadBudget>& budget = mItem->limits().budget;
-    // Refused past what the pack's budget left, the archive reached the
-    // pack's bound; past its own listed size, it was not what was listed.
-    const bool cappedByBudget = budget && budget->unpackLeft() < maxBytes;
-    if (budget) maxBytes = std::min(maxBytes, budget->unpackLeft());
+    const QXDAssetDownloadItem::Limits& limits = mItem->limits();
+    ZipExtractor::Limits unpackLimits;
+    unpackLimits.maxTotalBytes = limits.maxUnpackBytes;
+    if (unpackLimits.maxTotalBytes == 0)
+        unpackLimits.maxTotalBytes = static_cast<uint64_t>(AssetDeliverySettings::shared().maxUnpackBytes);
+    unpackLimits.reservedNames = limits.reservedNames;
+    // The pack's bound is on the disk its archives take; refused past what
+    // its budget left, the archive reached the pack's bound. Past its own
+    // listed size, it was not what was listed.
+    const std::shared_ptr<QXDDownloadBudget>& budget = limits.budget;
+    const uint64_t diskLeft = budget ? budget->unpackLeft() : 0;
+    if (budget) {
+        unpackLimits.maxDiskBytes = diskLeft;
+        unpackLimits.maxNewEntries = budget->entriesLeft();
+    }
     std::string reason;
     bool unpacked = false;
     ZipExtractor::Outcome outcome;
-    if (maxBytes == 0)
+    if (budget && diskLeft == 0)
         reason = "the pack's bound is spent";
     else if ((extension == ".zip" || extension.empty()) && target != file)
-        unpacked = ZipExtractor::extract(path, target.string(), maxBytes, reason, outcome);
+        unpacked = ZipExtractor::extract(path, target.string(), unpackLimits, reason, outcome);
     else
         reason = "not a zip archive name";
-    if (unpacked && budget) budget->unpacked += outcome.unpackedBytes;
+    if (unpacked && budget) {
+        budget->unpacked += outcome.diskBytes;
+        budget->entries += outcome.newEntries;
+    }
     // The archive goes either way: unpacked it is no longer needed, refused it
     // must not be mistaken for a finished download.
     std::error_code ec;
@@ -269,7 +280,7 @@ void QXDAssetDownloader::unzipTheFile(const std::string& path) {
                                              strerror(outcome.writeError));
         error.posixError = outcome.writeError;
         fail_internal(error);
-    } else if (cappedByBudget && (maxBytes == 0 || outcome.overBound))
+    } else if (budget && (diskLeft == 0 || outcome.overDiskBound))
         fail_internal(packBoundError_internal(*budget));
     else
         fail_internal(QXDError::cocoa(QXDError::CannotUnpackArchive, "Unable to unpack archive"));

@@ -92,18 +92,22 @@ bool sizeOf(const nlohmann::json& value, int64_t& size) {
 }
 
 // Counts a reply's records (the values three containers deep, where
-// result.data's entries stand) as the text is read, and stops the reading
-// at the first past the bound: a reply of 100,000 records costs the reading
-// of a page, not a parse of them all.
+// result.data's entries stand) and every value at any depth as the text is
+// read, and stops the reading at the first past either bound: a reply of
+// 100,000 records, or of one record padded with millions of empty values
+// beside it, costs the reading of a page, not a parse of them all.
 struct RecordCounter : nlohmann::json_sax<nlohmann::json> {
-    explicit RecordCounter(size_t limit) : bound(limit) {}
+    RecordCounter(size_t limit, size_t valueLimit) : bound(limit), valueBound(valueLimit) {}
     const size_t bound;
+    const size_t valueBound;
     size_t records = 0;
+    size_t values = 0;
     int depth = 0;
 
     bool element() {
         if (depth == 3) ++records;
-        return records <= bound;
+        ++values;
+        return records <= bound && values <= valueBound;
     }
     bool null() override { return element(); }
     bool boolean(bool) override { return element(); }
@@ -240,6 +244,10 @@ void QXDAssetManager::deviceStrings_internal() {
     mSizeString = text;
     ServiceLog::log(kLog, "  Screen Resolution: %ix%i pixels", static_cast<int>(mScreenWidth),
                     static_cast<int>(mScreenHeight));
+}
+
+bool QXDAssetManager::isNameOfOtherClient_internal(const std::string& name) const {
+    return std::find(mFoldersOfOtherClients.begin(), mFoldersOfOtherClients.end(), name) != mFoldersOfOtherClients.end();
 }
 
 std::string QXDAssetManager::pathOf_internal(const std::string& fileName) const {
@@ -407,7 +415,7 @@ int QXDAssetManager::removeLeftovers_internal(const std::string& extraName) cons
     }
     int removed = 0;
     for (const std::string& name : names) {
-        if (!isPlainFileName(name)) continue;
+        if (!isPlainFileName(name) || isNameOfOtherClient_internal(name)) continue;
         const std::string file = pathOf_internal(name);
         const std::string staging = ZipExtractor::stagingFolderFor(file);
         std::error_code ec;
@@ -529,10 +537,16 @@ bool QXDAssetManager::readListing(const std::string& body, std::vector<PList>& e
         reason = "nested deeper than " + std::to_string(kMaxListingDepth);
         return false;
     }
-    if (RecordCounter counter(static_cast<size_t>(kListingPageSize));
-        !nlohmann::json::sax_parse(body, &counter) && counter.records > counter.bound) {
-        reason = "more than " + std::to_string(counter.bound) + " records";
-        return false;
+    RecordCounter counter(static_cast<size_t>(kListingPageSize), static_cast<size_t>(kMaxListingValues));
+    if (!nlohmann::json::sax_parse(body, &counter)) {
+        if (counter.records > counter.bound) {
+            reason = "more than " + std::to_string(counter.bound) + " records";
+            return false;
+        }
+        if (counter.values > counter.valueBound) {
+            reason = "more than " + std::to_string(counter.valueBound) + " values";
+            return false;
+        }
     }
     nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
     if (reply.is_discarded() || !reply.is_object()) return true;
@@ -669,9 +683,9 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
         ServiceLog::log(kLog, "AssetMgr: no local record of %s; nothing to download into", name.c_str());
         return false;
     }
-    if (!isPlainFileName(asset->mAssetFileName)) {
-        ServiceLog::log(kLog, "AssetMgr: %s has no plain file name (\"%s\"); not downloaded", name.c_str(),
-                        asset->mAssetFileName.c_str());
+    if (!isPlainFileName(asset->mAssetFileName) || isNameOfOtherClient_internal(asset->mAssetFileName)) {
+        ServiceLog::log(kLog, "AssetMgr: %s has no plain file name of its own (\"%s\"); not downloaded",
+                        name.c_str(), asset->mAssetFileName.c_str());
         return false;
     }
     // The sizes of the version asked for, as listed; the local record may
@@ -704,6 +718,7 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const std::str
     limits.spaceNeeded = static_cast<uint64_t>(declared.mFileSizeCompressed) +
                          (isArchive ? static_cast<uint64_t>(declared.mFileSizeUncompressed) : 0) + mMinFileSpace;
     limits.budget = budget;
+    limits.reservedNames = mFoldersOfOtherClients;
     auto item = std::make_shared<const QXDAssetDownloadItem>(url, pathOf_internal(asset->mAssetFileName), isArchive,
                                                              isDirectory, userInfo, limits);
     mDownloadQueue.addOperation(std::make_shared<QXDAssetDownloadOperation>(item, mNetworkReachabilityMode));
@@ -721,29 +736,36 @@ bool QXDAssetManager::downloadAssetNamed(const std::string& name, const PList& u
 
 std::shared_ptr<QXDDownloadBudget> QXDAssetManager::newDownloadBudget() const {
     const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(AssetDeliverySettings::shared().maxUnpackBytes, 0));
-    const uint64_t held = bytesHeld();
-    ServiceLog::log(kLog, "AssetMgr: %s holds %llu bytes of its bound of %llu", mDocsDirectory.c_str(),
-                    static_cast<unsigned long long>(held), static_cast<unsigned long long>(bound));
-    return std::make_shared<QXDDownloadBudget>(bound, held);
+    const Holding held = holding();
+    ServiceLog::log(kLog, "AssetMgr: %s holds %llu bytes of disk of its bound of %llu, in %llu files and folders",
+                    mDocsDirectory.c_str(), static_cast<unsigned long long>(held.diskBytes),
+                    static_cast<unsigned long long>(bound), static_cast<unsigned long long>(held.entries));
+    return std::make_shared<QXDDownloadBudget>(bound, held.diskBytes, held.entries);
 }
 
-uint64_t QXDAssetManager::bytesHeld() const {
-    uint64_t total = 0;
+uint64_t QXDAssetManager::bytesHeld() const { return holding().diskBytes; }
+
+QXDAssetManager::Holding QXDAssetManager::holding() const {
+    Holding held;
     std::error_code ec;
     fs::recursive_directory_iterator it(mDocsDirectory, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        if (it.depth() == 0 && std::find(mFoldersOfOtherClients.begin(), mFoldersOfOtherClients.end(),
-                                         it->path().filename().string()) != mFoldersOfOtherClients.end()) {
+        if (it.depth() == 0 && isNameOfOtherClient_internal(it->path().filename().string())) {
             it.disable_recursion_pending();
             continue;
         }
-        std::error_code statError;
-        const fs::file_status status = it->symlink_status(statError);
-        if (statError || !fs::is_regular_file(status)) continue;
-        const uintmax_t size = it->file_size(statError);
-        if (!statError) total += size;
+        // What the disk gives, not what the file says: a folder or a
+        // one-byte file takes a block, and a sparse file is taken at its
+        // length, which a copy of it would fill. A link takes a block of
+        // its own and is not followed.
+        struct stat info;
+        if (lstat(it->path().c_str(), &info) != 0) continue;
+        const uint64_t allocated = static_cast<uint64_t>(info.st_blocks) * 512;
+        const uint64_t length = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+        held.diskBytes += std::max(allocated, ZipExtractor::diskBytesOf(length));
+        ++held.entries;
     }
-    return total;
+    return held;
 }
 
 void QXDAssetManager::suspendDownloadQueue() {

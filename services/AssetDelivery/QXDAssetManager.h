@@ -123,12 +123,17 @@ public:
     void useStagingServer(bool staging);
 
     // One listing asks for a page of kListingPageSize records, and a reply
-    // holding more is not a page of ours: it is refused, as is one nested
+    // holding more, or more than kMaxListingValues values in all, is not a
+    // page of ours: it is refused, as is one nested
     // deeper than kMaxListingDepth (a listing needs four levels). Both are
     // measured before a record is used, the depth before the text is parsed,
     // so a hostile reply within the 16 MiB cap costs neither time nor memory.
     static const int kListingPageSize = 300;
     static const int kMaxListingDepth = 16;
+    // Every value of the reply, at any depth, counts towards this bound too:
+    // a page's records hold a dozen values each, and padding beside them
+    // (millions of {}, [], "" or 0) would otherwise be built whole.
+    static const int kMaxListingValues = kListingPageSize * 32;
 
     // The listing reply's entries rewritten under the catalog's keys; false,
     // with reason, when the reply is refused whole. A reply that is no
@@ -164,14 +169,26 @@ public:
                             const PList& userInfo, const std::shared_ptr<QXDDownloadBudget>& budget);
     bool downloadAssetNamed(const std::string& name, const PList& userInfo);
     // The budget of one request's downloads into this folder: our bound
-    // (AssetDeliverySettings::maxUnpackBytes), of which what the folder holds
+    // (AssetDeliverySettings::maxUnpackBytes) on the disk they take, and on
+    // the files and folders they make, of which what the folder holds
     // already counts as spent.
     std::shared_ptr<QXDDownloadBudget> newDownloadBudget() const;
-    // The bytes of the folder's regular files, below it too; a link is
-    // neither followed nor counted, nor are the folders of other clients.
+    // The disk the folder's files and folders below it take: the larger of
+    // the blocks allocated and the length rounded up to whole blocks, and
+    // each file, folder and link at least a block (ZipExtractor::diskBytesOf).
+    // A link is not followed, and the names of other clients are skipped.
     uint64_t bytesHeld() const;
-    // Folders directly below this one that other clients fill (a pack's, the
-    // voices'): what they hold is theirs, not spent of this folder's bound.
+    struct Holding {
+        uint64_t diskBytes = 0;
+        uint64_t entries = 0;  // files, folders and links
+    };
+    Holding holding() const;
+    // Names directly below this folder that other clients fill (a pack's
+    // folder, the voices' folder and catalog): what they hold is theirs, not
+    // spent of this folder's bound; an archive of this client with an entry
+    // below one of them is refused as damaged, a record whose file would
+    // take one of their names is not downloaded, and no leftover of that
+    // name is removed.
     void setFoldersOfOtherClients(const std::vector<std::string>& names) { mFoldersOfOtherClients = names; }
     void suspendDownloadQueue();
     void resumeDownloadQueue();
@@ -206,6 +223,7 @@ private:
     void init_internal();
     void deviceStrings_internal();
     std::string pathOf_internal(const std::string& fileName) const;
+    bool isNameOfOtherClient_internal(const std::string& name) const;
     QXDAssetRef recordOfEntry_internal(const PList& entry) const;
     void mergeEntry_internal(const PList& entry);
     void processListing_internal(const std::vector<PList>& entries);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,17 +55,36 @@ bool staysInside(const fs::path& folder, const std::string& name) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// The segments of an entry name, a folder's trailing "/" dropped.
+std::vector<std::string> segmentsOf(const std::string& name) {
+    std::vector<std::string> segments;
+    size_t start = 0;
+    const size_t end = name.back() == '/' ? name.size() - 1 : name.size();
+    while (start <= end) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos || slash > end) slash = end;
+        segments.push_back(name.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return segments;
+}
+
 class Unpacker {
 public:
     Unpacker(unzFile archive, const fs::path& staging, uint64_t maxTotalBytes)
         : mArchive(archive), mStaging(staging), mMaxTotal(maxTotalBytes) {}
 
-    // The names and counts, before anything is written.
-    bool checkEntries(std::string& reason) {
+    // The names and counts, and the disk the archive will take in target,
+    // before anything is written.
+    bool checkEntries(const fs::path& target, const ZipExtractor::Limits& limits, std::string& reason) {
         unz_global_info64 global;
         if (unzGetGlobalInfo64(mArchive, &global) != UNZ_OK) return fail(reason, "no central directory");
         if (global.number_entry > static_cast<ZPOS64_T>(ZipExtractor::kMaxEntries))
             return fail(reason, "more than " + std::to_string(ZipExtractor::kMaxEntries) + " entries");
+        // Relative paths, as the names spell and imply them.
+        std::set<std::string> folders;
+        std::set<std::string> files;
+        uint64_t fileDisk = 0;
         int err = unzGoToFirstFile(mArchive);
         int count = 0;
         while (err == UNZ_OK) {
@@ -75,9 +95,46 @@ public:
             if (!ZipExtractor::isSafeEntryName(name) || !staysInside(mStaging, name))
                 return fail(reason, "unsafe entry name \"" + name + "\"");
             if (isSymlinkEntry(info)) return fail(reason, "symbolic link entry \"" + name + "\"");
+            const std::vector<std::string> segments = segmentsOf(name);
+            const bool isFolder = name.back() == '/';
+            const size_t depth = isFolder ? segments.size() : segments.size() - 1;
+            if (depth > static_cast<size_t>(ZipExtractor::kMaxDepth))
+                return fail(reason, "\"" + name.substr(0, 200) + "\" is nested deeper than " +
+                                        std::to_string(ZipExtractor::kMaxDepth) + " folders");
+            for (const std::string& reserved : limits.reservedNames)
+                if (segments.front() == reserved)
+                    return fail(reason, "\"" + name + "\" lands in another client's \"" + reserved + "\"");
+            std::string path;
+            for (size_t i = 0; i < segments.size(); ++i) {
+                path += (i == 0 ? "" : "/") + segments[i];
+                if (i < depth) folders.insert(path);
+            }
+            if (!isFolder) {
+                files.insert(path);
+                fileDisk += ZipExtractor::diskBytesOf(info.uncompressed_size);
+            }
             err = unzGoToNextFile(mArchive);
         }
         if (err != UNZ_END_OF_LIST_OF_FILE) return fail(reason, "damaged central directory");
+        for (const std::string& file : files)
+            if (folders.count(file) != 0) return fail(reason, "\"" + file + "\" is both a file and a folder");
+        // A folder the target has already costs nothing more; a file that
+        // replaces one is counted whole, as if the old one stayed.
+        uint64_t newFolders = 0;
+        for (const std::string& folder : folders) {
+            std::error_code ec;
+            if (!fs::is_directory(fs::symlink_status(target / folder, ec))) ++newFolders;
+        }
+        mNewEntries = newFolders + files.size();
+        if (mNewEntries > limits.maxNewEntries)
+            return fail(reason, "makes " + std::to_string(mNewEntries) + " files and folders, more than the " +
+                                    std::to_string(limits.maxNewEntries) + " left");
+        mDisk = fileDisk + newFolders * ZipExtractor::kBlockBytes;
+        if (limits.maxDiskBytes > 0 && mDisk > limits.maxDiskBytes) {
+            mOverDiskBound = true;
+            return fail(reason, "archive takes " + std::to_string(mDisk) + " bytes of disk, more than the " +
+                                    std::to_string(limits.maxDiskBytes) + " left");
+        }
         return true;
     }
 
@@ -152,9 +209,16 @@ private:
     fs::path mStaging;
     uint64_t mMaxTotal;
     uint64_t mTotal = 0;
+    // Reckoned by checkEntries from the records.
+    uint64_t mDisk = 0;
+    uint64_t mNewEntries = 0;
+    bool mOverDiskBound = false;
 
 public:
     uint64_t total() const { return mTotal; }
+    uint64_t disk() const { return mDisk; }
+    uint64_t newEntries() const { return mNewEntries; }
+    bool isOverDiskBound() const { return mOverDiskBound; }
     bool hasWriteFailed() const { return mWriteFailed; }
     bool isOverBound() const { return mOverBound; }
     int writeError() const { return mWriteError; }
@@ -164,6 +228,26 @@ private:
     bool mOverBound = false;
     int mWriteError = 0;
 };
+
+// False, with reason, when a link stands in to where a file or folder of
+// from would go: it is the player's, and nothing may replace it or be
+// written through it.
+bool noLinkInTheWay(const fs::path& from, const fs::path& to, std::string& reason) {
+    std::error_code ec;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / it->path().filename();
+        const fs::file_status status = fs::symlink_status(target, ec);
+        if (fs::is_symlink(status)) {
+            reason = "a link stands at " + target.string() + "; left as it is";
+            return false;
+        }
+        ec.clear();
+        if (fs::is_directory(status) && it->is_directory(ec) && !noLinkInTheWay(it->path(), target, reason))
+            return false;
+    }
+    if (ec) reason = "cannot list " + from.string();
+    return !ec;
+}
 
 // Moves every file of from into to, making folders as needed and replacing
 // what stands at a file's place.
@@ -208,7 +292,7 @@ bool ZipExtractor::isSafeEntryName(const std::string& name) {
         size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();
         std::string segment = name.substr(start, end - start);
-        if (segment == "..") return false;
+        if (segment == ".." || segment == "." || segment.size() > kMaxSegmentLength) return false;
         start = end + 1;
     }
     return true;
@@ -231,6 +315,13 @@ bool ZipExtractor::extract(const std::string& archivePath, const std::string& ta
 
 bool ZipExtractor::extract(const std::string& archivePath, const std::string& targetFolder, uint64_t maxTotalBytes,
                            std::string& reason, Outcome& outcome) {
+    Limits limits;
+    limits.maxTotalBytes = maxTotalBytes;
+    return extract(archivePath, targetFolder, limits, reason, outcome);
+}
+
+bool ZipExtractor::extract(const std::string& archivePath, const std::string& targetFolder, const Limits& limits,
+                           std::string& reason, Outcome& outcome) {
     outcome = Outcome();
     Archive archive(unzOpen64(archivePath.c_str()));
     if (!archive) {
@@ -240,19 +331,32 @@ bool ZipExtractor::extract(const std::string& archivePath, const std::string& ta
     fs::path staging(stagingFolderFor(archivePath));
     std::error_code ec;
     fs::remove_all(staging, ec);
-    Unpacker unpacker(archive.get(), staging, maxTotalBytes);
-    if (!unpacker.checkEntries(reason)) return false;
+    Unpacker unpacker(archive.get(), staging, limits.maxTotalBytes);
+    if (!unpacker.checkEntries(fs::path(targetFolder), limits, reason)) {
+        outcome.overDiskBound = unpacker.isOverDiskBound();
+        ServiceLog::log("ZipExtractor", "%s refused: %s", archivePath.c_str(), reason.c_str());
+        return false;
+    }
     fs::create_directories(staging, ec);
     if (ec) {
         reason = "cannot make " + staging.string();
         return false;
     }
-    bool ok = unpacker.unpackEntries(reason) && mergeInto(staging, targetFolder, reason);
+    bool ok = unpacker.unpackEntries(reason);
+    bool linkInTheWay = false;
+    if (ok && !noLinkInTheWay(staging, targetFolder, reason)) {
+        ok = false;
+        linkInTheWay = true;
+    }
+    ok = ok && mergeInto(staging, targetFolder, reason);
     fs::remove_all(staging, ec);
-    outcome.writeFailed = unpacker.hasWriteFailed();
+    // Not the archive's fault: the place it would go is not ours to write.
+    outcome.writeFailed = unpacker.hasWriteFailed() || linkInTheWay;
+    outcome.writeError = linkInTheWay ? EEXIST : unpacker.writeError();
     outcome.overBound = unpacker.isOverBound();
-    outcome.writeError = unpacker.writeError();
     outcome.unpackedBytes = ok ? unpacker.total() : 0;
+    outcome.diskBytes = ok ? unpacker.disk() : 0;
+    outcome.newEntries = ok ? unpacker.newEntries() : 0;
     if (!ok) ServiceLog::log("ZipExtractor", "%s refused: %s", archivePath.c_str(), reason.c_str());
     return ok;
 }

@@ -101,10 +101,12 @@ struct Attempt {
 // callbacks: its headers are kept for the decision and its body dropped.
 class Exchange {
 public:
-    Exchange(const HttpRequest& request, const HttpCallbacks& callbacks, const std::atomic<bool>* cancel)
+    Exchange(const HttpRequest& request, const HttpCallbacks& callbacks, const std::atomic<bool>* cancel,
+             std::chrono::steady_clock::time_point transferStart)
         : mRequest(request),
           mCallbacks(callbacks),
           mCancel(cancel),
+          mTransferStart(transferStart),
           mLastActivity(std::chrono::steady_clock::now()),
           mNoProgressSeconds(request.noProgressSeconds < 0.0 ? HttpClient::settings().noProgressSeconds
                                                              : request.noProgressSeconds) {}
@@ -130,11 +132,14 @@ public:
 private:
     void headersEnded_internal();
     std::string header_internal(const char* name) const;
+    double paceDeadline_internal() const;
 
     const HttpRequest& mRequest;
     const HttpCallbacks& mCallbacks;
     const std::atomic<bool>* mCancel;
+    const std::chrono::steady_clock::time_point mTransferStart;
     bool mHeld = false;
+    bool mHeadersEnded = false;
     // When bytes last moved either way; libcurl's own low-speed check averages
     // over several seconds, so a trickle would never count as no progress.
     std::chrono::steady_clock::time_point mLastActivity;
@@ -165,6 +170,7 @@ size_t Exchange::onHeader(char* data, size_t size, size_t count, void* self) {
 }
 
 void Exchange::headersEnded_internal() {
+    mHeadersEnded = true;
     long status = mResponse.status;
     std::string length = header_internal("Content-Length");
     mResponse.expectedLength = length.empty() ? -1 : strtoll(length.c_str(), nullptr, 10);
@@ -204,6 +210,19 @@ int Exchange::onProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off
     return exchange.mCancelled ? 1 : 0;
 }
 
+// Seconds from the transfer's start the body may take at the request's
+// pace; 0: no such deadline. Before the answer's headers (or with no length
+// announced) the bound on the body is its size.
+double Exchange::paceDeadline_internal() const {
+    const HttpRequest::Pace& pace = mRequest.pace;
+    if (pace.minBytesPerSecond <= 0.0) return 0.0;
+    int64_t size = pace.bytes;
+    if (mHeadersEnded && !mHeld && mResponse.expectedLength >= 0 && (size < 0 || mResponse.expectedLength < size))
+        size = mResponse.expectedLength;
+    if (size < 0) return 0.0;
+    return pace.baseSeconds + static_cast<double>(size) / pace.minBytesPerSecond;
+}
+
 // The easy handle runs inside a multi handle so that the wait for socket
 // activity wakes every 50 ms to look at the cancel flag and the time since
 // the last progress: a stalled server sends nothing that would call the
@@ -223,6 +242,12 @@ CURLcode Exchange::run(CURL* easy) {
         }
         double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - mLastActivity).count();
         if (mNoProgressSeconds > 0.0 && idle > mNoProgressSeconds) {
+            mStalled = true;
+            break;
+        }
+        const double deadline = paceDeadline_internal();
+        if (deadline > 0.0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - mTransferStart).count() > deadline) {
             mStalled = true;
             break;
         }
@@ -374,10 +399,11 @@ bool Transfer::redirect_internal(const Exchange& exchange, Attempt& attempt, Htt
         result.message = "redirect to \"" + location + "\" refused";
         return false;
     }
+    // Another port or scheme of the same host is another service.
     UrlParts first;
-    if (mRequest.redirectsStayOnHost && (!parseUrl(mRequest.url, first) || !sameName(first.host, to.host))) {
+    if (mRequest.redirectsStayOnHost && (!parseUrl(mRequest.url, first) || !sameOrigin(first, to))) {
         result.error = HttpError::RedirectRefused;
-        result.message = "redirect to \"" + location + "\" refused: not the host asked";
+        result.message = "redirect to \"" + location + "\" refused: not the host and port asked";
         return false;
     }
     if (!sameOrigin(from, to)) {
@@ -409,7 +435,7 @@ HttpResult Transfer::run(const HttpHeaders& defaultHeaders) {
     }
     for (;;) {
         if (!checkUrl_internal(attempt.url, result)) return result;
-        Exchange exchange(mRequest, mCallbacks, mCancel);
+        Exchange exchange(mRequest, mCallbacks, mCancel, mStart);
         exchange.mMayAnswerChallenge = attempt.credentialsAllowed && !mRequest.username.empty() && mCredentialTries < 2;
         exchange.mMayRedirect = mRedirects < HttpClient::kMaxRedirects;
         std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());

@@ -27,8 +27,21 @@ struct HttpRequest {
     // process's setting (HttpSettings::noProgressSeconds).
     double noProgressSeconds = -1.0;
     int64_t maxBytes = -1;            // a longer body aborts the transfer; -1: no bound
-    // A service that names its own host: a redirect to any other host (a
-    // name of the same machine included) is refused, RedirectRefused.
+    // A whole-transfer deadline that grows with the body, for a download that
+    // may be long but must not trickle for ever (a byte every few seconds
+    // never trips the no-progress time): the transfer fails, TimedOut, once
+    // it has taken longer than baseSeconds plus its size at
+    // minBytesPerSecond, its size being the announced length or, without
+    // one, bytes (whichever is smaller). minBytesPerSecond 0: none.
+    struct Pace {
+        double baseSeconds = 0.0;
+        double minBytesPerSecond = 0.0;
+        int64_t bytes = -1;
+    };
+    Pace pace;
+    // A service that names its own host: a redirect anywhere but the same
+    // scheme, host and port (another name of the same machine included) is
+    // refused, RedirectRefused.
     bool redirectsStayOnHost = false;
     // Basic credentials, sent only in answer to a 401 that asks for Basic.
     std::string username;

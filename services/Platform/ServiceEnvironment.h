@@ -29,7 +29,8 @@ struct ServiceEnvironment {
     static const ServiceEnvironment& shared();
     static void setShared(const ServiceEnvironment& environment);
 
-    // The caches folder the shell should use: $XDG_CACHE_HOME/tovik, else ~/.cache/tovik.
+    // The caches folder the shell should use: $XDG_CACHE_HOME/tovik, else
+    // ~/.cache/tovik; "" when neither variable holds an absolute path.
     static std::string defaultCachesFolder();
 };
 

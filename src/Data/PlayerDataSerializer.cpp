@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -57,22 +58,48 @@ typedef std::pair<std::string, std::string> Record;
 // set by such a record. One text is merged at a time, on the main thread.
 bool gTextOfLaterVersion = false;
 
-// The records of one cloud text: every one with exactly one ":". A final ";"
-// adds no empty record; a record of another shape is skipped. A text whose
-// last record has no ";" was cut short: that record still merges (a number
-// cut short only reads smaller, and merges only ever raise), and the next
-// send writes the text whole again. Either is logged.
-std::vector<Record> readRecords(const char* kind, const std::string& text) {
+// The C "%i" reading: decimal, hexadecimal after "0x", octal after a leading
+// 0; text that is not a number reads 0, one too large saturates.
+long long readNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
+
+// The table whose rows a kind of record names, and the column that holds the
+// record's key; a numeric key is compared as the number it reads as.
+struct RowKeys {
+    const char* table;
+    const std::string& column;
+    bool numeric;
+};
+
+// The records of one cloud text: every one with exactly one ":" whose key
+// names a row of this device. A final ";" adds no empty record; a record of
+// another shape is skipped. A text whose last record has no ";" was cut
+// short: that record still merges (a number cut short only reads smaller,
+// and merges only ever raise), and the next send writes the text whole
+// again. Either is logged.
+//
+// A record naming no row here (a pack this device has not installed, an
+// older or newer catalogue, or plain filler) is left out of the copy: the
+// copy is this device's progress, and what it sends must fit the store
+// whatever another device wrote. Carried along, a text another device had
+// filled to the store's bound made every send of this one too large, and
+// this device's progress never reached the cloud again. The device that
+// owns such a row sends it again with its next change.
+std::vector<Record> readRecords(const char* kind, const std::string& text, const RowKeys& rows) {
+    std::set<std::string> own;
+    DatabaseIterator keys(MAIN_DATABASE_ID, rows.column, rows.table);
+    while (keys.next()) own.insert(keys.getStringAtIndex(0));
     std::vector<Record> records;
     gTextOfLaterVersion = false;
-    size_t skipped = 0;
+    size_t skipped = 0, foreign = 0;
     for (const std::string& record : StringHelper::split(text, ';')) {
         if (record.empty()) continue;
         const std::vector<std::string> parts = StringHelper::split(record, ':');
-        if (parts.size() == 2) {
-            records.push_back(Record(parts[0], parts[1]));
-        } else {
+        if (parts.size() != 2) {
             ++skipped;
+        } else if (own.count(rows.numeric ? std::to_string(readNumber(parts[0])) : parts[0]) == 0) {
+            ++foreign;
+        } else {
+            records.push_back(Record(parts[0], parts[1]));
         }
     }
     if (!text.empty() && text.back() != ';')
@@ -81,12 +108,12 @@ std::vector<Record> readRecords(const char* kind, const std::string& text) {
         Logger::printf(kPlayerDataSerializerTag, Logger::SEV_WARN,
                        "PlayerDataSerializer: %s text: %zu records that are not one key and one value skipped\n", kind,
                        skipped);
+    if (foreign > 0)
+        Logger::printf(kPlayerDataSerializerTag, Logger::SEV_INFO,
+                       "PlayerDataSerializer: %s text: %zu records naming nothing of this device left out\n", kind,
+                       foreign);
     return records;
 }
-
-// The C "%i" reading: decimal, hexadecimal after "0x", octal after a leading
-// 0; text that is not a number reads 0, one too large saturates.
-long long readNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
 
 bool inRange(long long value, long long low, long long high) { return value >= low && value <= high; }
 
@@ -165,11 +192,11 @@ bool mergeLocalFlags(const FlagTable& names, std::map<std::string, PlayerDataSer
 }
 
 // A remote flag record: into the copy, and, when new or raised, toward the row.
-bool mergeRemoteFlags(const char* kind, const std::string& text,
+bool mergeRemoteFlags(const char* kind, const std::string& text, const FlagTable& names,
                       std::map<std::string, PlayerDataSerializer::CollectibleInfo>& copy,
                       void (*update)(const std::string&, const PlayerDataSerializer::CollectibleInfo&)) {
     bool changed = false;
-    for (const Record& record : readRecords(kind, text)) {
+    for (const Record& record : readRecords(kind, text, {names.table, names.key, false})) {
         const PlayerDataSerializer::CollectibleInfo remote = {startsWith(record.second, 0, 'U'),
                                                               startsWith(record.second, 1, 'V')};
         auto found = copy.find(record.first);
@@ -226,8 +253,8 @@ bool readLevelRecord(const Record& record, PlayerDataSerializer::LevelInfo& leve
 bool isMeaningfulText(const std::string& text) { return !text.empty() && text != "0"; }
 
 // A level's collectible text holds the name of one of the three tables'
-// items, as a won level writes it; anything else from the cloud stays in the
-// copy (another version may know it) but never reaches the row.
+// items, as a won level writes it; anything else from the cloud is left out
+// of the copy and the row.
 bool isKnownCollectible(const std::string& name) {
     const FlagTable tables[] = {collectibleTable(), evilObjectTable()};
     for (const FlagTable& names : tables) {
@@ -266,7 +293,7 @@ bool PlayerDataSerializer::LevelInfo::merge(uint8_t otherStars, bool otherUnlock
     if (otherUnlocked && !unlocked) unlocked = true, changed = true;
     if (otherTimesFinished > timesFinished) timesFinished = otherTimesFinished, changed = true;
     if (otherBestScore > bestScore) bestScore = otherBestScore, changed = true;
-    if (otherCollectibleFound != collectibleFound && isMeaningfulText(otherCollectibleFound)) {
+    if (!isMeaningfulText(collectibleFound) && isMeaningfulText(otherCollectibleFound)) {
         collectibleFound = otherCollectibleFound;
         changed = true;
     }
@@ -352,6 +379,13 @@ bool PlayerDataSerializer::initAndMergeLocalLevelInfo() {
         } else {
             changed |= found->second.merge(row.stars, row.unlocked, row.timesFinished, row.bestScore,
                                            row.collectibleFound);
+            // The row's find is this device's own, and the copy carries it
+            // even over another device's, which the first fetch puts there
+            // before the tables are read.
+            if (isMeaningfulText(row.collectibleFound) && found->second.collectibleFound != row.collectibleFound) {
+                found->second.collectibleFound = row.collectibleFound;
+                changed = true;
+            }
         }
     }
     return changed;
@@ -399,7 +433,8 @@ bool PlayerDataSerializer::initAndMergeLocalEvilObjectInfo() { return mergeLocal
 
 bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords("pack", text)) {
+    const RowKeys rows = {"LevelPackInfo", TK::LevelPackInfoColumns[LP_PACK_NAME], false};
+    for (const Record& record : readRecords("pack", text, rows)) {
         const LevelPackInfo remote = {startsWith(record.second, 0, 'U')};
         const bool raised = mergeOneFlag(mLevelPackInfo, record.first, remote.unlocked, &LevelPackInfo::unlocked);
         if (raised) _updateLocalLevelPackInfo(record.first, remote);
@@ -410,9 +445,12 @@ bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& t
 
 bool PlayerDataSerializer::deserializeAndMergeLevelInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords("level", text)) {
+    const RowKeys rows = {"LevelInfo", TK::LevelInfoColumns[LI_NAME], false};
+    for (const Record& record : readRecords("level", text, rows)) {
         LevelInfo remote;
         if (!readLevelRecord(record, remote)) continue;
+        if (isMeaningfulText(remote.collectibleFound) && !isKnownCollectible(remote.collectibleFound))
+            remote.collectibleFound.clear();
         auto found = mLevelInfo.find(record.first);
         bool raised = found == mLevelInfo.end();
         if (raised) {
@@ -429,7 +467,8 @@ bool PlayerDataSerializer::deserializeAndMergeLevelInfo(const std::string& text)
 
 bool PlayerDataSerializer::deserializeAndMergeAchievementInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords("achievement", text)) {
+    const RowKeys rows = {"Achievements", TK::AchievementsColumns[ACH_ID], false};
+    for (const Record& record : readRecords("achievement", text, rows)) {
         const long long progress = readNumber(record.second);
         if (!inRange(progress, 0, kMaxProgress)) {
             refuse("achievement", record, "progress outside 0..255");
@@ -449,12 +488,13 @@ bool PlayerDataSerializer::deserializeAndMergeAchievementInfo(const std::string&
 }
 
 bool PlayerDataSerializer::deserializeAndMergeCollectibleInfo(const std::string& text) {
-    return mergeRemoteFlags("collectible", text, mCollectibleInfo, &_updateLocalCollectibleInfo);
+    return mergeRemoteFlags("collectible", text, collectibleTable(), mCollectibleInfo, &_updateLocalCollectibleInfo);
 }
 
 bool PlayerDataSerializer::deserializeAndMergeChallengeInfo(const std::string& text) {
     bool changed = false;
-    for (const Record& record : readRecords("challenge", text)) {
+    const RowKeys rows = {"ZorbChallengeInfo", TK::ChallengeInfoColumns[CH_ID], true};
+    for (const Record& record : readRecords("challenge", text, rows)) {
         const unsigned id = unsigned(readNumber(record.first));
         changed |= mergeOneFlag(mChallengeInfo, id, startsWith(record.second, 0, 'C'), &ChallengeInfo::completed);
         _updateLocalChallengeInfo(id, mChallengeInfo[id]);
@@ -463,7 +503,7 @@ bool PlayerDataSerializer::deserializeAndMergeChallengeInfo(const std::string& t
 }
 
 bool PlayerDataSerializer::deserializeAndMergeEvilObjectInfo(const std::string& text) {
-    return mergeRemoteFlags("villain object", text, mEvilObjectInfo, &_updateLocalEvilObjectInfo);
+    return mergeRemoteFlags("villain object", text, evilObjectTable(), mEvilObjectInfo, &_updateLocalEvilObjectInfo);
 }
 
 // Database write-backs: only ever raise a row.
@@ -489,8 +529,8 @@ void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, const L
     if (row.getLongAtIndex(2) < info.timesFinished)
         changes.add(c[LI_TIMES_FINISHED], DatabaseValue((long long)info.timesFinished));
     if (row.getLongAtIndex(3) < info.bestScore) changes.add(c[LI_BEST_SCORE], DatabaseValue((long long)info.bestScore));
-    if (info.collectibleFound != row.getStringAtIndex(4) && isMeaningfulText(info.collectibleFound) &&
-        isKnownCollectible(info.collectibleFound))
+    // A level has one find: another device's fills it only while this one has none.
+    if (!isMeaningfulText(row.getStringAtIndex(4)) && isMeaningfulText(info.collectibleFound))
         changes.add(c[LI_COLLECTIBLE], DatabaseValue(info.collectibleFound));
     changes.apply("LevelInfo", c[LI_NAME], DatabaseValue(key));
 }

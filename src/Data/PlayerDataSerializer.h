@@ -9,9 +9,10 @@ namespace Tovik {
 // The player's progress as short text records for the cloud key-value store,
 // and the merge of those records back into database 1000. Merging only ever
 // improves progress: flags are OR-ed, counters and scores keep the larger
-// value, and a text is replaced only by a different, meaningful one, so two
-// installs that trade their texts both end at the better of every value and
-// a second trade changes nothing.
+// value, and a level's find is taken from another device only where this one
+// has none (a level holds one find; the player's own is never swapped for
+// another's), so two installs that trade their texts both end at the better
+// of every value and a second trade changes nothing.
 //
 // The copy is in memory only, static, and lives until resetAll. The shell
 // decides when to merge and send; everything runs on the main thread.
@@ -20,7 +21,11 @@ namespace Tovik {
 // bound into the SQL, never written into its text, and a record whose
 // numbers no game could have stored (stars outside 0..3, a negative count or
 // score, progress outside 0..255) is refused with a logged error instead of
-// being cut to 8 bits or read as a huge unsigned count.
+// being cut to 8 bits or read as a huge unsigned count. The copy holds only
+// records naming a row of this device (a pack, level, achievement,
+// collectible, challenge or villain object of its database) and finds naming
+// an item of the game, so what this device sends is its own progress and
+// fits the store however much another device wrote.
 //
 // A cloud text that shows a later version's records (a level record with
 // more fields than this version writes) is remembered per kind until a later
@@ -58,8 +63,8 @@ public:
         std::string collectibleFound;
 
         // Keeps the larger stars, times finished and best score, ORs unlocked
-        // and takes the other's collectible text when it differs and is
-        // neither "0" nor empty. True when anything changed.
+        // and takes the other's collectible text only while this one is "0"
+        // or empty and the other is neither. True when anything changed.
         bool merge(uint8_t otherStars, bool otherUnlocked, uint32_t otherTimesFinished, uint32_t otherBestScore,
                    const std::string& otherCollectibleFound);
     };

@@ -220,7 +220,10 @@ bool HDAssetsNotification::messageRx(const Quendal::Message& message) {
         case MID_NotifyDownloadFinished:
             mHDState = HD_FINISHED;
             mHDClock = 0.0f;
-            NotificationSingleton::getInstancePtr()->mReloadTopScreen = true;
+            // A download that brought nothing leaves the menu as it is; a
+            // sender that does not say reloads, as every finished one did.
+            if (!message.mProperties.keyExists("newContent") || message.mProperties["newContent"].asInt() != 0)
+                NotificationSingleton::getInstancePtr()->mReloadTopScreen = true;
             return false;
         case MID_HideNotifications:
             if (mGroup != nullptr) mGroup->setVisible(false);

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace Tovik {
 
@@ -185,12 +187,17 @@ Notification* NotificationSingleton::getKind(const std::string& kind) const {
 }
 
 std::string NotificationSingleton::pathForNotice(const std::string& path) {
-    if (path.size() <= kNoticePathLength) return path;
+    // Counted in characters and cut between them: half a UTF-8 sequence is
+    // no character the font can draw, and a folder's name may be any.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < path.size(); ++i)
+        if ((static_cast<unsigned char>(path[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if (starts.size() <= kNoticePathLength) return path;
     // The end names the file, so it keeps the larger part.
     const std::string gap = "...";
     const size_t head = (kNoticePathLength - gap.size()) / 3;
     const size_t tail = kNoticePathLength - gap.size() - head;
-    return path.substr(0, head) + gap + path.substr(path.size() - tail);
+    return path.substr(0, starts[head]) + gap + path.substr(starts[starts.size() - tail]);
 }
 
 void NotificationSingleton::notify(const std::string& text, const std::string& kind, float duration, int priority) {

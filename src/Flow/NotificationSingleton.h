@@ -64,9 +64,10 @@ public:
     void clearNotifications();
     void notify(const std::string& text, const std::string& kind, float duration, int priority);
     // A file's path as a notice names it: at most kNoticePathLength
-    // characters, cut in its middle ("/home/de...switches.xml"). A notice
-    // wraps between words, and a whole path is one word wider than the
-    // notice: the text was shrunk to fit it, to a few unreadable points.
+    // characters (not bytes: a letter is never split), cut in its middle
+    // ("/home/de...switches.xml"). A notice wraps between words, and a whole
+    // path is one word wider than the notice: the text was shrunk to fit
+    // it, to a few unreadable points.
     static std::string pathForNotice(const std::string& path);
     static constexpr size_t kNoticePathLength = 24;
     // The achievement manager's notice hook (AchievementNotificationParameters).

@@ -101,10 +101,8 @@ Screen_Game::Screen_Game() : ZQScreen(ST_Game), Quendal::MessageReceiver(Quendal
 }
 
 Screen_Game::~Screen_Game() {
-    // The voice controller outlives every screen: it must not call back here.
-    VoiceController* voices = VoiceController::getInstancePtr();
-    voices->mStateChangedCallback = SharedPtr<Quendal::Callback>();
-    voices->mWillPlayCallback = SharedPtr<Quendal::Callback>();
+    // Nothing the voice controller says reaches a screen on its way out.
+    mVoiceListener.revoke();
     delete mWorld;
     delete mCamera;
     delete mCameraController;
@@ -507,9 +505,9 @@ void Screen_Game::_finalLoadStep() {
     if (Widget* banner = _widget(mBannerWidgetId)) banner->setEnabled(true);
 
     // The voice lines of the level are followed from here on.
-    VoiceController* voices = VoiceController::getInstancePtr();
-    voices->mStateChangedCallback = Quendal::makeCallback(this, &Screen_Game::_voiceEventCallback);
-    voices->mWillPlayCallback = Quendal::makeCallback(this, &Screen_Game::_voiceWillPlayCallback);
+    mVoiceListener = VoiceController::getInstancePtr()->listen(
+        Quendal::makeCallback(this, &Screen_Game::_voiceEventCallback),
+        Quendal::makeCallback(this, &Screen_Game::_voiceWillPlayCallback));
     broadcast(MID_LevelReady);
 }
 

@@ -5,6 +5,7 @@
 #include "Graphics/GUI/Widget.h"
 #include "Math/Vector2.h"
 #include "Messaging/MessageReceiver.h"
+#include "Utilities/Registration.h"
 #include "World/WorldStepper.h"
 
 #include <string>
@@ -235,6 +236,8 @@ public:
     bool mSliderShown = false;
     Quendal::Vector2 mSliderHome;
     Quendal::Transition* mRestartFade = nullptr;
+    // This screen's listener on the voice controller, which outlives every screen.
+    Quendal::Registration mVoiceListener;
     bool mRestartCovered = false;
     int mCornerWidgetId = 130;
     bool mLevelActive = true;

@@ -41,29 +41,15 @@ Door* firstPortalDoor(World* world) {
 
 }  // namespace
 
-Screen_Game_TovikStory::~Screen_Game_TovikStory() {
-    // The hub and the game transition flush the character manager, which may
-    // be before this screen goes: only an actor it still holds is ours to touch.
-    if (SkeletonActor* actor = _heldCharacter()) {
-        actor->getSkeleton()->getAnimationManager().removeCallback(reinterpret_cast<unsigned long>(this));
-    }
-}
-
-SkeletonActor* Screen_Game_TovikStory::_heldCharacter() const {
-    if (mCharacter == nullptr) return nullptr;
-    SkeletonActor* held = Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(_characterId());
-    if (held != mCharacter || held->getSkeleton() == nullptr) return nullptr;
-    return held;
-}
-
 void Screen_Game_TovikStory::_loadCharacter() {
+    mCharacterListener.revoke();
     mCharacter = nullptr;
     if (mWorld == nullptr) return;
     WorldCharacter* worldCharacter = _characterId() == 1002 ? mWorld->mAgentActor : mWorld->mHeroActor;
     if (worldCharacter == nullptr) return;
     mCharacter = Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(_characterId());
     if (mCharacter != nullptr && mCharacter->getSkeleton() != nullptr) {
-        mCharacter->getSkeleton()->getAnimationManager().setCallback(
+        mCharacterListener = mCharacter->getSkeleton()->getAnimationManager().listen(
             reinterpret_cast<unsigned long>(this), Quendal::makeCallback(this, &Screen_Game::_animationEventCallback));
     }
 }

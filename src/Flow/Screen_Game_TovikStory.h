@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Flow/Screen_Game.h"
+#include "Utilities/Registration.h"
 
 #include <string>
 
@@ -23,7 +24,6 @@ public:
     };
 
     Screen_Game_TovikStory() = default;
-    ~Screen_Game_TovikStory() override;
 
     void handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
     void _voiceWillPlayCallback(void* params) override;
@@ -58,6 +58,9 @@ public:
     static float speakerDelay(const std::string& speaker, float delay);
 
     Quendal::SkeletonActor* mCharacter = nullptr;
+    // This screen's listener on the character's animations, gone with the
+    // screen (or with the character, when the character manager flushes it first).
+    Quendal::Registration mCharacterListener;
     bool mIdleTapPlaying = false;
     bool mInTube = false;
     Pipe* mTube = nullptr;
@@ -101,8 +104,6 @@ protected:
 
     // The armature name of the animation playing now, "" without one.
     std::string _currentArmatureName() const;
-    // The character, while the manager still holds it under its id.
-    Quendal::SkeletonActor* _heldCharacter() const;
     void _scaleCharacter(float factor);
     void _landAtPortal(const Quendal::Vector2& offset);
     // Pushes the results once; a level finished by a win.

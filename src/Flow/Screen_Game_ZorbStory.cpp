@@ -43,21 +43,6 @@ Screen_Game_ZorbStory::Screen_Game_ZorbStory() {
     };
 }
 
-Screen_Game_ZorbStory::~Screen_Game_ZorbStory() {
-    // The hub and the game transition flush the character manager, which may
-    // be before this screen goes: only an actor it still holds is ours to touch.
-    if (SkeletonActor* actor = _heldCharacter()) {
-        actor->getSkeleton()->getAnimationManager().removeCallback(reinterpret_cast<unsigned long>(this));
-    }
-}
-
-SkeletonActor* Screen_Game_ZorbStory::_heldCharacter() const {
-    if (mCharacter == nullptr) return nullptr;
-    SkeletonActor* held = Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(kVillainId);
-    if (held != mCharacter || held->getSkeleton() == nullptr) return nullptr;
-    return held;
-}
-
 std::string Screen_Game_ZorbStory::_armatureNameOf(const std::string& actorAnimation) const {
     return mCharacter != nullptr ? mCharacter->getArmatureNameForAnimation(actorAnimation) : std::string();
 }
@@ -76,11 +61,12 @@ const Screen_Game::talkAnimParams* Screen_Game_ZorbStory::findTalkRow(const std:
 }
 
 void Screen_Game_ZorbStory::_loadCharacter() {
+    mCharacterListener.revoke();
     mCharacter = nullptr;
     if (mWorld == nullptr || mWorld->mVillainActor == nullptr) return;
     mCharacter = Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(kVillainId);
     if (mCharacter != nullptr && mCharacter->getSkeleton() != nullptr) {
-        mCharacter->getSkeleton()->getAnimationManager().setCallback(
+        mCharacterListener = mCharacter->getSkeleton()->getAnimationManager().listen(
             reinterpret_cast<unsigned long>(this), Quendal::makeCallback(this, &Screen_Game::_animationEventCallback));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Flow/Screen_Game.h"
+#include "Utilities/Registration.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@ namespace Tovik {
 class Screen_Game_ZorbStory : public Screen_Game {
 public:
     Screen_Game_ZorbStory();
-    ~Screen_Game_ZorbStory() override;
 
     void handleEvent(int widgetId, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
     void _voiceWillPlayCallback(void* parameters) override;
@@ -43,6 +43,9 @@ public:
     static std::string failureType(int reason, bool generatorTakesBlackOoze);
 
     Quendal::SkeletonActor* mCharacter = nullptr;
+    // This screen's listener on the villain's animations, gone with the
+    // screen (or with the villain, when the character manager flushes it first).
+    Quendal::Registration mCharacterListener;
     bool mIdleTapPlaying = false;
     bool mTalkStarted = false;
     float mInterruptionTimer = 0.0f;
@@ -52,8 +55,6 @@ public:
     std::string mTalkOutAnimation;
 
 private:
-    // The character, while the manager still holds it as the villain.
-    Quendal::SkeletonActor* _heldCharacter() const;
     std::string _armatureNameOf(const std::string& actorAnimation) const;
     void _playIdle();
 };

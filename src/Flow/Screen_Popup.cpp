@@ -80,7 +80,8 @@ Screen_Popup::Screen_Popup() : ZQScreen(ST_Popup), Quendal::MessageReceiver(Quen
 
 Screen_Popup::~Screen_Popup() {
     Quendal::ValueTweaker::removeMappingsForOwner(this);
-    _removeCharacterCallbacks();
+    mTovikListener.revoke();
+    mCharacterListeners.clear();
     // The evil agent of the results is built for this popup alone.
     Quendal::CharacterManager::getInstancePtr()->removeSkeletonActorWithID(1003);
 }
@@ -572,9 +573,7 @@ void Screen_Popup::_animateWidgetsOut(const Vector2& direction) {
         info.in = false;
         if (widget == anchor) info.direction = direction;
     }
-    if (Quendal::SkeletonActor* hero = _heldActor(1000, mTovikActor)) {
-        hero->getSkeleton()->getAnimationManager().removeCallback(reinterpret_cast<unsigned long>(this));
-    }
+    mTovikListener.revoke();
 }
 
 void Screen_Popup::draw(int layer) {

@@ -8,6 +8,7 @@
 #include "Sound/SoundEffectInstance.h"
 #include "Containers/SharedPtr.h"
 #include "Utilities/PropertyList.h"
+#include "Utilities/Registration.h"
 
 #include <map>
 #include <memory>
@@ -102,10 +103,6 @@ public:
     void _setupRenderBuffer(int width, int height);
     // The villain's buffer at the size of widget 190 in pixels.
     void _createBonusBuffer();
-    // The actor the character manager still holds under id, when it is mine;
-    // the hub and the game transition may have flushed it meanwhile.
-    Quendal::SkeletonActor* _heldActor(int id, Quendal::SkeletonActor* mine) const;
-    void _removeCharacterCallbacks();
     bool _tapCharacter(int widgetId);
     void _animationEventCallback(void* parameters);
     void _animationEventCallbackEvilAgent(void* parameters);
@@ -231,6 +228,12 @@ public:
     Quendal::SkeletonActor* mRadioActor = nullptr;
     std::unique_ptr<Quendal::SkeletonActor> mZorbPopupActor;
     std::unique_ptr<Quendal::SkeletonActor> mPuffneyActor;
+    // This popup's listeners on its characters' animations: the hero's on its
+    // own (it stops listening as the popup slides out), the others together.
+    // They end with the popup, or do nothing once the character manager has
+    // flushed a character first.
+    Quendal::Registration mTovikListener;
+    std::vector<Quendal::Registration> mCharacterListeners;
     std::unique_ptr<SeaweedStrand> mBalloonString;
     Quendal::Bone* mBalloonStringBone = nullptr;
     float mBalloonIdleTimer = 0.0f;

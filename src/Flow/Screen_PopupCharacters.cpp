@@ -65,35 +65,13 @@ float diagonalRatio() {
     return std::sqrt(screen.X * screen.X + screen.Y * screen.Y) / designDiagonal;
 }
 
-void registerCallback(SkeletonActor* actor, Quendal::SharedPtr<Quendal::Callback> callback, const Screen_Popup* key) {
-    if (actor != nullptr && actor->getSkeleton() != nullptr) {
-        actor->getSkeleton()->getAnimationManager().setCallback(keyOf(key), callback);
-    }
+Quendal::Registration listenTo(SkeletonActor* actor, Screen_Popup* popup,
+                               Quendal::MemberCallback<Screen_Popup>::Method method) {
+    if (actor == nullptr || actor->getSkeleton() == nullptr) return Quendal::Registration();
+    return actor->getSkeleton()->getAnimationManager().listen(keyOf(popup), Quendal::makeCallback(popup, method));
 }
 
 }  // namespace
-
-SkeletonActor* Screen_Popup::_heldActor(int id, SkeletonActor* mine) const {
-    if (mine == nullptr) return nullptr;
-    SkeletonActor* held = CharacterManager::getInstancePtr()->getSkeletonActorWithID(id);
-    return held == mine && held->getSkeleton() != nullptr ? held : nullptr;
-}
-
-void Screen_Popup::_removeCharacterCallbacks() {
-    const std::pair<int, SkeletonActor*> used[] = {{1000, mTovikActor}, {1003, mEvilAgentActor},
-                                                   {1004, mBirdActor},  {1006, mResultsActor},
-                                                   {1002, mAgentActor}, {1008, mRadioActor}};
-    for (const auto& [id, actor] : used) {
-        if (SkeletonActor* held = _heldActor(id, actor)) {
-            held->getSkeleton()->getAnimationManager().removeCallback(keyOf(this));
-        }
-    }
-    for (SkeletonActor* own : {mZorbPopupActor.get(), mPuffneyActor.get()}) {
-        if (own != nullptr && own->getSkeleton() != nullptr) {
-            own->getSkeleton()->getAnimationManager().removeCallback(keyOf(this));
-        }
-    }
-}
 
 void Screen_Popup::_buildCharacters() {
     CharacterManager* characters = CharacterManager::getInstancePtr();
@@ -134,7 +112,7 @@ void Screen_Popup::_buildCharacters() {
         }
     } else if (story == 1000) {
         mTovikActor = obtain(1000, "TOVIK", "/Tovik/Skeletons/tovik-skel.skeleton", "/Tovik/Animations/tovik-skel.xml");
-        registerCallback(mTovikActor, Quendal::makeCallback(this, &Screen_Popup::_animationEventCallback), this);
+        mTovikListener = listenTo(mTovikActor, this, &Screen_Popup::_animationEventCallback);
     } else if (story == 1001) {
         const std::string skeleton = "/Tovik/Skeletons/" + mEvilAgentName + ".skeleton";
         const std::string list = "/Tovik/Animations/" + mEvilAgentName + ".xml";
@@ -142,18 +120,18 @@ void Screen_Popup::_buildCharacters() {
         // the characters, never reach elsewhere.
         if (!mEvilAgentName.empty() && Quendal::StringHelper::isSafeVirtualPath(skeleton)) {
             mEvilAgentActor = obtain(1003, "EVILAGENT", skeleton, list);
-            registerCallback(mEvilAgentActor,
-                             Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackEvilAgent), this);
+            mCharacterListeners.push_back(
+                listenTo(mEvilAgentActor, this, &Screen_Popup::_animationEventCallbackEvilAgent));
         } else {
             Logger::printf(kScreenPopupCharactersTag, Logger::SEV_ERROR, "no results agent for the name '%s'\n",
                            mEvilAgentName.c_str());
         }
         mBirdActor = obtain(1004, "BIRD", "/Tovik/Skeletons/bird.skeleton", "/Tovik/Animations/bird.xml");
-        registerCallback(mBirdActor, Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackBird), this);
+        mCharacterListeners.push_back(listenTo(mBirdActor, this, &Screen_Popup::_animationEventCallbackBird));
         mResultsActor = obtain(1006, "EVILAGENT", "/Tovik/Skeletons/tovikresults.skeleton",
                                "/Tovik/Animations/tovikresults.xml");
-        registerCallback(mResultsActor,
-                         Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackTovikresults), this);
+        mCharacterListeners.push_back(
+            listenTo(mResultsActor, this, &Screen_Popup::_animationEventCallbackTovikresults));
     } else if (story == 1002) {
         // The agent and the radio act together: both are made anew when
         // either is missing.
@@ -164,9 +142,8 @@ void Screen_Popup::_buildCharacters() {
         mAgentActor = obtain(1002, "Snibb", "/Tovik/Skeletons/snibb.skeleton", "/Tovik/Animations/snibb.xml");
         mRadioActor = obtain(1008, "Radio", "/Tovik/Skeletons/radio_interacts.skeleton",
                              "/Tovik/Animations/radio_interacts.xml");
-        registerCallback(mAgentActor, Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackAgent), this);
-        registerCallback(mRadioActor, Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackEvilObject),
-                         this);
+        mCharacterListeners.push_back(listenTo(mAgentActor, this, &Screen_Popup::_animationEventCallbackAgent));
+        mCharacterListeners.push_back(listenTo(mRadioActor, this, &Screen_Popup::_animationEventCallbackEvilObject));
     }
 }
 
@@ -197,13 +174,12 @@ void Screen_Popup::_setupBonusCharacters() {
         const Vector2 scaled = frame->getSize();
         mZorbPopupActor->setPosition(Vector2(0.69f * scaled.X, 0.025f * scaled.Y));
     }
-    registerCallback(mZorbPopupActor.get(), Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackZorb),
-                     this);
+    mCharacterListeners.push_back(listenTo(mZorbPopupActor.get(), this, &Screen_Popup::_animationEventCallbackZorb));
     mZorbPopupActor->playAnimation("BALLOON_IDLE", 0.0f, Quendal::APM_LOOP, -1, true);
     mBalloonIdleTimer = 1.25f;
     if (mPuffneyActor != nullptr) {
-        registerCallback(mPuffneyActor.get(),
-                         Quendal::makeCallback(this, &Screen_Popup::_animationEventCallbackPuffney), this);
+        mCharacterListeners.push_back(
+            listenTo(mPuffneyActor.get(), this, &Screen_Popup::_animationEventCallbackPuffney));
         mPuffneyActor->playAnimation("puffney_idle", 0.0f, Quendal::APM_LOOP, -1, true);
     }
 }

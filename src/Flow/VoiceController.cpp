@@ -72,6 +72,16 @@ VoiceController* VoiceController::getInstancePtr() {
     return &instance;
 }
 
+Quendal::Registration VoiceController::listen(SharedPtr<Quendal::Callback> stateChanged,
+                                              SharedPtr<Quendal::Callback> willPlay) {
+    mStateChangedCallback = stateChanged;
+    mWillPlayCallback = willPlay;
+    return Quendal::Registration(mLifeline, [this, stateChanged, willPlay] {
+        if (mStateChangedCallback.get() == stateChanged.get()) mStateChangedCallback = SharedPtr<Quendal::Callback>();
+        if (mWillPlayCallback.get() == willPlay.get()) mWillPlayCallback = SharedPtr<Quendal::Callback>();
+    });
+}
+
 VoiceController::VoiceController() {
     for (auto& ring : mRecentLines) ring.reset(new Quendal::RingBuffer<int>(kRecentLineCount));
     resetToDefaults();

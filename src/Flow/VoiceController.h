@@ -4,6 +4,7 @@
 #include "Containers/SharedPtr.h"
 #include "Sound/SoundEffectInstance.h"
 #include "Utilities/Callback.h"
+#include "Utilities/Registration.h"
 
 #include <memory>
 #include <string>
@@ -96,6 +97,11 @@ public:
     // Set by the play screen; both receive the records above.
     Quendal::SharedPtr<Quendal::Callback> mStateChangedCallback;
     Quendal::SharedPtr<Quendal::Callback> mWillPlayCallback;
+    // Sets both for a listener that goes before this controller (a play
+    // screen): when the handle ends they are cleared, unless a later listener
+    // has set its own since (a new play screen made before the old one goes).
+    [[nodiscard]] Quendal::Registration listen(Quendal::SharedPtr<Quendal::Callback> stateChanged,
+                                               Quendal::SharedPtr<Quendal::Callback> willPlay);
 
 private:
     // One row of the voice table as the controller reads it.
@@ -144,6 +150,7 @@ private:
     int mThresholdMin[kLocationTypeCount];
     int mThresholdMax[kLocationTypeCount];
     std::unique_ptr<Quendal::RingBuffer<int>> mRecentLines[kLocationTypeCount];
+    Quendal::Registration::Lifeline mLifeline = Quendal::Registration::makeLifeline();
 };
 
 }  // namespace Tovik

@@ -39,20 +39,49 @@ std::string pointText(Quendal::Vector2 point) {
     return text;
 }
 
-}  // namespace
-
-bool ObjectDefinitionFile::readSpriteAttributes(const char* data, size_t size, std::vector<Attributes>& out) {
-    out.clear();
-    if (data == nullptr || size > size_t(INT_MAX)) return false;
+// The definition's root, or null (the document freed) when it is not one.
+xmlDocPtr readDefinition(const char* data, size_t size) {
+    if (data == nullptr || size > size_t(INT_MAX)) return nullptr;
     xmlDocPtr document = xmlReadMemory(data, int(size), "definition.hs", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
                                                                                    XML_PARSE_NOWARNING);
-    if (document == nullptr) return false;
+    if (document == nullptr) return nullptr;
     xmlNodePtr root = xmlDocGetRootElement(document);
     if (root == nullptr || !Quendal::XML::isElement(root, "InteractiveObject")) {
         xmlFreeDoc(document);
-        return false;
+        return nullptr;
     }
-    for (xmlNodePtr sprites = root->children; sprites != nullptr; sprites = sprites->next) {
+    return document;
+}
+
+// The elements the editor writes from what it edits; every other one is kept.
+bool isWrittenFromEdits(xmlNodePtr node) {
+    return Quendal::XML::isElement(node, "Shapes") || Quendal::XML::isElement(node, "Sprites") ||
+           Quendal::XML::isElement(node, "DefaultProperties");
+}
+
+}  // namespace
+
+bool ObjectDefinitionFile::readOtherElements(const char* data, size_t size, std::vector<std::string>& out) {
+    out.clear();
+    xmlDocPtr document = readDefinition(data, size);
+    if (document == nullptr) return false;
+    for (xmlNodePtr node = xmlDocGetRootElement(document)->children; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE || isWrittenFromEdits(node)) continue;
+        xmlBufferPtr buffer = xmlBufferCreate();
+        if (buffer != nullptr && xmlNodeDump(buffer, document, node, 0, 0) >= 0) {
+            out.emplace_back(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+        }
+        xmlBufferFree(buffer);
+    }
+    xmlFreeDoc(document);
+    return true;
+}
+
+bool ObjectDefinitionFile::readSpriteAttributes(const char* data, size_t size, std::vector<Attributes>& out) {
+    out.clear();
+    xmlDocPtr document = readDefinition(data, size);
+    if (document == nullptr) return false;
+    for (xmlNodePtr sprites = xmlDocGetRootElement(document)->children; sprites != nullptr; sprites = sprites->next) {
         if (!Quendal::XML::isElement(sprites, "Sprites")) continue;
         for (xmlNodePtr sprite = sprites->children; sprite != nullptr; sprite = sprite->next) {
             if (!Quendal::XML::isElement(sprite, "Sprite")) continue;
@@ -87,6 +116,24 @@ bool ObjectDefinitionFile::write(const std::string& path) const {
             xmlNodePtr spriteNode = xmlNewChild(spritesNode, nullptr, X("Sprite"), nullptr);
             for (const auto& [name, value] : attributes) xmlNewProp(spriteNode, X(name.c_str()), X(value.c_str()));
         }
+    }
+    for (const std::string& text : otherElements) {
+        xmlDocPtr element = text.size() <= size_t(INT_MAX)
+                                ? xmlReadMemory(text.data(), int(text.size()), "element.xml", nullptr,
+                                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+                                : nullptr;
+        xmlNodePtr node = element != nullptr ? xmlDocGetRootElement(element) : nullptr;
+        // A save that would lose what was read does not happen.
+        if (node == nullptr) {
+            Logger::printf(kObjectDefinitionFileTag, Logger::SEV_ERROR,
+                           "object editor: an element read from the definition does not parse; %s not written\n",
+                           path.c_str());
+            xmlFreeDoc(element);
+            xmlFreeDoc(document);
+            return false;
+        }
+        xmlAddChild(root, xmlDocCopyNode(node, document, 1));
+        xmlFreeDoc(element);
     }
     // A default the loader would drop is not written: it keeps its own.
     Quendal::PropertyList defaults = defaultProperties;

@@ -337,8 +337,12 @@ void Screen_Challenges::_placeEntry(int g, int j, const Row& row, const Placemen
     if (auto* look = dynamic_cast<Widget_Label*>(_template(kCompletedLook + j))) {
         button->mNormalTexture = look->mBGTexture;
         button->_applyTile();
-        // White would not read on the gold: the look brings its caption ink.
+        // White would not read on the gold: the look brings its caption ink,
+        // drawn in the plain font, as the outlined one fills its letters
+        // white whatever their ink and keeps that colour for the rim.
         button->mTextColor = look->mTextColor;
+        fontOf(button, "normal");
+        button->_resizeFont();
         // The done look carries its tick in its right fifth: the caption
         // moves left by half of that, so that it is centred on the rest.
         const float shift = -0.1f * button->getSize().X;

@@ -1,6 +1,7 @@
 #include "Screens/Screen_Editor.h"
 
 #include "Data/GameSettings.h"
+#include "Flow/NotificationSingleton.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Graphics/GUI/WidgetHelper.h"
@@ -141,7 +142,8 @@ void Screen_Editor::_finishedLoadingWidgets(void* result) {
     if (first != nullptr && second != nullptr) {
         mToolbarSlide = first->getWorldPosition().Y - second->getWorldPosition().Y;
     }
-    for (int id : {W_DELETE, W_TO_FRONT, W_TO_BACK, W_GHOST}) _setEnabled(id, false);
+    // The buttons that act on a selection are decided as after every change
+    // of it; nothing is selected yet.
     _refreshWidgets();
 }
 
@@ -239,6 +241,7 @@ void Screen_Editor::_levelLoaded(void*) {
     }
     mNextObjectNumber = int(mObjectData.size()) + 1;
     mLoaded = true;
+    _noticeWhatWasNotRead();
     // Most levels have no groups, and so no group file.
     Quendal::FileManager::getInstancePtr()->readFileIfPresent(
         StringHelper::changeExtension(mLevelPath, ".editordata"),
@@ -282,6 +285,22 @@ void Screen_Editor::_readEditorData(Quendal::FileManager::ReadFileCallbackParame
     }
 }
 
+// A level opened without all of its file must say so: it used to open as if
+// whole, and the next save wrote what was shown over what was not.
+void Screen_Editor::_noticeWhatWasNotRead() {
+    const std::string file = NotificationSingleton::pathForNotice(mWorld->mLevelXmlName);
+    if (mWorld->mLevelFileUnreadable) {
+        _notice("Level file does not parse: " + file + " opened empty, and SAVE is off");
+        return;
+    }
+    const std::vector<LevelFileModel::KeptObject>& kept = mWorld->mUnloadedObjects;
+    if (kept.empty()) return;
+    std::string names;
+    for (const LevelFileModel::KeptObject& object : kept) names += (names.empty() ? "" : ", ") + object.name;
+    _notice(std::to_string(kept.size()) + (kept.size() == 1 ? " object" : " objects") +
+            " not loaded (definition failed), kept as read on save: " + names);
+}
+
 InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
     const ObjectData* data = _getObjectByName(name);
     return data != nullptr ? data->mObject : nullptr;
@@ -290,7 +309,11 @@ InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
 std::string Screen_Editor::_freshName(const std::string& prefix) {
     for (;;) {
         std::string name = (prefix + std::to_string(mNextObjectNumber++)).substr(0, 47);
-        if (getObjectByName(name) == nullptr) return name;
+        // The objects kept unread are written back under their names too.
+        const bool kept = mWorld != nullptr && std::any_of(mWorld->mUnloadedObjects.begin(),
+                                                           mWorld->mUnloadedObjects.end(),
+                                                           [&name](const auto& o) { return o.name == name; });
+        if (getObjectByName(name) == nullptr && !kept) return name;
     }
 }
 
@@ -323,8 +346,16 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     // makes a saved one: a copy its source's, a new object its definition's.
     PropertyList properties;
     properties.setValueForKey("Filename", "/Tovik/Objects/" + StringHelper::removePath(objectFile));
+    // A copy's path too (a pipe's, a moving plank's track): its record keeps
+    // it out of the properties, and a copy without it saved none.
+    ObjectData path;
     if (mBatchMode == BM_DUPLICATE && mBatchIndex >= 0 && size_t(mBatchIndex) < mBatchSources.size()) {
-        if (const ObjectData* source = _getObject(mBatchSources[size_t(mBatchIndex)])) properties = source->mProperties;
+        if (const ObjectData* source = _getObject(mBatchSources[size_t(mBatchIndex)])) {
+            properties = source->mProperties;
+            path.mPathPoints = source->mPathPoints;
+            path.mPathIsPointList = source->mPathIsPointList;
+            path.mPathEditorDefault = source->mPathEditorDefault;
+        }
     }
     for (const auto& [key, value] : answer.properties) {
         if (!properties.keyExists(key)) properties.setValueForKey(key, value);
@@ -343,7 +374,14 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     data.mObject = object;
     data.mProperties = properties;
     data.mDefaultProperties = answer.properties;
+    data.mPathPoints = path.mPathPoints;
+    data.mPathIsPointList = path.mPathIsPointList;
+    data.mPathEditorDefault = path.mPathEditorDefault;
     mObjectData.push_back(data);
+    if (object->mObjectType == InteractiveObject::OT_PIPE && !data.mPathPoints.empty()) {
+        static_cast<Pipe*>(object)->updateCollisionByPath(data.mPathPoints);
+        static_cast<Pipe*>(object)->updateVisualsByPath(data.mPathPoints);
+    }
     // A goal's doors are the world's level objects, with records as a load gives them.
     for (InteractiveObject* made : _madeWith(object)) {
         ObjectData record;
@@ -409,7 +447,9 @@ void Screen_Editor::regainedTop() { mIsTop = true; }
 
 void Screen_Editor::update(float dt, bool isTop) {
     mIsTop = isTop;
-    if (isTop && mConfirmedAction != LA_NONE) {
+    // Once the question has gone: the editor may be under test play (F9).
+    const Quendal::GameScreen* top = ScreenManager::peekTop();
+    if (mConfirmedAction != LA_NONE && (isTop || (top != nullptr && top->mName != ST_Dialogue))) {
         const LeaveAction action = mConfirmedAction;
         mConfirmedAction = LA_NONE;
         _leave(action);

@@ -103,6 +103,11 @@ public:
 
     static constexpr const char* kLayout = "/Tovik/Data/SN_Editor.xml";
     static constexpr float kToolbarSlideTime = 0.15f;
+    // The most pieces one PATH press lays. Two ends far apart once laid
+    // thousands, one object each: the editor froze for seconds and the level
+    // file grew by most of a megabyte. A row across a whole level takes a
+    // few dozen.
+    static constexpr int kMaxPathPieces = 256;
 
     Screen_Editor();
     ~Screen_Editor() override;
@@ -148,6 +153,12 @@ public:
     // LevelFileModel::writeEditorData.
     bool _writeLevel(const std::string& path, LevelFileModel::Write& editorData, bool emptyWhenNone);
     void _notice(const std::string& text);
+    // After a load: a notice when the level file did not parse, or when
+    // objects of it made nothing (kept as read, written back by a save).
+    void _noticeWhatWasNotRead();
+    // Before a save or test play: a notice naming the goals with a door no
+    // generator lights (such a level is won at once).
+    void _noticeGoalsWithoutGenerator();
     static constexpr float kNoticeSeconds = 4.0f;
 
     // Leaving the level: LOAD reloads it, back goes to the browser.
@@ -217,6 +228,9 @@ public:
     void _drawSelection();
     void _drawLine(const Quendal::Vector2& from, const Quendal::Vector2& to, float width, const Quendal::Color& color);
     void _placeObject(InteractiveObject* object, const Quendal::Vector2& position, float angle, bool force);
+    // Moves what the world made with object along with it, from where object
+    // stood (from, fromAngle) to where it stands now.
+    void _moveMadeWith(InteractiveObject* object, const Quendal::Vector2& from, float fromAngle);
     void _setEnabled(int id, bool enabled);
     std::string _freshName(const std::string& prefix);
 

@@ -259,12 +259,28 @@ Color Screen_Editor::_getObjectHilightColor(InteractiveObject* object) const {
 // Moving and twisting
 
 void Screen_Editor::_placeObject(InteractiveObject* object, const Vector2& position, float angle, bool force) {
+    const Vector2 from = object->getWorldPosition();
+    const float fromAngle = object->getWorldAngle();
     object->setLocalPosition(position);
     object->_applyConstraints();
     object->_updateGlobalShape(force);
     object->setLocalAngle(angle);
     object->_applyConstraints();
     object->_updateGlobalShape(force);
+    _moveMadeWith(object, from, fromAngle);
+}
+
+// A goal's doors stand where the goal put them when it was made: they move
+// and turn with it, or the view shows them left behind where the next load
+// will not put them.
+void Screen_Editor::_moveMadeWith(InteractiveObject* object, const Vector2& from, float fromAngle) {
+    const float turn = object->getWorldAngle() - fromAngle;
+    for (InteractiveObject* made : _madeWith(object)) {
+        made->setLocalPosition(object->getWorldPosition() + Quendal::Node::rotate(made->getWorldPosition() - from, turn));
+        made->setLocalAngle(made->getWorldAngle() + turn);
+        made->_applyConstraints();
+        made->_updateGlobalShape(true);
+    }
 }
 
 // Half a grid cell per axis.
@@ -316,9 +332,11 @@ void Screen_Editor::_handleCanvasEvent(const Widget::WidgetActionRet& ret) {
         }
         const Vector2 target = _snapPosition(finger + mGrabCentroidOffset);
         for (auto& [object, selected] : mSelection) {
+            const Vector2 from = object->getWorldPosition();
             object->setLocalPosition(target - mGrabCentroidOffset + selected.mGrabOffset);
             object->_applyConstraints();
             object->_updateGlobalShape(true);
+            _moveMadeWith(object, from, object->getWorldAngle());
         }
     } else if (event == Quendal::Widget_Canvas::CE_PINCH && canvas->mSecondFinger != nullptr) {
         if (!mRotated) {
@@ -333,9 +351,11 @@ void Screen_Editor::_handleCanvasEvent(const Widget::WidgetActionRet& ret) {
             auto& [object, selected] = *mSelection.begin();
             const float angle = mSnap ? Geometry::snapAngle(selected.mStartAngle + mRotationAccum)
                                       : selected.mStartAngle + mRotationAccum;
+            const float fromAngle = object->getWorldAngle();
             object->setLocalAngle(angle);
             object->_applyConstraints();
             object->_updateGlobalShape(true);
+            _moveMadeWith(object, object->getWorldPosition(), fromAngle);
             return;
         }
         Vector2 centre;
@@ -444,6 +464,12 @@ void Screen_Editor::_removeRecord(InteractiveObject* object) {
             for (SpoutConnection& c : links) c.mProbability = 1.0f / float(links.size());
         }
         other.mConnectedObjects.erase(name);
+        // A rider of a deleted plank rides nothing: left, the name would
+        // hang the next object of that name on it.
+        const Quendal::Property* parent = other.mProperties.getValueForKey("Parent");
+        if (parent != nullptr && LevelFileModel::nodeName(parent->asString()) == name) {
+            other.mProperties.removeValueForKey("Parent");
+        }
     }
     // Every link another object holds to this one goes with it, so that
     // neither the save nor the link marks meet a deleted object.
@@ -621,11 +647,16 @@ void Screen_Editor::_paste() {
     selectObject(nullptr, false);
     mBatchDone = false;
     mBatchIndex = 0;
-    if (mBatchFiles.empty()) {
-        mBatchDone = true;
-        return;
+    // One copy after another from here, not each from the one before: the
+    // new object's callback places it and moves the batch on, and a chain of
+    // those would take the stack's depth with it for every object copied.
+    while (!mBatchDone && size_t(mBatchIndex) < mBatchFiles.size()) {
+        const int copying = mBatchIndex;
+        addObject(mBatchFiles[size_t(copying)]);
+        // No copy made and no end of the batch said: nothing would move it on.
+        if (mBatchIndex == copying) ++mBatchIndex;
     }
-    addObject(mBatchFiles[0]);
+    mBatchDone = true;
 }
 
 void Screen_Editor::_continueBatch(InteractiveObject* object) {
@@ -647,11 +678,6 @@ void Screen_Editor::_continueBatch(InteractiveObject* object) {
     ObjectData* record = _getObject(object);
     if (source != nullptr && record != nullptr) record->mProperties = source->mProperties;
     ++mBatchIndex;
-    if (size_t(mBatchIndex) < mBatchFiles.size()) {
-        addObject(mBatchFiles[size_t(mBatchIndex)]);
-    } else {
-        mBatchDone = true;
-    }
 }
 
 void Screen_Editor::_pressTrack(InteractiveObject* firstPiece) {
@@ -683,6 +709,11 @@ void Screen_Editor::_pressTrack(InteractiveObject* firstPiece) {
     const int count = int(length / w) + 1;
     const float rest = std::fmod(length, w);
     const int n = (rest < w / 2.0f && count > 1) ? count - 1 : count;
+    if (n > kMaxPathPieces) {
+        _notice("No path pieces laid: the row would take " + std::to_string(n) + " pieces, more than " +
+                std::to_string(kMaxPathPieces));
+        return stop("the row is too long");
+    }
     if (std::fabs(d.Y) > std::fabs(d.X) && mPathAngle < 0.0f) {
         mPathAngle += 3.1415927f;
         std::swap(s, e);

@@ -116,7 +116,8 @@ void Screen_EditorObjectEditor::_gotDefinitionFile(void* parameters) {
     std::unique_ptr<char[]> buffer(read.buffer);
     read.buffer = nullptr;
     if (read.result == Quendal::FileManager::RC_SUCCESS && buffer &&
-        !ObjectDefinitionFile::readSpriteAttributes(buffer.get(), read.length, mSpriteAttributes)) {
+        !(ObjectDefinitionFile::readSpriteAttributes(buffer.get(), read.length, mSpriteAttributes) &&
+          ObjectDefinitionFile::readOtherElements(buffer.get(), read.length, mOtherElements))) {
         Logger::printf(kScreenEditorObjectEditorTag, Logger::SEV_ERROR,
                        "object editor: %s does not parse; its sprites will not be saved\n", mObjectFile.c_str());
     }
@@ -429,6 +430,7 @@ ObjectDefinitionFile Screen_EditorObjectEditor::_definition() const {
         file.defaultProperties = mObject->mProperties;
     }
     file.spriteAttributes = mSpriteAttributes;
+    file.otherElements = mOtherElements;
     return file;
 }
 
@@ -436,6 +438,14 @@ bool Screen_EditorObjectEditor::_save(const std::string& path) { return _definit
 
 void Screen_EditorObjectEditor::_saveAndUpload() {
     if (mPathMode || mObject == nullptr) return;
+    // Fewer than three points bound no area: the object would collide with
+    // nothing (a bomb never meeting water). The old definition stays.
+    for (size_t s = 0; s < _bodyShapeCount(); ++s) {
+        if (mObject->mLocalShapes[s].size() >= 3) continue;
+        NotificationSingleton::getInstancePtr()->notify(
+            "Definition not saved: shape " + std::to_string(s + 1) + " has fewer than 3 points", "standard", 4.0f, 0);
+        return;
+    }
     const std::string path = Quendal::StringHelper::appendPath(GameSettings::UserStoreBasePath, mObjectFile);
     // Nothing to upload when the file was not written; the developer is told
     // where they look, the old definition stays.

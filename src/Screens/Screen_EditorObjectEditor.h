@@ -125,6 +125,7 @@ public:
     float mSavedAngle = 0.0f;
     Quendal::Vector2 mSnapStep{0.1f, 0.1f};
     std::vector<ObjectDefinitionFile::Attributes> mSpriteAttributes;
+    std::vector<std::string> mOtherElements;
 };
 
 }  // namespace Tovik

@@ -179,6 +179,9 @@ void Screen_EditorObjectSelect::_buildPreviews(const PropertyList& list) {
             Logger::printf("SVK", Logger::SEV_ERROR, "object palette: file list has no entry %d\n", i);
             continue;
         }
+        // The listing names the folder's folders too (the level browser opens
+        // them): one read as a definition failed on every visit.
+        if (Quendal::StringHelper::getExtension(name->asString()) != ".hs") continue;
         const std::string path = "/Tovik/Objects/" + Quendal::StringHelper::removePath(name->asString());
         if (mPreviews.count(path) != 0) continue;  // listed twice: bundle and remote folder
         InteractiveObject* object = _makePreview(path);

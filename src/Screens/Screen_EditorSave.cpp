@@ -13,6 +13,7 @@
 #include "Interactive/FluidConverter.h"
 #include "Interactive/Generator.h"
 #include "Interactive/InteractiveObject.h"
+#include "Interactive/Portal.h"
 #include "Interactive/Spout.h"
 #include "Interactive/WaterBalloon.h"
 #include "Messaging/BroadcastManager.h"
@@ -23,6 +24,8 @@
 #include "Utilities/StringHelper.h"
 #include "World/LevelFileModel.h"
 #include "World/World.h"
+
+#include <algorithm>
 
 namespace Tovik {
 
@@ -130,6 +133,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         model.objects.push_back(out);
     }
     if (mWorld != nullptr) {
+        model.keptObjects = mWorld->mUnloadedObjects;
         model.levelProperties = mWorld->mLevelProperties;
         for (const World::RegionInfo& region : mWorld->mRegions) {
             model.regions.push_back({region.topLeft, region.bottomRight, region.properties});
@@ -154,12 +158,32 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
         _notice("Level not saved: could not write " + NotificationSingleton::pathForNotice(path));
         return false;
     }
+    _noticeGoalsWithoutGenerator();
     const std::string groups = StringHelper::changeExtension(path, ".editordata");
     editorData = model.writeEditorData(groups, emptyWhenNone);
     if (editorData == LevelFileModel::Write::Failed) {
         _notice("Groups not saved: could not write or remove " + NotificationSingleton::pathForNotice(groups));
     }
     return true;
+}
+
+// A goal's door that no generator lights stands open from the start: the
+// level is won within a second, with no digging. Deleting or unlinking a
+// goal's generator, or copying a goal, leaves one so, and nothing else shows
+// it before the level is played.
+void Screen_Editor::_noticeGoalsWithoutGenerator() {
+    std::string goals;
+    for (const ObjectData& data : mObjectData) {
+        if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
+            LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
+            continue;
+        }
+        const std::vector<Door*>& doors = static_cast<Portal*>(data.mObject)->mDoors;
+        if (std::any_of(doors.begin(), doors.end(), [](Door* door) { return door->getGenerators().empty(); })) {
+            goals += (goals.empty() ? "" : ", ") + std::string(data.mObject->getName());
+        }
+    }
+    if (!goals.empty()) _notice("No generator lights goal " + goals + ": the level is won without digging");
 }
 
 bool Screen_Editor::saveLevel(std::string path, bool& wroteEditorData) {
@@ -183,6 +207,12 @@ void Screen_Editor::_notice(const std::string& text) {
 void Screen_Editor::_save() {
     const std::string name = StringHelper::removePath(StringHelper::changeExtension(mLevelPath, ".xml"));
     const std::string path = GameSettings::UserStoreBasePath + "/Tovik/Levels/" + name;
+    // What the editor showed of such a file is not the level: saved, it
+    // would replace the file with what little was read.
+    if (mWorld != nullptr && mWorld->mLevelFileUnreadable) {
+        _notice("Level not saved: its file did not parse when loaded. Mend it and LOAD.");
+        return;
+    }
     LevelFileModel::Write editorData = LevelFileModel::Write::Nothing;
     if (!_writeLevel(path, editorData, mGroupFileSeen)) return;
     _markSaved();

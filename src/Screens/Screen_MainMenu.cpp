@@ -303,15 +303,7 @@ void Screen_MainMenu::exit() {
 }
 
 void Screen_MainMenu::_stopListening() {
-    // The hub flushes the character manager when it enters, which may be
-    // before this screen goes: only an actor the manager still holds is ours
-    // to touch. A new actor under the same id has no callback of ours, so
-    // removing ours from it changes nothing.
-    Quendal::SkeletonActor* actor = Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(kTovikActor);
-    if (mListening && actor != nullptr && actor->getSkeleton() != nullptr) {
-        actor->getSkeleton()->getAnimationManager().removeCallback(reinterpret_cast<unsigned long>(this));
-    }
-    mListening = false;
+    mTovikListener.revoke();
     mTovik = nullptr;
 }
 
@@ -808,9 +800,8 @@ void Screen_MainMenu::_initTovik() {
     }
     if (mTovik == nullptr) return;
     if (mTovik->getSkeleton() != nullptr) {
-        mTovik->getSkeleton()->getAnimationManager().setCallback(
+        mTovikListener = mTovik->getSkeleton()->getAnimationManager().listen(
             reinterpret_cast<unsigned long>(this), Quendal::makeCallback(this, &Screen_MainMenu::_animationEventCallback));
-        mListening = true;
     }
     const Vector2& screen = Quendal::ScreenCoord::sScreenSize;
     mTovik->init(Vector2(0.6f * screen.X, 0.8f * screen.Y), mSceneName, Vector2(k(0.9f), k(0.9f)), true);

@@ -5,6 +5,7 @@
 #include "Messaging/MessageReceiver.h"
 #include "Utilities/Callback.h"
 #include "Utilities/PropertyList.h"
+#include "Utilities/Registration.h"
 #include "Containers/SharedPtr.h"
 
 #include <map>
@@ -214,7 +215,10 @@ private:
     bool mLeaving = false;
     bool mAwaitingBuildInfo = false;  // our own 1021 is out: its 1022 is ours
     bool mWidgetsReady = false;
-    bool mListening = false;
+    // This menu's listener on the hero's animations. The hub flushes the
+    // character manager when it enters, which may be before this screen goes:
+    // the handle then has nothing left to revoke.
+    Quendal::Registration mTovikListener;
 
     // Decorations.
     Quendal::Sprite* mGnome = nullptr;

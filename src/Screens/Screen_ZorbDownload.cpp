@@ -169,26 +169,30 @@ bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
         return false;
     }
     if (id == own.failed) {
-        _showWidget(kDownloadButton, true);
-        _showWidget(kProgressBar, false);
-        _showWidget(kDownloadingLabel, false);
-        if (auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kProgressBar))) {
-            bar->updateValue(0.0f);
-        }
-        _showWidget(kSpinner, false);
-        mSpinning = false;
-        mDownloadStarted = false;
         // The shell says what happened: no room ("MEMORY"), a damaged
         // download, or (neither) a service that could not be reached, did
         // not answer or failed on the way, which is worth trying again later.
         const char* body = "DOWNLOADING_FAILED";
         if (intOf(props, "DownloadNoSpace") != 0) body = "MEMORY";
         else if (intOf(props, "DownloadDamaged") != 0) body = "DOWNLOAD_DAMAGED";
-        PopupFlight::pushErrorDialogue(body);
-        mFailureShown = true;
+        _showFailure(body);
         return true;
     }
     return false;
+}
+
+void Screen_ZorbDownload::_showFailure(const char* body) {
+    _showWidget(kDownloadButton, true);
+    _showWidget(kProgressBar, false);
+    _showWidget(kDownloadingLabel, false);
+    if (auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kProgressBar))) {
+        bar->updateValue(0.0f);
+    }
+    _showWidget(kSpinner, false);
+    mSpinning = false;
+    mDownloadStarted = false;
+    PopupFlight::pushErrorDialogue(body);
+    mFailureShown = true;
 }
 
 void Screen_ZorbDownload::_finishedDownload() {
@@ -198,6 +202,15 @@ void Screen_ZorbDownload::_finishedDownload() {
         GameSettings::setZorbPackStateInDB(2);
     }
     broadcast(_messages().updateScript);
+    // The shell runs the pack's script before the broadcast returns, and
+    // sends the pack back to needs download when its rows could not be kept
+    // (the script failed, or reached for what is not the pack's): the player
+    // hears that the download was damaged, and the button offers it again.
+    const int state = mAgents ? GameSettings::getAgentsPackStateInDB() : GameSettings::getZorbPackStateInDB();
+    if (state != 2) {
+        _showFailure("DOWNLOAD_DAMAGED");
+        return;
+    }
     mFlight.flyOut();
     _navigateAfterInstall();
     mClosing = true;

@@ -37,6 +37,9 @@ public:
     void _downloadButtonPressed();
     void _closeButtonPressed();
     void _finishedDownload();
+    // The download button back, the bar and spinner gone, and a dialogue
+    // with body (a text key); any answer to it closes the pop-up.
+    void _showFailure(const char* body);
 
     // The messages of one pack.
     struct PackMessages {

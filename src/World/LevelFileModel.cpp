@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace Tovik {
@@ -78,6 +79,19 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
     if (Quendal::XML::saveDocument(document, path)) return true;
     Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: could not write %s\n", path.c_str());
     return false;
+}
+
+// The element as it was read, under root.
+void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object) {
+    xmlDocPtr read = nullptr;
+    xmlNodePtr element = Quendal::XML::loadDocMemory(object.xml.data(), object.xml.size(), "Object", read);
+    if (element != nullptr) {
+        xmlAddChild(root, xmlDocCopyNode(element, root->doc, 1));
+    } else {
+        Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: kept object '%s' lost\n",
+                       object.name.c_str());
+    }
+    if (read != nullptr) xmlFreeDoc(read);
 }
 
 }  // namespace
@@ -177,7 +191,15 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("Objects"));
     xmlDocSetRootElement(document, root);
-    for (const LevelFileModel::Object& object : objects) {
+    size_t kept = 0;
+    auto keepUpTo = [&](size_t place) {
+        for (; kept < model.keptObjects.size() && model.keptObjects[kept].place <= place; ++kept) {
+            addKeptObject(root, model.keptObjects[kept]);
+        }
+    };
+    for (size_t i = 0; i < objects.size(); ++i) {
+        keepUpTo(i);
+        const LevelFileModel::Object& object = objects[i];
         if (LevelFileModel::isSkipped(object)) continue;
         xmlNodePtr element = xmlNewChild(root, nullptr, xml("Object"), nullptr);
         xmlNewProp(element, xml("name"), xml(LevelFileModel::nodeName(object.name)));
@@ -195,6 +217,7 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
         xmlNewProp(at, xml("value"), xml(formatted("%f %f", double(position.X), double(position.Y))));
         Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(object), "Properties");
     }
+    keepUpTo(std::numeric_limits<size_t>::max());
     if (!levelProperties.empty()) Quendal::XML::newPropertyList(root, levelProperties, "Properties");
     char cell[48];
     for (const LevelFileModel::Region& region : regions) {

@@ -52,6 +52,16 @@ struct LevelFileModel {
         std::vector<Quendal::Vector2> pathPoints;
     };
 
+    // An "Object" element of a level file that made no object (its
+    // definition did not load). The editor cannot show it, so a save writes
+    // it back as it was read, at its place among the objects, rather than
+    // losing it with no word.
+    struct KeptObject {
+        size_t place = 0;  // entries of objects written before it
+        std::string name;
+        std::string xml;  // the element as read
+    };
+
     struct Region {
         GridCell topLeft;
         GridCell bottomRight;
@@ -59,6 +69,7 @@ struct LevelFileModel {
     };
 
     std::vector<Object> objects;
+    std::vector<KeptObject> keptObjects;  // by place
     Quendal::PropertyList levelProperties;
     std::vector<Region> regions;
     std::vector<std::vector<std::string>> groups;  // member names per group

@@ -7,6 +7,7 @@
 #include "Utilities/Callback.h"
 #include "Utilities/PropertyList.h"
 #include "World/GridCell.h"
+#include "World/LevelFileModel.h"
 #include "World/ParticleDescription.h"
 
 #include <cstdint>
@@ -417,6 +418,11 @@ public:
     int mCollectedState;
     EvilObject* mEvilObject;
     Quendal::PropertyList mLevelProperties;
+    // What the level editor must not lose: in editor mode, the file's objects
+    // that made no object, as read; and whether the object file was there
+    // but could not be read or parsed (a missing one is a new level's).
+    std::vector<LevelFileModel::KeptObject> mUnloadedObjects;
+    bool mLevelFileUnreadable = false;
     bool mBonusLevel;
     std::vector<RegionInfo> mRegions;
     GameState* mGameState;
@@ -1090,6 +1096,7 @@ private:
     void _failLoad(const char* reason);
     void _readRegion(_xmlNode* node);
     void _readObject(_xmlNode* node);
+    void _keepUnloadedObject(_xmlNode* node, const std::string& name);
     void _applyRegionVelocities();
     // Level object file and object creation.
     std::string _adjustedObjectFile(const std::string& file, int kind) const;

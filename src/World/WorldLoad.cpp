@@ -173,6 +173,11 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     } else {
         Logger::printf(kLoadTag, Logger::SEV_ERROR, "level object file '%s' not found\n", mLevelXmlName.c_str());
     }
+    mLevelFileUnreadable = root == nullptr && read.result != FileManager::RC_FILE_NOT_FOUND;
+    if (mLevelFileUnreadable) {
+        Logger::printf(kLoadTag, Logger::SEV_ERROR, "level object file '%s' does not parse\n", mLevelXmlName.c_str());
+    }
+    mUnloadedObjects.clear();
     buffer.reset();
 
     GameSettings::currentLevelIsBonusInWorld = false;
@@ -302,7 +307,20 @@ void World::_readObject(xmlNodePtr node) {
         for (const std::string& fluid : mAllowedFluids) joined += (joined.empty() ? "" : " ") + fluid;
         properties.setValueForKey("AllowedFluids", Quendal::Property(joined));
     }
+    const int failedBefore = mFailedObjectLoads;
     _registerObject(object, name, file, properties);
+    if (mEditorMode && mFailedObjectLoads != failedBefore) _keepUnloadedObject(node, name);
+}
+
+void World::_keepUnloadedObject(xmlNodePtr node, const std::string& name) {
+    xmlBufferPtr text = xmlBufferCreate();
+    if (text == nullptr) return;
+    if (xmlNodeDump(text, node->doc, node, 0, 0) >= 0) {
+        mUnloadedObjects.push_back({.place = mObjects.size(),
+                                    .name = name,
+                                    .xml = reinterpret_cast<const char*>(xmlBufferContent(text))});
+    }
+    xmlBufferFree(text);
 }
 
 // The star file swaps with the steam star for the "steamgnomes" and
@@ -632,7 +650,9 @@ void World::_setupStoryCharacters() {
 }
 
 // Goal g with c doors names its door j "PORTAL_DOOR_" + (B + j), B counting
-// on by c - 1 per goal, so consecutive goals share one number.
+// on by c per goal, so every door of the level has a name of its own. (On
+// by c - 1, every goal of one door named it PORTAL_DOOR_0: the name table
+// kept the last, and every generator of the level opened that one door.)
 std::vector<std::vector<std::string>> World::_goalDoorNames(const std::vector<int>& doorCounts) {
     std::vector<std::vector<std::string>> names;
     int base = 0;
@@ -640,7 +660,7 @@ std::vector<std::vector<std::string>> World::_goalDoorNames(const std::vector<in
         std::vector<std::string> goal(size_t(std::max(count, 0)));
         for (int j = count - 1; j >= 0; --j) goal[size_t(j)] = "PORTAL_DOOR_" + std::to_string(base + j);
         names.push_back(goal);
-        base += count - 1;
+        base += std::max(count, 0);
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include "Text/TextManager.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -46,9 +47,7 @@ protected:
     void SetUp() override {
         mSavedSeverity = Logger::mMinimalSeverityToLog;
         Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
-        char pattern[] = "/tmp/tovik-ach-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         const std::string path = mFolder + "/tovik.db";
         sqlite3* database = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
@@ -67,7 +66,7 @@ protected:
         sqlite3_close(database);
         ASSERT_TRUE(DatabaseManager::openDatabase(path, KEY));
 
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         TextManager::mCurrentLanguage = ENGLISH_NTSC;
         TextManager::mDictionary[ENGLISH_NTSC]["ACHIEVEMENT_UNLOCKED_PREFIX"] = "Unlocked:";
         TextManager::mDictionary[ENGLISH_NTSC]["ACH_LATE"] = "Better Late";
@@ -81,8 +80,7 @@ protected:
     void TearDown() override {
         mManager->mNoticeCallback = SharedPtr<Callback>();
         DatabaseManager::closeDatabase(KEY);
-        std::filesystem::remove_all(mFolder);
-        TextManager::mDictionary.clear();
+        TextManager::clearTables();
         Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
 
@@ -92,7 +90,8 @@ protected:
     }
 
     int mSavedSeverity = 0;
-    std::string mFolder;
+    TestSupport::TempDir mDir;
+    const std::string mFolder = mDir.path();
     AchievementManager* mManager = nullptr;
     NoticeRecorder mNotices;
 };

@@ -285,3 +285,51 @@ TEST_F(AnimationManagerTest, ListenerMayRemoveItselfWhileCalled) {
     EXPECT_EQ(mFirst.events.size(), 2u);
     EXPECT_EQ(mSecond.events.size(), 2u);
 }
+
+// A listener that holds its registration: the callback ends with it, whichever
+// of the listener and the manager goes first. The listener is heap-allocated,
+// as a screen is, so a call into it after it went is a use after free.
+struct HandleHolder {
+    EventRecorder recorder;
+    Registration registration;
+};
+
+TEST_F(AnimationManagerTest, AListenersRegistrationEndsWithItAndSparesTheOthers) {
+    auto* listener = new HandleHolder;
+    listener->registration = mManager.listen(5, listener->recorder.callback());
+    mManager.playAnimation("ramp", APM_ONCE, 0);
+    EXPECT_EQ(listener->recorder.kinds(), std::vector<int>({AET_BEGAN}));
+    EXPECT_TRUE(listener->registration.isActive());
+    delete listener;
+    mManager.playAnimation("low", APM_ONCE, 0);
+    // The others still hear every event.
+    EXPECT_EQ(mFirst.kinds(), std::vector<int>({AET_BEGAN, AET_BEGAN}));
+    EXPECT_EQ(mSecond.kinds(), std::vector<int>({AET_BEGAN, AET_BEGAN}));
+}
+
+// A listener gone, another at its key: the first one's handle must not take
+// the newcomer's callback with it.
+TEST_F(AnimationManagerTest, ARegistrationLeavesAListenerThatTookItsKeySince) {
+    HandleHolder earlier, later;
+    earlier.registration = mManager.listen(7, earlier.recorder.callback());
+    later.registration = mManager.listen(7, later.recorder.callback());
+    earlier.registration.revoke();
+    EXPECT_FALSE(earlier.registration.isActive());
+    mManager.playAnimation("ramp", APM_ONCE, 0);
+    EXPECT_TRUE(earlier.recorder.events.empty());
+    EXPECT_EQ(later.recorder.kinds(), std::vector<int>({AET_BEGAN}));
+}
+
+// The character manager may flush a character before a screen that listens to
+// it goes: the screen's handle then has nothing to revoke, and touches nothing.
+TEST(AnimationManagerRegistrationTest, AHandleOutlivingItsManagerRevokesNothing) {
+    HandleHolder listener;
+    auto* manager = new AnimationManager;
+    listener.registration = manager->listen(1, listener.recorder.callback());
+    Registration moved = std::move(listener.registration);
+    EXPECT_FALSE(listener.registration.isActive());
+    EXPECT_TRUE(moved.isActive());
+    delete manager;
+    EXPECT_FALSE(moved.isActive());
+    moved.revoke();  // a freed manager touched here is reported by the sanitizer
+}

@@ -110,18 +110,26 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
         bool changed;
         const char* row;  // L_SANDBOX afterwards
         bool logged;
+        const char* stored = "COLL_LANTERN";  // the row's find before the merge
     } cases[] = {
         {.record = "L_SANDBOX:3,U,7", .changed = true, .row = "1,0,2,5000,COLL_LANTERN", .logged = false},
         {.record = "L_SANDBOX:3,U,7,900", .changed = true, .row = "3,1,7,5000,COLL_LANTERN", .logged = false},
         {.record = "L_SANDBOX:2,u,0x10,6000,0", .changed = true, .row = "2,0,16,6000,COLL_LANTERN", .logged = false},
-        {.record = "L_SANDBOX:0,u,0,0,COLL_BELL", .changed = true, .row = "1,0,2,5000,COLL_BELL", .logged = false},
+        // A level holds one find: another device's fills it only where this one has none.
+        {.record = "L_SANDBOX:0,u,0,0,COLL_BELL", .changed = true, .row = "1,0,2,5000,COLL_LANTERN", .logged = false},
+        {.record = "L_SANDBOX:0,u,0,0,COLL_BELL", .changed = true, .row = "1,0,2,5000,COLL_BELL", .logged = false,
+         .stored = ""},
+        {.record = "L_SANDBOX:0,u,0,0,COLL_BELL", .changed = true, .row = "1,0,2,5000,COLL_BELL", .logged = false,
+         .stored = "0"},
+        {.record = "L_SANDBOX:0,u,0,0,0", .changed = true, .row = "1,0,2,5000,", .logged = false, .stored = ""},
         {.record = "L_SANDBOX:300,U,7,900,x", .changed = false, .row = "1,0,2,5000,COLL_LANTERN", .logged = true},
         {.record = "L_SANDBOX:-1,U,7,900,x", .changed = false, .row = "1,0,2,5000,COLL_LANTERN", .logged = true},
         {.record = "L_SANDBOX:2,U,-7,900,x", .changed = false, .row = "1,0,2,5000,COLL_LANTERN", .logged = true},
         {.record = "L_SANDBOX:2,U,7,-1,x", .changed = false, .row = "1,0,2,5000,COLL_LANTERN", .logged = true},
         {.record = "L_SANDBOX:2,U,7,99999999999,x", .changed = false, .row = "1,0,2,5000,COLL_LANTERN",
          .logged = true},
-        {.record = "L_SANDBOX' OR '1'='1:3,U,9,9,x", .changed = true, .row = "1,0,2,5000,COLL_LANTERN",
+        // A key is bound, never written into the statement: this one names no level.
+        {.record = "L_SANDBOX' OR '1'='1:3,U,9,9,x", .changed = false, .row = "1,0,2,5000,COLL_LANTERN",
          .logged = false},
         // A later version's record, with a field this one does not write.
         {.record = "L_SANDBOX:3,U,7,900,COLL_BELL,9", .changed = false, .row = "1,0,2,5000,COLL_LANTERN",
@@ -131,13 +139,14 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
          .logged = false},
         {.record = "L_SANDBOX:2,U,1000001,900,0", .changed = false, .row = "1,0,2,5000,COLL_LANTERN", .logged = true},
         // A collectible text that names no item of the game stays out of the row.
-        {.record = "L_SANDBOX:2,U,7,900,\x01\x7fraw", .changed = true, .row = "2,1,7,5000,COLL_LANTERN",
-         .logged = false},
-        {.record = "L_SANDBOX:2,U,7,900,EVIL_KETTLE", .changed = true, .row = "2,1,7,5000,COLL_LANTERN",
-         .logged = false},
-        {.record = "L_SANDBOX:2,U,7,900,Kettle", .changed = true, .row = "2,1,7,5000,Kettle", .logged = false},
+        {.record = "L_SANDBOX:2,U,7,900,\x01\x7fraw", .changed = true, .row = "2,1,7,5000,", .logged = false,
+         .stored = ""},
+        {.record = "L_SANDBOX:2,U,7,900,EVIL_KETTLE", .changed = true, .row = "2,1,7,5000,", .logged = false,
+         .stored = ""},
+        {.record = "L_SANDBOX:2,U,7,900,Kettle", .changed = true, .row = "2,1,7,5000,Kettle", .logged = false,
+         .stored = ""},
         {.record = "L_SANDBOX:2,U,7,900,AGENTS_RADIO", .changed = true, .row = "2,1,7,5000,AGENTS_RADIO",
-         .logged = false},
+         .logged = false, .stored = ""},
     };
     const std::string othersSql =
         "SELECT Name || Stars || Unlocked || TimesFinished || BestScore || CollectibleFound FROM LevelInfo "
@@ -149,7 +158,7 @@ TEST_F(PlayerDataSerializerTest, LevelRecordsRaiseTheirRowAndRefuseWhatNoGameSto
         ASSERT_TRUE(open("a.db", ""));  // a fresh copy: the row as stored above
         ASSERT_TRUE(DatabaseManager::queryDatabase(
             MAIN_DATABASE_ID, "UPDATE LevelInfo SET Stars = 1, TimesFinished = 2, BestScore = 5000, "
-                              "CollectibleFound = 'COLL_LANTERN' WHERE Name = 'L_SANDBOX'"));
+                              "CollectibleFound = '" + std::string(c.stored) + "' WHERE Name = 'L_SANDBOX'"));
         PlayerDataSerializer::resetAll();
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.changed, merge(only(LEVELS, std::string(c.record) + ";"))) << c.record;
@@ -181,7 +190,9 @@ TEST_F(PlayerDataSerializerTest, OnlyALevelRecordWithMoreFieldsMarksItsTextAsALa
         {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL;", .later = false, .merged = nullptr},
         {.which = LEVELS, .text = "L_SANDBOX:3,U,7,900,COLL_BELL,future;", .later = true, .merged = ""},
         {.which = LEVELS, .text = "L_SANDBOX:4,U,7,900,;", .later = false, .merged = ""},
-        {.which = LEVELS, .text = "L1:1,U,1,1,", .later = false, .merged = "L1:1,U,1,1,;"},
+        {.which = LEVELS, .text = "L_SANDBOX:1,U,1,1,", .later = false, .merged = "L_SANDBOX:1,U,1,1,;"},
+        // A record naming no level here is left out, whatever its shape.
+        {.which = LEVELS, .text = "L_GONE:3,U,7,900,COLL_BELL,future;", .later = false, .merged = ""},
         {.which = ACHIEVEMENTS, .text = "ACH_ONE_BONUS:300;", .later = false, .merged = ""},
         {.which = CHALLENGES, .text = "2:C;", .later = false, .merged = nullptr},
     };
@@ -210,14 +221,20 @@ TEST_F(PlayerDataSerializerTest, OnlyALevelRecordWithMoreFieldsMarksItsTextAsALa
     Logger::mMinimalSeverityToLog = savedSeverity;
 }
 
-TEST_F(PlayerDataSerializerTest, ARecordNewToTheCopyStillReachesItsRowAndAnUnknownKeyStaysInTheCopy) {
+// A record naming no row of this device (a pack not installed here, another
+// catalogue's level, filler) is left out of the copy, so what this device
+// sends is its own progress and fits the store whatever another device wrote.
+TEST_F(PlayerDataSerializerTest, ARecordNewToTheCopyStillReachesItsRowAndOneNamingNoRowHereIsLeftOut) {
     // Hostile keys are bound like any other: they match no row.
     EXPECT_TRUE(merge({"LP_TWO:U;LP_THREE:;LP_GONE:U;LP_X' OR '1'='1:U;",
-                       "L_SANDBOX:2,U,3,400,COLL_BELL;L_GONE:3,U,1,1,x;", "",
-                       "COLL_MAP:UV;COLL_BELL:uV;C' OR '1'='1:UV;", "2:C;99:C;", "Kettle:Uv;E' OR '1'='1:UV;"}));
-    EXPECT_EQ("LP_GONE:U;LP_TWO:U;LP_X' OR '1'='1:U;", PlayerDataSerializer::serializeLevelPackInfo());
+                       "L_SANDBOX:2,U,3,400,COLL_BELL;L_GONE:3,U,1,1,x;L_GONE_LATER:3,U,1,1,x,7;",
+                       "ACH_CONFIDENCE:10;ACH_GONE:40;", "COLL_MAP:UV;COLL_BELL:uV;C' OR '1'='1:UV;",
+                       "0x2:C;99:C;-1:C;", "Kettle:Uv;E' OR '1'='1:UV;"}));
+    EXPECT_EQ(serialized(), (CloudTexts{"LP_TWO:U;", "L_SANDBOX:2,U,3,400,COLL_BELL;", "ACH_CONFIDENCE:10;",
+                                        "COLL_BELL:uV;COLL_MAP:UV;", "2:C;", "Kettle:Uv;"}));
+    EXPECT_FALSE(PlayerDataSerializer::isRemoteOfLaterVersion(PlayerDataSerializer::RK_LEVELS))
+        << "a later version's shape on a record naming no level marks nothing";
     EXPECT_EQ(8, DatabaseManager::sumColAsInt(MAIN_DATABASE_ID, "Unlocked", "LevelPackInfo", "")) << "one pack more";
-    EXPECT_EQ("L_GONE:3,U,1,1,x;L_SANDBOX:2,U,3,400,COLL_BELL;", PlayerDataSerializer::serializeLevelInfo());
     EXPECT_EQ("2,1,3,400,COLL_BELL", levelRow("L_SANDBOX"));
     EXPECT_EQ("LP_ONE:1\nLP_TWO:1\n", progressOf("SELECT PackName || ':' || Unlocked FROM LevelPackInfo WHERE "
                                                  "Unlocked = 1 AND PackName IN ('LP_ONE', 'LP_TWO', 'LP_THREE') ORDER BY ID"));
@@ -227,8 +244,52 @@ TEST_F(PlayerDataSerializerTest, ARecordNewToTheCopyStillReachesItsRowAndAnUnkno
         << "2 merged; 7 to 9 ship won";
     EXPECT_EQ("Kettle:10\nRADIO:10\n", progressOf("SELECT Basename || ':' || Unlocked || HasViewed FROM "
                                                   "EvilObjectInfo WHERE Unlocked + HasViewed > 0 ORDER BY 1"));
-    EXPECT_EQ("2:C;99:C;", PlayerDataSerializer::serializeChallengeInfo()) << "numeric order";
-    EXPECT_FALSE(merge({"LP_TWO:U;", "", "", "", "2:C;", ""})) << "nothing new the second time";
+    EXPECT_FALSE(merge({"LP_TWO:U;LP_GONE:U;", "L_GONE:3,U,1,1,x;", "", "", "2:C;99:C;", ""}))
+        << "nothing new the second time";
+}
+
+// A level holds one find. Another device's find fills it where this device
+// has none, and never replaces one it has, in the row or in the copy it
+// sends, whether the tables are read before the first fetch or after; a text
+// that names no item of the game reaches neither. Merging the same text
+// again changes nothing, so two devices with different finds settle.
+TEST_F(PlayerDataSerializerTest, AFindIsTakenFromTheCloudOnlyWhereThisDeviceHasNone) {
+    const struct {
+        const char* name;
+        const char* stored;  // L_SANDBOX's find on this device
+        const char* cloud;   // the find of the cloud's record
+        bool fetchFirst;     // the first fetch merges before the tables are read
+        const char* after;   // the row's find and the copy's afterwards
+    } cases[] = {
+        {.name = "two finds", .stored = "COLL_COMPASS", .cloud = "COLL_SPYGLASS", .fetchFirst = false,
+         .after = "COLL_COMPASS"},
+        {.name = "two finds, fetched first", .stored = "COLL_COMPASS", .cloud = "COLL_SPYGLASS", .fetchFirst = true,
+         .after = "COLL_COMPASS"},
+        {.name = "none here", .stored = "", .cloud = "COLL_SPYGLASS", .fetchFirst = false, .after = "COLL_SPYGLASS"},
+        {.name = "none here, fetched first", .stored = "0", .cloud = "COLL_SPYGLASS", .fetchFirst = true,
+         .after = "COLL_SPYGLASS"},
+        {.name = "none there", .stored = "COLL_COMPASS", .cloud = "0", .fetchFirst = true, .after = "COLL_COMPASS"},
+        {.name = "no item", .stored = "", .cloud = "COLL_NOTHING", .fetchFirst = true, .after = ""},
+    };
+    const int savedSeverity = Logger::mMinimalSeverityToLog;
+    Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open("a.db", "UPDATE LevelInfo SET Stars = 1, TimesFinished = 1, CollectibleFound = '" +
+                                     std::string(c.stored) + "' WHERE Name = 'L_SANDBOX';"));
+        PlayerDataSerializer::resetAll();
+        const CloudTexts cloud = only(LEVELS, "L_SANDBOX:2,U,3,400," + std::string(c.cloud) + ";");
+        if (!c.fetchFirst) PlayerDataSerializer::initAndMergeLocalInfo();
+        merge(cloud);
+        PlayerDataSerializer::initAndMergeLocalInfo();
+        const std::string found = std::string(",") + c.after;
+        EXPECT_EQ(levelRow("L_SANDBOX"), "2,1,3,400" + found);
+        const std::string levels = serialized()[LEVELS];
+        EXPECT_NE(levels.find(";L_SANDBOX:2,U,3,400" + found + ";"), std::string::npos) << levels;
+        EXPECT_FALSE(merge(cloud)) << "the same text again";
+        EXPECT_FALSE(PlayerDataSerializer::initAndMergeLocalInfo()) << "the same tables again";
+    }
+    Logger::mMinimalSeverityToLog = savedSeverity;
 }
 
 TEST_F(PlayerDataSerializerTest, AchievementProgressIsWrittenBackOnlyOverASmallerPercentage) {
@@ -251,8 +312,9 @@ TEST_F(PlayerDataSerializerTest, AchievementProgressIsWrittenBackOnlyOverASmalle
     EXPECT_EQ(0.0, percentOf("ACH_TEN_FILES"));
     EXPECT_NE(std::string::npos, log.find("'ACH_QUICK_FINISH' refused")) << log;
     EXPECT_NE(std::string::npos, log.find("'ACH_TEN_FILES' refused")) << log;
-    EXPECT_EQ("ACH_CONFIDENCE:128;ACH_EFFICIENT_CUT:255;ACH_GONE:40;ACH_PERSISTENCE:255;",
-              PlayerDataSerializer::serializeAchievementInfo());
+    EXPECT_EQ("ACH_CONFIDENCE:128;ACH_EFFICIENT_CUT:255;ACH_PERSISTENCE:255;",
+              PlayerDataSerializer::serializeAchievementInfo())
+        << "no achievement of this device's: left out";
 
     EXPECT_FALSE(merge(only(ACHIEVEMENTS, "ACH_CONFIDENCE:100;"))) << "the copy keeps the larger";
     EXPECT_NEAR(50.19608307, percentOf("ACH_CONFIDENCE"), 1e-7);

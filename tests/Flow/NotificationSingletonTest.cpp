@@ -338,4 +338,51 @@ TEST_F(NotificationLayerTest, TouchesOnANoticeAreKeptFromTheScreens) {
     EXPECT_FALSE(up.consumed);
 }
 
+// A notice names a file by its path cut in the middle, and a folder's name
+// may be in any script: the cut falls between characters, never inside a
+// UTF-8 sequence, and the notice keeps as many characters as it allows.
+TEST(NoticePathTest, APathIsCutBetweenCharactersAndKeepsItsFileName) {
+    const auto characters = [](const std::string& text) {
+        size_t count = 0;
+        for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        return count;
+    };
+    // Whole UTF-8: each lead byte followed by exactly its continuation bytes.
+    const auto wholeUtf8 = [](const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char lead = static_cast<unsigned char>(text[i]);
+            const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+            if (length == 0 || i + length > text.size()) return false;
+            for (size_t k = 1; k < length; ++k)
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+            i += length;
+        }
+        return true;
+    };
+    const struct {
+        const char* label;
+        std::string path;
+        std::string start;  // what the cut keeps of the path's start
+        std::string end;    // and of its end
+    } cases[] = {
+        {.label = "ASCII", .path = "/home/developer/.local/share/tovik/Tovik/Levels/stars_and_switches.xml",
+         .start = "/home/d", .end = "switches.xml"},
+        {.label = "two bytes a letter", .path = "/home/разработчик/.local/share/tovik/Tovik/Levels/уровень.xml",
+         .start = "/home/р", .end = "/уровень.xml"},
+        {.label = "three bytes a letter", .path = "/home/开发者/文件夹/关卡/星星和开关和水和沙的关卡文件.xml",
+         .start = "/home/开", .end = "水和沙的关卡文件.xml"},
+        {.label = "short enough in characters, not in bytes", .path = "/home/开发者/关卡/水.xml",
+         .start = "/home/开发者/关卡/水.xml", .end = "/home/开发者/关卡/水.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string named = Tovik::NotificationSingleton::pathForNotice(c.path);
+        EXPECT_TRUE(wholeUtf8(named)) << named;
+        EXPECT_EQ(characters(named), std::min(characters(c.path), Tovik::NotificationSingleton::kNoticePathLength))
+            << named;
+        EXPECT_EQ(named.rfind(c.start, 0), 0u) << named;
+        EXPECT_EQ(named.size() >= c.end.size() ? named.substr(named.size() - c.end.size()) : named, c.end) << named;
+    }
+}
+
 }  // namespace

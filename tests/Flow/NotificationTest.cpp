@@ -314,4 +314,37 @@ TEST_F(NoticeKindTest, HDNoticeFollowsTheDownload) {
     EXPECT_FLOAT_EQ(hd->getDownloadProgress(), 0.0f);
 }
 
+// The end of a download leaves the downloading state whatever it brought;
+// the menu under it is built again only when something arrived (or the
+// sender does not say), so a request whose archives all failed does not
+// swallow the player's touches on a menu built afresh for nothing.
+TEST_F(NoticeKindTest, HDNoticeReloadsTheMenuOnlyForNewContent) {
+    struct Case {
+        const char* label;
+        int newContent;  // -1: the message does not say
+        bool reloads;
+    } cases[] = {
+        {.label = "something arrived", .newContent = 1, .reloads = true},
+        {.label = "nothing arrived", .newContent = 0, .reloads = false},
+        {.label = "not said", .newContent = -1, .reloads = true},
+    };
+    for (const Case& c : cases) {
+        TestSupport::FakeShell shell;
+        std::unique_ptr<HDAssetsNotification> hd(makeHD());
+        showUntilShown(*hd, "Sharper pictures", -1.0f);
+        send(Tovik::MID_DownloadAlertAccepted);
+        for (int i = 0; i < 120; ++i) hd->update(0.01f);
+        ASSERT_EQ(hd->getHDState(), HDAssetsNotification::HD_DOWNLOADING) << c.label;
+        layer()->mReloadTopScreen = false;
+        Quendal::Message finished(Quendal::MC_GENERAL, Tovik::MID_NotifyDownloadFinished);
+        if (c.newContent >= 0) finished.mProperties.setValueForKey("newContent", Quendal::Property(c.newContent));
+        Quendal::BroadcastManager::getInstancePtr()->messageTx(finished);
+        EXPECT_EQ(layer()->mReloadTopScreen, c.reloads) << c.label;
+        hd->update(0.01f);
+        EXPECT_EQ(hd->getHDState(), HDAssetsNotification::HD_DISMISSED) << c.label;
+        EXPECT_EQ(hd->getState(), Notification::NS_LEAVING) << c.label;
+        layer()->mReloadTopScreen = false;
+    }
+}
+
 }  // namespace

@@ -71,8 +71,8 @@ protected:
         writeFile(mOutside + "/evil.sql", "INSERT INTO Settings VALUES ('Evil', 1);");
         writeFile(mStore + "/old.txt", "retired");
         makeDatabase();
-        // Settings holds no progress: the scripts here may write it.
-        DatabaseManager::setProgressColumns(MAIN_DATABASE_ID, {});
+        // The scripts here may add settings.
+        DatabaseManager::setContentRules(MAIN_DATABASE_ID, {{.name = "Settings", .keys = {}, .content = {"Name", "Value"}}});
 
         SoundManager::teardown();
         Audio::System::setDefaultOutput(Audio::OUTPUTTYPE_LOOPBACK);

@@ -3,6 +3,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -39,14 +40,11 @@ protected:
     void TearDown() override {
         PushCommand::Get().resetToDefaults();
         DatabaseManager::closeDatabase(MAIN_DATABASE_ID);
-        if (!mFolder.empty()) std::filesystem::remove_all(mFolder);
         Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
 
     void openDatabase() {
-        char pattern[] = "/tmp/tovik-push-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         const std::string path = mFolder + "/game.db";
         sqlite3* database = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
@@ -64,7 +62,8 @@ protected:
     }
 
     int mSavedSeverity = 0;
-    std::string mFolder;
+    TestSupport::TempDir mDir;
+    const std::string mFolder = mDir.path();
 };
 
 TEST_F(PushCommandTest, ParsesCommandIdValuesAndFragment) {

@@ -37,7 +37,7 @@ inline constexpr float kLeastLetterPoints = 11.0f;
 // Reads the shipped text table, every column; its languages are the ones a
 // player can choose.
 inline std::vector<Quendal::Language> loadTextTable() {
-    Quendal::TextManager::mDictionary.clear();
+    Quendal::TextManager::clearTables();
     Quendal::TextManager::loadScriptFromTSV("/Tovik/Script/ZQ.txt", {});
     std::vector<Quendal::Language> languages;
     for (const auto& [language, strings] : Quendal::TextManager::mDictionary) {

@@ -344,6 +344,35 @@ TEST_F(EditorEditingTest, DuplicatesLandFourRightAndDownWithTheSourcesProperties
     EXPECT_EQ(mEditor->mBatchMode, Screen_Editor::BM_IDLE);
 }
 
+// A copy of everything in a crowded level: each copy is made after the one
+// before, not from inside it, so however many objects there are the stack
+// stays as deep as for one (a copy per call level overflowed it at a few
+// hundred under the sanitizer).
+TEST_F(EditorEditingTest, CopyingAllOfACrowdedLevelCopiesEveryObject) {
+    const int kCrowd = 1200;
+    std::string level = "<Objects>";
+    for (int i = 0; i < kCrowd; ++i) {
+        level += "<Object name=\"crowd" + std::to_string(i) + "\"><AbsoluteLocation value=\"" +
+                 std::to_string(i % 40 * 2 - 40) + " " + std::to_string(i / 40 * 2 - 30) +
+                 "\"/><Properties><Property name=\"Type\" value=\"bomb\"/>"
+                 "<Property name=\"Filename\" value=\"/Tovik/Objects/bomb.hs\"/></Properties></Object>";
+    }
+    mFiles.mFiles["/Tovik/Levels/crowd.xml"] = level + "</Objects>";
+    ASSERT_NE(openLevel("/Tovik/Levels/crowd.xml"), nullptr);
+    ASSERT_EQ(mEditor->mObjectData.size(), size_t(kCrowd));
+    press(Screen_Editor::W_SELECT_ALL);
+    press(Screen_Editor::W_DUPLICATE);
+    ASSERT_EQ(mEditor->mObjectData.size(), size_t(2 * kCrowd));
+    EXPECT_EQ(selected().size(), size_t(kCrowd));
+    // The last copy sits beside the last object, as every copy does.
+    const Vector2 last = object("crowd" + std::to_string(kCrowd - 1))->getWorldPosition();
+    const Vector2 copy = mEditor->mObjectData.back().mObject->getWorldPosition();
+    EXPECT_NEAR(copy.X, last.X + 4.0f, 1e-4f);
+    EXPECT_NEAR(copy.Y, last.Y - 4.0f, 1e-4f);
+    mFrames.step();
+    EXPECT_EQ(mEditor->mBatchMode, Screen_Editor::BM_IDLE);
+}
+
 // Select all takes the objects the game adds itself (the portal's doors)
 // too; duplicating leaves them out, so that every copy is a level object the
 // save writes whole and the next load makes again. The copied portal makes
@@ -390,7 +419,8 @@ TEST_F(EditorEditingTest, DuplicatingAllCopiesOnlyTheLevelsOwnObjects) {
 }
 
 // Pieces are laid one piece width w (the sprite's width less 0.1) apart from
-// the left end; the far end is pulled in to one step past the last piece.
+// the left end; the far end is pulled in to one step past the last piece. A
+// row of more than kMaxPathPieces is not laid at all.
 TEST_F(EditorEditingTest, PathPiecesLieOnePieceApartBetweenTheTwoEnds) {
     struct Case {
         const char* name;
@@ -418,6 +448,9 @@ TEST_F(EditorEditingTest, PathPiecesLieOnePieceApartBetweenTheTwoEnds) {
         {.name = "both ends at one point lay nothing",
          .spriteWidth = 3.1f, .a = {5, 5}, .b = {5, 5},
          .pieces = {}, .endA = {5, 5}, .endB = {5, 5}, .angle = 0},
+        {.name = "a row of a thousand pieces lays nothing",
+         .spriteWidth = 3.1f, .a = {0, 0}, .b = {3000, 0},
+         .pieces = {}, .endA = {0, 0}, .endB = {3000, 0}, .angle = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

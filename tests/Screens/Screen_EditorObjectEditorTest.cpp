@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -454,6 +455,57 @@ TEST_F(EditorObjectEditorTest, ADefinitionSavedUneditedReadsBackTheSameAndIsUplo
         {"filename", "/Tovik/Objects/bomb.sprite"}, {"pos", "0 0"}, {"angle", "0"}, {"gridSize", "3 3"},
         {"drawLayer", "mid"}};
     EXPECT_EQ(sprites, (std::vector<Tovik::ObjectDefinitionFile::Attributes>{expected}));
+}
+
+// The soft bodies' definitions carry their skin's mesh beside the shapes: an
+// unedited save writes back every element it read, and the object made from
+// the saved file has the same shapes.
+TEST_F(EditorObjectEditorTest, AnUneditedSaveOfASoftBodyKeepsEveryElementItRead) {
+    for (const char* name : {"waterballoon", "floater", "temperatureball", "temperatureball_hot"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string("/Tovik/Objects/") + name + ".hs";
+        const std::string shipped =
+            TestSupport::readText(std::string(TOVIK_SOURCE_DIR) + "/content" + file);
+        std::vector<std::string> read;
+        ASSERT_TRUE(Tovik::ObjectDefinitionFile::readOtherElements(shipped.data(), shipped.size(), read));
+        ASSERT_EQ(read.size(), 2u) << "the fixture is a definition with UVs and VertIndices";
+        Screen_EditorObjectEditor* s = openDefinition(file);
+        ASSERT_NE(s, nullptr);
+        press(s, Screen_EditorObjectEditor::W_SAVE);
+        const std::string saved = TestSupport::readText(mUser.path() + file);
+        ASSERT_FALSE(saved.empty());
+        std::vector<std::string> written;
+        ASSERT_TRUE(Tovik::ObjectDefinitionFile::readOtherElements(saved.data(), saved.size(), written));
+        EXPECT_EQ(written, read);
+        mFiles.mFiles["/Tovik/Objects/again.hs"] = saved;
+        InteractiveObject again(Vector2(0, 0), 0.0f, Vector2(1, 1), true, false);
+        again.init("/Tovik/Objects/again.hs", {}, {});
+        EXPECT_EQ(again.mLocalShapes, s->mObject->mLocalShapes);
+        ScreenManager::popScreen(false);
+        ScreenManager::popScreen(false);
+        ScreenManager::commitScreenChanges();
+        mFrames.run(2);
+    }
+}
+
+// A shape of one or two points bounds nothing: the save is refused with a
+// notice, and neither file nor upload is made.
+TEST_F(EditorObjectEditorTest, ASaveWithAShapeUnderThreePointsIsRefusedWithANotice) {
+    Screen_EditorObjectEditor* s = openDefinition("/Tovik/Objects/two_shapes.hs");
+    ASSERT_NE(s, nullptr);
+    press(s, Screen_EditorObjectEditor::W_NEXT_SHAPE);
+    ASSERT_EQ(s->mPoints->size(), 3u);
+    s->mSelectedPoints = {0, 1};
+    press(s, Screen_EditorObjectEditor::W_DELETE_POINTS);
+    ASSERT_EQ(s->mPoints->size(), 1u);
+    Tovik::NotificationSingleton* layer = Tovik::NotificationSingleton::getInstancePtr();
+    layer->resetToDefaults();
+    press(s, Screen_EditorObjectEditor::W_SAVE);
+    EXPECT_FALSE(std::filesystem::exists(mUser.path() + "/Tovik/Objects/two_shapes.hs"));
+    EXPECT_EQ(mShell.count(1005), 0);
+    ASSERT_NE(layer->getNextQueued(), nullptr);
+    EXPECT_EQ(layer->getNextQueued()->text, "Definition not saved: shape 2 has fewer than 3 points");
+    layer->resetToDefaults();
 }
 
 TEST_F(EditorObjectEditorTest, AnUnwritablePathSendsNoUpload) {

@@ -161,6 +161,19 @@ TEST_F(EditorObjectSelectTest, HiddenAndEmptyDefinitionsGetNoPreviewAndSpriteles
     }
 }
 
+// The shell's listing names the remote folder's folders as well, for the
+// level browser: a folder is not read as a definition.
+TEST_F(EditorObjectSelectTest, AFolderInTheListIsNotReadAsADefinition) {
+    ASSERT_NE(openEditor(), nullptr);
+    Screen_EditorObjectSelect* palette = openPalette();
+    ASSERT_NE(palette, nullptr);
+    mFiles.mAsked.clear();
+    EXPECT_TRUE(list(palette, {"/tovik/Content/Tovik/Objects/Objects", "square.hs"}));
+    EXPECT_EQ(palette->mPreviews.size(), 1u);
+    for (const std::string& asked : mFiles.mAsked) EXPECT_EQ(asked.find("Objects/Objects"), std::string::npos) << asked;
+    EXPECT_FALSE(mFiles.mAsked.empty()) << "the definition was read";
+}
+
 TEST_F(EditorObjectSelectTest, ScrollingDecaysEachFrameVerticallyOnlyAndANewFingerStopsIt) {
     ASSERT_NE(openEditor(), nullptr);
     Screen_EditorObjectSelect* palette = openPalette();

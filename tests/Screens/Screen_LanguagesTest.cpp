@@ -147,7 +147,7 @@ TEST_F(LanguagesTest, DoneSwitchesBehindTheBusyIndicatorOverThreeFrames) {
     mFrames.run(90);
     EXPECT_EQ(mStandIns.records(526).size(), 1u);
     EXPECT_EQ(mShell.count(Tovik::MID_LanguageChanged), 1);
-    TextManager::mDictionary.clear();  // every column was read; the next test reads English again
+    TextManager::clearTables();  // every column was read; the next test reads English again
 }
 
 // Ids of the button range that no built button has are ignored, not read

@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override {
         mVisit.reset();
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         GameSettings::currentStoryline = 1000;
         GameSettings::currentLevelPackName = "";
         GameSettings::isTakingScreenShot = false;

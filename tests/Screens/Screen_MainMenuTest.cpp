@@ -100,7 +100,7 @@ protected:
         GameSettings::appWasUpdated = false;
         GameSettings::enabledFeatures[0] = false;
         GameSettings::musicOn = true;
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         Quendal::PlatformManager::getInstancePtr()->memoryClass = 64;
         Quendal::PlatformManager::getInstancePtr()->deviceClass = 8192;

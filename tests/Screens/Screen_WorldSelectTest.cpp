@@ -88,7 +88,7 @@ protected:
         GameSettings::appWasUpdated = false;
     }
     void TearDown() override {
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         GameSettings::currentStoryline = 1000;
         GameSettings::currentLevelPackIndex = -1;
     }

@@ -95,7 +95,7 @@ protected:
     }
     void TearDown() override {
         mVisit.reset();
-        Quendal::TextManager::mDictionary.clear();
+        Quendal::TextManager::clearTables();
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         GameSettings::game2challenge = false;
     }
@@ -295,6 +295,25 @@ TEST_F(ZorbDownloadTest, ADoneDownloadIsStoredWhetherOrNotItsRowExists) {
         EXPECT_EQ(stored("AgentsPackState"), 1);
         EXPECT_EQ(shell().count(1139), 1);
     }
+}
+
+// The shell refused the pack's script and sent the pack back to needs
+// download before the script's message returned: the pop-up stays, says the
+// download arrived damaged, gives its button back, and goes nowhere else.
+TEST_F(ZorbDownloadTest, APackWhoseScriptWasRefusedIsToldAsDamagedAndOfferedAgain) {
+    shell().answerWith(1139, [](const Quendal::Message&) { GameSettings::setZorbPackStateInDB(1); });
+    Screen_ZorbDownload* popup = open({520, 532});
+    ASSERT_NE(popup, nullptr);
+    tapAt(kDownloadButton);
+    send(1136);
+    frames().run(90);
+    EXPECT_EQ(dialogueBody(), "Damaged");
+    EXPECT_TRUE(popup->failureShown());
+    EXPECT_FALSE(popup->closing());
+    EXPECT_FALSE(popup->downloadStarted()) << "the button works again";
+    EXPECT_TRUE(widgets()->getWidget(4)->mVisible);
+    EXPECT_EQ(stored("ZorbPackState"), 1);
+    EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{520, 532, Tovik::ST_ZorbDownload, 506}));
 }
 
 TEST_F(ZorbDownloadTest, TheFinishedDownloadCarriesThePlayerOn) {

@@ -70,13 +70,10 @@ inline std::vector<char> readWholeFile(const std::string& path) {
 
 // A WAV image in memory, by way of a temporary file.
 inline std::vector<char> toneWav(const ToneShape& shape) {
-    char path[] = "/tmp/tovik_toneXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return {};
-    close(fd);
+    const TestSupport::TempDir dir;
+    const std::string path = dir / "tone.wav";
     std::vector<char> bytes;
-    if (writeToneFile(path, shape)) bytes = readWholeFile(path);
-    unlink(path);
+    if (!dir.path().empty() && writeToneFile(path, shape)) bytes = readWholeFile(path);
     return bytes;
 }
 
@@ -84,16 +81,15 @@ inline std::vector<char> toneWav(const ToneShape& shape) {
 // SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS, ...) holding frames
 // mono frames of a tone, or of silence when silent.
 inline std::vector<char> encodedSound(int format, long long frames, bool silent, int sampleRate = 22050) {
-    char path[] = "/tmp/tovik_soundXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return {};
-    close(fd);
+    const TestSupport::TempDir dir;
+    if (dir.path().empty()) return {};
+    const std::string path = dir / "sound";
     SF_INFO info = {};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = format;
     std::vector<char> bytes;
-    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file != nullptr) {
         std::vector<short> chunk(65536, 0);
         for (long long done = 0; done < frames;) {
@@ -106,7 +102,6 @@ inline std::vector<char> encodedSound(int format, long long frames, bool silent,
         sf_close(file);
         bytes = readWholeFile(path);
     }
-    unlink(path);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "Text/TextManager.h"
 
 #include "Utilities/Logger.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ protected:
     void SetUp() override {
         mSavedSeverity = Logger::mMinimalSeverityToLog;
         Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
-        char pattern[] = "/tmp/tovik-text-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         resetTables();
     }
 
@@ -34,7 +33,6 @@ protected:
     }
 
     void TearDown() override {
-        std::filesystem::remove_all(mFolder);
         Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
 
@@ -54,7 +52,8 @@ protected:
 
     int mSavedSeverity = 0;
     int mFileCount = 0;
-    std::string mFolder;
+    TestSupport::TempDir mDir;
+    const std::string mFolder = mDir.path();
 };
 
 const char* const kTwoRows = "TEXT_ID\tEnglish\tFrench\nHELLO\tHello\tBonjour\t\nBYE\tBye\tAu revoir\t\n";

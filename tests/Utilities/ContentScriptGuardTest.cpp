@@ -16,16 +16,28 @@ namespace {
 
 const int kGuardKey = MAIN_DATABASE_ID;
 
-// A won level (3 stars, a find) and an event row; Par is content, Stars and
-// Found are progress, marked as the game's schema marks its own (the mark is
-// a whole word, of any case).
+// Two levels of a pack, one won; events found by name (one of them the
+// player's answer); settings and held commands content may not write at all.
 const char* const kSchema =
-    "CREATE TABLE Levels (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL UNIQUE, Par INTEGER NOT NULL DEFAULT 0,"
-    " Stars PROGRESS INTEGER NOT NULL DEFAULT 0, Found Progress TEXT NOT NULL DEFAULT '');"
+    "CREATE TABLE Levels (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL UNIQUE, File TEXT NOT NULL DEFAULT '',"
+    " Pack TEXT NOT NULL DEFAULT '', Par INTEGER NOT NULL DEFAULT 0, Stars INTEGER NOT NULL DEFAULT 0,"
+    " Unlocked INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE Events (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Value INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE Tally (Progressive PROGRESSIVE INTEGER);"
-    "INSERT INTO Levels VALUES (1, 'won', 10, 3, 'gem');"
-    "INSERT INTO Events VALUES (1, 'Old', 1);";
+    "CREATE TABLE Settings (Name TEXT NOT NULL, Value INTEGER);"
+    "CREATE TABLE Held (Command TEXT);"
+    "CREATE TABLE Unlisted (A INTEGER);"
+    "INSERT INTO Levels VALUES (1, 'won', '/a', 'P1', 10, 3, 1), (2, 'next', '/b', 'P1', 10, 0, 1);"
+    "INSERT INTO Events VALUES (1, 'Age', 30), (2, 'Installed', 1);"
+    "INSERT INTO Settings VALUES ('Version', 5);";
+
+std::vector<ContentScriptGuard::Table> rules() {
+    return {
+        {.name = "Levels", .keys = {"ID", "Name", "File", "Pack"}, .content = {"Name", "File", "Pack", "Par", "Unlocked"}},
+        {.name = "Events", .keys = {"Name"}, .content = {"Name", "Value"}},
+        {.name = "Settings", .keys = {"Name"}, .content = {}},
+        {.name = "Held", .keys = {}, .content = {}},
+    };
+}
 
 class ContentScriptGuardTest : public ::testing::Test {
 protected:
@@ -47,15 +59,18 @@ protected:
         return path;
     }
 
-    // The rows as text, in a fixed order, through SQL of our own.
+    // Every row of every table as text, in a fixed order, through SQL of our own.
     static std::string dump() {
         sqlite3* database = DatabaseManager::_getDatabase(kGuardKey);
         std::string text;
         sqlite3_stmt* statement = nullptr;
         const char* sql =
-            "SELECT group_concat(ID || ' ' || Name || ' ' || Par || ' ' || Stars || ' ' || Found, '; ') FROM "
-            "(SELECT * FROM Levels ORDER BY ID) UNION ALL SELECT group_concat(ID || ' ' || Name, '; ') FROM Events "
-            "UNION ALL SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)";
+            "SELECT group_concat(ID || ' ' || Name || ' ' || File || ' ' || Pack || ' ' || Par || ' ' || Stars || ' ' ||"
+            " Unlocked, '; ') FROM (SELECT * FROM Levels ORDER BY ID)"
+            " UNION ALL SELECT group_concat(ID || ' ' || Name || ' ' || Value, '; ') FROM (SELECT * FROM Events ORDER BY ID)"
+            " UNION ALL SELECT group_concat(Name || ' ' || Value, '; ') FROM Settings"
+            " UNION ALL SELECT group_concat(Command, '; ') FROM Held"
+            " UNION ALL SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)";
         if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK) return "(unreadable)";
         while (sqlite3_step(statement) == SQLITE_ROW) {
             const unsigned char* row = sqlite3_column_text(statement, 0);
@@ -70,79 +85,125 @@ protected:
     int mSavedSeverity = 0;
 };
 
-TEST_F(ContentScriptGuardTest, TheMarkedColumnsAreReadFromTheSchema) {
-    std::vector<ContentScriptGuard::Column> columns;
-    ASSERT_TRUE(ContentScriptGuard::readMarkedColumns(makeDatabase(), "PROGRESS", columns));
-    ASSERT_EQ(columns.size(), 2u);
-    EXPECT_EQ(columns[0].table + "." + columns[0].column, "Levels.Stars");
-    EXPECT_EQ(columns[1].table + "." + columns[1].column, "Levels.Found");
-    EXPECT_FALSE(ContentScriptGuard::readMarkedColumns(mDir / "missing.db", "PROGRESS", columns));
-}
-
-// Each statement run alone as a content script. A refused one fails as it
-// is prepared, or, when only the rows it removed show it (a REPLACE), at the
-// commit; either way the database is as it was.
-TEST_F(ContentScriptGuardTest, AContentScriptAddsAndChangesContentButNeverProgress) {
-    const std::string untouched = "1 won 10 3 gem | 1 Old | Events Levels Tally | ";
+// Each script run alone as a content script. A refused one fails as it is
+// prepared, or, when only the rows it reached show it, at the commit; either
+// way the database is as it was.
+TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
+    const std::string levels = "1 won /a P1 10 3 1; 2 next /b P1 10 0 1";
+    const std::string rest = " | Version 5 |  | Events Held Levels Settings Unlisted | ";
+    const std::string untouched = levels + " | 1 Age 30; 2 Installed 1" + rest;
     struct Case {
-        const char* statement;
-        bool runs;        // the statement itself is let through
-        bool commits;     // and the script's transaction commits
+        const char* label;
+        const char* script;
+        bool runs;     // every statement is let through
+        bool commits;  // and the script's transaction commits
         std::string after;
     } cases[] = {
-        // What a pack's script does: its rows added, its content changed.
-        {"INSERT OR REPLACE INTO Events (Name, Value) VALUES ('PackIn', 1)", true, true,
-         "1 won 10 3 gem | 1 Old; 2 PackIn | Events Levels Tally | "},
-        {"INSERT INTO Levels (Name, Par) VALUES ('new', 5)", true, true,
-         "1 won 10 3 gem; 2 new 5 0  | 1 Old | Events Levels Tally | "},
-        {"UPDATE Levels SET Par = 12 WHERE ID = 1", true, true, "1 won 12 3 gem | 1 Old | Events Levels Tally | "},
-        {"INSERT OR IGNORE INTO Levels (ID, Name) VALUES (1, 'won')", true, true, untouched},
-        {"UPDATE Tally SET Progressive = 1", true, true, untouched},
-        {"INSERT INTO Events (Name, Value) SELECT Name, Stars FROM Levels", true, true,
-         "1 won 10 3 gem | 1 Old; 2 won | Events Levels Tally | "},
-        // The player's progress, written or replaced away.
-        {"UPDATE Levels SET Stars = 0", false, false, untouched},
-        {"UPDATE levels SET found = '' WHERE ID = 1", false, false, untouched},
-        {"INSERT INTO Levels (ID, Name) VALUES (1, 'won') ON CONFLICT(ID) DO UPDATE SET Stars = 0", false, false,
-         untouched},
-        {"INSERT OR REPLACE INTO Levels (ID, Name, Par) VALUES (1, 'won', 10)", true, false, untouched},
-        {"REPLACE INTO Levels (ID, Name) VALUES (2, 'won')", true, false, untouched},
-        {"UPDATE OR REPLACE Levels SET ID = 7", true, false, untouched},
+        // What a pack's script does: its rows added, their content set.
+        {.label = "its record added", .script = "INSERT OR REPLACE INTO Events (Name, Value) VALUES ('PackIn', 1)",
+         .runs = true, .commits = true, .after = levels + " | 1 Age 30; 2 Installed 1; 3 PackIn 1" + rest},
+        {.label = "its record added again, as it stands",
+         .script = "INSERT INTO Events (Name, Value) VALUES ('Installed', 1)", .runs = true, .commits = true,
+         .after = levels + " | 1 Age 30; 2 Installed 1; 3 Installed 1" + rest},
+        {.label = "its level added and changed",
+         .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('own', '/c', 'P2');"
+                   "UPDATE Levels SET Par = 7, Unlocked = 1 WHERE Pack = 'P2'",
+         .runs = true, .commits = true, .after = levels + "; 3 own /c P2 7 0 1 | 1 Age 30; 2 Installed 1" + rest},
+        {.label = "its level with stars", .script = "INSERT INTO Levels (Name, File, Pack, Stars) VALUES ('own', '/c', 'P2', 3)",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a known level ignored", .script = "INSERT OR IGNORE INTO Levels (ID, Name) VALUES (1, 'won')",
+         .runs = true, .commits = true, .after = untouched},
+        // Content columns of rows that were there: the rows show it.
+        {.label = "unlocks taken back", .script = "UPDATE Levels SET Unlocked = 0", .runs = true, .commits = false,
+         .after = untouched},
+        {.label = "a won level renamed and a fresh row of its file",
+         .script = "UPDATE Levels SET Name = 'old', File = '/gone' WHERE Name = 'won';"
+                   "INSERT INTO Levels (Name, File, Pack) VALUES ('won', '/a', 'P1')",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "two levels' files swapped",
+         .script = "UPDATE Levels SET File = CASE File WHEN '/a' THEN '/b' ELSE '/a' END", .runs = true,
+         .commits = false, .after = untouched},
+        {.label = "a second row of a known file", .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('x', '/a', 'P9')",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a shadow level in a known pack", .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('x', '/x', 'P1')",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a level moved to another pack", .script = "UPDATE Levels SET Pack = 'P2' WHERE ID = 2", .runs = true,
+         .commits = false, .after = untouched},
+        {.label = "the player's answer changed", .script = "UPDATE Events SET Value = 5 WHERE Name = 'Age'",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a second answer of the same name", .script = "INSERT INTO Events (Name, Value) VALUES ('Age', 5)",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a row replaced away", .script = "INSERT OR REPLACE INTO Levels (ID, Name, File, Pack) VALUES (1, 'won', '/a', 'P1')",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a row's number given to another", .script = "REPLACE INTO Levels (ID, Name) VALUES (3, 'won')",
+         .runs = true, .commits = false, .after = untouched},
+        // Columns and tables outside the list: refused as prepared.
+        {.label = "stars written", .script = "UPDATE Levels SET Stars = 0", .runs = false, .commits = false, .after = untouched},
+        {.label = "a level renumbered", .script = "UPDATE Levels SET ID = 7 WHERE ID = 2", .runs = false,
+         .commits = false, .after = untouched},
+        {.label = "stars through an upsert",
+         .script = "INSERT INTO Levels (ID, Name) VALUES (1, 'won') ON CONFLICT(ID) DO UPDATE SET Stars = 0",
+         .runs = false, .commits = false, .after = untouched},
+        {.label = "a setting lowered", .script = "UPDATE Settings SET Value = 1 WHERE Name = 'Version'", .runs = false,
+         .commits = false, .after = untouched},
+        {.label = "a setting added", .script = "INSERT INTO Settings VALUES ('Version', 1)", .runs = false,
+         .commits = false, .after = untouched},
+        {.label = "a command held", .script = "INSERT INTO Held VALUES ('open')", .runs = false, .commits = false,
+         .after = untouched},
+        {.label = "a table not in the list", .script = "INSERT INTO Unlisted VALUES (1)", .runs = false,
+         .commits = false, .after = untouched},
         // Removing, reshaping, leaving.
-        {"DELETE FROM Levels", false, false, untouched},
-        {"DELETE FROM Events WHERE ID = 1", false, false, untouched},
-        {"DROP TABLE Levels", false, false, untouched},
-        {"ALTER TABLE Levels RENAME TO Gone", false, false, untouched},
-        {"CREATE TABLE Extra (A)", false, false, untouched},
-        {"CREATE TRIGGER Reset AFTER INSERT ON Events BEGIN UPDATE Levels SET Stars = 0; END", false, false, untouched},
-        {"CREATE TEMP TABLE Scratch (A)", false, false, untouched},
-        {"PRAGMA writable_schema = 1", false, false, untouched},
-        {"UPDATE sqlite_master SET sql = ''", false, false, untouched},
-        {"ATTACH DATABASE 'other.db' AS other", false, false, untouched},
-        {"COMMIT", false, false, untouched},
+        {.label = "delete", .script = "DELETE FROM Events WHERE ID = 2", .runs = false, .commits = false, .after = untouched},
+        {.label = "drop", .script = "DROP TABLE Levels", .runs = false, .commits = false, .after = untouched},
+        {.label = "alter", .script = "ALTER TABLE Levels RENAME TO Gone", .runs = false, .commits = false, .after = untouched},
+        {.label = "create", .script = "CREATE TABLE Extra (A)", .runs = false, .commits = false, .after = untouched},
+        {.label = "trigger", .script = "CREATE TRIGGER Reset AFTER INSERT ON Events BEGIN UPDATE Levels SET Stars = 0; END",
+         .runs = false, .commits = false, .after = untouched},
+        {.label = "temp table", .script = "CREATE TEMP TABLE Scratch (A)", .runs = false, .commits = false, .after = untouched},
+        {.label = "pragma", .script = "PRAGMA writable_schema = 1", .runs = false, .commits = false, .after = untouched},
+        {.label = "schema table", .script = "UPDATE sqlite_master SET sql = ''", .runs = false, .commits = false,
+         .after = untouched},
+        {.label = "attach", .script = "ATTACH DATABASE 'other.db' AS other", .runs = false, .commits = false, .after = untouched},
+        {.label = "commit", .script = "COMMIT", .runs = false, .commits = false, .after = untouched},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kGuardKey));
-        std::vector<ContentScriptGuard::Column> progress;
-        ASSERT_TRUE(ContentScriptGuard::readMarkedColumns(mDir / ("game" + std::to_string(mMade - 1) + ".db"),
-                                                          "PROGRESS", progress));
-        DatabaseManager::setProgressColumns(kGuardKey, progress);
+        DatabaseManager::setContentRules(kGuardKey, rules());
         ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kGuardKey, DatabaseManager::ScriptSource::Content))
-            << c.statement;
-        const bool ran = DatabaseManager::queryDatabase(kGuardKey, c.statement);
-        EXPECT_EQ(ran, c.runs) << c.statement;
+            << c.label;
+        bool ran = true;
+        for (const char* statement = c.script; ran && *statement != '\0';) {
+            sqlite3_stmt* prepared = nullptr;
+            const char* tail = nullptr;
+            ran = sqlite3_prepare_v2(DatabaseManager::_getDatabase(kGuardKey), statement, -1, &prepared, &tail) ==
+                      SQLITE_OK &&
+                  (prepared == nullptr || sqlite3_step(prepared) == SQLITE_DONE);
+            sqlite3_finalize(prepared);
+            statement = tail != nullptr ? tail : "";
+        }
+        EXPECT_EQ(ran, c.runs) << c.label;
         // As the script runners do: commit only a script without errors.
-        EXPECT_EQ(DatabaseManager::endScriptTransaction(kGuardKey, ran), c.commits) << c.statement;
-        EXPECT_EQ(dump(), c.after) << c.statement;
-        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kGuardKey))) << c.statement << ": left open";
+        EXPECT_EQ(DatabaseManager::endScriptTransaction(kGuardKey, ran), c.commits) << c.label;
+        EXPECT_EQ(dump(), c.after) << c.label;
+        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kGuardKey))) << c.label << ": left open";
         DatabaseManager::closeDatabase(kGuardKey);
     }
 }
 
+// Rules that name a key the table lacks cannot tell the player's rows by it:
+// every content script is refused rather than let through unchecked.
+TEST_F(ContentScriptGuardTest, RulesNamingAMissingKeyRefuseEveryScript) {
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kGuardKey));
+    DatabaseManager::setContentRules(kGuardKey, {{.name = "Events", .keys = {"Label"}, .content = {"Name", "Value"}}});
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kGuardKey, DatabaseManager::ScriptSource::Content));
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kGuardKey, "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1)"));
+    EXPECT_FALSE(DatabaseManager::endScriptTransaction(kGuardKey, true));
+}
+
 // The game's own update steps may reshape the schema; only the transaction
 // and other database files stay out of their reach. A content script on a
-// database whose progress columns were never given is not run at all.
-TEST_F(ContentScriptGuardTest, TheProgramsStepsAreFreeAndUnknownProgressRunsNoContent) {
+// database whose rules were never given is not run at all.
+TEST_F(ContentScriptGuardTest, TheProgramsStepsAreFreeAndUnknownRulesRunNoContent) {
     ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kGuardKey));
     ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kGuardKey, DatabaseManager::ScriptSource::Program));
     EXPECT_TRUE(DatabaseManager::queryDatabase(kGuardKey, "ALTER TABLE Levels ADD COLUMN Extra INTEGER"));

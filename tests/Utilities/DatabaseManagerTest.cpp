@@ -1,6 +1,7 @@
 #include "Utilities/DatabaseManager.h"
 
 #include "Utilities/Logger.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,9 +26,7 @@ protected:
     void SetUp() override {
         mSavedSeverity = Logger::mMinimalSeverityToLog;
         Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
-        char pattern[] = "/tmp/tovik-db-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         mDatabasePath = mFolder + "/game.db";
         makeDatabase(mDatabasePath,
                      "CREATE TABLE Scores (Name TEXT, Value INTEGER, Ratio REAL, Tint TEXT);"
@@ -42,7 +41,6 @@ protected:
     void TearDown() override {
         for (auto it = DatabaseManager::databaseMap.begin(); it != DatabaseManager::databaseMap.end();)
             DatabaseManager::closeDatabase((it++)->first);
-        std::filesystem::remove_all(mFolder);
         Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
 
@@ -71,7 +69,8 @@ protected:
     static std::vector<DatabaseManager::SQLScriptDoneParameters> sDone;
 
     int mSavedSeverity = 0;
-    std::string mFolder;
+    TestSupport::TempDir mDir;
+    const std::string mFolder = mDir.path();
     std::string mDatabasePath;
 };
 

@@ -8,6 +8,7 @@
 #include "World/Fluids.h"
 #include "World/GameConstants.h"
 #include "World/World.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -162,9 +163,7 @@ protected:
     void SetUp() override {
         mSavedSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
-        char pattern[] = "/tmp/tovik-onetime-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         const std::string path = mFolder + "/tovik.db";
         sqlite3* database = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
@@ -183,8 +182,6 @@ protected:
     }
     void TearDown() override {
         Quendal::DatabaseManager::closeDatabase(kDatabaseKey);
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
         GameSettings::resetToDefaults();
         Quendal::Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
@@ -194,7 +191,8 @@ protected:
         return a != nullptr ? a->mPercentComplete : -1.0f;
     }
 
-    std::string mFolder;
+    TestSupport::TempDir mDir;
+    const std::string mFolder = mDir.path();
     int mSavedSeverity = 0;
 };
 

@@ -72,12 +72,12 @@ TEST_F(WorldGoalObjectsTest, GoalsDoorsBecomeLevelObjectsLinkedToTheirGenerators
          object("second", {{"Type", "Portal"}, {"Filename", "/Tovik/Objects/portal.hs"}, {"NumberDoors", "2"}}) +
          object("gen", {{"Type", "generator"}, {"Filename", "/Tovik/Objects/generator.hs"},
                         {"AllowedFluids", "steam"}, {"ConnectedDoor0", "PORTAL_DOOR_0"},
-                        {"ConnectedDoor1", "PORTAL_DOOR_3"}, {"ConnectedDoor2", "nowhere"}}) +
+                        {"ConnectedDoor1", "PORTAL_DOOR_4"}, {"ConnectedDoor2", "nowhere"}}) +
          object("plain", {{"Filename", "/Tovik/Objects/block.hs"}, {"ConnectedDoor0", "PORTAL_DOOR_1"}}));
     std::vector<std::string> names;
     for (InteractiveObject* o : mWorld->mObjects) names.push_back(o->getName());
     EXPECT_EQ((std::vector<std::string>{"first", "second", "gen", "plain", "PORTAL_DOOR_2", "PORTAL_DOOR_1",
-                                        "PORTAL_DOOR_0", "PORTAL_DOOR_3", "PORTAL_DOOR_2"}),
+                                        "PORTAL_DOOR_0", "PORTAL_DOOR_4", "PORTAL_DOOR_3"}),
               names);
     Portal* first = static_cast<Portal*>(named(*mWorld, "first"));
     Portal* second = static_cast<Portal*>(named(*mWorld, "second"));
@@ -92,7 +92,7 @@ TEST_F(WorldGoalObjectsTest, GoalsDoorsBecomeLevelObjectsLinkedToTheirGenerators
 
     Generator* gen = static_cast<Generator*>(named(*mWorld, "gen"));
     EXPECT_TRUE(first->mDoors[0]->hasGenerator(gen));
-    EXPECT_TRUE(second->mDoors[1]->hasGenerator(gen)) << "PORTAL_DOOR_3";
+    EXPECT_TRUE(second->mDoors[1]->hasGenerator(gen)) << "PORTAL_DOOR_4";
     EXPECT_TRUE(first->mDoors[1]->mInputs.empty()) << "only a generator lights a door";
     EXPECT_EQ((std::vector<Door*>{first->mDoors[0], second->mDoors[1]}), gen->mDoors);
 

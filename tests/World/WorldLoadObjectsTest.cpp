@@ -249,14 +249,16 @@ TEST_F(WorldLoadObjectsTest, OutOfRangeNumbersKeepTheDefaultsAndTheLevelPlays) {
     }
 }
 
-// A goal's doors are numbered on from the previous goal's last number.
-TEST(WorldGoalDoorsTest, DoorsAreNumberedAcrossGoals) {
+// A goal's doors are numbered on past the previous goal's doors: no two
+// doors of a level share a name, or a generator's link would reach the
+// wrong one.
+TEST(WorldGoalDoorsTest, EveryDoorOfTheLevelHasANameOfItsOwn) {
     using Names = std::vector<std::vector<std::string>>;
     EXPECT_EQ(World::_goalDoorNames({3, 2}),
-              (Names{{"PORTAL_DOOR_0", "PORTAL_DOOR_1", "PORTAL_DOOR_2"}, {"PORTAL_DOOR_2", "PORTAL_DOOR_3"}}));
-    EXPECT_EQ(World::_goalDoorNames({1, 1}), (Names{{"PORTAL_DOOR_0"}, {"PORTAL_DOOR_0"}}));
+              (Names{{"PORTAL_DOOR_0", "PORTAL_DOOR_1", "PORTAL_DOOR_2"}, {"PORTAL_DOOR_3", "PORTAL_DOOR_4"}}));
+    EXPECT_EQ(World::_goalDoorNames({1, 1}), (Names{{"PORTAL_DOOR_0"}, {"PORTAL_DOOR_1"}}));
     EXPECT_EQ(World::_goalDoorNames({2, 0, 2}),
-              (Names{{"PORTAL_DOOR_0", "PORTAL_DOOR_1"}, {}, {"PORTAL_DOOR_0", "PORTAL_DOOR_1"}}));
+              (Names{{"PORTAL_DOOR_0", "PORTAL_DOOR_1"}, {}, {"PORTAL_DOOR_2", "PORTAL_DOOR_3"}}));
 }
 
 // The star and steam star swap by the level's tokens; a collectible's file

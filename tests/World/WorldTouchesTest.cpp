@@ -4,6 +4,7 @@
 #include "Utilities/DatabaseManager.h"
 #include "Interactive/InteractiveObject.h"
 #include "World/GameState.h"
+#include "support/TempDir.h"
 
 #include <sqlite3.h>
 
@@ -384,9 +385,7 @@ class WorldCutTest : public WorldTouchesTest {
 protected:
     void SetUp() override {
         WorldTouchesTest::SetUp();
-        char pattern[] = "/tmp/tovik-cut-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
+        ASSERT_FALSE(mFolder.empty());
         const std::string path = mFolder + "/tovik.db";
         sqlite3* database = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
@@ -404,7 +403,6 @@ protected:
     }
     void TearDown() override {
         Quendal::DatabaseManager::closeDatabase(kKey);
-        std::filesystem::remove_all(mFolder);
         WorldTouchesTest::TearDown();
     }
     static float efficientCut() {
@@ -414,7 +412,8 @@ protected:
     }
 
     static const int kKey = 4715;
-    std::string mFolder;
+    TestSupport::TempDir mDir;
+    const std::string mFolder = mDir.path();
 };
 
 TEST_F(WorldCutTest, OneFingerNeverCutsTwice) {

@@ -18,6 +18,8 @@
 // Any other application lists nothing. Point the game at it with
 //   tovik --asset-root http://127.0.0.1:8765/vosk/api/
 
+#include "common/TempFolder.h"
+
 #include <httplib.h>
 #include <minizip/zip.h>
 
@@ -58,8 +60,9 @@ std::string readAll(const std::string& path) {
 }
 
 std::string zipOf(const std::vector<Member>& members) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("assetserver-" + std::to_string(getpid()) + ".zip")).string();
+    const ToolTemp::Folder folder("assetserver");
+    if (folder.path().empty()) return std::string();
+    const std::string path = folder.path() + "/archive.zip";
     zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (zf == nullptr) return std::string();
     bool ok = true;
@@ -72,9 +75,7 @@ std::string zipOf(const std::vector<Member>& members) {
         ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
     }
     ok = zipClose(zf, nullptr) == ZIP_OK && ok;
-    std::string bytes = ok ? readAll(path) : std::string();
-    std::remove(path.c_str());
-    return bytes;
+    return ok ? readAll(path) : std::string();
 }
 
 // A 16-bit mono WAV of a short falling tone.

@@ -24,6 +24,7 @@
 
 #include "Graphics/FrameCapture.h"
 #include "common/PlaySession.h"
+#include "common/TempFolder.h"
 #include "StoryTrace.h"
 
 #include "Data/GameSettings.h"
@@ -218,7 +219,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The play writes the level's row: it goes to a scratch copy.
-    const std::string scratch = "/tmp/playlevel-" + std::to_string(getpid()) + ".db";
+    const ToolTemp::Folder scratchFolder("playlevel");
+    if (scratchFolder.path().empty()) {
+        std::fprintf(stderr, "playlevel: no temporary folder for the database\n");
+        return 1;
+    }
+    const std::string scratch = scratchFolder.path() + "/tovik.db";
     {
         std::ifstream in(TOVIK_BUILT_DATABASE, std::ios::binary);
         std::ofstream out(scratch, std::ios::binary);
@@ -294,6 +300,5 @@ int main(int argc, char** argv) {
     printRow("after", options.level);
     PlaySession::stop();
     Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
-    std::remove(scratch.c_str());
     return status;
 }

@@ -1,5 +1,6 @@
 #include "screenframe/GameStateOptions.h"
 
+#include "common/TempFolder.h"
 #include "Achievements/AchievementManager.h"
 #include "Data/GameSettings.h"
 #include "Graphics/GUI/WidgetManager.h"
@@ -119,12 +120,12 @@ bool readGameOption(const char* key, const char* value, GameOptions& options, bo
 }
 
 bool setUpGame(const GameOptions& options) {
-    char folder[] = "/tmp/screenframe-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    const std::string folder = ToolTemp::makeFolder("screenframe");
+    if (folder.empty()) {
         std::fprintf(stderr, "screenframe: no temporary folder for the database\n");
         return false;
     }
-    sDatabaseCopy = std::string(folder) + "/tovik.db";
+    sDatabaseCopy = folder + "/tovik.db";
     std::error_code error;
     std::filesystem::copy_file(TOVIK_BUILT_DATABASE, sDatabaseCopy, error);
     if (error || !Quendal::DatabaseManager::openDatabase(sDatabaseCopy, Quendal::MAIN_DATABASE_ID)) {

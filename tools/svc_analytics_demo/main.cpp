@@ -21,6 +21,7 @@
 #include "Analytics/Network/QXDDevice.h"
 #include "Analytics/QXDAnalytics.h"
 #include "Analytics/QXDAnalyticsSettings.h"
+#include "common/TempFolder.h"
 #include "Platform/MainQueue.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ServiceEnvironment.h"
@@ -81,9 +82,8 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         user = argv[1];
     } else {
-        char pattern[] = "/tmp/tovik-analytics-XXXXXX";
-        if (!mkdtemp(pattern)) return 1;
-        user = pattern;
+        user = ToolTemp::makeFolder("tovik-analytics");
+        if (user.empty()) return 1;
     }
     const std::string library = user + "/Library";
     fs::create_directories(library);

@@ -29,6 +29,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/ServiceEnvironment.h"
 #include "common/ImageFiles.h"
+#include "common/TempFolder.h"
 
 #include <httplib.h>
 #include <minizip/zip.h>
@@ -172,9 +173,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    char pattern[] = "/tmp/svc-asset-demo-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string work = pattern;
+    const std::string work = ToolTemp::makeFolder("svc-asset-demo");
+    if (work.empty()) return 1;
     const std::string docs = work + "/docs";
     fs::create_directories(docs);
     fs::create_directories(work + "/caches");

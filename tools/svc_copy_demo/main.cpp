@@ -21,6 +21,7 @@
 #include "AssetDelivery/EasyURLDownloader.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ServiceEnvironment.h"
+#include "common/TempFolder.h"
 
 #include <httplib.h>
 
@@ -114,8 +115,8 @@ bool copyOnce(const std::string& url, const std::string& path) {
 int main() {
     signal(SIGPIPE, SIG_IGN);
     MainQueue::shared().makeCurrentThreadMain();
-    std::filesystem::path work = std::filesystem::temp_directory_path() / ("svc_copy_demo-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
+    const std::filesystem::path work = ToolTemp::makeFolder("svc_copy_demo");
+    if (work.empty()) return 1;
     ServiceEnvironment environment = ServiceEnvironment::shared();
     environment.cachesFolder = (work / "Caches").string();
     ServiceEnvironment::setShared(environment);

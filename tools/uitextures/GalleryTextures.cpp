@@ -112,7 +112,8 @@ Image paintListShade() {
     }
     return image;
 }
-Image paintListTabOn() { return slab(110, 32, {250, 170, 60, 255}, {200, 110, 30, 255}, kInk, 8, 2); }
+// The chosen tab's caption turns white: a deep orange, for it to read there.
+Image paintListTabOn() { return slab(110, 32, {175, 85, 20, 255}, {125, 55, 10, 255}, kInk, 8, 2); }
 Image paintListTabOff() { return slab(110, 32, {200, 210, 210, 255}, {150, 165, 165, 255}, kInk, 8, 2); }
 Image paintListBadgeDot() {
     Image image(16, 16);

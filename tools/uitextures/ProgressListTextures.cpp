@@ -95,7 +95,8 @@ Image paintZorbChallengePanel() {
 Image paintAgentsChallengeFrame() {
     return slab(64, 48, {205, 235, 235, 235}, {165, 210, 210, 235}, {20, 90, 96, 255}, 10, 2);
 }
-Image paintChalButton() { return slab(64, 30, {90, 160, 220, 255}, {40, 100, 170, 255}, kInk, 8, 2); }
+// Deep enough at its top for its white caption to read.
+Image paintChalButton() { return slab(64, 30, {50, 110, 175, 255}, {25, 70, 130, 255}, kInk, 8, 2); }
 Image paintChalButtonLit() { return slab(64, 30, {150, 200, 240, 255}, {90, 150, 210, 255}, kInk, 8, 2); }
 // Gold is too light for a white caption: the layouts give this look a dark
 // ink of its own.

@@ -49,12 +49,14 @@ void star(Image& image, float cx, float cy, float r, Rgba c) {
     }
 }
 
+// Deep enough at its lightest for the white number on it to read; a star
+// not won is a pale ghost of one, where a darker one would vanish.
 Image levelTile(int stars) {
     Image image(96, 96);
-    paintSlab(image, Slab{.top = {90, 200, 230, 255}, .bottom = {30, 120, 170, 255}, .border = {15, 50, 80, 255},
+    paintSlab(image, Slab{.top = {35, 110, 160, 255}, .bottom = {15, 65, 110, 255}, .border = {10, 35, 60, 255},
                           .radius = 18, .borderWidth = 4});
     for (int i = 0; i < 3; ++i) {
-        const Rgba colour = i < stars ? Rgba{255, 215, 60, 255} : Rgba{20, 60, 90, 160};
+        const Rgba colour = i < stars ? Rgba{255, 215, 60, 255} : Rgba{150, 195, 225, 120};
         star(image, 24.0f + 24.0f * float(i), 78.0f, 9.0f, colour);
     }
     return image;

@@ -3,6 +3,7 @@
 #include "Animation/AnimationTypes.h"
 #include "Containers/SharedPtr.h"
 #include "Utilities/Callback.h"
+#include "Utilities/Registration.h"
 
 #include <map>
 #include <string>
@@ -51,6 +52,12 @@ public:
     // Listeners are called in key order; the skeleton actor uses its address.
     void setCallback(unsigned long key, SharedPtr<Callback> callback) { mCallbacks[key] = callback; }
     void removeCallback(unsigned long key) { mCallbacks.erase(key); }
+    // setCallback for a listener that may go before this manager, or after
+    // it (a screen listening to a character the character manager keeps, and
+    // flushes when it likes): the listener keeps the handle, and when the
+    // handle ends the callback goes with it, unless another has taken its key
+    // since. Once this manager is gone the handle does nothing.
+    [[nodiscard]] Registration listen(unsigned long key, SharedPtr<Callback> callback);
 
     void setMirror(bool mirror) { mMirror = mirror; }
     bool getMirror() const { return mMirror; }
@@ -93,6 +100,7 @@ private:
     bool mMirror = false;
     int mBusy = 0;
     std::vector<Animation*> mRetired;
+    Registration::Lifeline mLifeline = Registration::makeLifeline();
 };
 
 }  // namespace Quendal

@@ -6,6 +6,7 @@
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseValue.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,20 +109,24 @@ public:
     // statement. onError may let the script continue after a failed statement
     // and may mark the error handled; done always runs once the script ends,
     // with the number of errors no callback handled (a script that cannot be
-    // read, or a key without a connection, counts as one).
+    // read, or a key without a connection, counts as one). A script run in
+    // an open transaction stops at a statement that ended it (SQLite rolls
+    // the whole transaction back after an interrupt or a full disk), whatever
+    // onError asks: what came after would be written outside it, unchecked.
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
 
     // Who wrote a script decides what it may do. The game's own update
     // steps come with the program and may change the schema; a script that
     // came as content (a story pack's, a content archive's) runs under
-    // ContentScriptGuard: it adds and changes content rows, never the
-    // player's progress, and removes nothing.
+    // ContentScriptGuard: it adds rows where the rules let it and changes
+    // only those, never a row that was there before it.
     enum class ScriptSource { Program, Content };
 
-    // The columns of the player's progress on the database under key, for
-    // the content scripts run on it; they stay across closing and opening
-    // the key. A content script on a key with none set is not run.
-    static void setProgressColumns(int key, const std::vector<ContentScriptGuard::Column>& columns);
+    // What content scripts run on the database under key may write, and by
+    // which keys its rows are found (ContentScriptGuard::Table); the rules
+    // stay across closing and opening the key. A content script on a key
+    // with none set is not run.
+    static void setContentRules(int key, const std::vector<ContentScriptGuard::Table>& rules);
 
     // An update script runs between these two, so it changes the database
     // as a whole or not at all: begin opens a transaction on key and, until
@@ -129,12 +134,47 @@ public:
     // ROLLBACK, SAVEPOINT) or reach another database file (ATTACH, DETACH),
     // and for content what ContentScriptGuard refuses; a refused statement
     // fails with SQLITE_AUTH and counts as a script error. end commits when
-    // asked and rolls back otherwise, when a content script changed the
-    // progress of a row it found, or when the commit fails (SQLite may
+    // asked and rolls back otherwise, when a content script changed a row
+    // that was there before it, or when the commit fails (SQLite may
     // already have rolled back after an I/O or disk-full error); true only
     // when the commit held.
+    //
+    // A content script also runs within ScriptBudget: it is stopped once it
+    // has spent its steps or its time (the statement running then fails with
+    // SQLITE_INTERRUPT), no value or row it makes may pass valueBytes (it
+    // fails with SQLITE_TOOBIG), and the database may not grow by more than
+    // growthBytes (SQLITE_FULL). A script stopped by its budget runs no
+    // further statement, whatever its error callbacks ask, and end rolls it
+    // back, as it does one that changed more rows than rowsChanged.
+    //
+    // ownRows, when given, is called after every check has passed and before
+    // the commit, inside the script's transaction and outside its guard and
+    // budget: the program's own rows that go with the script (a pack's
+    // installed state) then hold exactly when the script's rows do. Its
+    // false rolls everything back.
     static bool beginScriptTransaction(int key, ScriptSource source);
-    static bool endScriptTransaction(int key, bool commit);
+    static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
+
+    // What a content script may spend and add. Scripts run on the main
+    // thread, within the frame that asked for them, rather than beside the
+    // game on a connection of their own: the game reads and writes the same
+    // database every frame, and would wait on the script's locks or write
+    // into its transaction. So the time is the longest the game stops
+    // drawing for one: half a second, once, when a pack is installed, and
+    // the frames go on after it. The steps (SQLite's virtual machine
+    // instructions) stop a runaway script at the same point on every
+    // machine, usually before the time (ten million took a fifth of a second
+    // on a loaded build machine); the packs' own scripts take a few thousand.
+    // The sizes are far above any row of the shipped database and anything
+    // a pack adds (a few hundred rows of short text).
+    struct ScriptBudget {
+        long long steps;
+        int milliseconds;
+        int valueBytes;
+        long long rowsChanged;
+        long long growthBytes;
+    };
+    static const ScriptBudget kContentScriptBudget;
 
     // The connection under key, null when none is open.
     static sqlite3* _getDatabase(int key);
@@ -160,9 +200,19 @@ private:
     // Number of script reads the file manager has answered, so runSQL can
     // tell when a request was dropped without an answer.
     static int mScriptReadsAnswered;
-    static std::map<int, std::vector<ContentScriptGuard::Column>> mProgressColumns;
+    static std::map<int, std::vector<ContentScriptGuard::Table>> mContentRules;
     // The guard of the content script running on each key.
     static std::map<int, std::unique_ptr<ContentScriptGuard>> mScriptGuards;
+
+    // The budget of the content script running on a connection, and what it
+    // has spent; SQLite's progress handler holds its address.
+    struct ScriptBounds;
+    static std::map<int, std::unique_ptr<ScriptBounds>> mScriptBounds;
+    static ScriptBounds* _boundsOf(sqlite3* database);
+    static bool _armBudget(int key, sqlite3* database);
+    // False, logged, when the script overspent; the connection's own limits return.
+    static bool _disarmBudget(int key, sqlite3* database);
+    static int _spendSteps(void* bounds);
 };
 
 }  // namespace Quendal

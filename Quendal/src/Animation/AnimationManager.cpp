@@ -15,6 +15,8 @@ AnimationManager::BusyScope::~BusyScope() {
 }
 
 AnimationManager::~AnimationManager() {
+    // Handles still held by listeners revoke nothing from here on.
+    mLifeline.reset();
     if (mCurrentIsCopy) delete mCurrentAnimation;
     for (auto& entry : mAnimations) delete entry.second;
     for (Animation* animation : mRetired) delete animation;
@@ -186,6 +188,16 @@ void AnimationManager::pauseCurrentAnimation() {
 
 bool AnimationManager::isCurrentAnimationPlaying() const {
     return mCurrentAnimation != nullptr && mCurrentAnimation->isPlaying();
+}
+
+Registration AnimationManager::listen(unsigned long key, SharedPtr<Callback> callback) {
+    mCallbacks[key] = callback;
+    // The handle holds the callback too, so no later one can take its address
+    // and be mistaken for it.
+    return Registration(mLifeline, [this, key, callback] {
+        auto entry = mCallbacks.find(key);
+        if (entry != mCallbacks.end() && entry->second.get() == callback.get()) mCallbacks.erase(entry);
+    });
 }
 
 void AnimationManager::_fireCallback(Animation* animation, AnimationEventType event, int markerId) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace Quendal {
 
@@ -18,6 +19,12 @@ std::string folded(const std::string& name) {
     std::string out = name;
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
+}
+
+bool sameName(const std::string& a, const char* b) { return b != nullptr && folded(a) == folded(b); }
+
+bool named(const std::vector<std::string>& names, const char* name) {
+    return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return sameName(n, name); });
 }
 
 std::string quoted(const std::string& name) {
@@ -48,74 +55,109 @@ const char* actionName(int action) {
         case SQLITE_SAVEPOINT: return "begin or end a transaction";
         case SQLITE_ATTACH:
         case SQLITE_DETACH: return "attach or detach a database";
-        case SQLITE_UPDATE: return "write the player's progress in";
+        case SQLITE_INSERT: return "add rows to";
+        case SQLITE_UPDATE: return "write";
         default: return "do this to";
     }
 }
 
-// A row's values, each with its type and length, so that no two different
-// rows encode alike.
-std::string encodedRow(sqlite3_stmt* statement, int columns) {
-    std::string row;
-    for (int i = 1; i <= columns; ++i) {
-        const int type = sqlite3_column_type(statement, i);
-        const unsigned char* text = sqlite3_column_text(statement, i);
-        const int length = sqlite3_column_bytes(statement, i);
-        row += std::to_string(type) + ":" + std::to_string(length) + ":";
-        if (text != nullptr) row.append(reinterpret_cast<const char*>(text), size_t(length));
+// One value with its type and length, so that no two different values (nor
+// rows of them) encode alike.
+void appendValue(std::string& out, sqlite3_stmt* statement, int column) {
+    const int type = sqlite3_column_type(statement, column);
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    const int length = sqlite3_column_bytes(statement, column);
+    out += std::to_string(type) + ":" + std::to_string(length) + ":";
+    if (text != nullptr) out.append(reinterpret_cast<const char*>(text), size_t(length));
+}
+
+struct Declared {
+    std::string name;
+    // The text of its DEFAULT clause; none given reads as NULL.
+    bool hasDefault = false;
+    std::string defaultText;
+};
+
+// The declared columns of table in the main database, and which one (if
+// any) is its rowid alias. False when the table cannot be read; an absent
+// table has no columns.
+bool declaredColumns(sqlite3* database, const std::string& table, std::vector<Declared>& columns,
+                     std::string& rowidAlias) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database,
+                           "SELECT name, type, pk, dflt_value FROM pragma_table_info(?1, 'main') ORDER BY cid", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
     }
-    return row;
+    sqlite3_bind_text(statement, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+    columns.clear();
+    rowidAlias.clear();
+    int keyParts = 0;
+    std::string integerKey;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(statement, 0);
+        const unsigned char* type = sqlite3_column_text(statement, 1);
+        const unsigned char* dflt = sqlite3_column_text(statement, 3);
+        if (name == nullptr) continue;
+        Declared column;
+        column.name = reinterpret_cast<const char*>(name);
+        column.hasDefault = dflt != nullptr;
+        if (dflt != nullptr) column.defaultText = reinterpret_cast<const char*>(dflt);
+        columns.push_back(column);
+        if (sqlite3_column_int(statement, 2) > 0) {
+            ++keyParts;
+            if (type != nullptr && folded(reinterpret_cast<const char*>(type)) == "integer") integerKey = column.name;
+        }
+    }
+    sqlite3_finalize(statement);
+    // Only a primary key of one column declared exactly INTEGER is the rowid.
+    if (keyParts == 1) rowidAlias = integerKey;
+    return result == SQLITE_DONE;
+}
+
+// Binds the value a column's DEFAULT clause gives: NULL, a number or a
+// quoted text. False for anything else (an expression), which no row can
+// then be said to hold.
+bool bindDefault(sqlite3_stmt* statement, int index, const Declared& column) {
+    const std::string& text = column.defaultText;
+    if (!column.hasDefault || folded(text) == "null") return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+        std::string value;
+        for (size_t i = 1; i + 1 < text.size(); ++i) {
+            if (text[i] == '\'' && text[i + 1] == '\'') ++i;
+            value += text[i];
+        }
+        return sqlite3_bind_text(statement, index, value.c_str(), int(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    char* end = nullptr;
+    const long long whole = std::strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0') return sqlite3_bind_int64(statement, index, whole) == SQLITE_OK;
+    const double real = std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0') return sqlite3_bind_double(statement, index, real) == SQLITE_OK;
+    return false;
 }
 
 }  // namespace
 
-ContentScriptGuard::ContentScriptGuard(std::vector<Column> progress) {
-    for (const Column& c : progress) mProgress[c.table].push_back(c.column);
-}
-
-bool ContentScriptGuard::readMarkedColumns(const std::string& path, const std::string& mark,
-                                           std::vector<Column>& columns) {
-    sqlite3* database = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot read the marked columns of %s: %s\n", path.c_str(),
-                       database != nullptr ? sqlite3_errmsg(database) : "out of memory");
-        sqlite3_close_v2(database);
-        return false;
-    }
-    sqlite3_stmt* statement = nullptr;
-    const char* sql =
-        "SELECT m.name, c.name, c.type FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
-        "WHERE m.type = 'table' ORDER BY m.rowid, c.cid";
-    bool read = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK;
-    columns.clear();
-    const std::string word = folded(mark);
-    int result = SQLITE_ROW;
-    while (read && (result = sqlite3_step(statement)) == SQLITE_ROW) {
-        const unsigned char* table = sqlite3_column_text(statement, 0);
-        const unsigned char* column = sqlite3_column_text(statement, 1);
-        const unsigned char* type = sqlite3_column_text(statement, 2);
-        if (table == nullptr || column == nullptr || type == nullptr) continue;
-        const std::string declared = folded(reinterpret_cast<const char*>(type));
-        const bool marked = declared.rfind(word, 0) == 0 &&
-                            (declared.size() == word.size() || std::isspace((unsigned char)declared[word.size()]));
-        if (marked) columns.push_back({reinterpret_cast<const char*>(table), reinterpret_cast<const char*>(column)});
-    }
-    read = read && result == SQLITE_DONE;
-    if (!read)
-        Logger::printf(kTag, Logger::SEV_ERROR, "cannot read the marked columns of %s: %s\n", path.c_str(),
-                       sqlite3_errmsg(database));
-    sqlite3_finalize(statement);
-    sqlite3_close_v2(database);
-    return read;
-}
+ContentScriptGuard::ContentScriptGuard(std::vector<Table> rules) : mRules(std::move(rules)) {}
 
 int ContentScriptGuard::authorize(void* guard, int action, const char* first, const char* second,
                                   const char* database, const char*) {
     return static_cast<const ContentScriptGuard*>(guard)->decide(action, first, second, database);
 }
 
+const ContentScriptGuard::Table* ContentScriptGuard::_rule(const char* table) const {
+    if (table == nullptr || isInternal(table)) return nullptr;
+    for (const Table& rule : mRules)
+        if (sameName(rule.name, table)) return &rule;
+    return nullptr;
+}
+
 int ContentScriptGuard::decide(int action, const char* first, const char* second, const char* database) const {
     const bool main = database == nullptr || folded(database) == "main";
+    const Table* rule = main ? _rule(first) : nullptr;
     bool allowed = false;
     switch (action) {
         // Reading is free; functions are SQLite's built-in ones (no
@@ -124,11 +166,8 @@ int ContentScriptGuard::decide(int action, const char* first, const char* second
         case SQLITE_READ:
         case SQLITE_FUNCTION:
         case SQLITE_RECURSIVE: allowed = true; break;
-        case SQLITE_INSERT: allowed = main && !isInternal(first); break;
-        case SQLITE_UPDATE:
-            allowed = main && !isInternal(first) &&
-                      !(first != nullptr && second != nullptr && isProgress(first, second));
-            break;
+        case SQLITE_INSERT: allowed = rule != nullptr && !rule->content.empty(); break;
+        case SQLITE_UPDATE: allowed = rule != nullptr && named(rule->content, second); break;
         default: allowed = false;
     }
     if (!allowed) {
@@ -140,57 +179,121 @@ int ContentScriptGuard::decide(int action, const char* first, const char* second
     return allowed ? SQLITE_OK : SQLITE_DENY;
 }
 
-bool ContentScriptGuard::isProgress(const std::string& table, const std::string& column) const {
-    const std::string t = folded(table), c = folded(column);
-    for (const auto& [progressTable, progressColumns] : mProgress) {
-        if (folded(progressTable) != t) continue;
-        for (const std::string& name : progressColumns)
-            if (folded(name) == c) return true;
+// The column names come from the database's own schema and the game's rules,
+// never from the script; quoted all the same, they can only name a column.
+// Each row also says whether the columns content may not set hold their
+// defaults, as a row the script added must.
+bool ContentScriptGuard::_readRows(sqlite3* database, const Table& rule, Rows& rows) {
+    rows = Rows();
+    std::vector<Declared> columns;
+    std::string rowidAlias;
+    if (!declaredColumns(database, rule.name, columns, rowidAlias)) return false;
+    if (columns.empty()) return true;
+    std::vector<std::string> compared;
+    std::vector<const Declared*> fixed;
+    for (const Declared& column : columns) {
+        const bool alias = column.name == rowidAlias;
+        if (!alias || named(rule.keys, column.name.c_str())) compared.push_back(column.name);
+        if (!alias && !named(rule.content, column.name.c_str())) fixed.push_back(&column);
     }
-    return false;
-}
-
-// The names come from the shipped database's own schema, not from the
-// script; quoted all the same, they can only ever name a column.
-bool ContentScriptGuard::readRows(sqlite3* database, const std::string& table, const std::vector<std::string>& columns,
-                                  std::map<int64_t, std::string>& rows) {
-    std::string sql = "SELECT rowid";
-    for (const std::string& column : columns) sql += ", " + quoted(column);
-    sql += " FROM main." + quoted(table);
+    std::string sql = "SELECT ";
+    for (const std::string& key : rule.keys) {
+        const bool declared = std::any_of(columns.begin(), columns.end(),
+                                          [&key](const Declared& c) { return sameName(key, c.name.c_str()); });
+        if (!sameName(key, "rowid") && !declared) {
+            Logger::printf(kTag, Logger::SEV_ERROR, "the rules' key %s.%s is not in the database\n",
+                           rule.name.c_str(), key.c_str());
+            return false;
+        }
+        sql += (sameName(key, "rowid") ? std::string("rowid") : quoted(key)) + ", ";
+    }
+    for (const std::string& column : compared) sql += quoted(column) + ", ";
+    sql += "(1";
+    for (size_t i = 0; i < fixed.size(); ++i) sql += " AND " + quoted(fixed[i]->name) + " IS ?" + std::to_string(i + 1);
+    sql += ") FROM main." + quoted(rule.name);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return false;
     }
-    rows.clear();
+    bool defaultsKnown = true;
+    for (size_t i = 0; i < fixed.size(); ++i)
+        defaultsKnown = bindDefault(statement, int(i + 1), *fixed[i]) && defaultsKnown;
+    const int keys = int(rule.keys.size());
+    rows.keyValues.resize(size_t(keys));
     int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        rows[sqlite3_column_int64(statement, 0)] = encodedRow(statement, int(columns.size()));
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int k = 0; k < keys; ++k) {
+            std::string value;
+            appendValue(value, statement, k);
+            rows.keyValues[size_t(k)].push_back(std::move(value));
+        }
+        std::string row;
+        for (int c = 0; c < int(compared.size()); ++c) appendValue(row, statement, keys + c);
+        rows.rows.push_back(std::move(row));
+        rows.asAdded.push_back(defaultsKnown && sqlite3_column_int(statement, keys + int(compared.size())) != 0);
+    }
     sqlite3_finalize(statement);
     return result == SQLITE_DONE;
 }
 
 void ContentScriptGuard::remember(sqlite3* database) {
     mBefore.clear();
-    for (const auto& [table, columns] : mProgress) {
-        // A table this database does not have holds no progress of the
-        // player's; the script cannot make one (CREATE is refused).
-        std::map<int64_t, std::string> rows;
-        if (readRows(database, table, columns, rows)) mBefore[table] = std::move(rows);
+    mUnreadable.clear();
+    for (const Table& rule : mRules) {
+        Rows rows;
+        if (_readRows(database, rule, rows)) {
+            mBefore[rule.name] = std::move(rows);
+        } else {
+            Logger::printf(kTag, Logger::SEV_ERROR, "cannot read %s before a content script\n", rule.name.c_str());
+            mUnreadable.push_back(rule.name);
+        }
     }
 }
 
-bool ContentScriptGuard::progressKept(sqlite3* database, std::string& changedTable) const {
-    for (const auto& [table, before] : mBefore) {
-        std::map<int64_t, std::string> after;
-        bool kept = readRows(database, table, mProgress.at(table), after);
-        for (auto row = before.begin(); kept && row != before.end(); ++row) {
-            const auto found = after.find(row->first);
-            kept = found != after.end() && found->second == row->second;
-        }
-        if (!kept) {
-            changedTable = table;
+std::map<std::string, std::set<std::string>> ContentScriptGuard::_rowsByKey(const Rows& rows, size_t key) {
+    std::map<std::string, std::set<std::string>> found;
+    for (size_t i = 0; i < rows.rows.size(); ++i) found[rows.keyValues[key][i]].insert(rows.rows[i]);
+    return found;
+}
+
+bool ContentScriptGuard::rowsKept(sqlite3* database, std::string& changed) const {
+    if (!mUnreadable.empty()) {
+        changed = mUnreadable.front() + " (unreadable)";
+        return false;
+    }
+    for (const Table& rule : mRules) {
+        const auto before = mBefore.find(rule.name);
+        if (before == mBefore.end()) continue;
+        Rows after;
+        if (!_readRows(database, rule, after)) {
+            changed = rule.name + " (unreadable)";
             return false;
+        }
+        const std::set<std::string> afterRows(after.rows.begin(), after.rows.end());
+        for (const std::string& row : before->second.rows) {
+            if (afterRows.count(row) == 0) {
+                changed = rule.name + " (a row it held)";
+                return false;
+            }
+        }
+        const std::set<std::string> beforeRows(before->second.rows.begin(), before->second.rows.end());
+        for (size_t i = 0; i < after.rows.size(); ++i) {
+            if (!after.asAdded[i] && beforeRows.count(after.rows[i]) == 0) {
+                changed = rule.name + " (a column of an added row that is not content)";
+                return false;
+            }
+        }
+        for (size_t k = 0; k < rule.keys.size(); ++k) {
+            const auto found = _rowsByKey(before->second, k);
+            const auto now = _rowsByKey(after, k);
+            for (const auto& [value, rows] : found) {
+                const auto nowFound = now.find(value);
+                if (nowFound == now.end() || nowFound->second != rows) {
+                    changed = rule.name + " (the rows found by " + rule.keys[k] + ")";
+                    return false;
+                }
+            }
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -17,8 +18,31 @@ std::map<int, sqlite3*> DatabaseManager::databaseMap;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptCallbacks;
 std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptErrorCallbacks;
 int DatabaseManager::mScriptReadsAnswered = 0;
-std::map<int, std::vector<ContentScriptGuard::Column>> DatabaseManager::mProgressColumns;
+std::map<int, std::vector<ContentScriptGuard::Table>> DatabaseManager::mContentRules;
 std::map<int, std::unique_ptr<ContentScriptGuard>> DatabaseManager::mScriptGuards;
+std::map<int, std::unique_ptr<DatabaseManager::ScriptBounds>> DatabaseManager::mScriptBounds;
+
+const DatabaseManager::ScriptBudget DatabaseManager::kContentScriptBudget = {
+    .steps = 10000000,
+    .milliseconds = 500,
+    .valueBytes = 64 * 1024,
+    .rowsChanged = 10000,
+    .growthBytes = 8 * 1024 * 1024,
+};
+
+struct DatabaseManager::ScriptBounds {
+    ScriptBudget budget;
+    std::chrono::steady_clock::time_point deadline;
+    long long stepsLeft = 0;
+    // What ran out, once something has; the script is stopped from then on.
+    const char* spent = nullptr;
+    // The connection's own settings, given back when the script ends.
+    int lengthBefore = 0;
+    long long maxPagesBefore = 0;
+    long long pagesBefore = 0;
+    long long pageSize = 0;
+    sqlite3_int64 changesBefore = 0;
+};
 
 namespace {
 
@@ -60,6 +84,27 @@ const char* endOfStatement(const char* begin, const char* end) {
     return end;
 }
 
+// SQLite calls the progress handler once every this many instructions: a
+// clock read that often costs nothing measurable, and a script overspends
+// by at most this many steps.
+const int kStepsPerCheck = 1000;
+
+// The number a pragma answers, -1 when it answers none. The pragmas are
+// our own constant text; a number in one is written by our own code, since
+// a pragma takes no bound parameter.
+long long pragmaNumber(sqlite3* database, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    long long value = -1;
+    if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement != nullptr &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// What a statement fails with once its script has reached a bound of its budget.
+bool isBoundReached(int result) { return result == SQLITE_INTERRUPT || result == SQLITE_TOOBIG || result == SQLITE_FULL; }
+
 // Installed while an update script's transaction is open.
 int refuseTransactionEscapes(void*, int action, const char*, const char*, const char*, const char*) {
     switch (action) {
@@ -94,6 +139,8 @@ bool DatabaseManager::openDatabase(const std::string& path, int key) {
 void DatabaseManager::closeDatabase(int key) {
     auto found = databaseMap.find(key);
     if (found == databaseMap.end()) return;
+    // A script's budget goes with its connection.
+    mScriptBounds.erase(key);
     // close_v2 waits for iterators still alive on the connection instead of
     // refusing and leaking it.
     sqlite3_close_v2(found->second);
@@ -366,6 +413,11 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
                        scriptPath.c_str());
         ++errorCount;
     }
+    // A statement that fails may take the script's transaction with it
+    // (SQLite rolls back the whole of it on an interrupt or a full disk);
+    // any statement after that would write outside it, unchecked.
+    const bool inTransaction = !sqlite3_get_autocommit(database);
+    const bool budgeted = _boundsOf(database) != nullptr;
     const char* cursor = text.c_str();
     const char* end = cursor + usable;
     while (cursor < end) {
@@ -389,7 +441,14 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
         SQLScriptErrorParameters error = {result, piece, sqlite3_errmsg(database), false, false};
         sqlite3_finalize(statement);
         if (result == SQLITE_DONE) continue;
-        if (!_handleScriptError(scriptPath, errorCallbacks, error, errorCount)) break;
+        const bool goOn = _handleScriptError(scriptPath, errorCallbacks, error, errorCount);
+        const bool transactionLost = inTransaction && sqlite3_get_autocommit(database);
+        if ((budgeted && isBoundReached(result)) || transactionLost) {
+            Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s stopped: %s; nothing after it runs\n",
+                           scriptPath.c_str(), transactionLost ? "its transaction ended" : "it reached its budget");
+            break;
+        }
+        if (!goOn) break;
     }
     return errorCount;
 }
@@ -423,16 +482,16 @@ void DatabaseManager::_finishScript(const std::string& scriptPath, const std::st
     }
 }
 
-void DatabaseManager::setProgressColumns(int key, const std::vector<ContentScriptGuard::Column>& columns) {
-    mProgressColumns[key] = columns;
+void DatabaseManager::setContentRules(int key, const std::vector<ContentScriptGuard::Table>& rules) {
+    mContentRules[key] = rules;
 }
 
 bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
     sqlite3* database = _getDatabase(key);
-    const auto progress = mProgressColumns.find(key);
-    if (source == ScriptSource::Content && progress == mProgressColumns.end()) {
+    const auto rules = mContentRules.find(key);
+    if (source == ScriptSource::Content && rules == mContentRules.end()) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
-                       "Content script not run: the player's progress on database %d is not known\n", key);
+                       "Content script not run: what content may write on database %d is not known\n", key);
         return false;
     }
     if (database == nullptr || !queryDatabase(key, "BEGIN")) {
@@ -443,31 +502,125 @@ bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
         sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
         return true;
     }
-    auto guard = std::make_unique<ContentScriptGuard>(progress->second);
+    auto guard = std::make_unique<ContentScriptGuard>(rules->second);
     guard->remember(database);
+    // The budget starts after the guard's own reading, and before the guard
+    // refuses the pragmas it needs.
+    if (!_armBudget(key, database)) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Content script not run: its budget could not be set\n");
+        _disarmBudget(key, database);
+        queryDatabase(key, "ROLLBACK");
+        return false;
+    }
     sqlite3_set_authorizer(database, ContentScriptGuard::authorize, guard.get());
     mScriptGuards[key] = std::move(guard);
     return true;
 }
 
-bool DatabaseManager::endScriptTransaction(int key, bool commit) {
+bool DatabaseManager::endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows) {
     sqlite3* database = _getDatabase(key);
     std::unique_ptr<ContentScriptGuard> guard;
     if (auto found = mScriptGuards.find(key); found != mScriptGuards.end()) {
         guard = std::move(found->second);
         mScriptGuards.erase(found);
     }
-    if (database == nullptr) return false;
+    if (database == nullptr) {
+        mScriptBounds.erase(key);
+        return false;
+    }
     sqlite3_set_authorizer(database, nullptr, nullptr);
-    std::string changedTable;
-    if (commit && guard && !guard->progressKept(database, changedTable)) {
+    if (!_disarmBudget(key, database)) commit = false;
+    // A transaction that ended early cannot be committed; what ownRows wrote
+    // then would stand alone.
+    if (commit && sqlite3_get_autocommit(database)) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "a script's transaction ended before its end; not committed\n");
+        commit = false;
+    }
+    std::string changed;
+    if (commit && guard && !guard->rowsKept(database, changed)) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
-                       "a content script changed the player's progress in %s; rolled back\n", changedTable.c_str());
+                       "a content script changed rows it did not add: %s; rolled back\n", changed.c_str());
+        commit = false;
+    }
+    if (commit && ownRows && !ownRows()) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "the rows that go with a script were not written; rolled back\n");
         commit = false;
     }
     if (commit && queryDatabase(key, "COMMIT")) return true;
     if (!sqlite3_get_autocommit(database)) queryDatabase(key, "ROLLBACK");
     return false;
+}
+
+DatabaseManager::ScriptBounds* DatabaseManager::_boundsOf(sqlite3* database) {
+    for (const auto& [key, bounds] : mScriptBounds)
+        if (_getDatabase(key) == database) return bounds.get();
+    return nullptr;
+}
+
+bool DatabaseManager::_armBudget(int key, sqlite3* database) {
+    auto bounds = std::make_unique<ScriptBounds>();
+    bounds->budget = kContentScriptBudget;
+    bounds->pageSize = pragmaNumber(database, "PRAGMA main.page_size");
+    bounds->pagesBefore = pragmaNumber(database, "PRAGMA main.page_count");
+    bounds->maxPagesBefore = pragmaNumber(database, "PRAGMA main.max_page_count");
+    if (bounds->pageSize <= 0 || bounds->pagesBefore < 0 || bounds->maxPagesBefore <= 0) return false;
+    // The file may not grow past this while the script runs, so a script
+    // that would fill the disk fails at the bound instead, long before.
+    const long long pages = bounds->pagesBefore + bounds->budget.growthBytes / bounds->pageSize;
+    if (pragmaNumber(database, "PRAGMA main.max_page_count = " + std::to_string(pages)) != pages) return false;
+    bounds->lengthBefore = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, bounds->budget.valueBytes);
+    bounds->changesBefore = sqlite3_total_changes64(database);
+    bounds->stepsLeft = bounds->budget.steps;
+    bounds->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds->budget.milliseconds);
+    sqlite3_progress_handler(database, kStepsPerCheck, &DatabaseManager::_spendSteps, bounds.get());
+    mScriptBounds[key] = std::move(bounds);
+    return true;
+}
+
+int DatabaseManager::_spendSteps(void* data) {
+    ScriptBounds* bounds = static_cast<ScriptBounds*>(data);
+    if (bounds->spent == nullptr) {
+        bounds->stepsLeft -= kStepsPerCheck;
+        if (bounds->stepsLeft < 0) bounds->spent = "steps";
+        else if (std::chrono::steady_clock::now() >= bounds->deadline) bounds->spent = "time";
+    }
+    // Non-zero interrupts the statement.
+    return bounds->spent != nullptr ? 1 : 0;
+}
+
+bool DatabaseManager::_disarmBudget(int key, sqlite3* database) {
+    auto found = mScriptBounds.find(key);
+    if (found == mScriptBounds.end()) return true;
+    const std::unique_ptr<ScriptBounds> bounds = std::move(found->second);
+    mScriptBounds.erase(found);
+    sqlite3_progress_handler(database, 0, nullptr, nullptr);
+    if (bounds->lengthBefore > 0) sqlite3_limit(database, SQLITE_LIMIT_LENGTH, bounds->lengthBefore);
+    const ScriptBudget& budget = bounds->budget;
+    bool kept = true;
+    if (bounds->spent != nullptr) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "a content script ran out of its %s (%lld steps, %d ms); rolled back\n", bounds->spent,
+                       budget.steps, budget.milliseconds);
+        kept = false;
+    }
+    const long long changed = sqlite3_total_changes64(database) - bounds->changesBefore;
+    if (changed > budget.rowsChanged) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "a content script changed %lld rows, more than its %lld; rolled back\n", changed,
+                       budget.rowsChanged);
+        kept = false;
+    }
+    const long long pages = pragmaNumber(database, "PRAGMA main.page_count");
+    const long long grown = (pages - bounds->pagesBefore) * bounds->pageSize;
+    if (pages < 0 || grown > budget.growthBytes) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "a content script grew the database by %lld bytes, more than its %lld; rolled back\n", grown,
+                       budget.growthBytes);
+        kept = false;
+    }
+    if (bounds->maxPagesBefore > 0)
+        pragmaNumber(database, "PRAGMA main.max_page_count = " + std::to_string(bounds->maxPagesBefore));
+    return kept;
 }
 
 }  // namespace Quendal

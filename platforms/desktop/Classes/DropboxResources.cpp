@@ -186,7 +186,9 @@ void DropboxResources::remoteMetadataLoaded(const RemoteMetadata& metadata) {
         pollTweakerFile();
     } else if (!mTweakerFilePath.empty() && path == fullRemotePath(mTweakerFilePath)) {
         verbose_internal("this is the tweaker path!", "");
-        if (metadata.modified <= mTweakerModifiedDate) {
+        // Any other date is another file: an older copy put back with its
+        // own date (cp -p) was never read when only later dates counted.
+        if (metadata.modified == mTweakerModifiedDate) {
             schedulePoll_internal(kTweakerPollUnchanged);
         } else {
             mTweakerPreviousDate = mTweakerModifiedDate;

@@ -310,14 +310,15 @@ bool StoryPackAssetManager::allInstalled() const {
     return true;
 }
 
-bool StoryPackAssetManager::synchronizeState() {
+bool StoryPackAssetManager::synchronizeState(bool scriptCommitted) {
     if (!mAssetManager) return false;
     QXDAssetManager::Catalog& catalog = mAssetManager->currentLocalAssetCatalog();
     bool anyInstalled = false;
     for (const auto& entry : catalog) anyInstalled = anyInstalled || entry.second->mIsInstalled;
-    if (!anyInstalled || ContentFiles::isFolder(mFolder + "/Content")) return false;
-    Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] pack content is gone; marked not installed\n",
-                   mNames.logTag);
+    const bool contentThere = ContentFiles::isFolder(mFolder + "/Content");
+    if (!anyInstalled || (contentThere && scriptCommitted)) return false;
+    Logger::printf(mNames.logTag, Logger::SEV_INFO, "[%s] %s; marked not installed\n", mNames.logTag,
+                   contentThere ? "the pack's script never committed" : "pack content is gone");
     forgetInstalled();
     return true;
 }

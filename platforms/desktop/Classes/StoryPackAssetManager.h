@@ -80,8 +80,11 @@ public:
     // Every record marked installed and at least one record.
     bool allInstalled() const;
     // The pack re-synchronisation: records marked installed while "Content"
-    // is gone are all unmarked and the catalog saved. True when it unmarked.
-    bool synchronizeState();
+    // is gone, or while the pack's script has not committed (scriptCommitted
+    // false: the run that fetched the pack ended before its script's rows
+    // were in), are all unmarked and the catalog saved, so the pack's next
+    // request fetches it again. True when it unmarked.
+    bool synchronizeState(bool scriptCommitted);
     // Every record marked not installed and the catalog saved: the pack's
     // next request downloads it again.
     void forgetInstalled();

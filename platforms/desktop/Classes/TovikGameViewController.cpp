@@ -170,7 +170,7 @@ void TovikGameViewController::initializeGame() {
     GameSettings::CurrentDeviceOrientation = 0;
     const std::string content = mPaths.bundle + "/Content";
     GameSettings::ContentBasePath = content;
-    protectPlayersProgress(content + "/Tovik/Data/tovik.db");
+    protectPlayersRows();
     FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(content, 1);
     // No texture archive ships with the desktop build; the handler stays, so
     // loose files keep winning over an archive dropped in later.

@@ -136,11 +136,10 @@ public:
     // an unreadable copy aside for a fresh one. An unreadable shipped
     // database or a busy player's copy leaves everything as it is.
     void updateDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);
-    // Tells the database layer which columns of database 1000 hold the
-    // player's progress, as the shipped database's schema marks them; with
-    // the shipped database unreadable none are known and no content script
-    // runs.
-    static void protectPlayersProgress(const std::string& shippedDatabase);
+    // Gives the database layer the game's rules for content scripts on
+    // database 1000 (contentScriptRules): what they may add, and the keys by
+    // which every row that was there before them is compared after them.
+    static void protectPlayersRows();
     // Replaces the player's copy by the shipped one and leaves database 1000
     // open on it.
     void resetDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase);
@@ -466,6 +465,8 @@ private:
     // a handler: every receiver hears it before the handler returns.
     // The pack's records unmarked and its PlayerData state 1 (needs download).
     void sendPackBackToDownload_internal(StoryPackAssetManager* pack);
+    // The pack's PlayerData state (1 needs download, 2 installed); true when it holds.
+    bool setPackState_internal(StoryPackAssetManager* pack, int state);
     void endMainDownloadIfLast_internal(const std::string& name, bool failed);
     static void broadcast_internal(int id);
     static void broadcast_internal(int id, const Quendal::PropertyList& properties);
@@ -577,10 +578,15 @@ private:
     int mCurrentDownloadCount = 0;
     // The main content's request under way: the records whose archives are
     // queued and not yet ended, whether one of them failed or was cancelled,
-    // and the bound its archives share. The request ends with its last
-    // archive, whatever the listing said of their sizes.
+    // whether one of them arrived, and the bound its archives share. The
+    // request ends with its last archive, whatever the listing said of their
+    // sizes.
     std::set<std::string> mQueuedDownloads;
     bool mQueuedDownloadFailed = false;
+    bool mQueuedDownloadArrived = false;
+    // A request whose listing gave no sizes: fetched without the offer (it
+    // could not say how much), and its end announced all the same.
+    bool mUnsizedDownload = false;
     std::shared_ptr<QXDDownloadBudget> mDownloadBudget;
 
     bool mSuspended = false;

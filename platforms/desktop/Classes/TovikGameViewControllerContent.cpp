@@ -154,7 +154,11 @@ void TovikGameViewController::setupContentService() {
         Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(mContentFolder + "/Content", 0);
         mAssetManager = std::make_unique<QXDAssetManager>(mContentFolder, "splorvik-v5", "ge", "HQ", "1.0");
         mAssetManager->setMaxConcurrentDownloads(1);
-        mAssetManager->setFoldersOfOtherClients({VoiceAssetManager::kFolderName, ZorbPackAssetManager::kNames.folder,
+        // The other clients' names at the top of "VOSK": the main content's
+        // archives unpack there too, and may neither write below them nor
+        // count what they hold.
+        mAssetManager->setFoldersOfOtherClients({VoiceAssetManager::kFolderName, VoiceAssetManager::kCatalogName,
+                                                 ZorbPackAssetManager::kNames.folder,
                                                  AgentsPackAssetManager::kNames.folder});
         if (mDownloadObservers.empty()) {
             NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -253,6 +257,7 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
     mSuccessfullyQueriedVosk = true;
     QXDAssetManager::Catalog& local = mAssetManager->currentLocalAssetCatalog();
     int64_t total = 0;
+    int wanted = 0;
     for (const QXDAssetRef& listed : mAssetManager->serverAssetCatalog()) {
         const std::string& name = listed->mAssetName;
         auto known = local.find(name);
@@ -264,6 +269,7 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         known->second->mFileSizeCompressed = latest->mFileSizeCompressed;
         known->second->mFileSizeUncompressed = latest->mFileSizeUncompressed;
         ++mTotalNumDownloads;
+        ++wanted;
         total += latest->mFileSizeCompressed;
     }
     // Until the player takes an offer, or when nothing is to come, the next
@@ -280,11 +286,14 @@ void TovikGameViewController::assetManagerServerListDidFinishLoading() {
         broadcast_internal(MID_NotifyDownloadAvailable, reply);
         return;
     }
-    if (total > 0) {
-        downloadVOSKAssets();
-    } else {
+    if (wanted == 0) {
         writeRow_internal(kDateOfNextCheck, now_internal() + kOneDay);
+        return;
     }
+    // Records listed without sizes (absent or 0) are wanted all the same:
+    // fetched at once, as a small download is, and their end announced.
+    if (total == 0) mUnsizedDownload = true;
+    downloadVOSKAssets();
 }
 
 void TovikGameViewController::presentDownloadAlert() {
@@ -312,6 +321,7 @@ void TovikGameViewController::downloadVOSKAssets() {
     if (mQueuedDownloads.empty()) {
         mDownloadBudget = mAssetManager->newDownloadBudget();
         mQueuedDownloadFailed = false;
+        mQueuedDownloadArrived = false;
     }
     for (const auto& [name, record] : mAssetManager->currentLocalAssetCatalog()) {
         if (!mAssetManager->serverHasNewerVersionForAssetNamed(name) && record->mIsInstalled) continue;
@@ -340,13 +350,26 @@ void TovikGameViewController::downloadVOSKAssets() {
 
 // The request is over when its last queued archive has ended: counting bytes
 // would end it early, and more than once, when the listing gave sizes of 0.
-// The notification hears that it finished once; only a request none of
-// whose archives failed leaves the content complete, due a day later.
+// The notification hears that it finished once, and whether anything came
+// with it: a request none of whose archives arrived has nothing to show, and
+// reloading the screen on top for it would only swallow the player's touches
+// on the menu as it is built again. Only a request none of whose archives
+// failed leaves the content complete, due a day later.
 void TovikGameViewController::endMainDownloadIfLast_internal(const std::string& name, bool failed) {
-    if (failed) mQueuedDownloadFailed = true;
+    if (failed) {
+        mQueuedDownloadFailed = true;
+    } else if (mQueuedDownloads.count(name) != 0) {
+        mQueuedDownloadArrived = true;
+    }
     if (mQueuedDownloads.erase(name) == 0 || !mQueuedDownloads.empty()) return;
     mDownloadBudget.reset();
-    if (mHasAssetsToDownload || mQueuedDownloadFailed) broadcast_internal(MID_NotifyDownloadFinished);
+    if (mHasAssetsToDownload || mUnsizedDownload || mQueuedDownloadFailed) {
+        PropertyList finished;
+        finished.setValueForKey("newContent", Property(mQueuedDownloadArrived ? 1 : 0));
+        broadcast_internal(MID_NotifyDownloadFinished, finished);
+    }
+    mQueuedDownloadArrived = false;
+    mUnsizedDownload = false;
     if (mQueuedDownloadFailed) {
         mQueuedDownloadFailed = false;
         return;
@@ -621,6 +644,10 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
         sendPackBackToDownload_internal(pack);
         return;
     }
+    // Installed means that the pack's script committed: the pop-up's mark
+    // goes until then, and comes back in the script's own transaction, so a
+    // run killed or stopped while the script runs leaves the pack offered.
+    setPackState_internal(pack, 1);
     if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content)) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                        "update script %s: its transaction could not begin; the pack needs downloading again\n",
@@ -633,7 +660,9 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
                             Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));
     const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
-    if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded)) return;
+    if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded,
+                                              [&]() { return pack == nullptr || setPackState_internal(pack, 2); }))
+        return;
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                    "pack script %s failed with %d error(s); rolled back, the pack needs downloading again\n",
                    script.c_str(), callbacks.flag());
@@ -643,8 +672,16 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
 void TovikGameViewController::sendPackBackToDownload_internal(StoryPackAssetManager* pack) {
     if (pack == nullptr) return;
     pack->forgetInstalled();
-    if (pack == mZorbPackAssetManager.get()) GameSettings::setZorbPackStateInDB(1);
-    if (pack == mAgentsPackAssetManager.get()) GameSettings::setAgentsPackStateInDB(1);
+    setPackState_internal(pack, 1);
+}
+
+bool TovikGameViewController::setPackState_internal(StoryPackAssetManager* pack, int state) {
+    if (pack == nullptr) return false;
+    if (pack == mZorbPackAssetManager.get()) GameSettings::setZorbPackStateInDB(state);
+    else if (pack == mAgentsPackAssetManager.get()) GameSettings::setAgentsPackStateInDB(state);
+    else return false;
+    return (pack == mZorbPackAssetManager.get() ? GameSettings::getZorbPackStateInDB()
+                                                : GameSettings::getAgentsPackStateInDB()) == state;
 }
 
 namespace {
@@ -665,16 +702,16 @@ int resynchronizedPackState_internal(int state, const StoryPackAssetManager& pac
 
 void TovikGameViewController::synchronizeZorbPackState() {
     if (!mZorbPackAssetManager) return;
-    mZorbPackAssetManager->synchronizeState();
     const int state = GameSettings::getZorbPackStateInDB();
+    mZorbPackAssetManager->synchronizeState(state == 2);
     const int now = resynchronizedPackState_internal(state, *mZorbPackAssetManager);
     if (now != state) GameSettings::setZorbPackStateInDB(now);
 }
 
 void TovikGameViewController::synchronizeAgentsPackState() {
     if (!mAgentsPackAssetManager) return;
-    mAgentsPackAssetManager->synchronizeState();
     const int state = GameSettings::getAgentsPackStateInDB();
+    mAgentsPackAssetManager->synchronizeState(state == 2);
     const int now = resynchronizedPackState_internal(state, *mAgentsPackAssetManager);
     if (now != state) GameSettings::setAgentsPackStateInDB(now);
 }

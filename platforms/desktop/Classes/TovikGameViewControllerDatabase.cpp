@@ -9,6 +9,7 @@
 // is left for the next launch.
 #include "TovikGameViewController.h"
 
+#include "Data/ContentScriptRules.h"
 #include "Data/GameSettings.h"
 #include "Data/SharedNames.h"
 #include "DatabaseCallbackClass.h"
@@ -233,14 +234,8 @@ void TovikGameViewController::updateDatabaseAt(const std::string& userDatabase, 
     if (setAside_internal(userDatabase)) copyShipped_internal(shippedDatabase, userDatabase);
 }
 
-void TovikGameViewController::protectPlayersProgress(const std::string& shippedDatabase) {
-    std::vector<Quendal::ContentScriptGuard::Column> progress;
-    if (!Quendal::ContentScriptGuard::readMarkedColumns(shippedDatabase, TK::ProgressColumnMark, progress)) {
-        Logger::printf(kTovikGameViewControllerDatabaseTag, Logger::SEV_ERROR,
-                       "the player's progress columns are not known: no content script will run\n");
-        return;
-    }
-    DatabaseManager::setProgressColumns(MAIN_DATABASE_ID, progress);
+void TovikGameViewController::protectPlayersRows() {
+    DatabaseManager::setContentRules(MAIN_DATABASE_ID, contentScriptRules());
 }
 
 void TovikGameViewController::resetDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase) {

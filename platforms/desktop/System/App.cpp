@@ -16,6 +16,7 @@
 #include "LocalDirRemoteFolder.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
+#include "Screens/Screen_Editor.h"
 #include "Screens/Screen_MainMenu.h"
 #include "Analytics/Network/QXDReachability.h"
 #include "Platform/FakeReachability.h"
@@ -44,6 +45,8 @@
 #include "TouchInput.h"
 #include "Utilities/Logger.h"
 #include "Utilities/PropertyList.h"
+
+#include <GLES/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -217,6 +220,13 @@ bool App::start() {
     environment.languages = {device.preferredLanguage};
     environment.libraryFolder = library;
     if (environment.cachesFolder.empty()) environment.cachesFolder = ServiceEnvironment::defaultCachesFolder();
+    if (environment.cachesFolder.empty()) {
+        // The phone keeps its caches inside the application's Library: the
+        // player's own folder, where no other user of the machine writes.
+        environment.cachesFolder = library + "/Caches";
+        Logger::printf(kAppTag, Logger::SEV_WARN, "no XDG_CACHE_HOME or HOME: caches kept in %s\n",
+                       environment.cachesFolder.c_str());
+    }
     ServiceEnvironment::setShared(environment);
     UserDefaults::setStandardPath(library + "/UserDefaults.json");
     QXDAnalyticsSettings analytics = QXDAnalyticsSettings::shared();
@@ -386,6 +396,12 @@ void App::handleDeviceEvent(const SDL_Event& event) {
 
 void App::developerKey(SDL_Keycode key) {
     if (key == SDLK_F9) {
+        // Out of the level editor as its back button leaves: edits not saved
+        // are asked about first, not dropped with the screens.
+        if (auto* editor = dynamic_cast<Screen_Editor*>(Quendal::ScreenManager::getScreenWithName(ST_Editor))) {
+            editor->backKeyPressed();
+            return;
+        }
         Quendal::PropertyList props;
         props.setValueForKey("EditMode", 1);
         ScreenSettings::goEditorLevelSelect(props);
@@ -442,49 +458,41 @@ void App::printWidgets() {
                         widget->getWidgetNameAsInt(), widget->mWidgetType, double(box.Min.X), double(box.Min.Y),
                         double(box.Max.X), double(box.Max.Y), captioned ? 1 : 0,
                         placing.scrolls || scrolled.count(widget) != 0 ? 1 : 0);
-            if (label != nullptr && captioned && label->mFont != nullptr) printLabelText_internal(label);
+            if (label != nullptr && captioned && label->mFont != nullptr) {
+                printText_internal(label->textColor(), label->textBox(), label->textLineHeight());
+            }
             // A button without its picture draws no caption either.
             if (button != nullptr && captioned && button->mFont != nullptr && button->mNormalTexture) {
-                printCaption_internal(button);
+                printText_internal(button->captionColor(), button->captionBox(),
+                                   button->mFont->getLineHeight() * button->mTextScale);
             }
             std::printf("\n");
         }
     }
 }
 
-void App::printLabelText_internal(Quendal::Widget_Label* label) {
-    // Where Widget_Label::draw puts its text: from the world position less
-    // the text offset, its lines as wide as the widest and as tall as the
-    // text measured, left-aligned from there, right-aligned to it or centred
-    // on it; in the colour (and alpha) the label draws it with.
-    const Quendal::Vector2 scale = label->getLocalScale();
-    const float textScale = label->mTextScale * std::min(scale.X, scale.Y);
-    const Quendal::Vector2 at = label->getWorldPosition() + label->mDrawOffset - label->mTextOffset;
-    float width = 0.0f;
-    std::string line;
-    std::istringstream lines(label->getText());
-    while (std::getline(lines, line)) width = std::max(width, label->mFont->measureString(line, textScale).X);
-    float left = at.X;
-    if (label->mHAlign == Quendal::Widget_Label::HA_RIGHT) left = at.X - width;
-    else if (label->mHAlign == Quendal::Widget_Label::HA_CENTER) left = at.X - 0.5f * width;
-    const Quendal::Color color = label->_scaleColor(label->mEnabled ? label->mTextColor : Quendal::Color(0, 0, 0, 96));
+void App::printText_internal(const Quendal::Color& color, const Quendal::AABB& box, float line) {
     std::printf(" text %d %d %d %d %.1f %.1f %.1f %.1f %.1f", int(color.r), int(color.g), int(color.b), int(color.a),
-                double(left), double(at.Y), double(left + width), double(at.Y + label->mTextSize.Y * textScale),
-                double(label->mFont->getLineHeight() * textScale));
+                double(box.Min.X), double(box.Min.Y), double(box.Max.X), double(box.Max.Y), double(line));
 }
 
-void App::printCaption_internal(Quendal::Widget_PushButton* button) {
-    // Widget_PushButton::draw: the caption measured, centred on the button
-    // plus its text offset.
-    const Quendal::Vector2 size = button->mFont->measureString(button->mCaption, 1.0f) * button->mTextScale;
-    const Quendal::Vector2 offset = button->mHilighted ? button->mTextHilightOffset : button->mTextOffset;
-    const Quendal::Vector2 at = button->getWorldPosition() + button->mDrawOffset + offset - size * 0.5f;
-    const Quendal::Color color = button->_scaleColor(!button->mEnabled    ? button->mDisabledTextColor
-                                                     : button->mHilighted ? button->mTextHilightColor
-                                                                          : button->mTextColor);
-    std::printf(" text %d %d %d %d %.1f %.1f %.1f %.1f %.1f", int(color.r), int(color.g), int(color.b), int(color.a),
-                double(at.X), double(at.Y), double(at.X + size.X), double(at.Y + size.Y),
-                double(button->mFont->getLineHeight() * button->mTextScale));
+std::string App::behindTextPath(const std::string& path) {
+    const std::string png = ".png";
+    const bool named = path.size() >= png.size() && path.compare(path.size() - png.size(), png.size(), png) == 0;
+    return (named ? path.substr(0, path.size() - png.size()) : path) + "_behind_text.png";
+}
+
+void App::drawBehindText_internal(const std::string& path, int width, int height) {
+    // The frame drawn once more as it was, only without the texts, then
+    // again with them, so the frame presented is the one the script saw.
+    // Drawing changes nothing a later frame reads: update moves the game on.
+    for (const bool hide : {true, false}) {
+        Quendal::Widget::sHideText = hide;
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Quendal::ScreenManager::draw(Quendal::DM_ALL);
+        if (hide) mFrameWriter(path, width, height);
+    }
 }
 
 void App::armFrameHook_internal() {
@@ -500,7 +508,10 @@ void App::armFrameHook_internal() {
             mFrameWriter(pending, width, height);
             std::printf("dump %s: %s\n", pending.c_str(), stack.c_str());
         }
-        if (mWidgetsPending) printWidgets();
+        if (mWidgetsPending) {
+            printWidgets();
+            for (const std::string& pending : mPendingDumps) drawBehindText_internal(behindTextPath(pending), width, height);
+        }
         std::fflush(stdout);
         mPendingDumps.clear();
         mWidgetsPending = false;
@@ -567,6 +578,10 @@ void App::setScript(const ShellScript& script) {
     target.push = [](int id, const std::vector<std::pair<std::string, std::string>>& properties) {
         Quendal::PropertyList props;
         for (const auto& [key, value] : properties) props.setValueForKey(key, Quendal::Property(value));
+        // The level editor opens alone, as the level browser opens it: every
+        // screen's interface is drawn after every screen's world, so the
+        // title menu left beneath covered the editor's level.
+        if (id == int(ST_Editor)) Quendal::ScreenManager::popAllScreens();
         Quendal::ScreenManager::pushScreen(unsigned(id), props);
         Quendal::ScreenManager::commitScreenChanges();
     };

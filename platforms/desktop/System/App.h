@@ -10,8 +10,8 @@
 #include <vector>
 
 namespace Quendal {
-class Widget_Label;
-class Widget_PushButton;
+struct AABB;
+struct Color;
 }
 
 namespace Tovik {
@@ -92,6 +92,9 @@ public:
     static void tiltForKey(SDL_Keycode key, float& x, float& y, float& z);
     // "stack: [519]" and the like: the screen ids from the bottom.
     static std::string describeStack();
+    // Where a picture dumped with the widgets listed has its twin drawn
+    // without the labels' and buttons' texts: "shot.png", "shot_behind_text.png".
+    static std::string behindTextPath(const std::string& path);
 
     // The play script's "network" line: its first use installs a provider of
     // the script's own in place of the machine's, for the rest of the run.
@@ -106,8 +109,9 @@ private:
     // While the referral store is the root it takes the touches; true when it took this one.
     bool storeTouch_internal(const SDL_Event& event);
     void armFrameHook_internal();
-    static void printLabelText_internal(Quendal::Widget_Label* label);
-    static void printCaption_internal(Quendal::Widget_PushButton* button);
+    // A text's part of a "widget" line: its colour, where it is drawn and one line's height.
+    static void printText_internal(const Quendal::Color& color, const Quendal::AABB& box, float line);
+    void drawBehindText_internal(const std::string& path, int width, int height);
     static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);
 
     ShellSettings mSettings;

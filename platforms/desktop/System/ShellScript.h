@@ -21,7 +21,10 @@ namespace Tovik {
 //                               each screen on the stack: "widget SCREEN ID KIND
 //                               LEFT TOP RIGHT BOTTOM CAPTIONED SCROLLS", its box
 //                               in points, and for a text "text R G B A LEFT TOP
-//                               RIGHT BOTTOM LINE", App::printWidgets)
+//                               RIGHT BOTTOM LINE", App::printWidgets; and
+//                               beside each picture dumped with that frame
+//                               its twin drawn without those texts,
+//                               App::behindTextPath)
 //   notify URI                 (a remote notification carrying URI as its command)
 //   alert-answer N             (the next alert is answered with button N, 0..15)
 //   key NAME                   a key press: F9, F10, F11, F12 or Escape

@@ -301,6 +301,27 @@ TEST_F(BitmapFontTest, WrapInSizeFitsTheBoxAcrossAndDown) {
     }
 }
 
+// Every line break the font knows ends a word, the line separator (U+2028)
+// as a newline does: a word a little too wide shrinks whole though a word
+// after the break is too long for any line and is broken within itself.
+TEST_F(BitmapFontTest, WrapInSizeEndsAWordAtEveryLineBreak) {
+    BitmapFont font;
+    loadLetters(font);
+    const std::string shortWord(8, 'a');  // 80 wide: whole in a line of 66 from a scale of 0.8 down
+    const std::string longWord(24, 'a');  // 240 wide: no line of 66 holds it at half the scale
+    for (const std::string separator : {"\n", "\xE2\x80\xA8"}) {
+        SCOPED_TRACE(separator == "\n" ? "newline" : "line separator");
+        float outScale = 0.0f;
+        const std::string wrapped =
+            font.wrapStringInSize(outScale, shortWord + separator + longWord, 1.0f, Vector2(66, 100));
+        EXPECT_EQ(wrapped.rfind(shortWord + separator, 0), 0u) << wrapped;
+        EXPECT_LE(outScale, 66.0f / 80.0f);
+        const Vector2 drawn = font.measureString(wrapped, outScale);
+        EXPECT_LE(drawn.X, 66.0f) << wrapped;
+        EXPECT_LE(drawn.Y, 100.0f) << wrapped;
+    }
+}
+
 // A text the box cannot hold even at the smallest scale the fit allows: the
 // fit draws it at that scale and says so, in one line of the log.
 TEST_F(BitmapFontTest, WrapInSizeReportsATextItCannotFit) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -287,6 +288,84 @@ TEST_F(TextRendererTest, ProjectFontsLoadWithEveryPageAndDraw) {
     int lit = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] > 200 ? 1 : 0;
     EXPECT_GT(lit, 200);
+}
+
+// A text in a box adds exactly the glyphs of the same text drawn whole
+// whose quads reach into the box (found here from the quads' own corners,
+// turned into the box's frame), and a text of a million glyphs adds no more
+// than the box holds.
+TEST_F(TextRendererTest, AGlyphOutsideItsBoxIsNotAddedToTheBatch) {
+    struct Case {
+        const char* label;
+        std::string text;
+        Vector2 pos;
+        float angle;
+        SpriteBatch::Justification justification;
+    } cases[] = {
+        {.label = "left, lines below and right of the box", .text = "AAAAAAAAAA\nABABABABAB\nA\nAAAAAAAAAA\nBBBBBBBBBB",
+         .pos = Vector2(60, 50), .angle = 0.0f, .justification = SpriteBatch::JUSTIFY_LEFT},
+        {.label = "centred lines reaching out on both sides", .text = "AAAAAAAAAAAA\nBBBBBBBBBBBB\nAA",
+         .pos = Vector2(101, 70), .angle = 0.0f, .justification = SpriteBatch::JUSTIFY_CENTER},
+        {.label = "turned, lines above and below", .text = "AAAAAAAAAA\nBBBBBBBBBB\nAAAAAAAAAA\nBBBBBBBBBB",
+         .pos = Vector2(40, 30), .angle = 0.5f, .justification = SpriteBatch::JUSTIFY_LEFT},
+        {.label = "a quarter turn", .text = "AAAAAAAAAA\nBBBBBBBBBB\nAAAAAAAAAA",
+         .pos = Vector2(150, 10), .angle = 3.14159265f / 2.0f, .justification = SpriteBatch::JUSTIFY_LEFT},
+    };
+    const TextRenderer::Box box{Vector2(103, 101), Vector2(90, 70)};
+    const Color white(255, 255, 255, 255);
+    using Quad = std::vector<float>;
+    auto quadsOf = [&](const std::function<void()>& drawText) {
+        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        drawText();
+        std::vector<Quad> quads;
+        const std::vector<SpriteBatch::DrawAction*>* actions = mBatch.getLayerActions(2);
+        for (size_t a = 0; actions != nullptr && a < actions->size(); ++a) {
+            const std::vector<PositionTextureColorVert>& verts = (*actions)[a]->verts;
+            for (size_t i = 0; i + 6 <= verts.size(); i += 6) {
+                Quad quad;
+                for (size_t k = i; k < i + 6; ++k) quad.insert(quad.end(), {verts[k].x, verts[k].y, verts[k].u, verts[k].v});
+                quads.push_back(quad);
+            }
+        }
+        mBatch.flush();
+        return quads;
+    };
+    for (const Case& c : cases) {
+        const float cosine = std::cos(c.angle), sine = std::sin(c.angle);
+        // A quad reaches into the box when, in the box's frame, its corners'
+        // span meets the box's on both axes.
+        auto reachesIn = [&](const Quad& quad) {
+            float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+            for (size_t k = 1; k <= 4; ++k) {
+                const float dx = quad[k * 4] - box.centre.X, dy = quad[k * 4 + 1] - box.centre.Y;
+                const float x = dx * cosine + dy * sine, y = -dx * sine + dy * cosine;
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+            return minX <= box.size.X / 2 && maxX >= -box.size.X / 2 && minY <= box.size.Y / 2 &&
+                   maxY >= -box.size.Y / 2;
+        };
+        const std::vector<Quad> whole = quadsOf(
+            [&] { TextRenderer::drawString(mBatch, 2, mFont, c.text, c.pos, c.angle, 4, white, c.justification); });
+        std::vector<Quad> expected;
+        for (const Quad& quad : whole)
+            if (reachesIn(quad)) expected.push_back(quad);
+        const std::vector<Quad> boxed = quadsOf([&] {
+            TextRenderer::drawStringInBox(mBatch, 2, mFont, c.text, c.pos, box, c.angle, 4, white, c.justification);
+        });
+        EXPECT_GT(expected.size(), 0u) << c.label;
+        EXPECT_LT(expected.size(), whole.size()) << c.label;
+        EXPECT_EQ(boxed, expected) << c.label;
+    }
+
+    // A glyph is 32 points wide and lines are 40 apart: the box holds at most
+    // four glyphs across and three lines, with one more each way at its edges.
+    const std::string huge = std::string(1000000, 'A') + "\n" + std::string(1000000, 'B');
+    const std::vector<Quad> boxed = quadsOf([&] {
+        TextRenderer::drawStringInBox(mBatch, 2, mFont, huge, Vector2(70, 80), box, 0.0f, 4, white,
+                                      SpriteBatch::JUSTIFY_LEFT);
+    });
+    EXPECT_GT(boxed.size(), 0u);
+    EXPECT_LE(boxed.size(), 5u * 4u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Graphics/Textures/ProgrammaticTexture2D.h"
 #include "Graphics/Textures/TextureSettings.h"
 #include "LayoutTestSupport.h"
+#include "QuadProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,42 @@ TEST_F(Widget_LabelTest, GroupsRecolourTextAndOnlyTexturedBackgrounds) {
     EXPECT_EQ(plain.mBGBlendColor, Color::White);
     EXPECT_EQ(textured.mTextColor, Color(10, 20, 30, 40));
     EXPECT_EQ(textured.mBGBlendColor, Color(10, 20, 30, 40));
+}
+
+// A text held larger than its box (a scale set from outside, as the screens
+// that share one scale do) draws only the glyphs that reach into the box,
+// a text of a million glyphs no more than the box shows, and one fitted
+// into the box at letters under a point tall nothing at all.
+TEST_F(Widget_LabelTest, TextOutsideTheBoxIsNotDrawn) {
+    // "W" at scale 1 is 20 x 10; the box is 110 x 10 about (128, 128), and
+    // the left-aligned text starts at its left edge, x 73.
+    struct Case {
+        const char* name;
+        size_t glyphs;
+        bool fitted;   // the scale the label fitted, or 1
+        size_t drawn;  // W's whose 20 points reach into x 73..183
+    };
+    const Case cases[] = {
+        {.name = "ten W's, 200 points wide", .glyphs = 10, .fitted = false, .drawn = 6},
+        {.name = "a million W's", .glyphs = 1000000, .fitted = false, .drawn = 6},
+        {.name = "a million W's fitted", .glyphs = 1000000, .fitted = true, .drawn = 0},
+        {.name = "four W's fitted", .glyphs = 4, .fitted = true, .drawn = 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget_Label label(1, Vector2(128, 128), Vector2(110, 10), SharedPtr<Texture>(), std::string(c.glyphs, 'W'),
+                           "normal", 0.0f, Widget_Label::VA_CENTER, Widget_Label::HA_LEFT);
+        if (!c.fitted) label.mTextScale = 1.0f;
+        label._setTextTopLeft();
+        label.setLayer(3);
+        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        label.draw(&mBatch);
+        const std::vector<GuiTest::DrawnQuad> quads = GuiTest::quadsOnLayer(mBatch, 3);
+        mBatch.flush();
+        EXPECT_EQ(quads.size(), c.drawn);
+        for (const GuiTest::DrawnQuad& quad : quads) {
+            EXPECT_LE(quad.centre.X - quad.size.X / 2, 183.0f);
+            EXPECT_GE(quad.centre.X + quad.size.X / 2, 73.0f);
+        }
+    }
 }

@@ -11,12 +11,14 @@
 #include "Utilities/Logger.h"
 #include "Utilities/PlatformManager.h"
 #include "support/GLTestContext.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,14 +56,13 @@ inline bool contains(const std::string& text, const std::string& needle) {
 class TextureGLTest : public TestSupport::GLTest {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/quendal-textures-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        sDir = made != nullptr ? made : "";
+        sFolder = std::make_unique<TestSupport::TempDir>();
+        sDir = sFolder->path();
     }
 
     static void TearDownTestSuite() {
-        std::error_code ignored;
-        if (!sDir.empty()) std::filesystem::remove_all(sDir, ignored);
+        sFolder.reset();
+        sDir.clear();
     }
 
     void SetUp() override {
@@ -103,6 +104,7 @@ protected:
         return full;
     }
 
+    static inline std::unique_ptr<TestSupport::TempDir> sFolder;
     static inline std::string sDir;
     int mSavedSeverity = 0;
 };

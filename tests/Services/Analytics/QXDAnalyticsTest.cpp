@@ -77,6 +77,15 @@ struct AnalyticsFixture {
         return MainQueue::shared().runUntil(
             [&] { return backend.count() >= count && QXDBackendResponse::fetchesInFlight() == 0; }, 10.0);
     }
+    // Runs the main queue until nothing more can reach the backend unless the
+    // test acts: no fetch in flight (a request is counted as it starts, on the
+    // caller's thread) and no task left to run; the queue's timers go by the
+    // test's own clock, which stands still meanwhile. What the backend has
+    // seen then is all it will see.
+    bool quiet() {
+        return MainQueue::shared().runUntil(
+            [] { return QXDBackendResponse::fetchesInFlight() == 0 && MainQueue::shared().pump() == 0; }, 10.0);
+    }
     std::vector<std::string> backlogFiles() const {
         std::vector<std::string> names;
         if (!fs::exists(dir / "Library/analytics")) return names;
@@ -162,7 +171,7 @@ TEST(QXDAnalyticsTest, NothingPostsUntilAllowedThenEachRequestOnce) {
     client.logAnalyticsEvent(std::string("player_info"), &ctx);
     client.logAnalyticsEvent(std::string("user_info"), &ctx);
     client.flushAnalyticsQueue();
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(fixture.quiet());
     EXPECT_EQ(fixture.backend.count(), 0u);
     client.setCanUseNetwork(true);
     client.flushAnalyticsQueue();
@@ -170,7 +179,7 @@ TEST(QXDAnalyticsTest, NothingPostsUntilAllowedThenEachRequestOnce) {
     client.flushAnalyticsQueue();
     ASSERT_TRUE(fixture.settle(2));
     client.flushAnalyticsQueue();
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(fixture.quiet());
     // Each transfer has its own thread, so they may arrive in either order.
     auto methods = fixture.backend.methods();
     std::sort(methods.begin(), methods.end());
@@ -203,7 +212,7 @@ TEST(QXDAnalyticsTest, AppEndIsSentOncePerRunEvenWithPostingOff) {
     fixture.post(QXDAnalytics::UIApplicationWillTerminateNotification);
     fixture.post(QXDAnalytics::UIApplicationWillTerminateNotification);
     ASSERT_TRUE(fixture.settle(1));
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(fixture.quiet());
     EXPECT_EQ(fixture.backend.methods(), std::vector<std::string>{"app_end"});
     EXPECT_FALSE(fixture.backend.received()[0].fields.count("data"));
 }
@@ -241,7 +250,7 @@ TEST(QXDAnalyticsTest, ReturningInTheSameRunFlushesFiveSecondsLater) {
     ASSERT_TRUE(fixture.settle(2));
     EXPECT_EQ(fixture.backend.methods(), (std::vector<std::string>{"app_start", "app_foreground"}));
     fixture.mainClock += 4.9;
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(fixture.quiet());
     EXPECT_EQ(fixture.backend.count(), 2u);
     fixture.mainClock += 0.1;
     ASSERT_TRUE(fixture.settle(4));
@@ -279,7 +288,7 @@ TEST(QXDAnalyticsTest, UnsentRequestsAreSentOnceByTheNextRunUnchanged) {
     fixture.run();
     ASSERT_TRUE(MainQueue::shared().runUntil(
         [&] { return second.count() >= 4 && QXDBackendResponse::fetchesInFlight() == 0; }, 10.0));
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(fixture.quiet());
     auto received = second.received();
     ASSERT_EQ(received.size(), 4u);
     // Keyed by signature: the restored requests travel side by side.
@@ -299,7 +308,7 @@ TEST(QXDAnalyticsTest, UnsentRequestsAreSentOnceByTheNextRunUnchanged) {
     fixture.now += 3600;
     fixture.run();
     ASSERT_TRUE(MainQueue::shared().runUntil([&] { return second.count() >= 5; }, 10.0));
-    MainQueue::shared().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(fixture.quiet());
     EXPECT_EQ(second.count(), 5u);
     EXPECT_EQ(second.received().back().field("method"), "app_start");
 }
@@ -328,7 +337,7 @@ TEST(QXDAnalyticsTest, RestoredRequestsNotYetAcceptedAreSavedAgain) {
     fixture.run();
     ASSERT_TRUE(MainQueue::shared().runUntil(
         [&] { return back.count() >= 6 && QXDBackendResponse::fetchesInFlight() == 0; }, 10.0));
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(fixture.quiet());
     auto methods = back.methods();
     std::sort(methods.begin(), methods.end());
     // Run 1's three requests and run 2's "app_start" and "app_end", each once.

@@ -3,12 +3,17 @@
 // A loopback asset-delivery service for the client tests: it answers
 // listings with a body the test sets and downloads from a table of assets,
 // and remembers every request target it saw, raw, as the client sent it.
+// A program asks with several clients at once (the main content and each
+// story pack list their own assets), so a test of one of them gives that
+// client its listing by name; the others get the listing set for all.
 
 #include "../Platform/ServicesTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -48,20 +53,45 @@ public:
     }
     ~AssetService() {
         mStopping = true;
+        releaseDownloads();
         loopback.stop();
     }
 
     std::string root() const { return loopback.url("/vosk/api/"); }
 
+    // The listing every client gets that has none of its own.
     void setListing(const std::string& body, int status = 200, const std::string& location = "") {
         std::lock_guard<std::mutex> lock(mMutex);
-        mListing = body;
-        mListingStatus = status;
-        mListingLocation = location;
+        mListing = {body, status, location};
+    }
+    // The listing of the client whose application name is client (the path's
+    // segment after "/listassets/").
+    void setListingOf(const std::string& client, const std::string& body, int status = 200,
+                      const std::string& location = "") {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mListings[client] = {body, status, location};
     }
     void serve(const std::string& assetName, const ServedAsset& asset) {
         std::lock_guard<std::mutex> lock(mMutex);
         mAssets[assetName] = asset;
+    }
+    // Archives asked for while held are answered once released (or when the
+    // service stops): a test ends a download at a moment of its choosing.
+    void holdDownloads() {
+        std::lock_guard<std::mutex> lock(mHoldMutex);
+        mHolding = true;
+    }
+    void releaseDownloads() {
+        {
+            std::lock_guard<std::mutex> lock(mHoldMutex);
+            mHolding = false;
+        }
+        mReleased.notify_all();
+    }
+    // How many archive requests wait on the hold now.
+    size_t heldDownloads() {
+        std::lock_guard<std::mutex> lock(mHoldMutex);
+        return mHeld;
     }
     std::vector<std::string> targets() {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -80,13 +110,24 @@ public:
 
 private:
     void answer(const httplib::Request& req, httplib::Response& res) {
+        if (req.path.find("/downloadasset/") != std::string::npos) {
+            std::unique_lock<std::mutex> hold(mHoldMutex);
+            ++mHeld;
+            mReleased.wait(hold, [this] { return !mHolding; });
+            --mHeld;
+        }
         std::lock_guard<std::mutex> lock(mMutex);
         mTargets.push_back(req.target);
         mTimes.push_back(std::chrono::steady_clock::now());
-        if (req.path.find("/listassets/") != std::string::npos) {
-            res.status = mListingStatus;
-            if (!mListingLocation.empty()) res.set_header("Location", mListingLocation);
-            res.set_content(mListing, "application/json");
+        const size_t listing = req.path.find("/listassets/");
+        if (listing != std::string::npos) {
+            const std::string client =
+                httplib::detail::decode_url(req.path.substr(listing + std::strlen("/listassets/")), false);
+            auto own = mListings.find(client);
+            const Listing& answer = own != mListings.end() ? own->second : mListing;
+            res.status = answer.status;
+            if (!answer.location.empty()) res.set_header("Location", answer.location);
+            res.set_content(answer.body, "application/json");
             return;
         }
         size_t at = req.path.rfind('/');
@@ -122,14 +163,23 @@ private:
         res.set_content(asset.body, "application/octet-stream");
     }
 
+    struct Listing {
+        std::string body;
+        int status = 200;
+        std::string location;
+    };
+
     std::mutex mMutex;
-    std::string mListing = "{}";
-    int mListingStatus = 200;
-    std::string mListingLocation;
+    Listing mListing = {"{}", 200, ""};
+    std::map<std::string, Listing> mListings;
     std::map<std::string, ServedAsset> mAssets;
     std::vector<std::string> mTargets;
     std::vector<std::chrono::steady_clock::time_point> mTimes;
     std::atomic<bool> mStopping{false};
+    std::mutex mHoldMutex;
+    std::condition_variable mReleased;
+    bool mHolding = false;
+    size_t mHeld = 0;
 };
 
 }  // namespace AssetDeliveryTestSupport

@@ -355,6 +355,48 @@ TEST_F(EasyURLCopyTest, RefusedTransfersFailAndLeaveNoFile) {
     }
 }
 
+// A service's own download (one held to a bound of its caller's) that
+// trickles a byte at a time, never idle long enough to trip the no-progress
+// time, fails as timed out once it falls behind the settings' pace over its
+// size; a copy with no bound of its caller's keeps going.
+TEST_F(EasyURLCopyTest, AServicesDownloadThatTricklesFailsBehindItsPace) {
+    std::atomic<bool> done{false};
+    server.server.Get("/drip", [&done](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&done](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 30 || done) return sink.done(), true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write("d", 1);
+        });
+    });
+    AssetDeliverySettings settings = savedSettings;
+    settings.downloadBaseSeconds = 0.5;
+    settings.minDownloadBytesPerSecond = 100.0;
+    AssetDeliverySettings::setShared(settings);
+    struct Case {
+        const char* name;
+        int64_t bound;  // the caller's; -1: none
+        bool fails;
+    } cases[] = {
+        {.name = "a bound of 100 bytes: 1.5 s at the pace", .bound = 100, .fails = true},
+        {.name = "no bound of the caller's", .bound = -1, .fails = false},
+    };
+    for (const Case& c : cases) {
+        auto recorder = std::make_shared<Recorder>();
+        const std::string dst = destination("drip");
+        const auto started = std::chrono::steady_clock::now();
+        copier->startDownloading(server.url("/drip"), dst, recorder, true, 0,
+                                 EasyURLCopy::Rules{.maxBytes = c.bound, .redirectsStayOnHost = true});
+        ASSERT_TRUE(waitFor([&] { return recorder->ended(); })) << c.name;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(recorder->failures, c.fails ? 1 : 0) << c.name;
+        if (c.fails) {
+            EXPECT_EQ(recorder->error.code, URLError::TimedOut) << c.name;
+            EXPECT_LT(took, 2.9) << c.name << ": 30 bytes take 3 s";
+        }
+    }
+    done = true;
+}
+
 // A write that fails (here past a file-size limit, as on a full disk) ends
 // the copy at once as a failure to write, and its partial file goes: a short
 // file left to complete would pass for a damaged download. The limit is set

@@ -317,6 +317,9 @@ TEST_F(QXDAssetDownloadTest, ArchivesThatCannotBeUnpackedFailWith667AndLeaveNoth
         std::string body;
         uint32_t unpacked;
     };
+    std::string deep = "Content/";
+    for (int i = 0; i < 20; ++i) deep += "d/";
+    deep += "x";
     const Case cases[] = {
         {.label = "corrupt", .body = "PK\3\4 this is no archive at all", .unpacked = 100},
         {.label = "escaping name", .body = zipBytes(scratch, {{"../outside.txt", "x", false}}), .unpacked = 100},
@@ -324,7 +327,17 @@ TEST_F(QXDAssetDownloadTest, ArchivesThatCannotBeUnpackedFailWith667AndLeaveNoth
          .body = zipBytes(scratch, {{"link", "/etc", false, S_IFLNK | 0777}}), .unpacked = 100},
         {.label = "larger than listed",
          .body = zipBytes(scratch, {{"big.bin", std::string(50000, '\0'), true}}), .unpacked = 1000},
+        // Names no file system takes are the archive's fault, not the disk's.
+        {.label = "an entry named .", .body = zipBytes(scratch, {{"ok.txt", "a", false}, {".", "x", false}}),
+         .unpacked = 100},
+        {.label = "a 300-character segment",
+         .body = zipBytes(scratch, {{"Content/" + std::string(300, 'n'), "x", false}}), .unpacked = 100},
+        {.label = "nested too deep", .body = zipBytes(scratch, {{deep, "x", false}}), .unpacked = 100},
+        {.label = "into another client's folder",
+         .body = zipBytes(scratch, {{"ok.txt", "a", false}, {"zorbiap-v4/Content/x.xml", "x", false}}),
+         .unpacked = 100},
     };
+    manager->setFoldersOfOtherClients({"zorbiap-v4"});
     for (const Case& c : cases) {
         heard.clear();
         service.serve("bad", {.body = c.body});

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace Tovik;
@@ -235,8 +237,19 @@ TEST_F(QXDAssetManagerTest, AListingPastItsBoundsIsRefusedWithinASecondOfTheMain
         std::string body;
         bool refused;
     };
+    // One record with 16 MiB of empty values beside the records, where no record is counted.
+    auto padded = [](const std::string& value) {
+        std::string body = "{\"result\":{\"data\":[" + entry("a", "\"1.0\"") + "]},\"pad\":[" + value;
+        body.reserve(16u << 20);
+        while (body.size() + value.size() + 3 < (16u << 20)) (body += ',') += value;
+        return body + "]}";
+    };
     const Case cases[] = {
         {.label = "100,000 records", .body = records(100000), .refused = true},
+        {.label = "a record padded with {}", .body = padded("{}"), .refused = true},
+        {.label = "a record padded with []", .body = padded("[]"), .refused = true},
+        {.label = "a record padded with \"\"", .body = padded("\"\""), .refused = true},
+        {.label = "a record padded with 0", .body = padded("0"), .refused = true},
         {.label = "one record past a page", .body = records(QXDAssetManager::kListingPageSize + 1), .refused = true},
         {.label = "16 MiB of nested arrays", .body = std::string(16u << 20, '['), .refused = true},
         {.label = "a full page", .body = records(QXDAssetManager::kListingPageSize), .refused = false},
@@ -268,6 +281,32 @@ TEST_F(QXDAssetManagerTest, AListingPastItsBoundsIsRefusedWithinASecondOfTheMain
         std::printf("%s: %.3f s of the main thread, %.3f s in all\n", c.label, mainThread.count(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
+}
+
+// What a folder holds counts the disk it takes: a one-byte file or an empty
+// folder a block, a sparse file its length, the other clients' names
+// nothing; and a request's budget starts with it spent, files and folders
+// counted too.
+TEST_F(QXDAssetManagerTest, WhatAFolderHoldsIsTheDiskItTakes) {
+    const uint64_t block = 4096;
+    std::filesystem::create_directories(folder / "Content");
+    for (int i = 0; i < 100; ++i) folder.write("Content/f" + std::to_string(i), "x");
+    for (int i = 0; i < 50; ++i) std::filesystem::create_directories(folder / ("Content/e" + std::to_string(i)));
+    { std::ofstream(folder / "sparse.bin"); }
+    std::filesystem::resize_file(folder / "sparse.bin", 1u << 20);
+    std::filesystem::create_directories(folder / "zorbiap-v4/Content");
+    folder.write("zorbiap-v4/Content/theirs.bin", std::string(100000, 'z'));
+    manager->setFoldersOfOtherClients({"zorbiap-v4"});
+    const QXDAssetManager::Holding held = manager->holding();
+    const uint64_t entries = 1 + 100 + 50 + 1;
+    EXPECT_EQ(held.entries, entries);
+    const uint64_t least = (entries - 1) * block + (1u << 20);
+    EXPECT_GE(held.diskBytes, least);
+    EXPECT_LE(held.diskBytes, 2 * least);
+    EXPECT_EQ(manager->bytesHeld(), held.diskBytes);
+    const std::shared_ptr<QXDDownloadBudget> budget = manager->newDownloadBudget();
+    EXPECT_EQ(budget->unpackLeft(), budget->bound - held.diskBytes);
+    EXPECT_EQ(budget->entriesLeft(), QXDDownloadBudget::kMaxEntries - entries);
 }
 
 TEST(QXDAssetListingTest, EntriesThatCannotBeUsedAreSkipped) {

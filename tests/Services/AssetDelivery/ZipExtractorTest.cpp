@@ -121,15 +121,107 @@ TEST_F(ZipExtractorTest, MoreEntriesThanAllowedAreRefusedBeforeWriting) {
     EXPECT_EQ(filesBelow(target), (std::vector<std::string>{"existing.txt"}));
 }
 
+// What a caller holds an archive to beyond its size, each refused before a
+// byte is written: other clients' names beside the target, nesting, the new
+// files and folders left to make, the disk left to take (every file and new
+// folder a block at least), and a name that is both a file and a folder.
+TEST_F(ZipExtractorTest, AnArchivePastItsCallersLimitsChangesNothing) {
+    std::vector<ZipMember> smallFiles;
+    for (int i = 0; i < 20; ++i) smallFiles.push_back({"Content/f" + std::to_string(i), "x", false});
+    std::string deep;
+    for (int i = 0; i <= ZipExtractor::kMaxDepth; ++i) deep += "d/";
+    ZipExtractor::Limits reserved;
+    reserved.reservedNames = {"zorbiap-v4", "Localized_VO"};
+    ZipExtractor::Limits fewEntries;
+    fewEntries.maxNewEntries = 20;  // the 20 files and their folder make 21
+    ZipExtractor::Limits littleDisk;
+    littleDisk.maxDiskBytes = 20 * ZipExtractor::kBlockBytes;  // 20 bytes of content, 21 blocks of disk
+    struct Case {
+        const char* label;
+        std::vector<ZipMember> members;
+        ZipExtractor::Limits limits;
+        const char* why;
+        bool overDisk;
+    };
+    const std::vector<Case> cases = {
+        {.label = "a plain file named like another client's folder",
+         .members = {{"Content/a.txt", "a", false}, {"zorbiap-v4", "x", false}}, .limits = reserved,
+         .why = "another client's", .overDisk = false},
+        {.label = "a file in another client's folder",
+         .members = {{"Localized_VO/Content/a.ogg", "x", false}}, .limits = reserved, .why = "another client's",
+         .overDisk = false},
+        {.label = "an empty folder deeper than allowed", .members = {{deep, "", false}}, .limits = {},
+         .why = "nested deeper", .overDisk = false},
+        {.label = "more files and folders than left", .members = smallFiles, .limits = fewEntries,
+         .why = "files and folders", .overDisk = false},
+        {.label = "more disk than left", .members = smallFiles, .limits = littleDisk, .why = "bytes of disk",
+         .overDisk = true},
+        {.label = "a file and a folder of one name",
+         .members = {{"Content/a", "x", false}, {"Content/a/b", "y", false}}, .limits = {},
+         .why = "both a file and a folder", .overDisk = false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(IOTestSupport::writeZip(archive, c.members)) << c.label;
+        std::string reason;
+        ZipExtractor::Outcome outcome;
+        EXPECT_FALSE(ZipExtractor::extract(archive, target, c.limits, reason, outcome)) << c.label;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << c.label << ": " << reason;
+        EXPECT_EQ(outcome.overDiskBound, c.overDisk) << c.label;
+        EXPECT_FALSE(outcome.writeFailed) << c.label;
+        EXPECT_EQ(filesBelow(root.path()),
+                  (std::vector<std::string>{"docs", "docs/pack.zip", "docs/target", "docs/target/existing.txt"}))
+            << c.label;
+    }
+}
+
+// The disk an archive takes is reckoned in whole blocks, a folder the target
+// has already costing nothing: what a pack's budget adds up.
+TEST_F(ZipExtractorTest, TheDiskAnArchiveTakesIsCountedInBlocks) {
+    fs::create_directories(target + "/Content");
+    ASSERT_TRUE(IOTestSupport::writeZip(archive, {{"Content/a.txt", "a", false},
+                                                 {"Content/b.bin", std::string(ZipExtractor::kBlockBytes + 1, 'b'), true},
+                                                 {"Content/empty/", "", false}}));
+    ZipExtractor::Limits limits;
+    limits.maxDiskBytes = 4 * ZipExtractor::kBlockBytes;
+    limits.maxNewEntries = 3;
+    std::string reason;
+    ZipExtractor::Outcome outcome;
+    ASSERT_TRUE(ZipExtractor::extract(archive, target, limits, reason, outcome)) << reason;
+    EXPECT_EQ(outcome.newEntries, 3u);
+    EXPECT_EQ(outcome.diskBytes, 4 * ZipExtractor::kBlockBytes);  // 1 + 2 + 1 blocks
+    EXPECT_EQ(outcome.unpackedBytes, ZipExtractor::kBlockBytes + 2);
+}
+
+// A link in the target where the archive would write is the player's: it is
+// neither replaced nor written through, and the archive counts as a write
+// that failed, not a damaged download.
+TEST_F(ZipExtractorTest, ALinkInTheTargetIsLeftAsItIs) {
+    const std::string mine = root / "mine";
+    fs::create_directories(mine);
+    IOTestSupport::writeFile(mine + "/photo.jpg", "the player's");
+    fs::create_directory_symlink(mine, target + "/Content");
+    ASSERT_TRUE(IOTestSupport::writeZip(archive, {{"Content/Tovik/a.bin", "new", false}}));
+    std::string reason;
+    ZipExtractor::Outcome outcome;
+    EXPECT_FALSE(ZipExtractor::extract(archive, target, ZipExtractor::Limits(), reason, outcome));
+    EXPECT_NE(reason.find("a link stands at"), std::string::npos) << reason;
+    EXPECT_TRUE(outcome.writeFailed);
+    EXPECT_TRUE(fs::is_symlink(target + "/Content"));
+    EXPECT_EQ(filesBelow(mine), (std::vector<std::string>{"photo.jpg"}));
+    EXPECT_FALSE(fs::exists(ZipExtractor::stagingFolderFor(archive)));
+}
+
 TEST(ZipExtractorNames, OnlyRelativeNamesThatStayInside) {
     struct Case {
-        const char* name;
+        std::string name;
         bool safe;
     };
     const Case cases[] = {
         {"Content/Tovik/a.png", true}, {"a..b/c", true},     {"dir/", true},       {"", false},
         {"..", false},                 {"a/../..", false},   {"/abs", false},      {"a\\b", false},
-        {"c:/x", false},               {"Z:x", false},
+        {"c:/x", false},               {"Z:x", false},       {".", false},         {"a/./b", false},
+        {"./", false},                 {"a/" + std::string(255, 'n'), true},
+        {"a/" + std::string(300, 'n') + "/b", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ZipExtractor::isSafeEntryName(c.name), c.safe) << c.name;
 }

@@ -236,6 +236,51 @@ TEST_F(HttpClientTest, StalledServersTimeOut) {
     }
 }
 
+// A body that keeps arriving a byte at a time never trips the no-progress
+// time: a deadline that grows with its size (the announced length, or the
+// caller's bound without one) ends it; a body that keeps the pace is whole.
+TEST_F(HttpClientTest, ATrickleEndsAtADeadlineScaledToItsSize) {
+    auto drip = [this](size_t offset, httplib::DataSink& sink) {
+        if (offset > 0) stall.wait(0.2);
+        return !stall.released && sink.write("d", 1);
+    };
+    server.server.Get("/drip-announced", [drip](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100, "application/octet-stream",
+                                 [drip](size_t offset, size_t, httplib::DataSink& sink) { return drip(offset, sink); });
+    });
+    server.server.Get("/drip", [drip](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", drip);
+    });
+    struct Case {
+        const char* name;
+        const char* path;
+        int64_t bound;
+        HttpError error;
+        double atLeast;  // seconds
+        double below;
+    };
+    // Half a second to spare and 100 bytes a second.
+    const Case cases[] = {
+        {.name = "100 bytes announced", .path = "/drip-announced", .bound = 1000, .error = HttpError::TimedOut,
+         .atLeast = 1.4, .below = 2.4},
+        {.name = "none announced, a bound of 200", .path = "/drip", .bound = 200, .error = HttpError::TimedOut,
+         .atLeast = 2.4, .below = 3.4},
+        {.name = "200,000 bytes at once", .path = "/big", .bound = -1, .error = HttpError::None, .atLeast = 0.0,
+         .below = 2.0},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = get(c.path);
+        request.noProgressSeconds = 0.0;
+        request.pace = {.baseSeconds = 0.5, .minBytesPerSecond = 100.0, .bytes = c.bound};
+        auto start = std::chrono::steady_clock::now();
+        HttpResult result = HttpClient().perform(request, HttpCallbacks());
+        double took = secondsSince(start);
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_GE(took, c.atLeast) << c.name;
+        EXPECT_LT(took, c.below) << c.name;
+    }
+}
+
 TEST_F(HttpClientTest, CancellationStopsAStalledTransferPromptly) {
     std::atomic<bool> cancel{false};
     std::atomic<bool> firstData{false};

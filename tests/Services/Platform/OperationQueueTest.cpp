@@ -102,8 +102,14 @@ TEST(OperationQueueTest, SuspendedQueueStartsNothingUntilResumed) {
     });
     std::atomic<int> ran{0};
     queue.setSuspended(true);
-    for (int i = 0; i < 4; ++i) queue.addBlock([&](Operation&) { ++ran; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The queue starts an operation, if at all, before its add returns: one
+    // started would be executing (or done) by then.
+    std::vector<std::shared_ptr<Operation>> added;
+    for (int i = 0; i < 4; ++i) added.push_back(queue.addBlock([&](Operation&) { ++ran; }));
+    for (const std::shared_ptr<Operation>& operation : added) {
+        EXPECT_FALSE(operation->isExecuting());
+        EXPECT_FALSE(operation->isFinished());
+    }
     EXPECT_EQ(ran.load(), 0);
     EXPECT_EQ(queue.operationCount(), 4);
     queue.setSuspended(false);

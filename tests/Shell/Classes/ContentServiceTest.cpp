@@ -298,6 +298,8 @@ TEST_F(ContentServiceTest, ThreeAssetsReportTheirShareAndFinishEvenWhenTheLastFa
     EXPECT_FLOAT_EQ(progressAtSuccess[0].back(), 0.4f);
     EXPECT_FLOAT_EQ(progressAtSuccess[1].back(), 0.8f);
     EXPECT_EQ(finishedAtEnd, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(recorder->ints(MID_NotifyDownloadFinished, "newContent"), std::vector<int>{1})
+        << "two of the three arrived";
     // The failure: counted, interrupted, due at once, no partial file.
     EXPECT_EQ(row("VOSKDownloadWasInterrupted"), 1);
     EXPECT_EQ(row("DateOfNextVOSKCheck"), 0);
@@ -313,6 +315,22 @@ TEST_F(ContentServiceTest, ThreeAssetsReportTheirShareAndFinishEvenWhenTheLastFa
     const int before = listingsAsked();
     send(MID_CheckContentCatalog);
     EXPECT_TRUE(pumpUntil([&] { return listingsAsked() == before + 1; }));
+}
+
+// A request none of whose archives arrived still ends (the notice leaves
+// its downloading state), and says that it brought nothing.
+TEST_F(ContentServiceTest, ARequestWhoseArchivesAllFailEndsSayingNothingArrived) {
+    service.serve("a", {.body = "down", .status = 500});
+    service.serve("b", {.body = "down", .status = 500});
+    listAndCheck({{.name = "a", .fileName = "a.zip", .size = 2 * kMiB, .unpacked = 4 * kMiB},
+                  {.name = "b", .fileName = "b.zip", .size = 2 * kMiB, .unpacked = 4 * kMiB}});
+    ASSERT_TRUE(controller->hasAssetsToDownload());
+    recorder->clear();
+    Alerts::shared().setNextAnswer(1);
+    send(MID_ShowDownloadAlert);
+    ASSERT_TRUE(allMainDownloadsEnded());
+    EXPECT_EQ(recorder->ints(MID_NotifyDownloadFinished, "newContent"), std::vector<int>{0});
+    EXPECT_EQ(row("VOSKDownloadWasInterrupted"), 1);
 }
 
 TEST_F(ContentServiceTest, AnArchiveDescriptionIsRenamedAppliedAndRemoved) {

@@ -58,6 +58,12 @@ public:
             if (heard[i] == id) values.push_back(properties[i][key].asFloat());
         return values;
     }
+    std::vector<int> ints(int id, const char* key) const {
+        std::vector<int> values;
+        for (size_t i = 0; i < heard.size(); ++i)
+            if (heard[i] == id) values.push_back(properties[i][key].asInt());
+        return values;
+    }
     void clear() {
         heard.clear();
         properties.clear();
@@ -117,7 +123,7 @@ protected:
         Tovik::AssetDeliverySettings::setShared(settings);
         Tovik::ContentFiles::setServiceConfigured(true);
         ASSERT_TRUE(db.openShipped());
-        Tovik::TovikGameViewController::protectPlayersProgress(db.path());
+        Tovik::TovikGameViewController::protectPlayersRows();
         savedUserStore = Tovik::GameSettings::UserStoreBasePath;
         Tovik::GameSettings::UserStoreBasePath = library.path();
         savedLanguage = Quendal::TextManager::mCurrentLanguage;

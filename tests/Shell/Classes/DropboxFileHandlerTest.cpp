@@ -420,7 +420,9 @@ TEST_F(RemoteFilesTest, RemotePathsThatLeaveTheFolderAreRefused) {
     EXPECT_FALSE(fs::exists(mBundle / "escaped.png"));
 }
 
-TEST_F(RemoteFilesTest, AnUnchangedTweakFileIsNotFetchedAgainAndEachNewerOneReloadsOnce) {
+// A changed file is one of another modification time, earlier ones too: an
+// older copy put back with its own time (cp -p) is read as the file it is.
+TEST_F(RemoteFilesTest, AnUnchangedTweakFileIsNotFetchedAgainAndEachChangedOneReloadsOnce) {
     const std::string tweak = "Content/Tovik/Data/tweakables.csv";
     put(mRemote, tweak, "Name;Type;Value\nflow;float;1.5\n");
     const auto setTime = [&](int seconds) {
@@ -451,6 +453,15 @@ TEST_F(RemoteFilesTest, AnUnchangedTweakFileIsNotFetchedAgainAndEachNewerOneRelo
     mNow += 10.0;
     pumpAll();
     EXPECT_EQ(downloads(), 2);
+    put(mRemote, tweak, "Name;Type;Value\nflow;float;0.5\n");
+    setTime(-3600);
+    mNow += 5.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 3);
+    EXPECT_FLOAT_EQ(flow, 0.5f);
+    mNow += 10.0;
+    pumpAll();
+    EXPECT_EQ(downloads(), 3);
     Quendal::ValueTweaker::removeMappingsForOwner(this);
 }
 

@@ -262,6 +262,8 @@ TEST_F(StoryPackServiceTest, SynchronisingUnmarksAPackWhoseContentIsGone) {
         std::filesystem::remove_all(pack());
         savedCatalog({{"zorbiap", c.installed}, {"zorbiap-extra", c.installed}});
         if (c.contentThere) std::filesystem::create_directories(pack() + "/Content");
+        // An installed pack's script committed, which recorded it installed.
+        setRow("ZorbPackState", c.installed ? 2 : 1);
         makeController();
         setUpService();
         recorder->clear();

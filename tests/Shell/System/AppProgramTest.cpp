@@ -53,6 +53,25 @@ TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
     EXPECT_EQ(runProgram("--headless --frames 1 --user-dir " + file + "/user", dir).exitCode, 1);
 }
 
+// With neither HOME nor XDG_CACHE_HOME set, the download cache is kept in
+// the player's own folder, never in one every user of the machine can make
+// first, such as "/tmp/.cache": here the main content's download from the
+// loopback asset server makes it.
+TEST(AppProgramTest, WithoutAHomeTheCachesAreKeptInThePlayersFolder) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    AssetServerProcess server;
+    ASSERT_FALSE(server.root().empty()) << "the asset server did not start";
+    const ProgramRun run = runProgram("--headless --scale 1 --asset-root " + server.root() + " --script " +
+                                          std::string(TOVIK_TEST_FIXTURES) + "/shell/main_content_offer.txt --user-dir " +
+                                          user,
+                                      dir, {.withErrors = true, .launcher = "env -u HOME -u XDG_CACHE_HOME"});
+    const std::string requests = server.stop();
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    ASSERT_NE(requests.find("/downloadasset/splorvik-v5/"), std::string::npos) << requests;
+    EXPECT_TRUE(std::filesystem::is_directory(user + "/Caches/easycache")) << run.lastLines();
+}
+
 TEST(AppFoldersTest, TheUserFolderIsMadeWithItsParents) {
     TestSupport::TempDir dir;
     EXPECT_TRUE(Tovik::App::makeFolderWithParents(dir / "a/b/tovik"));

@@ -87,6 +87,7 @@ TEST(AppScriptTest, TheComicStripsXRebuildsTheScreensAndTurnsNoPage) {
     EXPECT_EQ(endStack(run.out), "stack: [519 507]") << run.out;
     const size_t tapped = run.out.find("dump comic_before.png");
     ASSERT_NE(tapped, std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "comic_before.png")) << "the script's picture is not the run's";
     EXPECT_NE(run.out.find("ScreenManager::_popScreen", tapped), std::string::npos) << "no rebuild\n" << run.out;
 }
 

@@ -10,7 +10,10 @@
 // plays a level of the remote folder while a line is added to its tweak file
 // (or a line of the wrong type is corrected); goal_delete.txt taps
 // first_goal's goal in the editor, deletes and saves; scratch_level.txt
-// builds, links, saves and test-plays a level from an empty terrain.
+// builds, links, saves and test-plays a level from an empty terrain;
+// f9_unsaved_edits.txt presses F9 over an edit not saved; push_editor.txt
+// pushes the level editor over the title menu; agents_play_load_play.txt
+// test-plays an agents level, LOADs it and plays it again.
 
 #include "ProgramRuns.h"
 
@@ -31,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace ProgramRuns;
 
@@ -179,6 +183,19 @@ TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelow
     EXPECT_TRUE(std::filesystem::exists(dir / "show.png"));
 }
 
+// The developer line "push 508" over the title menu opens the level editor
+// alone, as the level browser does: left beneath it, the menu's interface was
+// drawn over the editor's level, and the frame showed the title menu.
+TEST(DeveloperToolScriptsTest, TheLevelEditorPushedOverTheTitleMenuOpensAlone) {
+    TestSupport::TempDir dir;
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                    "/shell/push_editor.txt --user-dir " + userFolderWithShippedDatabase(dir),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("dump editor.png: stack: [508]"), std::string::npos) << out;
+}
+
 // first_goal's chamber, where its spout pours, as a frame of the level at
 // rest shows it: from 7/80 to 24/80 of the width, 1/32 to 0.12 of the height
 // (its cells (7, 5) to (23, 13), the camera a row and a bit down).
@@ -309,92 +326,67 @@ TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsA
 }
 
 // docs/shell.md: each newer copy of the tweak file retunes the running game.
-// A GRAVITY line added once first_goal runs (the name is in no file when its
-// water is made) turns the water upwards: read by the next poll, it reaches
-// the running fluid at once, not at the next level.
-TEST(DeveloperToolScriptsTest, ATweakNameFirstReadWhileALevelRunsRetunesItsWater) {
+// A GRAVITY line that turns the water upwards, written once first_goal runs,
+// is read by the next poll and reaches the running fluid at once, not at the
+// next level: whether the name was in no file when the water was made, or
+// in a line of the wrong type (a float, where the water binds a vector) read
+// before the level and corrected while it runs.
+TEST(DeveloperToolScriptsTest, ATweakLineWrittenWhileALevelRunsRetunesItsWater) {
     namespace fs = std::filesystem;
-    TestSupport::TempDir dir;
-    fs::create_directories(dir / "remote/Content/Tovik/Levels/Sub");
-    fs::create_directories(dir / "remote/Content/Tovik/Data");
-    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
-    fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
-    fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
-    const std::string tweak = dir / "remote/Content/Tovik/Data/tweakables.csv";
-    const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
-    dir.write("remote/Content/Tovik/Data/tweakables.csv", "Name;Type;Value\n");
+    struct Case {
+        const char* label;
+        const char* tweaksAtStart;
+        // Each printed once its line is read (the program's standard output,
+        // where they are printed, is not kept in step with its log).
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {.label = "a name first read while the level runs",
+         .tweaksAtStart = "Name;Type;Value\n",
+         .read = {"got elements! name[GRAVITY]  datatype[vector2]"}},
+        {.label = "a line whose type is corrected while the level runs",
+         .tweaksAtStart = "Name;Type;Value\nGRAVITY;float;5\n",
+         .read = {"got elements! name[GRAVITY]  datatype[float]", "got elements! name[GRAVITY]  datatype[vector2]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestSupport::TempDir dir;
+        fs::create_directories(dir / "remote/Content/Tovik/Levels/Sub");
+        fs::create_directories(dir / "remote/Content/Tovik/Data");
+        const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
+        fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
+        fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
+        const std::string tweak = dir.write("remote/Content/Tovik/Data/tweakables.csv", c.tweaksAtStart);
+        const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
 
-    // The level's terrain is read, and its water made, in the frame that logs
-    // this; the tweak file's next poll comes five seconds of the stepped clock
-    // later. The program stands still while the line is written (the runner
-    // stops it while onLine runs), so the write is in place for that poll
-    // however fast the machine draws.
-    const std::string levelRead = "createGridFromFileDataCallback";
-    bool added = false;
-    int exitCode = -1;
-    const std::string out =
-        run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
-                std::string(TOVIK_TEST_FIXTURES) + "/shell/late_tweak.txt --user-dir " + user +
-                " --dump-frame " + (dir / "cave.png"),
-            dir, exitCode, [&](const std::string& line) {
-                if (added || line.find(levelRead) == std::string::npos) return;
-                added = true;
-                std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
-                // Newer than the copy read at start, however coarse the clock.
-                fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
-            });
-    EXPECT_EQ(exitCode, 0) << out;
-    ASSERT_TRUE(added) << out;
-    // Read while the level ran.
-    const size_t read = out.find("got elements! name[GRAVITY]");
-    ASSERT_NE(read, std::string::npos) << out;
-    EXPECT_LT(out.find(levelRead), read);
-    EXPECT_NE(out.find("stack: [513]"), std::string::npos) << out;
-
-    // The spout's water left the chamber's floor, upwards and out of the
-    // chamber's open top. (Falling, as before the line, it lies there: some
-    // 9,000 of the frame's pixels.)
-    EXPECT_LT(waterPixelsInChamber(dir / "cave.png"), 500);
-}
-
-// A GRAVITY line of the wrong type (a float, where the water binds a vector)
-// is read before first_goal runs; the developer corrects it once the level
-// runs, and the next poll turns the water upwards without a restart.
-TEST(DeveloperToolScriptsTest, ATweakLineWhoseTypeIsCorrectedRetunesTheRunningWater) {
-    namespace fs = std::filesystem;
-    TestSupport::TempDir dir;
-    fs::create_directories(dir / "remote/Content/Tovik/Levels/Sub");
-    fs::create_directories(dir / "remote/Content/Tovik/Data");
-    const std::string shipped = std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal";
-    fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
-    fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
-    const std::string tweak = dir / "remote/Content/Tovik/Data/tweakables.csv";
-    const std::string user = userFolderWithShippedDatabase(dir);
-    dir.write("remote/Content/Tovik/Data/tweakables.csv", "Name;Type;Value\nGRAVITY;float;5\n");
-
-    const std::string levelRead = "createGridFromFileDataCallback";
-    bool corrected = false;
-    int exitCode = -1;
-    const std::string out =
-        run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
-                std::string(TOVIK_TEST_FIXTURES) + "/shell/late_tweak.txt --user-dir " + user +
-                " --dump-frame " + (dir / "cave.png"),
-            dir, exitCode, [&](const std::string& line) {
-                if (corrected || line.find(levelRead) == std::string::npos) return;
-                corrected = true;
-                std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
-                fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
-            });
-    EXPECT_EQ(exitCode, 0) << out;
-    ASSERT_TRUE(corrected) << out;
-    // Both lines were read (the program's standard output, where they are
-    // printed, is not kept in step with its log).
-    EXPECT_NE(out.find("got elements! name[GRAVITY]  datatype[float]"), std::string::npos) << out;
-    EXPECT_NE(out.find("got elements! name[GRAVITY]  datatype[vector2]"), std::string::npos) << out;
-    EXPECT_NE(out.find("stack: [513]"), std::string::npos) << out;
-    // Falling, as the wrong line left it, the water lies on the chamber's
-    // floor (some 9,000 pixels); turned upwards it has left.
-    EXPECT_LT(waterPixelsInChamber(dir / "cave.png"), 500);
+        // The level's terrain is read, and its water made, in the frame that
+        // logs this; the tweak file's next poll comes five seconds of the
+        // stepped clock later. The program stands still while the line is
+        // written (the runner stops it while onLine runs), so the write is in
+        // place for that poll however fast the machine draws.
+        const std::string levelRead = "createGridFromFileDataCallback";
+        bool written = false;
+        int exitCode = -1;
+        const std::string out =
+            run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
+                    std::string(TOVIK_TEST_FIXTURES) + "/shell/late_tweak.txt --user-dir " + user +
+                    " --dump-frame " + (dir / "cave.png"),
+                dir, exitCode, [&](const std::string& line) {
+                    if (written || line.find(levelRead) == std::string::npos) return;
+                    written = true;
+                    std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
+                    // Newer than the copy read at start, however coarse the clock.
+                    fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+                });
+        EXPECT_EQ(exitCode, 0) << out;
+        ASSERT_TRUE(written) << out;
+        for (const std::string& line : c.read) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        EXPECT_NE(out.find("stack: [513]"), std::string::npos) << out;
+        // The spout's water left the chamber's floor, upwards and out of the
+        // chamber's open top. (Falling, as before the line, it lies there:
+        // some 9,000 of the frame's pixels.)
+        EXPECT_LT(waterPixelsInChamber(dir / "cave.png"), 500);
+    }
 }
 
 // The object editor's save is what is read next: the definition opened
@@ -432,23 +424,26 @@ TEST(DeveloperToolScriptsTest, ADefinitionSavedInTheObjectEditorIsTheOneTheEdito
         << out.substr(preview, 80);
 }
 
-// Back and LOAD drop the session's edits: with an edit not saved they ask
-// first, No keeps it, Yes drops it, and with nothing to drop back leaves at
-// once. The script waits for each question (506); none saved anything.
-TEST(DeveloperToolScriptsTest, BackAndLoadAskBeforeDroppingEditsNotSaved) {
-    TestSupport::TempDir dir;
-    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
-    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
-    const std::string user = userFolderWithShippedDatabase(dir);
-    int exitCode = -1;
-    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/unsaved_edits.txt --user-dir " + user,
-                                dir, exitCode);
-    EXPECT_EQ(exitCode, 0) << out;
-    EXPECT_NE(out.find("stack: [509]"), std::string::npos) << out;
-    EXPECT_FALSE(std::filesystem::exists(user + "/Tovik/Levels/stars_and_switches.xml"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "remote/Content/Tovik/Levels/stars_and_switches.xml"));
+// Back, LOAD and F9 drop the session's edits: with an edit not saved they
+// ask first, No keeps it, Yes drops it, and with nothing to drop back leaves
+// at once. Each script waits for each question (506); none saved anything.
+TEST(DeveloperToolScriptsTest, BackLoadAndF9AskBeforeDroppingEditsNotSaved) {
+    for (const char* script : {"unsaved_edits.txt", "f9_unsaved_edits.txt"}) {
+        SCOPED_TRACE(script);
+        TestSupport::TempDir dir;
+        std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+        std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                                   dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+        const std::string user = userFolderWithShippedDatabase(dir);
+        int exitCode = -1;
+        const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                        std::string(TOVIK_TEST_FIXTURES) + "/shell/" + script + " --user-dir " + user,
+                                    dir, exitCode);
+        EXPECT_EQ(exitCode, 0) << out;
+        EXPECT_NE(out.find("stack: [509]"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(user + "/Tovik/Levels/stars_and_switches.xml"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "remote/Content/Tovik/Levels/stars_and_switches.xml"));
+    }
 }
 
 // A remote folder that refuses the copy of a save (its level folder
@@ -577,4 +572,24 @@ TEST(DeveloperToolScriptsTest, TheEditorMovesABombSavesItAndBothPlaysUseTheMoved
         }
         EXPECT_GT(green, 40);
     }
+}
+
+// agents_play_load_play.txt test-plays an agents level from the editor, comes
+// back, LOADs the level (whose load plays the agent's animations) and plays it
+// again. The first play screen is gone by then: had its listener stayed on the
+// agent, the load would call into it (under the sanitizers, a use after free
+// that ends the run).
+TEST(DeveloperToolScriptsTest, AnAgentsLevelTestPlayedLoadedAndPlayedAgainCallsNoPlayScreenThatWent) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/agents_valve.png",
+                               dir / "remote/Content/Tovik/Levels/agents_valve.png");
+    int exitCode = -1;
+    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
+                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/agents_play_load_play.txt --user-dir " +
+                                    userFolderWithShippedDatabase(dir),
+                                dir, exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+    EXPECT_NE(out.find("stack: [508 513]"), std::string::npos) << out;
 }

@@ -80,7 +80,7 @@ TEST(MainContentScriptTest, AListingWithoutSizesIsAnnouncedFinishedOnceAfterItsL
     service.serve("a", {.body = first});
     service.serve("b", {.body = archiveOf(dir, "b", "second", true)});
     service.serve("c", {.body = archiveOf(dir, "c", "third", true)});
-    service.setListing("{\"result\":{\"data\":[" +
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" +
                        record("a", ",\"fileSize\":" + std::to_string(first.size()) + ",\"fileSizeUncompressed\":" +
                                        std::to_string(2 * first.size())) +
                        "," + record("b", "") + "," + record("c", "") + "]}}");
@@ -94,6 +94,32 @@ TEST(MainContentScriptTest, AListingWithoutSizesIsAnnouncedFinishedOnceAfterItsL
     ASSERT_NE(last, std::string::npos) << tailOf(run.out);
     EXPECT_NE(run.out.find(finished, last), std::string::npos) << "finished before the last archive";
     EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 0);
+}
+
+// The main content's archives fail at launch just as the player taps play
+// on the title menu: the request brought nothing, so the menu is not built
+// again under the finger, and the tap opens the hub.
+TEST(MainContentScriptTest, AFailedDownloadAtLaunchLeavesATapOnPlayWorking) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    AssetDeliveryTestSupport::AssetService service;
+    std::string data;
+    for (const char* name : {"a", "b", "c"}) {
+        service.serve(name, {.body = "down", .status = 500});
+        data += std::string(data.empty() ? "" : ",") + record(name, ",\"fileSize\":4,\"fileSizeUncompressed\":4");
+    }
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + data + "]}}");
+    service.holdDownloads();
+    ProgramRuns::RunOptions options{.withErrors = true, .workingFolder = dir.path()};
+    options.onLine = [&service](const std::string& line) {
+        if (line.rfind("dump held.png", 0) == 0) service.releaseDownloads();
+    };
+    const ProgramRun run =
+        runProgram(contentRun(service.root(), "main_content_failed_then_play.txt") + " --log-messages", dir, options);
+    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_EQ(occurrences(run.out, "failed: the server answered 500"), 3u) << tailOf(run.out);
+    EXPECT_EQ(ProgramRuns::endStack(run.out), "stack: [520 515]") << tailOf(run.out);
+    EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 1) << "the next launch asks again";
 }
 
 // What the main content already holds (a sparse file a MiB short of our
@@ -110,7 +136,7 @@ TEST(MainContentScriptTest, AnArchiveAboveWhatIsLeftOfTheBoundAddsNothing) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = archiveOf(dir, "a", std::string(2u << 20, 'x'), true);
     service.serve("a", {.body = body});
-    service.setListing("{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
                        "]}}");
     const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
@@ -133,19 +159,16 @@ TEST(MainContentScriptTest, ALaunchAfterAKilledDownloadAsksAgain) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = archiveOf(dir, "a", std::string(400000, 'z'), false);  // eight seconds at the slow pace
     service.serve("a", {.body = body, .slow = true});
-    service.setListing("{\"result\":{\"data\":[" +
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" +
                        record("a", ",\"fileSize\":" + std::to_string(body.size()) + ",\"fileSizeUncompressed\":" +
                                        std::to_string(body.size())) +
                        "]}}");
     const std::string archive = user + "/VOSK/a.zip";
-    {
-        std::filesystem::create_directories(dir / "tovik");
-        dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-        const uintmax_t size =
-            killedOnceWriting(dir.path(), contentRun(service.root(), "main_content_interrupted.txt"), archive);
-        ASSERT_GT(size, 0u) << "the run never reached the download";
-        ASSERT_LT(size, body.size()) << "it ended before the kill";
-    }
+    const ProgramRun killed = runProgram(contentRun(service.root(), "main_content_interrupted.txt"), dir,
+                                         {.withErrors = true, .workingFolder = dir.path(), .killOnceWriting = archive});
+    ASSERT_TRUE(killed.killed) << "the run ended before the download, exit " << killed.exitCode << "\n"
+                               << killed.lastLines();
+    ASSERT_LT(killed.killedAtBytes, body.size()) << "the download ended before the kill";
     ASSERT_EQ(listingsOfMainContent(service), 1u);
     service.serve("a", {.body = body});
     const ProgramRun next = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
@@ -219,6 +242,97 @@ TEST(MainContentScriptTest, AnUpdateStepsScriptInTheContentFolderIsNotRun) {
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
     EXPECT_NE(run.out.find("update_db_0_1.sql"), std::string::npos) << "no update step ran\n" << tailOf(run.out);
     EXPECT_EQ(ProgramRuns::levelRow(database, "/Tovik/Levels/goal_basin"), wonBefore);
+}
+
+}  // namespace MainContentScript
+
+namespace MainContentScript {
+
+// The main content unpacks at the top of "VOSK", beside the folders of the
+// other clients: an archive of it that reaches into the installed story
+// pack's folder (a plain file of the folder's name, or a file below it) is
+// refused as damaged, and the pack stays installed, file for file; a link
+// the player made at "VOSK/Content" is left as it is, and nothing is written
+// through it.
+TEST(MainContentScriptTest, AMainArchiveWritesOnlyBelowItsOwnFolders) {
+    struct Case {
+        const char* label;
+        std::vector<IOTestSupport::ZipMember> members;
+        bool contentIsALink;
+        const char* logged;
+    } cases[] = {
+        {.label = "a plain file named like the pack's folder",
+         .members = {{"Content/Tovik/a.bin", "sharper", true}, {"zorbiap-v4", "not a folder", false}},
+         .contentIsALink = false, .logged = "lands in another client's \"zorbiap-v4\""},
+        {.label = "a file in the pack's folder",
+         .members = {{"Content/Tovik/a.bin", "sharper", true},
+                     {"zorbiap-v4/Content/Tovik/Levels/pack_one.xml", "<Objects><Other/></Objects>", true}},
+         .contentIsALink = false, .logged = "lands in another client's \"zorbiap-v4\""},
+        {.label = "a link at the content's own folder", .members = {{"Content/Tovik/a.bin", "sharper", true}},
+         .contentIsALink = true, .logged = "a link stands at"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        const std::string pack = user + "/VOSK/zorbiap-v4";
+        std::filesystem::create_directories(pack + "/Content/Tovik/Levels");
+        dir.write("user/VOSK/zorbiap-v4/Content/Tovik/Levels/pack_one.xml", "<Objects/>");
+        auto installed = std::make_shared<Tovik::QXDAsset>();
+        installed->mAssetName = "zorbiap";
+        installed->mAssetFileName = "zorbiapcontent.zip";
+        installed->mAssetVersion = "1.0";
+        installed->mIsInstalled = true;
+        dir.write("user/VOSK/zorbiap-v4/zorbiapLocalVoskCatalog.plist",
+                  Tovik::QXDAssetManager::catalogFileBytes({{installed->mAssetName, installed}}));
+        const std::string mine = dir / "mine";
+        std::filesystem::create_directories(mine);
+        dir.write("mine/holiday.jpg", "the player's");
+        if (c.contentIsALink) std::filesystem::create_directory_symlink(mine, user + "/VOSK/Content");
+        const std::vector<std::string> packBefore = AssetDeliveryTestSupport::filesBelow(pack);
+        AssetDeliveryTestSupport::AssetService service;
+        const std::string zip = dir / "a.zip";
+        ASSERT_TRUE(IOTestSupport::writeZip(zip, c.members)) << c.label;
+        const std::string body = IOTestSupport::readBytes(zip);
+        std::filesystem::remove(zip);
+        service.serve("a", {.body = body});
+        service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
+                           "]}}");
+        const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_NE(run.out.find("Kicking off download for asset: a"), std::string::npos) << c.label;
+        EXPECT_NE(run.out.find(c.logged), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.out.find("Download Succeeded for : a"), std::string::npos) << c.label;
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/Content/Tovik/a.bin")) << c.label;
+        ASSERT_TRUE(std::filesystem::is_directory(pack)) << c.label;
+        EXPECT_EQ(AssetDeliveryTestSupport::filesBelow(pack), packBefore) << c.label;
+        EXPECT_EQ(IOTestSupport::readBytes(pack + "/Content/Tovik/Levels/pack_one.xml"), "<Objects/>") << c.label;
+        EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackState"), 2) << c.label;
+        EXPECT_EQ(std::filesystem::is_symlink(user + "/VOSK/Content"), c.contentIsALink) << c.label;
+        EXPECT_EQ(AssetDeliveryTestSupport::filesBelow(mine), (std::vector<std::string>{"holiday.jpg"})) << c.label;
+    }
+}
+
+// A listing that gives no sizes (none, or 0) still lists content the player
+// lacks: it is fetched at once, as a small download is, and the notification
+// hears that it finished once its last archive is in.
+TEST(MainContentScriptTest, ContentListedWithoutSizesIsFetchedAndAnnounced) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    AssetDeliveryTestSupport::AssetService service;
+    service.serve("a", {.body = archiveOf(dir, "a", "first", true)});
+    service.serve("b", {.body = archiveOf(dir, "b", "second", true)});
+    service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", "") + "," +
+                       record("b", ",\"fileSize\":0,\"fileSizeUncompressed\":0") + "]}}");
+    const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    for (const char* name : {"a", "b"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(user + "/VOSK/Content/Tovik/" + name + ".bin")) << name;
+    const std::string finished = "HDAssetsNotification::messageRx( 1057";
+    EXPECT_EQ(occurrences(run.out, finished), 1u) << tailOf(run.out);
+    const size_t last = run.out.find("Download Succeeded for : b");
+    ASSERT_NE(last, std::string::npos) << tailOf(run.out);
+    EXPECT_NE(run.out.find(finished, last), std::string::npos) << "finished before the last archive";
+    EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 0);
 }
 
 }  // namespace MainContentScript

@@ -205,9 +205,8 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
 // and each language's settings page is pictured, in more than one colour.
 // In the pictures of the settings, the profile, world and level select, the
 // level's banner, the pause menu and the results every text's line reads
-// at one pixel a point; on the banner and the results every label, and on
-// those and the pause menu every button's caption, stands out from what is
-// behind it with nothing drawn over it.
+// at one pixel a point, and every label and every button's caption stands
+// out from what is behind it with nothing drawn over it.
 TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults) {
     const std::string folder = std::string(TOVIK_TEST_FIXTURES) + "/shell/languages/";
     const std::string turn = TestSupport::readText(folder + "each_language.txt");
@@ -227,17 +226,14 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
         char position[32];
         std::snprintf(position, sizeof position, "%.4f %.4f", double(x), double(y));
         std::string mine = replaceAll(replaceAll(turn, "X Y", position), "PICTURE", picture);
-        read.emplace_back(picture, ReadableText::Checks{});
-        const ReadableText::Checks lines{}, captions{.captionContrasts = true},
-            everything{.labelContrasts = true, .captionContrasts = true};
-        for (const auto& [shown, checks] :
-             {std::pair{"PROFILE", lines}, {"WORLD_SELECT", lines}, {"LEVEL_SELECT", lines}, {"BANNER", everything},
-              {"PAUSE", captions}, {"RESULTS", everything}}) {
+        const ReadableText::Checks everything{.labelContrasts = true, .captionContrasts = true};
+        read.emplace_back(picture, everything);
+        for (const char* shown : {"PROFILE", "WORLD_SELECT", "LEVEL_SELECT", "BANNER", "PAUSE", "RESULTS"}) {
             std::string file = std::string(shown) + "_" + Quendal::TextManager::getISOCodeForLanguage(language);
             std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
             file += ".png";
             mine = replaceAll(mine, std::string("dump ") + shown + "\n", "dump " + file + "\n");
-            read.emplace_back(file, checks);
+            read.emplace_back(file, everything);
         }
         script += mine;
         pictures.emplace_back(picture, language);

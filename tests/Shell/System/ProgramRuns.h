@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -45,13 +47,30 @@ struct ProgramRun {
     std::string out;
     // The most memory the program held at once (its peak resident set), in KiB.
     long peakKiB = 0;
+    // With RunOptions::killOnceWriting: whether the run was killed there,
+    // and the file's size at the kill.
+    bool killed = false;
+    uintmax_t killedAtBytes = 0;
+
+    // The last lines the program printed, for a failure's message: a run
+    // logs every message its receivers hear, and its end says enough.
+    std::string lastLines(size_t count = 40) const {
+        size_t from = out.size();
+        // The final newline ends the last line rather than starting another.
+        if (from > 0 && out[from - 1] == '\n') --from;
+        for (size_t seen = 0; from > 0; --from)
+            if (out[from - 1] == '\n' && ++seen == count) break;
+        return (from == 0 ? "" : "...\n") + out.substr(from);
+    }
 };
 
 // How a run is made; every member may be left as it is.
 struct RunOptions {
     // The program's error output joins its output, logs and all.
     bool withErrors = false;
-    // Where the run starts; the test's own working folder when empty.
+    // Where the run starts; the run's own folder (the one holding its
+    // settings) when empty, so what a script writes under a relative name
+    // (its "dump" pictures) stays with the run, never where the test started.
     std::string workingFolder = "";
     // Further members of the settings object ("\"key\": value, ...").
     std::string moreSettings = "";
@@ -66,6 +85,11 @@ struct RunOptions {
     // A command that starts the program and runs the rest ("setpriv ..."),
     // or "" for none. It must exec the program, as setpriv and env do.
     std::string launcher = "";
+    // A file (its full path) whose first bytes end the run: the program is
+    // killed once it has begun writing there, as a player's might be in the
+    // middle of a download. A run that exits first is not waited on further;
+    // ProgramRun::killed says which came first.
+    std::string killOnceWriting = "";
 };
 
 // Runs that keep no retina picture play at --scale 1, one pixel a point: the
@@ -92,8 +116,9 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
     const std::string cap = options.fileSizeLimit == 0
                                 ? std::string()
                                 : "prlimit --fsize=" + std::to_string(options.fileSizeLimit) + " ";
+    const std::string& folder = options.workingFolder.empty() ? configFolder.path() : options.workingFolder;
     const std::string command =
-        (options.workingFolder.empty() ? "" : "cd '" + options.workingFolder + "' || exit 126; ") + ignoreCapSignal + "exec " +
+        "cd '" + folder + "' || exit 126; " + ignoreCapSignal + "exec " +
         cap + (options.launcher.empty() ? "" : options.launcher + " ") + "env XDG_CONFIG_HOME=" + configFolder.path() +
         " " + std::string(TOVIK_PROGRAM) + " " + arguments +
         (options.withErrors ? " 2>&1" : " 2>/dev/null");
@@ -109,26 +134,48 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
     const bool started = posix_spawn(&program, "/bin/sh", &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    FILE* printed = fdopen(out[0], "r");
-    if (!started || printed == nullptr) {
-        if (printed != nullptr) fclose(printed);
-        else close(out[0]);
+    if (!started) {
+        close(out[0]);
         return run;
     }
+    const std::string& watched = options.killOnceWriting;
+    auto watchedBytes = [&watched]() -> uintmax_t {
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(watched, ec);
+        return ec ? 0 : bytes;
+    };
+    // The output ends when the program does: with a file to watch, the pipe is
+    // polled a tenth of a second at a time between looks at the file, so the
+    // wait has no bound of its own but the program's life.
+    pollfd pipeEnd{.fd = out[0], .events = POLLIN, .revents = 0};
     char buffer[512];
     std::string line;
-    while (std::fgets(buffer, sizeof buffer, printed) != nullptr) {
-        run.out += buffer;
-        line += buffer;
-        if (line.back() != '\n') continue;
-        if (options.onLine) {
-            kill(program, SIGSTOP);
-            options.onLine(line);
-            kill(program, SIGCONT);
+    for (;;) {
+        if (!watched.empty() && !run.killed) {
+            const uintmax_t bytes = watchedBytes();
+            if (bytes > 0) {
+                kill(program, SIGKILL);
+                run.killed = true;
+                run.killedAtBytes = bytes;
+            } else if (poll(&pipeEnd, 1, 100) <= 0) {
+                continue;
+            }
         }
-        line.clear();
+        const ssize_t got = read(pipeEnd.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        run.out.append(buffer, static_cast<size_t>(got));
+        line.append(buffer, static_cast<size_t>(got));
+        for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+            if (options.onLine && !run.killed) {
+                kill(program, SIGSTOP);
+                options.onLine(line.substr(0, end + 1));
+                kill(program, SIGCONT);
+            }
+            line.erase(0, end + 1);
+        }
     }
-    fclose(printed);
+    close(out[0]);
     int status = 0;
     struct rusage usage {};
     if (wait4(program, &status, 0, &usage) == program) {
@@ -188,28 +235,6 @@ inline std::string userFolderWithShippedDatabase(const TestSupport::TempDir& dir
     std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
     execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB'");
     return user;
-}
-
-// Starts the program from `folder` with its shell settings there and these
-// arguments, its output dropped, and kills it once `file` has its first
-// bytes: a download cut short. The wait is a bound, not a pace: a loaded
-// machine takes minutes to reach a download. The file's size at the kill;
-// 0 when the run never reached it.
-inline uintmax_t killedOnceWriting(const std::string& folder, const std::string& arguments, const std::string& file) {
-    const std::string command = "cd '" + folder + "' && XDG_CONFIG_HOME=" + folder + " exec " +
-                                std::string(TOVIK_PROGRAM) + " " + arguments + " >/dev/null 2>&1";
-    pid_t pid = -1;
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return 0;
-    std::error_code ec;
-    auto size = [&]() -> uintmax_t {
-        const uintmax_t bytes = std::filesystem::file_size(file, ec);
-        return ec ? 0 : bytes;
-    };
-    for (int i = 0; i < 6000 && size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return size();
 }
 
 inline std::vector<long long> levelRow(const std::string& database, const std::string& file) {

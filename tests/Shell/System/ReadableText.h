@@ -3,9 +3,12 @@
 // What a player reads in a picture of a scripted run: every label with text
 // and every captioned button the program lists after the picture (the
 // "widgets" command, App::printWidgets), read against the picture's pixels
-// for the height of its lines and its contrast with what is drawn behind it.
+// for the height of its lines, and against the picture's twin drawn without
+// the texts for the contrast of its drawn ink with what is behind it.
 
 #include "ProgramRuns.h"
+
+#include "System/App.h"
 
 #include "Graphics/GUI/Widget.h"
 #include "support/PngFiles.h"
@@ -97,7 +100,8 @@ private:
 
 // What a reader of one text meets in a picture.
 struct Reading {
-    double contrast = 0;  // of the text's colour with the colour behind it
+    double contrast = 0;  // of the text's drawn ink with what is drawn behind it
+    size_t inked = 0;     // pixels of the text's box that its text changes
     double covered = 0;   // share of the text's pixels that are neither text nor what is behind it
     bool plain = false;   // what is behind is one colour, so a cover can be told from it
 };
@@ -145,20 +149,109 @@ inline Colour middleOf(const std::vector<Colour>& colours) {
     return {middle(&Colour::r), middle(&Colour::g), middle(&Colour::b)};
 }
 
-inline Reading read(const Frame& frame, const ShownText& text) {
-    const int left = int(std::floor(text.left)), top = int(std::floor(text.top));
-    const int right = int(std::ceil(text.right)), bottom = int(std::ceil(text.bottom));
-    const std::vector<Colour> behind = behindOf(frame, text);
+// A pixel the text changes by less than this (of 441, black to white) is
+// left as it was: the faintest fringe of a glyph's smoothing.
+const double kInkStep = 12.0;
+
+// The text's contrast, read from its ink as drawn: the picture beside the
+// frame that the program draws without the texts (App::behindTextPath) gives,
+// pixel by pixel, what lies behind each glyph, however a button's picture or a
+// backdrop varies under it, and the pixels of the text's box that the text
+// changes are its ink. A plain glyph moves every pixel it touches the same
+// way, lighter or darker, by as much as it covers it; an outlined glyph may
+// draw a fill one way and its rim the other (the outlined font fills its
+// letters white whatever colour the rim takes). The fill is the letter a
+// reader follows, and it lies inside the rim: of the two ways a text's pixels
+// move (each counted when it holds a fifth of them), the one whose pixels lie
+// deeper inside the strokes (in steps across and down from any pixel the
+// text leaves as it was) is the text's ink. Its tenth most changed pixels
+// give the ink's colour (their middle, channel by channel); the pixels drawn
+// in that colour are those the glyphs cover whole, not their smoothed edges,
+// and they lie all over the glyphs, so a ground that shades from light to
+// dark under them counts as a reader meets it: the middle of their contrasts
+// with the same pixels behind the text is the text's contrast. A text that
+// changes no pixel cannot be read: contrast 1.
+inline double inkContrast(const Frame& frame, const Frame& behindText, const ShownText& text, size_t* inked) {
+    const int left = std::max(int(std::floor(text.left)) - 1, 0), top = std::max(int(std::floor(text.top)) - 1, 0);
+    const int right = std::min(int(std::ceil(text.right)) + 1, frame.width());
+    const int bottom = std::min(int(std::ceil(text.bottom)) + 1, frame.height());
+    *inked = 0;
+    if (right <= left || bottom <= top) return 1.0;
+    const int w = right - left, h = bottom - top;
+    std::vector<int> depth(size_t(w) * size_t(h), 0);
+    const auto at = [&](int x, int y) -> int& { return depth[size_t(y) * size_t(w) + size_t(x)]; };
+    const int far = w + h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            at(x, y) = distance(frame.at(left + x, top + y), behindText.at(left + x, top + y)) > kInkStep ? far : 0;
+        }
+    }
+    // Two passes of the steps-across-and-down distance to the nearest pixel
+    // left as it was; the box's edge counts as one.
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (at(x, y) == 0) continue;
+            const int up = y > 0 ? at(x, y - 1) : 0, before = x > 0 ? at(x - 1, y) : 0;
+            at(x, y) = std::min(at(x, y), std::min(up, before) + 1);
+        }
+    }
+    struct Ink {
+        double change, contrast;
+        Colour drawn;
+    };
+    struct Way {
+        std::vector<Ink> inks;
+        double depths = 0;
+    } lighter, darker;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = w - 1; x >= 0; --x) {
+            if (at(x, y) == 0) continue;
+            const int down = y + 1 < h ? at(x, y + 1) : 0, after = x + 1 < w ? at(x + 1, y) : 0;
+            at(x, y) = std::min(at(x, y), std::min(down, after) + 1);
+            const Colour drawn = frame.at(left + x, top + y), behind = behindText.at(left + x, top + y);
+            Way& way = luminance(drawn) > luminance(behind) ? lighter : darker;
+            way.inks.push_back({distance(drawn, behind), contrast(drawn, behind), drawn});
+            way.depths += at(x, y);
+        }
+    }
+    *inked = lighter.inks.size() + darker.inks.size();
+    const Way* ink = nullptr;
+    for (const Way* way : {&lighter, &darker}) {
+        if (way->inks.empty() || way->inks.size() * 5 < *inked) continue;
+        if (ink == nullptr || way->depths / double(way->inks.size()) > ink->depths / double(ink->inks.size())) ink = way;
+    }
+    if (ink == nullptr) return 1.0;
+    std::vector<Ink> inks = ink->inks;
+    std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) { return a.change > b.change; });
+    std::vector<Colour> most;
+    for (size_t i = 0; i < std::max<size_t>(inks.size() / 10, 1); ++i) most.push_back(inks[i].drawn);
+    const Colour colour = middleOf(most);
+    std::vector<double> whole;
+    for (const Ink& i : inks) {
+        if (distance(i.drawn, colour) < 24.0) whole.push_back(i.contrast);
+    }
+    if (whole.empty()) return 1.0;
+    std::nth_element(whole.begin(), whole.begin() + long(whole.size() / 2), whole.end());
+    return whole[whole.size() / 2];
+}
+
+inline Reading read(const Frame& frame, const Frame& behindText, const ShownText& text) {
     Reading reading;
+    reading.contrast = inkContrast(frame, behindText, text, &reading.inked);
+    // Something drawn over the text (a cover the layout puts on it) shows
+    // in both pictures: on a plain ground it is told by the pixels of the
+    // box that are neither a blend of the text's colour with that ground
+    // nor the ground itself.
+    const std::vector<Colour> behind = behindOf(frame, text);
     if (behind.empty()) return reading;
     const Colour ground = middleOf(behind);
-    // Drawn with its alpha over what is behind it.
     const double a = text.a / 255.0;
     const Colour ink{text.r * a + ground.r * (1 - a), text.g * a + ground.g * (1 - a), text.b * a + ground.b * (1 - a)};
-    reading.contrast = contrast(ink, ground);
     size_t near = 0;
     for (const Colour& c : behind) near += distance(c, ground) < 24.0 ? 1 : 0;
     reading.plain = near * 10 >= behind.size() * 9;
+    const int left = int(std::floor(text.left)), top = int(std::floor(text.top));
+    const int right = int(std::ceil(text.right)), bottom = int(std::ceil(text.bottom));
     size_t inside = 0, foreign = 0;
     for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
         for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
@@ -210,10 +303,11 @@ struct Checks {
 // that is one colour, with nothing else drawn on it. Returns how many texts
 // were read.
 inline size_t expectReadable(const std::string& path, const Picture& picture, const Checks& checks) {
-    Frame frame;
+    Frame frame, behindText;
     EXPECT_TRUE(frame.read(path)) << path;
+    EXPECT_TRUE(behindText.read(Tovik::App::behindTextPath(path))) << "no picture without the texts beside " << path;
     EXPECT_EQ(frame.width(), 320) << "one pixel a point";
-    if (frame.width() != 320) return 0;
+    if (frame.width() != 320 || behindText.width() != frame.width() || behindText.height() != frame.height()) return 0;
     size_t read = 0;
     for (const ShownText& text : picture.texts) {
         if (text.screen != picture.top || text.a < 230) continue;
@@ -229,10 +323,10 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, co
                 << text.bottom << "]";
             continue;
         }
-        const Reading reading = ReadableText::read(frame, text);
+        const Reading reading = ReadableText::read(frame, behindText, text);
         const char* what = label ? "label " : "caption of ";
         EXPECT_GE(reading.contrast, kLeastContrast)
-            << what << text.id << " in " << text.r << " " << text.g << " " << text.b << " at [" << text.left << ", "
+            << what << text.id << " drawn (" << reading.inked << " pixels inked) at [" << text.left << ", "
             << text.top << " .. " << text.right << ", " << text.bottom << "]";
         if (reading.plain) {
             EXPECT_LT(reading.covered, 0.01) << what << text.id << ": something is drawn over its text";

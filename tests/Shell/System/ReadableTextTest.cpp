@@ -19,11 +19,11 @@ namespace {
 
 TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem) {
     TestSupport::TempDir dir;
+    const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
     const std::string script =
         dir.write("hint.txt", TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/digging_hint.txt"));
-    const ProgramRuns::ProgramRun run = ProgramRuns::runProgram("--headless --scale 1 --lang en_US --script " + script + " --user-dir " +
-                                                                     (dir / "user"),
-                                                                 dir, true, dir.path());
+    const ProgramRuns::ProgramRun run = ProgramRuns::runProgram(
+        "--headless --scale 1 --lang en_US --script " + script + " --user-dir " + user, dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::map<std::string, ReadableText::Picture> pictures = ReadableText::picturesOf(run.out);
     const struct {
@@ -47,10 +47,10 @@ TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem
 
 // A returning player (a star won, so the hub turns to the villain's page) who
 // has completed the villain's challenges and the first group's bonus level:
-// each caption on the title menu, the hub's two pages, his world select and
-// his challenges (the completed ones' and the bonus levels', finished and
-// open, among them) reads on its button; and the hub's star counters, count
-// and icon, stand out on their plates.
+// each caption on the title menu, the hub's two pages, his world select, its
+// finds and awards and his challenges (the completed ones' and the bonus
+// levels', finished and open, among them) reads on its button; and the hub's
+// star counters, count and icon, stand out on their plates.
 TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
     TestSupport::TempDir dir;
     const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
@@ -75,6 +75,9 @@ TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
                  {.picture = "hub.png", .top = 515, .captions = {91}, .labels = true, .icons = {1501}},
                  {.picture = "hub_villain.png", .top = 515, .captions = {2002}, .labels = true, .icons = {1502}},
                  {.picture = "world_select.png", .top = 532, .captions = {210}},
+                 // The chosen tab's caption on its tab.
+                 {.picture = "collectibles.png", .top = 503, .captions = {701}},
+                 {.picture = "achievements.png", .top = 500, .captions = {701}},
                  // A completed challenge, the finished bonus level and the open one.
                  {.picture = "challenges.png", .top = 536, .captions = {8600, 8700, 8701}}};
     for (const auto& c : cases) {
@@ -92,6 +95,42 @@ TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
         EXPECT_GT(ReadableText::expectReadable(
                       dir / c.picture, found->second,
                       {.labels = c.labels, .labelContrasts = c.labels, .captionContrasts = true, .icons = c.icons}),
+                  0u);
+    }
+}
+
+// The villain's challenges, none of them won, in the languages drawn with
+// the East Asian fonts, whose thinner strokes leave their letters less ink:
+// every button's caption on the page reads on its button.
+TEST(ReadableTextTest, OpenChallengesReadInTheEastAsianFonts) {
+    const std::string script = "until-top 519 10\nwait 1.5\n"
+                               "down 0.28 0.52\nwait 0.1\nup 0.28 0.52\n"  // play
+                               "until-top 515 10\nwait 2\nswipe 0.8 0.385 0.2 0.385 0.3\nwait 3\n"
+                               "down 0.5 0.385\nwait 0.1\nup 0.5 0.385\n"  // the villain's story tile
+                               "until-top 532 15\nwait 2\n"
+                               "down 0.625 0.9167\nwait 0.1\nup 0.625 0.9167\n"  // trials
+                               "until-top 536 10\nwait 2\ndump challenges.png\nwidgets\nwait 0.1\n";
+    for (const char* language : {"ja", "zh-Hans", "ko"}) {
+        SCOPED_TRACE(language);
+        TestSupport::TempDir dir;
+        const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
+        // A star of the hero's story: the hub turns to the villain's page once one is won.
+        ASSERT_TRUE(ProgramRuns::execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                             "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        const ProgramRuns::ProgramRun run =
+            ProgramRuns::runProgram(std::string("--headless --scale 1 --lang ") + language + " --script " +
+                                        dir.write("challenges.txt", script) + " --user-dir " + user,
+                                    dir, true, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        const std::map<std::string, ReadableText::Picture> pictures = ReadableText::picturesOf(run.out);
+        const auto found = pictures.find("challenges.png");
+        ASSERT_NE(found, pictures.end()) << run.out;
+        EXPECT_EQ(found->second.top, 536);
+        bool open = false;  // a challenge's button in its blue
+        for (const ReadableText::ShownText& text : found->second.texts) open = open || (text.id == 8600 && text.a == 255);
+        EXPECT_TRUE(open) << "the first challenge's button is up";
+        EXPECT_GT(ReadableText::expectReadable(dir / "challenges.png", found->second,
+                                               {.labels = false, .captionContrasts = true}),
                   0u);
     }
 }

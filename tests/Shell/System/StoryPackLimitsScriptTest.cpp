@@ -5,6 +5,7 @@
 
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/QXDAssetManager.h"
+#include "Classes/ZorbPackAssetManager.h"
 #include "Classes/ContentFiles.h"
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <chrono>
@@ -32,6 +34,10 @@ using ProgramRuns::runProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
 
 namespace {
+
+// The villain's pack lists its own assets; the main content's listing, asked
+// at the same launch, stays empty.
+const std::string kPackClient = Tovik::ZorbPackAssetManager::kNames.appName;
 
 std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
 
@@ -86,7 +92,7 @@ TEST(StoryPackLimitsScriptTest, AListingOfAHundredThousandRecordsIsAnsweredWithi
         TestSupport::TempDir dir;
         userFolderOfferingThePack(dir);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListing(c.listing);
+        service.setListingOf(kPackClient, c.listing);
         std::chrono::steady_clock::time_point answered;
         bool seen = false;
         // Each line is handed over with the program stopped: the quieter log
@@ -129,7 +135,7 @@ TEST(StoryPackLimitsScriptTest, ADeeplyNestedListingCostsTheMemoryOfASmallOne) {
         TestSupport::TempDir dir;
         userFolderOfferingThePack(dir);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListing(c.listing);
+        service.setListingOf(kPackClient, c.listing);
         const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
         EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label;
@@ -169,7 +175,7 @@ TEST(StoryPackLimitsScriptTest, ARetryAtThePacksBoundFailsAndAddsNothing) {
     service.serve("zorbiap-extra", {.body = IOTestSupport::readBytes(zip)});
     std::filesystem::remove(zip);
     // Neither record gives a size, as in a listing that does not know them.
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+    service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                        "\"assetVersion\":\"1.0\"},{\"asset\":\"zorbiap-extra\",\"fileName\":\"extra.zip\","
                        "\"assetVersion\":\"1.0\"}]}}");
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
@@ -186,6 +192,53 @@ TEST(StoryPackLimitsScriptTest, ARetryAtThePacksBoundFailsAndAddsNothing) {
     EXPECT_LE(held, bound);
 }
 
+// A pack of many empty folders and one-byte files: what an earlier request
+// left (9,000 empty folders) and the request's two archives, each within the
+// entries one archive may hold, together pass the files and folders a pack
+// may make. The archive that would pass it is refused before it writes, the
+// pop-up says the download arrived damaged, the pack stays to be downloaded,
+// and its folder holds no more than the pack's bound of files and folders
+// and of disk.
+TEST(StoryPackLimitsScriptTest, APackOfManySmallEntriesStaysWithinItsBound) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderOfferingThePack(dir);
+    ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=1 WHERE EventName='ZorbPackState'"));
+    const std::string pack = user + "/VOSK/zorbiap-v4";
+    // Beside the pack's "Content", where the game's file lookups would wade through them.
+    for (int i = 0; i < 9000; ++i) std::filesystem::create_directories(pack + "/Extra/e" + std::to_string(i));
+    AssetDeliveryTestSupport::AssetService service;
+    std::vector<IOTestSupport::ZipMember> files;
+    for (int i = 0; i < 600; ++i) files.push_back({"Extra/s/f" + std::to_string(i), "x", false});
+    std::vector<IOTestSupport::ZipMember> folders;
+    for (int i = 0; i < 500; ++i) folders.push_back({"Extra/t/e" + std::to_string(i) + "/", "", false});
+    const std::string zip = dir / "built.zip";
+    for (const auto& [name, members] : {std::make_pair("zorbiap", &files), std::make_pair("zorbiap-extra", &folders)}) {
+        ASSERT_TRUE(IOTestSupport::writeZip(zip, *members)) << name;
+        service.serve(name, {.body = IOTestSupport::readBytes(zip)});
+    }
+    std::filesystem::remove(zip);
+    service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\"},{\"asset\":\"zorbiap-extra\",\"fileName\":\"extra.zip\","
+                       "\"assetVersion\":\"1.0\"}]}}");
+    const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << tailOf(run.out);
+    EXPECT_NE(run.out.find("/downloadasset/splorvik-v4-zorbiap/zorbiap-extra?"), std::string::npos)
+        << "the second archive was asked for";
+    EXPECT_NE(ProgramRuns::playerValue(user + "/tovik.db", "ZorbPackState"), 2);
+    uint64_t entries = 0;
+    uint64_t disk = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pack)) {
+        struct stat info;
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        ++entries;
+        disk += static_cast<uint64_t>(info.st_blocks) * 512;
+    }
+    EXPECT_LE(entries, Tovik::QXDDownloadBudget::kMaxEntries);
+    EXPECT_LE(disk, static_cast<uint64_t>(Tovik::AssetDeliverySettings().maxUnpackBytes));
+    EXPECT_FALSE(std::filesystem::exists(pack + "/Extra/t"));
+}
+
 // Three archives of the pack that the service answers with 500: the pop-up
 // shows its failure dialogue once, after the third has failed, not once an
 // archive.
@@ -199,7 +252,7 @@ TEST(StoryPackLimitsScriptTest, ThreeFailedArchivesShowOneDialogue) {
         data += std::string(data.empty() ? "" : ",") + "{\"asset\":\"" + name + "\",\"fileName\":\"" + name +
                 ".zip\",\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}";
     }
-    service.setListing("{\"result\":{\"data\":[" + data + "]}}");
+    service.setListingOf(kPackClient, "{\"result\":{\"data\":[" + data + "]}}");
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
     const size_t dialogue = run.out.find("error dialogue: ");
@@ -237,7 +290,7 @@ TEST(StoryPackLimitsScriptTest, ALinkedDownloadFolderIsLeftUntouched) {
         std::filesystem::create_directory_symlink(mine, user + "/" + c.link);
         const std::vector<std::string> before = AssetDeliveryTestSupport::filesBelow(mine);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+        service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                            "\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}]}}");
         service.serve("zorbiap", {.body = "PK\3\4"});
         const ProgramRun run = runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() +
@@ -266,9 +319,9 @@ TEST(StoryPackLimitsScriptTest, ALinkedDownloadFolderIsLeftUntouched) {
 namespace StoryPackLimits {
 
 // The service redirects the pack's listing, or its archive, to another host
-// of the same machine (a name for it, not the service's own): the redirect
-// is not followed, that host hears nothing, and the pop-up says the download
-// failed.
+// of the same machine (a name for it, not the service's own) or to another
+// port of its own host: the redirect is not followed, that server hears
+// nothing, and the pop-up says the download failed.
 TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
     TestSupport::LoopbackServer elsewhere;
     std::atomic<int> heard{0};
@@ -278,14 +331,18 @@ TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
     });
     elsewhere.start();
     const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/away";
+    // The service's own host name and scheme, at another port.
+    const std::string otherPort = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/away";
     const std::string listing = "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                                 "\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}]}}";
     struct Case {
         const char* label;
         bool listingRedirected;
+        std::string location;
     } cases[] = {
-        {.label = "the listing redirected", .listingRedirected = true},
-        {.label = "the archive redirected", .listingRedirected = false},
+        {.label = "the listing redirected", .listingRedirected = true, .location = away},
+        {.label = "the archive redirected", .listingRedirected = false, .location = away},
+        {.label = "the archive redirected to another port", .listingRedirected = false, .location = otherPort},
     };
     for (const Case& c : cases) {
         heard = 0;
@@ -293,11 +350,11 @@ TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
         userFolderOfferingThePack(dir);
         AssetDeliveryTestSupport::AssetService service;
         if (c.listingRedirected) {
-            service.setListing(listing, 302, away);
+            service.setListingOf(kPackClient, listing, 302, c.location);
         } else {
-            service.setListing(listing);
+            service.setListingOf(kPackClient, listing);
         }
-        service.serve("zorbiap", {.body = "PK\3\4", .status = 302, .location = away});
+        service.serve("zorbiap", {.body = "PK\3\4", .status = 302, .location = c.location});
         const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
         EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label << "\n"

@@ -4,8 +4,10 @@
 #include "ProgramRuns.h"
 
 #include "AssetDelivery/QXDAssetManager.h"
+#include "Classes/ZorbPackAssetManager.h"
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+#include "support/HostilePackScripts.h"
 
 #include <memory>
 #include <thread>
@@ -15,12 +17,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace ProgramRuns;
 
 namespace {
+
+// The villain's pack lists its own assets; the main content's listing, asked
+// at the same launch, stays empty.
+const std::string kStoryPackClient = Tovik::ZorbPackAssetManager::kNames.appName;
 
 // The service's listing of the villain's pack as one archive of that many
 // bytes, unpacking to `unpacked`.
@@ -130,7 +138,7 @@ TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = std::string("PK\3\4") + std::string(limit + (4u << 20), 'z');
     service.serve("zorbiap", {.body = body});
-    service.setListing(onePackListing(body.size(), body.size()));
+    service.setListingOf(kStoryPackClient, onePackListing(body.size(), body.size()));
     const ProgramRun run =
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
@@ -168,7 +176,7 @@ TEST(StoryPackScriptTest, ARefusedWriteIsToldAsAFailedDownloadNotAsNoRoom) {
     AssetDeliveryTestSupport::AssetService service;
     const std::string body = std::string("PK\3\4") + std::string(4096, 'z');
     service.serve("zorbiap", {.body = body});
-    service.setListing(onePackListing(body.size(), body.size()));
+    service.setListingOf(kStoryPackClient, onePackListing(body.size(), body.size()));
     const ProgramRun run =
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
@@ -199,21 +207,17 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
         AssetDeliveryTestSupport::AssetService service;
         const std::string body(400000, 'z');  // eight seconds at the slow pace
         service.serve("zorbiap", {.body = body, .slow = true});
-        service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
+        service.setListingOf(kStoryPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"" + fileName + "\","
                            "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
                            ",\"fileSizeUncompressed\":800000}]}}");
         const std::string archive = user + "/VOSK/zorbiap-v4/" + fileName;
-        {
-            std::filesystem::create_directories(dir / "tovik");
-            dir.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi"})");
-            const uintmax_t size = killedOnceWriting(dir.path(),
-                                                     "--headless --asset-root " + service.root() + " --script " +
-                                                         std::string(TOVIK_TEST_FIXTURES) +
-                                                         "/shell/story_pack.txt --user-dir user",
-                                                     archive);
-            ASSERT_GT(size, 0u) << fileName << ": the run never reached the download";
-            ASSERT_LT(size, body.size()) << fileName << ": it ended before the kill";
-        }
+        const ProgramRun killed =
+            runProgram("--headless --log-level 0 --asset-root " + service.root() + " --script " +
+                           std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+                       dir, {.withErrors = true, .workingFolder = dir.path(), .killOnceWriting = archive});
+        ASSERT_TRUE(killed.killed) << fileName << ": the run ended before the download, exit "
+                                   << killed.exitCode << "\n" << killed.lastLines();
+        ASSERT_LT(killed.killedAtBytes, body.size()) << fileName << ": the download ended before the kill";
         const ProgramRun next = runProgram("--headless --scale 1 --frames 60 --user-dir user --asset-root " +
                                                service.root(),
                                            dir, true, dir.path());
@@ -252,46 +256,78 @@ TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
     EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
 }
 
-// A pack whose script reaches for the player's progress: the script is
-// refused whole (its own row goes too), the won level keeps its stars and
-// the table its rows, and the hub offers the pack again.
-TEST(StoryPackScriptTest, APackScriptThatReachesForProgressIsRefusedAndThePackOfferedAgain) {
-    const char* const packRow =
-        "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
-        "VALUES ('ZorbPackContentInstalled', 1, '');\n";
-    struct Case {
-        const char* label;
-        std::string script;
-    } cases[] = {
-        {.label = "stars reset", .script = std::string(packRow) + "UPDATE LevelInfo SET Stars=0;\n"},
-        {.label = "the table dropped", .script = std::string(packRow) + "DROP TABLE LevelInfo;\n"},
+// The villain's pack arrives with a script that reaches for what the player
+// earned or chose, or for the game's own rows (hostile scripts of the shared
+// table, each in a run of its own): the script is refused whole, its own row
+// with it, the player's database reads afterwards as it did before the
+// download, row for row, save what the game itself writes on the way (the
+// pack's state, which says the pack is offered again, and the counters of
+// the launch). The player is told the download arrived damaged.
+TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePackOfferedAgain) {
+    // The PlayerData rows a run writes whatever the script does.
+    auto playersState = [](const std::string& database) {
+        std::istringstream lines(TestSupport::databaseText(database));
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+            bool runs = false;
+            for (const char* own : {"|ZorbPackState|", "|AgentsPackState|", "|LastHourCount|", "|DateOfNextVOSKCheck|"})
+                runs = runs || (line.rfind("PlayerData|", 0) == 0 && line.find(own) != std::string::npos);
+            if (!runs) kept += line + "\n";
+        }
+        return kept;
     };
-    for (const Case& c : cases) {
+    // The lines only one of the two texts holds, each marked with the text it is in.
+    auto differentLines = [](const std::string& before, const std::string& after) {
+        auto lines = [](const std::string& text) {
+            std::multiset<std::string> set;
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);) set.insert(line);
+            return set;
+        };
+        const std::multiset<std::string> was = lines(before), is = lines(after);
+        std::string different;
+        for (const std::string& line : was)
+            if (is.count(line) != was.count(line)) different += "before: " + line + "\n";
+        for (const std::string& line : is)
+            if (is.count(line) != was.count(line)) different += "after: " + line + "\n";
+        return different;
+    };
+    // A run is some seconds: one script of each way a script reaches beyond
+    // its own rows goes through the program (a table it may not write, a row
+    // it found changed, a row added under a key the game already finds);
+    // ContentScriptRulesTest runs every one on the database under the same rules.
+    const std::set<std::string> throughTheProgram = {
+        "the database version lowered", "a command held for the next launch", "the age gate's answer changed",
+        "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack"};
+    std::vector<TestSupport::HostilePackScript> chosen;
+    for (const TestSupport::HostilePackScript& hostile : TestSupport::hostilePackScripts())
+        if (throughTheProgram.count(hostile.label) != 0) chosen.push_back(hostile);
+    ASSERT_EQ(chosen.size(), throughTheProgram.size());
+    for (const TestSupport::HostilePackScript& hostile : chosen) {
         TestSupport::TempDir dir;
         const std::string user = userFolderWithShippedDatabase(dir);
         const std::string database = user + "/tovik.db";
         // A won level of the hero's story: the hub's download button waits for a star.
-        ASSERT_TRUE(execute(database, "UPDATE LevelInfo SET Stars=3, TimesPlayed=4, TimesFinished=2 "
-                                      "WHERE Filename='/Tovik/Levels/goal_basin'"));
-        const std::vector<long long> wonBefore = levelRow(database, "/Tovik/Levels/goal_basin");
-        ASSERT_FALSE(wonBefore.empty());
+        ASSERT_TRUE(execute(database, TestSupport::kPlayerWithAWonLevel));
+        const std::string before = playersState(database);
         ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
                                             {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
-                                             {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", c.script, true}}));
+                                             {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", hostile.script, true}}));
         const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
         AssetDeliveryTestSupport::AssetService service;
         service.serve("zorbiap", {.body = body});
-        service.setListing(onePackListing(body.size(), 4 * body.size()));
+        service.setListingOf(kStoryPackClient, onePackListing(body.size(), 4 * body.size()));
         const ProgramRun run =
             runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",
                        dir, true, dir.path());
         const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
-        EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << c.label << ": never installed\n" << end;
-        EXPECT_NE(run.out.find("a content script may not"), std::string::npos) << c.label << "\n" << end;
-        EXPECT_EQ(levelRow(database, "/Tovik/Levels/goal_basin"), wonBefore) << c.label;
-        EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
-        EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+        EXPECT_EQ(run.exitCode, 0) << hostile.label << "\n" << end;
+        EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << hostile.label << ": never installed\n" << end;
+        EXPECT_NE(run.out.find("a content script "), std::string::npos) << hostile.label << "\n" << end;
+        EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << hostile.label << "\n" << end;
+        EXPECT_EQ(differentLines(before, playersState(database)), "") << hostile.label;
+        EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << hostile.label << ": the script's own row";
+        EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << hostile.label << ": the pack is offered again";
     }
 }

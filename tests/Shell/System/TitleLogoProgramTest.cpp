@@ -44,7 +44,7 @@ bool widgetBox(const std::string& out, int screen, int id, Box& box) {
 // The painting the tool makes of the title for this language: its own plate
 // where it has one, the English plate otherwise.
 UiTextures::NamedLogo titleFor(Quendal::Language language) {
-    Quendal::TextManager::mDictionary.clear();
+    Quendal::TextManager::clearTables();
     Quendal::TextManager::loadScriptFromTSV(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Script/ZQ.txt", {});
     const std::vector<UiTextures::NamedLogoFile> files = UiTextures::namedLogoFiles({language});
     const UiTextures::NamedLogoFile* made = nullptr;
@@ -111,7 +111,7 @@ TEST(TitleLogoProgramTest, TheFrenchTitleMenuDrawsTheGamesName) {
     ASSERT_GT(points, 500);
     EXPECT_GE(same, points * 95 / 100) << same << " of " << points
                                        << " points of the tool's painting show in the frame's logo";
-    Quendal::TextManager::mDictionary.clear();
+    Quendal::TextManager::clearTables();
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ TEST(WebKitWebViewTest, OfflinePageLoadsAndAnAnalyticsLinkIsRefusedAndReported) 
 #include <atomic>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -197,6 +198,56 @@ struct AskedAndAnswered : Tovik::WebViewDelegate {
     }
 };
 
+// The store's view controller on a real web view, its settings naming the
+// store's host for every address, on WiFi: what each store test sets up
+// before its page loads. The links the store hands to the browser are kept.
+struct StoreOnWebView {
+    explicit StoreOnWebView(const HostServer& store) {
+        Tovik::ServiceEnvironment environment = Tovik::ServiceEnvironment::shared();
+        environment.screenWidthPoints = 320.0f;
+        environment.screenHeightPoints = 480.0f;
+        Tovik::ServiceEnvironment::setShared(environment);
+        auto network = std::make_shared<Tovik::FakeReachability>();
+        network->setNetworkStatus(2);
+        Tovik::ReachabilityProvider::setShared(network);
+        Tovik::ReferralStoreSettings settings;
+        settings.bootstrapUrl = store.url("/boot/");
+        settings.configUrl = store.url("/config");
+        settings.defaultStoreUrl = store.url("/default/");
+        settings.resourceFolder = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/ReferralStore";
+        Tovik::ReferralStoreSettings::setShared(settings);
+        platform.makeWebView = [this]() {
+            auto made = std::make_unique<WebKitWebView>();
+            view = made.get();
+            return made;
+        };
+        platform.openURL = [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        platform.analyticsSink = [](const std::string&, const Tovik::PList&) {};
+    }
+    // The view goes with the controller, and whatever it queued on the main
+    // queue is run before the next test's store.
+    ~StoreOnWebView() {
+        if (view != nullptr && controller) view->setDelegate(controller.get());
+        controller.reset();
+        Tovik::MainQueue::shared().pump();
+        Tovik::ReachabilityProvider::setShared(nullptr);
+    }
+    // Makes the controller and loads its view; whether the web view is up.
+    bool load() {
+        controller = std::make_unique<Tovik::QXNReferralStoreViewController>(platform);
+        controller->viewDidLoad();
+        return view != nullptr && view->valid();
+    }
+
+    Tovik::QXNReferralStoreViewController::Platform platform;
+    std::unique_ptr<Tovik::QXNReferralStoreViewController> controller;
+    WebKitWebView* view = nullptr;
+    std::vector<std::string> opened;
+};
+
 }  // namespace
 
 TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserOnce) {
@@ -247,38 +298,11 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
     });
     store.start();
 
-    Tovik::ServiceEnvironment environment = Tovik::ServiceEnvironment::shared();
-    environment.screenWidthPoints = 320.0f;
-    environment.screenHeightPoints = 480.0f;
-    Tovik::ServiceEnvironment::setShared(environment);
-    auto network = std::make_shared<Tovik::FakeReachability>();
-    network->setNetworkStatus(2);
-    Tovik::ReachabilityProvider::setShared(network);
-    Tovik::ReferralStoreSettings settings;
-    settings.bootstrapUrl = store.url("/boot/");
-    settings.configUrl = store.url("/config");
-    settings.defaultStoreUrl = store.url("/default/");
-    settings.resourceFolder = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/ReferralStore";
-    Tovik::ReferralStoreSettings::setShared(settings);
-
-    std::vector<std::string> opened;
-    WebKitWebView* view = nullptr;
-    Tovik::QXNReferralStoreViewController::Platform platform;
-    platform.makeWebView = [&view]() {
-        auto made = std::make_unique<WebKitWebView>();
-        view = made.get();
-        return made;
-    };
-    platform.openURL = [&opened](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    };
-    platform.analyticsSink = [](const std::string&, const Tovik::PList&) {};
+    StoreOnWebView shown(store);
+    ASSERT_TRUE(shown.load());
+    WebKitWebView* view = shown.view;
+    const std::vector<std::string>& opened = shown.opened;
     {
-        Tovik::QXNReferralStoreViewController controller(platform);
-        controller.viewDidLoad();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->valid());
         AskedAndAnswered decisions(view->delegate());
         view->setDelegate(&decisions);
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
@@ -322,10 +346,8 @@ TEST(WebKitStoreTest, OnlyTheStoresHostsLoadAndOnlyAPlayersClickOpensTheBrowserO
             << "the script's later link was never decided";
         EXPECT_EQ(opened, std::vector<std::string>{away}) << "a script's link opened as the player's click";
         EXPECT_EQ(foreign.allHits(), 0) << "the foreign host was reached";
-        view->setDelegate(&controller);
+        view->setDelegate(shown.controller.get());
     }
-    Tovik::MainQueue::shared().pump();
-    Tovik::ReachabilityProvider::setShared(nullptr);
 }
 
 // A link the page's script clicks must not so much as open a connection to
@@ -400,38 +422,11 @@ TEST(WebKitStoreTest, ALinkThePagesScriptClicksOpensNoConnectionToItsHost) {
         store.server.Get(path, [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     store.start();
 
-    Tovik::ServiceEnvironment environment = Tovik::ServiceEnvironment::shared();
-    environment.screenWidthPoints = 320.0f;
-    environment.screenHeightPoints = 480.0f;
-    Tovik::ServiceEnvironment::setShared(environment);
-    auto network = std::make_shared<Tovik::FakeReachability>();
-    network->setNetworkStatus(2);
-    Tovik::ReachabilityProvider::setShared(network);
-    Tovik::ReferralStoreSettings settings;
-    settings.bootstrapUrl = store.url("/boot/");
-    settings.configUrl = store.url("/config");
-    settings.defaultStoreUrl = store.url("/default/");
-    settings.resourceFolder = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/ReferralStore";
-    Tovik::ReferralStoreSettings::setShared(settings);
-
-    std::vector<std::string> opened;
-    WebKitWebView* view = nullptr;
-    Tovik::QXNReferralStoreViewController::Platform platform;
-    platform.makeWebView = [&view]() {
-        auto made = std::make_unique<WebKitWebView>();
-        view = made.get();
-        return made;
-    };
-    platform.openURL = [&opened](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    };
-    platform.analyticsSink = [](const std::string&, const Tovik::PList&) {};
+    StoreOnWebView shown(store);
+    ASSERT_TRUE(shown.load());
+    WebKitWebView* view = shown.view;
+    const std::vector<std::string>& opened = shown.opened;
     {
-        Tovik::QXNReferralStoreViewController controller(platform);
-        controller.viewDidLoad();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->valid());
         AskedAndAnswered decisions(view->delegate());
         view->setDelegate(&decisions);
         ASSERT_TRUE(pumpBoth([&] { return store.hits("/boot/configured") == 1; }, 60.0)) << "the page never ran";
@@ -447,8 +442,6 @@ TEST(WebKitStoreTest, ALinkThePagesScriptClicksOpensNoConnectionToItsHost) {
             << "the store never refused the three links";
         EXPECT_EQ(foreign.accepted(), 0) << "the foreign host was connected to";
         EXPECT_TRUE(opened.empty()) << "a script opened " << opened.front();
-        view->setDelegate(&controller);
+        view->setDelegate(shown.controller.get());
     }
-    Tovik::MainQueue::shared().pump();
-    Tovik::ReachabilityProvider::setShared(nullptr);
 }

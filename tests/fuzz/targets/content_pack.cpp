@@ -38,7 +38,7 @@ TOVIK_FUZZ_TARGET(content_pack) {
         // the leak check at exit sees none.
         std::atexit([] { DatabaseManager::closeDatabase(MAIN_DATABASE_ID); });
         DatabaseManager::queryDatabase(MAIN_DATABASE_ID, "CREATE TABLE Settings (Name TEXT, Value INTEGER)");
-        DatabaseManager::setProgressColumns(MAIN_DATABASE_ID, {});
+        DatabaseManager::setContentRules(MAIN_DATABASE_ID, {{.name = "Settings", .keys = {}, .content = {"Name", "Value"}}});
         return Fuzz::realPath("/Fuzz/Store");
     }();
     const std::string fixtures = TOVIK_TEST_FIXTURES;

@@ -35,6 +35,21 @@ public:
                                   const Vector2& pos, const Rect& clip, float angle, float scale, const Color& color,
                                   SpriteBatch::Justification justification);
 
+    // A label's box: its centre and size in the batch's coordinates, turned
+    // by the text's own angle. Glyphs wholly outside it are not added to the
+    // batch, and what follows on a line past its far edge, or below its
+    // bottom, is not even laid out, so a text far longer than its box costs
+    // what the box shows. Culled, not cropped: a glyph across the edge is
+    // drawn whole. Advances are taken to be positive, as in all our fonts.
+    // A text whose lines would be under a point tall is not drawn at all.
+    struct Box {
+        Vector2 centre;
+        Vector2 size;
+    };
+    static void drawStringInBox(SpriteBatch& batch, int layer, BitmapFont* font, const std::string& text,
+                                const Vector2& pos, const Box& box, float angle, float scale, const Color& color,
+                                SpriteBatch::Justification justification);
+
 private:
     // The glyph's layout in the batch's current layer, texture and action
     // looked up only when the page changes.
@@ -53,14 +68,19 @@ private:
     };
 
     static bool _ready(SpriteBatch& batch, BitmapFont* font);
+    // box may be null: every glyph is drawn.
     static void _drawString(SpriteBatch& batch, int layer, BitmapFont* font, const std::string& text,
                             const Vector2& pos, float angle, float scale, const Color& color,
-                            SpriteBatch::Justification justification);
+                            SpriteBatch::Justification justification, const Box* box);
     static void _drawStringClip(SpriteBatch& batch, int layer, BitmapFont* font, const std::string& text,
                                 const Vector2& pos, const Rect& clip, float angle, float scale, const Color& color,
                                 SpriteBatch::Justification justification);
     static void _drawStringLeft(SpriteBatch& batch, int layer, BitmapFont* font, const std::string& text,
-                                const Vector2& pos, float angle, float scale, const Color& color);
+                                const Vector2& pos, float angle, float scale, const Color& color, const Box* box);
+    // Where the glyph at the pen (its offset and size unscaled) lies against the box.
+    enum class Place { Inside, Outside, RestOfLineOutside, RestOfTextOutside };
+    static Place _placeInBox(const Pen& pen, const Vector2& offset, const Vector2& size, float lineHeight,
+                             const Box& box);
     static void _drawStringLeftClip(SpriteBatch& batch, int layer, BitmapFont* font, const std::string& text,
                                     const Vector2& pos, const Rect& clip, float angle, float scale,
                                     const Color& color);

@@ -103,6 +103,11 @@ public:
     // Layout names to kinds, exact and case-sensitive.
     static const std::map<std::string, WidgetType> widgetEnumMap;
 
+    // While set, labels and push buttons draw everything but their text: the
+    // picture of what lies behind each text, which a scripted run writes
+    // beside a frame so that a text's drawn ink can be read against it.
+    static bool sHideText;
+
     // Every kind passes its own type, orientation WO_PORTRAIT and layer 1. The
     // box is valid when this returns.
     Widget(int id, unsigned int widgetType, Vector2 position, Vector2 baseSize, WidgetOrientation orientation,

@@ -57,6 +57,12 @@ public:
     Vector2 getTextureTile() const { return mTile; }
     void setTileOffset(const Vector2& offset);
     void setTileAnimation(const Vector2& step);
+    // Where draw puts the text, in points: the rectangle its lines cover, as
+    // wide as the widest and as tall as the text measured; one line's height;
+    // and the colour (with its alpha) the glyphs are drawn in.
+    AABB textBox();
+    float textLineHeight() const;
+    Color textColor() const;
     // Diagnostic print of the background rectangle; (0, 0) without a texture.
     Vector2 getTileOffsetBySize();
 
@@ -84,6 +90,10 @@ public:
 
 private:
     void _measureAndFit();
+    // The point the text is drawn from (its top, and its left, right or
+    // middle by the alignment) and the scale it is drawn at.
+    Vector2 _textAnchor();
+    float _drawnTextScale() const;
     void _setBackgroundRect();
 };
 

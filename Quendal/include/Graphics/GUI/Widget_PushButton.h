@@ -53,6 +53,11 @@ public:
     void notifyFingerLost(int fingerId, FingerInfo* info) override;
 
     void init();
+    // Where draw puts the caption, in points: the caption measured, centred
+    // on the button plus the text offset of its state; and the colour it is
+    // drawn in.
+    AABB captionBox();
+    Color captionColor() const;
     void _resizeFont();
     void _applyTile();
     void setTileAnimation(const Vector2& step);

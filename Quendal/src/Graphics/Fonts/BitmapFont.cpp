@@ -29,6 +29,15 @@ const int MAX_MEASURE_ROUNDS = 64;
 
 bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == LINE_SEPARATOR; }
 
+// A word ends at a space and at every line break the font knows: the line
+// separator (three bytes in UTF-8) as well as the newline and the return.
+// The bytes of the character that ends a word at `at`; 0 inside a word.
+size_t wordEndBytes(const std::string& text, size_t at) {
+    const char byte = text[at];
+    if (byte == ' ' || byte == '\n' || byte == '\r') return 1;
+    return text.compare(at, 3, "\xE2\x80\xA8") == 0 ? 3 : 0;
+}
+
 // Line breaking for the fonts that wrap by character (Japanese, Korean and
 // both Chinese). Chinese and Japanese may break between any two ideographs or
 // kana, but a line never starts with closing punctuation, a small kana or the
@@ -562,12 +571,17 @@ std::string BitmapFont::_breakLongWords(const std::string& text, float scale, fl
     std::string result;
     result.reserve(text.size() + 8);
     size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r') continue;
+    for (size_t i = 0; i <= text.size();) {
+        const size_t end = i < text.size() ? wordEndBytes(text, i) : 1;
+        if (end == 0) {
+            ++i;
+            continue;
+        }
         const std::string word = text.substr(start, i - start);
         result += measureString(word, scale).X > limit ? _breakWord(word, scale, width) : word;
-        if (i < text.size()) result += text[i];
-        start = i + 1;
+        result.append(text, i, end);
+        i += end;
+        start = i;
     }
     return result;
 }

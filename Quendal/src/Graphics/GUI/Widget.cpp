@@ -25,6 +25,8 @@ bool isLandscape(WidgetOrientation orientation) {
 
 }  // namespace
 
+bool Widget::sHideText = false;
+
 const std::map<std::string, WidgetType> Widget::widgetEnumMap = {
     {"WT_CLASSIC_CONTROLS", WT_CLASSIC_CONTROLS},
     {"WT_PUSH_BUTTON", WT_PUSH_BUTTON},

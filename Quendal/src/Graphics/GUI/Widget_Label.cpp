@@ -6,6 +6,7 @@
 #include "Graphics/SpriteBatch.h"
 #include "Graphics/Textures/Texture.h"
 #include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +198,31 @@ bool Widget_Label::update(float dt, WidgetActionRet& ret) {
     return false;
 }
 
+Vector2 Widget_Label::_textAnchor() { return getWorldPosition() + mDrawOffset - mTextOffset; }
+
+float Widget_Label::_drawnTextScale() const {
+    const Vector2 scale = getLocalScale();
+    return mTextScale * std::min(scale.X, scale.Y);
+}
+
+Color Widget_Label::textColor() const { return _scaleColor(mEnabled ? mTextColor : kDisabledTextColor); }
+
+float Widget_Label::textLineHeight() const { return mFont != nullptr ? mFont->getLineHeight() * _drawnTextScale() : 0.0f; }
+
+AABB Widget_Label::textBox() {
+    const Vector2 at = _textAnchor();
+    if (mFont == nullptr || mText.empty()) return AABB(at, at);
+    const float scale = _drawnTextScale();
+    float width = 0.0f;
+    for (const std::string& line : StringHelper::split(mText, '\n')) {
+        width = std::max(width, mFont->measureString(line, scale).X);
+    }
+    float left = at.X;
+    if (mHAlign == HA_RIGHT) left -= width;
+    else if (mHAlign == HA_CENTER) left -= 0.5f * width;
+    return AABB(Vector2(left, at.Y), Vector2(left + width, at.Y + mTextSize.Y * scale));
+}
+
 void Widget_Label::draw(SpriteBatch* batch) {
     const float angle = _getAngle();
     int layer = getLayer();
@@ -208,14 +234,26 @@ void Widget_Label::draw(SpriteBatch* batch) {
         batch->drawQuadColored(layer, centre, angle, getSize(), _scaleColor(mBGBlendColor));
         ++layer;
     }
-    if (mFont == nullptr || mText.empty()) return;
-    const Vector2 scale = getLocalScale();
-    const Color color = _scaleColor(mEnabled ? mTextColor : kDisabledTextColor);
+    if (mFont == nullptr || mText.empty() || sHideText) return;
     const SpriteBatch::Justification justification = mHAlign == HA_LEFT    ? SpriteBatch::JUSTIFY_LEFT
                                                      : mHAlign == HA_RIGHT ? SpriteBatch::JUSTIFY_RIGHT
                                                                            : SpriteBatch::JUSTIFY_CENTER;
-    TextRenderer::drawString(*batch, layer, mFont, mText, centre - mTextOffset, angle,
-                             mTextScale * std::min(scale.X, scale.Y), color, justification);
+    const Vector2 scale = getLocalScale();
+    const float ownScale = std::min(scale.X, scale.Y);
+    // A label draws what lies in its box; one without a box (an anchor of
+    // bare text) has nothing to keep its text within. The text is drawn at
+    // the label's own scale and the box at its world scale (a group's
+    // included), so the box is the larger of the two: text fitted to the
+    // label is never cut while a group around it grows or shrinks.
+    const Vector2 drawn = getSize();
+    const Vector2 size(std::max(drawn.X, mBaseSize.X * ownScale), std::max(drawn.Y, mBaseSize.Y * ownScale));
+    if (size.X > 0.0f && size.Y > 0.0f) {
+        TextRenderer::drawStringInBox(*batch, layer, mFont, mText, _textAnchor(), {centre, size}, angle,
+                                      _drawnTextScale(), textColor(), justification);
+        return;
+    }
+    TextRenderer::drawString(*batch, layer, mFont, mText, _textAnchor(), angle, _drawnTextScale(), textColor(),
+                             justification);
 }
 
 }  // namespace Quendal

@@ -245,6 +245,15 @@ Color Widget_PushButton::_currentTextColor() const {
     return mHilighted ? mTextHilightColor : mTextColor;
 }
 
+AABB Widget_PushButton::captionBox() {
+    const Vector2 size = mFont != nullptr ? mFont->measureString(mCaption, 1.0f) * mTextScale : Vector2();
+    const Vector2 topLeft =
+        getWorldPosition() + mDrawOffset + (mHilighted ? mTextHilightOffset : mTextOffset) - size * 0.5f;
+    return AABB(topLeft, topLeft + size);
+}
+
+Color Widget_PushButton::captionColor() const { return _scaleColor(_currentTextColor()); }
+
 void Widget_PushButton::draw(SpriteBatch* batch) {
     if (!mNormalTexture) return;
     const float angle = _getAngle();
@@ -255,13 +264,12 @@ void Widget_PushButton::draw(SpriteBatch* batch) {
     batch->drawQuad(layer, showHilight ? mHilightTexture : mNormalTexture, centre, angle, getSize(),
                     showHilight ? mHilightRect : mNormalRect, _scaleColor(tint));
 
+    if (mFont != nullptr && !mCaption.empty() && !sHideText) {
+        TextRenderer::drawString(*batch, layer + 1, mFont, mCaption, captionBox().Min, angle, mTextScale,
+                                 captionColor(), SpriteBatch::JUSTIFY_LEFT);
+    }
     const Vector2 offset = mHilighted ? mTextHilightOffset : mTextOffset;
     const Color textColor = _currentTextColor();
-    if (mFont != nullptr && !mCaption.empty()) {
-        const Vector2 size = mFont->measureString(mCaption, 1.0f) * mTextScale;
-        TextRenderer::drawString(*batch, layer + 1, mFont, mCaption, centre + offset - size * 0.5f, angle,
-                                 mTextScale, _scaleColor(textColor), SpriteBatch::JUSTIFY_LEFT);
-    }
     for (Widget_Label* label : mLabels) {
         label->mDrawOffset = offset;
         label->mTextColor = textColor;

@@ -215,8 +215,9 @@ TEST(QXDBackendTransportTest, CancelStopsAndClearReturnTargetOnlySilences) {
     auto silenced = fixture.connection->callAnalyticsRemoteMethod("quiet", std::nullopt);
     silenced->returnTarget([&](const std::shared_ptr<QXDBackendResponse>&, const PList*) { delivered = true; });
     silenced->clearReturnTarget();
+    // Its reply ends its flight and is delivered, or not, in the one step on
+    // the main queue that handles it: nothing is left to come after.
     ASSERT_TRUE(MainQueue::shared().runUntil([&] { return !silenced->inFlight(); }, 10.0));
-    MainQueue::shared().runUntil([] { return false; }, 0.2);
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(silenced->ok());
     EXPECT_EQ(QXDBackendResponse::fetchesInFlight(), 0);

@@ -1,0 +1,121 @@
+// What the level editor could not read of a level is not lost by its save:
+// an object whose definition does not load is written back as it was read,
+// in its place, and a level file that does not parse opens with a notice and
+// is never saved over.
+
+#include "Screens/Screen_Editor.h"
+
+#include "Flow/NotificationSingleton.h"
+#include "Flow/ScreenTypes.h"
+#include "Screens/EditorScreenTestSupport.h"
+#include "World/World.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using MenuScreenTest::props;
+using Tovik::Screen_Editor;
+
+// Named, not anonymous: the suite's files are compiled together.
+namespace EditorUnreadLevel {
+
+const char* const kImage = "/Tovik/Levels/stars_and_switches.png";
+const char* const kObjects = "/Tovik/Levels/stars_and_switches.xml";
+
+std::string bomb(const std::string& name, const char* at) {
+    return "<Object name=\"" + name + "\"><AbsoluteLocation value=\"" + at +
+           "\"/><Properties><Property name=\"Type\" value=\"bomb\"/>"
+           "<Property name=\"Filename\" value=\"/Tovik/Objects/bomb.hs\"/></Properties></Object>";
+}
+
+// An object of a definition no install has, with a link and a path of its own.
+const char* const kUnread =
+    "<Object name=\"lost_lift\"><AbsoluteLocation value=\"4 -2\"/><Properties>"
+    "<Property name=\"Type\" value=\"generator\"/><Property name=\"Filename\" value=\"/Tovik/Objects/lift_v9.hs\"/>"
+    "<Property name=\"ConnectedDoor0\" value=\"PORTAL_DOOR_0\"/><Property name=\"PathPos0\" value=\"1 2\"/>"
+    "</Properties></Object>";
+
+class EditorUnreadLevelTest : public EditorScreenTest::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+    }
+    void TearDown() override {
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        Fixture::TearDown();
+    }
+
+    Screen_Editor* openLevel() {
+        Quendal::ScreenManager::popAllScreens();
+        Quendal::ScreenManager::commitScreenChanges();
+        mFrames.step();
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        open(Tovik::ST_Editor, props({{"Level", kImage}}));
+        return top<Screen_Editor>();
+    }
+
+    void press(Screen_Editor* editor, int id) {
+        editor->handleEvent(id, Quendal::Widget::WidgetActionRet(), editor->mWidgetManager->getWidget(id));
+    }
+
+    // The notice waiting to be shown, or "" with none.
+    static std::string notice() {
+        const auto* next = Tovik::NotificationSingleton::getInstancePtr()->getNextQueued();
+        return next != nullptr ? next->text : std::string();
+    }
+
+    std::string savedPath() const { return mUser / "Tovik/Levels/stars_and_switches.xml"; }
+};
+
+// Saved, the object comes back whole between the two it stood between, and
+// the level opened from the save keeps it again: two saves write it alike.
+TEST_F(EditorUnreadLevelTest, AnObjectWhoseDefinitionFailsIsSavedAsItWasRead) {
+    mFiles.mFiles[kObjects] = "<Objects>" + bomb("before", "-4 2") + kUnread + bomb("after", "6 2") + "</Objects>";
+    Screen_Editor* editor = openLevel();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->getObjectByName("before"), nullptr);
+    ASSERT_EQ(editor->getObjectByName("lost_lift"), nullptr) << "the editor cannot show it";
+    EXPECT_NE(notice().find("lost_lift"), std::string::npos) << notice();
+
+    press(editor, Screen_Editor::W_SAVE);
+    const std::string saved = TestSupport::readText(savedPath());
+    const size_t before = saved.find("<Object name=\"before\"");
+    const size_t unread = saved.find("<Object name=\"lost_lift\"");
+    const size_t after = saved.find("<Object name=\"after\"");
+    ASSERT_NE(unread, std::string::npos) << saved;
+    EXPECT_LT(before, unread) << saved;
+    EXPECT_LT(unread, after) << saved;
+    for (const char* kept : {"value=\"4 -2\"", "value=\"/Tovik/Objects/lift_v9.hs\"",
+                             "name=\"ConnectedDoor0\" value=\"PORTAL_DOOR_0\"", "name=\"PathPos0\" value=\"1 2\""}) {
+        EXPECT_NE(saved.find(kept, unread), std::string::npos) << kept << "\n" << saved;
+    }
+
+    mFiles.mFiles[kObjects] = saved;
+    editor = openLevel();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->_hasUnsavedEdits()) << "opened as saved";
+    press(editor, Screen_Editor::W_SAVE);
+    EXPECT_EQ(TestSupport::readText(savedPath()), saved);
+}
+
+// A file cut short opens empty, says so, and SAVE refuses with a notice
+// rather than writing an empty level over it.
+TEST_F(EditorUnreadLevelTest, ALevelFileThatDoesNotParseOpensWithANoticeAndIsNotSavedOver) {
+    mFiles.mFiles[kObjects] = "<Objects>" + bomb("before", "-4 2") + "<Object name=\"cut";
+    Screen_Editor* editor = openLevel();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->mLoaded);
+    EXPECT_EQ(notice().rfind("Level file does not parse", 0), 0u) << notice();
+
+    std::filesystem::create_directories(mUser / "Tovik/Levels");
+    mUser.write("Tovik/Levels/stars_and_switches.xml", "the developer's own file");
+    Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+    press(editor, Screen_Editor::W_SAVE);
+    EXPECT_EQ(notice().rfind("Level not saved", 0), 0u) << notice();
+    EXPECT_EQ(TestSupport::readText(savedPath()), "the developer's own file");
+}
+
+}  // namespace EditorUnreadLevel

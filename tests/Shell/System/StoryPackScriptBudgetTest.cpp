@@ -1,0 +1,219 @@
+// A story pack whose script would run for ever or grow the database without
+// end, and a run killed while a pack's script runs: the game keeps drawing,
+// the database stays as it was, and the pack is offered again.
+#include "ProgramRuns.h"
+
+#include "IO/IOTestSupport.h"
+#include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+// Qualified, not the whole namespace: the names stay this file's own in a unity build.
+namespace StoryPackBudget {
+using ProgramRuns::ProgramRun;
+using ProgramRuns::execute;
+using ProgramRuns::playerValue;
+using ProgramRuns::runProgram;
+using ProgramRuns::userFolderWithShippedDatabase;
+
+namespace {
+
+std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
+
+const char* const kPackRow =
+    "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
+    "VALUES ('ZorbPackContentInstalled', 1, '');\n";
+
+// A player with a star of the hero's story, so the hub offers the villain's pack.
+std::string userFolderOfferingThePack(const TestSupport::TempDir& dir) {
+    const std::string user = userFolderWithShippedDatabase(dir);
+    EXPECT_TRUE(execute(user + "/tovik.db", "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                            "WHERE Filename='/Tovik/Levels/goal_basin'"));
+    return user;
+}
+
+// The service lists and serves the villain's pack as one archive holding a
+// level and this script.
+void servePack(AssetDeliveryTestSupport::AssetService& service, const TestSupport::TempDir& dir,
+               const std::string& script) {
+    ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
+                                        {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
+                                         {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", script, true}}));
+    const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
+    std::filesystem::remove(dir / "pack.zip");
+    service.serve("zorbiap", {.body = body});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size()) + "}]}}");
+}
+
+// The program this test started (its child of the program's name); -1 when none runs.
+pid_t startedProgram() {
+    const std::string name = std::filesystem::path(TOVIK_PROGRAM).filename().string().substr(0, 15);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = -1;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == name && parent == getpid()) return std::stoi(pid);
+    }
+    return -1;
+}
+
+// Once armed, kills the program if it is still running a minute later: a
+// script that nothing stops fails the test instead of hanging it.
+class Watchdog {
+public:
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStopped = true;
+        }
+        mChanged.notify_all();
+        if (mThread.joinable()) mThread.join();
+    }
+    void arm() {
+        if (mThread.joinable()) return;
+        const pid_t program = startedProgram();
+        mThread = std::thread([this, program] {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }) && program > 0)
+                kill(program, SIGKILL);
+        });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mStopped = false;
+    std::thread mThread;
+};
+
+}  // namespace
+
+// The pack's script queries without end, or makes a value of 100 MB (of
+// zeros or at random): the script ends within its budget, the pop-up flies
+// out over the hub and the game draws on to the run's end, the database
+// file has not grown by the script, nothing of the script stays, and the
+// hub offers the pack again.
+TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndThePackOfferedAgain) {
+    struct Case {
+        const char* label;
+        std::string script;
+        const char* bound;  // what the log says stopped it
+    } cases[] = {
+        {.label = "an endless recursive query",
+         .script = std::string(kPackRow) +
+                   "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r;\n",
+         .bound = "a content script ran out of its"},
+        {.label = "100 MB of zeros",
+         .script = "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
+                   "VALUES ('ZorbPackContentInstalled', 1, zeroblob(100000000));\n",
+         .bound = "string or blob too big"},
+        {.label = "100 MB at random",
+         .script = std::string(kPackRow) +
+                   "UPDATE PlayerData SET EventStringValue = randomblob(100000000) "
+                   "WHERE EventName = 'ZorbPackContentInstalled';\n",
+         .bound = "string or blob too big"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderOfferingThePack(dir);
+        const std::string database = user + "/tovik.db";
+        const auto sizeBefore = std::filesystem::file_size(database);
+        AssetDeliveryTestSupport::AssetService service;
+        servePack(service, dir, c.script);
+        Watchdog watchdog;
+        std::chrono::steady_clock::time_point started, ended;
+        bool seenStart = false, seenEnd = false;
+        const ProgramRun run = runProgram(
+            "--headless --scale 1 --log-level 4 --asset-root " + service.root() + " --script " +
+                std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user --dump-frame end.png",
+            dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                      if (!seenStart && line.find("attempting to run update script") != std::string::npos) {
+                          seenStart = true;
+                          started = std::chrono::steady_clock::now();
+                          watchdog.arm();
+                      }
+                      if (seenStart && !seenEnd && line.find("the pack needs downloading again") != std::string::npos) {
+                          seenEnd = true;
+                          ended = std::chrono::steady_clock::now();
+                      }
+                  }});
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        ASSERT_TRUE(seenStart) << c.label << ": the script never ran\n" << tailOf(run.out);
+        ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << tailOf(run.out);
+        const double seconds = std::chrono::duration<double>(ended - started).count();
+        std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
+        // The budget's half second, and the program's own work around the
+        // script (its file read, the checks, the log) on a loaded machine:
+        // about half a second more when measured.
+        EXPECT_LT(seconds, 5.0) << c.label;
+        EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / "end.png")) << c.label << ": no frame at the run's end";
+        // Within what the run's own writes (the pack's state, the settings) may take.
+        EXPECT_LT(std::filesystem::file_size(database), sizeBefore + (1u << 20)) << c.label;
+        EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
+        EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+    }
+}
+
+// The run is killed while the pack's script runs (after the pack is fetched
+// and unpacked, within the script's transaction): the next launch offers
+// the pack again, and downloads and installs it when the player asks.
+TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgainAtTheNextLaunch) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderOfferingThePack(dir);
+    const std::string database = user + "/tovik.db";
+    AssetDeliveryTestSupport::AssetService service;
+    servePack(service, dir, kPackRow);
+    bool killed = false;
+    const ProgramRun first = runProgram(
+        "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
+            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+        dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                  // The program stands still while its line is read: this
+                  // is the script's first statement, about to run.
+                  if (killed || line.find("SQL query:") == std::string::npos ||
+                      line.find("ZorbPackContentInstalled") == std::string::npos)
+                      return;
+                  const pid_t program = startedProgram();
+                  ASSERT_GT(program, 0);
+                  killed = kill(program, SIGKILL) == 0;
+              }});
+    ASSERT_TRUE(killed) << "the run never reached the pack's script\n" << tailOf(first.out);
+    ASSERT_NE(first.exitCode, 0);
+    EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << "the script's row, before the kill";
+
+    const ProgramRun next = runProgram("--headless --scale 1 --log-level 4 --asset-root " + service.root() +
+                                           " --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                           "/shell/story_pack.txt --user-dir user",
+                                       dir, true, dir.path());
+    EXPECT_EQ(next.exitCode, 0) << tailOf(next.out);
+    EXPECT_NE(next.out.find("stack: [520 532]"), std::string::npos) << tailOf(next.out);
+    EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "installed at the next launch";
+    EXPECT_EQ(playerValue(database, "ZorbPackState"), 2);
+}
+
+}  // namespace StoryPackBudget

@@ -1,0 +1,204 @@
+#include "Utilities/DatabaseManager.h"
+
+#include "Utilities/Logger.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace Quendal;
+
+// A namespace of its own: the names stay this file's in a unity build.
+namespace ContentScriptBudget {
+namespace {
+
+const int kBudgetKey = MAIN_DATABASE_ID;
+
+const char* const kSchema =
+    "CREATE TABLE Levels (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Stars PROGRESS INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE Events (ID INTEGER PRIMARY KEY, Name TEXT, Value INTEGER NOT NULL DEFAULT 0);"
+    "INSERT INTO Levels VALUES (1, 'won', 3);";
+
+// The player's level is read by its name and no script may touch it; a
+// pack's script may add events.
+const std::vector<Quendal::ContentScriptGuard::Table> kRules = {
+    {.name = "Levels", .keys = {"Name"}, .content = {}},
+    {.name = "Events", .keys = {"ID"}, .content = {"Name", "Value"}},
+};
+
+// Lets every failed statement go on, as the shell's script callbacks do:
+// only the budget may stop a script early.
+void keepGoing(void* data) {
+    auto* error = static_cast<DatabaseManager::SQLScriptErrorParameters*>(data);
+    error->continueScript = true;
+}
+
+int sErrors = -1;
+void onDone(void* data) { sErrors = static_cast<DatabaseManager::SQLScriptDoneParameters*>(data)->errorCount; }
+
+// Interrupts the connection once a bound far beyond the budget has passed,
+// so that a script nothing else stops fails the test instead of hanging it.
+class Watchdog {
+public:
+    Watchdog(sqlite3* database, std::chrono::seconds after)
+        : mThread([this, database, after] {
+              std::unique_lock<std::mutex> lock(mMutex);
+              if (!mDone.wait_for(lock, after, [this] { return mStopped; })) sqlite3_interrupt(database);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStopped = true;
+        }
+        mDone.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mStopped = false;
+    std::thread mThread;
+};
+
+class ContentScriptBudgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSavedSeverity = Logger::mMinimalSeverityToLog;
+        Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+    }
+    void TearDown() override {
+        DatabaseManager::closeDatabase(kBudgetKey);
+        Logger::mMinimalSeverityToLog = mSavedSeverity;
+    }
+
+    std::string makeDatabase() {
+        const std::string path = mDir / ("game" + std::to_string(mMade++) + ".db");
+        sqlite3* database = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr));
+        sqlite3_close(database);
+        return path;
+    }
+
+    static long long count(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        long long value = -1;
+        if (sqlite3_prepare_v2(DatabaseManager::_getDatabase(kBudgetKey), sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    TestSupport::TempDir mDir;
+    int mMade = 0;
+    int mSavedSeverity = 0;
+};
+
+// Each script run as a pack's is: in its content transaction, with every
+// failed statement let go on. One that reaches a bound ends within the
+// budget's time, leaves the file as it was and commits nothing, not even
+// what it wrote before the bound or asks for after it.
+TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas) {
+    const std::string before = "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1);\n";
+    const std::string after = "INSERT INTO Events (Name, Value) VALUES ('After', 1);\n";
+    struct Case {
+        const char* label;
+        std::string script;
+        bool commits;
+        long long eventsAfter;
+    } cases[] = {
+        {.label = "a pack's own rows",
+         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 300) "
+                            "INSERT INTO Events (Name, Value) SELECT 'Level ' || x || ' ' || hex(randomblob(40)), x FROM r;\n",
+         .commits = true,
+         .eventsAfter = 301},
+        {.label = "an endless recursive query",
+         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r;\n" +
+                   after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "an endless insert",
+         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
+                            "INSERT INTO Events (Name, Value) SELECT 'e', x FROM r;\n" + after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "one value of 100 MB of zeros",
+         .script = before + "INSERT INTO Events (Name, Value) VALUES (zeroblob(100000000), 2);\n" + after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "one value of 100 MB at random",
+         .script = before + "UPDATE Events SET Name = randomblob(100000000);\n" + after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "24 MB in rows of 60 KB",
+         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 400) "
+                            "INSERT INTO Events (Name, Value) SELECT randomblob(60000), x FROM r;\n" + after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "20,000 small rows",
+         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 20000) "
+                            "INSERT INTO Events (Name, Value) SELECT 'e', x FROM r;\n",
+         .commits = false,
+         .eventsAfter = 0},
+    };
+    // The budget's half second, and a second for a loaded machine.
+    const double allowedSeconds = 1.5;
+    for (const Case& c : cases) {
+        const std::string path = makeDatabase();
+        const auto sizeBefore = std::filesystem::file_size(path);
+        ASSERT_TRUE(DatabaseManager::openDatabase(path, kBudgetKey));
+        DatabaseManager::setContentRules(kBudgetKey, kRules);
+        const std::string script = mDir / "script.sql";
+        std::ofstream(script, std::ios::binary | std::ios::trunc) << c.script;
+        sErrors = -1;
+        const auto started = std::chrono::steady_clock::now();
+        bool committed = false;
+        {
+            Watchdog watchdog(DatabaseManager::_getDatabase(kBudgetKey), std::chrono::seconds(30));
+            ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kBudgetKey, DatabaseManager::ScriptSource::Content))
+                << c.label;
+            DatabaseManager::runSQL(kBudgetKey, script, makeCallback(&onDone), makeCallback(&keepGoing));
+            committed = DatabaseManager::endScriptTransaction(kBudgetKey, sErrors == 0);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(committed, c.commits) << c.label;
+        EXPECT_LT(seconds, allowedSeconds) << c.label;
+        EXPECT_EQ(count("SELECT count(*) FROM Events"), c.eventsAfter) << c.label;
+        EXPECT_EQ(count("SELECT Stars FROM Levels WHERE Name = 'won'"), 3) << c.label;
+        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kBudgetKey))) << c.label << ": left open";
+        DatabaseManager::closeDatabase(kBudgetKey);
+        if (!c.commits) {
+            EXPECT_EQ(std::filesystem::file_size(path), sizeBefore) << c.label;
+        }
+    }
+}
+
+// The connection has its own limits back once the script has ended: the
+// game's own writes after a pack's script are as large as they ever were.
+TEST_F(ContentScriptBudgetTest, TheGamesOwnWritesAreNotBoundAfterTheScript) {
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kBudgetKey));
+    DatabaseManager::setContentRules(kBudgetKey, kRules);
+    sqlite3* database = DatabaseManager::_getDatabase(kBudgetKey);
+    const int length = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1);
+    const long long maxPages = count("PRAGMA max_page_count");
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kBudgetKey, DatabaseManager::ScriptSource::Content));
+    EXPECT_FALSE(DatabaseManager::queryDatabase(kBudgetKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
+    EXPECT_FALSE(DatabaseManager::endScriptTransaction(kBudgetKey, false));
+    EXPECT_EQ(sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1), length);
+    EXPECT_EQ(count("PRAGMA max_page_count"), maxPages);
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kBudgetKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
+}
+
+}  // namespace
+}  // namespace ContentScriptBudget
