@@ -543,6 +543,7 @@ void App::setScript(const ShellScript& script) {
             case ShellScript::Foreground: mLifecycle->enterForeground(); break;
             case ShellScript::Activate: mLifecycle->activate(); break;
             case ShellScript::MemoryWarning: mViewController->didReceiveMemoryWarning(); break;
+            case ShellScript::Close: AppLifecycle::requestClose(mContext->window()); break;
             case ShellScript::Quit:
                 // A last frame asked for is still drawn, as for a script that
                 // runs out; the game terminates after it.

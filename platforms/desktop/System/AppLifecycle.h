@@ -37,6 +37,13 @@ public:
     // the window's close does. False, logged, when the queue refuses it.
     static bool requestQuit();
 
+    // What the window's close button sends, on the queue it comes by: the
+    // window's close event, and the quit event SDL adds after it when it is
+    // left to end the program at its last window's close. For play scripts,
+    // whose closes must meet what a player's do. False, logged, when the
+    // queue refuses either.
+    static bool requestClose(SDL_Window* window);
+
 private:
     void deliver_internal(Call call);
 
