@@ -82,6 +82,9 @@ bool AppLifecycle::handleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             activate();
             return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (!mTerminated && !(mHoldsClose && mHoldsClose())) terminate();
+            return true;
         default:
             return false;
     }
