@@ -577,7 +577,8 @@ void Screen_Editor::_reload() {
 
 void Screen_Editor::_leave(LeaveAction action) {
     if (action == LA_CLOSE) {
-        // Nothing is left to ask about: the close that the quit brings goes on.
+        // The edits are given up: the shell's quit ends the program, and a
+        // close meanwhile is held no more.
         mLeaving = true;
         if (mQuitProgram) mQuitProgram();
         return;
