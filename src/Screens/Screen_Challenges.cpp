@@ -68,13 +68,12 @@ float widthFactor() {
     return w > 320.0f ? 1.0f + std::min(1.0f, (w - 320.0f) / 448.0f) : 1.0f;
 }
 
-// The languages whose glyphs run wide get smaller entries. Japanese shares
-// the East Asian languages' factor: at half the 21-point line its entries
-// drew 10.5-pixel lines on the phone, too small to read, while its titles and
-// descriptions fit their boxes at the others' 12.6 as theirs do.
+// The languages whose glyphs run wide get smaller entries, Japanese the
+// smallest (half the line: 10.5 pixels on the phone).
 float languageFactor() {
     const int language = int(TextManager::mCurrentLanguage);
-    if (language >= 9 && language <= 14) return 0.6f;
+    if (language == 9) return 0.5f;
+    if (language >= 10 && language <= 14) return 0.6f;
     return 0.7f;
 }
 
