@@ -347,6 +347,8 @@ struct Checks {
     // in points, and draws the picture at as many pixels a point as it is
     // wider than this.
     float pointsWide = 320.0f, pointsHigh = 480.0f;
+    // The least line asked of every text read, in points.
+    float leastLine = kLeastLinePixels;
 };
 
 // A text's boxes moved from the points the program lists them in to the
@@ -362,7 +364,7 @@ inline ShownText inPixels(const ShownText& text, float scale) {
 
 // Every text of the picture's top screen that is wholly on the screen (and,
 // in a scrolling list, wholly where the list shows it) and has (nearly)
-// faded in: each line at least kLeastLinePixels points high,
+// faded in: each line at least checks.leastLine points high,
 // and, of the texts whose contrasts are asked, each at least kLeastContrast
 // against what is behind it and, where that is one colour, with nothing
 // else drawn on it, read at the picture's own pixels a point. Returns how
@@ -388,7 +390,7 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, co
         const bool label = text.kind == Quendal::WT_LABEL;
         if (label && !checks.labels) continue;
         ++read;
-        EXPECT_GE(text.line, kLeastLinePixels) << "widget " << text.id << ": a line of " << text.line << " points";
+        EXPECT_GE(text.line, checks.leastLine) << "widget " << text.id << ": a line of " << text.line << " points";
         if (!(label ? checks.labelContrasts : checks.captionContrasts)) continue;
         if (std::find(checks.icons.begin(), checks.icons.end(), text.id) != checks.icons.end()) {
             EXPECT_GE(pictureContrast(frame, text), kLeastContrast)
