@@ -1,8 +1,8 @@
-// The two fonts of the current language ("normal" and "outlined") and the
+// The two fonts of the current language ("normal" and "outlined"), the
 // picture glyphs the game's texts put inline (stars, villain, files, social
-// icons, currencies). The fonts are rebuilt only when the language needs
-// another face: languages that share a face keep the glyph offsets of the
-// language the fonts were built for.
+// icons, currencies) and the letters the other faces lend them. The fonts are
+// rebuilt only when the language needs another face: languages that share a
+// face keep the glyph offsets of the language the fonts were built for.
 
 #include "Data/GameSettings.h"
 #include "Flow/NotificationSingleton.h"
@@ -38,6 +38,11 @@ const FontSet kChineseTraditional = {"DFPNYuanXBold-B5", "/Tovik/Fonts/DFNYuanXB
 const FontSet kCentralEuropean = {"BlocTT", "/Tovik/Fonts/Bloc-42.fnt", "/Tovik/Fonts/Bloc-42-outline.fnt", false};
 const FontSet kWestern = {"Las Vegas OT", "/Tovik/Fonts/LasVegas-42.fnt", "/Tovik/Fonts/LasVegas-42-outline.fnt",
                           false};
+
+// Every face the game ships, in the order their glyphs stand in for those a
+// language's own face lacks.
+const FontSet* const kAllFaces[] = {&kJapanese, &kChineseSimplified, &kChineseTraditional, &kKorean,
+                                    &kCentralEuropean, &kWestern};
 
 const FontSet& fontSetFor(Language language) {
     switch (language) {
@@ -165,6 +170,15 @@ void GameSettings::reloadGameFonts() {
         for (const InlineGlyph& glyph : kLargeGlyphs) addGlyph(glyph, social, normal, outlined);
     }
     if (outlined != nullptr) outlined->setBlendMode(Quendal::VCBM_ADDITIVE_COLOR);
+    // A name the player or a level designer chose (a level's, a folder's) may
+    // be in any script, whatever the language: its letters are drawn from the
+    // other shipped faces rather than as "?". Each face holds only what its
+    // languages' texts use, so together they are still a few pages.
+    for (const FontSet* other : kAllFaces) {
+        if (other == &set) continue;
+        fonts->addFallbackFont("normal", other->normal);
+        fonts->addFallbackFont("outlined", other->outlined);
+    }
     NotificationSingleton::getInstancePtr()->reloadFont();
 }
 

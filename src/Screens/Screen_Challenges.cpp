@@ -68,7 +68,8 @@ float widthFactor() {
     return w > 320.0f ? 1.0f + std::min(1.0f, (w - 320.0f) / 448.0f) : 1.0f;
 }
 
-// The languages whose glyphs run wide get smaller entries.
+// The languages whose glyphs run wide get smaller entries, Japanese the
+// smallest (half the line: 10.5 pixels on the phone).
 float languageFactor() {
     const int language = int(TextManager::mCurrentLanguage);
     if (language == 9) return 0.5f;

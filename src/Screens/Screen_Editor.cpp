@@ -576,6 +576,13 @@ void Screen_Editor::_reload() {
 }
 
 void Screen_Editor::_leave(LeaveAction action) {
+    if (action == LA_CLOSE) {
+        // The edits are given up: the shell's quit ends the program, and a
+        // close meanwhile is held no more.
+        mLeaving = true;
+        if (mQuitProgram) mQuitProgram();
+        return;
+    }
     if (action == LA_BACK) {
         mLeaving = true;
         PropertyList props;
@@ -625,6 +632,14 @@ void Screen_Editor::_camera(const Widget::WidgetActionRet& ret) {
 void Screen_Editor::backKeyPressed() {
     if (mLeaving || mAskedAction != LA_NONE) return;
     if (!_askBeforeDropping(LA_BACK)) _leave(LA_BACK);
+}
+
+bool Screen_Editor::holdWindowClose(std::function<void()> quit) {
+    if (mLeaving || mConfirmedAction != LA_NONE) return false;
+    if (mAskedAction != LA_NONE) return true;
+    if (!_askBeforeDropping(LA_CLOSE)) return false;
+    mQuitProgram = std::move(quit);
+    return true;
 }
 
 void Screen_Editor::touchDown(int touchId, Vector2 position) { ZQScreen::touchDown(touchId, position); }

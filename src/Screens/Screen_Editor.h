@@ -9,6 +9,7 @@
 #include "Utilities/PropertyList.h"
 #include "World/LevelFileModel.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,7 +37,8 @@ class World;
 // folder; test play (2) saves to metaTemp.xml and plays it (513). LOAD (15)
 // and back drop the session's edits: when the level holds edits not saved
 // (what a save would write differs from what the last load or save left),
-// they ask first (a yes/no dialogue, 506) and go on only on yes.
+// they ask first (a yes/no dialogue, 506) and go on only on yes. So does a
+// close of the program's window, which the shell hands to holdWindowClose.
 //
 // Every editable object has an ObjectData record, in draw and save order.
 // Links that the objects cannot hold themselves (a receiving spout's outgoing
@@ -123,6 +125,12 @@ public:
     void touchMoved(int touchId, Quendal::Vector2 position, Quendal::Vector2 lastPosition) override;
     void touchUp(int touchId, Quendal::Vector2 position) override;
     void backKeyPressed() override;
+    // The program's window is being closed. With edits not saved, asks as
+    // back does and returns true: the close waits for the answer, and a yes
+    // calls quit once the question has gone; a no keeps the level and the
+    // program. While a question is already up the close waits for it and
+    // asks nothing more. False, with nothing to drop: the close goes on.
+    bool holdWindowClose(std::function<void()> quit);
     void accelerometerChanged(float x, float y, float z) override;
     void handleEvent(int id, const Quendal::Widget::WidgetActionRet& ret, Quendal::Widget* widget) override;
     // The answer to the unsaved-edits question (1014 and 1015 with its "ID").
@@ -161,8 +169,9 @@ public:
     void _noticeGoalsWithoutGenerator();
     static constexpr float kNoticeSeconds = 4.0f;
 
-    // Leaving the level: LOAD reloads it, back goes to the browser.
-    enum LeaveAction { LA_NONE = 0, LA_BACK = 1, LA_RELOAD = 2 };
+    // Leaving the level: LOAD reloads it, back goes to the browser, the
+    // window's close ends the program.
+    enum LeaveAction { LA_NONE = 0, LA_BACK = 1, LA_RELOAD = 2, LA_CLOSE = 3 };
     static constexpr int kUnsavedDialogueId = 508;
     // Remembers what a save would write now as the saved state.
     void _markSaved();
@@ -280,6 +289,8 @@ public:
     std::string mSavedText;
     LeaveAction mAskedAction = LA_NONE;    // waiting for the question's answer
     LeaveAction mConfirmedAction = LA_NONE;  // answered yes; done when on top again
+    // What a yes to the window's close calls: the shell's own quit.
+    std::function<void()> mQuitProgram;
     // The object a definition answer is for while addObject runs.
     std::string mPendingNewFile;
 };

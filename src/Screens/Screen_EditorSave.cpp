@@ -244,8 +244,9 @@ bool Screen_Editor::_askBeforeDropping(LeaveAction action) {
     PropertyList props;
     props.setValueForKey("DialogueType", int(Screen_Dialogue::DT_QUESTION));
     props.setValueForKey("Header", "Edits not saved");
-    props.setValueForKey("Body", action == LA_RELOAD ? "Load the level again and drop them?"
-                                                     : "Leave the level and drop them?");
+    props.setValueForKey("Body", action == LA_RELOAD  ? "Load the level again and drop them?"
+                                 : action == LA_CLOSE ? "Quit and drop them?"
+                                                      : "Leave the level and drop them?");
     props.setValueForKey("ID", kUnsavedDialogueId);
     ScreenSettings::goDialogue(props);
     return true;

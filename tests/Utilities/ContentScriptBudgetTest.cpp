@@ -1,7 +1,6 @@
 #include "Utilities/DatabaseManager.h"
 
-#include "Utilities/Logger.h"
-#include "support/TempDir.h"
+#include "Utilities/ContentScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,8 +19,6 @@ using namespace Quendal;
 // A namespace of its own: the names stay this file's in a unity build.
 namespace ContentScriptBudget {
 namespace {
-
-const int kBudgetKey = MAIN_DATABASE_ID;
 
 const char* const kSchema =
     "CREATE TABLE Levels (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Stars PROGRESS INTEGER NOT NULL DEFAULT 0);"
@@ -70,39 +67,9 @@ private:
     std::thread mThread;
 };
 
-class ContentScriptBudgetTest : public ::testing::Test {
+class ContentScriptBudgetTest : public ContentScriptTestSupport::ContentScriptTest {
 protected:
-    void SetUp() override {
-        mSavedSeverity = Logger::mMinimalSeverityToLog;
-        Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
-    }
-    void TearDown() override {
-        DatabaseManager::closeDatabase(kBudgetKey);
-        Logger::mMinimalSeverityToLog = mSavedSeverity;
-    }
-
-    std::string makeDatabase() {
-        const std::string path = mDir / ("game" + std::to_string(mMade++) + ".db");
-        sqlite3* database = nullptr;
-        EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr));
-        sqlite3_close(database);
-        return path;
-    }
-
-    static long long count(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        long long value = -1;
-        if (sqlite3_prepare_v2(DatabaseManager::_getDatabase(kBudgetKey), sql, -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        return value;
-    }
-
-    TestSupport::TempDir mDir;
-    int mMade = 0;
-    int mSavedSeverity = 0;
+    ContentScriptBudgetTest() : ContentScriptTest(kSchema) {}
 };
 
 // Each script run as a pack's is: in its content transaction, with every
@@ -157,27 +124,27 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
     for (const Case& c : cases) {
         const std::string path = makeDatabase();
         const auto sizeBefore = std::filesystem::file_size(path);
-        ASSERT_TRUE(DatabaseManager::openDatabase(path, kBudgetKey));
-        DatabaseManager::setContentRules(kBudgetKey, kRules);
+        ASSERT_TRUE(DatabaseManager::openDatabase(path, kKey));
+        DatabaseManager::setContentRules(kKey, kRules);
         const std::string script = mDir / "script.sql";
         std::ofstream(script, std::ios::binary | std::ios::trunc) << c.script;
         sErrors = -1;
         const auto started = std::chrono::steady_clock::now();
         bool committed = false;
         {
-            Watchdog watchdog(DatabaseManager::_getDatabase(kBudgetKey), std::chrono::seconds(30));
-            ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kBudgetKey, DatabaseManager::ScriptSource::Content))
+            Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
+            ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
                 << c.label;
-            DatabaseManager::runSQL(kBudgetKey, script, makeCallback(&onDone), makeCallback(&keepGoing));
-            committed = DatabaseManager::endScriptTransaction(kBudgetKey, sErrors == 0);
+            DatabaseManager::runSQL(kKey, script, makeCallback(&onDone), makeCallback(&keepGoing));
+            committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(committed, c.commits) << c.label;
         EXPECT_LT(seconds, allowedSeconds) << c.label;
-        EXPECT_EQ(count("SELECT count(*) FROM Events"), c.eventsAfter) << c.label;
-        EXPECT_EQ(count("SELECT Stars FROM Levels WHERE Name = 'won'"), 3) << c.label;
-        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kBudgetKey))) << c.label << ": left open";
-        DatabaseManager::closeDatabase(kBudgetKey);
+        EXPECT_EQ(valueOf("SELECT count(*) FROM Events"), c.eventsAfter) << c.label;
+        EXPECT_EQ(valueOf("SELECT Stars FROM Levels WHERE Name = 'won'"), 3) << c.label;
+        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kKey))) << c.label << ": left open";
+        DatabaseManager::closeDatabase(kKey);
         if (!c.commits) {
             EXPECT_EQ(std::filesystem::file_size(path), sizeBefore) << c.label;
         }
@@ -187,17 +154,17 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
 // The connection has its own limits back once the script has ended: the
 // game's own writes after a pack's script are as large as they ever were.
 TEST_F(ContentScriptBudgetTest, TheGamesOwnWritesAreNotBoundAfterTheScript) {
-    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kBudgetKey));
-    DatabaseManager::setContentRules(kBudgetKey, kRules);
-    sqlite3* database = DatabaseManager::_getDatabase(kBudgetKey);
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+    DatabaseManager::setContentRules(kKey, kRules);
+    sqlite3* database = DatabaseManager::_getDatabase(kKey);
     const int length = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1);
-    const long long maxPages = count("PRAGMA max_page_count");
-    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kBudgetKey, DatabaseManager::ScriptSource::Content));
-    EXPECT_FALSE(DatabaseManager::queryDatabase(kBudgetKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
-    EXPECT_FALSE(DatabaseManager::endScriptTransaction(kBudgetKey, false));
+    const long long maxPages = valueOf("PRAGMA max_page_count");
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content));
+    EXPECT_FALSE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
+    EXPECT_FALSE(DatabaseManager::endScriptTransaction(kKey, false));
     EXPECT_EQ(sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1), length);
-    EXPECT_EQ(count("PRAGMA max_page_count"), maxPages);
-    EXPECT_TRUE(DatabaseManager::queryDatabase(kBudgetKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
+    EXPECT_EQ(valueOf("PRAGMA max_page_count"), maxPages);
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "Utilities/ContentScriptGuard.h"
 
+#include "Utilities/ContentScriptTestSupport.h"
 #include "Utilities/DatabaseManager.h"
-#include "Utilities/Logger.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,8 +12,6 @@
 using namespace Quendal;
 
 namespace {
-
-const int kGuardKey = MAIN_DATABASE_ID;
 
 // Two levels of a pack, one won; events found by name (one of them the
 // player's answer); settings and held commands content may not write at all.
@@ -39,29 +36,13 @@ std::vector<ContentScriptGuard::Table> rules() {
     };
 }
 
-class ContentScriptGuardTest : public ::testing::Test {
+class ContentScriptGuardTest : public ContentScriptTestSupport::ContentScriptTest {
 protected:
-    void SetUp() override {
-        mSavedSeverity = Logger::mMinimalSeverityToLog;
-        Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
-    }
-    void TearDown() override {
-        DatabaseManager::closeDatabase(kGuardKey);
-        Logger::mMinimalSeverityToLog = mSavedSeverity;
-    }
-
-    std::string makeDatabase() {
-        const std::string path = mDir / ("game" + std::to_string(mMade++) + ".db");
-        sqlite3* database = nullptr;
-        EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr));
-        sqlite3_close(database);
-        return path;
-    }
+    ContentScriptGuardTest() : ContentScriptTest(kSchema) {}
 
     // Every row of every table as text, in a fixed order, through SQL of our own.
     static std::string dump() {
-        sqlite3* database = DatabaseManager::_getDatabase(kGuardKey);
+        sqlite3* database = DatabaseManager::_getDatabase(kKey);
         std::string text;
         sqlite3_stmt* statement = nullptr;
         const char* sql =
@@ -79,10 +60,6 @@ protected:
         sqlite3_finalize(statement);
         return text;
     }
-
-    TestSupport::TempDir mDir;
-    int mMade = 0;
-    int mSavedSeverity = 0;
 };
 
 // Each script run alone as a content script. A refused one fails as it is
@@ -167,15 +144,15 @@ TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
         {.label = "commit", .script = "COMMIT", .runs = false, .commits = false, .after = untouched},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kGuardKey));
-        DatabaseManager::setContentRules(kGuardKey, rules());
-        ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kGuardKey, DatabaseManager::ScriptSource::Content))
+        ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+        DatabaseManager::setContentRules(kKey, rules());
+        ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
             << c.label;
         bool ran = true;
         for (const char* statement = c.script; ran && *statement != '\0';) {
             sqlite3_stmt* prepared = nullptr;
             const char* tail = nullptr;
-            ran = sqlite3_prepare_v2(DatabaseManager::_getDatabase(kGuardKey), statement, -1, &prepared, &tail) ==
+            ran = sqlite3_prepare_v2(DatabaseManager::_getDatabase(kKey), statement, -1, &prepared, &tail) ==
                       SQLITE_OK &&
                   (prepared == nullptr || sqlite3_step(prepared) == SQLITE_DONE);
             sqlite3_finalize(prepared);
@@ -183,35 +160,35 @@ TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
         }
         EXPECT_EQ(ran, c.runs) << c.label;
         // As the script runners do: commit only a script without errors.
-        EXPECT_EQ(DatabaseManager::endScriptTransaction(kGuardKey, ran), c.commits) << c.label;
+        EXPECT_EQ(DatabaseManager::endScriptTransaction(kKey, ran), c.commits) << c.label;
         EXPECT_EQ(dump(), c.after) << c.label;
-        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kGuardKey))) << c.label << ": left open";
-        DatabaseManager::closeDatabase(kGuardKey);
+        EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kKey))) << c.label << ": left open";
+        DatabaseManager::closeDatabase(kKey);
     }
 }
 
 // Rules that name a key the table lacks cannot tell the player's rows by it:
 // every content script is refused rather than let through unchecked.
 TEST_F(ContentScriptGuardTest, RulesNamingAMissingKeyRefuseEveryScript) {
-    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kGuardKey));
-    DatabaseManager::setContentRules(kGuardKey, {{.name = "Events", .keys = {"Label"}, .content = {"Name", "Value"}}});
-    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kGuardKey, DatabaseManager::ScriptSource::Content));
-    EXPECT_TRUE(DatabaseManager::queryDatabase(kGuardKey, "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1)"));
-    EXPECT_FALSE(DatabaseManager::endScriptTransaction(kGuardKey, true));
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+    DatabaseManager::setContentRules(kKey, {{.name = "Events", .keys = {"Label"}, .content = {"Name", "Value"}}});
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content));
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1)"));
+    EXPECT_FALSE(DatabaseManager::endScriptTransaction(kKey, true));
 }
 
 // The game's own update steps may reshape the schema; only the transaction
 // and other database files stay out of their reach. A content script on a
 // database whose rules were never given is not run at all.
 TEST_F(ContentScriptGuardTest, TheProgramsStepsAreFreeAndUnknownRulesRunNoContent) {
-    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kGuardKey));
-    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kGuardKey, DatabaseManager::ScriptSource::Program));
-    EXPECT_TRUE(DatabaseManager::queryDatabase(kGuardKey, "ALTER TABLE Levels ADD COLUMN Extra INTEGER"));
-    EXPECT_TRUE(DatabaseManager::queryDatabase(kGuardKey, "UPDATE Levels SET Stars = 2"));
-    EXPECT_FALSE(DatabaseManager::queryDatabase(kGuardKey, "COMMIT"));
-    EXPECT_TRUE(DatabaseManager::endScriptTransaction(kGuardKey, true));
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Program));
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "ALTER TABLE Levels ADD COLUMN Extra INTEGER"));
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "UPDATE Levels SET Stars = 2"));
+    EXPECT_FALSE(DatabaseManager::queryDatabase(kKey, "COMMIT"));
+    EXPECT_TRUE(DatabaseManager::endScriptTransaction(kKey, true));
 
-    const int unknown = kGuardKey + 1;
+    const int unknown = kKey + 1;
     ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), unknown));
     EXPECT_FALSE(DatabaseManager::beginScriptTransaction(unknown, DatabaseManager::ScriptSource::Content));
     EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(unknown)));

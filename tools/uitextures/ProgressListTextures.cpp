@@ -97,7 +97,10 @@ Image paintAgentsChallengeFrame() {
 }
 // Deep enough at its top for its white caption to read.
 Image paintChalButton() { return slab(64, 30, {50, 110, 175, 255}, {25, 70, 130, 255}, kInk, 8, 2); }
-Image paintChalButtonLit() { return slab(64, 30, {150, 200, 240, 255}, {90, 150, 210, 255}, kInk, 8, 2); }
+// Held, the button sinks into a deeper blue rather than lighting up: the
+// outlined caption keeps its white fill whatever ink the look gives it, and
+// white would not read on a pale slab.
+Image paintChalButtonLit() { return slab(64, 30, {35, 85, 150, 255}, {15, 50, 105, 255}, kInk, 8, 2); }
 // Gold is too light for a white caption: the layouts give this look a dark
 // ink of its own.
 Image paintChalButtonDone() {

@@ -170,6 +170,10 @@ std::string App::describeStack() {
 bool App::start() {
     // Headless runs draw on EGL with no display; the hint must come before SDL starts.
     if (mSettings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The window's close button comes as its close event alone, which the
+    // game may hold to ask first (AppLifecycle::setCloseGuard); a quit event
+    // added beside it would end the program whatever the answer.
+    SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Logger::printf(kAppTag, Logger::SEV_ERROR, "could not start SDL: %s\n", SDL_GetError());
         return false;
@@ -331,6 +335,13 @@ bool App::start() {
             case AppLifecycle::WillTerminate: delegate->applicationWillTerminate(); break;
         }
     });
+    // A close while the level editor holds edits not saved asks first, as
+    // its own ways out do; a yes ends the program as the title menu's quit
+    // question does.
+    mLifecycle->setCloseGuard([]() {
+        auto* editor = dynamic_cast<Screen_Editor*>(Quendal::ScreenManager::getScreenWithName(ST_Editor));
+        return editor != nullptr && editor->holdWindowClose([]() { AppLifecycle::requestQuit(); });
+    });
     // A launched application becomes active once it is on screen.
     mLifecycle->activate();
     if (!mSettings.openURL.empty() && !mOpenURLDelivered) {
@@ -365,7 +376,7 @@ bool App::isBackKey(const SDL_Event& event) {
 
 void App::handleDeviceEvent(const SDL_Event& event) {
     if (mLifecycle && mLifecycle->handleEvent(event)) {
-        if (event.type == SDL_QUIT) mQuit = true;
+        if (mLifecycle->terminated()) mQuit = true;
         return;
     }
     if (isBackKey(event)) {
@@ -543,6 +554,7 @@ void App::setScript(const ShellScript& script) {
             case ShellScript::Foreground: mLifecycle->enterForeground(); break;
             case ShellScript::Activate: mLifecycle->activate(); break;
             case ShellScript::MemoryWarning: mViewController->didReceiveMemoryWarning(); break;
+            case ShellScript::Close: AppLifecycle::requestClose(mContext->window()); break;
             case ShellScript::Quit:
                 // A last frame asked for is still drawn, as for a script that
                 // runs out; the game terminates after it.

@@ -49,6 +49,20 @@ bool AppLifecycle::requestQuit() {
     return false;
 }
 
+bool AppLifecycle::requestClose(SDL_Window* window) {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.timestamp = SDL_GetTicks();
+    close.window.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    if (SDL_PushEvent(&close) != 1) {
+        Quendal::Logger::printf("Shell", Quendal::Logger::SEV_ERROR, "the close could not be queued: %s\n",
+                                SDL_GetError());
+        return false;
+    }
+    return !SDL_GetHintBoolean(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, SDL_TRUE) || requestQuit();
+}
+
 bool AppLifecycle::handleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         terminate();
@@ -67,6 +81,9 @@ bool AppLifecycle::handleEvent(const SDL_Event& event) {
             return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             activate();
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (!mTerminated && !(mHoldsClose && mHoldsClose())) terminate();
             return true;
         default:
             return false;

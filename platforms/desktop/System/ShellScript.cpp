@@ -43,6 +43,7 @@ const std::map<std::string, Shape>& shapes() {
         {"dump", {ShellScript::Dump, 0, 0.0f, 0.0f, true}},
         {"widgets", {ShellScript::Widgets, 0, 0.0f, 0.0f, false}},
         {"quit", {ShellScript::Quit, 0, 0.0f, 0.0f, false}},
+        {"close", {ShellScript::Close, 0, 0.0f, 0.0f, false}},
         {"guided-access", {ShellScript::GuidedAccessSwitch, 0, 0.0f, 0.0f, true}},
         {"notify", {ShellScript::Notify, 0, 0.0f, 0.0f, true}},
         {"alert-answer", {ShellScript::AlertAnswer, 1, 0.0f, 15.0f, false}},

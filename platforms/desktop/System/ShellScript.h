@@ -14,6 +14,8 @@ namespace Tovik {
 //                              down2 X Y / move2 X Y / up2 X Y (finger 2)
 //   swipe X1 Y1 X2 Y2 S        until-top ID S
 //   resign | background | foreground | activate | memory-warning | quit
+//   close                      (the window's close button, as its events come:
+//                               AppLifecycle::requestClose)
 //   open-url URL               network 0|1|2
 //   tilt X Y Z                 orient 1..4
 //   dump PNG                   guided-access on|off
@@ -43,7 +45,7 @@ public:
     enum Kind {
         Wait, Down, Move, Up, Swipe, UntilTop, Resign, Background, Foreground, Activate, MemoryWarning, OpenURL,
         Network, Tilt, Orient, Dump, Quit, GuidedAccessSwitch, Notify,
-        AlertAnswer, Key, Push, Down2, Move2, Up2, Widgets
+        AlertAnswer, Key, Push, Down2, Move2, Up2, Widgets, Close
     };
     struct Command {
         Kind kind = Wait;

@@ -129,6 +129,7 @@ bool ShellScriptPlayer::run_internal(const ShellScript::Command& command) {
         case ShellScript::Foreground:
         case ShellScript::Activate:
         case ShellScript::MemoryWarning:
+        case ShellScript::Close:
             if (mTarget.lifecycle) mTarget.lifecycle(command.kind);
             return true;
     }

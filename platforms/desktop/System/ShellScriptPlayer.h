@@ -17,7 +17,7 @@ class ShellScriptPlayer {
 public:
     struct Target {
         std::function<void(const SDL_Event&)> event;        // touches and window events
-        std::function<void(ShellScript::Kind)> lifecycle;   // resign .. activate, memory-warning, quit
+        std::function<void(ShellScript::Kind)> lifecycle;   // resign .. activate, memory-warning, quit, close
         std::function<void(const std::string&)> openURL;
         std::function<void(int)> network;
         std::function<void(float, float, float)> tilt;

@@ -51,6 +51,19 @@ std::string run(const std::string& arguments, const TestSupport::TempDir& dir, i
     return done.out;
 }
 
+// A developer run of the play script tests/fixtures/shell/<script> by a
+// player with the shipped database in dir's "user" folder, made here. more
+// holds the run's own arguments (a remote folder, a log level, a frame to
+// write); onLine and launcher are as run's.
+std::string runDevScript(const std::string& script, const TestSupport::TempDir& dir, int& exitCode,
+                         const std::string& more = std::string(),
+                         const std::function<void(const std::string&)>& onLine = nullptr,
+                         const std::string& launcher = std::string()) {
+    return run("--headless --dev " + more + " --script " + std::string(TOVIK_TEST_FIXTURES) + "/shell/" + script +
+                   " --user-dir " + userFolderWithShippedDatabase(dir),
+               dir, exitCode, onLine, launcher);
+}
+
 // Rows of the achievements table with progress left.
 int achievementsWithProgress(const std::string& database) {
     sqlite3* db = nullptr;
@@ -139,10 +152,7 @@ TEST(DeveloperToolScriptsTest, AGroupTakenApartStaysApartInTheRemoteFolder) {
     dir.write("remote/Content/Tovik/Levels/stars_and_switches.editordata",
               "<LevelData><Groups><Group><Object name=\"bomb\"/><Object name=\"switch\"/></Group></Groups>"
               "</LevelData>");
-    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/ungroup_remote.txt --user-dir " +
-                                    userFolderWithShippedDatabase(dir),
-                                dir, exitCode);
+    const std::string out = runDevScript("ungroup_remote.txt", dir, exitCode, "--dev-remote " + (dir / "remote"));
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
     // The save reached the remote folder.
@@ -160,9 +170,7 @@ TEST(DeveloperToolScriptsTest, AGroupTakenApartStaysApartInTheRemoteFolder) {
 TEST(DeveloperToolScriptsTest, ASecondF10ClosesTheDebugMenu) {
     TestSupport::TempDir dir;
     int exitCode = -1;
-    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/debug_menu_twice.txt --user-dir " + userFolderWithShippedDatabase(dir),
-                                dir, exitCode);
+    const std::string out = runDevScript("debug_menu_twice.txt", dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("stack: [519 505]"), std::string::npos) << out;
 }
@@ -173,10 +181,7 @@ TEST(DeveloperToolScriptsTest, ASecondF10ClosesTheDebugMenu) {
 TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelowIsDrawn) {
     TestSupport::TempDir dir;
     int exitCode = -1;
-    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/show_over_title.txt --user-dir " + userFolderWithShippedDatabase(dir) + " --dump-frame " +
-                                    (dir / "show.png"),
-                                dir, exitCode);
+    const std::string out = runDevScript("show_over_title.txt", dir, exitCode, "--dump-frame " + (dir / "show.png"));
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_NE(out.find("stack: [519 524]"), std::string::npos) << out;
@@ -189,9 +194,7 @@ TEST(DeveloperToolScriptsTest, AShowPushedOverTheTitleMenuPlaysWhileTheMenuBelow
 TEST(DeveloperToolScriptsTest, TheLevelEditorPushedOverTheTitleMenuOpensAlone) {
     TestSupport::TempDir dir;
     int exitCode = -1;
-    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/push_editor.txt --user-dir " + userFolderWithShippedDatabase(dir),
-                                dir, exitCode);
+    const std::string out = runDevScript("push_editor.txt", dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("dump editor.png: stack: [508]"), std::string::npos) << out;
 }
@@ -247,12 +250,10 @@ std::string simulate(const std::string& levelImage, int steps) {
 TEST(DeveloperToolScriptsTest, DeletingWhatATapOnTheGoalSelectsNeverLeavesALevelWonWithoutDigging) {
     namespace fs = std::filesystem;
     TestSupport::TempDir dir;
-    const std::string user = userFolderWithShippedDatabase(dir);
     int exitCode = -1;
-    const std::string out = run("--headless --dev --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                    "/shell/goal_delete.txt --user-dir " + user,
-                                dir, exitCode);
+    const std::string out = runDevScript("goal_delete.txt", dir, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
+    const std::string user = dir / "user";
     const std::string saved = TestSupport::readText(user + "/Tovik/Levels/first_goal.xml");
     ASSERT_NE(saved.find("<Object name=\"gen\""), std::string::npos) << out << saved;
     EXPECT_EQ(saved.find("<Object name=\"goal\""), std::string::npos) << "the tap selected the goal\n" << saved;
@@ -272,7 +273,6 @@ TEST(DeveloperToolScriptsTest, DeletingWhatATapOnTheGoalSelectsNeverLeavesALevel
 // connector, which feeds the generator lighting the goal's door).
 TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsAndLinksAndWon) {
     TestSupport::TempDir dir;
-    const std::string user = userFolderWithShippedDatabase(dir);
     std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
     TestSupport::PngPicture empty;
     empty.width = 80;
@@ -282,14 +282,13 @@ TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsA
     const std::vector<uint8_t> png = TestSupport::writePngFile(empty);
     dir.write("remote/Content/Tovik/Levels/scratch.png", std::string(png.begin(), png.end()));
     int exitCode = -1;
-    const std::string out = run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/scratch_level.txt --user-dir " + user,
-                                dir, exitCode);
+    const std::string out =
+        runDevScript("scratch_level.txt", dir, exitCode, "--log-level 1 --dev-remote " + (dir / "remote"));
     EXPECT_EQ(exitCode, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
     EXPECT_NE(out.find("stack: [508 513]"), std::string::npos);
 
     // Each object by its definition: the kind and the link it was saved with.
-    const std::string saved = TestSupport::readText(user + "/Tovik/Levels/scratch.xml");
+    const std::string saved = TestSupport::readText(dir / "user/Tovik/Levels/scratch.xml");
     std::map<std::string, std::string> names, blocks;  // by definition file
     for (size_t at = saved.find("<Object name=\""); at != std::string::npos; at = saved.find("<Object name=\"", at + 1)) {
         const std::string block = saved.substr(at, saved.find("</Object>", at) - at);
@@ -357,7 +356,6 @@ TEST(DeveloperToolScriptsTest, ATweakLineWrittenWhileALevelRunsRetunesItsWater) 
         fs::copy_file(shipped + ".png", dir / "remote/Content/Tovik/Levels/Sub/cave.png");
         fs::copy_file(shipped + ".xml", dir / "remote/Content/Tovik/Levels/Sub/cave.xml");
         const std::string tweak = dir.write("remote/Content/Tovik/Data/tweakables.csv", c.tweaksAtStart);
-        const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
 
         // The level's terrain is read, and its water made, in the frame that
         // logs this; the tweak file's next poll comes five seconds of the
@@ -367,17 +365,16 @@ TEST(DeveloperToolScriptsTest, ATweakLineWrittenWhileALevelRunsRetunesItsWater) 
         const std::string levelRead = "createGridFromFileDataCallback";
         bool written = false;
         int exitCode = -1;
-        const std::string out =
-            run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
-                    std::string(TOVIK_TEST_FIXTURES) + "/shell/late_tweak.txt --user-dir " + user +
-                    " --dump-frame " + (dir / "cave.png"),
-                dir, exitCode, [&](const std::string& line) {
-                    if (written || line.find(levelRead) == std::string::npos) return;
-                    written = true;
-                    std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
-                    // Newer than the copy read at start, however coarse the clock.
-                    fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
-                });
+        const std::string out = runDevScript(
+            "late_tweak.txt", dir, exitCode,
+            "--log-level 1 --dev-remote " + (dir / "remote") + " --dump-frame " + (dir / "cave.png"),
+            [&](const std::string& line) {
+                if (written || line.find(levelRead) == std::string::npos) return;
+                written = true;
+                std::ofstream(tweak, std::ios::trunc) << "Name;Type;Value\nGRAVITY;vector2;-10 10\n";
+                // Newer than the copy read at start, however coarse the clock.
+                fs::last_write_time(tweak, fs::file_time_type::clock::now() + std::chrono::seconds(60));
+            });
         EXPECT_EQ(exitCode, 0) << out;
         ASSERT_TRUE(written) << out;
         for (const std::string& line : c.read) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
@@ -396,13 +393,11 @@ TEST(DeveloperToolScriptsTest, ADefinitionSavedInTheObjectEditorIsTheOneTheEdito
     std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
     std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
                                dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
-    const std::string user = userFolderWithShippedDatabase(dir);
     int exitCode = -1;
-    const std::string out = run("--headless --dev --log-level 1 --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/object_editor_save.txt --user-dir " +
-                                    user,
-                                dir, exitCode);
+    const std::string out =
+        runDevScript("object_editor_save.txt", dir, exitCode, "--log-level 1 --dev-remote " + (dir / "remote"));
     ASSERT_EQ(exitCode, 0) << out;
+    const std::string user = dir / "user";
     EXPECT_NE(out.find("stack: [508 511]"), std::string::npos) << out;
     // Both copies of the save hold two shapes.
     for (const std::string& file : {user + "/Tovik/Objects/bomb.hs", dir / "remote/Content/Tovik/Objects/bomb.hs"}) {
@@ -434,14 +429,11 @@ TEST(DeveloperToolScriptsTest, BackLoadAndF9AskBeforeDroppingEditsNotSaved) {
         std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
         std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
                                    dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
-        const std::string user = userFolderWithShippedDatabase(dir);
         int exitCode = -1;
-        const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                        std::string(TOVIK_TEST_FIXTURES) + "/shell/" + script + " --user-dir " + user,
-                                    dir, exitCode);
+        const std::string out = runDevScript(script, dir, exitCode, "--dev-remote " + (dir / "remote"));
         EXPECT_EQ(exitCode, 0) << out;
         EXPECT_NE(out.find("stack: [509]"), std::string::npos) << out;
-        EXPECT_FALSE(std::filesystem::exists(user + "/Tovik/Levels/stars_and_switches.xml"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "user/Tovik/Levels/stars_and_switches.xml"));
         EXPECT_FALSE(std::filesystem::exists(dir / "remote/Content/Tovik/Levels/stars_and_switches.xml"));
     }
 }
@@ -458,23 +450,22 @@ TEST(DeveloperToolScriptsTest, ALevelSavedWhileTheRemoteFolderRefusedTheCopyOpen
     const std::string shipped = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches";
     fs::copy_file(shipped + ".png", levels + "/stars_and_switches.png");
     fs::copy_file(shipped + ".xml", levels + "/stars_and_switches.xml");
-    const std::string user = userFolderWithShippedDatabase(dir);
     fs::permissions(levels, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     // Root writes into a read-only folder unless it gives up the capability.
     const std::string launcher = geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : "";
     int exitCode = -1;
-    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/refused_remote_copy.txt --user-dir " +
-                                    user + " --dump-frame " + (dir / "editor.png"),
-                                dir, exitCode, nullptr, launcher);
+    const std::string out = runDevScript("refused_remote_copy.txt", dir, exitCode,
+                                         "--dev-remote " + (dir / "remote") + " --dump-frame " + (dir / "editor.png"),
+                                         nullptr, launcher);
     fs::permissions(levels, fs::perms::owner_write, fs::perm_options::add);
     ASSERT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("Dropbox upload failed"), std::string::npos) << out;
     EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
     // The remote copy is still the bundle's; the user folder's has the edit.
     EXPECT_EQ(TestSupport::readText(levels + "/stars_and_switches.xml"), TestSupport::readText(shipped + ".xml"));
-    EXPECT_NE(TestSupport::readText(user + "/Tovik/Levels/stars_and_switches.xml"), TestSupport::readText(shipped + ".xml"));
+    EXPECT_NE(TestSupport::readText(dir / "user/Tovik/Levels/stars_and_switches.xml"),
+              TestSupport::readText(shipped + ".xml"));
     // The editor's green selection box round the bomb's new place.
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -585,10 +576,8 @@ TEST(DeveloperToolScriptsTest, AnAgentsLevelTestPlayedLoadedAndPlayedAgainCallsN
     std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/agents_valve.png",
                                dir / "remote/Content/Tovik/Levels/agents_valve.png");
     int exitCode = -1;
-    const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
-                                    std::string(TOVIK_TEST_FIXTURES) + "/shell/agents_play_load_play.txt --user-dir " +
-                                    userFolderWithShippedDatabase(dir),
-                                dir, exitCode);
+    const std::string out =
+        runDevScript("agents_play_load_play.txt", dir, exitCode, "--dev-remote " + (dir / "remote"));
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
     EXPECT_NE(out.find("stack: [508 513]"), std::string::npos) << out;

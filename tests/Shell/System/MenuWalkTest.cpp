@@ -48,7 +48,8 @@ int shippedPackLevels(const std::string& pack) {
 // doubled and centred on the tablet's, tools/tablayouts), and the widgets
 // listed with every picture. A picture the walk waits for is taken a second
 // later, once what slides in has come to rest, except over a level, whose
-// play the walk's timing is written for.
+// play the walk's timing is written for. The phone script's own widgets
+// lines give way to the one after each picture.
 std::string tabletWalkScript(const std::string& phoneScript) {
     const auto tabletX = [](float x) { return (64.0f + 640.0f * x) / 768.0f; };
     const auto tabletY = [](float y) { return (32.0f + 960.0f * y) / 1024.0f; };
@@ -58,6 +59,7 @@ std::string tabletWalkScript(const std::string& phoneScript) {
         std::istringstream words(line.substr(0, line.find('#')));
         std::string command;
         words >> command;
+        if (command == "widgets") continue;
         if (command == "until-top") words >> waitedFor;
         if (command == "dump" && previous == "wait" && waitedFor != "513") script += "wait 1\n";
         if (!command.empty()) previous = command;
@@ -114,6 +116,11 @@ std::map<std::string, TabletWalkPicture> tabletWalkPictures(const std::string& o
     return pictures;
 }
 
+// Every label and caption of a walk's picture read for its line and its
+// contrast with what is drawn behind it; the hub's star counters' icons
+// are pictures in their own colours.
+const ReadableText::Checks kEveryText{.labelContrasts = true, .captionContrasts = true, .icons = {1501, 1502}};
+
 }  // namespace
 
 // The walk through the menus from an empty folder, run as docs/shell.md gives
@@ -121,8 +128,10 @@ std::map<std::string, TabletWalkPicture> tabletWalkPictures(const std::string& o
 // colour, each taken with the screen the walk waited for on top, every
 // screen built, every screen the walk stands for reached, no text shown as
 // its raw key for want of a language table, no gallery row left out for its
-// type, and the age chosen at the gate kept through the reset at its end. A
-// suite of its own: the longest run of the shell's tests goes on beside the
+// type, and the age chosen at the gate kept through the reset at its end.
+// In every picture, drawn at the retina's two pixels a point, each label's
+// and button caption's line reads and its drawn ink stands out from what is
+// drawn behind it, with nothing drawn over it. A suite of its own: the longest run of the shell's tests goes on beside the
 // others.
 TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt";
@@ -153,9 +162,13 @@ TEST(EveryMenuWalkTest, TheWalkThroughEveryMenuWritesAPictureOfEachScreen) {
     EXPECT_EQ(run.out.find("*S*"), std::string::npos) << "a key the text table lacks\n" << run.out;
     EXPECT_EQ(run.out.find("outside the 2 tabs"), std::string::npos) << run.out;
 
+    const std::map<std::string, ReadableText::Picture> shown = ReadableText::picturesOf(run.out);
     std::set<std::string> tops;
     for (const auto& [name, screen] : dumps) {
         SCOPED_TRACE(name);
+        const auto texts = shown.find(name);
+        EXPECT_NE(texts, shown.end()) << "not pictured";
+        if (texts != shown.end()) ReadableText::expectReadable(dir / name, texts->second, kEveryText);
         EXPECT_NE(run.out.find("dump " + name + ": stack: ["), std::string::npos);
         const size_t at = run.out.find("dump " + name + ": stack: [");
         const size_t close = at == std::string::npos ? at : run.out.find(']', at);
@@ -281,7 +294,8 @@ TEST(EveryLanguageWalkTest, EachOfferedLanguageShowsItsMenusALevelAndItsResults)
 // taps, and in each picture the screen on top laid out for the tablet's
 // 768 x 1024 points: every button, switch and slider whose middle is on the
 // screen lies wholly on it (what a scrolling list holds may run on past an
-// edge), and no two buttons with captions overlap.
+// edge), no two buttons with captions overlap, and every label's and
+// caption's drawn ink stands out from what is behind it.
 TEST(EveryMenuWalkTabletTest, EveryScreenKeepsItsButtonsOnTheTabletScreenAndApart) {
     const std::string phoneScript = TestSupport::readText(std::string(TOVIK_TEST_FIXTURES) + "/shell/every_menu.txt");
     ASSERT_NE(phoneScript.find("dump 03_hub.png"), std::string::npos);
@@ -295,6 +309,10 @@ TEST(EveryMenuWalkTabletTest, EveryScreenKeepsItsButtonsOnTheTabletScreenAndApar
 
     const float width = 768.0f, height = 1024.0f;
     const std::map<std::string, TabletWalkPicture> pictures = tabletWalkPictures(run.out);
+    const std::map<std::string, ReadableText::Picture> texts = ReadableText::picturesOf(run.out);
+    ReadableText::Checks everyText = kEveryText;
+    everyText.pointsWide = width;
+    everyText.pointsHigh = height;
     size_t dumps = 0;
     for (size_t at = phoneScript.find("\ndump "); at != std::string::npos; at = phoneScript.find("\ndump ", at + 1)) {
         ++dumps;
@@ -307,6 +325,7 @@ TEST(EveryMenuWalkTabletTest, EveryScreenKeepsItsButtonsOnTheTabletScreenAndApar
         ASSERT_TRUE(TestSupport::readPngRgba(dir / name, pixelsWide, pixelsHigh, rgba));
         EXPECT_EQ(pixelsWide, int(width));
         EXPECT_EQ(pixelsHigh, int(height));
+        if (texts.count(name) != 0) ReadableText::expectReadable(dir / name, texts.at(name), everyText);
         std::vector<TabletWalkWidget> shown;
         for (const TabletWalkWidget& widget : picture.widgets) {
             if (widget.screen == picture.top && widget.scrolls == 0) shown.push_back(widget);

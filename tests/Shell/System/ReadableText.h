@@ -57,28 +57,77 @@ struct ShownText {
     int r = 0, g = 0, b = 0, a = 0;
     float left = 0, top = 0, right = 0, bottom = 0;
     float line = 0;  // one line's height, in points
+    int scrolls = 0;  // held by a scrolling list
+};
+
+// Where a scrolling list shows what it holds: what scrolls past it runs on
+// under the covers around it, and is not drawn for a reader.
+struct ListWindow {
+    int screen = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool holds(const ShownText& text) const {
+        return text.screen == screen && text.left > left - 0.5f && text.top > top - 0.5f &&
+               text.right < right + 0.5f && text.bottom < bottom + 0.5f;
+    }
 };
 
 struct Picture {
     int top = -1;
+    int copies = 0;  // of the top screen in the stack, the one on top the last listed
     std::vector<ShownText> texts;
+    std::vector<ListWindow> windows;
 };
 
+// How often a screen stands in a picture's stack ("dump NAME: stack: [A B C]").
+inline int copiesInStack(const std::string& line, int screen) {
+    const size_t open = line.find(": stack: [");
+    if (open == std::string::npos) return 0;
+    std::istringstream stack(line.substr(open + 10, line.find(']', open) - open - 10));
+    int copies = 0;
+    for (int id = 0; stack >> id;) copies += id == screen ? 1 : 0;
+    return copies;
+}
+
+// The program lists the widgets screen by screen up the stack. A screen
+// may stand in it twice (a page over its own backdrop): the top one's
+// texts are those listed after its first widget's id comes round again.
 inline std::map<std::string, Picture> picturesOf(const std::string& out) {
     std::map<std::string, Picture> pictures;
     std::istringstream lines(out);
     std::string picture;
+    int firstOfTop = -1;
+    bool listing = false;
     for (std::string line; std::getline(lines, line);) {
         int top = -1;
-        if (ProgramRuns::dumpedPicture(line, picture, top)) pictures[picture].top = top;
-        ShownText text;
-        int captioned = 0, scrolls = 0;
-        float box[4];
-        if (std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d text %d %d %d %d %f %f %f %f %f", &text.screen,
-                        &text.id, &text.kind, &box[0], &box[1], &box[2], &box[3], &captioned, &scrolls, &text.r, &text.g,
-                        &text.b, &text.a, &text.left, &text.top, &text.right, &text.bottom, &text.line) == 18) {
-            pictures[picture].texts.push_back(text);
+        if (ProgramRuns::dumpedPicture(line, picture, top)) {
+            pictures[picture].top = top;
+            pictures[picture].copies = copiesInStack(line, top);
+            listing = false;
         }
+        ShownText text;
+        int captioned = 0;
+        float box[4];
+        const int read = std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d text %d %d %d %d %f %f %f %f %f",
+                                     &text.screen, &text.id, &text.kind, &box[0], &box[1], &box[2], &box[3],
+                                     &captioned, &text.scrolls, &text.r, &text.g, &text.b, &text.a, &text.left, &text.top,
+                                     &text.right, &text.bottom, &text.line);
+        if (read < 9) continue;
+        Picture& shown = pictures[picture];
+        if (text.screen == shown.top && shown.copies > 1) {
+            if (!listing) {
+                listing = true;
+                firstOfTop = text.id;
+            } else if (text.id == firstOfTop) {
+                std::erase_if(shown.texts, [&shown](const ShownText& t) { return t.screen == shown.top; });
+                std::erase_if(shown.windows, [&shown](const ListWindow& w) { return w.screen == shown.top; });
+            }
+        }
+        if (text.kind == Quendal::WT_SCROLLABLE_GROUP || text.kind == Quendal::WT_SCROLLABLE_SET ||
+            text.kind == Quendal::WT_SCROLLABLE_CAMERA) {
+            shown.windows.push_back(
+                {.screen = text.screen, .left = box[0], .top = box[1], .right = box[2], .bottom = box[3]});
+        }
+        if (read == 18) shown.texts.push_back(text);
     }
     return pictures;
 }
@@ -294,28 +343,54 @@ struct Checks {
     bool labelContrasts = false;
     bool captionContrasts = false;
     std::vector<int> icons = {};  // labels that show a picture glyph
+    // The screen in points: the program lists the widgets' and texts' boxes
+    // in points, and draws the picture at as many pixels a point as it is
+    // wider than this.
+    float pointsWide = 320.0f, pointsHigh = 480.0f;
+    // The least line asked of every text read, in points.
+    float leastLine = kLeastLinePixels;
 };
 
-// Every text of the picture's top screen that is wholly on the screen
-// (320 x 480 points at one pixel a point) and has (nearly) faded in: each
-// line at least kLeastLinePixels high, and, of the texts whose contrasts are
-// asked, each at least kLeastContrast against what is behind it and, where
-// that is one colour, with nothing else drawn on it. Returns how many texts
-// were read.
+// A text's boxes moved from the points the program lists them in to the
+// picture's pixels; its line stays in points, as the least line is asked.
+inline ShownText inPixels(const ShownText& text, float scale) {
+    ShownText drawn = text;
+    drawn.left = text.left * scale;
+    drawn.top = text.top * scale;
+    drawn.right = text.right * scale;
+    drawn.bottom = text.bottom * scale;
+    return drawn;
+}
+
+// Every text of the picture's top screen that is wholly on the screen (and,
+// in a scrolling list, wholly where the list shows it) and has (nearly)
+// faded in: each line at least checks.leastLine points high,
+// and, of the texts whose contrasts are asked, each at least kLeastContrast
+// against what is behind it and, where that is one colour, with nothing
+// else drawn on it, read at the picture's own pixels a point. Returns how
+// many texts were read.
 inline size_t expectReadable(const std::string& path, const Picture& picture, const Checks& checks) {
     Frame frame, behindText;
     EXPECT_TRUE(frame.read(path)) << path;
     EXPECT_TRUE(behindText.read(Tovik::App::behindTextPath(path))) << "no picture without the texts beside " << path;
-    EXPECT_EQ(frame.width(), 320) << "one pixel a point";
-    if (frame.width() != 320 || behindText.width() != frame.width() || behindText.height() != frame.height()) return 0;
+    const float scale = float(frame.width()) / checks.pointsWide;
+    EXPECT_TRUE(frame.width() > 0 && std::lround(checks.pointsHigh * scale) == frame.height())
+        << "a picture of " << frame.width() << " x " << frame.height() << " pixels for a screen of "
+        << checks.pointsWide << " x " << checks.pointsHigh << " points";
+    if (frame.width() <= 0 || std::lround(checks.pointsHigh * scale) != frame.height()) return 0;
+    if (behindText.width() != frame.width() || behindText.height() != frame.height()) return 0;
     size_t read = 0;
-    for (const ShownText& text : picture.texts) {
-        if (text.screen != picture.top || text.a < 230) continue;
-        if (text.left < 0 || text.top < 0 || text.right > 320 || text.bottom > 480) continue;
+    for (const ShownText& listed : picture.texts) {
+        if (listed.screen != picture.top || listed.a < 230) continue;
+        if (listed.left < 0 || listed.top < 0 || listed.right > checks.pointsWide || listed.bottom > checks.pointsHigh)
+            continue;
+        const auto inWindow = [&listed](const ListWindow& window) { return window.holds(listed); };
+        if (listed.scrolls != 0 && std::none_of(picture.windows.begin(), picture.windows.end(), inWindow)) continue;
+        const ShownText text = inPixels(listed, scale);
         const bool label = text.kind == Quendal::WT_LABEL;
         if (label && !checks.labels) continue;
         ++read;
-        EXPECT_GE(text.line, kLeastLinePixels) << "widget " << text.id << ": a line of " << text.line << " points";
+        EXPECT_GE(text.line, checks.leastLine) << "widget " << text.id << ": a line of " << text.line << " points";
         if (!(label ? checks.labelContrasts : checks.captionContrasts)) continue;
         if (std::find(checks.icons.begin(), checks.icons.end(), text.id) != checks.icons.end()) {
             EXPECT_GE(pictureContrast(frame, text), kLeastContrast)

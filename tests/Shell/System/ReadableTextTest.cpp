@@ -7,15 +7,52 @@
 
 #include "ProgramRuns.h"
 #include "ReadableText.h"
+#include "Screens/Screen_Challenges.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A challenge's entry as the program lists it after the challenges'
+// picture: its box and the rectangle its lines cover, in points.
+struct ListedEntry {
+    int id = 0;
+    float box[4] = {};
+    float text[4] = {};
+};
+
+std::vector<ListedEntry> entriesOf(const std::string& out) {
+    std::vector<ListedEntry> entries;
+    std::istringstream lines(out);
+    bool listed = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::string picture;
+        int top = -1;
+        if (ProgramRuns::dumpedPicture(line, picture, top)) listed = picture == "challenges.png";
+        ListedEntry entry;
+        int screen = 0, kind = 0, captioned = 0, scrolls = 0, r = 0, g = 0, b = 0, a = 0;
+        float height = 0;
+        if (!listed ||
+            std::sscanf(line.c_str(), "widget %d %d %d %f %f %f %f %d %d text %d %d %d %d %f %f %f %f %f", &screen,
+                        &entry.id, &kind, &entry.box[0], &entry.box[1], &entry.box[2], &entry.box[3], &captioned,
+                        &scrolls, &r, &g, &b, &a, &entry.text[0], &entry.text[1], &entry.text[2], &entry.text[3],
+                        &height) != 18) {
+            continue;
+        }
+        if (screen == 536 && entry.id >= Tovik::Screen_Challenges::kEntry &&
+            entry.id < Tovik::Screen_Challenges::kCompletion && entry.box[3] <= 480.0f) {
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
 
 TEST(ReadableTextTest, TheDiggingHintAndTheChallengeGroupsReadOnWhatIsBehindThem) {
     TestSupport::TempDir dir;
@@ -101,7 +138,10 @@ TEST(ReadableTextTest, ButtonCaptionsReadOnTheirButtons) {
 
 // The villain's challenges, none of them won, in the languages drawn with
 // the East Asian fonts, whose thinner strokes leave their letters less ink:
-// every button's caption on the page reads on its button.
+// every button's caption on the page reads on its button, and every
+// challenge's title and description, drawn smaller than the rest of the page
+// for these languages' wide glyphs, is still tall enough to read, stands out
+// on its panel and stays inside its box.
 TEST(ReadableTextTest, OpenChallengesReadInTheEastAsianFonts) {
     const std::string script = "until-top 519 10\nwait 1.5\n"
                                "down 0.28 0.52\nwait 0.1\nup 0.28 0.52\n"  // play
@@ -110,7 +150,13 @@ TEST(ReadableTextTest, OpenChallengesReadInTheEastAsianFonts) {
                                "until-top 532 15\nwait 2\n"
                                "down 0.625 0.9167\nwait 0.1\nup 0.625 0.9167\n"  // trials
                                "until-top 536 10\nwait 2\ndump challenges.png\nwidgets\nwait 0.1\n";
-    for (const char* language : {"ja", "zh-Hans", "ko"}) {
+    // The list draws its Japanese entries smallest, at half the 21-point
+    // line; the other texts keep the least line of the whole interface.
+    const struct {
+        const char* language;
+        float leastEntryLine;
+    } languages[] = {{"ja", 10.45f}, {"zh-Hans", ReadableText::kLeastLinePixels}, {"ko", ReadableText::kLeastLinePixels}};
+    for (const auto& [language, leastEntryLine] : languages) {
         SCOPED_TRACE(language);
         TestSupport::TempDir dir;
         const std::string user = ProgramRuns::userFolderWithShippedDatabase(dir);
@@ -129,8 +175,19 @@ TEST(ReadableTextTest, OpenChallengesReadInTheEastAsianFonts) {
         bool open = false;  // a challenge's button in its blue
         for (const ReadableText::ShownText& text : found->second.texts) open = open || (text.id == 8600 && text.a == 255);
         EXPECT_TRUE(open) << "the first challenge's button is up";
+        const std::vector<ListedEntry> entries = entriesOf(run.out);
+        EXPECT_GE(entries.size(), 3u) << "the first group's three entries are up";
+        for (const ListedEntry& entry : entries) {
+            SCOPED_TRACE("entry " + std::to_string(entry.id));
+            // Half a point for the rounding of the listed numbers.
+            EXPECT_GE(entry.text[0], entry.box[0] - 0.5f);
+            EXPECT_GE(entry.text[1], entry.box[1] - 0.5f);
+            EXPECT_LE(entry.text[2], entry.box[2] + 0.5f);
+            EXPECT_LE(entry.text[3], entry.box[3] + 0.5f);
+        }
         EXPECT_GT(ReadableText::expectReadable(dir / "challenges.png", found->second,
-                                               {.labels = false, .captionContrasts = true}),
+                                               {.labels = true, .labelContrasts = true, .captionContrasts = true,
+                                                .leastLine = leastEntryLine}),
                   0u);
     }
 }

@@ -2,6 +2,7 @@
 // bound over a retry, listings too long or too deep to read, archives that
 // all fail, and download folders that are links of the player's.
 #include "ProgramRuns.h"
+#include "StoryPackListings.h"
 
 #include "AssetDelivery/AssetDeliverySettings.h"
 #include "AssetDelivery/QXDAssetManager.h"
@@ -32,6 +33,8 @@ using ProgramRuns::execute;
 using ProgramRuns::occurrences;
 using ProgramRuns::runProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
+using StoryPackListings::onePackListing;
+using StoryPackListings::twoPackListingWithoutSizes;
 
 namespace {
 
@@ -174,10 +177,7 @@ TEST(StoryPackLimitsScriptTest, ARetryAtThePacksBoundFailsAndAddsNothing) {
     ASSERT_TRUE(IOTestSupport::writeZip(zip, {{"Content/Tovik/extra.bin", std::string(2u << 20, 'x'), false}}));
     service.serve("zorbiap-extra", {.body = IOTestSupport::readBytes(zip)});
     std::filesystem::remove(zip);
-    // Neither record gives a size, as in a listing that does not know them.
-    service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\"},{\"asset\":\"zorbiap-extra\",\"fileName\":\"extra.zip\","
-                       "\"assetVersion\":\"1.0\"}]}}");
+    service.setListingOf(kPackClient, twoPackListingWithoutSizes());
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
     EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << tailOf(run.out);
@@ -217,9 +217,7 @@ TEST(StoryPackLimitsScriptTest, APackOfManySmallEntriesStaysWithinItsBound) {
         service.serve(name, {.body = IOTestSupport::readBytes(zip)});
     }
     std::filesystem::remove(zip);
-    service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\"},{\"asset\":\"zorbiap-extra\",\"fileName\":\"extra.zip\","
-                       "\"assetVersion\":\"1.0\"}]}}");
+    service.setListingOf(kPackClient, twoPackListingWithoutSizes());
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
     EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
     EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << tailOf(run.out);
@@ -290,8 +288,7 @@ TEST(StoryPackLimitsScriptTest, ALinkedDownloadFolderIsLeftUntouched) {
         std::filesystem::create_directory_symlink(mine, user + "/" + c.link);
         const std::vector<std::string> before = AssetDeliveryTestSupport::filesBelow(mine);
         AssetDeliveryTestSupport::AssetService service;
-        service.setListingOf(kPackClient, "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                           "\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}]}}");
+        service.setListingOf(kPackClient, onePackListing(4, 4));
         service.serve("zorbiap", {.body = "PK\3\4"});
         const ProgramRun run = runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() +
                                               " --script " + std::string(TOVIK_TEST_FIXTURES) +
@@ -333,8 +330,7 @@ TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
     const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/away";
     // The service's own host name and scheme, at another port.
     const std::string otherPort = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/away";
-    const std::string listing = "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                                "\"assetVersion\":\"1.0\",\"fileSize\":4,\"fileSizeUncompressed\":4}]}}";
+    const std::string listing = onePackListing(4, 4);
     struct Case {
         const char* label;
         bool listingRedirected;

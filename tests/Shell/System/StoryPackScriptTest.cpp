@@ -2,6 +2,7 @@
 // failed or killed download leaves behind.
 
 #include "ProgramRuns.h"
+#include "StoryPackListings.h"
 
 #include "AssetDelivery/QXDAssetManager.h"
 #include "Classes/ZorbPackAssetManager.h"
@@ -30,13 +31,7 @@ namespace {
 // at the same launch, stays empty.
 const std::string kStoryPackClient = Tovik::ZorbPackAssetManager::kNames.appName;
 
-// The service's listing of the villain's pack as one archive of that many
-// bytes, unpacking to `unpacked`.
-std::string onePackListing(size_t bytes, size_t unpacked) {
-    return "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-           "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(bytes) +
-           ",\"fileSizeUncompressed\":" + std::to_string(unpacked) + "}]}}";
-}
+using StoryPackListings::onePackListing;
 
 }  // namespace
 

@@ -73,11 +73,17 @@ public:
     // was not baked for is a content fault, and once per glyph keeps a text
     // drawn every frame from flooding the log.
     GlyphInfo& getGlyph(unsigned& index, const std::string& text);
-    // The same fallbacks for a code point already decoded.
+    // The same fallbacks for a code point already decoded. A glyph taken in
+    // from another font (addFallbackGlyphs) comes before "?".
     GlyphInfo& getGlyphForCode(unsigned code);
     unsigned _getGlyphKey(unsigned& index, const std::string& text);
     float _getKern(const GlyphInfo& first, const GlyphInfo& second) const;
+    // Whether the face itself has the glyph: baked into its file or added
+    // as a picture. Glyphs taken in from other fonts do not count.
     bool hasGlyph(unsigned code) const { return mGlyphs.count(code) != 0; }
+    // Whether the font draws the code point as itself rather than as "?",
+    // with a glyph of its own or one taken in from another font.
+    bool drawsGlyph(unsigned code) const { return _findGlyph(code) != nullptr; }
 
     Vector2 measureString(const std::string& text, float scale) const;
     Vector2 measureCharacter(unsigned code, float scale) const;
@@ -108,6 +114,20 @@ public:
     // text). A glyph taller than a line is shrunk to the line's height.
     void addGlyphKey(unsigned code, const Rect& pixelRect, const Vector2& size, const Vector2& offset,
                      float xAdvance, SharedPtr<Texture> page);
+
+    // Takes in every glyph of donor that this font lacks, so that a text the
+    // face was not baked for (a level named in another script than the
+    // language's) draws its letters rather than "?". Each is sized to this
+    // font's line and set on its baseline, and is drawn from donor's page
+    // textures, which this font then shares: donor's pages must be loaded,
+    // and this font's own pages before them, as the glyphs keep page indices.
+    // The glyphs are kept apart from the face's own: hasGlyph, kernings and
+    // picture glyphs see only the face, and a later donor fills only what
+    // the earlier ones left. The text path looks them up only on a miss of
+    // the face's own glyphs, so a text the face can draw costs nothing more.
+    // Returns how many glyphs were taken in.
+    size_t addFallbackGlyphs(const BitmapFont& donor);
+    size_t getFallbackGlyphCount() const { return mFallbackGlyphs.size(); }
 
     const std::string& getFace() const { return mFace; }
     float getDrawScale() const { return mDrawScale; }
@@ -166,6 +186,9 @@ private:
 
     std::string mFace;
     std::map<unsigned, GlyphInfo> mGlyphs;
+    // Glyphs of other fonts for code points the face lacks (addFallbackGlyphs),
+    // in this font's metrics and page indices.
+    std::map<unsigned, GlyphInfo> mFallbackGlyphs;
     // Keyed by (first << 32 | second): measuring looks one up per character,
     // and a number key costs no string per lookup.
     std::map<uint64_t, float> mKernings;

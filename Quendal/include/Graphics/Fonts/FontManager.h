@@ -28,6 +28,12 @@ public:
     // A name used before gets its old object back, emptied and refilled.
     void addFont(const std::string& name, const std::string& path);
     void _fontLoaded(void* data);
+    // Reads the font file at path with its pages and gives the font
+    // registered under name the glyphs it lacks from it
+    // (BitmapFont::addFallbackGlyphs). Call it after the font's own pages and
+    // picture glyphs; donors given earlier come first. False, and nothing
+    // taken, when no font is registered under name or the file gives no font.
+    bool addFallbackFont(const std::string& name, const std::string& path);
     // Empties every registered font and unregisters it; no object is deleted.
     void removeAllFonts();
 

@@ -103,6 +103,7 @@ void BitmapFont::load(const std::string& path, SharedPtr<Callback> done) {
 void BitmapFont::unload() {
     mFace.clear();
     mGlyphs.clear();
+    mFallbackGlyphs.clear();
     mKernings.clear();
     mPageFileNames.clear();
     mPageTextures.clear();
@@ -311,7 +312,9 @@ unsigned BitmapFont::_peekCode(unsigned index, const std::string& text) const {
 
 const BitmapFont::GlyphInfo* BitmapFont::_findGlyph(unsigned code) const {
     auto it = mGlyphs.find(code);
-    return it == mGlyphs.end() ? nullptr : &it->second;
+    if (it != mGlyphs.end()) return &it->second;
+    it = mFallbackGlyphs.find(code);
+    return it == mFallbackGlyphs.end() ? nullptr : &it->second;
 }
 
 BitmapFont::GlyphInfo& BitmapFont::getGlyph(unsigned& index, const std::string& text) {
@@ -321,6 +324,8 @@ BitmapFont::GlyphInfo& BitmapFont::getGlyph(unsigned& index, const std::string& 
 BitmapFont::GlyphInfo& BitmapFont::getGlyphForCode(unsigned code) {
     auto it = mGlyphs.find(code);
     if (it != mGlyphs.end()) return it->second;
+    it = mFallbackGlyphs.find(code);
+    if (it != mFallbackGlyphs.end()) return it->second;
     if (mMissingLogged.insert(code).second) {
         Logger::printf(TAG, Logger::SEV_ERROR, "Glyph with key: [%d] does not exist!\n", int(code));
     }
@@ -681,6 +686,43 @@ void BitmapFont::addGlyphKey(unsigned code, const Rect& pixelRect, const Vector2
                    "xadvance:[%f] page:[%d]\n",
                    int(code), glyph.size.X, glyph.size.Y, glyph.uv.UpperLeft.X, glyph.uv.UpperLeft.Y, glyph.uv.Size.X,
                    glyph.uv.Size.Y, glyph.offset.X, glyph.offset.Y, glyph.xAdvance, glyph.page);
+}
+
+size_t BitmapFont::addFallbackGlyphs(const BitmapFont& donor) {
+    if (donor.mLineHeight <= 0.0f || mLineHeight <= 0.0f) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "BitmapFont %s: no glyphs taken from %s, a font has no line height\n",
+                       mFace.c_str(), donor.mFace.c_str());
+        return 0;
+    }
+    // A glyph of a 26-pixel face beside the letters of a 42-pixel one is
+    // grown to their line, and its baseline moved onto theirs.
+    const float f = mLineHeight / donor.mLineHeight;
+    const float baseShift = mBase - donor.mBase * f;
+    // Donor's page index -> this font's; -1 for a page donor could not load.
+    std::vector<int> pages(donor.mPageTextures.size(), -1);
+    size_t taken = 0;
+    for (const auto& [code, source] : donor.mGlyphs) {
+        if (isLineBreak(code) || code == 0 || _findGlyph(code) != nullptr) continue;
+        if (source.page < 0 || size_t(source.page) >= pages.size() || !donor.mPageTextures[source.page]) continue;
+        int& page = pages[source.page];
+        if (page < 0) {
+            const SharedPtr<Texture>& texture = donor.mPageTextures[source.page];
+            auto found = std::find_if(mPageTextures.begin(), mPageTextures.end(),
+                                      [&](const SharedPtr<Texture>& t) { return t.get() == texture.get(); });
+            page = int(found - mPageTextures.begin());
+            if (found == mPageTextures.end()) mPageTextures.push_back(texture);
+        }
+        GlyphInfo glyph = source;
+        glyph.size = source.size * f;
+        glyph.offset = Vector2(source.offset.X * f, source.offset.Y * f + baseShift);
+        glyph.xAdvance = source.xAdvance * f;
+        glyph.page = page;
+        mFallbackGlyphs.emplace(code, glyph);
+        ++taken;
+    }
+    Logger::printf(TAG, Logger::SEV_DEBUG, "BitmapFont %s: %zu glyphs taken from %s\n", mFace.c_str(), taken,
+                   donor.mFace.c_str());
+    return taken;
 }
 
 }  // namespace Quendal

@@ -49,6 +49,21 @@ void FontManager::_fontLoaded(void* data) {
     }
 }
 
+bool FontManager::addFallbackFont(const std::string& name, const std::string& path) {
+    BitmapFont* font = getFont(name);
+    if (font == nullptr) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "No font %s to take glyphs from %s\n", name.c_str(), path.c_str());
+        return false;
+    }
+    // The donor lives only while its glyphs are copied: its page textures
+    // stay, shared by the font that takes them in.
+    BitmapFont donor;
+    donor.load(path, makeCallback(this, &FontManager::_fontLoaded));
+    if (donor.getGlyphCount() == 0) return false;
+    font->addFallbackGlyphs(donor);
+    return true;
+}
+
 void FontManager::removeAllFonts() {
     for (auto& entry : mFonts) entry.second->unload();
     mFonts.clear();
