@@ -68,20 +68,6 @@ set(TOVIK_TEST_UNITY_LONERS
   tests/Graphics/TextureManagerTest.cpp
   tests/Graphics/Textures/ProgrammaticTexture2DTest.cpp
   tests/Graphics/Textures/Texture2DTest.cpp
-  tests/Interactive/FanTest.cpp
-  tests/Interactive/FloaterTest.cpp
-  tests/Interactive/FluidConverterTest.cpp
-  tests/Interactive/GeneratorTest.cpp
-  tests/Interactive/IcyHotTest.cpp
-  tests/Interactive/InteractiveObjectBehaviourTest.cpp
-  tests/Interactive/PipeTest.cpp
-  tests/Interactive/PortalTest.cpp
-  tests/Interactive/SpoutTest.cpp
-  tests/Interactive/SwitchTest.cpp
-  tests/Interactive/TemperatureBallTest.cpp
-  tests/Interactive/TemperatureRayTest.cpp
-  tests/Interactive/VacuumZoneTest.cpp
-  tests/Interactive/WaterBalloonTest.cpp
   tests/ScreenManagement/Transition_SlideTest.cpp
   tests/Screens/Screen_CollectiblesTest.cpp
   tests/Screens/Screen_EditorObjectSelectTest.cpp
@@ -104,16 +90,4 @@ set(TOVIK_TEST_UNITY_LONERS
   tests/Shell/Classes/VoiceServiceTest.cpp
   tests/Shell/System/TitleMenuProgramTest.cpp
   tests/Sound/SoundEffectInstanceTest.cpp
-  tests/World/CharacterGenTest.cpp
-  tests/World/FluidsPairCapTest.cpp
-  tests/World/FluidsStepTest.cpp
-  tests/World/FluidsVectorWidthsTest.cpp
-  tests/World/GameStateRulesTest.cpp
-  tests/World/SampleLevelsTest.cpp
-  tests/World/WorldExplosionsTest.cpp
-  tests/World/WorldLoadObjectsTest.cpp
-  tests/World/WorldPoolsTest.cpp
-  tests/World/WorldTerrainTest.cpp
-  tests/World/WorldTunnellingTest.cpp
-  tests/World/WorldUpdateTest.cpp
 )
