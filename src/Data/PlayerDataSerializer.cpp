@@ -36,12 +36,19 @@ namespace {
 const char* const kPlayerDataSerializerTag = "Tovik";
 
 // Column positions in the shared name arrays.
-enum { LP_PACK_NAME = 2, LP_UNLOCKED = 4 };
-enum { LI_NAME = 1, LI_STARS = 4, LI_UNLOCKED = 5, LI_TIMES_FINISHED = 7, LI_BEST_SCORE = 9, LI_COLLECTIBLE = 10 };
-enum { ACH_ID = 1, ACH_PERCENT = 4 };
-enum { CI_UNLOCKED = 1, CI_VIEWED = 2, CI_BASE_NAME = 6 };
-enum { EO_BASE_NAME = 1, EO_UNLOCKED = 4, EO_VIEWED = 5 };
-enum { CH_ID = 0, CH_COMPLETED = 2 };
+enum { PD_LP_PACK_NAME = 2, PD_LP_UNLOCKED = 4 };
+enum {
+    PD_LI_NAME = 1,
+    PD_LI_STARS = 4,
+    PD_LI_UNLOCKED = 5,
+    PD_LI_TIMES_FINISHED = 7,
+    PD_LI_BEST_SCORE = 9,
+    PD_LI_COLLECTIBLE = 10
+};
+enum { PD_ACH_ID = 1, PD_ACH_PERCENT = 4 };
+enum { PD_CI_UNLOCKED = 1, PD_CI_VIEWED = 2, PD_CI_BASE_NAME = 6 };
+enum { PD_EO_BASE_NAME = 1, PD_EO_UNLOCKED = 4, PD_EO_VIEWED = 5 };
+enum { PD_CH_ID = 0, PD_CH_COMPLETED = 2 };
 
 const int kMaxStars = 3;
 // The fields of a level record this version writes: stars, unlocked, times
@@ -163,13 +170,13 @@ void raiseFlags(const FlagTable& names, const std::string& key, const PlayerData
 }
 
 FlagTable collectibleTable() {
-    return {"CollectibleInfo", TK::CollectibleInfoColumns[CI_BASE_NAME], TK::CollectibleInfoColumns[CI_UNLOCKED],
-            TK::CollectibleInfoColumns[CI_VIEWED]};
+    return {"CollectibleInfo", TK::CollectibleInfoColumns[PD_CI_BASE_NAME], TK::CollectibleInfoColumns[PD_CI_UNLOCKED],
+            TK::CollectibleInfoColumns[PD_CI_VIEWED]};
 }
 
 FlagTable evilObjectTable() {
-    return {"EvilObjectInfo", TK::EvilObjectInfoColumns[EO_BASE_NAME], TK::EvilObjectInfoColumns[EO_UNLOCKED],
-            TK::EvilObjectInfoColumns[EO_VIEWED]};
+    return {"EvilObjectInfo", TK::EvilObjectInfoColumns[PD_EO_BASE_NAME], TK::EvilObjectInfoColumns[PD_EO_UNLOCKED],
+            TK::EvilObjectInfoColumns[PD_EO_VIEWED]};
 }
 
 bool mergeLocalFlags(const FlagTable& names, std::map<std::string, PlayerDataSerializer::CollectibleInfo>& copy) {
@@ -262,8 +269,8 @@ bool isKnownCollectible(const std::string& name) {
                              DatabaseValues{DatabaseValue(name)});
         if (row.next()) return true;
     }
-    DatabaseIterator agents(MAIN_DATABASE_ID, TK::CollectibleInfoColumns[CI_BASE_NAME], "AgentsCollectibleInfo",
-                            TK::CollectibleInfoColumns[CI_BASE_NAME] + " = ?", DatabaseValues{DatabaseValue(name)});
+    DatabaseIterator agents(MAIN_DATABASE_ID, TK::CollectibleInfoColumns[PD_CI_BASE_NAME], "AgentsCollectibleInfo",
+                            TK::CollectibleInfoColumns[PD_CI_BASE_NAME] + " = ?", DatabaseValues{DatabaseValue(name)});
     if (agents.next()) return true;
     Logger::printf(kPlayerDataSerializerTag, Logger::SEV_ERROR,
                    "PlayerDataSerializer: collectible '%s' is no item of this game; not stored\n", name.c_str());
@@ -349,7 +356,7 @@ void PlayerDataSerializer::resetAll() {
 bool PlayerDataSerializer::initAndMergeLocalLevelPackInfo() {
     bool changed = false;
     DatabaseIterator rows(MAIN_DATABASE_ID,
-                          TK::LevelPackInfoColumns[LP_PACK_NAME] + ", " + TK::LevelPackInfoColumns[LP_UNLOCKED],
+                          TK::LevelPackInfoColumns[PD_LP_PACK_NAME] + ", " + TK::LevelPackInfoColumns[PD_LP_UNLOCKED],
                           "LevelPackInfo");
     while (rows.next())
         changed |= mergeOneFlag(mLevelPackInfo, rows.getStringAtIndex(0), rows.getBoolAtIndex(1),
@@ -361,8 +368,8 @@ bool PlayerDataSerializer::initAndMergeLocalLevelInfo() {
     bool changed = false;
     const std::string* c = TK::LevelInfoColumns;
     DatabaseIterator rows(MAIN_DATABASE_ID,
-                          c[LI_NAME] + ", " + c[LI_STARS] + ", " + c[LI_UNLOCKED] + ", " + c[LI_TIMES_FINISHED] + ", " +
-                              c[LI_BEST_SCORE] + ", " + c[LI_COLLECTIBLE],
+                          c[PD_LI_NAME] + ", " + c[PD_LI_STARS] + ", " + c[PD_LI_UNLOCKED] + ", " +
+                              c[PD_LI_TIMES_FINISHED] + ", " + c[PD_LI_BEST_SCORE] + ", " + c[PD_LI_COLLECTIBLE],
                           "LevelInfo");
     while (rows.next()) {
         LevelInfo row;
@@ -393,7 +400,8 @@ bool PlayerDataSerializer::initAndMergeLocalLevelInfo() {
 
 bool PlayerDataSerializer::initAndMergeLocalAchievementInfo() {
     bool changed = false;
-    DatabaseIterator rows(MAIN_DATABASE_ID, TK::AchievementsColumns[ACH_ID] + ", " + TK::AchievementsColumns[ACH_PERCENT],
+    DatabaseIterator rows(MAIN_DATABASE_ID,
+                          TK::AchievementsColumns[PD_ACH_ID] + ", " + TK::AchievementsColumns[PD_ACH_PERCENT],
                           "Achievements");
     while (rows.next()) {
         const std::string key = rows.getStringAtIndex(0);
@@ -417,7 +425,7 @@ bool PlayerDataSerializer::initAndMergeLocalCollectibleInfo() { return mergeLoca
 bool PlayerDataSerializer::initAndMergeLocalChallengeInfo() {
     bool changed = false;
     DatabaseIterator rows(MAIN_DATABASE_ID,
-                          TK::ChallengeInfoColumns[CH_ID] + ", " + TK::ChallengeInfoColumns[CH_COMPLETED],
+                          TK::ChallengeInfoColumns[PD_CH_ID] + ", " + TK::ChallengeInfoColumns[PD_CH_COMPLETED],
                           "ZorbChallengeInfo");
     while (rows.next())
         changed |= mergeOneFlag(mChallengeInfo, unsigned(rows.getIntAtIndex(0)), rows.getBoolAtIndex(1),
@@ -433,7 +441,7 @@ bool PlayerDataSerializer::initAndMergeLocalEvilObjectInfo() { return mergeLocal
 
 bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& text) {
     bool changed = false;
-    const RowKeys rows = {"LevelPackInfo", TK::LevelPackInfoColumns[LP_PACK_NAME], false};
+    const RowKeys rows = {"LevelPackInfo", TK::LevelPackInfoColumns[PD_LP_PACK_NAME], false};
     for (const Record& record : readRecords("pack", text, rows)) {
         const LevelPackInfo remote = {startsWith(record.second, 0, 'U')};
         const bool raised = mergeOneFlag(mLevelPackInfo, record.first, remote.unlocked, &LevelPackInfo::unlocked);
@@ -445,7 +453,7 @@ bool PlayerDataSerializer::deserializeAndMergeLevelPackInfo(const std::string& t
 
 bool PlayerDataSerializer::deserializeAndMergeLevelInfo(const std::string& text) {
     bool changed = false;
-    const RowKeys rows = {"LevelInfo", TK::LevelInfoColumns[LI_NAME], false};
+    const RowKeys rows = {"LevelInfo", TK::LevelInfoColumns[PD_LI_NAME], false};
     for (const Record& record : readRecords("level", text, rows)) {
         LevelInfo remote;
         if (!readLevelRecord(record, remote)) continue;
@@ -467,7 +475,7 @@ bool PlayerDataSerializer::deserializeAndMergeLevelInfo(const std::string& text)
 
 bool PlayerDataSerializer::deserializeAndMergeAchievementInfo(const std::string& text) {
     bool changed = false;
-    const RowKeys rows = {"Achievements", TK::AchievementsColumns[ACH_ID], false};
+    const RowKeys rows = {"Achievements", TK::AchievementsColumns[PD_ACH_ID], false};
     for (const Record& record : readRecords("achievement", text, rows)) {
         const long long progress = readNumber(record.second);
         if (!inRange(progress, 0, kMaxProgress)) {
@@ -493,7 +501,7 @@ bool PlayerDataSerializer::deserializeAndMergeCollectibleInfo(const std::string&
 
 bool PlayerDataSerializer::deserializeAndMergeChallengeInfo(const std::string& text) {
     bool changed = false;
-    const RowKeys rows = {"ZorbChallengeInfo", TK::ChallengeInfoColumns[CH_ID], true};
+    const RowKeys rows = {"ZorbChallengeInfo", TK::ChallengeInfoColumns[PD_CH_ID], true};
     for (const Record& record : readRecords("challenge", text, rows)) {
         const unsigned id = unsigned(readNumber(record.first));
         changed |= mergeOneFlag(mChallengeInfo, id, startsWith(record.second, 0, 'C'), &ChallengeInfo::completed);
@@ -510,8 +518,8 @@ bool PlayerDataSerializer::deserializeAndMergeEvilObjectInfo(const std::string& 
 
 void PlayerDataSerializer::_updateLocalLevelPackInfo(const std::string& key, const LevelPackInfo& info) {
     if (!info.unlocked) return;
-    const std::string& name = TK::LevelPackInfoColumns[LP_PACK_NAME];
-    const std::string& unlocked = TK::LevelPackInfoColumns[LP_UNLOCKED];
+    const std::string& name = TK::LevelPackInfoColumns[PD_LP_PACK_NAME];
+    const std::string& unlocked = TK::LevelPackInfoColumns[PD_LP_UNLOCKED];
     DatabaseManager::updateEntry(MAIN_DATABASE_ID, "LevelPackInfo", unlocked + " = 1",
                                  name + " = ? AND " + unlocked + " = 0", DatabaseValues{DatabaseValue(key)});
 }
@@ -519,25 +527,26 @@ void PlayerDataSerializer::_updateLocalLevelPackInfo(const std::string& key, con
 void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, const LevelInfo& info) {
     const std::string* c = TK::LevelInfoColumns;
     DatabaseIterator row(MAIN_DATABASE_ID,
-                         c[LI_STARS] + ", " + c[LI_UNLOCKED] + ", " + c[LI_TIMES_FINISHED] + ", " + c[LI_BEST_SCORE] +
-                             ", " + c[LI_COLLECTIBLE],
-                         "LevelInfo", c[LI_NAME] + " = ?", DatabaseValues{DatabaseValue(key)});
+                         c[PD_LI_STARS] + ", " + c[PD_LI_UNLOCKED] + ", " + c[PD_LI_TIMES_FINISHED] + ", " +
+                             c[PD_LI_BEST_SCORE] + ", " + c[PD_LI_COLLECTIBLE],
+                         "LevelInfo", c[PD_LI_NAME] + " = ?", DatabaseValues{DatabaseValue(key)});
     if (!row.next()) return;
     Assignments changes;
-    if (row.getLongAtIndex(0) < info.stars) changes.add(c[LI_STARS], DatabaseValue(int(info.stars)));
-    if (info.unlocked && !row.getBoolAtIndex(1)) changes.add(c[LI_UNLOCKED], DatabaseValue(1));
+    if (row.getLongAtIndex(0) < info.stars) changes.add(c[PD_LI_STARS], DatabaseValue(int(info.stars)));
+    if (info.unlocked && !row.getBoolAtIndex(1)) changes.add(c[PD_LI_UNLOCKED], DatabaseValue(1));
     if (row.getLongAtIndex(2) < info.timesFinished)
-        changes.add(c[LI_TIMES_FINISHED], DatabaseValue((long long)info.timesFinished));
-    if (row.getLongAtIndex(3) < info.bestScore) changes.add(c[LI_BEST_SCORE], DatabaseValue((long long)info.bestScore));
+        changes.add(c[PD_LI_TIMES_FINISHED], DatabaseValue((long long)info.timesFinished));
+    if (row.getLongAtIndex(3) < info.bestScore)
+        changes.add(c[PD_LI_BEST_SCORE], DatabaseValue((long long)info.bestScore));
     // A level has one find: another device's fills it only while this one has none.
     if (!isMeaningfulText(row.getStringAtIndex(4)) && isMeaningfulText(info.collectibleFound))
-        changes.add(c[LI_COLLECTIBLE], DatabaseValue(info.collectibleFound));
-    changes.apply("LevelInfo", c[LI_NAME], DatabaseValue(key));
+        changes.add(c[PD_LI_COLLECTIBLE], DatabaseValue(info.collectibleFound));
+    changes.apply("LevelInfo", c[PD_LI_NAME], DatabaseValue(key));
 }
 
 void PlayerDataSerializer::_updateLocalAchievementInfo(const std::string& key, const AchievementInfo& info) {
-    const std::string& id = TK::AchievementsColumns[ACH_ID];
-    const std::string& percentColumn = TK::AchievementsColumns[ACH_PERCENT];
+    const std::string& id = TK::AchievementsColumns[PD_ACH_ID];
+    const std::string& percentColumn = TK::AchievementsColumns[PD_ACH_PERCENT];
     DatabaseIterator row(MAIN_DATABASE_ID, percentColumn, "Achievements", id + " = ?",
                          DatabaseValues{DatabaseValue(key)});
     if (!row.next() || progressFromPercent(row.getFloatAtIndex(0)) >= info.progress) return;
@@ -555,9 +564,9 @@ void PlayerDataSerializer::_updateLocalCollectibleInfo(const std::string& key, c
 
 void PlayerDataSerializer::_updateLocalChallengeInfo(unsigned id, const ChallengeInfo& info) {
     if (!info.completed) return;
-    const std::string& completed = TK::ChallengeInfoColumns[CH_COMPLETED];
+    const std::string& completed = TK::ChallengeInfoColumns[PD_CH_COMPLETED];
     DatabaseManager::updateEntry(MAIN_DATABASE_ID, "ZorbChallengeInfo", completed + " = 1",
-                                 TK::ChallengeInfoColumns[CH_ID] + " = ? AND " + completed + " = 0",
+                                 TK::ChallengeInfoColumns[PD_CH_ID] + " = ? AND " + completed + " = 0",
                                  DatabaseValues{DatabaseValue((long long)id)});
 }
 

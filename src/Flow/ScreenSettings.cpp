@@ -38,7 +38,7 @@ namespace {
 const char* const kScreenSettingsTag = "SVK";
 const char* const kIrisTexture = "/Tovik/Textures/ui_iris.webp";
 
-enum { LI_NAME = 1, LI_FILENAME = 2, LI_IS_BONUS = 18 };
+enum { SS_LI_NAME = 1, SS_LI_FILENAME = 2, SS_LI_IS_BONUS = 18 };
 enum { CI_ID = 0, CI_TYPE = 3, CI_LEVEL_FILE = 7 };
 
 Screen_MenuBackground* stackedBackdrop() {
@@ -336,8 +336,8 @@ void ScreenSettings::goCollectiblesWithType(int widgetPressed, bool fromLevel) {
         // The name and the file come from the catalogue, so both are bound.
         int bonusType = 0;
         Quendal::DatabaseIterator levels(Quendal::MAIN_DATABASE_ID,
-                                         TK::LevelInfoColumns[LI_NAME] + ", " + TK::LevelInfoColumns[LI_FILENAME],
-                                         "LevelInfo", TK::LevelInfoColumns[LI_IS_BONUS] + " = 1", "");
+                                         TK::LevelInfoColumns[SS_LI_NAME] + ", " + TK::LevelInfoColumns[SS_LI_FILENAME],
+                                         "LevelInfo", TK::LevelInfoColumns[SS_LI_IS_BONUS] + " = 1", "");
         const std::string table = GameSettings::currentStoryline == 1002 ? "AgentsCollectibleInfo" : "CollectibleInfo";
         while (levels.next()) {
             if (levels.getStringAtIndex(0) != GameSettings::currentLevelName) continue;

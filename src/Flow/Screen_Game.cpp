@@ -76,7 +76,7 @@ const int kMinWorldColumns = 80;
 const float kCellSize = 0.8f;
 // How much taller than the camera a level must be before the slider is offered.
 const float kSliderHeightMargin = 5.0f;
-const float kTitleTime = 3.0f;
+const float kGameTitleTime = 3.0f;
 
 // Registered once per texture name: the texture manager keeps the settings.
 void tileTexture(const std::string& path) {
@@ -84,7 +84,7 @@ void tileTexture(const std::string& path) {
         StringHelper::removeExtension(path), Quendal::TextureSettings(Quendal::TextureSettings::TSF_LINEAR_FILTER));
 }
 
-void broadcast(int id) {
+void gameBroadcast(int id) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(Quendal::Message(Quendal::MC_GENERAL, id));
 }
 
@@ -239,7 +239,7 @@ void Screen_Game::enter() {
 
     _buildUI();
     if (GameSettings::onLastPackInStory() && GameSettings::onLastLevelInPack()) {
-        broadcast(MID_CacheLevelInterstitial);
+        gameBroadcast(MID_CacheLevelInterstitial);
     }
 }
 
@@ -386,7 +386,7 @@ void Screen_Game::_loadLevelPart2(void*) {
 void Screen_Game::_showTitle() {
     Widget* title = _widget(110);
     if (title == nullptr) return;
-    mTitleTimer = kTitleTime;
+    mTitleTimer = kGameTitleTime;
     title->setLocalPosition(Vector2(Quendal::ScreenCoord::sScreenSize.X * 0.5f, title->getLocalPosition().Y));
     for (int id : {110, 120, 130, 131}) _setWidgetVisible(id, false);
     _setTitleTexts(false);
@@ -508,7 +508,7 @@ void Screen_Game::_finalLoadStep() {
     mVoiceListener = VoiceController::getInstancePtr()->listen(
         Quendal::makeCallback(this, &Screen_Game::_voiceEventCallback),
         Quendal::makeCallback(this, &Screen_Game::_voiceWillPlayCallback));
-    broadcast(MID_LevelReady);
+    gameBroadcast(MID_LevelReady);
 }
 
 void Screen_Game::_updateWorldTopEdge() {

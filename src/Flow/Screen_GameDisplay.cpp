@@ -27,8 +27,8 @@ using Quendal::Widget_Label;
 
 namespace {
 
-const float kPi = 3.14159265f;
-const float kTitleTime = 3.0f;
+const float kGameDisplayPi = 3.14159265f;
+const float kGameDisplayTitleTime = 3.0f;
 // The title fades in during its first 0.15 s and out during its last.
 const float kTitleFadeRate = 6.6666665f;
 const float kCollectibleTime = 2.0f;
@@ -49,7 +49,7 @@ void Screen_Game::_setWidgetAlpha(int id, float alpha) {
 
 void Screen_Game::_updateTitleWidgets(float dt) {
     if (!(mTitleTimer > 0.0f) || mCameraController->isAnimating()) return;
-    if (mTitleTimer == kTitleTime) {
+    if (mTitleTimer == kGameDisplayTitleTime) {
         _setWidgetVisible(110, true);
         _setWidgetVisible(120, true);
         _setWidgetVisible(130, false);
@@ -57,7 +57,8 @@ void Screen_Game::_updateTitleWidgets(float dt) {
         _setWidgetVisible(mCornerWidgetId, true);
     }
     mTitleTimer -= dt;
-    const float a = (mTitleTimer > kTitleTime - 0.15f ? kTitleTime - mTitleTimer : mTitleTimer) * kTitleFadeRate;
+    const float a = (mTitleTimer > kGameDisplayTitleTime - 0.15f ? kGameDisplayTitleTime - mTitleTimer : mTitleTimer) *
+                    kTitleFadeRate;
     for (int id = 110; id <= 131; ++id) _setWidgetAlpha(id, a);
     if (mTitleTimer <= 0.0f) {
         for (int id = 110; id <= 131; ++id) _setWidgetVisible(id, false);
@@ -131,7 +132,7 @@ void Screen_Game::_updateCollectibleAnimation(float dt) {
     // The icon leaves the collectible and settles on the spot during the
     // last 1.5 s, slowing as it lands.
     const float s = t * (2.0f / 3.0f);
-    const float angle = s <= 0.0f ? 0.0f : s >= 1.0f ? kPi * 0.5f : s * kPi * 0.5f;
+    const float angle = s <= 0.0f ? 0.0f : s >= 1.0f ? kGameDisplayPi * 0.5f : s * kGameDisplayPi * 0.5f;
     const float k = 1.0f - std::cos(angle);
     const Vector2 home = spot->getLocalPosition();
     Vector2 position = home + (mCollectibleScreenPos - home) * k;
@@ -156,7 +157,7 @@ void Screen_Game::_updateSpecialAnimations(float dt) {
         if (mFocusTimer <= 0.0f) {
             mFocusTimer = -1.0f;
             if (_widget(110) != nullptr) {
-                mTitleTimer = kTitleTime;
+                mTitleTimer = kGameDisplayTitleTime;
                 _setTitleTexts(false);
             }
         }
@@ -193,7 +194,7 @@ void Screen_Game::_updateHint(float dt) {
         alpha = 2.0f * (t - 0.125f);
     }
     _setWidgetAlpha(291, alpha);
-    const float k = 0.5f - 0.5f * std::cos(kPi * clamp01((t - 0.875f) / 2.0f));
+    const float k = 0.5f - 0.5f * std::cos(kGameDisplayPi * clamp01((t - 0.875f) / 2.0f));
     if (mHintFinger != nullptr) mHintFinger->setLocalPosition(mHintFingerTarget + (mHintFingerHome - mHintFingerTarget) * k);
 }
 

@@ -24,7 +24,7 @@ const char* const kScreenGameTransitionTag = "SVK";
 // The title character's actor in the character manager.
 const int kHeroActor = 1000;
 
-void broadcast(int id) {
+void gameTransitionBroadcast(int id) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(Quendal::Message(Quendal::MC_GENERAL, id));
 }
 
@@ -72,7 +72,7 @@ void Screen_GameTransition::update(float dt, bool /*isTop*/) {
     mWidgetMgr->update(dt);
     if (mFrameCounter >= kAnnounceFrame + 1) return;
     if (mFrameCounter == kAnnounceFrame) {
-        broadcast(MID_GameTransitionKept);
+        gameTransitionBroadcast(MID_GameTransitionKept);
         if (mUnloadCharacters) _unload();
     }
     ++mFrameCounter;
@@ -89,7 +89,7 @@ void Screen_GameTransition::_unload() {
     Quendal::SoundManager::teardown();
     Quendal::TextureManager* textures = Quendal::TextureManager::getManager();
     for (const char* atlas : kUnloadedAtlases) textures->unloadTextureAtlas(atlas);
-    broadcast(MID_GameTransitionUnloaded);
+    gameTransitionBroadcast(MID_GameTransitionUnloaded);
     mUnloading = false;
 }
 

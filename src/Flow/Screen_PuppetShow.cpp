@@ -35,13 +35,13 @@ namespace {
 
 const char* const kScreenPuppetShowTag = "SVK";
 
-Quendal::Widget_Label* labelOf(Quendal::WidgetManager* widgets, int id) {
+Quendal::Widget_Label* puppetShowLabelOf(Quendal::WidgetManager* widgets, int id) {
     Widget* widget = widgets->getWidget(id);
     return widget != nullptr && widget->mWidgetType == Quendal::WT_LABEL ? static_cast<Quendal::Widget_Label*>(widget)
                                                                          : nullptr;
 }
 
-void setVisible(Quendal::WidgetManager* widgets, int id, bool visible) {
+void puppetShowSetVisible(Quendal::WidgetManager* widgets, int id, bool visible) {
     if (Widget* widget = widgets->getWidget(id)) widget->mVisible = visible;
 }
 
@@ -143,7 +143,7 @@ void Screen_PuppetShow::enter() {
 void Screen_PuppetShow::_buildUI() {
     Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr, Quendal::SharedPtr<Quendal::Callback>());
     if (mTitleDuration <= 0.0f) return;
-    if (Quendal::Widget_Label* title = labelOf(mWidgetMgr, W_TITLE)) {
+    if (Quendal::Widget_Label* title = puppetShowLabelOf(mWidgetMgr, W_TITLE)) {
         title->setText(mTitleText);
         title->mVisible = true;
     }
@@ -189,14 +189,14 @@ void Screen_PuppetShow::update(float dt, bool) {
     _updateTitle();
     if (mSkipTimer > 0.0f) {
         mSkipTimer -= dt;
-        if (mSkipTimer <= 0.0f) setVisible(mWidgetMgr, W_SKIP_HINT, false);
+        if (mSkipTimer <= 0.0f) puppetShowSetVisible(mWidgetMgr, W_SKIP_HINT, false);
     }
 }
 
 void Screen_PuppetShow::_updateTitle() {
     const float d = mTitleDuration;
     if (d <= 0.0f) return;
-    Quendal::Widget_Label* title = labelOf(mWidgetMgr, W_TITLE);
+    Quendal::Widget_Label* title = puppetShowLabelOf(mWidgetMgr, W_TITLE);
     if (title == nullptr) return;
     const float t = mShow.mTime;
     if (t >= d) {
@@ -244,7 +244,7 @@ void Screen_PuppetShow::handleEvent(int widgetId, const Widget::WidgetActionRet&
             _nextScreen(true);
         } else {
             mSkipTimer = kSkipHintDuration;
-            setVisible(mWidgetMgr, W_SKIP_HINT, true);
+            puppetShowSetVisible(mWidgetMgr, W_SKIP_HINT, true);
         }
     } else if (widgetId == W_INTRO) {
         PropertyList props;

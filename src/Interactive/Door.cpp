@@ -30,7 +30,7 @@ const Color Door::ZORB_COLOR_OFF(104, 110, 86, 255);
 namespace {
 
 const char* const kDoorTag = "SVK";
-const float kPi = 3.1415927f;
+const float kDoorPi = 3.1415927f;
 // A light may come on once per this many seconds.
 const float kLightStep = 0.025f;
 const float kLightSoundHold = 0.25f;
@@ -443,8 +443,8 @@ void Door::_blink(float dt) {
             float q = mFlashTotal != 0 ? float(mFlashesLeft) / float(mFlashTotal) : 0.0f;
             q = std::min(std::max(q, 0.0f), 1.0f);
             if (!mFlashSilent)
-                SoundManager::getInstancePtr()->playSoundFromGroup(kLightSoundGroup, 1.0f,
-                                                                   0.55f + 0.25f * std::sin(q * kPi - kPi * 0.5f));
+                SoundManager::getInstancePtr()->playSoundFromGroup(
+                    kLightSoundGroup, 1.0f, 0.55f + 0.25f * std::sin(q * kDoorPi - kDoorPi * 0.5f));
             mTopColor = blend(mFlashColorB, mFlashColorA, q);
             mBottomColor = mTopColor;
         }

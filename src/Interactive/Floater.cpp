@@ -25,9 +25,9 @@ namespace Tovik {
 namespace {
 
 const char* const kFloaterTag = "SVK";
-const float kPi = 3.14159265f;
+const float kFloaterPi = 3.14159265f;
 const float kMaxLift = 1.0e9f;
-const Vector2 kPointSize(1.0f, 1.0f);
+const Vector2 kFloaterPointSize(1.0f, 1.0f);
 
 bool hasName(xmlNodePtr node, const char* name) {
     return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
@@ -38,7 +38,7 @@ void readFloat(const PropertyList& properties, const char* key, float& out) {
     if (value != nullptr) out = value->asFloat();
 }
 
-Vector2 normalisedOrSame(const Vector2& v) {
+Vector2 floaterNormalisedOrSame(const Vector2& v) {
     const float length = v.length();
     return length > 1e-8f ? v / length : v;
 }
@@ -149,7 +149,7 @@ void Floater::_initFinished() {
     mPointMasses = new ParticleSet(unsigned(n));
     for (int i = 0; i < n; ++i) {
         int index = -1;
-        mPointMasses->addParticle(mPointMass, rest[size_t(i)], 0.0f, kPointSize, index);
+        mPointMasses->addParticle(mPointMass, rest[size_t(i)], 0.0f, kFloaterPointSize, index);
     }
     for (int i = 0; i < n; ++i) {
         mSprings.push_back({i, i + 1 < n ? i + 1 : 0, -1.0f, mEdgeSpringK, mEdgeSpringDamping});
@@ -273,8 +273,8 @@ void Floater::_derivePositionAndAngle() {
     float first = 0.0f;
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
-        const Vector2 b = normalisedOrSame(local[size_t(i)]);
-        const Vector2 p = normalisedOrSame(points[size_t(i)].mPos - centre);
+        const Vector2 b = floaterNormalisedOrSame(local[size_t(i)]);
+        const Vector2 p = floaterNormalisedOrSame(points[size_t(i)].mPos - centre);
         float theta = std::acos(std::clamp(b.dot(p), -1.0f, 1.0f));
         if (b.X * p.Y - b.Y * p.X < 0.0f) theta = -theta;
         if (i == 0) {
@@ -290,8 +290,8 @@ void Floater::_derivePositionAndAngle() {
 // A negative turn goes round by 2 pi; a positive one is only negated.
 float Floater::_alignedTurn(float theta, float first) {
     const float firstSign = first >= 0.0f ? 1.0f : -1.0f;
-    if (!(std::fabs(theta - first) > kPi) || (theta >= 0.0f ? 1.0f : -1.0f) == firstSign) return theta;
-    return theta < 0.0f ? theta + 2.0f * kPi : -theta;
+    if (!(std::fabs(theta - first) > kFloaterPi) || (theta >= 0.0f ? 1.0f : -1.0f) == firstSign) return theta;
+    return theta < 0.0f ? theta + 2.0f * kFloaterPi : -theta;
 }
 
 void Floater::addImpulse(Vector2 impulse) {

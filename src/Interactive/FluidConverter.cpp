@@ -15,12 +15,12 @@ namespace Tovik {
 namespace {
 
 const char* kFluidConverterTag = "Tovik";
-const float kDegreesToRadians = 0.017453292f;
-const float kHalfPi = 1.5707964f;
+const float kConverterDegreesToRadians = 0.017453292f;
+const float kConverterHalfPi = 1.5707964f;
 const float kOutAngle = -1.3089969f;  // -75 degrees: the old fluid pours out
 const float kSwingDownSpeed = -150.0f;  // degrees per second
 const float kSwingBackSpeed = 300.0f;
-const int kAnimationEnded = 4;
+const int kConverterAnimationEnded = 4;
 
 }  // namespace
 
@@ -131,7 +131,7 @@ void FluidConverter::update(float dt) {
     InteractiveObject::update(dt);
     if (mHandleState == HS_SWINGING_DOWN || mHandleState == HS_SWINGING_BACK) {
         const float speed = mHandleState == HS_SWINGING_DOWN ? kSwingDownSpeed : kSwingBackSpeed;
-        mHandleAngle += dt * speed * kDegreesToRadians;
+        mHandleAngle += dt * speed * kConverterDegreesToRadians;
         // Only on the way down: swinging back past -75 degrees must not start
         // "OUT" again.
         if (mHandleState == HS_SWINGING_DOWN && mHandleAngle <= kOutAngle) {
@@ -141,7 +141,7 @@ void FluidConverter::update(float dt) {
                 mHandleState = HS_SWINGING_BACK;
             }
         }
-        mHandleAngle = std::min(0.0f, std::max(-kHalfPi, mHandleAngle));
+        mHandleAngle = std::min(0.0f, std::max(-kConverterHalfPi, mHandleAngle));
     } else {
         mHandleAngle = 0.0f;
     }
@@ -174,7 +174,7 @@ void FluidConverter::_updateFluidSprite(int step) {
 
 void FluidConverter::_animationEvent(void* parameters) {
     const SpriteCallbackParameters* event = static_cast<SpriteCallbackParameters*>(parameters);
-    if (event == nullptr || event->event != kAnimationEnded || !event->animation) return;
+    if (event == nullptr || event->event != kConverterAnimationEnded || !event->animation) return;
     const std::string& name = event->animation->getName();
     if (name == "OUT") {
         _updateFluidSprite(1);

@@ -16,10 +16,10 @@ namespace Tovik {
 namespace {
 
 const char* kInteractiveObjectPropertiesTag = "Tovik";
-const float kDegreesToRadians = 0.017453292f;
+const float kPropertiesDegreesToRadians = 0.017453292f;
 
 // The property of key, or null; shorter to read than the getter.
-const Property* find(const PropertyList& properties, const std::string& key) {
+const Property* findProperty(const PropertyList& properties, const std::string& key) {
     return properties.getValueForKey(key);
 }
 
@@ -106,25 +106,26 @@ void InteractiveObject::setProperties(const PropertyList& properties) {
         mProperties.setValueForKey(it->first, it->second);
     }
     const Property* p = nullptr;
-    if ((p = find(properties, "Parent")) != nullptr) mParentName = p->asString();
-    if ((p = find(properties, "Interactive")) != nullptr) mInteractive = p->asInt() != 0;
-    if ((p = find(properties, "VelDamping")) != nullptr) mVelocityDamping = p->asFloat();
-    if ((p = find(properties, "OmegaDamping")) != nullptr) mAngularDamping = p->asFloat();
-    if ((p = find(properties, "MaxDragVelocity")) != nullptr) mMaxDragVelocity = p->asFloat();
-    if ((p = find(properties, "Draggable")) != nullptr) mDraggable = p->asInt() != 0;
-    if ((p = find(properties, "Mute")) != nullptr) mMute = p->asInt() != 0;
+    if ((p = findProperty(properties, "Parent")) != nullptr) mParentName = p->asString();
+    if ((p = findProperty(properties, "Interactive")) != nullptr) mInteractive = p->asInt() != 0;
+    if ((p = findProperty(properties, "VelDamping")) != nullptr) mVelocityDamping = p->asFloat();
+    if ((p = findProperty(properties, "OmegaDamping")) != nullptr) mAngularDamping = p->asFloat();
+    if ((p = findProperty(properties, "MaxDragVelocity")) != nullptr) mMaxDragVelocity = p->asFloat();
+    if ((p = findProperty(properties, "Draggable")) != nullptr) mDraggable = p->asInt() != 0;
+    if ((p = findProperty(properties, "Mute")) != nullptr) mMute = p->asInt() != 0;
     if (properties.keyExists("PinOffset")) _setupPin(properties);
     if (properties.keyExists("PathPos0")) _setupPath(properties);
-    if ((p = find(properties, "PathIsClosed")) != nullptr) mPathClosed = p->asInt() != 0;
-    if ((p = find(properties, "GravityScale")) != nullptr) mGravityScale = p->asFloat();
-    if ((p = find(properties, "PopsBalloons")) != nullptr) mPopsBalloons = p->asInt() != 0;
-    if ((p = find(properties, "FluidsCollide")) != nullptr) mFluidsCollide = p->asInt() != 0;
+    if ((p = findProperty(properties, "PathIsClosed")) != nullptr) mPathClosed = p->asInt() != 0;
+    if ((p = findProperty(properties, "GravityScale")) != nullptr) mGravityScale = p->asFloat();
+    if ((p = findProperty(properties, "PopsBalloons")) != nullptr) mPopsBalloons = p->asInt() != 0;
+    if ((p = findProperty(properties, "FluidsCollide")) != nullptr) mFluidsCollide = p->asInt() != 0;
     _readMotorLists(properties);
-    if ((p = find(properties, "MotorPingPong")) != nullptr) mMotorPingPong = p->asInt() != 0;
-    if ((p = find(properties, "GearIndex")) != nullptr) mGearIndex = p->asInt();
-    if ((p = find(properties, "DegreesPerSecond")) != nullptr) mRotationSpeed = p->asFloat() * kDegreesToRadians;
+    if ((p = findProperty(properties, "MotorPingPong")) != nullptr) mMotorPingPong = p->asInt() != 0;
+    if ((p = findProperty(properties, "GearIndex")) != nullptr) mGearIndex = p->asInt();
+    if ((p = findProperty(properties, "DegreesPerSecond")) != nullptr)
+        mRotationSpeed = p->asFloat() * kPropertiesDegreesToRadians;
     _readSwitchBehavior(properties);
-    if ((p = find(properties, "ClearMaterialGrid")) != nullptr) mClearMaterialGrid = p->asInt() != 0;
+    if ((p = findProperty(properties, "ClearMaterialGrid")) != nullptr) mClearMaterialGrid = p->asInt() != 0;
     _readVacuumProperties(properties);
     // A motor switched on by earlier properties picks up where the object now
     // stands on its (possibly new) path; a turning motor has nothing to find.
@@ -132,8 +133,8 @@ void InteractiveObject::setProperties(const PropertyList& properties) {
         _inferMotorPosition();
     }
     _readTimers(properties);
-    if ((p = find(properties, "MotorOn")) != nullptr) setMotorOn(p->asInt() != 0);
-    if ((p = find(properties, "IgnoreInEditorObjectSelect")) != nullptr) {
+    if ((p = findProperty(properties, "MotorOn")) != nullptr) setMotorOn(p->asInt() != 0);
+    if ((p = findProperty(properties, "IgnoreInEditorObjectSelect")) != nullptr) {
         mIgnoreInEditorObjectSelect = p->asInt() == 1;
     }
     if (properties.keyExists("PumpIndices")) _setupPumps(properties);
@@ -149,18 +150,20 @@ void InteractiveObject::_setupPin(const PropertyList& properties) {
     mPinBaseAngle = getLocalAngle();
     mPinRelativeAngle = 0.0f;
     const Property* p = nullptr;
-    mPinMinAngle = (p = find(properties, "PinMinAngle")) != nullptr ? p->asFloat() * kDegreesToRadians : -1.5707964f;
-    mPinMaxAngle = (p = find(properties, "PinMaxAngle")) != nullptr ? p->asFloat() * kDegreesToRadians : 1.5707964f;
+    mPinMinAngle = (p = findProperty(properties, "PinMinAngle")) != nullptr ? p->asFloat() * kPropertiesDegreesToRadians
+                                                                            : -1.5707964f;
+    mPinMaxAngle = (p = findProperty(properties, "PinMaxAngle")) != nullptr ? p->asFloat() * kPropertiesDegreesToRadians
+                                                                            : 1.5707964f;
     mConstraintType = CT_PIN;
 }
 
 void InteractiveObject::_setupPath(const PropertyList& properties) {
-    const Property* global = find(properties, "PathIsGlobal");
+    const Property* global = findProperty(properties, "PathIsGlobal");
     const Vector2 origin = (global != nullptr && global->asInt() != 0) ? Vector2(0.0f, 0.0f) : getWorldPosition();
     const Vector2 scale = getWorldScale();
     mPathPoints.clear();
     for (int i = 0;; ++i) {
-        const Property* point = find(properties, indexedKey("PathPos", i));
+        const Property* point = findProperty(properties, indexedKey("PathPos", i));
         if (point == nullptr) break;
         mPathPoints.push_back(origin + scale * point->asVector2());
     }
@@ -172,30 +175,33 @@ void InteractiveObject::_setupPath(const PropertyList& properties) {
 void InteractiveObject::_readMotorLists(const PropertyList& properties) {
     const size_t count = mPathPoints.size() + 1;
     const Property* p = nullptr;
-    const float move = (p = find(properties, "MotorMoveSpeed")) != nullptr ? p->asFloat() : 1.0f;
-    const float wait = (p = find(properties, "MotorWaitTime")) != nullptr ? p->asFloat() : 0.0f;
-    const float turn = (p = find(properties, "MotorTurnSpeed")) != nullptr ? p->asFloat() * kDegreesToRadians : 0.0f;
+    const float move = (p = findProperty(properties, "MotorMoveSpeed")) != nullptr ? p->asFloat() : 1.0f;
+    const float wait = (p = findProperty(properties, "MotorWaitTime")) != nullptr ? p->asFloat() : 0.0f;
+    const float turn =
+        (p = findProperty(properties, "MotorTurnSpeed")) != nullptr ? p->asFloat() * kPropertiesDegreesToRadians : 0.0f;
     const float waitTurn =
-        (p = find(properties, "MotorWaitTurn")) != nullptr ? p->asFloat() * kDegreesToRadians : 0.0f;
+        (p = findProperty(properties, "MotorWaitTurn")) != nullptr ? p->asFloat() * kPropertiesDegreesToRadians : 0.0f;
     mMotorMoveSpeeds.assign(count, move);
     mMotorWaitTimes.assign(count, wait);
     mMotorTurnSpeeds.assign(count, turn);
     mMotorWaitTurns.assign(count, waitTurn);
     for (size_t i = 0; i < count; ++i) {
         const int index = static_cast<int>(i);
-        if ((p = find(properties, indexedKey("MotorMoveSpeed", index))) != nullptr) mMotorMoveSpeeds[i] = p->asFloat();
-        if ((p = find(properties, indexedKey("MotorWaitTime", index))) != nullptr) mMotorWaitTimes[i] = p->asFloat();
-        if ((p = find(properties, indexedKey("MotorTurnSpeed", index))) != nullptr) {
-            mMotorTurnSpeeds[i] = p->asFloat() * kDegreesToRadians;
+        if ((p = findProperty(properties, indexedKey("MotorMoveSpeed", index))) != nullptr)
+            mMotorMoveSpeeds[i] = p->asFloat();
+        if ((p = findProperty(properties, indexedKey("MotorWaitTime", index))) != nullptr)
+            mMotorWaitTimes[i] = p->asFloat();
+        if ((p = findProperty(properties, indexedKey("MotorTurnSpeed", index))) != nullptr) {
+            mMotorTurnSpeeds[i] = p->asFloat() * kPropertiesDegreesToRadians;
         }
-        if ((p = find(properties, indexedKey("MotorWaitTurn", index))) != nullptr) {
-            mMotorWaitTurns[i] = p->asFloat() * kDegreesToRadians;
+        if ((p = findProperty(properties, indexedKey("MotorWaitTurn", index))) != nullptr) {
+            mMotorWaitTurns[i] = p->asFloat() * kPropertiesDegreesToRadians;
         }
     }
 }
 
 void InteractiveObject::_readSwitchBehavior(const PropertyList& properties) {
-    const Property* p = find(properties, "SwitchBehavior");
+    const Property* p = findProperty(properties, "SwitchBehavior");
     if (p == nullptr) return;
     const std::string& behavior = p->asString();
     if (behavior == "ReverseDirection") {
@@ -208,8 +214,8 @@ void InteractiveObject::_readSwitchBehavior(const PropertyList& properties) {
         mSwitchBehavior = SB_GRAVITY;
         // Signed like the rotation speed; without a speed the limit is never read.
         const float sign = mRotationSpeed > 0.0f ? 1.0f : (mRotationSpeed < 0.0f ? -1.0f : 0.0f);
-        const Property* limit = find(properties, "MaxRelativeAngle");
-        if (limit != nullptr) mMaxRelativeAngle = limit->asFloat() * kDegreesToRadians * sign;
+        const Property* limit = findProperty(properties, "MaxRelativeAngle");
+        if (limit != nullptr) mMaxRelativeAngle = limit->asFloat() * kPropertiesDegreesToRadians * sign;
         mMotorOn = true;
         mRotationDirection = -1.0f;
     }
@@ -217,7 +223,7 @@ void InteractiveObject::_readSwitchBehavior(const PropertyList& properties) {
 
 void InteractiveObject::_readTimers(const PropertyList& properties) {
     for (int i = 0;; ++i) {
-        const Property* p = find(properties, indexedKey("Timer", i));
+        const Property* p = findProperty(properties, indexedKey("Timer", i));
         if (p == nullptr) break;
         const Vector2 entry = p->asVector2();
         addTimeQueueEntry(entry.X > 0.5f, entry.Y);
@@ -238,9 +244,9 @@ void InteractiveObject::_setupPumps(const PropertyList& properties) {
         const int k = indices[z];
         if (k < 0) continue;
         const int position = static_cast<int>(z);
-        const Property* offsetProperty = find(properties, indexedKey("PumpOffset", position));
+        const Property* offsetProperty = findProperty(properties, indexedKey("PumpOffset", position));
         const Vector2 offset = offsetProperty != nullptr ? offsetProperty->asVector2() : Vector2(0.0f, 0.0f);
-        const Property* isBackground = find(properties, indexedKey("PumpIsBG", position));
+        const Property* isBackground = findProperty(properties, indexedKey("PumpIsBG", position));
         const bool background = isBackground != nullptr && isBackground->asInt() == 1;
         std::vector<SpriteInfo>& sprites = background ? mBackgroundSprites : mForegroundSprites;
         if (k >= static_cast<int>(sprites.size()) || sprites[k].sprite == nullptr) {

@@ -19,8 +19,8 @@ namespace Tovik {
 namespace {
 
 const char* kInteractiveObjectVacuumTag = "Tovik";
-const float kDegreesToRadians = 0.017453292f;
-const float kPi = 3.1415927f;
+const float kVacuumDegreesToRadians = 0.017453292f;
+const float kVacuumPi = 3.1415927f;
 // Mouth ends closer than this are one point.
 const float kMouthSegmentMin = 0.01f;
 const float kRayRadius = 2.0f;
@@ -32,7 +32,7 @@ int vacuumMode(bool blows) {
     return blows ? 0 : 1;
 }
 
-Vector2 normalisedOrSame(const Vector2& v) {
+Vector2 vacuumNormalisedOrSame(const Vector2& v) {
     const float length = v.length();
     return length > 1e-8f ? v / length : v;
 }
@@ -113,7 +113,7 @@ void InteractiveObject::_buildVaccuum() {
             mVacuumShapeIndex = -1;
             return;
         }
-        const float base = mVacuumBaseAngle * kDegreesToRadians;
+        const float base = mVacuumBaseAngle * kVacuumDegreesToRadians;
         const Vector2 a = Node::rotate(mVacuumCenterA, base);
         const Vector2 b = Node::rotate(mVacuumCenterB, base);
         const bool segment = (mVacuumCenterB - mVacuumCenterA).length() > kMouthSegmentMin;
@@ -125,8 +125,8 @@ void InteractiveObject::_buildVaccuum() {
         const Vector2 c = segment ? b : a;
         for (int k = 0; k <= n + 1; ++k) {
             const float f = static_cast<float>(k) / static_cast<float>(n + 1);
-            const float angle =
-                (mVacuumBaseAngle + mVacuumMaxAngle + f * (mVacuumMinAngle - mVacuumMaxAngle)) * kDegreesToRadians;
+            const float angle = (mVacuumBaseAngle + mVacuumMaxAngle + f * (mVacuumMinAngle - mVacuumMaxAngle)) *
+                                kVacuumDegreesToRadians;
             const Vector2 centre = c + (a - c) * f;
             points.push_back(centre + Vector2(std::cos(angle), std::sin(angle)) * mVacuumMaxD);
         }
@@ -182,7 +182,7 @@ void InteractiveObject::_castVacuumRays() {
     for (int j = 0; j < m; ++j) {
         const float f = static_cast<float>(j) / static_cast<float>(m);
         const Vector2 o = q + (p0 - q) * f;
-        const Vector2 d = normalisedOrSame(zone[mVacuumRimStart + j] - o);
+        const Vector2 d = vacuumNormalisedOrSame(zone[mVacuumRimStart + j] - o);
         const float length = ((d * mVacuumMaxD) * getLocalScale()).length();
         const Vector2 end = o + d * length;
         const Vector2 start = o + d * (length * (mVacuumRaycastOffset / mVacuumMaxD));
@@ -273,7 +273,7 @@ void InteractiveObject::_drawVacuum(SpriteBatch* batch) {
         const bool end = i == 0 || i == m - 1;
         // The narrow mouth's ends come out clear too: sin(pi f) is 0 there.
         float level = grey;
-        if (narrow) level = grey * 1.5f * std::min(1.0f, std::sin(kPi * f));
+        if (narrow) level = grey * 1.5f * std::min(1.0f, std::sin(kVacuumPi * f));
         const int g = std::max(0, std::min(255, static_cast<int>(level)));
         mVacuumColors[2 * i] = end ? clear : Color(g, g, g, g);
         mVacuumColors[2 * i + 1] = clear;

@@ -30,9 +30,9 @@ namespace {
 
 const char* const kPipeTag = "Tovik";
 const char* const kDefaultStraightTexture = "/Tovik/Textures/pipes_texture.png";
-const float kDegreesToRadians = 0.017453292f;
+const float kPipeDegreesToRadians = 0.017453292f;
 
-const Quendal::Property* find(const PropertyList& properties, const char* key) {
+const Quendal::Property* findPipeProperty(const PropertyList& properties, const char* key) {
     return properties.getValueForKey(key);
 }
 
@@ -66,12 +66,12 @@ Pipe::Pipe(const Vector2& position, float angle, const Vector2& scale)
 void Pipe::setProperties(const PropertyList& properties) {
     InteractiveObject::setProperties(properties);
     const Quendal::Property* p = nullptr;
-    if ((p = find(properties, "PipeType")) != nullptr) {
+    if ((p = findPipeProperty(properties, "PipeType")) != nullptr) {
         const std::string type = StringHelper::toLower(p->asString());
         if (type == "smooth") mPipeType = PT_SMOOTH;
         if (type == "segmented") mPipeType = PT_SEGMENTED;
     }
-    if ((p = find(properties, "PipeWidth")) != nullptr) {
+    if ((p = findPipeProperty(properties, "PipeWidth")) != nullptr) {
         const float width = p->asFloat();
         // Outlines, blasts and the explosion count all scale with the width.
         if (std::isfinite(width) && width > 0.0f) {
@@ -81,13 +81,13 @@ void Pipe::setProperties(const PropertyList& properties) {
                            mObjectFile.c_str(), p->asString().c_str(), double(mPipeWidth));
         }
     }
-    if ((p = find(properties, "SegmentedSprite_StraightName")) != nullptr &&
+    if ((p = findPipeProperty(properties, "SegmentedSprite_StraightName")) != nullptr &&
         _acceptTextureName("SegmentedSprite_StraightName", p->asString())) {
         mStraightTexture = p->asString();
     }
-    if ((p = find(properties, "SegmentedSprite_AngleOffset")) != nullptr)
-        mCornerAngleOffset = p->asFloat() * kDegreesToRadians;
-    if ((p = find(properties, "Smooth_SegmentsPerCurve")) != nullptr) {
+    if ((p = findPipeProperty(properties, "SegmentedSprite_AngleOffset")) != nullptr)
+        mCornerAngleOffset = p->asFloat() * kPipeDegreesToRadians;
+    if ((p = findPipeProperty(properties, "Smooth_SegmentsPerCurve")) != nullptr) {
         mCurveSamples = p->asInt();
         if (mCurveSamples < kMinCurveSamples) {
             Logger::printf(kPipeTag, Logger::SEV_WARN, "Pipe '%s': Smooth_SegmentsPerCurve %d raised to %d\n",
@@ -100,22 +100,25 @@ void Pipe::setProperties(const PropertyList& properties) {
             mCurveSamples = kMaxCurveSamples;
         }
     }
-    if ((p = find(properties, "Smooth_Texture")) != nullptr && _acceptTextureName("Smooth_Texture", p->asString()))
+    if ((p = findPipeProperty(properties, "Smooth_Texture")) != nullptr &&
+        _acceptTextureName("Smooth_Texture", p->asString()))
         mTubeTexture = TextureManager::getManager()->getTexture(p->asString());
-    if ((p = find(properties, "PathPoints")) != nullptr) {
+    if ((p = findPipeProperty(properties, "PathPoints")) != nullptr) {
         _readPathPoints(p->asString());
         updateCollisionByPath(mPath);
         updateVisualsByPath(mPath);
         _recalcLength();
     }
-    if ((p = find(properties, "GenerateCollision")) != nullptr) mGenerateCollision = p->asInt() == 1;
-    if ((p = find(properties, "SegmentedCorners")) != nullptr) _readCorners(p->asString());
-    if ((p = find(properties, "SegmentedSpritesAreForeground")) != nullptr) mSpritesInForeground = p->asInt() == 1;
-    if ((p = find(properties, "SegmentedSpritesAddEndcaps")) != nullptr) mAddEndCaps = p->asInt() == 1;
-    if ((p = find(properties, "SegmentedSprite_StraightRepeatStep")) != nullptr)
+    if ((p = findPipeProperty(properties, "GenerateCollision")) != nullptr) mGenerateCollision = p->asInt() == 1;
+    if ((p = findPipeProperty(properties, "SegmentedCorners")) != nullptr) _readCorners(p->asString());
+    if ((p = findPipeProperty(properties, "SegmentedSpritesAreForeground")) != nullptr)
+        mSpritesInForeground = p->asInt() == 1;
+    if ((p = findPipeProperty(properties, "SegmentedSpritesAddEndcaps")) != nullptr) mAddEndCaps = p->asInt() == 1;
+    if ((p = findPipeProperty(properties, "SegmentedSprite_StraightRepeatStep")) != nullptr)
         mStraightRepeatStep = p->asFloat();
-    if ((p = find(properties, "SegmentedSprite_CornerScaleFactor")) != nullptr) mCornerScaleFactor = p->asFloat();
-    if ((p = find(properties, "SegmentedSprite_EndSegmentMinDistance")) != nullptr)
+    if ((p = findPipeProperty(properties, "SegmentedSprite_CornerScaleFactor")) != nullptr)
+        mCornerScaleFactor = p->asFloat();
+    if ((p = findPipeProperty(properties, "SegmentedSprite_EndSegmentMinDistance")) != nullptr)
         mEndSegmentMinLength = p->asFloat();
 }
 

@@ -15,15 +15,15 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kPi = 3.14159265f;
+const float kPipeGeometryPi = 3.14159265f;
 const float kDegreesPerRadian = 57.29578f;
 
-Vector2 perp(const Vector2& v) { return Vector2(-v.Y, v.X); }
+Vector2 pipePerp(const Vector2& v) { return Vector2(-v.Y, v.X); }
 
 // A zero vector stays zero: the magic estimate of 1/sqrt(0) is large but finite.
 Vector2 fastUnit(const Vector2& v) { return v * fastInvSqrt(v.lengthSquared()); }
 
-Vector2 unit(const Vector2& v) {
+Vector2 pipeUnit(const Vector2& v) {
     const float length = v.length();
     return length > 0.0f ? v / length : Vector2();
 }
@@ -125,7 +125,7 @@ std::vector<Vector2> PipeGeometry::segmentedOutline(const std::vector<Vector2>& 
             a = fastUnit(path[i - 1] - p);
             b = fastUnit(p - path[i + 1]);
         }
-        const Vector2 m = fastUnit(perp((a + b) * 0.5f));
+        const Vector2 m = fastUnit(pipePerp((a + b) * 0.5f));
         float distance = h;
         int bevelSide = 0;  // 1 left, -1 right
         if (i != 0 && i != n - 1) {
@@ -144,8 +144,8 @@ std::vector<Vector2> PipeGeometry::segmentedOutline(const std::vector<Vector2>& 
             Logger::printf("JDQ", Logger::SEV_DEBUG, "i: %i angle: %f distance: %f dot: %f\n", int(i),
                            double(theta), double(distance), double(dot));
         }
-        const Vector2 alongA = fastUnit(m + perp(a));
-        const Vector2 alongB = fastUnit(m + perp(b));
+        const Vector2 alongA = fastUnit(m + pipePerp(a));
+        const Vector2 alongB = fastUnit(m + pipePerp(b));
         if (bevelSide == 1) {
             left.push_back(p + alongA * distance);
             left.push_back(p + alongB * distance);
@@ -173,7 +173,7 @@ std::vector<Vector2> PipeGeometry::smoothOutline(const std::vector<Vector2>& pat
             const Vector2 before = curvePoint(path, c, float(k - 1) * step);
             const Vector2 q = curvePoint(path, c, float(k) * step);
             const Vector2 after = curvePoint(path, c, float(k + 1) * step);
-            const Vector2 m = fastUnit(perp((fastUnit(after - q) + fastUnit(q - before)) * 0.5f));
+            const Vector2 m = fastUnit(pipePerp((fastUnit(after - q) + fastUnit(q - before)) * 0.5f));
             left.push_back(q + m * h);
             right.push_front(q - m * h);
         }
@@ -213,15 +213,15 @@ std::vector<PipeGeometry::SpritePlacement> PipeGeometry::segmentedSprites(const 
     if (n < 2) return placed;
     // Short end pieces are stretched outwards so an elbow never hides them.
     if ((path[1] - path[0]).length() < style.endSegmentMinLength)
-        path[0] = path[1] - unit(path[1] - path[0]) * style.endSegmentMinLength;
+        path[0] = path[1] - pipeUnit(path[1] - path[0]) * style.endSegmentMinLength;
     if ((path[n - 1] - path[n - 2]).length() < style.endSegmentMinLength)
-        path[n - 1] = path[n - 2] + unit(path[n - 1] - path[n - 2]) * style.endSegmentMinLength;
+        path[n - 1] = path[n - 2] + pipeUnit(path[n - 1] - path[n - 2]) * style.endSegmentMinLength;
     for (size_t i = 0; i + 1 < n; ++i) {
         const Vector2 d = path[i + 1] - path[i];
         float alpha = std::atan2(d.Y, d.X);
-        float w = std::fmod(alpha + style.worldAngle - kPi * 0.5f, 2.0f * kPi);
-        if (w < 0.0f) w += 2.0f * kPi;
-        if (!(w >= kPi * 0.25f && w <= kPi * 1.25f)) alpha += kPi;
+        float w = std::fmod(alpha + style.worldAngle - kPipeGeometryPi * 0.5f, 2.0f * kPipeGeometryPi);
+        if (w < 0.0f) w += 2.0f * kPipeGeometryPi;
+        if (!(w >= kPipeGeometryPi * 0.25f && w <= kPipeGeometryPi * 1.25f)) alpha += kPipeGeometryPi;
         SpritePlacement piece;
         piece.name = "PipeSprite" + std::to_string(i + 1);
         piece.texture = style.straightTexture;
@@ -235,8 +235,8 @@ std::vector<PipeGeometry::SpritePlacement> PipeGeometry::segmentedSprites(const 
     for (size_t k = first; k < last; ++k) {
         Vector2 in(1.0f, 0.0f), out(1.0f, 0.0f);
         if (!style.addEndCaps) {
-            in = unit(path[k] - path[k - 1]);
-            out = unit(path[k + 1] - path[k]);
+            in = pipeUnit(path[k] - path[k - 1]);
+            out = pipeUnit(path[k + 1] - path[k]);
         }
         const std::string texture = cornerTexture(style.corners, turnDegrees(in, out));
         if (texture.empty()) continue;

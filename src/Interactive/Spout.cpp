@@ -25,7 +25,7 @@ namespace Tovik {
 
 namespace {
 
-const float kDegreesToRadians = 0.017453292f;
+const float kSpoutDegreesToRadians = 0.017453292f;
 const float kValveOpenAngle = 2.3561945f;  // 3 pi / 4
 const float kValveTurnSpeed = 4.712389f;   // 3 pi / 2 per second
 const int kRecentParticles = 3;
@@ -116,9 +116,10 @@ void Spout::setProperties(const PropertyList& properties) {
         mInteractive = mSpoutType == ST_TOUCH_SPOUT;
         mActive = mSpoutType != ST_TOUCH_SPOUT;
     }
-    if ((p = properties.getValueForKey("ExpulsionAngle")) != nullptr) mExpulsionAngle = p->asFloat() * kDegreesToRadians;
+    if ((p = properties.getValueForKey("ExpulsionAngle")) != nullptr)
+        mExpulsionAngle = p->asFloat() * kSpoutDegreesToRadians;
     if ((p = properties.getValueForKey("ExpulsionAngleVariation")) != nullptr) {
-        mExpulsionAngleVariation = p->asFloat() * kDegreesToRadians;
+        mExpulsionAngleVariation = p->asFloat() * kSpoutDegreesToRadians;
     }
     if ((p = properties.getValueForKey("ParticleSpeed")) != nullptr) mParticleSpeed = p->asFloat();
     if ((p = properties.getValueForKey("OffsetToMouth")) != nullptr) mOffsetToMouth = p->asVector2();

@@ -26,9 +26,9 @@ namespace Tovik {
 namespace {
 
 const char* kSpoutIntakeTag = "Tovik";
-const float kDegreesToRadians = 0.017453292f;
+const float kIntakeDegreesToRadians = 0.017453292f;
 const float kDefaultEmitterAngle = 3.1415927f;
-const int kAnimationEnded = 4;
+const int kIntakeAnimationEnded = 4;
 const float kBlastPower = 4000.0f;
 
 std::vector<std::string> words(const std::string& text) {
@@ -120,7 +120,7 @@ void Spout::_particlotronSpriteCallback(void* parameters) {
     const SpriteCallbackParameters* event = static_cast<SpriteCallbackParameters*>(parameters);
     if (event == nullptr) return;
     Logger::printf(kSpoutIntakeTag, Logger::SEV_DEBUG, "[%d]\n", event->event);
-    if (event->event != kAnimationEnded || mPieces.empty() || !event->animation || mDead) return;
+    if (event->event != kIntakeAnimationEnded || mPieces.empty() || !event->animation || mDead) return;
     if (event->animation->getName() != mPieces[0].breakAnimation) return;
     mDead = true;
     if (mWorld == nullptr) return;
@@ -142,7 +142,7 @@ void Spout::_readParticleEmitter(const PropertyList& properties) {
     addChild(mEmitter);
     mEmitter->setLocalPosition(mOffsetToMouth);
     const Property* angle = properties.getValueForKey("EmitterAngle");
-    mEmitter->setLocalAngle(angle != nullptr ? angle->asFloat() * kDegreesToRadians : kDefaultEmitterAngle);
+    mEmitter->setLocalAngle(angle != nullptr ? angle->asFloat() * kIntakeDegreesToRadians : kDefaultEmitterAngle);
 }
 
 void Spout::_readParticlotronSprites(const PropertyList& properties) {

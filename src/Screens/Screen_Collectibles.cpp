@@ -45,14 +45,14 @@ const char* const Screen_Collectibles::kSpecialLevel = "/Tovik/Levels/s2_rollerc
 namespace {
 
 const char* const kScreenCollectiblesTag = "Screen_Collectibles";
-const char* const kTextureFolder = "/Tovik/Textures/";
-const int kStoryTovik = 1000;
-const int kStoryZorb = 1001;
-const int kStoryAgents = 1002;
+const char* const kCollectiblesTextureFolder = "/Tovik/Textures/";
+const int kCollectiblesStoryTovik = 1000;
+const int kCollectiblesStoryZorb = 1001;
+const int kCollectiblesStoryAgents = 1002;
 
-const int kBackButton = 150;
-const int kFirstTab = 701;
-const int kLastTab = 749;
+const int kCollectiblesBackButton = 150;
+const int kCollectiblesFirstTab = 701;
+const int kCollectiblesLastTab = 749;
 const int kFirstIndicator = 751;
 const int kLineTitle = 1000;
 const int kSeparator = 1500;
@@ -65,20 +65,20 @@ const int kBonusLookFinished = 8201;
 const int kBonusLookLocked = 8202;
 const int kPlateTemplates[3] = {10000, 20000, 30000};
 const int kSpecialButton = 40000;
-const int kPackInstalled = 2;
+const int kCollectiblesPackInstalled = 2;
 // A minion is drawn narrower than its square tile once it shows its evil look.
 const float kMinionAspect = 0.58f;
 const float kTransformDelay = 1.5f;
 const float kEvilLookDelay = 0.8f;
 
-void broadcast(int id, const PropertyList& properties) {
+void collectiblesBroadcast(int id, const PropertyList& properties) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = properties;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
 // The file name of a texture without its folders; empty without a texture.
-std::string textureName(const Quendal::SharedPtr<Quendal::Texture>& texture) {
+std::string collectiblesTextureName(const Quendal::SharedPtr<Quendal::Texture>& texture) {
     if (texture.isNull()) return "";
     const std::string& path = texture->getFileName();
     const size_t slash = path.find_last_of('/');
@@ -90,7 +90,7 @@ Quendal::SharedPtr<Quendal::Texture> textureNamed(const std::string& name) {
         Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "refused texture name \"%s\"\n", name.c_str());
         return Quendal::SharedPtr<Quendal::Texture>();
     }
-    return Quendal::TextureManager::getManager()->getTexture(kTextureFolder + name);
+    return Quendal::TextureManager::getManager()->getTexture(kCollectiblesTextureFolder + name);
 }
 
 void narrow(Widget* button) {
@@ -114,12 +114,13 @@ void Screen_Collectibles::loadPropertyList(const PropertyList& properties) {
 void Screen_Collectibles::enter() {
     mWidgetMgr->ReadyForUserTouches(false);
     mInputLocked = true;
-    if (GameSettings::currentStoryline == kStoryTovik) GameSettings::currentChallengeStoryLine = kStoryTovik;
+    if (GameSettings::currentStoryline == kCollectiblesStoryTovik)
+        GameSettings::currentChallengeStoryLine = kCollectiblesStoryTovik;
     Screen_ScrollGroup::enter();
     PropertyList view;
     view.setValueForKey("Event", "page_view");
     view.setValueForKey("location", "screen_collectibles");
-    broadcast(MID_LogAnalyticsEvent, view);
+    collectiblesBroadcast(MID_LogAnalyticsEvent, view);
     mTileSpeed = TK::LINES_TILE_SPEED;
     _buildUI();
 }
@@ -130,16 +131,18 @@ void Screen_Collectibles::draw(int layer) { Screen_ScrollGroup::draw(layer); }
 
 void Screen_Collectibles::_buildUI() {
     const int story = GameSettings::currentStoryline;
-    const char* path = story == kStoryZorb     ? "/Tovik/Data/SN_Collectibles_zorb.xml"
-                       : story == kStoryAgents ? "/Tovik/Data/SN_Collectibles_agents.xml"
-                                               : "/Tovik/Data/SN_Collectibles.xml";
+    const char* path = story == kCollectiblesStoryZorb     ? "/Tovik/Data/SN_Collectibles_zorb.xml"
+                       : story == kCollectiblesStoryAgents ? "/Tovik/Data/SN_Collectibles_agents.xml"
+                                                           : "/Tovik/Data/SN_Collectibles.xml";
     Quendal::WidgetHelper::loadWidgetsXML(path, mWidgetMgr,
                                           Quendal::makeCallback(this, &Screen_Collectibles::_finishedLoadingWidgets));
 }
 
 const char* Screen_Collectibles::_table() const {
     const int story = GameSettings::currentStoryline;
-    return story == kStoryZorb ? "EvilObjectInfo" : story == kStoryAgents ? "AgentsCollectibleInfo" : "CollectibleInfo";
+    return story == kCollectiblesStoryZorb     ? "EvilObjectInfo"
+           : story == kCollectiblesStoryAgents ? "AgentsCollectibleInfo"
+                                               : "CollectibleInfo";
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +157,7 @@ int Screen_Collectibles::_readTabCount() const {
 
 std::vector<Screen_Collectibles::Row> Screen_Collectibles::_readRows() const {
     std::vector<Row> rows;
-    if (GameSettings::currentStoryline == kStoryZorb) {
+    if (GameSettings::currentStoryline == kCollectiblesStoryZorb) {
         const std::string* c = TK::EvilObjectInfoColumns;
         Quendal::DatabaseIterator it(Quendal::MAIN_DATABASE_ID, "SELECT " + c[0] + ", " + c[1] + ", " + c[3] + ", " +
                                                                     c[4] + ", " + c[5] + ", " + c[6] +
@@ -193,14 +196,14 @@ std::vector<Screen_Collectibles::Row> Screen_Collectibles::_readRows() const {
 
 std::vector<std::string> Screen_Collectibles::_lockedLooks(const std::vector<Row>& rows) const {
     std::vector<std::string> looks;
-    if (GameSettings::currentStoryline == kStoryZorb) {
+    if (GameSettings::currentStoryline == kCollectiblesStoryZorb) {
         for (const Row& row : rows) looks.push_back("minion_shadow_" + StringHelper::toLower(row.baseName) + ".png");
         return looks;
     }
     for (int t = 0; t < mTabCount; ++t) {
         for (int c = 0; c < 3; ++c) {
             if (auto* look = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kFirstLockedLook + 3 * t + c))) {
-                looks.push_back(textureName(look->mBGTexture));
+                looks.push_back(collectiblesTextureName(look->mBGTexture));
             }
         }
     }
@@ -212,7 +215,7 @@ void Screen_Collectibles::_finishedLoadingWidgets(void* result) {
         Logger::printf(kScreenCollectiblesTag, Logger::SEV_ERROR, "the gallery layout did not load\n");
         return;
     }
-    const bool zorb = GameSettings::currentStoryline == kStoryZorb;
+    const bool zorb = GameSettings::currentStoryline == kCollectiblesStoryZorb;
     int count = 1;
     if (!zorb) {
         count = _readTabCount();
@@ -243,7 +246,7 @@ void Screen_Collectibles::_finishedLoadingWidgets(void* result) {
         }
         _placeRow(row, lockedLooks, step);
     }
-    if (GameSettings::currentStoryline == kStoryTovik) {
+    if (GameSettings::currentStoryline == kCollectiblesStoryTovik) {
         auto* special = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(kSpecialButton));
         if (Widget_PushButton* copy =
                 ScreenSettings::copyAndFormatButton(special, kSpecialButton, 0, step, "", "", "", false, false)) {
@@ -263,7 +266,7 @@ void Screen_Collectibles::_finishedLoadingWidgets(void* result) {
 void Screen_Collectibles::_placeRow(const Row& row, const std::vector<std::string>& lockedLooks,
                                     const Vector2& step) {
     const int story = GameSettings::currentStoryline;
-    const bool zorb = story == kStoryZorb;
+    const bool zorb = story == kCollectiblesStoryZorb;
     const int tab = zorb ? 0 : row.type;
     TabLine& lines = mLines[tab];
     const int n = lines.count;
@@ -274,8 +277,9 @@ void Screen_Collectibles::_placeRow(const Row& row, const std::vector<std::strin
     std::string look = zorb ? "minion_normal_" + lowerName + ".png" : row.icon;
     const std::string picture = zorb ? "minion_evil_" + lowerName + ".png" : row.full;
     bool unlocked = row.unlocked;
-    if (story == kStoryAgents && n >= 2) unlocked = unlocked && GameSettings::getAgentsPackStateInDB() == kPackInstalled;
-    if (zorb && n >= 5) unlocked = unlocked && GameSettings::getZorbPackStateInDB() == kPackInstalled;
+    if (story == kCollectiblesStoryAgents && n >= 2)
+        unlocked = unlocked && GameSettings::getAgentsPackStateInDB() == kCollectiblesPackInstalled;
+    if (zorb && n >= 5) unlocked = unlocked && GameSettings::getZorbPackStateInDB() == kCollectiblesPackInstalled;
     const int lockedIndex = zorb ? line * 3 + column : tab * 3 + column;
     const std::string lockedLook =
         lockedIndex < int(lockedLooks.size()) ? lockedLooks[size_t(lockedIndex)] : std::string();
@@ -338,7 +342,7 @@ void Screen_Collectibles::_placeRow(const Row& row, const std::vector<std::strin
     }
     mButtonInfo[buttonId] = ButtonInfo(row.id, unlocked, badge, title, body, picture, "");
     if (zorb && unlocked && !row.hasViewed && !row.transformed) mTransformButtons[buttonId] = true;
-    if (story == kStoryTovik) lines.unlocked = column == 0 ? unlocked : lines.unlocked && unlocked;
+    if (story == kCollectiblesStoryTovik) lines.unlocked = column == 0 ? unlocked : lines.unlocked && unlocked;
 
     if (column == 0) {
         auto* titleTemplate = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kLineTitle));
@@ -356,7 +360,7 @@ void Screen_Collectibles::_placeRow(const Row& row, const std::vector<std::strin
             }
         }
     }
-    if (column == 2 && story == kStoryTovik) _placeBonusButton(line, step, tab);
+    if (column == 2 && story == kCollectiblesStoryTovik) _placeBonusButton(line, step, tab);
     ++lines.count;
     ++mPlaced;
 }
@@ -367,7 +371,7 @@ void Screen_Collectibles::_placeBonusButton(int line, const Vector2& step, int t
     const TabLine& lines = mLines[tab];
     auto lookOf = [this](int id) { return dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(id)); };
     Widget_PushButton* lockedLook = lookOf(kBonusLookLocked);
-    std::string normal = lockedLook != nullptr ? textureName(lockedLook->mNormalTexture) : "";
+    std::string normal = lockedLook != nullptr ? collectiblesTextureName(lockedLook->mNormalTexture) : "";
     std::string highlight = normal;
     std::string caption;
     if (lines.unlocked) {
@@ -379,8 +383,8 @@ void Screen_Collectibles::_placeBonusButton(int line, const Vector2& step, int t
         if (level.next()) {
             Widget_PushButton* look = lookOf(level.getIntAtIndex(0) == 0 ? kBonusLookOpen : kBonusLookFinished);
             if (look != nullptr) {
-                normal = textureName(look->mNormalTexture);
-                highlight = textureName(look->mHilightTexture);
+                normal = collectiblesTextureName(look->mNormalTexture);
+                highlight = collectiblesTextureName(look->mHilightTexture);
             }
             if (level.getIntAtIndex(1) == 0) {
                 Quendal::DatabaseManager::updateEntry(Quendal::MAIN_DATABASE_ID, "LevelInfo", c[5] + "=1",
@@ -425,9 +429,9 @@ bool Screen_Collectibles::_minionAtlasExists(const std::string& lowerBaseName) {
         return false;
     }
     GameSettings::minionAtlasDidExist = false;
-    Quendal::FileManager::getInstancePtr()->fileExists(kTextureFolder + std::string("zorb_minion_") + lowerBaseName +
-                                                           ".imagelist",
-                                                       Quendal::makeCallback(&Screen_Collectibles::_atlasProbe));
+    Quendal::FileManager::getInstancePtr()->fileExists(
+        kCollectiblesTextureFolder + std::string("zorb_minion_") + lowerBaseName + ".imagelist",
+        Quendal::makeCallback(&Screen_Collectibles::_atlasProbe));
     return GameSettings::minionAtlasDidExist;
 }
 
@@ -439,14 +443,14 @@ void Screen_Collectibles::_lock() { mInputLocked = true; }
 void Screen_Collectibles::handleFocus(Widget* widget, Quendal::FocusEvent event) {
     if (mTabCount == 1 && widget != nullptr) {
         const int id = widget->getWidgetNameAsInt();
-        if (id >= kFirstTab && id <= kLastTab) return;
+        if (id >= kCollectiblesFirstTab && id <= kCollectiblesLastTab) return;
     }
     ZQScreen::handleFocus(widget, event);
 }
 
 void Screen_Collectibles::handleEvent(int widgetId, const Widget::WidgetActionRet& /*ret*/, Widget* /*widget*/) {
     if (mInputLocked) return;
-    if (widgetId == kBackButton) {
+    if (widgetId == kCollectiblesBackButton) {
         if (Widget* special = mWidgetMgr->getWidget(kSpecialButton)) special->mVisible = false;
         if (GameSettings::game2collectible) {
             Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
@@ -457,9 +461,9 @@ void Screen_Collectibles::handleEvent(int widgetId, const Widget::WidgetActionRe
         backKeyPressed();
         return;
     }
-    if (widgetId >= kFirstTab && widgetId <= kLastTab) {
-        if (GameSettings::currentStoryline == kStoryZorb) return;
-        mCurrentTab = widgetId - kFirstTab;
+    if (widgetId >= kCollectiblesFirstTab && widgetId <= kCollectiblesLastTab) {
+        if (GameSettings::currentStoryline == kCollectiblesStoryZorb) return;
+        mCurrentTab = widgetId - kCollectiblesFirstTab;
         _updateTabs();
         if (Widget* indicator = mWidgetMgr->getWidget(kFirstIndicator + mCurrentTab)) indicator->mVisible = false;
         return;
@@ -474,7 +478,7 @@ void Screen_Collectibles::handleEvent(int widgetId, const Widget::WidgetActionRe
 
 void Screen_Collectibles::_tapItem(int widgetId) {
     const ButtonInfo& record = mButtonInfo[widgetId];
-    const bool zorb = GameSettings::currentStoryline == kStoryZorb;
+    const bool zorb = GameSettings::currentStoryline == kCollectiblesStoryZorb;
     if (zorb && !_minionAtlasExists(_minionName(record.title))) {
         mJiggleTimers[widgetId] = TK::JIGGLE_DURATION;
         return;
@@ -500,7 +504,7 @@ void Screen_Collectibles::_tapItem(int widgetId) {
         dialogue.setValueForKey("DialogueType", 0);
         dialogue.setValueForKey("Header", TextManager::getString(record.title));
         dialogue.setValueForKey("Body", TextManager::getString(record.body));
-        dialogue.setValueForKey("Image", kTextureFolder + record.image);
+        dialogue.setValueForKey("Image", kCollectiblesTextureFolder + record.image);
         if (zorb) {
             dialogue.setValueForKey("ChangeTexture", 1);
             dialogue.setValueForKey("ZorbUI", 1);
@@ -511,7 +515,7 @@ void Screen_Collectibles::_tapItem(int widgetId) {
         action.setValueForKey("player_id", "NULL");
         action.setValueForKey("action", "view_collectible");
         action.setValueForKey("context", record.image);
-        broadcast(MID_LogAnalyticsEvent, action);
+        collectiblesBroadcast(MID_LogAnalyticsEvent, action);
         return;
     }
     mJiggleTimers[widgetId] = TK::JIGGLE_DURATION;
@@ -527,7 +531,7 @@ void Screen_Collectibles::_tapItem(int widgetId) {
 bool Screen_Collectibles::messageRx(const Quendal::Message& message) {
     Quendal::logMessageRx(kScreenCollectiblesTag, message);
     if (message.mID == MID_DialogueThirdButtonPressed && mSelectedButton != -1 &&
-        GameSettings::currentStoryline == kStoryZorb) {
+        GameSettings::currentStoryline == kCollectiblesStoryZorb) {
         mEvilLookPending = true;
         mEvilLookDelay = kEvilLookDelay;
     }

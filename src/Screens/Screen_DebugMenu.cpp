@@ -38,20 +38,20 @@ using Quendal::Widget;
 namespace {
 
 const char* const kScreenDebugMenuTag = "TOVIK";
-const int kMainDatabase = 1000;
+const int kDebugMenuMainDatabase = 1000;
 const int kMidRequestBuildInfo = 1021;
 const int kMidNotifyBuildInfo = 1022;
 const int kMidResetDatabase = 1032;
-const float kPi = 3.14159265358979f;
+const float kDebugMenuPi = 3.14159265358979f;
 
-void broadcast(int id, const PropertyList& props = PropertyList()) {
+void debugMenuBroadcast(int id, const PropertyList& props = PropertyList()) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = props;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
 void runUpdate(const std::string& table, const std::string& set, const std::string& where = std::string()) {
-    DatabaseManager::queryDatabase(kMainDatabase, DatabaseManager::constructUpdateQuery(table, set, where));
+    DatabaseManager::queryDatabase(kDebugMenuMainDatabase, DatabaseManager::constructUpdateQuery(table, set, where));
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ std::string Screen_DebugMenu::shortcutText(int labelId, int storyline) {
 
 float Screen_DebugMenu::ease(float timer) {
     const float x = 4.0f * std::fabs(timer);
-    const float a = x <= 0.0f ? 0.0f : (x >= 1.0f ? kPi : kPi * x);
+    const float a = x <= 0.0f ? 0.0f : (x >= 1.0f ? kDebugMenuPi : kDebugMenuPi * x);
     return 0.5f - 0.5f * std::cos(a);
 }
 
@@ -93,7 +93,7 @@ void Screen_DebugMenu::enter() {
     PropertyList pageView;
     pageView.setValueForKey("Event", "page_view");
     pageView.setValueForKey("location", "screen_debug_menu");
-    broadcast(MID_LogAnalyticsEvent, pageView);
+    debugMenuBroadcast(MID_LogAnalyticsEvent, pageView);
     Quendal::WidgetHelper::loadWidgetsXML(mShowVersion ? kVersionLayout : kLayout, mWidgetMgr,
                                           Quendal::makeCallback(this, &Screen_DebugMenu::_finishedLoadingWidgets));
 }
@@ -141,7 +141,7 @@ void Screen_DebugMenu::_finishedLoadingWidgets(void* result) {
     }
     PropertyList verbose;
     verbose.setValueForKey("verbose", 1);
-    broadcast(kMidRequestBuildInfo, verbose);
+    debugMenuBroadcast(kMidRequestBuildInfo, verbose);
 }
 
 bool Screen_DebugMenu::messageRx(const Quendal::Message& message) {
@@ -154,7 +154,8 @@ bool Screen_DebugMenu::messageRx(const Quendal::Message& message) {
 void Screen_DebugMenu::_showVersion(const PropertyList& answer) {
     int version = -1;
     {
-        Quendal::DatabaseIterator rows(kMainDatabase, "SELECT Value FROM Settings WHERE Name='DatabaseVersion'");
+        Quendal::DatabaseIterator rows(kDebugMenuMainDatabase,
+                                       "SELECT Value FROM Settings WHERE Name='DatabaseVersion'");
         if (rows.next()) version = rows.getIntAtIndex(0);
     }
     const Property* info = answer.getValueForKey("buildInfo");
@@ -207,9 +208,9 @@ void Screen_DebugMenu::_apply() {
     const int story = GameSettings::currentStoryline;
     PropertyList refresh;
     if (_isOn(W_RESET_DATABASE)) {
-        broadcast(kMidResetDatabase);
+        debugMenuBroadcast(kMidResetDatabase);
         Quendal::TextManager::mCurrentLanguage = Quendal::Language(GameSettings::systemLanguage);
-        broadcast(MID_LanguageChanged);
+        debugMenuBroadcast(MID_LanguageChanged);
         Quendal::AchievementManager::getInstancePtr()->resetAchievementProgress();
         refresh.setValueForKey("ReloadFonts", 1);
     }

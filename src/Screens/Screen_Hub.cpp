@@ -62,10 +62,10 @@ namespace {
 
 const char* const kScreenHubTag = "Screen_Hub";
 const int kDb = Quendal::MAIN_DATABASE_ID;
-const int kStoryTovik = 1000;
-const int kStoryZorb = 1001;
-const int kStoryAgents = 1002;
-const int kScrollSet = 101;
+const int kHubStoryTovik = 1000;
+const int kHubStoryZorb = 1001;
+const int kHubStoryAgents = 1002;
+const int kHubScrollSet = 101;
 const int kMonitorGroup = 103;
 const int kDeskGroup = 1;
 const int kDesk = 30;
@@ -84,7 +84,7 @@ const float kPageSpacing = 0.85f;
 const float kLightInterval = 0.1f;
 const char* const kTitleTemplateTexture = "ui_logo_en.webp";
 
-void broadcast(int id, const PropertyList& properties = PropertyList()) {
+void hubBroadcast(int id, const PropertyList& properties = PropertyList()) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = properties;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -99,7 +99,7 @@ PropertyList dialogue(int id, int type, const std::string& header, const std::st
     return props;
 }
 
-const std::string& col(int i) { return TK::HubInfoColumns[i]; }
+const std::string& hubCol(int i) { return TK::HubInfoColumns[i]; }
 
 int firstInt(const std::string& sql) {
     if (sql.empty()) return -1;
@@ -131,7 +131,7 @@ void Screen_Hub::loadPropertyList(const PropertyList& properties) {
     if (properties.getValueForKey("ReloadFonts") != nullptr) GameSettings::reloadGameFonts();
 }
 
-bool Screen_Hub::_hasStar() { return GameSettings::getStarCount(kStoryTovik) != 0; }
+bool Screen_Hub::_hasStar() { return GameSettings::getStarCount(kHubStoryTovik) != 0; }
 
 void Screen_Hub::enter() {
     _buildUI();
@@ -180,12 +180,13 @@ void Screen_Hub::_finishedLoadingWidgets(void* result) {
     for (int id : {60, 70}) {
         if (Widget* w = mWidgetMgr->getWidget(id)) w->mVisible = false;
     }
-    mHubScrollSet = new Quendal::Widget_ScrollableSet(kScrollSet, Vector2(0, 0), Vector2(screen.X * 2, screen.Y * 2));
+    mHubScrollSet =
+        new Quendal::Widget_ScrollableSet(kHubScrollSet, Vector2(0, 0), Vector2(screen.X * 2, screen.Y * 2));
     mHubScrollSet->setDistanceBetween(kPageSpacing * screen.X);
     mHubScrollSet->setEnabled(_hasStar());
 
     std::string select;
-    for (int i = 0; i < 16; ++i) select += (i ? ", " : "") + col(i);
+    for (int i = 0; i < 16; ++i) select += (i ? ", " : "") + hubCol(i);
     DatabaseIterator rows(kDb, "SELECT " + select + " FROM HubInfo ORDER BY rowid");
     int index = 0;
     while (rows.next()) {
@@ -220,15 +221,15 @@ void Screen_Hub::_finishedLoadingWidgets(void* result) {
     _triggerLight(kFirstLight + rand() % kLightCount);
     if (Widget* w = mWidgetMgr->getWidget(96)) w->mVisible = GameSettings::enabledFeatures[3];
     if (Widget* w = mWidgetMgr->getWidget(97)) w->mVisible = GameSettings::enabledFeatures[2];
-    broadcast(1174);  // MID_RequestGuidedAccess
+    hubBroadcast(1174);  // MID_RequestGuidedAccess
 }
 
 void Screen_Hub::_buildRow(int index, const std::vector<std::string>& row) {
     const int id = std::atoi(row[0].c_str());
     const int storyline = std::atoi(row[1].c_str());
     bool installed = true;
-    if (storyline == kStoryZorb) installed = GameSettings::getZorbPackStateInDB() == 2;
-    if (storyline == kStoryAgents) installed = GameSettings::getAgentsPackStateInDB() == 2;
+    if (storyline == kHubStoryZorb) installed = GameSettings::getZorbPackStateInDB() == 2;
+    if (storyline == kHubStoryAgents) installed = GameSettings::getAgentsPackStateInDB() == 2;
     mHubButtons[id] = ButtonInfo{storyline, row[15]};
     if (Widget* w = mWidgetMgr->getWidget(92)) {
         if (GameSettings::currentSKU == 4) w->mVisible = false;
@@ -277,7 +278,7 @@ void Screen_Hub::_buildRow(int index, const std::vector<std::string>& row) {
     if (!itemCharacter.empty()) {
         items = firstInt(row[12]);
         itemTotal = firstInt(row[13]);
-        if (storyline == kStoryZorb) {
+        if (storyline == kHubStoryZorb) {
             items -= 3;
             itemTotal -= 3;
         }
@@ -303,7 +304,7 @@ void Screen_Hub::_buildRow(int index, const std::vector<std::string>& row) {
     if (title != nullptr) {
         _localizeTitleWidget(title, "/Tovik/Textures/" + row[2], true);
         _localizeTitleWidget(title, "/Tovik/Textures/" + row[2], false);
-        if (storyline == kStoryTovik) {
+        if (storyline == kHubStoryTovik) {
             auto* logo = new Widget_PushButton(kLogoButton, title->getWorldPosition(), worldSize(title));
             mWidgetMgr->addWidget(logo, 5);
             page->addWidget(logo);
@@ -343,7 +344,7 @@ void Screen_Hub::_buildButtons(int id, int storyline, bool installed, const std:
                                Widget_Group* page) {
     const Vector2 none(0, 0);
     const int index = int(mPageIds.size());
-    const bool story = storyline >= 0 && storyline != kStoryTovik;
+    const bool story = storyline >= 0 && storyline != kHubStoryTovik;
     auto button = [&](int templ, const std::string& text, bool localize) -> Widget_PushButton* {
         auto* source = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(templ));
         if (source == nullptr) return nullptr;
@@ -578,7 +579,7 @@ void Screen_Hub::update(float dt, bool /*isTop*/) {
     }
     if (!mNetworkTestSent) {
         mNetworkTestSent = true;
-        broadcast(1034);  // MID_NetworkConnectionTest
+        hubBroadcast(1034);  // MID_NetworkConnectionTest
     }
     _synchronizeWheels();
     _updateNeedles(dt);
@@ -589,14 +590,14 @@ void Screen_Hub::update(float dt, bool /*isTop*/) {
         mEntryDollyDelay -= dt;
         if (mEntryDollyDelay < 0.0f) {
             const int story = GameSettings::currentStoryline;
-            _dollyScrollSetFromEndTo(story == kStoryAgents ? 2 : story == kStoryZorb ? 1 : 0, false);
+            _dollyScrollSetFromEndTo(story == kHubStoryAgents ? 2 : story == kHubStoryZorb ? 1 : 0, false);
         }
     }
     mSettleTime -= dt;
 }
 
 void Screen_Hub::_updateCurrentHubIndex(float /*dt*/) {
-    Widget* set = mWidgetMgr->getWidget(kScrollSet);
+    Widget* set = mWidgetMgr->getWidget(kHubScrollSet);
     if (set != nullptr && !set->mEnabled) return;
     const float d = mScrollIndex - float(mCurrentHubIndex);
     if (d > 0.66f) {
@@ -607,8 +608,9 @@ void Screen_Hub::_updateCurrentHubIndex(float /*dt*/) {
         return;
     }
     if (mSettleTime >= 0.0f) return;
-    GameSettings::currentStoryline =
-        mCurrentHubIndex == 1 ? kStoryZorb : mCurrentHubIndex == 2 ? kStoryAgents : kStoryTovik;
+    GameSettings::currentStoryline = mCurrentHubIndex == 1   ? kHubStoryZorb
+                                     : mCurrentHubIndex == 2 ? kHubStoryAgents
+                                                             : kHubStoryTovik;
     _triggerLight(kFirstLight + rand() % kLightCount);
 }
 
@@ -715,20 +717,20 @@ void Screen_Hub::handleEvent(int widgetId, const Widget::WidgetActionRet& ret, W
         case 92:
             _analytics("referral_store", "screen_main_menu", nullptr);
             mReferralRequested = true;
-            broadcast(1034);
+            hubBroadcast(1034);
             return;
         case 96:
         case 97: {
             _analytics(widgetId == 96 ? "facebook" : "twitter", "screen_main_menu", nullptr);
             PropertyList props;
             props.setValueForKey("URLName", widgetId == 96 ? 0 : 1);
-            broadcast(1033, props);
+            hubBroadcast(1033, props);
             return;
         }
         case 550:
         case 552:
             mLinkRequested = true;
-            broadcast(1034);
+            hubBroadcast(1034);
             return;
         case 600:
         case 602: _giftDialogue(); return;
@@ -760,17 +762,17 @@ void Screen_Hub::_rowAction(int id) {
             case HA_PLAY_PENDING: _playStory(row, storyline); return;
             case HA_DOWNLOAD:
                 GameSettings::currentStoryline = storyline;
-                if (storyline == kStoryZorb && GameSettings::getZorbPackStateInDB() == 1) {
+                if (storyline == kHubStoryZorb && GameSettings::getZorbPackStateInDB() == 1) {
                     mZorbDownloadPending = true;
                     ScreenSettings::goZorbDownload({});
-                } else if (storyline == kStoryAgents && GameSettings::getAgentsPackStateInDB() == 1) {
+                } else if (storyline == kHubStoryAgents && GameSettings::getAgentsPackStateInDB() == 1) {
                     mAgentsDownloadPending = true;
                     ScreenSettings::goAgentsDownload({});
                 }
                 return;
             case HA_WHATS_NEW:
                 _analytics("whats_new_alert_id", "screen_hub", "whats_new");
-                GameSettings::currentStoryline = kStoryTovik;
+                GameSettings::currentStoryline = kHubStoryTovik;
                 ScreenSettings::goDialogue(dialogue(15, 0, Quendal::TextManager::getString("WHATS_NEW"),
                                                     Quendal::TextManager::getString(found->second.alertText)));
                 return;
@@ -780,23 +782,23 @@ void Screen_Hub::_rowAction(int id) {
 
 void Screen_Hub::_playStory(int row, int storyline) {
     if (storyline == -1) {
-        if (row == 80) broadcast(1058);  // MID_RequestGameTransitionAvailable
+        if (row == 80) hubBroadcast(1058);  // MID_RequestGameTransitionAvailable
         if (row == -1) _giftDialogue();
         return;
     }
-    if (!_hasStar() && storyline >= 0 && storyline != kStoryTovik) return;
+    if (!_hasStar() && storyline >= 0 && storyline != kHubStoryTovik) return;
     // Already leaving for the title menu, or for a story chosen before.
     if (mBackPressed) return;
-    Quendal::DatabaseManager::updateEntry(kDb, "HubInfo", col(15) + "=''", col(0) + "=?", {DatabaseValue(row)});
+    Quendal::DatabaseManager::updateEntry(kDb, "HubInfo", hubCol(15) + "=''", hubCol(0) + "=?", {DatabaseValue(row)});
     GameSettings::currentStoryline = storyline;
     GameSettings::currentChallengeStoryLine = storyline;
-    if (storyline == kStoryZorb) GameSettings::changeStoryline = true;
+    if (storyline == kHubStoryZorb) GameSettings::changeStoryline = true;
     DatabaseIterator album(kDb, "SELECT FB_AlbumName FROM LevelPackInfo WHERE PackName='LP_ONE'");
     if (album.next()) {
         GameSettings::currentLevelPackFacebookName = album.getStringAtIndex(0);
         PropertyList props;
         props.setValueForKey("LevelPackID", GameSettings::currentLevelPackFacebookName);
-        broadcast(1102, props);  // MID_RequestPackLikes
+        hubBroadcast(1102, props);  // MID_RequestPackLikes
     }
     _nextScreen();
 }
@@ -810,7 +812,7 @@ void Screen_Hub::_nextScreen() {
         mSteamEmitter->setApexTimeSpan(0.1f, 0.2f);
         mSteamEmitter->mActive = false;
     }
-    if (GameSettings::currentStoryline == kStoryTovik && !_hasStar()) {
+    if (GameSettings::currentStoryline == kHubStoryTovik && !_hasStar()) {
         bool wentToLevelSelect = false;
         GameSettings::goPlayPack("LP_ONE", 0, wentToLevelSelect);
         return;
@@ -864,7 +866,7 @@ void Screen_Hub::_analytics(const char* button, const char* from, const char* ta
     props.setValueForKey("button_pressed", button);
     props.setValueForKey("from_location", from);
     if (target != nullptr) props.setValueForKey("target_url", target);
-    broadcast(1013, props);  // MID_LogAnalyticsEvent
+    hubBroadcast(1013, props);  // MID_LogAnalyticsEvent
 }
 
 void Screen_Hub::_networkError() {
@@ -907,13 +909,13 @@ bool Screen_Hub::messageRx(const Quendal::Message& message) {
                 _setPlayerValue("RateMePromptEligible", 0);
                 PropertyList url;
                 url.setValueForKey("URLName", 5);
-                broadcast(1033, url);
+                hubBroadcast(1033, url);
                 return true;
             }
             if (dialogueId == 5) {
                 _analytics("gift_app_yes", "screen_hub", "app_store");
                 mGiftRequested = true;
-                broadcast(1034);
+                hubBroadcast(1034);
                 return true;
             }
             return false;
@@ -957,12 +959,12 @@ bool Screen_Hub::_networkAnswer(const Quendal::Message& message) {
     const int wifi = intOf("IsConnectedToWifi");
     const int connected = intOf("IsConnected");
     if (GameSettings::checkForVOSKVO && wifi == 1 && _needLocalizedVo()) {
-        broadcast(1127);  // MID_CheckLocalizedVoice
+        hubBroadcast(1127);  // MID_CheckLocalizedVoice
         GameSettings::checkForVOSKVO = false;
     }
     if (mReferralRequested) {
         if (wifi == 1) {
-            broadcast(1010);  // MID_OpenReferralStore
+            hubBroadcast(1010);  // MID_OpenReferralStore
         } else {
             _networkError();
         }
@@ -996,11 +998,11 @@ bool Screen_Hub::_networkAnswer(const Quendal::Message& message) {
         PropertyList url;
         if (mGiftRequested) {
             url.setValueForKey("URLName", 2);
-            broadcast(1033, url);
+            hubBroadcast(1033, url);
         }
         if (mLinkRequested) {
             url.setValueForKey("URLName", 4);
-            broadcast(1033, url);
+            hubBroadcast(1033, url);
         }
         mGiftRequested = false;
         mLinkRequested = false;

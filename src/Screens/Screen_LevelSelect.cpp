@@ -55,7 +55,7 @@ const char* const Screen_LevelSelect::kSocialHandle = "tovikgame";
 namespace {
 
 const char* const kScreenLevelSelectTag = "Screen_LevelSelect";
-const char* const kJiggleCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
+const char* const kLevelSelectJiggleCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
 const char* const kGrowCurvePath = "/Tovik/Curves/zero_to_one_with_bounce.xml";
 const char* const kClearTexture = "/Tovik/Textures/clear.webp";
 const char* const kParticleTextures[] = {
@@ -66,12 +66,12 @@ const char* const kParticleTextures[] = {
     "/Tovik/Textures/gift_particle_purple_01.png",
     "/Tovik/Textures/gift_particle_purple_02.png",
 };
-const float kJiggleDuration = 0.5f;    // TK::JIGGLE_DURATION
-const float kJiggleCurveFactor = 0.25f;  // TK::JIGGLE_CURVE_FACTOR
+const float kLevelSelectJiggleDuration = 0.5f;      // TK::JIGGLE_DURATION
+const float kLevelSelectJiggleCurveFactor = 0.25f;  // TK::JIGGLE_CURVE_FACTOR
 const int kParticleCount = 50;
 const int kStarsLabel = 100;
 const int kTitleLabel = 110;
-const int kBackButton = 200;
+const int kLevelSelectBackButton = 200;
 const int kFacebookButton = 210;
 const int kTweetButton = 211;
 const int kFirstTile = 300;
@@ -83,20 +83,20 @@ const int kLockedTemplate = 604;
 const int kBanner = 2000;
 const int kBannerLabel = 2001;
 const int kBannerButton = 2002;
-const int kUnlockSoundGroup = 211;
+const int kLevelSelectUnlockSoundGroup = 211;
 const int kErrorSoundGroup = 12;
 const int kCalendarType = 2;
-const int kStoryTovik = 1000;
-const int kStoryZorb = 1001;
-const int kStoryAgents = 1002;
+const int kLevelSelectStoryTovik = 1000;
+const int kLevelSelectStoryZorb = 1001;
+const int kLevelSelectStoryAgents = 1002;
 
-void broadcast(int id, const PropertyList& properties = PropertyList()) {
+void levelSelectBroadcast(int id, const PropertyList& properties = PropertyList()) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = properties;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
-const std::string& col(int i) { return TK::LevelInfoColumns[i]; }
+const std::string& levelSelectCol(int i) { return TK::LevelInfoColumns[i]; }
 
 bool isAllowedConversion(char c) { return c != '\0' && std::strchr("aAbBdeHImMpyY%", c) != nullptr; }
 
@@ -116,19 +116,19 @@ Screen_LevelSelect::~Screen_LevelSelect() {
 void Screen_LevelSelect::loadPropertyList(const PropertyList& /*properties*/) {}
 
 void Screen_LevelSelect::enter() {
-    Quendal::CurveManager::getManager()->getCurve(
-        &mJiggleCurve, kJiggleCurvePath, Quendal::makeCallback(this, &Screen_LevelSelect::_jiggleCurveLoaded));
+    Quendal::CurveManager::getManager()->getCurve(&mJiggleCurve, kLevelSelectJiggleCurvePath,
+                                                  Quendal::makeCallback(this, &Screen_LevelSelect::_jiggleCurveLoaded));
 
     // The pack's first level is always open. Its first row by ID: without an
     // order SQLite may answer any row.
     const std::string& pack = GameSettings::currentLevelPackName;
     Quendal::DatabaseIterator first(Quendal::MAIN_DATABASE_ID,
-                                    "SELECT " + col(0) + " FROM LevelInfo WHERE " + col(3) + "=? ORDER BY " + col(0) +
-                                        " ASC LIMIT 1",
+                                    "SELECT " + levelSelectCol(0) + " FROM LevelInfo WHERE " + levelSelectCol(3) +
+                                        "=? ORDER BY " + levelSelectCol(0) + " ASC LIMIT 1",
                                     {DatabaseValue(pack)});
     if (first.next()) {
-        Quendal::DatabaseManager::updateEntry(Quendal::MAIN_DATABASE_ID, "LevelInfo", col(5) + "=1", col(0) + "=?",
-                                              {DatabaseValue(first.getLongAtIndex(0))});
+        Quendal::DatabaseManager::updateEntry(Quendal::MAIN_DATABASE_ID, "LevelInfo", levelSelectCol(5) + "=1",
+                                              levelSelectCol(0) + "=?", {DatabaseValue(first.getLongAtIndex(0))});
     }
 
     mParticles = new Quendal::ParticleSet(kParticleCount);
@@ -136,22 +136,23 @@ void Screen_LevelSelect::enter() {
         mParticleTextures.push_back(Quendal::TextureManager::getManager()->getTexture(path));
     }
     _buildUI();
-    if (GameSettings::currentStoryline == kStoryTovik && isTimebasedEvent("FeskelDay")) {
+    if (GameSettings::currentStoryline == kLevelSelectStoryTovik && isTimebasedEvent("FeskelDay")) {
         const Vector2 screen = ScreenCoord::sScreenSize;
         const float diagonal = std::sqrt(screen.X * screen.X + screen.Y * screen.Y);
         _createHolidayEmitter(Vector2(screen.X * 2.0f, 1.0f), diagonal * 0.0008667191f);
     }
-    broadcast(1174);  // MID_RequestGuidedAccess
+    levelSelectBroadcast(1174);  // MID_RequestGuidedAccess
 }
 
 void Screen_LevelSelect::_jiggleCurveLoaded(void* params) {
     const auto* loaded = static_cast<const Quendal::CurveLoadedParameters*>(params);
-    if (loaded != nullptr && loaded->name == kJiggleCurvePath) mJiggleCurveLoaded = true;
+    if (loaded != nullptr && loaded->name == kLevelSelectJiggleCurvePath) mJiggleCurveLoaded = true;
 }
 
 void Screen_LevelSelect::_buildUI() {
-    const std::string path = GameSettings::currentStoryline == kStoryZorb ? "/Tovik/Data/SN_LevelSelect_zorb.xml"
-                                                                          : "/Tovik/Data/SN_LevelSelect.xml";
+    const std::string path = GameSettings::currentStoryline == kLevelSelectStoryZorb
+                                 ? "/Tovik/Data/SN_LevelSelect_zorb.xml"
+                                 : "/Tovik/Data/SN_LevelSelect.xml";
     Quendal::WidgetHelper::loadWidgetsXML(path, mWidgetMgr,
                                           Quendal::makeCallback(this, &Screen_LevelSelect::_finishedLoadingWidgets));
 }
@@ -168,8 +169,8 @@ void Screen_LevelSelect::_finishedLoadingWidgets(void* result) {
         label->setText(std::to_string(stars) + "/" + std::to_string(total));
     }
     if (stars == total) {
-        broadcast(1065);  // MID_RequestTwitterAvailable
-        broadcast(1072);  // MID_RequestTwitterAvailableForShare
+        levelSelectBroadcast(1065);  // MID_RequestTwitterAvailable
+        levelSelectBroadcast(1072);  // MID_RequestTwitterAvailableForShare
     }
     if (auto* label = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kTitleLabel))) {
         // The pack's title and subtitle run long in some languages: on two
@@ -187,8 +188,8 @@ Widget_PushButton* Screen_LevelSelect::_tile(int n) const {
 }
 
 bool Screen_LevelSelect::_packNeedsDownload() const {
-    if (GameSettings::currentStoryline == kStoryZorb) return GameSettings::getZorbPackStateInDB() == 1;
-    if (GameSettings::currentStoryline == kStoryAgents) return GameSettings::getAgentsPackStateInDB() == 1;
+    if (GameSettings::currentStoryline == kLevelSelectStoryZorb) return GameSettings::getZorbPackStateInDB() == 1;
+    if (GameSettings::currentStoryline == kLevelSelectStoryAgents) return GameSettings::getAgentsPackStateInDB() == 1;
     return false;
 }
 
@@ -198,22 +199,24 @@ void Screen_LevelSelect::_loadLevelList() {
         PropertyList request;
         request.setValueForKey("extension", "png");
         request.setValueForKey("dir", "/Content/Levels");
-        broadcast(1003, request);  // MID_RequestDevFileList
+        levelSelectBroadcast(1003, request);  // MID_RequestDevFileList
         return;
     }
-    const std::string select = col(1) + ", " + col(2) + ", " + col(4) + ", " + col(5) + ", " + col(10) + ", " +
-                               col(14) + ", strftime('%s', " + col(15) + "), strftime('%s', " + col(16) + "), " +
-                               col(17) + ", " + col(18);
-    const std::string where = col(3) + "=?";
-    const int rowCount = Quendal::DatabaseManager::numResults(Quendal::MAIN_DATABASE_ID, col(0), "LevelInfo", where,
-                                                              {DatabaseValue(pack)});
+    const std::string select = levelSelectCol(1) + ", " + levelSelectCol(2) + ", " + levelSelectCol(4) + ", " +
+                               levelSelectCol(5) + ", " + levelSelectCol(10) + ", " + levelSelectCol(14) +
+                               ", strftime('%s', " + levelSelectCol(15) + "), strftime('%s', " + levelSelectCol(16) +
+                               "), " + levelSelectCol(17) + ", " + levelSelectCol(18);
+    const std::string where = levelSelectCol(3) + "=?";
+    const int rowCount = Quendal::DatabaseManager::numResults(Quendal::MAIN_DATABASE_ID, levelSelectCol(0), "LevelInfo",
+                                                              where, {DatabaseValue(pack)});
     if (rowCount > kMaxTiles) {
         Logger::printf(kScreenLevelSelectTag, Logger::SEV_ERROR,
                        "pack '%s' holds %d levels; only the first %d have a tile\n", pack.c_str(), rowCount, kMaxTiles);
     }
     Quendal::DatabaseIterator rows(Quendal::MAIN_DATABASE_ID,
-                                   "SELECT " + select + " FROM LevelInfo WHERE " + where + " ORDER BY " + col(0) +
-                                       " ASC, " + col(18) + " ASC LIMIT " + std::to_string(kMaxTiles),
+                                   "SELECT " + select + " FROM LevelInfo WHERE " + where + " ORDER BY " +
+                                       levelSelectCol(0) + " ASC, " + levelSelectCol(18) + " ASC LIMIT " +
+                                       std::to_string(kMaxTiles),
                                    {DatabaseValue(pack)});
 
     // Taken before any tile is dressed: an opening tile starts at size zero.
@@ -253,8 +256,8 @@ void Screen_LevelSelect::_loadLevelList() {
             mTileGift[tile] = gift;
             playable = false;
         } else if (calendar && !unlocked) {
-            Quendal::DatabaseManager::updateEntry(Quendal::MAIN_DATABASE_ID, "LevelInfo", col(5) + "=1",
-                                                  col(1) + "=?", {DatabaseValue(name)});
+            Quendal::DatabaseManager::updateEntry(Quendal::MAIN_DATABASE_ID, "LevelInfo", levelSelectCol(5) + "=1",
+                                                  levelSelectCol(1) + "=?", {DatabaseValue(name)});
             Sprite* gift = _makeGift(n, tile);
             if (mOpeningGifts.empty()) {
                 Quendal::SharedPtr<Quendal::Texture> texture =
@@ -286,7 +289,8 @@ void Screen_LevelSelect::_loadLevelList() {
         mButtonInfo[n].playable = playable;
         if (playable && !collectible.empty()) _addCollectibleLabel(n, collectible);
     }
-    if (openedGift) Quendal::SoundManager::getInstancePtr()->playSoundFromGroup(kUnlockSoundGroup, 1.0f, 1.0f);
+    if (openedGift)
+        Quendal::SoundManager::getInstancePtr()->playSoundFromGroup(kLevelSelectUnlockSoundGroup, 1.0f, 1.0f);
     if (packMissing) _showDownloadBanner();
     for (int hidden = n; hidden < kMaxTiles; ++hidden) {
         if (Widget* tile = mWidgetMgr->getWidget(kFirstTile + hidden)) tile->mVisible = false;
@@ -371,7 +375,7 @@ void Screen_LevelSelect::_addCollectibleLabel(int n, const std::string& collecti
     Widget* tile = mWidgetMgr->getWidget(kFirstTile + n);
     if (k < 0 || templ == nullptr || firstTile == nullptr || tile == nullptr) return;
     std::string image;
-    if (GameSettings::currentStoryline == kStoryZorb) {
+    if (GameSettings::currentStoryline == kLevelSelectStoryZorb) {
         templ->setRotation(15.0f);
         Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID,
                                       "SELECT " + TK::EvilObjectInfoColumns[1] + " FROM EvilObjectInfo WHERE " +
@@ -412,9 +416,9 @@ void Screen_LevelSelect::_showDownloadBanner() {
     }
     if (auto* label = dynamic_cast<Widget_Label*>(mWidgetMgr->getWidget(kBannerLabel))) {
         PropertyList values;
-        values.setValueForKey("s", TextManager::getString(GameSettings::currentStoryline == kStoryZorb
-                                                              ? "zorb01_NAME"
-                                                              : "agents01_NAME"));
+        values.setValueForKey(
+            "s", TextManager::getString(GameSettings::currentStoryline == kLevelSelectStoryZorb ? "zorb01_NAME"
+                                                                                                : "agents01_NAME"));
         label->setText(Quendal::StringHelper::formatString(TextManager::getString("PURCHASE_LEVELS_DOWNLOAD"), values));
         label->mHAlign = Widget_Label::HA_LEFT;
         label->mVAlign = Widget_Label::VA_TOP;
@@ -432,7 +436,7 @@ int Screen_LevelSelect::liveParticleCount() const { return mParticles == nullptr
 
 void Screen_LevelSelect::handleEvent(int widgetId, const Widget::WidgetActionRet& /*ret*/, Widget* /*widget*/) {
     if (mOpeningDoor || mShareActive) return;
-    if (widgetId == kBackButton) {
+    if (widgetId == kLevelSelectBackButton) {
         backKeyPressed();
     } else if (widgetId == kFacebookButton || widgetId == kTweetButton) {
         const bool tweet = widgetId == kTweetButton;
@@ -443,20 +447,21 @@ void Screen_LevelSelect::handleEvent(int widgetId, const Widget::WidgetActionRet
         event.setValueForKey("button_pressed", tweet ? "trignome_tweet" : "trignome_facebook");
         event.setValueForKey("from_location", "screen_level_select");
         event.setValueForKey("target_url", tweet ? "tweeter" : "facebook");
-        broadcast(1013, event);  // MID_LogAnalyticsEvent
+        levelSelectBroadcast(1013, event);  // MID_LogAnalyticsEvent
         if (tweet) {
-            if (Widget* back = mWidgetMgr->getWidget(kBackButton)) back->setEnabled(false);
+            if (Widget* back = mWidgetMgr->getWidget(kLevelSelectBackButton)) back->setEnabled(false);
             mShareActive = true;
             mShareState = 1;
             GameSettings::isTakingScreenShot = true;
         } else {
             mFacebookReachabilityRequest = true;
-            broadcast(1034);  // MID_NetworkConnectionTest
+            levelSelectBroadcast(1034);  // MID_NetworkConnectionTest
         }
     } else if (widgetId == kBannerButton) {
-        if (GameSettings::currentStoryline == kStoryZorb && GameSettings::getZorbPackStateInDB() == 1) {
+        if (GameSettings::currentStoryline == kLevelSelectStoryZorb && GameSettings::getZorbPackStateInDB() == 1) {
             ScreenSettings::goZorbDownload({});
-        } else if (GameSettings::currentStoryline == kStoryAgents && GameSettings::getAgentsPackStateInDB() == 1) {
+        } else if (GameSettings::currentStoryline == kLevelSelectStoryAgents &&
+                   GameSettings::getAgentsPackStateInDB() == 1) {
             ScreenSettings::goAgentsDownload({});
         }
     } else if (widgetId >= kFirstTile && widgetId < kFirstTile + kMaxTiles) {
@@ -504,8 +509,9 @@ void Screen_LevelSelect::_lockedTileReaction(int n) {
     Widget* tile = mWidgetMgr->getWidget(kFirstTile + n);
     const std::string name = n < int(mLevelNames.size()) ? mLevelNames[size_t(n)] : std::string();
     Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID,
-                                  "SELECT " + col(14) + ", strftime('%s', " + col(15) + "), " + col(17) +
-                                      " FROM LevelInfo WHERE " + col(1) + "=? AND " + col(3) + "=?",
+                                  "SELECT " + levelSelectCol(14) + ", strftime('%s', " + levelSelectCol(15) + "), " +
+                                      levelSelectCol(17) + " FROM LevelInfo WHERE " + levelSelectCol(1) + "=? AND " +
+                                      levelSelectCol(3) + "=?",
                                   {DatabaseValue(name), DatabaseValue(GameSettings::currentLevelPackName)});
     const bool calendar = row.next() && row.getIntAtIndex(0) == kCalendarType;
     auto gift = mTileGift.find(tile);
@@ -515,11 +521,11 @@ void Screen_LevelSelect::_lockedTileReaction(int n) {
         Quendal::ScreenManager::pushScreen(ST_FullScreenAlert, alert);
         Quendal::ScreenManager::commitScreenChanges();
         if (gift != mTileGift.end()) {
-            mGiftJiggle[gift->second] = kJiggleDuration;
+            mGiftJiggle[gift->second] = kLevelSelectJiggleDuration;
             return;
         }
     }
-    if (tile != nullptr) mTileJiggle[tile] = kJiggleDuration;
+    if (tile != nullptr) mTileJiggle[tile] = kLevelSelectJiggleDuration;
 }
 
 void Screen_LevelSelect::_nextScreen() { GameSettings::goPlayLevel(mSelectedLevel, false, -1); }
@@ -546,7 +552,7 @@ void Screen_LevelSelect::_postToFacebook() {
     post.setValueForKey("message",
                         Quendal::StringHelper::formatString(TextManager::getString("TRI_GNOME_PACK_SHARE"), values));
     post.setValueForKey("capture_screen", 1);
-    broadcast(1079, post);  // MID_PostToFacebookFeed
+    levelSelectBroadcast(1079, post);  // MID_PostToFacebookFeed
 }
 
 void Screen_LevelSelect::_showNetworkError() {
@@ -590,7 +596,7 @@ bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
             if (intOf("IsConnected", 0) == 0) {
                 _showNetworkError();
             } else {
-                broadcast(1076);  // MID_FacebookLogin
+                levelSelectBroadcast(1076);  // MID_FacebookLogin
             }
             return true;
         case 1066:  // MID_NotifyTwitterAvailable
@@ -631,8 +637,8 @@ bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
             } else {
                 const std::string& pack = GameSettings::currentLevelPackName;
                 if (GameSettings::getStarCountForChapter(pack) == GameSettings::getTotalStarCountForChapter(pack)) {
-                    broadcast(1072);
-                    broadcast(1065);
+                    levelSelectBroadcast(1072);
+                    levelSelectBroadcast(1065);
                 }
             }
             return false;
@@ -641,8 +647,9 @@ bool Screen_LevelSelect::messageRx(const Quendal::Message& message) {
 }
 
 float Screen_LevelSelect::_jiggleOffset(float t) const {
-    const float c = mJiggleCurve.isNull() ? 1.0f : mJiggleCurve->evaluate(1.0f - std::min(1.0f, t / kJiggleDuration));
-    return (c - 1.0f) * kJiggleCurveFactor;
+    const float c =
+        mJiggleCurve.isNull() ? 1.0f : mJiggleCurve->evaluate(1.0f - std::min(1.0f, t / kLevelSelectJiggleDuration));
+    return (c - 1.0f) * kLevelSelectJiggleCurveFactor;
 }
 
 void Screen_LevelSelect::update(float dt, bool isTop) {
@@ -809,7 +816,7 @@ void Screen_LevelSelect::_updateShare(float dt) {
         PropertyList tweet;
         tweet.setValueForKey("message", Quendal::StringHelper::formatString(text, values));
         tweet.setValueForKey("capture_screen", 1);
-        broadcast(1071, tweet);  // MID_Tweet
+        levelSelectBroadcast(1071, tweet);  // MID_Tweet
         mShareState = 2;
     } else if (mShareState == 2) {
         mShareFade -= dt;
@@ -817,7 +824,7 @@ void Screen_LevelSelect::_updateShare(float dt) {
             mShareState = 0;
             mShareFade = 0.0f;
             mShareActive = false;
-            if (Widget* back = mWidgetMgr->getWidget(kBackButton)) back->setEnabled(true);
+            if (Widget* back = mWidgetMgr->getWidget(kLevelSelectBackButton)) back->setEnabled(true);
         }
     }
     _setShareButtonColours();

@@ -59,14 +59,14 @@ namespace {
 
 const char* const kLayoutPath = "/Tovik/Data/SN_MainMenu.xml";
 const char* const kCollectiblesAtlas = "/Tovik/Textures/collectibles.imagelist";
-const char* const kJiggleCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
+const char* const kMainMenuJiggleCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
 const char* const kFaucetSound = "/Tovik/Audio/Liquids/JAWWDP01.wav";
 const int kTovikActor = 1000;
-const int kMainDatabase = 1000;
+const int kMainMenuMainDatabase = 1000;
 const float kIntroLength = 0.5f;
 const float kLeaveLength = 0.5f;
 
-void broadcast(int id, const Quendal::PropertyList& props = Quendal::PropertyList()) {
+void mainMenuBroadcast(int id, const Quendal::PropertyList& props = Quendal::PropertyList()) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = props;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -78,16 +78,17 @@ float k(float s) { return Screen_MainMenu::_screenFactor(s); }
 
 // One Settings switch of database 1000; -1 when there is no row.
 int settingsSwitch(const std::string& name) {
-    Quendal::DatabaseIterator rows(kMainDatabase,
-                                   "SELECT " + TK::SettingsColumns[1] + " FROM Settings WHERE " + TK::SettingsColumns[0] + " = ?",
-                                   {Quendal::DatabaseValue(name)});
+    Quendal::DatabaseIterator rows(
+        kMainMenuMainDatabase,
+        "SELECT " + TK::SettingsColumns[1] + " FROM Settings WHERE " + TK::SettingsColumns[0] + " = ?",
+        {Quendal::DatabaseValue(name)});
     if (!rows.next()) return -1;
     return rows.getBoolAtIndex(0) ? 1 : 0;
 }
 
 // EventValue of a PlayerData row; false when there is none.
 bool playerValue(const std::string& name, int& value, std::string* text = nullptr) {
-    Quendal::DatabaseIterator rows(kMainDatabase,
+    Quendal::DatabaseIterator rows(kMainMenuMainDatabase,
                                    "SELECT " + TK::PlayerDataColumns[3] + ", " + TK::PlayerDataColumns[4] + " FROM " +
                                        TK::PlayerDataColumns[0] + " WHERE " + TK::PlayerDataColumns[2] + " = ?",
                                    {Quendal::DatabaseValue(name)});
@@ -401,14 +402,14 @@ void Screen_MainMenu::_endOfLoading() {
     mIntroTo = Vector2(mLayoutOffset, 0);
     mIntroElapsed = 0.0f;
     mIntroDuration = kIntroLength;
-    broadcast(1046);  // MID_GameLoaded
+    mainMenuBroadcast(1046);  // MID_GameLoaded
     GameSettings::loadEvilMinionAtlases();
 }
 
 void Screen_MainMenu::_loadedUpdate(float dt) {
     if (!mStartupRequestsSent && !Quendal::ScreenManager::isScreenInQueue(ST_AgeGate)) {
-        broadcast(1023);  // MID_AuthenticateLocalPlayer
-        broadcast(1051);  // MID_CheckContentCatalog
+        mainMenuBroadcast(1023);  // MID_AuthenticateLocalPlayer
+        mainMenuBroadcast(1051);  // MID_CheckContentCatalog
         mStartupRequestsSent = true;
     }
     mWidgetMgr->update(dt);
@@ -457,7 +458,7 @@ void Screen_MainMenu::_endOfFrame(float dt) {
         float kk = 1.0f;
         if (mIntroElapsed > mIntroDuration) {
             mIntroDuration = 0.0f;
-            broadcast(1170);  // MID_ShowBootInterstitial
+            mainMenuBroadcast(1170);  // MID_ShowBootInterstitial
         } else {
             kk = std::min(1.0f, mIntroElapsed / mIntroDuration);
         }
@@ -476,16 +477,16 @@ void Screen_MainMenu::_endOfFrame(float dt) {
 void Screen_MainMenu::_updateDatabase(void* params) {
     auto* step = static_cast<LoadStepParams*>(params);
     if (!mGotNumUpdateSteps) {
-        broadcast(1027);  // MID_RequestDatabaseUpdateSteps; 1028 arrives inside
+        mainMenuBroadcast(1027);  // MID_RequestDatabaseUpdateSteps; 1028 arrives inside
         return;
     }
     if (mNumUpdateSteps > 0) {
-        broadcast(1029);  // MID_UpdateDatabaseStep
+        mainMenuBroadcast(1029);  // MID_UpdateDatabaseStep
         mNumUpdateSteps -= 1;
         step->progress += 1;
         return;
     }
-    for (int id : {1031, 1050, 1030, 1150, 1173, 1037}) broadcast(id);
+    for (int id : {1031, 1050, 1030, 1150, 1173, 1037}) mainMenuBroadcast(id);
     step->done = true;
 }
 
@@ -540,7 +541,7 @@ void Screen_MainMenu::_loadAchievementsFromDB(void* params) {
     Logger::printf(kTag, Logger::SEV_DEBUG, "Loading Achievements\n");
     Quendal::AchievementManager* achievements = Quendal::AchievementManager::getInstancePtr();
     achievements->mImageFolder = "/Tovik/Textures/Achievements/";
-    achievements->loadAchievements(kMainDatabase, "Achievements");
+    achievements->loadAchievements(kMainMenuMainDatabase, "Achievements");
     step->progress += 1;
     step->done = true;
 }
@@ -576,7 +577,7 @@ void Screen_MainMenu::_loadSounds(void* params) {
     sounds->init("/Tovik/Audio/sounds.xml", 16000);
     sounds->updateMusicMuteStatus();
     sounds->initDefaultSubtitleText();
-    broadcast(1115);  // MID_SetupLocalizedVoice
+    mainMenuBroadcast(1115);  // MID_SetupLocalizedVoice
     sounds->setMusicVolume(TK::MUSIC_VOL);
     sounds->setVoiceVolume(TK::VOICE_VOL);
     sounds->setSoundVolume(TK::SFX_VOL);
@@ -629,7 +630,7 @@ bool Screen_MainMenu::messageRx(const Quendal::Message& message) {
             _sendBuildInfo(message);
             return true;
         case 1024:  // MID_NotifyAuthenticateLocalPlayer
-            broadcast(1025);
+            mainMenuBroadcast(1025);
             return true;
         case 1026:
             return true;
@@ -637,7 +638,7 @@ bool Screen_MainMenu::messageRx(const Quendal::Message& message) {
             const Quendal::Property* wifi = message.mProperties.getValueForKey("IsConnectedToWifi");
             if (wifi != nullptr && wifi->asInt() == 1 &&
                 Quendal::PlatformManager::getInstancePtr()->memoryClass > 128) {
-                broadcast(1127);  // MID_CheckLocalizedVoice
+                mainMenuBroadcast(1127);  // MID_CheckLocalizedVoice
             }
             return true;
         }
@@ -660,7 +661,7 @@ void Screen_MainMenu::_loadPreferredLanguage() {
     if (!Quendal::TextManager::stringToLanguage(text, language)) return;
     if (language == Quendal::TextManager::mCurrentLanguage) return;
     Quendal::TextManager::mCurrentLanguage = language;
-    broadcast(1081);  // MID_LanguageChanged
+    mainMenuBroadcast(1081);  // MID_LanguageChanged
     // The captions on screen during the boot are in this language from now
     // on; their glyphs must be too.
     GameSettings::reloadGameFonts();
@@ -668,7 +669,7 @@ void Screen_MainMenu::_loadPreferredLanguage() {
 
 void Screen_MainMenu::_requestBuildInfo() {
     mAwaitingBuildInfo = true;
-    broadcast(1021);  // MID_RequestBuildInfo
+    mainMenuBroadcast(1021);  // MID_RequestBuildInfo
 }
 
 void Screen_MainMenu::_sendBuildInfo(const Quendal::Message& message) {
@@ -676,17 +677,17 @@ void Screen_MainMenu::_sendBuildInfo(const Quendal::Message& message) {
     const Quendal::Property* version = message.mProperties.getValueForKey("version");
     int chapters = 0;
     {
-        Quendal::DatabaseIterator rows(kMainDatabase,
-                                       "SELECT COUNT(*) FROM LevelPackInfo WHERE " + TK::LevelPackInfoColumns[0] +
-                                           " > 0 AND " + TK::LevelPackInfoColumns[12] + " = 1 AND " +
-                                           TK::LevelPackInfoColumns[1] + " = 1000");
+        Quendal::DatabaseIterator rows(kMainMenuMainDatabase, "SELECT COUNT(*) FROM LevelPackInfo WHERE " +
+                                                                  TK::LevelPackInfoColumns[0] + " > 0 AND " +
+                                                                  TK::LevelPackInfoColumns[12] + " = 1 AND " +
+                                                                  TK::LevelPackInfoColumns[1] + " = 1000");
         if (rows.next()) chapters = rows.getIntAtIndex(0);
     }
     int dbVersion = -1;
     {
-        Quendal::DatabaseIterator rows(kMainDatabase,
-                                       "SELECT " + TK::SettingsColumns[1] + " FROM Settings WHERE " + TK::SettingsColumns[0] +
-                                           " = 'DatabaseVersion'");
+        Quendal::DatabaseIterator rows(kMainMenuMainDatabase, "SELECT " + TK::SettingsColumns[1] +
+                                                                  " FROM Settings WHERE " + TK::SettingsColumns[0] +
+                                                                  " = 'DatabaseVersion'");
         if (rows.next()) dbVersion = rows.getIntAtIndex(0);
     }
     Quendal::PropertyList props;
@@ -743,8 +744,8 @@ void Screen_MainMenu::_goEnter() {
     mFaucetEmitter->setLocalScale(Vector2(s, s));
     mTrailEmitter->setLocalScale(Vector2(s, s));
 
-    Quendal::CurveManager::getManager()->getCurve(&mJiggleCurve, kJiggleCurvePath,
-                                                       Quendal::makeCallback(this, &Screen_MainMenu::_curveLoadCallback));
+    Quendal::CurveManager::getManager()->getCurve(&mJiggleCurve, kMainMenuJiggleCurvePath,
+                                                  Quendal::makeCallback(this, &Screen_MainMenu::_curveLoadCallback));
     sounds->newSoundFromGroup(christmas ? 400 : 370, Quendal::makeCallback(this, &Screen_MainMenu::_gotSE),
                               Quendal::PropertyList());
     Quendal::AchievementManager::getInstancePtr()->sendAchievementsToPlatform();
@@ -764,7 +765,7 @@ void Screen_MainMenu::_goEnter() {
             fade.setValueForKey(Quendal::Transition::tk_pauseLength, 0.0f);
             Quendal::ScreenManager::commitScreenChanges(Quendal::TT_FADE, TK::DEFAULT_TRANSITION_FADE_LENGTH, fade);
         } else if (GameSettings::enabledFeatures[0]) {
-            broadcast(1036);  // MID_ShowLaunchInterstitial
+            mainMenuBroadcast(1036);  // MID_ShowLaunchInterstitial
         }
     }
 
@@ -772,9 +773,9 @@ void Screen_MainMenu::_goEnter() {
         GameSettings::checkForVOSKVO = false;
         Quendal::Language current = Quendal::TextManager::mCurrentLanguage;
         if (static_cast<int>(current) == 0) {
-            broadcast(1129);  // MID_StopLocalizedVoiceDownload
+            mainMenuBroadcast(1129);  // MID_StopLocalizedVoiceDownload
         } else if (GameSettings::languageIsSupported(current)) {
-            broadcast(1034);  // MID_NetworkConnectionTest
+            mainMenuBroadcast(1034);  // MID_NetworkConnectionTest
         }
     }
 }
@@ -838,7 +839,7 @@ void Screen_MainMenu::_finishedLoadingWidgets(void* result) {
 void Screen_MainMenu::_setUpWidgets() {
     Quendal::PropertyList verbose;
     verbose.setValueForKey("verbose", 1);
-    broadcast(1019, verbose);  // MID_RequestAppVersion
+    mainMenuBroadcast(1019, verbose);  // MID_RequestAppVersion
 
     auto* logo = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(100));
     const int current = static_cast<int>(Quendal::TextManager::mCurrentLanguage);
@@ -978,8 +979,8 @@ void Screen_MainMenu::handleEvent(int id, const Widget::WidgetActionRet& ret, Wi
             props.setValueForKey("button_pressed", "buy_full_version");
             props.setValueForKey("from_location", "screen_main_menu");
             props.setValueForKey("target_url", "app_store");
-            broadcast(1013, props);
-            broadcast(1047);
+            mainMenuBroadcast(1013, props);
+            mainMenuBroadcast(1047);
             break;
         }
         case 220: {
@@ -1111,7 +1112,7 @@ void Screen_MainMenu::_animationEventCallback(void* params) {
 void Screen_MainMenu::_departureEnd() {
     sound()->playMusicFromGroup(0, false);
     ScreenSettings::goHub(true, Quendal::PropertyList());
-    broadcast(1154);  // MID_AdvanceNotification
+    mainMenuBroadcast(1154);  // MID_AdvanceNotification
 }
 
 // ---------------------------------------------------------------------------

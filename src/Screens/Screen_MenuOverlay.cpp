@@ -30,7 +30,7 @@ namespace {
 
 const char* const kScreenMenuOverlayTag = "SVK";
 
-void broadcast(int id, const PropertyList& props) {
+void menuOverlayBroadcast(int id, const PropertyList& props) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     message.mProperties = props;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -69,13 +69,13 @@ void Screen_MenuOverlay::enter() {
     _buildUI();
     PropertyList banner;
     banner.setValueForKey("ScreenName", int(ST_MenuOverlay));
-    broadcast(MID_ShowBanner, banner);
+    menuOverlayBroadcast(MID_ShowBanner, banner);
     SoundManager::getInstancePtr()->setMusicPaused(true);
 }
 
 void Screen_MenuOverlay::exit() { _hideAds(); }
 
-void Screen_MenuOverlay::_hideAds() { broadcast(MID_HideBanner, PropertyList()); }
+void Screen_MenuOverlay::_hideAds() { menuOverlayBroadcast(MID_HideBanner, PropertyList()); }
 
 void Screen_MenuOverlay::_buildUI() {
     Quendal::WidgetHelper::loadWidgetsXML(layoutPath(), mWidgetMgr,

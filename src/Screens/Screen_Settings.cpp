@@ -36,8 +36,8 @@ using Quendal::Widget_Toggle;
 namespace {
 
 const char* const kScreenSettingsTag = "SVK";
-const char* const kLayout = "/Tovik/Data/SN_Settings.xml";
-const int kClickGroup = 10;
+const char* const kSettingsLayout = "/Tovik/Data/SN_Settings.xml";
+const int kSettingsClickGroup = 10;
 // The voice location heard when voice is switched on.
 const int kLevelEventLocation = 8;
 
@@ -68,7 +68,7 @@ T* widgetOfType(Quendal::WidgetManager* widgets, int id, Quendal::WidgetType typ
     return widget != nullptr && widget->mWidgetType == type ? static_cast<T*>(widget) : nullptr;
 }
 
-void broadcast(int id) {
+void settingsBroadcast(int id) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(Quendal::Message(Quendal::MC_GENERAL, id));
 }
 
@@ -90,7 +90,7 @@ int storyMusicGroup() {
     }
 }
 
-void click() { SoundManager::getInstancePtr()->playSoundFromGroup(kClickGroup, 1.0f, 1.0f); }
+void settingsClick() { SoundManager::getInstancePtr()->playSoundFromGroup(kSettingsClickGroup, 1.0f, 1.0f); }
 
 void switchSound(bool on) {
     SoundManager* sound = SoundManager::getInstancePtr();
@@ -101,7 +101,7 @@ void switchSound(bool on) {
         sound->setSoundVolume(0.0f);
     }
     // Heard on the way off too, at the volume just set: the tap still answers.
-    click();
+    settingsClick();
     GameSettings::soundOn = on;
 }
 
@@ -113,7 +113,7 @@ void switchMusic(bool on, bool startMusic) {
         GameSettings::musicOn = false;
         return;
     }
-    click();
+    settingsClick();
     if (sound->isMusicPlaying()) sound->stopMusic();
     sound->setMusicVolume(TK::MUSIC_VOL);
     if (startMusic) sound->playMusicFromGroup(storyMusicGroup(), false);
@@ -165,13 +165,13 @@ void Screen_Settings::enter() {
 void Screen_Settings::exit() {}
 
 void Screen_Settings::_buildUI() {
-    Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
+    Quendal::WidgetHelper::loadWidgetsXML(kSettingsLayout, mWidgetMgr,
                                           Quendal::makeCallback(this, &Screen_Settings::_finishedLoadingWidgets));
 }
 
 void Screen_Settings::_finishedLoadingWidgets(void* result) {
     // The profile page hears the answer; asked whatever the layout did.
-    broadcast(MID_RequestDropboxLoggedIn);
+    settingsBroadcast(MID_RequestDropboxLoggedIn);
     if (result != nullptr && *static_cast<int*>(result) == 1) {
         _updateAudioButtons(mWidgetMgr);
         if (auto* language = widgetOfType<Widget_PushButton>(mWidgetMgr, W_LANGUAGE, Quendal::WT_PUSH_BUTTON)) {
@@ -181,12 +181,12 @@ void Screen_Settings::_finishedLoadingWidgets(void* result) {
         }
         ScreenSettings::setTextToSmallestScale(mWidgetMgr, 0, mWidgetMgr->getHighestWidgetId(), 1);
         if (!GameSettings::finishChangingLanguage) {
-            broadcast(MID_ShowNotifications);
+            settingsBroadcast(MID_ShowNotifications);
             GameSettings::finishChangingLanguage = true;
         }
     } else {
         Quendal::Logger::printf(kScreenSettingsTag, Quendal::Logger::SEV_ERROR, "Settings: layout %s did not load\n",
-                                kLayout);
+                                kSettingsLayout);
     }
     if (mQueryContentService) {
         // Due at once: the next content check runs now.
@@ -194,8 +194,8 @@ void Screen_Settings::_finishedLoadingWidgets(void* result) {
                                               "EventName = ?",
                                               {Quendal::DatabaseValue(0),
                                                Quendal::DatabaseValue(std::string("DateOfNextVOSKCheck"))});
-        broadcast(MID_CheckContentCatalog);
-        broadcast(MID_RequestDownloadAvailable);
+        settingsBroadcast(MID_CheckContentCatalog);
+        settingsBroadcast(MID_RequestDownloadAvailable);
     }
 }
 

@@ -16,8 +16,8 @@ namespace Tovik {
 
 namespace {
 
-const char* const kLayout = "/Tovik/Data/SN_SettingsBackground.xml";
-const int kMenuMusicGroup = 1;
+const char* const kSettingsBackgroundLayout = "/Tovik/Data/SN_SettingsBackground.xml";
+const int kSettingsBackgroundMenuMusicGroup = 1;
 
 }  // namespace
 
@@ -28,14 +28,16 @@ Screen_SettingsBackground::~Screen_SettingsBackground() = default;
 
 void Screen_SettingsBackground::enter() {
     Quendal::SoundManager* sound = Quendal::SoundManager::getInstancePtr();
-    if (!sound->isMusicPlaying()) sound->playMusicFromGroup(kMenuMusicGroup, false);
+    if (!sound->isMusicPlaying()) sound->playMusicFromGroup(kSettingsBackgroundMenuMusicGroup, false);
     Quendal::WidgetHelper::loadWidgetsXML(
-        kLayout, mWidgetMgr, Quendal::makeCallback(this, &Screen_SettingsBackground::_finishedLoadingWidgets));
+        kSettingsBackgroundLayout, mWidgetMgr,
+        Quendal::makeCallback(this, &Screen_SettingsBackground::_finishedLoadingWidgets));
 }
 
 void Screen_SettingsBackground::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
-        Quendal::Logger::printf("SVK", Quendal::Logger::SEV_ERROR, "layout %s did not load\n", kLayout);
+        Quendal::Logger::printf("SVK", Quendal::Logger::SEV_ERROR, "layout %s did not load\n",
+                                kSettingsBackgroundLayout);
         return;
     }
     Quendal::Widget* scroller = mWidgetMgr->getWidget(W_SCROLLER);

@@ -33,10 +33,10 @@ using Quendal::Widget_Group;
 namespace {
 
 const char* const kScreenSettingsProfileTag = "Screen_SettingsProfile";
-const char* const kLayout = "/Tovik/Data/SN_SettingsProfile.xml";
-const float kPi = 3.14159265358979f;
+const char* const kSettingsProfileLayout = "/Tovik/Data/SN_SettingsProfile.xml";
+const float kSettingsProfilePi = 3.14159265358979f;
 
-void broadcast(int id) {
+void settingsProfileBroadcast(int id) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(Quendal::Message(Quendal::MC_GENERAL, id));
 }
 
@@ -73,7 +73,8 @@ float stepHidingRow(Widget* widget, float timer, float dt) {
         button->mDisabledTextColor = Quendal::Color(c, c, c, c);
     }
     const float u = 2.0f * t;
-    const float s = u <= 0.0f ? 0.0f : 0.5f * std::sin(std::min(u, 1.0f) * kPi - kPi * 0.5f) + 0.5f;
+    const float s =
+        u <= 0.0f ? 0.0f : 0.5f * std::sin(std::min(u, 1.0f) * kSettingsProfilePi - kSettingsProfilePi * 0.5f) + 0.5f;
     widget->setLocalScale(Vector2(s, s));
     return t > 0.0f ? t : Screen_SettingsProfile::kCollapsed;
 }
@@ -94,13 +95,14 @@ void Screen_SettingsProfile::enter() {
         backdrop->enter();
     }
     Quendal::WidgetHelper::loadWidgetsXML(
-        kLayout, mWidgetMgr, Quendal::makeCallback(this, &Screen_SettingsProfile::_finishedLoadingWidgets));
+        kSettingsProfileLayout, mWidgetMgr,
+        Quendal::makeCallback(this, &Screen_SettingsProfile::_finishedLoadingWidgets));
 }
 
 void Screen_SettingsProfile::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
         Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n",
-                                kLayout);
+                                kSettingsProfileLayout);
         return;
     }
     const float wrapScale = Quendal::TextManager::mCurrentLanguage == Quendal::RUSSIAN ? 0.7f : 1.0f;
@@ -128,21 +130,21 @@ void Screen_SettingsProfile::_finishedLoadingWidgets(void* result) {
             mRows.emplace_back(widget, timer);
         } else {
             Quendal::Logger::printf(kScreenSettingsProfileTag, Quendal::Logger::SEV_ERROR, "layout %s lacks row %d\n",
-                                    kLayout, id);
+                                    kSettingsProfileLayout, id);
         }
     }
     _updateWidgetsUsingTimer(0.0f);
     for (int id : {W_DEV_CLEAR_CLOUD, W_DEV_FOLDER_LOGOUT}) {
         if (Widget* widget = mWidgetMgr->getWidget(id)) widget->mVisible = false;
     }
-    broadcast(MID_RequestCloudAvailable);
-    broadcast(MID_RequestDropboxLoggedIn);
-    broadcast(MID_RequestFacebookLoggedIn);
-    broadcast(MID_RequestTwitterLoggedIn);
+    settingsProfileBroadcast(MID_RequestCloudAvailable);
+    settingsProfileBroadcast(MID_RequestDropboxLoggedIn);
+    settingsProfileBroadcast(MID_RequestFacebookLoggedIn);
+    settingsProfileBroadcast(MID_RequestTwitterLoggedIn);
 }
 
 void Screen_SettingsProfile::exit() {
-    if (GameSettings::getCloudSyncSetting()) broadcast(MID_FetchCloudPlayerData);
+    if (GameSettings::getCloudSyncSetting()) settingsProfileBroadcast(MID_FetchCloudPlayerData);
 }
 
 void Screen_SettingsProfile::update(float dt, bool) {
@@ -225,13 +227,13 @@ void Screen_SettingsProfile::handleEvent(int widgetId, const Widget::WidgetActio
         case W_BACK: backKeyPressed(); return;
         case W_RESET: ScreenSettings::goSettingsReset(true); return;
         case W_SOCIAL_LOGOUT:
-            broadcast(MID_FacebookLogout);
+            settingsProfileBroadcast(MID_FacebookLogout);
             GameSettings::setAllowFacebookPublishing(-1);
             _changeRow(W_SOCIAL_LOGOUT, kShown, kStartHiding);
             _changeRow(W_POSTING_GROUP, kShown, kStartHiding);
             return;
         case W_TWEET_LOGOUT:
-            broadcast(MID_TwitterLogout);
+            settingsProfileBroadcast(MID_TwitterLogout);
             _changeRow(W_TWEET_LOGOUT, kShown, kStartHiding);
             return;
         case W_CLOUD_TOGGLE:
@@ -242,8 +244,12 @@ void Screen_SettingsProfile::handleEvent(int widgetId, const Widget::WidgetActio
             GameSettings::setAllowFacebookPublishing(GameSettings::getAllowFacebookPublishing() != 1 ? 1 : 0);
             _updateFacebookPostsToggle();
             return;
-        case W_DEV_CLEAR_CLOUD: broadcast(MID_ClearCloudData); return;
-        case W_DEV_FOLDER_LOGOUT: broadcast(MID_DropboxLogout); return;
+        case W_DEV_CLEAR_CLOUD:
+            settingsProfileBroadcast(MID_ClearCloudData);
+            return;
+        case W_DEV_FOLDER_LOGOUT:
+            settingsProfileBroadcast(MID_DropboxLogout);
+            return;
         default: return;
     }
 }

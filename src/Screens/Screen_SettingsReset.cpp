@@ -28,17 +28,17 @@ using Quendal::Widget_Label;
 namespace {
 
 const char* const kScreenSettingsResetTag = "Screen_SettingsReset";
-const char* const kLayout = "/Tovik/Data/SN_SettingsReset.xml";
-const int kClickGroup = 10;
+const char* const kSettingsResetLayout = "/Tovik/Data/SN_SettingsReset.xml";
+const int kSettingsResetClickGroup = 10;
 const int kErrorGroup = 12;
 const int kErrorSound = 1;
 const int kBackDelayFrames = 3;
 
-void broadcast(int id) {
+void settingsResetBroadcast(int id) {
     Quendal::BroadcastManager::getInstancePtr()->messageTx(Quendal::Message(Quendal::MC_GENERAL, id));
 }
 
-void click() { SoundManager::getInstancePtr()->playSoundFromGroup(kClickGroup, 1.0f, 1.0f); }
+void settingsResetClick() { SoundManager::getInstancePtr()->playSoundFromGroup(kSettingsResetClickGroup, 1.0f, 1.0f); }
 
 Widget_Label* labelOf(Quendal::WidgetManager* widgets, int id) {
     Widget* widget = widgets->getWidget(id);
@@ -79,14 +79,14 @@ void Screen_SettingsReset::exit() {}
 void Screen_SettingsReset::regainedTop() {}
 
 void Screen_SettingsReset::_buildUI() {
-    Quendal::WidgetHelper::loadWidgetsXML(kLayout, mWidgetMgr,
+    Quendal::WidgetHelper::loadWidgetsXML(kSettingsResetLayout, mWidgetMgr,
                                           Quendal::makeCallback(this, &Screen_SettingsReset::_finishedLoadingWidgets));
 }
 
 void Screen_SettingsReset::_finishedLoadingWidgets(void* result) {
     if (result == nullptr || *static_cast<int*>(result) != 1) {
         Quendal::Logger::printf(kScreenSettingsResetTag, Quendal::Logger::SEV_ERROR, "layout %s did not load\n",
-                                kLayout);
+                                kSettingsResetLayout);
         return;
     }
     Widget_Label* explanation = labelOf(mWidgetMgr, W_EXPLANATION);
@@ -164,7 +164,7 @@ void Screen_SettingsReset::_padTapped(uint32_t index) {
     const uint32_t* order = mSequence == SEQ_RESET ? RESET_ORDER : VERSION_ORDER;
     if (mSequence != SEQ_IDLE && index == order[mMatched]) {
         ++mMatched;
-        click();
+        settingsResetClick();
         if (mMatched < 3) return;
         const int done = mSequence;
         mMatched = 0;
@@ -176,7 +176,7 @@ void Screen_SettingsReset::_padTapped(uint32_t index) {
     mMatched = 0;
     mSequence = SEQ_IDLE;
     if (matchedBefore == 0) {
-        click();
+        settingsResetClick();
         return;
     }
     SoundManager::getInstancePtr()->playSoundSpecific(kErrorGroup, kErrorSound, 1.0f);
@@ -204,10 +204,10 @@ void Screen_SettingsReset::_resetGame() {
     const int graphics = GameSettings::readSetting("Graphics", -1);
     const int framerate = GameSettings::readSetting("TargetFramerate", -1);
     // The shell swaps the database and reopens it before this returns.
-    broadcast(MID_ResetDatabase);
+    settingsResetBroadcast(MID_ResetDatabase);
     Quendal::AchievementManager::getInstancePtr()->resetAchievementProgress();
-    broadcast(MID_FacebookLogout);
-    broadcast(MID_TwitterLogout);
+    settingsResetBroadcast(MID_FacebookLogout);
+    settingsResetBroadcast(MID_TwitterLogout);
     // The age survives the reset, or the age gate would ask again at the next
     // launch; the fresh database may predate the row.
     GameSettings::writeOrAddPlayerValue("EDOB", GameSettings::currentAge);

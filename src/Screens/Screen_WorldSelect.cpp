@@ -56,11 +56,11 @@ namespace {
 
 const char* const kScreenWorldSelectTag = "Screen_WorldSelect";
 const char* const kBounceCurvePath = "/Tovik/Curves/one_to_one_bounce_fade.xml";
-const float kJiggleDuration = TK::JIGGLE_DURATION;
-const float kJiggleCurveFactor = TK::JIGGLE_CURVE_FACTOR;
+const float kWorldSelectJiggleDuration = TK::JIGGLE_DURATION;
+const float kWorldSelectJiggleCurveFactor = TK::JIGGLE_CURVE_FACTOR;
 const float kUnlockFade = 1.5f;
 const float kSpinSpeed = 0.34906584f;  // 20 degrees a second
-const int kScrollSet = 100;
+const int kWorldSelectScrollSet = 100;
 const int kSlider = 110;
 const int kBack = 200;
 const int kStarLabel = 300;
@@ -78,10 +78,10 @@ const int kLockedTile = 10000;
 const int kPage = 11000;
 const int kLockedGroup = 12000;
 const int kUnlockedGroup = 13000;
-const int kUnlockSoundGroup = 131;
-const int kStoryTovik = 1000;
-const int kStoryZorb = 1001;
-const int kStoryAgents = 1002;
+const int kWorldSelectUnlockSoundGroup = 131;
+const int kWorldSelectStoryTovik = 1000;
+const int kWorldSelectStoryZorb = 1001;
+const int kWorldSelectStoryAgents = 1002;
 
 Color fadeColor(float a, bool inverse) {
     int c = 0;
@@ -143,20 +143,20 @@ void Screen_WorldSelect::loadPropertyList(const PropertyList& properties) {
 }
 
 int Screen_WorldSelect::_musicGroup() const {
-    if (GameSettings::currentStoryline == kStoryZorb) return 4;
-    if (GameSettings::currentStoryline == kStoryAgents) return 8;
+    if (GameSettings::currentStoryline == kWorldSelectStoryZorb) return 4;
+    if (GameSettings::currentStoryline == kWorldSelectStoryAgents) return 8;
     return 0;
 }
 
 bool Screen_WorldSelect::_storyPackInstalled() const {
-    if (GameSettings::currentStoryline == kStoryZorb) return GameSettings::getZorbPackStateInDB() == 2;
-    if (GameSettings::currentStoryline == kStoryAgents) return GameSettings::getAgentsPackStateInDB() == 2;
+    if (GameSettings::currentStoryline == kWorldSelectStoryZorb) return GameSettings::getZorbPackStateInDB() == 2;
+    if (GameSettings::currentStoryline == kWorldSelectStoryAgents) return GameSettings::getAgentsPackStateInDB() == 2;
     return true;
 }
 
 bool Screen_WorldSelect::_storyPackNeedsDownload() const {
-    if (GameSettings::currentStoryline == kStoryZorb) return GameSettings::getZorbPackStateInDB() == 1;
-    if (GameSettings::currentStoryline == kStoryAgents) return GameSettings::getAgentsPackStateInDB() == 1;
+    if (GameSettings::currentStoryline == kWorldSelectStoryZorb) return GameSettings::getZorbPackStateInDB() == 1;
+    if (GameSettings::currentStoryline == kWorldSelectStoryAgents) return GameSettings::getAgentsPackStateInDB() == 1;
     return false;
 }
 
@@ -173,12 +173,12 @@ void Screen_WorldSelect::enter() {
         backdrop->enter();
     }
     const int storyline = GameSettings::currentStoryline;
-    const char* layout = storyline == kStoryZorb     ? "/Tovik/Data/SN_WorldSelect_Zorb.xml"
-                         : storyline == kStoryAgents ? "/Tovik/Data/SN_WorldSelect_Agents.xml"
-                                                     : "/Tovik/Data/SN_WorldSelect.xml";
+    const char* layout = storyline == kWorldSelectStoryZorb     ? "/Tovik/Data/SN_WorldSelect_Zorb.xml"
+                         : storyline == kWorldSelectStoryAgents ? "/Tovik/Data/SN_WorldSelect_Agents.xml"
+                                                                : "/Tovik/Data/SN_WorldSelect.xml";
     Quendal::WidgetHelper::loadWidgetsXML(layout, mWidgetMgr,
                                           Quendal::makeCallback(this, &Screen_WorldSelect::_finishedLoadingWidgets));
-    if (storyline == kStoryTovik && isTimebasedEvent("FeskelDay")) {
+    if (storyline == kWorldSelectStoryTovik && isTimebasedEvent("FeskelDay")) {
         const Vector2 screen = ScreenCoord::sScreenSize;
         const float k = std::sqrt(screen.X * screen.X + screen.Y * screen.Y) * 0.000866719f;
         _createHolidayEmitter(Vector2(2.0f * screen.X, 1.0f), k);
@@ -217,9 +217,9 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                                    {DatabaseValue(storyline)});
     const int starCount = GameSettings::getStarCount(storyline);
     const bool packInstalled = _storyPackInstalled();
-    const bool storyPackStoryline = storyline == kStoryZorb || storyline == kStoryAgents;
+    const bool storyPackStoryline = storyline == kWorldSelectStoryZorb || storyline == kWorldSelectStoryAgents;
     auto* tileTemplate = dynamic_cast<Widget_PushButton*>(mWidgetMgr->getWidget(kTileTemplate));
-    mScrollSet = dynamic_cast<Quendal::Widget_ScrollableSet*>(mWidgetMgr->getWidget(kScrollSet));
+    mScrollSet = dynamic_cast<Quendal::Widget_ScrollableSet*>(mWidgetMgr->getWidget(kWorldSelectScrollSet));
     if (tileTemplate == nullptr || mScrollSet == nullptr) {
         Logger::printf(kScreenWorldSelectTag, Logger::SEV_ERROR,
                        "world select layout lacks the tile template or the page set\n");
@@ -314,8 +314,8 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
             if (needsDownload) {
                 locked->mColor = Color(192, 192, 192, 255);
                 PropertyList name;
-                name.setValueForKey("s", TextManager::getString(storyline == kStoryAgents ? "agents01_NAME"
-                                                                                         : "zorb01_NAME"));
+                name.setValueForKey("s", TextManager::getString(storyline == kWorldSelectStoryAgents ? "agents01_NAME"
+                                                                                                     : "zorb01_NAME"));
                 locked->mCaption =
                     Quendal::StringHelper::formatString(TextManager::getString("PURCHASE_PACK_DOWNLOAD"), name);
                 locked->_resizeFont();
@@ -370,7 +370,8 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
                 PropertyList missing;
                 missing.setValueForKey("d", std::max(0, starsRequired - starCount));
                 const std::string text = Quendal::StringHelper::formatString(
-                    TextManager::getString(storyline == kStoryZorb ? "ZORB_NUMBER_STARS" : "NUMBER_STARS"), missing);
+                    TextManager::getString(storyline == kWorldSelectStoryZorb ? "ZORB_NUMBER_STARS" : "NUMBER_STARS"),
+                    missing);
                 Widget_Label* label = ScreenSettings::copyAndFormatLabel(templ, kStarsTextTemplate + id, 0, Vector2(),
                                                                          text, "", false, false, false);
                 ScreenSettings::fitTextOnOneOrTwoLines(label);
@@ -439,7 +440,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
     _entryScroll(i, lastPlayed);
     _finalizeWidgets(nullptr);
 
-    if (storyline == kStoryZorb && GameSettings::appWasUpdated && _storyPackNeedsDownload()) {
+    if (storyline == kWorldSelectStoryZorb && GameSettings::appWasUpdated && _storyPackNeedsDownload()) {
         GameSettings::appWasUpdated = false;
         PropertyList dialogue;
         dialogue.setValueForKey("ZorbUI", 1);
@@ -452,7 +453,7 @@ void Screen_WorldSelect::_finishedLoadingWidgets(void* result) {
 }
 
 void Screen_WorldSelect::_makeLockActor(int id, Widget* button, Widget_Group* /*lockedGroup*/) {
-    const bool zorb = GameSettings::currentStoryline == kStoryZorb;
+    const bool zorb = GameSettings::currentStoryline == kWorldSelectStoryZorb;
     const std::string file = zorb ? "zorblocksmith" : "locksmith";
     auto* actor = new Quendal::SkeletonActor();
     actor->loadSkeletonWithAnimationDescriptions((zorb ? "ZORBLOCKSMITH_" : "LOCKSMITH_") + std::to_string(id),
@@ -598,7 +599,7 @@ void Screen_WorldSelect::_animationEventCallback(void* params) {
     const std::string& name = event->animation->getName();
     if (name != "hologramunlock" && name != "plainunlock") return;
     if (mUnlockFadeTime != kUnlockFade) {
-        Quendal::SoundManager::getInstancePtr()->playSoundFromGroup(kUnlockSoundGroup, 1.0f, 1.0f);
+        Quendal::SoundManager::getInstancePtr()->playSoundFromGroup(kWorldSelectUnlockSoundGroup, 1.0f, 1.0f);
     }
     mUnlockFadeTime = kUnlockFade;
     for (const auto& [index, id] : mUnlockList) {
@@ -608,7 +609,8 @@ void Screen_WorldSelect::_animationEventCallback(void* params) {
 }
 
 void Screen_WorldSelect::_jiggle(int packId) {
-    if (Widget* page = mWidgetMgr->getWidget(kPage + packId)) mJiggleTimers[{page, kPage + packId}] = kJiggleDuration;
+    if (Widget* page = mWidgetMgr->getWidget(kPage + packId))
+        mJiggleTimers[{page, kPage + packId}] = kWorldSelectJiggleDuration;
 }
 
 void Screen_WorldSelect::_clearJiggles() { mJiggleTimers.clear(); }
@@ -618,8 +620,8 @@ void Screen_WorldSelect::_updateJiggles(float dt) {
     for (auto& [key, time] : mJiggleTimers) {
         if (time <= 0.0f) continue;
         time = std::max(time - dt, 0.0f);
-        const float t = time == 0.0f ? 1.0f : 1.0f - std::min(time / kJiggleDuration, 1.0f);
-        const float d = kJiggleCurveFactor * (mBounceCurve->evaluate(t) - 1.0f);
+        const float t = time == 0.0f ? 1.0f : 1.0f - std::min(time / kWorldSelectJiggleDuration, 1.0f);
+        const float d = kWorldSelectJiggleCurveFactor * (mBounceCurve->evaluate(t) - 1.0f);
         Widget* widget = key.first;
         const Vector2 target(1.0f + d, 1.0f - d);
         widget->applyScaleOffset(target - widget->getLocalScale());
@@ -682,9 +684,9 @@ void Screen_WorldSelect::handleEvent(int widgetId, const Widget::WidgetActionRet
         return;
     }
     const int storyline = GameSettings::currentStoryline;
-    if (storyline == kStoryZorb && GameSettings::getZorbPackStateInDB() == 1) {
+    if (storyline == kWorldSelectStoryZorb && GameSettings::getZorbPackStateInDB() == 1) {
         ScreenSettings::goZorbDownload(PropertyList());
-    } else if (storyline == kStoryAgents && GameSettings::getAgentsPackStateInDB() == 1) {
+    } else if (storyline == kWorldSelectStoryAgents && GameSettings::getAgentsPackStateInDB() == 1) {
         ScreenSettings::goAgentsDownload(PropertyList());
     } else {
         GameSettings::selectedLevelPackName = info.packName;

@@ -35,15 +35,15 @@ const float Screen_ZorbDownload::kSpinnerStep = 0.034906585f;
 namespace {
 
 const char* const kScreenZorbDownloadTag = "Screen_ZorbDownload";
-const int kLogoLabel = 1;
-const int kDescriptionLabel = 2;
-const int kDownloadButton = 4;
-const int kCloseButton = 5;
-const int kProgressBar = 6;
-const int kSpinner = 8;
+const int kZorbDownloadLogoLabel = 1;
+const int kZorbDownloadDescriptionLabel = 2;
+const int kZorbDownloadDownloadButton = 4;
+const int kZorbDownloadCloseButton = 5;
+const int kZorbDownloadProgressBar = 6;
+const int kZorbDownloadSpinner = 8;
 const int kDownloadingLabel = 9;
 
-void broadcast(int id) { PopupFlight::broadcast(id); }
+void zorbDownloadBroadcast(int id) { PopupFlight::broadcast(id); }
 
 int intOf(const PropertyList& props, const char* key) {
     const Quendal::Property* value = props.getValueForKey(key);
@@ -72,7 +72,7 @@ void Screen_ZorbDownload::_finishedLoadingWidgets(void* result) {
         Logger::printf(kScreenZorbDownloadTag, Logger::SEV_ERROR, "download layout did not load\n");
         return;
     }
-    auto* logo = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kLogoLabel));
+    auto* logo = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kZorbDownloadLogoLabel));
     const std::string iso = TextManager::getISOCodeForCurrentLanguage();
     if (logo != nullptr && logo->mBGTexture && iso != TextManager::getISOCodeForLanguage(Quendal::ENGLISH_NTSC)) {
         const std::string& present = logo->mBGTexture->getFileName();
@@ -85,46 +85,49 @@ void Screen_ZorbDownload::_finishedLoadingWidgets(void* result) {
             std::string(mAgents ? "/Tovik/Textures/JPW_logo_" : "/Tovik/Textures/QMT_logo_") + iso + extension;
         PopupFlight::askForLogo(path, Quendal::makeCallback(this, &Screen_ZorbDownload::_fileExistsCallback));
     }
-    if (auto* description = dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kDescriptionLabel))) {
+    if (auto* description =
+            dynamic_cast<Quendal::Widget_Label*>(mWidgetMgr->getWidget(kZorbDownloadDescriptionLabel))) {
         ScreenSettings::wrapTextInLabel(description, 1.0f);
     }
-    _showWidget(kProgressBar, false);
+    _showWidget(kZorbDownloadProgressBar, false);
     _showWidget(kDownloadingLabel, false);
-    _showWidget(kSpinner, false);
+    _showWidget(kZorbDownloadSpinner, false);
     mFlight.build(mWidgetMgr, Quendal::ScreenCoord::sScreenSize);
 }
 
-void Screen_ZorbDownload::_fileExistsCallback(void* params) { PopupFlight::applyLogo(mWidgetMgr, kLogoLabel, params); }
+void Screen_ZorbDownload::_fileExistsCallback(void* params) {
+    PopupFlight::applyLogo(mWidgetMgr, kZorbDownloadLogoLabel, params);
+}
 
 void Screen_ZorbDownload::_showWidget(int id, bool shown) { PopupFlight::setShown(mWidgetMgr, id, shown); }
 
 void Screen_ZorbDownload::handleEvent(int widgetId, const Widget::WidgetActionRet& /*ret*/, Widget* /*widget*/) {
-    if (widgetId == kDownloadButton) _checkNetworkConnection();
-    if (widgetId == kCloseButton) _closeButtonPressed();
+    if (widgetId == kZorbDownloadDownloadButton) _checkNetworkConnection();
+    if (widgetId == kZorbDownloadCloseButton) _closeButtonPressed();
 }
 
 void Screen_ZorbDownload::backKeyPressed() { _closeButtonPressed(); }
 
 void Screen_ZorbDownload::_checkNetworkConnection() {
-    broadcast(1034);  // MID_NetworkConnectionTest
+    zorbDownloadBroadcast(1034);  // MID_NetworkConnectionTest
 }
 
 void Screen_ZorbDownload::_downloadButtonPressed() {
     if (mDownloadStarted) return;
     mDownloadStarted = true;
-    _showWidget(kDownloadButton, false);
-    _showWidget(kProgressBar, true);
+    _showWidget(kZorbDownloadDownloadButton, false);
+    _showWidget(kZorbDownloadProgressBar, true);
     _showWidget(kDownloadingLabel, true);
-    _showWidget(kSpinner, true);
+    _showWidget(kZorbDownloadSpinner, true);
     mSpinning = true;
-    broadcast(_messages().start);
+    zorbDownloadBroadcast(_messages().start);
 }
 
 void Screen_ZorbDownload::_closeButtonPressed() {
     if (mClosing) return;
     mClosing = true;
     mCloseRequested = false;
-    broadcast(_messages().cancel);
+    zorbDownloadBroadcast(_messages().cancel);
     mFlight.flyOut();
     mRemovalQueued = true;
     // The challenges stand straight on the backdrop; revealing the zoom,
@@ -160,7 +163,7 @@ bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
     const PackMessages& own = _messages();
     if (id == own.progress) {
         const Quendal::Property* value = props.getValueForKey("downloadProgress");
-        auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kProgressBar));
+        auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kZorbDownloadProgressBar));
         if (value != nullptr && bar != nullptr) bar->updateValue(value->asFloat());
         return true;
     }
@@ -182,13 +185,13 @@ bool Screen_ZorbDownload::messageRx(const Quendal::Message& message) {
 }
 
 void Screen_ZorbDownload::_showFailure(const char* body) {
-    _showWidget(kDownloadButton, true);
-    _showWidget(kProgressBar, false);
+    _showWidget(kZorbDownloadDownloadButton, true);
+    _showWidget(kZorbDownloadProgressBar, false);
     _showWidget(kDownloadingLabel, false);
-    if (auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kProgressBar))) {
+    if (auto* bar = dynamic_cast<Quendal::Widget_ProgressBar*>(mWidgetMgr->getWidget(kZorbDownloadProgressBar))) {
         bar->updateValue(0.0f);
     }
-    _showWidget(kSpinner, false);
+    _showWidget(kZorbDownloadSpinner, false);
     mSpinning = false;
     mDownloadStarted = false;
     PopupFlight::pushErrorDialogue(body);
@@ -201,7 +204,7 @@ void Screen_ZorbDownload::_finishedDownload() {
     } else {
         GameSettings::setZorbPackStateInDB(2);
     }
-    broadcast(_messages().updateScript);
+    zorbDownloadBroadcast(_messages().updateScript);
     // The shell runs the pack's script before the broadcast returns, and
     // sends the pack back to needs download when its rows could not be kept
     // (the script failed, or reached for what is not the pack's): the player
@@ -238,7 +241,7 @@ void Screen_ZorbDownload::_navigateAfterInstall() {
         mRemovalQueued = true;
     } else {
         ScreenSettings::popToRevealScreen(ST_Game, PropertyList());
-        broadcast(1155);  // MID_StartChallenge
+        zorbDownloadBroadcast(1155);  // MID_StartChallenge
         mRemovalQueued = true;
     }
 }
@@ -248,7 +251,7 @@ void Screen_ZorbDownload::update(float dt, bool isTop) {
     mWidgetMgr->update(dt);
     if (mCloseRequested) _closeButtonPressed();
     if (mSpinning) {
-        if (Widget* spinner = mWidgetMgr->getWidget(kSpinner)) spinner->applyAngleOffset(kSpinnerStep);
+        if (Widget* spinner = mWidgetMgr->getWidget(kZorbDownloadSpinner)) spinner->applyAngleOffset(kSpinnerStep);
     }
     mFlight.step(dt, mClosing, this, mRemovalQueued);
 }

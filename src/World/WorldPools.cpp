@@ -42,7 +42,7 @@ const int kFreezeSoundGroup = 52;
 const int kCondenseSoundGroup = 53;
 const int kDirtSoundGroup = 52;
 
-Vector2 unit(const Vector2& v) {
+Vector2 poolsUnit(const Vector2& v) {
     const float length = v.length();
     return length > 1e-8f ? v / length : v;
 }
@@ -449,13 +449,13 @@ void World::_addParticlesOverPool(const ParticleDescription& seed, const std::se
         if (index >= unsigned(set->mCapacity)) continue;
         if (!randomChance(chance)) continue;
         const Vector2 p = set->mPos[index];
-        const Vector2 u = unit(p - centre);
+        const Vector2 u = poolsUnit(p - centre);
         Vector2 q = p;
         switch (movement) {
             case PPM_RANDOM: {
                 const float x = randomRange(-1.0f, 1.0f);
                 const float y = randomRange(-1.0f, 1.0f);
-                q = p - unit(Vector2(x, y)) * speed;
+                q = p - poolsUnit(Vector2(x, y)) * speed;
                 break;
             }
             case PPM_OUTWARD:

@@ -47,7 +47,7 @@ public:
     std::vector<int> ids;
 };
 
-void send(int id, const char* key = nullptr, float value = 0.0f) {
+void sendNotification(int id, const char* key = nullptr, float value = 0.0f) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     if (key != nullptr) message.mProperties.setValueForKey(key, value);
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -244,7 +244,7 @@ TEST_F(NoticeKindTest, HDNoticeStaysUntilClosedAdvancedOrSentOut) {
              hd->update(0.01f);
              hd->touchUp(1, close->getWorldPosition());
          }},
-        {.name = "message 1154", .dismiss = [] { send(Tovik::MID_AdvanceNotification); }},
+        {.name = "message 1154", .dismiss = [] { sendNotification(Tovik::MID_AdvanceNotification); }},
         {.name = "pre-empted", .dismiss = [&] { hd->leaveNow(); }},
     };
     for (const auto& c : cases) {
@@ -274,7 +274,7 @@ TEST_F(NoticeKindTest, HDNoticeFollowsTheDownload) {
     hd->update(0.01f);
     EXPECT_EQ(shell.count(Tovik::MID_ShowDownloadAlert), 1);
 
-    send(Tovik::MID_DownloadAlertAccepted);
+    sendNotification(Tovik::MID_DownloadAlertAccepted);
     EXPECT_FALSE(later.heard(Tovik::MID_DownloadAlertAccepted));
     EXPECT_EQ(hd->getHDState(), HDAssetsNotification::HD_HIDING_OFFER);
     for (int i = 0; i < 120; ++i) hd->update(0.01f);
@@ -283,12 +283,12 @@ TEST_F(NoticeKindTest, HDNoticeFollowsTheDownload) {
     EXPECT_TRUE(hd->getWidgetManager().getWidget(6)->mVisible);
 
     // The player cannot wave the download away.
-    send(Tovik::MID_AdvanceNotification);
+    sendNotification(Tovik::MID_AdvanceNotification);
     EXPECT_FALSE(later.heard(Tovik::MID_AdvanceNotification));
     hd->update(0.01f);
     EXPECT_EQ(hd->getState(), Notification::NS_SHOWN);
 
-    send(Tovik::MID_NotifyDownloadProgress, "downloadProgress", 0.4f);
+    sendNotification(Tovik::MID_NotifyDownloadProgress, "downloadProgress", 0.4f);
     EXPECT_FALSE(later.heard(Tovik::MID_NotifyDownloadProgress));
     EXPECT_FLOAT_EQ(hd->getDownloadProgress(), 0.4f);
     auto* bar = static_cast<Quendal::Widget_ProgressBar*>(hd->getWidgetManager().getWidget(5));
@@ -297,7 +297,7 @@ TEST_F(NoticeKindTest, HDNoticeFollowsTheDownload) {
     EXPECT_TRUE(bar->mVisible);
 
     ASSERT_FALSE(layer()->mReloadTopScreen);
-    send(Tovik::MID_NotifyDownloadFinished);
+    sendNotification(Tovik::MID_NotifyDownloadFinished);
     EXPECT_TRUE(later.heard(Tovik::MID_NotifyDownloadFinished));
     EXPECT_TRUE(layer()->mReloadTopScreen);
     hd->update(0.01f);
@@ -332,7 +332,7 @@ TEST_F(NoticeKindTest, HDNoticeReloadsTheMenuOnlyForNewContent) {
         TestSupport::FakeShell shell;
         std::unique_ptr<HDAssetsNotification> hd(makeHD());
         showUntilShown(*hd, "Sharper pictures", -1.0f);
-        send(Tovik::MID_DownloadAlertAccepted);
+        sendNotification(Tovik::MID_DownloadAlertAccepted);
         for (int i = 0; i < 120; ++i) hd->update(0.01f);
         ASSERT_EQ(hd->getHDState(), HDAssetsNotification::HD_DOWNLOADING) << c.label;
         layer()->mReloadTopScreen = false;

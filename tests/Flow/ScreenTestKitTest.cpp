@@ -30,9 +30,9 @@ using TestSupport::StubScreenLoader;
 namespace {
 
 // A receiver registered after the fake shell, as every screen is.
-class Listener : public Quendal::MessageReceiver {
+class KitListener : public Quendal::MessageReceiver {
 public:
-    Listener() : MessageReceiver(Quendal::MC_GENERAL) {}
+    KitListener() : MessageReceiver(Quendal::MC_GENERAL) {}
     bool messageRx(const Message& message) override {
         ids.push_back(message.mID);
         return false;
@@ -40,30 +40,30 @@ public:
     std::vector<int> ids;
 };
 
-void send(int id) {
+void sendKit(int id) {
     Message message(Quendal::MC_GENERAL, id);
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
 TEST(FakeShellTest, AnswersInsideTheRequestsBroadcastAndConsumesWhatItAnswers) {
     FakeShell shell;
-    Listener screen;
+    KitListener screen;
     PropertyList reply;
     reply.setValueForKey("numSteps", 2);
     shell.answer(1027, 1028, reply);
     shell.swallow(1046);
 
-    send(1027);
+    sendKit(1027);
     EXPECT_EQ(screen.ids, (std::vector<int>{1028})) << "the reply arrived before messageTx returned; the request did not";
-    send(1046);
-    send(1013);
+    sendKit(1046);
+    sendKit(1013);
     EXPECT_EQ(screen.ids, (std::vector<int>{1028, 1013}));
     EXPECT_EQ(shell.ids(), (std::vector<int>{1027, 1028, 1046, 1013}));
     ASSERT_EQ(shell.received(1028).size(), 1u);
     EXPECT_EQ(shell.received(1028)[0].properties.at("numSteps").asInt(), 2);
 
     shell.forget(1046);
-    send(1046);
+    sendKit(1046);
     EXPECT_EQ(screen.ids.back(), 1046);
 }
 
@@ -85,7 +85,7 @@ TEST(FrameStepperTest, ScriptedTapsReachTheTopScreensWidgetsAndMessagesCarryThei
     EXPECT_EQ(frames.frame(), 8);
 
     frames.run(1);
-    send(1013);
+    sendKit(1013);
     ASSERT_EQ(shell.received().size(), 1u);
     EXPECT_EQ(shell.received()[0].frame, 9);
 }

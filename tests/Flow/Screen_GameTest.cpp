@@ -1966,3 +1966,6 @@ TEST_F(DeepPushTest, AStoryPackThatNeedsDownloadOpensTheDownloadScreen) {
 }
 
 }  // namespace
+
+// The sources of a test binary compile ten to a unit: the macro ends here.
+#undef START_OR_SKIP

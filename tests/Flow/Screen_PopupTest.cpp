@@ -1314,3 +1314,6 @@ TEST_F(PopupTest, TheCountersDrawTheirDigitsAtOneSizeInEveryLanguage) {
 }
 
 }  // namespace
+
+// The sources of a test binary compile ten to a unit: the macro ends here.
+#undef START_OR_SKIP

@@ -64,10 +64,10 @@ SharedPtr<Texture> solidTexture(const Color& color) {
     return SharedPtr<Texture>(new TestTexture(color));
 }
 
-const Color kRed(255, 0, 0, 255);
-const Color kGreen(0, 255, 0, 255);
-const Color kBlue(0, 0, 255, 255);
-const Color kWhite(255, 255, 255, 255);
+const Color kBatchRed(255, 0, 0, 255);
+const Color kBatchGreen(0, 255, 0, 255);
+const Color kBatchBlue(0, 0, 255, 255);
+const Color kBatchWhite(255, 255, 255, 255);
 
 // ---------------------------------------------------------------------------
 // Collection: what the batch records before it draws. The fake GL names are
@@ -92,10 +92,10 @@ protected:
 
 TEST_F(SpriteBatchCollectTest, UnlayeredCallsOpenFreshLayersAndLayeredCallsRaiseTheCounter) {
     mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
-    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-    mBatch.drawQuad(1, mB, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
+    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+    mBatch.drawQuad(1, mB, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
 
     ASSERT_EQ(layer(0).size(), 1u);
     ASSERT_EQ(layer(1).size(), 2u);
@@ -105,8 +105,8 @@ TEST_F(SpriteBatchCollectTest, UnlayeredCallsOpenFreshLayersAndLayeredCallsRaise
     EXPECT_EQ(mBatch.getLayerCounter(), 3);
 
     // A layered call above the counter lifts it; the next unlayered call goes above.
-    mBatch.drawQuadColored(7, Vector2(0, 0), 0, Vector2(1, 1), kRed);
-    mBatch.drawQuadColored(Vector2(0, 0), 0, Vector2(1, 1), kRed);
+    mBatch.drawQuadColored(7, Vector2(0, 0), 0, Vector2(1, 1), kBatchRed);
+    mBatch.drawQuadColored(Vector2(0, 0), 0, Vector2(1, 1), kBatchRed);
     EXPECT_EQ(layer(7).size(), 1u);
     EXPECT_EQ(layer(8).size(), 1u);
     EXPECT_EQ(mBatch.getLayerCounter(), 9);
@@ -116,9 +116,9 @@ TEST_F(SpriteBatchCollectTest, UnlayeredModesPutEverythingOnOneLayer) {
     for (SpriteBatch::BatchMode mode : {SpriteBatch::BM_IMMEDIATE, SpriteBatch::BM_OPTIMAL}) {
         SCOPED_TRACE(mode);
         mBatch.start(mode);
-        mBatch.drawQuad(5, mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-        mBatch.drawQuad(mB, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-        mBatch.drawQuadColored(9, Vector2(0, 0), 0, Vector2(1, 1), kRed);
+        mBatch.drawQuad(5, mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+        mBatch.drawQuad(mB, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+        mBatch.drawQuadColored(9, Vector2(0, 0), 0, Vector2(1, 1), kBatchRed);
         EXPECT_EQ(layer(0).size(), 3u);
         EXPECT_EQ(layer(5).size(), 0u);
         EXPECT_EQ(mBatch.getCurrentLayer(), 0);
@@ -128,11 +128,11 @@ TEST_F(SpriteBatchCollectTest, UnlayeredModesPutEverythingOnOneLayer) {
 
 TEST_F(SpriteBatchCollectTest, OptimalModeGathersOneActionPerTextureInFirstUseOrder) {
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-    mBatch.drawQuad(0, mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-    mBatch.drawQuad(0, mB, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-    mBatch.drawQuad(0, mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
-    mBatch.drawQuadColored(0, Vector2(0, 0), 0, Vector2(1, 1), kRed);
-    mBatch.drawQuad(0, mB, Vector2(0, 0), 0, Vector2(1, 1), kWhite);
+    mBatch.drawQuad(0, mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+    mBatch.drawQuad(0, mB, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+    mBatch.drawQuad(0, mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
+    mBatch.drawQuadColored(0, Vector2(0, 0), 0, Vector2(1, 1), kBatchRed);
+    mBatch.drawQuad(0, mB, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite);
 
     ASSERT_EQ(layer(0).size(), 3u);
     EXPECT_EQ(layer(0)[0]->texture, 11u);
@@ -145,9 +145,9 @@ TEST_F(SpriteBatchCollectTest, OptimalModeGathersOneActionPerTextureInFirstUseOr
 
 TEST_F(SpriteBatchCollectTest, BlendSectionsSplitWhereTheModeChanges) {
     mBatch.start(SpriteBatch::BM_OPTIMAL);
-    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite, VCBM_ADDITIVE_COLOR);
-    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite, VCBM_MODULATE);
-    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kWhite, VCBM_MODULATE);
+    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite, VCBM_ADDITIVE_COLOR);
+    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite, VCBM_MODULATE);
+    mBatch.drawQuad(mA, Vector2(0, 0), 0, Vector2(1, 1), kBatchWhite, VCBM_MODULATE);
     const Vector2 pts[3] = {{0, 0}, {1, 0}, {0, 1}};
     mBatch.drawVerts(mA, 3, false, pts, pts, nullptr, VCBM_ADDITIVE_COLOR);
 
@@ -171,24 +171,24 @@ void expectVert(const PositionTextureColorVert& v, float x, float y, float u, fl
 }
 
 TEST_F(SpriteBatchCollectTest, QuadIsOneJoinableStripOfSixVertices) {
-    const Color corners[4] = {kRed, kGreen, kBlue, kWhite};
+    const Color corners[4] = {kBatchRed, kBatchGreen, kBatchBlue, kBatchWhite};
     mBatch.start(SpriteBatch::BM_IMMEDIATE);
     mBatch.drawQuad(mA, Vector2(10, 20), 0, Vector2(4, 2), Rect(0.25f, 0.5f, 0.5f, 0.25f), corners);
 
     ASSERT_EQ(layer(0).size(), 1u);
     const std::vector<PositionTextureColorVert>& v = layer(0)[0]->verts;
     ASSERT_EQ(v.size(), 6u);
-    expectVert(v[0], 8, 21, 0.25f, 0.75f, kRed);
-    expectVert(v[1], 8, 21, 0.25f, 0.75f, kRed);
-    expectVert(v[2], 12, 21, 0.75f, 0.75f, kGreen);
-    expectVert(v[3], 8, 19, 0.25f, 0.5f, kBlue);
-    expectVert(v[4], 12, 19, 0.75f, 0.5f, kWhite);
-    expectVert(v[5], 12, 19, 0.75f, 0.5f, kWhite);
+    expectVert(v[0], 8, 21, 0.25f, 0.75f, kBatchRed);
+    expectVert(v[1], 8, 21, 0.25f, 0.75f, kBatchRed);
+    expectVert(v[2], 12, 21, 0.75f, 0.75f, kBatchGreen);
+    expectVert(v[3], 8, 19, 0.25f, 0.5f, kBatchBlue);
+    expectVert(v[4], 12, 19, 0.75f, 0.5f, kBatchWhite);
+    expectVert(v[5], 12, 19, 0.75f, 0.5f, kBatchWhite);
 }
 
 TEST_F(SpriteBatchCollectTest, LineIsARotatedQuadAlongTheSegment) {
     mBatch.start(SpriteBatch::BM_IMMEDIATE);
-    mBatch.drawLineColored(Vector2(0, 0), Vector2(3, 4), 2, kRed);
+    mBatch.drawLineColored(Vector2(0, 0), Vector2(3, 4), 2, kBatchRed);
 
     ASSERT_EQ(layer(0).size(), 1u);
     EXPECT_EQ(layer(0)[0]->texture, 0u);
@@ -196,25 +196,25 @@ TEST_F(SpriteBatchCollectTest, LineIsARotatedQuadAlongTheSegment) {
     ASSERT_EQ(v.size(), 6u);
     // Along the segment u = (0.6, 0.8), across it n = (-0.8, 0.6); half sizes 2.5 and 1.
     const float cx = 1.5f, cy = 2.0f;
-    expectVert(v[1], cx - 2.5f * 0.6f - 0.8f, cy - 2.5f * 0.8f + 0.6f, 0, 1, kRed);
-    expectVert(v[2], cx + 2.5f * 0.6f - 0.8f, cy + 2.5f * 0.8f + 0.6f, 1, 1, kRed);
-    expectVert(v[3], cx - 2.5f * 0.6f + 0.8f, cy - 2.5f * 0.8f - 0.6f, 0, 0, kRed);
-    expectVert(v[4], cx + 2.5f * 0.6f + 0.8f, cy + 2.5f * 0.8f - 0.6f, 1, 0, kRed);
+    expectVert(v[1], cx - 2.5f * 0.6f - 0.8f, cy - 2.5f * 0.8f + 0.6f, 0, 1, kBatchRed);
+    expectVert(v[2], cx + 2.5f * 0.6f - 0.8f, cy + 2.5f * 0.8f + 0.6f, 1, 1, kBatchRed);
+    expectVert(v[3], cx - 2.5f * 0.6f + 0.8f, cy - 2.5f * 0.8f - 0.6f, 0, 0, kBatchRed);
+    expectVert(v[4], cx + 2.5f * 0.6f + 0.8f, cy + 2.5f * 0.8f - 0.6f, 1, 0, kBatchRed);
 }
 
 TEST_F(SpriteBatchCollectTest, CircleIsTenVerticesOnTheRadiusWhateverItsSize) {
     for (float radius : {0.5f, 40.0f}) {
         mBatch.start(SpriteBatch::BM_IMMEDIATE);
-        mBatch.drawCircleColored(Vector2(3, 4), radius, kBlue);
+        mBatch.drawCircleColored(Vector2(3, 4), radius, kBatchBlue);
         ASSERT_EQ(layer(0).size(), 1u);
         const DrawAction& action = *layer(0)[0];
         ASSERT_EQ(action.verts.size(), 10u);
         ASSERT_EQ(action.sections.size(), 1u);
         EXPECT_EQ(action.sections[0].vertexCount, 10);
         // Angle 0 points up: (0, 1).
-        expectVert(action.verts[0], 3, 4 + radius, 0.5f, 1.0f, kBlue);
-        expectVert(action.verts[1], 3, 4 + radius, 0.5f, 1.0f, kBlue);
-        expectVert(action.verts[9], 3, 4 - radius, 0.5f, 0.0f, kBlue);
+        expectVert(action.verts[0], 3, 4 + radius, 0.5f, 1.0f, kBatchBlue);
+        expectVert(action.verts[1], 3, 4 + radius, 0.5f, 1.0f, kBatchBlue);
+        expectVert(action.verts[9], 3, 4 - radius, 0.5f, 0.0f, kBatchBlue);
         for (const PositionTextureColorVert& v : action.verts) {
             EXPECT_NEAR(std::hypot(v.x - 3, v.y - 4), radius, 1e-4f * radius);
         }
@@ -229,10 +229,10 @@ TEST_F(SpriteBatchCollectTest, JoinableStripsRepeatTheirEnds) {
     mBatch.drawVerts(mA, 5, true, pos, uv, nullptr);
     const std::vector<PositionTextureColorVert>& v = layer(0)[0]->verts;
     ASSERT_EQ(v.size(), 7u);
-    expectVert(v[0], 0, 0, 0, 0, kWhite);
-    expectVert(v[1], 0, 0, 0, 0, kWhite);
-    expectVert(v[5], 0, 2, 0.4f, 0, kWhite);
-    expectVert(v[6], 0, 2, 0.4f, 0, kWhite);
+    expectVert(v[0], 0, 0, 0, 0, kBatchWhite);
+    expectVert(v[1], 0, 0, 0, 0, kBatchWhite);
+    expectVert(v[5], 0, 2, 0.4f, 0, kBatchWhite);
+    expectVert(v[6], 0, 2, 0.4f, 0, kBatchWhite);
 
     mBatch.drawVerts(mA, 5, false, pos, uv, nullptr);
     EXPECT_EQ(v.size(), 12u);
@@ -257,7 +257,7 @@ TEST(SpriteBatchProtocolDeathTest, MisuseOfStartAndFlushStops) {
     EXPECT_DEATH(
         {
             SpriteBatch batch;
-            batch.drawQuadColored(Vector2(0, 0), 0, Vector2(1, 1), kRed);
+            batch.drawQuadColored(Vector2(0, 0), 0, Vector2(1, 1), kBatchRed);
         },
         "Assertion");
 }
@@ -301,9 +301,9 @@ protected:
     SpriteBatch mBatch;
 };
 
-const uint32_t kBlackPx = rgba(0, 0, 0, 255);
-const uint32_t kRedPx = rgba(255, 0, 0, 255);
-const uint32_t kGreenPx = rgba(0, 255, 0, 255);
+const uint32_t kBatchBlackPx = rgba(0, 0, 0, 255);
+const uint32_t kBatchRedPx = rgba(255, 0, 0, 255);
+const uint32_t kBatchGreenPx = rgba(0, 255, 0, 255);
 
 TEST_F(SpriteBatchDrawTest, LayersDrawInAscendingOrderOnlyInLayeredModes) {
     struct Case {
@@ -312,36 +312,36 @@ TEST_F(SpriteBatchDrawTest, LayersDrawInAscendingOrderOnlyInLayeredModes) {
     };
     // Red goes to layer 5, then green to layer 2, on the same spot.
     const Case cases[] = {
-        {SpriteBatch::BM_IMMEDIATE, kGreenPx},
-        {SpriteBatch::BM_IMMEDIATE_LAYERED, kRedPx},
-        {SpriteBatch::BM_OPTIMAL_LAYERED, kRedPx},
-        {SpriteBatch::BM_OPTIMAL, kGreenPx},
+        {SpriteBatch::BM_IMMEDIATE, kBatchGreenPx},
+        {SpriteBatch::BM_IMMEDIATE_LAYERED, kBatchRedPx},
+        {SpriteBatch::BM_OPTIMAL_LAYERED, kBatchRedPx},
+        {SpriteBatch::BM_OPTIMAL, kBatchGreenPx},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         mBatch.start(c.mode);
-        mBatch.drawQuadColored(5, Vector2(64, 64), 0, Vector2(40, 40), kRed);
-        mBatch.drawQuadColored(2, Vector2(64, 64), 0, Vector2(40, 40), kGreen);
+        mBatch.drawQuadColored(5, Vector2(64, 64), 0, Vector2(40, 40), kBatchRed);
+        mBatch.drawQuadColored(2, Vector2(64, 64), 0, Vector2(40, 40), kBatchGreen);
         mBatch.flush();
         EXPECT_TRUE(near(at(64, 64), c.onTop));
     }
 }
 
 TEST_F(SpriteBatchDrawTest, OptimalModeDrawsByTextureImmediateModeByCall) {
-    SharedPtr<Texture> red = solidTexture(kRed);
-    SharedPtr<Texture> green = solidTexture(kGreen);
+    SharedPtr<Texture> red = solidTexture(kBatchRed);
+    SharedPtr<Texture> green = solidTexture(kBatchGreen);
     struct Case {
         SpriteBatch::BatchMode mode;
         uint32_t onTop;
     };
     // Textures red, green, red on one spot of one layer.
-    const Case cases[] = {{SpriteBatch::BM_OPTIMAL_LAYERED, kGreenPx}, {SpriteBatch::BM_IMMEDIATE_LAYERED, kRedPx}};
+    const Case cases[] = {{SpriteBatch::BM_OPTIMAL_LAYERED, kBatchGreenPx}, {SpriteBatch::BM_IMMEDIATE_LAYERED, kBatchRedPx}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         mBatch.start(c.mode);
-        mBatch.drawQuad(0, red, Vector2(100, 100), 0, Vector2(30, 30), kWhite);
-        mBatch.drawQuad(0, green, Vector2(100, 100), 0, Vector2(30, 30), kWhite);
-        mBatch.drawQuad(0, red, Vector2(100, 100), 0, Vector2(30, 30), kWhite);
+        mBatch.drawQuad(0, red, Vector2(100, 100), 0, Vector2(30, 30), kBatchWhite);
+        mBatch.drawQuad(0, green, Vector2(100, 100), 0, Vector2(30, 30), kBatchWhite);
+        mBatch.drawQuad(0, red, Vector2(100, 100), 0, Vector2(30, 30), kBatchWhite);
         mBatch.flush();
         EXPECT_TRUE(near(at(100, 100), c.onTop));
     }
@@ -350,21 +350,21 @@ TEST_F(SpriteBatchDrawTest, OptimalModeDrawsByTextureImmediateModeByCall) {
 TEST_F(SpriteBatchDrawTest, QuadsOfOneStripLeaveNothingBetweenThem) {
     // Quads far apart and at different heights: a wrong join would draw a
     // triangle across the gap.
-    SharedPtr<Texture> red = solidTexture(kRed);
+    SharedPtr<Texture> red = solidTexture(kBatchRed);
     for (SpriteBatch::BatchMode mode : {SpriteBatch::BM_OPTIMAL, SpriteBatch::BM_IMMEDIATE_LAYERED}) {
         SCOPED_TRACE(mode);
         glClear(GL_COLOR_BUFFER_BIT);
         mBatch.start(mode);
-        mBatch.drawQuad(0, red, Vector2(30, 30), 0.3f, Vector2(20, 20), kWhite);
-        mBatch.drawQuad(0, red, Vector2(200, 60), 0, Vector2(20, 20), kWhite);
-        mBatch.drawQuad(0, red, Vector2(60, 200), -0.5f, Vector2(20, 20), kWhite);
+        mBatch.drawQuad(0, red, Vector2(30, 30), 0.3f, Vector2(20, 20), kBatchWhite);
+        mBatch.drawQuad(0, red, Vector2(200, 60), 0, Vector2(20, 20), kBatchWhite);
+        mBatch.drawQuad(0, red, Vector2(60, 200), -0.5f, Vector2(20, 20), kBatchWhite);
         mBatch.flush();
-        EXPECT_TRUE(near(at(30, 30), kRedPx));
-        EXPECT_TRUE(near(at(200, 60), kRedPx));
-        EXPECT_TRUE(near(at(60, 200), kRedPx));
-        EXPECT_TRUE(near(at(115, 45), kBlackPx));
-        EXPECT_TRUE(near(at(130, 130), kBlackPx));
-        EXPECT_TRUE(near(at(45, 115), kBlackPx));
+        EXPECT_TRUE(near(at(30, 30), kBatchRedPx));
+        EXPECT_TRUE(near(at(200, 60), kBatchRedPx));
+        EXPECT_TRUE(near(at(60, 200), kBatchRedPx));
+        EXPECT_TRUE(near(at(115, 45), kBatchBlackPx));
+        EXPECT_TRUE(near(at(130, 130), kBatchBlackPx));
+        EXPECT_TRUE(near(at(45, 115), kBatchBlackPx));
     }
 }
 
@@ -377,7 +377,7 @@ TEST_F(SpriteBatchDrawTest, AdditiveSectionsUseAlphaBlendingAndTheCallersFactors
 
     mBatch.start(SpriteBatch::BM_OPTIMAL);
     mBatch.drawQuad(tex, Vector2(50, 50), 0, Vector2(20, 20), Color(100, 0, 0, 255), VCBM_ADDITIVE_COLOR);
-    mBatch.drawQuad(tex, Vector2(150, 50), 0, Vector2(20, 20), kWhite, VCBM_MODULATE);
+    mBatch.drawQuad(tex, Vector2(150, 50), 0, Vector2(20, 20), kBatchWhite, VCBM_MODULATE);
     mBatch.flush();
 
     // Additive colour: vertex + texture, drawn opaque over the grey.
@@ -395,40 +395,40 @@ TEST_F(SpriteBatchDrawTest, ShapesCoverTheirOutlines) {
     const Vector2 strip[4] = {{150, 150}, {230, 150}, {150, 180}, {230, 180}};
     mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
     // A 40-point square turned 45 degrees: a diamond reaching 28 points out.
-    mBatch.drawQuadColored(Vector2(60, 60), float(M_PI / 4), Vector2(40, 40), kRed);
-    mBatch.drawLineColored(Vector2(10, 130), Vector2(240, 130), 4, kGreen);
-    mBatch.drawCircleColored(Vector2(60, 200), 40, kBlue);
+    mBatch.drawQuadColored(Vector2(60, 60), float(M_PI / 4), Vector2(40, 40), kBatchRed);
+    mBatch.drawLineColored(Vector2(10, 130), Vector2(240, 130), 4, kBatchGreen);
+    mBatch.drawCircleColored(Vector2(60, 200), 40, kBatchBlue);
     mBatch.drawVerts(SharedPtr<Texture>(), 4, false, strip, nullptr, nullptr);
     mBatch.flush();
 
-    EXPECT_TRUE(near(at(60, 60 - 26), kRedPx));
-    EXPECT_TRUE(near(at(60 - 17, 60 - 17), kBlackPx));
-    EXPECT_TRUE(near(at(120, 130), kGreenPx));
-    EXPECT_TRUE(near(at(120, 136), kBlackPx));
+    EXPECT_TRUE(near(at(60, 60 - 26), kBatchRedPx));
+    EXPECT_TRUE(near(at(60 - 17, 60 - 17), kBatchBlackPx));
+    EXPECT_TRUE(near(at(120, 130), kBatchGreenPx));
+    EXPECT_TRUE(near(at(120, 136), kBatchBlackPx));
     // The octagon's sides are 37 points from its centre, its corners 40.
     EXPECT_TRUE(near(at(60 + 35, 200), rgba(0, 0, 255, 255)));
-    EXPECT_TRUE(near(at(60 + 30, 200 + 30), kBlackPx));
+    EXPECT_TRUE(near(at(60 + 30, 200 + 30), kBatchBlackPx));
     EXPECT_TRUE(near(at(190, 165), rgba(255, 255, 255, 255)));
-    EXPECT_TRUE(near(at(190, 190), kBlackPx));
+    EXPECT_TRUE(near(at(190, 190), kBatchBlackPx));
 }
 
 TEST_F(SpriteBatchDrawTest, CameraProjectionPutsWorldYUp) {
     Vector2 centre(0, 0), size(256, 256);
     SpriteBatch::setCameraProjectionMatrix(centre, size);
     mBatch.start(SpriteBatch::BM_OPTIMAL);
-    mBatch.drawQuadColored(Vector2(-64, 64), 0, Vector2(16, 16), kRed);
+    mBatch.drawQuadColored(Vector2(-64, 64), 0, Vector2(16, 16), kBatchRed);
     mBatch.flush();
-    EXPECT_TRUE(near(GLTestContext::readPixel(128 - 64, 128 + 64), kRedPx));
-    EXPECT_TRUE(near(GLTestContext::readPixel(128 - 64, 128 - 64), kBlackPx));
+    EXPECT_TRUE(near(GLTestContext::readPixel(128 - 64, 128 + 64), kBatchRedPx));
+    EXPECT_TRUE(near(GLTestContext::readPixel(128 - 64, 128 - 64), kBatchBlackPx));
 }
 
 TEST_F(SpriteBatchDrawTest, ActionsAndVertexStorageAreReusedAcrossFrames) {
-    SharedPtr<Texture> red = solidTexture(kRed);
+    SharedPtr<Texture> red = solidTexture(kBatchRed);
     const DrawAction* firstAction = nullptr;
     const PositionTextureColorVert* firstVerts = nullptr;
     for (int frame = 0; frame < 3; ++frame) {
         mBatch.start(SpriteBatch::BM_OPTIMAL);
-        for (int i = 0; i < 100; ++i) mBatch.drawQuad(red, Vector2(float(i), 10), 0, Vector2(2, 2), kWhite);
+        for (int i = 0; i < 100; ++i) mBatch.drawQuad(red, Vector2(float(i), 10), 0, Vector2(2, 2), kBatchWhite);
         const DrawAction* action = (*mBatch.getLayerActions(0))[0];
         if (frame == 0) {
             firstAction = action;
@@ -453,25 +453,25 @@ TEST_F(SpriteBatchDrawTest, CircleSegmentFillsItsSweepOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sweep);
         glClear(GL_COLOR_BUFFER_BIT);
-        CircleHelper::drawFilledCircleSegment(Vector2(0, 0), 0, 60, c.sweep, true, kRed);
-        EXPECT_TRUE(near(GLTestContext::readPixel(128 - 20, 128 + 20), c.upperLeft ? kRedPx : kBlackPx));
-        EXPECT_TRUE(near(GLTestContext::readPixel(128 + 20, 128 + 20), c.upperRight ? kRedPx : kBlackPx));
-        EXPECT_TRUE(near(GLTestContext::readPixel(128 - 20, 128 - 20), c.lowerLeft ? kRedPx : kBlackPx));
+        CircleHelper::drawFilledCircleSegment(Vector2(0, 0), 0, 60, c.sweep, true, kBatchRed);
+        EXPECT_TRUE(near(GLTestContext::readPixel(128 - 20, 128 + 20), c.upperLeft ? kBatchRedPx : kBatchBlackPx));
+        EXPECT_TRUE(near(GLTestContext::readPixel(128 + 20, 128 + 20), c.upperRight ? kBatchRedPx : kBatchBlackPx));
+        EXPECT_TRUE(near(GLTestContext::readPixel(128 - 20, 128 - 20), c.lowerLeft ? kBatchRedPx : kBatchBlackPx));
     }
     // A negative sweep of more than one segment draws nothing rather than
     // writing before the triangle table.
     glClear(GL_COLOR_BUFFER_BIT);
-    CircleHelper::drawFilledCircleSegment(Vector2(0, 0), 0, 60, -90, true, kRed);
-    EXPECT_TRUE(near(GLTestContext::readPixel(128 + 20, 128 + 20), kBlackPx));
+    CircleHelper::drawFilledCircleSegment(Vector2(0, 0), 0, 60, -90, true, kBatchRed);
+    EXPECT_TRUE(near(GLTestContext::readPixel(128 + 20, 128 + 20), kBatchBlackPx));
 }
 
 TEST_F(SpriteBatchDrawTest, QuadHelperDrawsAtOnce) {
-    SharedPtr<Texture> green = solidTexture(kGreen);
-    QuadHelper::drawQuadColored(Vector2(40, 40), 0, Vector2(20, 20), kRed);
-    QuadHelper::drawQuad(green->name_, Vector2(120, 40), 45, Vector2(20, 20), Rect::UnitRect, kWhite);
-    EXPECT_TRUE(near(at(40, 40), kRedPx));
-    EXPECT_TRUE(near(at(120, 40 - 13), kGreenPx));
-    EXPECT_TRUE(near(at(120 - 9, 40 - 9), kBlackPx));
+    SharedPtr<Texture> green = solidTexture(kBatchGreen);
+    QuadHelper::drawQuadColored(Vector2(40, 40), 0, Vector2(20, 20), kBatchRed);
+    QuadHelper::drawQuad(green->name_, Vector2(120, 40), 45, Vector2(20, 20), Rect::UnitRect, kBatchWhite);
+    EXPECT_TRUE(near(at(40, 40), kBatchRedPx));
+    EXPECT_TRUE(near(at(120, 40 - 13), kBatchGreenPx));
+    EXPECT_TRUE(near(at(120 - 9, 40 - 9), kBatchBlackPx));
 }
 
 // A scene of everything the batch draws, kept as a PNG beside the test binary
@@ -485,7 +485,7 @@ TEST_F(SpriteBatchDrawTest, RendersTheSampleSceneToPng) {
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
     for (int i = 0; i < 8; ++i) {
         const float a = float(i) * 0.4f;
-        mBatch.drawQuad(1, i % 2 ? orange : teal, Vector2(30.0f + 26.0f * float(i), 40), a, Vector2(22, 22), kWhite);
+        mBatch.drawQuad(1, i % 2 ? orange : teal, Vector2(30.0f + 26.0f * float(i), 40), a, Vector2(22, 22), kBatchWhite);
     }
     mBatch.drawQuad(0, teal, Vector2(128, 110), 0, Vector2(230, 50), Color(255, 255, 255, 255));
     mBatch.drawQuad(2, orange, Vector2(128, 110), 0.2f, Vector2(80, 30), Color(80, 0, 120, 200),

@@ -50,14 +50,14 @@ private:
     std::map<std::string, int> mReads;
 };
 
-struct LoadRecorder {
+struct ManagerLoadRecorder {
     std::vector<std::pair<std::string, int>> calls;
 
     void onLoaded(void* data) {
         const TextureLoadedParameters* p = static_cast<TextureLoadedParameters*>(data);
         calls.emplace_back(p->path, p->result);
     }
-    SharedPtr<Callback> callback() { return makeCallback(this, &LoadRecorder::onLoaded); }
+    SharedPtr<Callback> callback() { return makeCallback(this, &ManagerLoadRecorder::onLoaded); }
 };
 
 struct AtlasRecorder {
@@ -75,8 +75,8 @@ struct AtlasRecorder {
     SharedPtr<Callback> callback() { return makeCallback(this, &AtlasRecorder::onLoaded); }
 };
 
-const uint32_t kRedPx = rgba(255, 0, 0, 255);
-const uint32_t kGreenPx = rgba(0, 255, 0, 255);
+const uint32_t kManagerRedPx = rgba(255, 0, 0, 255);
+const uint32_t kManagerGreenPx = rgba(0, 255, 0, 255);
 const uint32_t kPurplePx = rgba(128, 0, 128, 255);
 
 class TextureManagerTest : public TestSupport::GLTest {
@@ -169,7 +169,7 @@ protected:
 
 TEST_F(TextureManagerTest, CachesByFileNameAndReadsEachFileOnce) {
     const std::string red = png("red.png", 255, 0, 0);
-    LoadRecorder rec;
+    ManagerLoadRecorder rec;
     SharedPtr<Texture> first = mManager->getTexture(red, rec.callback(), FileManager::PP_PLATFORM_TAGS, false);
     SharedPtr<Texture> second = mManager->getTexture(red, rec.callback(), FileManager::PP_PLATFORM_TAGS, false);
 
@@ -177,11 +177,11 @@ TEST_F(TextureManagerTest, CachesByFileNameAndReadsEachFileOnce) {
     EXPECT_EQ(mCounter.reads(red), 1);
     const std::vector<std::pair<std::string, int>> expected = {{red, 1}, {red, 1}};
     EXPECT_EQ(rec.calls, expected);
-    EXPECT_EQ(drawn(first), kRedPx);
+    EXPECT_EQ(drawn(first), kManagerRedPx);
 
     // Deferred: answered at once, read on the first request that is not deferred.
     const std::string green = png("green.png", 0, 255, 0);
-    LoadRecorder deferred;
+    ManagerLoadRecorder deferred;
     SharedPtr<Texture> later = mManager->getTexture(green, deferred.callback(), FileManager::PP_PLATFORM_TAGS, true);
     ASSERT_EQ(deferred.calls.size(), 1u);
     EXPECT_EQ(deferred.calls[0], std::make_pair(green, 1));
@@ -189,7 +189,7 @@ TEST_F(TextureManagerTest, CachesByFileNameAndReadsEachFileOnce) {
     EXPECT_EQ(later->name_, Texture::NO_TEXTURE);
     EXPECT_EQ(mManager->getTexture(green), later);
     EXPECT_EQ(mCounter.reads(green), 1);
-    EXPECT_EQ(drawn(later), kGreenPx);
+    EXPECT_EQ(drawn(later), kManagerGreenPx);
 }
 
 TEST_F(TextureManagerTest, SettingsRedirectOnlyUnlistedExtensions) {
@@ -203,9 +203,9 @@ TEST_F(TextureManagerTest, SettingsRedirectOnlyUnlistedExtensions) {
     EXPECT_EQ(raw->getFileName(), redPng);
     EXPECT_EQ(mCounter.reads(base + ".qndtex"), 0);
     EXPECT_EQ(mCounter.reads(redPng), 1);
-    EXPECT_EQ(drawn(raw), kRedPx);
+    EXPECT_EQ(drawn(raw), kManagerRedPx);
 
-    LoadRecorder rec;
+    ManagerLoadRecorder rec;
     mManager->getTexture(base + ".pvr", rec.callback());
     EXPECT_GE(mCounter.reads(base + ".pvr"), 1);
     EXPECT_EQ(mCounter.reads(redPng), 1);
@@ -243,7 +243,7 @@ TEST_F(TextureManagerTest, SettingsFilesReapplySamplingOrReloadPixels) {
     EXPECT_EQ(mManager->getTexture(red), tex);
     EXPECT_EQ(mCounter.reads(red), 2);
     EXPECT_EQ(tex->getSettings().colorspace, TIMC_R4G4B4A4);
-    EXPECT_EQ(drawn(tex), kRedPx);
+    EXPECT_EQ(drawn(tex), kManagerRedPx);
 }
 
 TEST_F(TextureManagerTest, AtlasImagesShareOneGLTextureReadOnFirstUse) {
@@ -268,8 +268,8 @@ TEST_F(TextureManagerTest, AtlasImagesShareOneGLTextureReadOnFirstUse) {
     EXPECT_EQ(right->getUVRect(), Rect(0.5f, 0, 0.5f, 1));
     EXPECT_EQ(left->getSize(), Vector2(8, 8));
     EXPECT_EQ(left->getDrawOffset(), Vector2(1, 2));
-    EXPECT_EQ(drawn(left), kRedPx);
-    EXPECT_EQ(drawn(right), kGreenPx);
+    EXPECT_EQ(drawn(left), kManagerRedPx);
+    EXPECT_EQ(drawn(right), kManagerGreenPx);
 
     // The malformed image was skipped; the two good ones hang off the atlas image.
     const std::string deps = dependencies(mDir / "atlas.png");
@@ -287,7 +287,7 @@ TEST_F(TextureManagerTest, AtlasImagesShareOneGLTextureReadOnFirstUse) {
 
     EXPECT_TRUE(mManager->unloadTextureAtlas(list));
     EXPECT_FALSE(mManager->unloadTextureAtlas(list));
-    EXPECT_EQ(drawn(left), kRedPx) << "a held subtexture outlives its atlas record";
+    EXPECT_EQ(drawn(left), kManagerRedPx) << "a held subtexture outlives its atlas record";
 }
 
 TEST_F(TextureManagerTest, AtlasFailuresAnswerTheirCallbacksAndLeaveNoRecord) {
@@ -411,7 +411,7 @@ TEST_F(TextureManagerTest, BlacklistedNamesLoadPurpleUntilCleared) {
     EXPECT_FALSE(mManager->isBlacklisted(red));
     EXPECT_EQ(mManager->getTexture(red), tex);
     EXPECT_EQ(mCounter.reads(red), 1);
-    EXPECT_EQ(drawn(tex), kRedPx);
+    EXPECT_EQ(drawn(tex), kManagerRedPx);
     EXPECT_TRUE(mManager->isBlacklisted(red)) << "the one load used up the clearance";
 }
 
@@ -447,7 +447,7 @@ TEST_F(TextureManagerTest, MemoryWarningsPurgeWhatOnlyTheCacheHolds) {
     left = SharedPtr<Texture>();
     mManager->memoryWarning(false);
     EXPECT_EQ(holders(mDir / "atlas.png"), 0) << "purged";
-    EXPECT_EQ(drawn(mManager->getTexture(mDir / "img/right.png")), kGreenPx);
+    EXPECT_EQ(drawn(mManager->getTexture(mDir / "img/right.png")), kManagerGreenPx);
     EXPECT_EQ(mCounter.reads(mDir / "atlas.png"), 2);
 }
 
@@ -456,16 +456,16 @@ TEST_F(TextureManagerTest, ReloadFromDiskReplacesTheCachedObject) {
     SharedPtr<Texture> before = mManager->getTexture(path);
     GraphicsTest::writeSolidPng(path, 4, 4, 0, 255, 0, 255);
 
-    LoadRecorder rec;
+    ManagerLoadRecorder rec;
     mManager->reloadTextureFromDisk(path, rec.callback());
     SharedPtr<Texture> after = mManager->getTexture(path);
     EXPECT_NE(after, before);
     EXPECT_EQ(rec.calls.front(), std::make_pair(path, 1));
-    EXPECT_EQ(drawn(after), kGreenPx);
-    EXPECT_EQ(drawn(before), kRedPx) << "holders of the old object keep it";
+    EXPECT_EQ(drawn(after), kManagerGreenPx);
+    EXPECT_EQ(drawn(before), kManagerRedPx) << "holders of the old object keep it";
 
     const std::string absent = mDir / "never.png";
-    LoadRecorder missing;
+    ManagerLoadRecorder missing;
     mManager->reloadTextureFromDisk(absent, missing.callback());
     ASSERT_EQ(missing.calls.size(), 1u);
     EXPECT_EQ(missing.calls[0].second, TextureLoadedParameters::TLR_NOT_FOUND);
@@ -477,7 +477,7 @@ TEST_F(TextureManagerTest, ReloadFromDiskReplacesTheCachedObject) {
 }
 
 TEST_F(TextureManagerTest, MissingFilesDrawTheErrorCheckerboard) {
-    LoadRecorder rec;
+    ManagerLoadRecorder rec;
     SharedPtr<Texture> missing = mManager->getTexture(mDir / "nothing.png", rec.callback());
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].second, TextureLoadedParameters::TLR_NOT_FOUND);

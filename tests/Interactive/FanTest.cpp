@@ -17,8 +17,8 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
-const float kDeg = 0.017453292f;
+const float kFanStep = 1.0f / 60.0f;
+const float kFanDeg = 0.017453292f;
 
 // A fan with a housing (foreground 0), a gear (foreground 1) and blades
 // (background 0), loaded as its object file would load it.
@@ -57,10 +57,10 @@ TEST(FanTest, GearsTurnFasterWithAStrongerVacuum) {
         SCOPED_TRACE(c.force);
         auto fan = makeFan(props({{"Gears", "1"}, {"Fans", "0"}}), true);
         fan->mVacuumForce = c.force;
-        fan->update(kStep);  // switches on
+        fan->update(kFanStep);  // switches on
         const float before = fan->mForegroundSprites[1].sprite->getLocalAngle();
         fan->update(0.5f);
-        EXPECT_NEAR(c.degreesPerSecond * 0.5f * kDeg, fan->mForegroundSprites[1].sprite->getLocalAngle() - before, 1e-4f);
+        EXPECT_NEAR(c.degreesPerSecond * 0.5f * kFanDeg, fan->mForegroundSprites[1].sprite->getLocalAngle() - before, 1e-4f);
         EXPECT_FLOAT_EQ(0.0f, fan->mForegroundSprites[0].sprite->getLocalAngle()) << "the housing does not turn";
     }
 }
@@ -69,10 +69,10 @@ TEST(FanTest, GearsTurnFasterWithAStrongerVacuum) {
 // spin up or down over 2 s after the vacuum switches.
 TEST(FanTest, BladesSpinWithTheVacuum) {
     auto off = makeFan(props({{"Fans", "0"}}), false);
-    off->update(kStep);
+    off->update(kFanStep);
     EXPECT_FLOAT_EQ(0.0f, bladeSpeed(*off));
     auto on = makeFan(props({{"Fans", "0"}}), true);
-    on->update(kStep);
+    on->update(kFanStep);
     EXPECT_FLOAT_EQ(2.0f, bladeSpeed(*on));
 
     on->mVacuumOn = false;
@@ -92,8 +92,8 @@ TEST(FanTest, ReportsItsStateAndRunningWithTheVacuumsMode) {
         fan->mVacuumBlows = blows;
         Reports reports;
         reports.install(*fan);
-        fan->update(kStep);
-        fan->update(kStep);
+        fan->update(kFanStep);
+        fan->update(kFanStep);
         ASSERT_EQ(1u, reports.states.size());
         EXPECT_EQ(fan.get(), reports.states[0].object);
         EXPECT_EQ(blows ? 0 : 1, reports.states[0].soundIndex);
@@ -101,7 +101,7 @@ TEST(FanTest, ReportsItsStateAndRunningWithTheVacuumsMode) {
         ASSERT_EQ(2u, reports.running.size());
         EXPECT_EQ(blows ? 0 : 1, reports.running[1].connected);
         fan->mVacuumOn = false;
-        fan->update(kStep);
+        fan->update(kFanStep);
         ASSERT_EQ(2u, reports.states.size());
         EXPECT_FALSE(reports.states[1].on);
         EXPECT_EQ(2u, reports.running.size()) << "no streaks while off";
@@ -117,10 +117,10 @@ TEST(FanTest, FanFollowsItsDrain) {
     Reports reports;
     reports.install(*fan);
     fan->connectDrain(&drain);
-    fan->update(kStep);
+    fan->update(kFanStep);
     EXPECT_FALSE(fan->mOn);
     drain.mVacuumOn = true;
-    fan->update(kStep);
+    fan->update(kFanStep);
     EXPECT_TRUE(fan->mOn);
     ASSERT_EQ(1u, reports.states.size());
     EXPECT_EQ(&drain, reports.states[0].object);
@@ -128,13 +128,13 @@ TEST(FanTest, FanFollowsItsDrain) {
     ASSERT_EQ(1u, reports.running.size());
     EXPECT_EQ(&drain, reports.running[0].object);
     drain.mVacuumOn = false;
-    fan->update(kStep);
+    fan->update(kFanStep);
     EXPECT_FALSE(fan->mOn);
 
     fan->notifyObjectDestroyed(&drain);
     EXPECT_EQ(fan.get(), fan->source());
     fan->mVacuumOn = true;
-    fan->update(kStep);
+    fan->update(kFanStep);
     EXPECT_TRUE(fan->mOn);
     EXPECT_EQ(fan.get(), reports.states.back().object);
 }
@@ -175,14 +175,14 @@ TEST(FanTest, EachSwitchIsToldOnceBetweenTheBaseAndTheFan) {
             for (const World::FanStateChange& change : reports.states) count += change.on ? 1 : -1;
             return count;
         };
-        fan->update(kStep);
-        fan->update(kStep);
+        fan->update(kFanStep);
+        fan->update(kFanStep);
         EXPECT_EQ(running(), c.runningAfterLoad);
         fan->mVacuumOn = false;
-        fan->update(kStep);
+        fan->update(kFanStep);
         EXPECT_EQ(running(), 0) << "off balances every on";
         fan->mVacuumOn = true;
-        fan->update(kStep);
+        fan->update(kFanStep);
         EXPECT_EQ(running(), 1);
     }
 }
@@ -192,9 +192,9 @@ TEST(FanTest, EachSwitchIsToldOnceBetweenTheBaseAndTheFan) {
 TEST(FanTest, SuckingFanShakesItsHousing) {
     auto fan = makeFan(props({{"FanType", "Vacuum"}, {"Gears", "1"}}), true);
     EXPECT_EQ(Fan::FT_VACUUM, fan->mFanType);
-    fan->update(kStep);
+    fan->update(kFanStep);
     fan->mStateTime = 0.3f;
-    fan->update(kStep);
+    fan->update(kFanStep);
     const float t = fan->mStateTime;
     const float a = std::sin(20.0f * t), c = 0.1f * std::cos(10.0f * t);
     const Vector2 housing = fan->mForegroundSprites[0].sprite->getLocalPosition();
@@ -207,7 +207,7 @@ TEST(FanTest, BadSpriteIndicesAreDroppedAtLoad) {
     auto fan = makeFan(props({{"Gears", "1 4 x"}, {"Fans", "0 2"}}), true);
     EXPECT_EQ(std::vector<int>{1}, fan->mGearIndices);
     EXPECT_EQ(std::vector<int>{0}, fan->mBladeIndices);
-    fan->update(kStep);
+    fan->update(kFanStep);
 }
 
 }  // namespace

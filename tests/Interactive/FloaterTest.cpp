@@ -28,7 +28,7 @@ using namespace SoftBodyTest;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kFloaterStep = 1.0f / 60.0f;
 
 Quendal::Particle& point(Floater& f, int k) { return f.getPointMasses()->mParticles[size_t(k)]; }
 
@@ -84,14 +84,14 @@ TEST(FloaterTest, BuoyancyLiftsOnlyAboveItsThreshold) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Floater> f = loaded<Floater>(square(1.0f), {{"GravityScale", "0"}, {"PointMass", "2"}});
         f->mFluidContactWeight = c.weight;
-        f->update(kStep);
+        f->update(kFloaterStep);
         for (int k = 0; k < 4; ++k) {
             const Vector2 moved = point(*f, k).mPos - point(*f, k).mOldPos;
             // The pose is derived through acos, which leaves the rest shape
             // turned by a few 1e-4 rad: the matching pull then moves each
             // point by some 1e-5.
             EXPECT_NEAR(0.0f, moved.X, 1e-4f);
-            EXPECT_NEAR(c.lift * kStep * kStep, moved.Y, 1e-4f) << "lift per unit mass, whatever the mass";
+            EXPECT_NEAR(c.lift * kFloaterStep * kFloaterStep, moved.Y, 1e-4f) << "lift per unit mass, whatever the mass";
         }
         EXPECT_EQ(0.0f, f->mFluidContactWeight);
     }
@@ -100,8 +100,8 @@ TEST(FloaterTest, BuoyancyLiftsOnlyAboveItsThreshold) {
 TEST(FloaterTest, GravityPullsEveryPointAlikeWhateverItsMass) {
     std::unique_ptr<Floater> f = loaded<Floater>(square(1.0f), {{"PointMass", "1"}});
     point(*f, 2).mMass = 4.0f;
-    f->update(kStep);
-    const float drop = -2.0f * TK::GRAVITY_MAG * kStep * kStep;
+    f->update(kFloaterStep);
+    const float drop = -2.0f * TK::GRAVITY_MAG * kFloaterStep * kFloaterStep;
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(drop, (point(*f, k).mPos - point(*f, k).mOldPos).Y, 2e-4f);
 }
 
@@ -214,7 +214,7 @@ TEST(FloaterTest, WithoutShapesItHasNoPointsAndStillSteps) {
     std::unique_ptr<Floater> f = loaded<Floater>({}, {});
     EXPECT_EQ(nullptr, f->getPointMasses());
     EXPECT_TRUE(f->mSprings.empty());
-    f->update(kStep);
+    f->update(kFloaterStep);
     f->drawBackground(nullptr, InteractiveObject::DL_BACK, false, 0.2f);
     EXPECT_LT(f->getWorldPosition().Y, 0.0f) << "it falls as a plain object";
 }

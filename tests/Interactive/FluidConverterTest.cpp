@@ -23,9 +23,9 @@ using Tovik::FluidConverter;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kConverterStep = 1.0f / 60.0f;
 
-PropertyList props(const std::vector<std::pair<std::string, std::string>>& entries) {
+PropertyList converterProps(const std::vector<std::pair<std::string, std::string>>& entries) {
     PropertyList list;
     for (const auto& e : entries) list.setValueForKey(e.first, Property(e.second));
     return list;
@@ -60,7 +60,7 @@ TEST(FluidConverterKeysTest, FluidListStartAndTypeFollowTheKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto object = converter();
-        object->setProperties(props(c.keys));
+        object->setProperties(converterProps(c.keys));
         EXPECT_EQ(c.list, object->mFluidList);
         EXPECT_EQ(c.current, object->getCurrentFluid());
         EXPECT_EQ(c.interactive, object->mInteractive);
@@ -70,8 +70,8 @@ TEST(FluidConverterKeysTest, FluidListStartAndTypeFollowTheKeys) {
 
 TEST(FluidConverterKeysTest, StoredListKeepsOnlyTheNumberedKeysRead) {
     auto object = converter();
-    object->setProperties(props({{"FluidType0", "water"}, {"FluidType1", "steam"}, {"FluidType2", "blackooze"}}));
-    object->setProperties(props({{"FluidType0", "steam"}, {"FluidType1", "water"}}));
+    object->setProperties(converterProps({{"FluidType0", "water"}, {"FluidType1", "steam"}, {"FluidType2", "blackooze"}}));
+    object->setProperties(converterProps({{"FluidType0", "steam"}, {"FluidType1", "water"}}));
     EXPECT_EQ((std::vector<int>{TK::FT_Steam, TK::FT_Water}), object->mFluidList);
     EXPECT_FALSE(object->mProperties.keyExists("FluidType2"));
     EXPECT_EQ("steam", object->mProperties["FluidType0"].asString());
@@ -94,13 +94,13 @@ protected:
     std::unique_ptr<FluidConverter> load() {
         auto object = converter();
         object->init("/Tovik/Objects/fluid_converter.hs",
-                     props({{"ConverterType", "dynamic"}, {"FluidType0", "water"}, {"FluidType1", "steam"}}),
+                     converterProps({{"ConverterType", "dynamic"}, {"FluidType0", "water"}, {"FluidType1", "steam"}}),
                      Quendal::makeCallback(this, &FluidConverterTurnTest::loaded));
         return object;
     }
 
     static void run(FluidConverter& object, float seconds) {
-        for (int i = 0; i < int(seconds / kStep + 0.5f); ++i) object.update(kStep);
+        for (int i = 0; i < int(seconds / kConverterStep + 0.5f); ++i) object.update(kConverterStep);
     }
 
     int mResult = 0;
@@ -150,7 +150,7 @@ TEST_F(FluidConverterTurnTest, TouchTurnsToTheNextFluidAndIgnoresTouchesUntilInE
 
 TEST_F(FluidConverterTurnTest, StaticConverterNeverTurns) {
     auto object = converter();
-    object->init("/Tovik/Objects/fluid_converter.hs", props({{"FluidType0", "water"}, {"FluidType1", "steam"}}),
+    object->init("/Tovik/Objects/fluid_converter.hs", converterProps({{"FluidType0", "water"}, {"FluidType1", "steam"}}),
                  Quendal::makeCallback(this, &FluidConverterTurnTest::loaded));
     ASSERT_EQ(1, mResult);
     run(*object, 0.5f);

@@ -17,10 +17,10 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kGeneratorStep = 1.0f / 60.0f;
 
 // A generator with a gear (background 0) and a meter (background 1).
-std::unique_ptr<Generator> makeGenerator(const Quendal::PropertyList& properties) {
+std::unique_ptr<Generator> makeGeneratorWith(const Quendal::PropertyList& properties) {
     std::unique_ptr<Generator> generator(new Generator(Vector2(0, 0), 0.0f, Vector2(1, 1)));
     addBackground(*generator, {"IDLE"});
     addBackground(*generator, {"IDLE", "GOO_KILL", "HEAT_KILL", "COLD_KILL", "WIGGLE_0", "WIGGLE_1", "WIGGLE_2",
@@ -62,7 +62,7 @@ TEST(GeneratorTest, OffersAreTakenRefusedOrKillByFluidAndTemperature) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto generator = makeGenerator(c.allowed != nullptr ? props({{"AllowedFluids", c.allowed},
+        auto generator = makeGeneratorWith(c.allowed != nullptr ? props({{"AllowedFluids", c.allowed},
                                                                      {"GeneratorSprites", "1"}})
                                                             : props({{"GeneratorSprites", "1"}}));
         generator->mTemperatureRule = c.rule;
@@ -76,7 +76,7 @@ TEST(GeneratorTest, OffersAreTakenRefusedOrKillByFluidAndTemperature) {
 }
 
 TEST(GeneratorTest, BlockedFluidIsRefusedWithoutHarm) {
-    auto generator = makeGenerator(props({{"AllowedFluids", "water"}}));
+    auto generator = makeGeneratorWith(props({{"AllowedFluids", "water"}}));
     generator->mBlockedFluids.insert(TK::FT_Steam);
     EXPECT_EQ(0, generator->addParticles(TK::FT_Steam, 1, 4.0f));
     EXPECT_FALSE(generator->mKilled);
@@ -85,7 +85,7 @@ TEST(GeneratorTest, BlockedFluidIsRefusedWithoutHarm) {
 // Killed is final: water is refused (the connector then leaves it in the
 // fluid), and further bad fluid is swallowed without a new kill.
 TEST(GeneratorTest, KilledGeneratorRefusesWaterAndKeepsItsKill) {
-    auto generator = makeGenerator(props({{"AllowedFluids", "water"}, {"GeneratorSprites", "1"}}));
+    auto generator = makeGeneratorWith(props({{"AllowedFluids", "water"}, {"GeneratorSprites", "1"}}));
     ASSERT_EQ(1, generator->addParticles(TK::FT_Steam, 1, 4.0f));
     EXPECT_EQ(0, generator->addParticles(TK::FT_Water, 1, 0.0f));
     EXPECT_EQ(1, generator->addParticles(TK::FT_BlackOoze, 1, -4.0f));
@@ -96,7 +96,7 @@ TEST(GeneratorTest, KilledGeneratorRefusesWaterAndKeepsItsKill) {
 
 // Running 2 s after the last particle: full speed for a second, then slowing.
 TEST(GeneratorTest, GearSpinsWhileRunningAndSlowsOverTheLastSecond) {
-    auto generator = makeGenerator(props({{"AllowedFluids", "water"}, {"GearSpriteIndex", "0"}}));
+    auto generator = makeGeneratorWith(props({{"AllowedFluids", "water"}, {"GearSpriteIndex", "0"}}));
     Quendal::Sprite* gear = generator->mBackgroundSprites[0].sprite;
     generator->addParticles(TK::FT_Water, 1, 0.0f);
     generator->update(0.5f);
@@ -112,18 +112,18 @@ TEST(GeneratorTest, GearSpinsWhileRunningAndSlowsOverTheLastSecond) {
 }
 
 TEST(GeneratorTest, BadSpriteIndicesAreDroppedAtLoad) {
-    auto generator = makeGenerator(props({{"GearSpriteIndex", "7"}, {"GeneratorSprites", "1 5 -2"}}));
+    auto generator = makeGeneratorWith(props({{"GearSpriteIndex", "7"}, {"GeneratorSprites", "1 5 -2"}}));
     EXPECT_EQ(-1, generator->mGearSprite);
     EXPECT_EQ(std::set<int>{1}, generator->mMeterSprites);
     generator->addParticles(TK::FT_Water, 1, 0.0f);
-    generator->update(kStep);  // turns no gear
+    generator->update(kGeneratorStep);  // turns no gear
 }
 
 // Taken particles leave the spawn point at three a second, in the order
 // taken; with the pool full they are dropped, not kept.
 TEST(GeneratorTest, SpawnsTakenParticlesAtItsRateAndDropsThemWhenThePoolIsFull) {
     Fluids fluids(2, Quendal::AABB(Vector2(-50, -50), Vector2(50, 50)));  // two of each fluid
-    auto generator = makeGenerator(props({{"AllowedFluids", "water steam"},
+    auto generator = makeGeneratorWith(props({{"AllowedFluids", "water steam"},
                                           {"SpawnOffset", "2 0"},
                                           {"ParticlesPerSecond", "3.7"},
                                           {"SpawnDirection", "0 -1"},
@@ -135,25 +135,25 @@ TEST(GeneratorTest, SpawnsTakenParticlesAtItsRateAndDropsThemWhenThePoolIsFull) 
     EXPECT_EQ(TK::FT_Steam, generator->nextFluidInQueue());
 
     auto live = [&](int fluid) { return fluids.getParticlesForFluid(fluid)->mCount; };
-    for (int i = 0; i < 21; ++i) generator->update(kStep);  // just past a third of a second: one out
+    for (int i = 0; i < 21; ++i) generator->update(kGeneratorStep);  // just past a third of a second: one out
     EXPECT_EQ(1, live(TK::FT_Steam));
     EXPECT_EQ(0, live(TK::FT_Water));
     const Quendal::FluidParticleSet& steam = *fluids.getParticlesForFluid(TK::FT_Steam);
     EXPECT_EQ(Vector2(2, 0), steam.mPos[0]);
-    EXPECT_NEAR(6.0f * kStep, steam.mOldPos[0].Y, 1e-5f) << "leaves along the spawn direction";
+    EXPECT_NEAR(6.0f * kGeneratorStep, steam.mOldPos[0].Y, 1e-5f) << "leaves along the spawn direction";
     EXPECT_FLOAT_EQ(0.0f, steam.mTemperature[0]);
 
-    for (int i = 0; i < 60; ++i) generator->update(kStep);
+    for (int i = 0; i < 60; ++i) generator->update(kGeneratorStep);
     EXPECT_EQ(1 + 3, live(TK::FT_Steam) + live(TK::FT_Water)) << "three a second";
     EXPECT_EQ(TK::FT_Water, generator->nextFluidInQueue());
-    for (int i = 0; i < 120; ++i) generator->update(kStep);
+    for (int i = 0; i < 120; ++i) generator->update(kGeneratorStep);
     EXPECT_EQ(-1, generator->nextFluidInQueue()) << "the last two were dropped, not kept";
     EXPECT_EQ(2, live(TK::FT_Steam));
     EXPECT_EQ(2, live(TK::FT_Water));
 }
 
 TEST(GeneratorTest, DoorsAreKeptUntilRemovedOrDestroyed) {
-    auto generator = makeGenerator(Quendal::PropertyList());
+    auto generator = makeGeneratorWith(Quendal::PropertyList());
     Door a(Vector2(), 0.0f, Vector2(1, 1)), b(Vector2(), 0.0f, Vector2(1, 1));
     a.addGenerator(generator.get());
     b.addGenerator(generator.get());

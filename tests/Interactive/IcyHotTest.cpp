@@ -22,7 +22,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kIcyHotStep = 1.0f / 60.0f;
 
 struct Caught {
     std::vector<Vector2> positions;
@@ -60,7 +60,7 @@ protected:
     int count(int fluid) { return mWorld->mFluids->getParticlesForFluid(fluid)->mCount; }
 
     void run(IcyHot& object, float seconds) {
-        for (int i = 0; i < int(seconds * 60.0f + 0.5f); ++i) object.update(kStep);
+        for (int i = 0; i < int(seconds * 60.0f + 0.5f); ++i) object.update(kIcyHotStep);
     }
 
     std::unique_ptr<World> mWorld;
@@ -133,7 +133,7 @@ TEST_F(IcyHotTest, MouthsTakeTheirShareOfDraws) {
         if (std::rand() % 100 >= 30) break;
     }
     std::srand(seed);
-    object->update(kStep);
+    object->update(kIcyHotStep);
     ASSERT_EQ(count(TK::FT_Water), 1);
     EXPECT_NEAR(mWorld->mFluids->getParticlesForFluid(TK::FT_Water)->mPos[0].X, 10.0f, 1e-4f);
 }

@@ -15,40 +15,40 @@ using Tovik::InteractiveObject;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kBehaviourStep = 1.0f / 60.0f;
 const float kDeg = 0.017453292f;
 
-PropertyList props(const std::vector<std::pair<std::string, std::string>>& entries) {
+PropertyList behaviourProps(const std::vector<std::pair<std::string, std::string>>& entries) {
     PropertyList list;
     for (const auto& e : entries) list.setValueForKey(e.first, Property(e.second));
     return list;
 }
 
-std::unique_ptr<InteractiveObject> makeObject(const Vector2& position = Vector2(0, 0), float angle = 0.0f) {
+std::unique_ptr<InteractiveObject> makeBehaviourObject(const Vector2& position = Vector2(0, 0), float angle = 0.0f) {
     return std::unique_ptr<InteractiveObject>(new InteractiveObject(position, angle, Vector2(1, 1), true, false));
 }
 
-void run(InteractiveObject& object, float seconds, float dt = kStep) {
+void runBehaviour(InteractiveObject& object, float seconds, float dt = kBehaviourStep) {
     const int steps = static_cast<int>(std::lround(seconds / dt));
     for (int i = 0; i < steps; ++i) object.update(dt);
 }
 
 TEST(InteractiveObjectBehaviourTest, ObjectWithoutKeysKeepsDefaultsAndNeverMoves) {
-    auto object = makeObject(Vector2(2, 3), 0.5f);
+    auto object = makeBehaviourObject(Vector2(2, 3), 0.5f);
     object->setProperties(PropertyList());
     EXPECT_FLOAT_EQ(0.99f, object->mVelocityDamping);
     EXPECT_FLOAT_EQ(0.0f, object->mGravityScale);
     EXPECT_FALSE(object->mDraggable);
     EXPECT_TRUE(object->mFluidsCollide);
     EXPECT_EQ(-1, object->mVacuumShapeIndex);
-    run(*object, 2.0f);
+    runBehaviour(*object, 2.0f);
     EXPECT_EQ(Vector2(2, 3), object->getWorldPosition());
     EXPECT_FLOAT_EQ(0.5f, object->getWorldAngle());
 }
 
 TEST(InteractiveObjectBehaviourTest, GravityScaleMakesTheObjectFall) {
-    auto object = makeObject();
-    object->setProperties(props({{"GravityScale", "2"}, {"VelDamping", "1"}}));
+    auto object = makeBehaviourObject();
+    object->setProperties(behaviourProps({{"GravityScale", "2"}, {"VelDamping", "1"}}));
     object->update(0.5f);
     // v = 10 x 2 x 0.5 downwards, moved by v x dt.
     EXPECT_FLOAT_EQ(-10.0f, object->mVelocity.Y);
@@ -58,9 +58,9 @@ TEST(InteractiveObjectBehaviourTest, GravityScaleMakesTheObjectFall) {
 // Timer0 = state 1 for 2 s, Timer1 = state 0 for 3 s; quarter-second steps
 // keep the sums exact, so "more than" can be told from "equal".
 TEST(InteractiveObjectBehaviourTest, TimerQueueAdvancesAfterEachEntryHasRunOut) {
-    auto object = makeObject();
+    auto object = makeBehaviourObject();
     object->mActive = false;
-    object->setProperties(props({{"Timer0", "1 2"}, {"Timer1", "0 3"}}));
+    object->setProperties(behaviourProps({{"Timer0", "1 2"}, {"Timer1", "0 3"}}));
     ASSERT_EQ(2u, object->mTimerQueue.size());
     EXPECT_TRUE(object->mActive);
     EXPECT_TRUE(object->mTimerQueue[0].state);
@@ -94,29 +94,29 @@ TEST(InteractiveObjectBehaviourTest, DragFollowsAtMostTheVelocityLimitAndStopsOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto object = makeObject();
-        object->setProperties(props({{"Draggable", "1"}, {"MaxDragVelocity", "10"}}));
+        auto object = makeBehaviourObject();
+        object->setProperties(behaviourProps({{"Draggable", "1"}, {"MaxDragVelocity", "10"}}));
         object->handleTouchDown(Vector2(0.5f, 0.5f));
         object->handleTouchMoved(Vector2(0.5f, 0.5f), Vector2(0.5f, 0.5f));  // re-grab
         object->handleTouchMoved(c.finger + Vector2(0.5f, 0.5f), Vector2(0.5f, 0.5f));
-        object->update(kStep);
-        EXPECT_NEAR(c.expectedSpeed * kStep, object->getWorldPosition().X, 1e-5f);
+        object->update(kBehaviourStep);
+        EXPECT_NEAR(c.expectedSpeed * kBehaviourStep, object->getWorldPosition().X, 1e-5f);
         EXPECT_NEAR(c.expectedSpeed * 0.99f, object->mVelocity.X, 1e-4f);
 
         object->handleTouchUp(c.finger);
         const Vector2 stopped = object->getWorldPosition();
         EXPECT_EQ(Vector2(0, 0), object->mVelocity);
-        run(*object, 0.5f);
+        runBehaviour(*object, 0.5f);
         EXPECT_EQ(stopped, object->getWorldPosition());
     }
 }
 
 TEST(InteractiveObjectBehaviourTest, TouchesDoNothingUnlessDraggable) {
-    auto object = makeObject();
+    auto object = makeBehaviourObject();
     object->handleTouchDown(Vector2(1, 1));
     object->handleTouchMoved(Vector2(5, 5), Vector2(1, 1));
     object->handleTouchMoved(Vector2(9, 9), Vector2(5, 5));
-    run(*object, 0.5f);
+    runBehaviour(*object, 0.5f);
     EXPECT_FALSE(object->mDragging);
     EXPECT_EQ(Vector2(0, 0), object->getWorldPosition());
 }
@@ -130,13 +130,13 @@ TEST(InteractiveObjectBehaviourTest, PinStopsAtItsAngleLimitsWithZeroVelocity) {
     };
     const Case cases[] = {{Vector2(50, 0), 30.0f * kDeg}, {Vector2(-50, 0), -30.0f * kDeg}};
     for (const Case& c : cases) {
-        auto object = makeObject();
-        object->setProperties(props({{"PinOffset", "0 1"}, {"PinMinAngle", "-30"}, {"PinMaxAngle", "30"}}));
+        auto object = makeBehaviourObject();
+        object->setProperties(behaviourProps({{"PinOffset", "0 1"}, {"PinMinAngle", "-30"}, {"PinMaxAngle", "30"}}));
         ASSERT_EQ(InteractiveObject::CT_PIN, object->mConstraintType);
         EXPECT_EQ(Vector2(0, 1), object->mPinPoint);
         for (int i = 0; i < 30; ++i) {
             object->mVelocity = c.push;
-            object->update(kStep);
+            object->update(kBehaviourStep);
         }
         EXPECT_NEAR(c.angle, object->mPinRelativeAngle, 1e-5f);
         EXPECT_NEAR(c.angle, object->getWorldAngle(), 1e-5f);
@@ -148,10 +148,10 @@ TEST(InteractiveObjectBehaviourTest, PinStopsAtItsAngleLimitsWithZeroVelocity) {
 }
 
 TEST(InteractiveObjectBehaviourTest, PinInsideItsLimitsKeepsOnlyTheSwingingVelocity) {
-    auto object = makeObject();
-    object->setProperties(props({{"PinOffset", "0 1"}}));
+    auto object = makeBehaviourObject();
+    object->setProperties(behaviourProps({{"PinOffset", "0 1"}}));
     object->mVelocity = Vector2(3, 4);
-    object->update(kStep);
+    object->update(kBehaviourStep);
     // Still one unit from the pin, moving across the arm.
     const Vector2 arm = object->getWorldPosition() - object->mPinPoint;
     EXPECT_NEAR(1.0f, arm.length(), 1e-5f);
@@ -160,8 +160,8 @@ TEST(InteractiveObjectBehaviourTest, PinInsideItsLimitsKeepsOnlyTheSwingingVeloc
 }
 
 TEST(InteractiveObjectBehaviourTest, PathConstraintKeepsTheObjectOnThePath) {
-    auto object = makeObject(Vector2(1, 1));
-    object->setProperties(props({{"PathPos0", "0 0"}, {"PathPos1", "4 0"}, {"GravityScale", "1"}}));
+    auto object = makeBehaviourObject(Vector2(1, 1));
+    object->setProperties(behaviourProps({{"PathPos0", "0 0"}, {"PathPos1", "4 0"}, {"GravityScale", "1"}}));
     ASSERT_EQ(InteractiveObject::CT_PATH, object->mConstraintType);
     ASSERT_EQ(2u, object->mPathPoints.size());
     EXPECT_EQ(Vector2(1, 1), object->mPathPoints[0]);  // relative to where it stands
@@ -205,7 +205,7 @@ Vector2 at(const MotorTrace& trace, float seconds) {
 }
 
 PropertyList threePointPath(const std::vector<std::pair<std::string, std::string>>& extra) {
-    PropertyList list = props({{"PathPos0", "0 0"},
+    PropertyList list = behaviourProps({{"PathPos0", "0 0"},
                                {"PathPos1", "4 0"},
                                {"PathPos2", "8 0"},
                                {"MotorMoveSpeed", "4"},
@@ -216,7 +216,7 @@ PropertyList threePointPath(const std::vector<std::pair<std::string, std::string
 }
 
 TEST(InteractiveObjectBehaviourTest, OpenPathWaitsAtEachPointButTheLastAndRestsThereWithOneImpact) {
-    auto object = makeObject();
+    auto object = makeBehaviourObject();
     object->setProperties(threePointPath({}));
     const MotorTrace trace = runMotor(*object, 10.0f);
     const struct {
@@ -230,7 +230,7 @@ TEST(InteractiveObjectBehaviourTest, OpenPathWaitsAtEachPointButTheLastAndRestsT
 }
 
 TEST(InteractiveObjectBehaviourTest, PingPongPathTurnsBackAtEachEndWithoutJumping) {
-    auto object = makeObject();
+    auto object = makeBehaviourObject();
     object->setProperties(threePointPath({{"MotorPingPong", "1"}}));
     const MotorTrace trace = runMotor(*object, 14.0f);
     // Out in 5 s (three waits, two moves), back in 4 s more, out again.
@@ -244,8 +244,8 @@ TEST(InteractiveObjectBehaviourTest, PingPongPathTurnsBackAtEachEndWithoutJumpin
 }
 
 TEST(InteractiveObjectBehaviourTest, ClosedPathRunsRoundTheLoop) {
-    auto object = makeObject();
-    object->setProperties(props({{"PathPos0", "0 0"},
+    auto object = makeBehaviourObject();
+    object->setProperties(behaviourProps({{"PathPos0", "0 0"},
                                  {"PathPos1", "4 0"},
                                  {"PathPos2", "4 4"},
                                  {"PathPos3", "0 4"},
@@ -267,32 +267,32 @@ TEST(InteractiveObjectBehaviourTest, ClosedPathRunsRoundTheLoop) {
 }
 
 TEST(InteractiveObjectBehaviourTest, MotorTurnsWhileMovingAndWaiting) {
-    auto object = makeObject();
-    object->setProperties(props({{"PathPos0", "0 0"},
+    auto object = makeBehaviourObject();
+    object->setProperties(behaviourProps({{"PathPos0", "0 0"},
                                  {"PathPos1", "4 0"},
                                  {"MotorMoveSpeed", "4"},
                                  {"MotorTurnSpeed", "90"},
                                  {"MotorWaitTime", "1"},
                                  {"MotorWaitTurn", "45"},
                                  {"MotorOn", "1"}}));
-    run(*object, 1.0f, kMotorStep);  // the wait at the first point turns 45 degrees
+    runBehaviour(*object, 1.0f, kMotorStep);  // the wait at the first point turns 45 degrees
     EXPECT_NEAR(45.0f * kDeg, object->getWorldAngle(), 1e-4f);
-    run(*object, 1.5f, kMotorStep);  // the move turns 90 degrees more, then the end
+    runBehaviour(*object, 1.5f, kMotorStep);  // the move turns 90 degrees more, then the end
     EXPECT_NEAR(135.0f * kDeg, object->getWorldAngle(), 1e-4f);
     EXPECT_NEAR(4.0f, object->getWorldPosition().X, 1e-4f);
 }
 
 TEST(InteractiveObjectBehaviourTest, OnePointPathKeepsTheMotorStill) {
-    auto object = makeObject(Vector2(1, 2));
-    object->setProperties(props({{"PathPos0", "0 0"}, {"MotorOn", "1"}}));
-    run(*object, 1.0f);
+    auto object = makeBehaviourObject(Vector2(1, 2));
+    object->setProperties(behaviourProps({{"PathPos0", "0 0"}, {"MotorOn", "1"}}));
+    runBehaviour(*object, 1.0f);
     EXPECT_EQ(Vector2(1, 2), object->getWorldPosition());
     std::vector<Vector2> points;
     bool closed = true;
     ASSERT_TRUE(object->getMotorPath(points, closed));
     EXPECT_EQ(1u, points.size());
     EXPECT_FALSE(closed);
-    EXPECT_FALSE(makeObject()->getMotorPath(points, closed));
+    EXPECT_FALSE(makeBehaviourObject()->getMotorPath(points, closed));
 }
 
 // Each action is applied, then the object turns for one second.
@@ -326,12 +326,12 @@ TEST(InteractiveObjectBehaviourTest, SwitchBehavioursTable) {
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto object = makeObject();
-        object->setProperties(props(c.keys));
+        auto object = makeBehaviourObject();
+        object->setProperties(behaviourProps(c.keys));
         int i = 0;
         for (const SwitchCase::Action& a : c.actions) {
             if (a.motor >= 0) object->setMotorOn(a.motor == 1);
-            run(*object, 1.0f);
+            runBehaviour(*object, 1.0f);
             EXPECT_NEAR(a.angleAfter * kDeg, object->getWorldAngle(), 0.01f) << "action " << i;
             ++i;
         }
@@ -339,8 +339,8 @@ TEST(InteractiveObjectBehaviourTest, SwitchBehavioursTable) {
 }
 
 TEST(InteractiveObjectBehaviourTest, MotorListsAreRebuiltFromEachPropertyList) {
-    auto object = makeObject();
-    object->setProperties(props({{"PathPos0", "0 0"},
+    auto object = makeBehaviourObject();
+    object->setProperties(behaviourProps({{"PathPos0", "0 0"},
                                  {"PathPos1", "4 0"},
                                  {"MotorWaitTime", "2"},
                                  {"MotorMoveSpeed1", "3"},
@@ -348,7 +348,7 @@ TEST(InteractiveObjectBehaviourTest, MotorListsAreRebuiltFromEachPropertyList) {
     ASSERT_EQ(3u, object->mMotorMoveSpeeds.size());
     EXPECT_EQ(std::vector<float>({1, 3, 1}), object->mMotorMoveSpeeds);
     EXPECT_EQ(std::vector<float>({2, 2, 2}), object->mMotorWaitTimes);
-    object->setProperties(props({{"MotorTurnSpeed0", "180"}}));
+    object->setProperties(behaviourProps({{"MotorTurnSpeed0", "180"}}));
     EXPECT_EQ(std::vector<float>({0, 0, 0}), object->mMotorWaitTimes);
     EXPECT_NEAR(3.1415927f, object->mMotorTurnSpeeds[0], 1e-5f);
 }

@@ -55,7 +55,7 @@ bool allFinite(const Pipe& pipe) {
     return std::isfinite(pipe.mTotalLength);
 }
 
-void expectNear(const Vector2& expected, const Vector2& actual, float tolerance = 1e-4f) {
+void expectPipeNear(const Vector2& expected, const Vector2& actual, float tolerance = 1e-4f) {
     EXPECT_NEAR(expected.X, actual.X, tolerance);
     EXPECT_NEAR(expected.Y, actual.Y, tolerance);
 }
@@ -76,8 +76,8 @@ TEST(PipeTest, AnLShapedPathLaysTwoStraightPiecesAnElbowAndMeasuresSeven) {
         SCOPED_TRACE(piece.name);
         const Quendal::Sprite* sprite = spriteNamed(*pipe, piece.name);
         ASSERT_NE(nullptr, sprite);
-        expectNear(piece.position, sprite->getLocalPosition());
-        expectNear(piece.scale, sprite->getLocalScale());
+        expectPipeNear(piece.position, sprite->getLocalPosition());
+        expectPipeNear(piece.scale, sprite->getLocalScale());
     }
     EXPECT_EQ(3u, pipe->mForegroundSprites.size()) << "no elbow at the two ends";
     EXPECT_EQ(1, spriteNamed(*pipe, "ElbowSprite2")->getLayer()) << "the elbow covers the pieces";
@@ -114,8 +114,8 @@ TEST(PipeTest, TheOutlineHoldsTheBodyAndFacesOut) {
     Vector2 point, normal;
     pipe->getClosestPointOnShape(Vector2(2, 0.8f), 0, point, normal);
     // The offsets come from the estimated square roots, a few thousandths short.
-    expectNear(Vector2(2, 0.9f), point, 3e-3f);
-    expectNear(Vector2(0, 1), normal, 1e-3f);
+    expectPipeNear(Vector2(2, 0.9f), point, 3e-3f);
+    expectPipeNear(Vector2(0, 1), normal, 1e-3f);
 }
 
 TEST(PipeTest, InterpolatesAlongTheLengthAndClamps) {
@@ -127,18 +127,18 @@ TEST(PipeTest, InterpolatesAlongTheLengthAndClamps) {
                  {1.0f, Vector2(4, 3)}, {1.5f, Vector2(4, 3)},    {-1.0f, Vector2(0, 0)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
-        expectNear(c.expected, pipe->_interpPosition(c.t));
+        expectPipeNear(c.expected, pipe->_interpPosition(c.t));
     }
     Pipe empty(Vector2(0, 0), 0.0f, Vector2(1, 1));
-    expectNear(Vector2(0, 0), empty._interpPosition(0.5f));
+    expectPipeNear(Vector2(0, 0), empty._interpPosition(0.5f));
 }
 
 TEST(PipeTest, FourPointsMakeOneSmoothCurveWithATube) {
     auto pipe = makePipe({{"PipeType", "Smooth"}}, "0 0,0 4,6 4,6 0", Vector2(10, 5));
     EXPECT_EQ(Pipe::PT_SMOOTH, pipe->mPipeType);
     ASSERT_EQ(1u, pipe->mSegmentLengths.size());
-    expectNear(Vector2(0, 0), pipe->_interpPosition(0.0f));
-    expectNear(Vector2(6, 0), pipe->_interpPosition(1.0f));
+    expectPipeNear(Vector2(0, 0), pipe->_interpPosition(0.0f));
+    expectPipeNear(Vector2(6, 0), pipe->_interpPosition(1.0f));
     // Longer than the chord, shorter than the control polygon.
     EXPECT_GT(pipe->mTotalLength, 6.0f);
     EXPECT_LT(pipe->mTotalLength, 14.0f);
@@ -146,7 +146,7 @@ TEST(PipeTest, FourPointsMakeOneSmoothCurveWithATube) {
     EXPECT_EQ(20u, pipe->mLocalShapes[0].size()) << "ten samples a side";
     ASSERT_EQ(20, pipe->mTubeVertexCount);
     for (size_t i = 0; i < pipe->mTubeLocal.size(); ++i) {
-        expectNear(pipe->mTubeLocal[i] + Vector2(10, 5), pipe->mTubeWorld[i]);
+        expectPipeNear(pipe->mTubeLocal[i] + Vector2(10, 5), pipe->mTubeWorld[i]);
     }
     // Each strip pair spans the tube's width.
     EXPECT_NEAR(1.8f, (pipe->mTubeLocal[0] - pipe->mTubeLocal[1]).length(), 0.02f);
@@ -155,7 +155,7 @@ TEST(PipeTest, FourPointsMakeOneSmoothCurveWithATube) {
     // A move of the node moves the tube with it.
     pipe->setLocalPosition(Vector2(0, 0));
     pipe->_updateGlobalShape(false);
-    expectNear(pipe->mTubeLocal[3], pipe->mTubeWorld[3]);
+    expectPipeNear(pipe->mTubeLocal[3], pipe->mTubeWorld[3]);
 }
 
 TEST(PipeTest, TooFewPointsMakeNoSpritesAndNoCurve) {
@@ -187,8 +187,8 @@ TEST(PipeTest, AnExplosionRunsAlongThePipeFromTheBlastedEnd) {
         pipe->explode(Vector2(14.4f, 0) - c.blast);
         ASSERT_EQ(3u, pipe->mExplosionPoints.size());
         EXPECT_EQ(c.trim, pipe->mTrimDirection);
-        expectNear(Vector2(c.firstX, 0), pipe->mExplosionPoints.back());
-        expectNear(Vector2(7.2f, 0), pipe->mExplosionPoints[1]);
+        expectPipeNear(Vector2(c.firstX, 0), pipe->mExplosionPoints.back());
+        expectPipeNear(Vector2(7.2f, 0), pipe->mExplosionPoints[1]);
         for (int blast = 1; blast <= 3; ++blast) {
             pipe->update(0.05f);
             EXPECT_EQ(size_t(4 - blast), pipe->mExplosionPoints.size()) << "not before 0.1 s";
@@ -216,8 +216,8 @@ TEST(PipeTest, AShortPipeBlastsAtBothEnds) {
     auto pipe = makePipe({}, "0 0,3 0");
     pipe->explode(Vector2(0, 0));
     ASSERT_EQ(2u, pipe->mExplosionPoints.size());
-    expectNear(Vector2(0, 0), pipe->mExplosionPoints[1]);
-    expectNear(Vector2(3, 0), pipe->mExplosionPoints[0]);
+    expectPipeNear(Vector2(0, 0), pipe->mExplosionPoints[1]);
+    expectPipeNear(Vector2(3, 0), pipe->mExplosionPoints[0]);
     for (int i = 0; i < 4; ++i) pipe->update(0.05f);
     EXPECT_TRUE(pipe->mDead);
 }
@@ -250,7 +250,7 @@ TEST(PipeTest, DegenerateInputStaysFinite) {
         EXPECT_TRUE(allFinite(*pipe));
     }
     auto repeated = makePipe({}, "0 0,0 0,4 0,4 0,4 3");
-    expectNear(Vector2(3.5f, 0), repeated->_interpPosition(0.5f));
+    expectPipeNear(Vector2(3.5f, 0), repeated->_interpPosition(0.5f));
 }
 
 // A width that is not finite or not above 0 is refused (the default 1.8
@@ -370,8 +370,8 @@ TEST(PipeGeometryTest, EndCapsAndShortEndsAndMirroredElbows) {
     // Turning right (clockwise) mirrors the elbow; the short first piece is stretched back.
     auto placed = PipeGeometry::segmentedSprites({Vector2(0, 0), Vector2(1, 0), Vector2(1, -3)}, style);
     ASSERT_EQ(3u, placed.size());
-    expectNear(Vector2(0, 0), placed[0].position);
-    expectNear(Vector2(2, 1.8f), placed[0].scale);
+    expectPipeNear(Vector2(0, 0), placed[0].position);
+    expectPipeNear(Vector2(2, 1.8f), placed[0].scale);
     EXPECT_EQ("ElbowSprite2", placed[2].name);
     EXPECT_EQ("/e90.png", placed[2].texture);
     EXPECT_LT(placed[2].scale.X, 0.0f);
@@ -380,7 +380,7 @@ TEST(PipeGeometryTest, EndCapsAndShortEndsAndMirroredElbows) {
     ASSERT_EQ(5u, placed.size()) << "two pieces and a cap at every point";
     EXPECT_EQ("/cap.png", placed[2].texture);
     // At the stretched start.
-    expectNear(Vector2(-1, 0), placed[2].position);
+    expectPipeNear(Vector2(-1, 0), placed[2].position);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kPortalStep = 1.0f / 60.0f;
 
 // A portal with a guide (foreground 0) and a beam (1), and its doors made
 // as a level would: each with a frame, a door that opens and closes, a zorb
@@ -51,8 +51,8 @@ protected:
     // Doors first, as the world has them after the portal.
     void step(int steps = 1) {
         for (int i = 0; i < steps; ++i) {
-            for (auto& door : mDoors) door->update(kStep);
-            mPortal->update(kStep);
+            for (auto& door : mDoors) door->update(kPortalStep);
+            mPortal->update(kPortalStep);
         }
     }
 

@@ -38,9 +38,9 @@ using namespace WorldTest;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kSpoutStep = 1.0f / 60.0f;
 
-PropertyList props(const std::vector<std::pair<std::string, std::string>>& entries) {
+PropertyList spoutProps(const std::vector<std::pair<std::string, std::string>>& entries) {
     PropertyList list;
     for (const auto& e : entries) list.setValueForKey(e.first, Property(e.second));
     return list;
@@ -55,7 +55,7 @@ Quendal::AABB bounds() {
 std::unique_ptr<Spout> spout(Fluids* fluids, const std::vector<std::pair<std::string, std::string>>& keys) {
     std::unique_ptr<Spout> s(new Spout(Vector2(0, 0), 0.0f, Vector2(1, 1), fluids));
     s->addShape({Vector2(-1, -1), Vector2(-1, 1), Vector2(1, 1), Vector2(1, -1)});
-    s->setProperties(props(keys));
+    s->setProperties(spoutProps(keys));
     return s;
 }
 
@@ -94,7 +94,7 @@ TEST(SpoutSupplyTest, FluidTypeAndNumberParticlesFillTheQueue) {
     }
     // A later zero ends an endless supply.
     auto s = spout(nullptr, {{"FluidType", "water"}});
-    s->setProperties(props({{"FluidType", "water"}, {"NumberParticles", "0"}}));
+    s->setProperties(spoutProps({{"FluidType", "water"}, {"NumberParticles", "0"}}));
     EXPECT_TRUE(s->mParticleQueue.empty());
     EXPECT_FALSE(s->mInfiniteParticles);
 }
@@ -104,7 +104,7 @@ TEST(SpoutSupplyTest, EndlessSupplyPoursOneParticleEverySixthUpdateAtTenASecond)
     auto s = spout(&fluids, {{"FluidType", "water"}, {"ParticlesPerSecond", "10"}, {"ParticleSpeed", "3"}});
     std::vector<int> after;
     for (int step = 1; step <= 18; ++step) {
-        s->update(kStep);
+        s->update(kSpoutStep);
         after.push_back(live(fluids, TK::FT_Water));
     }
     const std::vector<int> expected = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3};
@@ -113,13 +113,13 @@ TEST(SpoutSupplyTest, EndlessSupplyPoursOneParticleEverySixthUpdateAtTenASecond)
     EXPECT_EQ(-1, s->mRemainingParticles);
     // Poured at the mouth with the particle speed along the world angle.
     const Quendal::FluidParticleSet& set = *fluids.getParticlesForFluid(TK::FT_Water);
-    EXPECT_NEAR(3.0f * kStep, set.mPos[0].X - set.mOldPos[0].X, 1e-5f);
+    EXPECT_NEAR(3.0f * kSpoutStep, set.mPos[0].X - set.mOldPos[0].X, 1e-5f);
 }
 
 TEST(SpoutSupplyTest, CountedSupplyRunsOutAndCountsWater) {
     Fluids fluids(64, bounds());
     auto s = spout(&fluids, {{"FluidType", "water"}, {"NumberParticles", "3"}, {"ParticlesPerSecond", "60"}});
-    for (int i = 0; i < 10; ++i) s->update(kStep);
+    for (int i = 0; i < 10; ++i) s->update(kSpoutStep);
     EXPECT_EQ(3, live(fluids, TK::FT_Water));
     EXPECT_TRUE(s->mParticleQueue.empty());
     EXPECT_EQ(0, s->mRemainingParticles);
@@ -128,11 +128,11 @@ TEST(SpoutSupplyTest, CountedSupplyRunsOutAndCountsWater) {
 TEST(SpoutSupplyTest, FullPoolKeepsTheEntryUntilRoomIsFree) {
     Fluids fluids(2, bounds());
     auto s = spout(&fluids, {{"FluidType", "water"}, {"NumberParticles", "3"}, {"ParticlesPerSecond", "60"}});
-    for (int i = 0; i < 5; ++i) s->update(kStep);
+    for (int i = 0; i < 5; ++i) s->update(kSpoutStep);
     EXPECT_EQ(2, live(fluids, TK::FT_Water));
     ASSERT_EQ(1u, s->mParticleQueue.size());
     fluids.removeParticle(ParticleDescription(TK::FT_Water, 0));
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(2, live(fluids, TK::FT_Water));
     EXPECT_TRUE(s->mParticleQueue.empty());
 }
@@ -143,15 +143,15 @@ TEST(SpoutSupplyTest, PushingRecentParticlesClearSkipsRemovedOnes) {
     Fluids fluids(8, bounds());
     auto s = spout(&fluids, {{"FluidType", "water"}, {"ParticlesPerSecond", "60"}});
     FluidConverter steam(Vector2(0, 0), 0.0f, Vector2(1, 1));
-    steam.setProperties(props({{"FluidType", "steam"}}));
+    steam.setProperties(spoutProps({{"FluidType", "steam"}}));
     s->mConverter = &steam;
-    s->update(kStep);
+    s->update(kSpoutStep);
     Quendal::FluidParticleSet& set = *fluids.getParticlesForFluid(TK::FT_Steam);
     const Vector2 mouth = s->getWorldMouthPosition(0.0f);
     ASSERT_EQ(mouth, set.mPos[0]);
     set.mPos[0] = mouth + Vector2(0.3f, 0.0f);
     set.mOldPos[0] = set.mPos[0];
-    s->update(kStep);
+    s->update(kSpoutStep);
     // The second steam particle, poured 0.3 from the first, pushed it
     // straight away, about doubling its distance in each of three passes,
     // and kept its velocity.
@@ -161,7 +161,7 @@ TEST(SpoutSupplyTest, PushingRecentParticlesClearSkipsRemovedOnes) {
     fluids.removeParticle(ParticleDescription(TK::FT_Steam, 0));
     set.mPos[0] = mouth + Vector2(0.5f, 0.0f);
     s->mConverter = nullptr;
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(1, live(fluids, TK::FT_Water));
     EXPECT_EQ(mouth + Vector2(0.5f, 0.0f), set.mPos[0]);
 }
@@ -177,12 +177,12 @@ TEST(SpoutSupplyTest, ContentSpriteIndicesWithoutSpritesAndClimbingEmitterPathsA
     EXPECT_EQ(-1, s->mValveIndex);
     EXPECT_EQ(-1, s->mDrainSprite);
     EXPECT_TRUE(s->mPieces.empty());
-    s->update(kStep);  // nothing left to turn or play
+    s->update(kSpoutStep);  // nothing left to turn or play
 }
 
 TEST(SpoutSupplyTest, MouthIsScaledTurnedAndMovedOut) {
     Spout s(Vector2(1, 2), 1.5707964f, Vector2(2, 2), nullptr);
-    s.setProperties(props({{"OffsetToMouth", "0 -1"}}));
+    s.setProperties(spoutProps({{"OffsetToMouth", "0 -1"}}));
     const Vector2 mouth = s.getWorldMouthPosition(0.5f);
     EXPECT_NEAR(1.0f + 2.5f, mouth.X, 1e-5f);
     EXPECT_NEAR(2.0f, mouth.Y, 1e-5f);
@@ -213,14 +213,14 @@ TEST(SpoutLinkTest, DestroyedConverterAndBalloonAreForgotten) {
     Fluids fluids(8, bounds());
     auto s = spout(&fluids, {{"FluidType", "water"}, {"ParticlesPerSecond", "60"}});
     std::unique_ptr<FluidConverter> converter(new FluidConverter(Vector2(0, 0), 0.0f, Vector2(1, 1)));
-    converter->setProperties(props({{"FluidType", "steam"}}));
+    converter->setProperties(spoutProps({{"FluidType", "steam"}}));
     s->mConverter = converter.get();
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(1, live(fluids, TK::FT_Steam));
     s->notifyObjectDestroyed(converter.get());
     converter.reset();
     EXPECT_EQ(nullptr, s->mConverter);
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(1, live(fluids, TK::FT_Water));
 }
 
@@ -299,7 +299,7 @@ TEST_F(SpoutIntakeTest, ConnectorPassesWaterOnAsItsConvertersSteam) {
     auto target = spout(&mFluids, {});
     connector->addConnectedSpout(target.get(), 1.0f);
     FluidConverter converter(Vector2(0, 0), 0.0f, Vector2(1, 1));
-    converter.setProperties(props({{"FluidType", "steam"}}));
+    converter.setProperties(spoutProps({{"FluidType", "steam"}}));
     connector->mConverter = &converter;
     EXPECT_TRUE(touch(*connector, add(TK::FT_Water, 4.0f)));
     ASSERT_EQ(1u, target->mParticleQueue.size());
@@ -355,19 +355,19 @@ TEST_F(SpoutSoundTest, TouchSpoutSoundsAndPoursWhileHeld) {
     auto s = spout(&fluids, {{"SpoutType", "touchspout"}, {"FluidType", "water"}, {"ParticlesPerSecond", "60"}});
     EXPECT_TRUE(s->mInteractive);
     EXPECT_FALSE(s->mActive);
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(0, live(fluids, TK::FT_Water));
     EXPECT_LT(level(), 1e-3);
     s->handleTouchDown(Vector2(0, 0));
     EXPECT_GT(level(), 1e-2);  // group 90
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(1, live(fluids, TK::FT_Water));
     EXPECT_TRUE(s->handleLostTouch());
     level();
     EXPECT_LT(level(), 1e-3);
     s->handleTouchUp(Vector2(0, 0));
     EXPECT_GT(level(), 1e-2);  // group 91
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_EQ(1, live(fluids, TK::FT_Water));
 }
 
@@ -382,15 +382,15 @@ TEST_F(SpoutSoundTest, BuriedMouthStopsPouringWithoutEmptyingTheQueue) {
     restorePaintedTerrain(*world, rows);
     const Vector2 cell = world->mGrid->getCellPos(Tovik::GridCell(6, 6));
     std::unique_ptr<Spout> s(new Spout(cell + Vector2(0.5f, 0.0f), 0.0f, Vector2(1, 1), world->mFluids));
-    s->setProperties(props({{"FluidType", "water"}, {"NumberParticles", "5"}, {"ParticlesPerSecond", "60"}}));
+    s->setProperties(spoutProps({{"FluidType", "water"}, {"NumberParticles", "5"}, {"ParticlesPerSecond", "60"}}));
     s->mWorld = world.get();
     const int before = live(*world->mFluids, TK::FT_Water);
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_TRUE(s->mBlocked);
     EXPECT_EQ(before, live(*world->mFluids, TK::FT_Water));
     EXPECT_EQ(5u, s->mParticleQueue.size());
     world->mMaterialGrid->mData[6 + 6 * world->mMaterialGrid->mWidth].mMaterial = TK::MT_Empty;
-    s->update(kStep);
+    s->update(kSpoutStep);
     EXPECT_FALSE(s->mBlocked);
     EXPECT_EQ(before + 1, live(*world->mFluids, TK::FT_Water));
     EXPECT_EQ(4u, s->mParticleQueue.size());
@@ -426,10 +426,10 @@ TEST_F(SpoutSoundTest, ParticlotronShootsWhenFedAndBlowsUpAfterOozeBreaksIt) {
     EXPECT_LT(level(), 1e-3);
     EXPECT_EQ(1, device->addParticles(TK::FT_Water, 1, 0.0f));
     EXPECT_GT(level(), 1e-2);
-    device->update(kStep);
+    device->update(kSpoutStep);
     EXPECT_TRUE(device->mEmitter->mActive);
     EXPECT_EQ("SHOOT", piece->getCurrentAnimation()->getName());
-    for (int i = 0; i < 40; ++i) device->update(kStep);
+    for (int i = 0; i < 40; ++i) device->update(kSpoutStep);
     EXPECT_FALSE(device->mEmitter->mActive);
     EXPECT_EQ("IDLE", piece->getCurrentAnimation()->getName());
     EXPECT_TRUE(device->mParticleQueue.empty());
@@ -439,7 +439,7 @@ TEST_F(SpoutSoundTest, ParticlotronShootsWhenFedAndBlowsUpAfterOozeBreaksIt) {
     EXPECT_FALSE(device->mActive);
     EXPECT_EQ("BREAK", piece->getCurrentAnimation()->getName());
     EXPECT_EQ(0, blasts.count);
-    for (int i = 0; i < 60 && !device->mDead; ++i) device->update(kStep);
+    for (int i = 0; i < 60 && !device->mDead; ++i) device->update(kSpoutStep);
     EXPECT_TRUE(device->mDead);
     EXPECT_EQ(1, blasts.count);
     device->mWorld = nullptr;

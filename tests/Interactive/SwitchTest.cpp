@@ -21,7 +21,7 @@ namespace {
 
 const float kPressHz = 600.0f;    // group 100
 const float kReleaseHz = 1000.0f;  // group 101
-const float kStep = 1.0f / 60.0f;
+const float kSwitchStep = 1.0f / 60.0f;
 
 // A switch of two squares: shape 0 about the origin, shape 1 to its right.
 // Momentary switches get two buttons, out at (4, 0) and (-4, 0).
@@ -80,7 +80,7 @@ TEST_F(SwitchTest, FlipSwitchTakesOnlyTheParticleThatFlipsIt) {
     EXPECT_EQ(mReports, std::vector<int>{0});
     EXPECT_EQ(mMotor->mMotorOnRequests, 1);
     EXPECT_EQ(currentAnimation(s.mForegroundSprites[0]), "TURN_ON");
-    for (int i = 0; i < 120; ++i) s.update(kStep);
+    for (int i = 0; i < 120; ++i) s.update(kSwitchStep);
     EXPECT_TRUE(s.mOn) << "a flip switch never turns off in play";
 }
 
@@ -91,7 +91,7 @@ TEST_F(SwitchTest, MomentarySwitchFollowsItsStreamAndReleasesItsButtons) {
     Switch& s = make(props({{"SwitchType", "momentary"}, {"Button0", "1"}, {"Button1", "2"}}), true);
     for (int i = 0; i < 10; ++i) {
         EXPECT_FALSE(hit(Vector2(0.9f, 0.0f))) << "a momentary switch takes nothing";
-        for (int k = 0; k < 6; ++k) s.update(kStep);
+        for (int k = 0; k < 6; ++k) s.update(kSwitchStep);
         EXPECT_TRUE(s.mOn);
     }
     EXPECT_NEAR(playedTone(), kPressHz, kPressHz * 0.03) << "the nearer button, once";
@@ -101,16 +101,16 @@ TEST_F(SwitchTest, MomentarySwitchFollowsItsStreamAndReleasesItsButtons) {
     EXPECT_EQ(mMotor->mMotorOnRequests, 1);
     float time = 0.1f;  // the stream's last particle came 0.1 s ago
     while (s.mOn && time < 2.0f) {
-        s.update(kStep);
-        time += kStep;
+        s.update(kSwitchStep);
+        time += kSwitchStep;
     }
-    EXPECT_NEAR(time, 0.5f, kStep * 1.5f);
+    EXPECT_NEAR(time, 0.5f, kSwitchStep * 1.5f);
     EXPECT_NEAR(playedTone(), kReleaseHz, kReleaseHz * 0.03);
     EXPECT_EQ(s.mPressed, (std::vector<bool>{false, false}));
     EXPECT_EQ(mReports, (std::vector<int>{0, 1}));
     EXPECT_EQ(mMotor->mMotorOnRequests, 0);
     s.update(0.25f);
-    EXPECT_NEAR(buttonOut(1), 3.0f + 4.0f * kStep, 1e-4f) << "sliding out since the step that released it";
+    EXPECT_NEAR(buttonOut(1), 3.0f + 4.0f * kSwitchStep, 1e-4f) << "sliding out since the step that released it";
     s.update(0.5f);
     EXPECT_FLOAT_EQ(buttonOut(1), 4.0f);
 }

@@ -29,7 +29,7 @@ using namespace SoftBodyTest;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kBallStep = 1.0f / 60.0f;
 
 // Water (7) on the left, steam (8) in the middle, ooze (9) and ice (3) on the right.
 const std::vector<std::string> kRows = {
@@ -107,7 +107,7 @@ TEST_F(TemperatureBallTest, SpendsItselfOnTheLastPoolOrIceItTouched) {
         if (c.hit != ICE) {
             EXPECT_FALSE(absorbed);
         }
-        b->update(kStep);
+        b->update(kBallStep);
         EXPECT_EQ(c.dies, b->mDead);
         EXPECT_FALSE(b->mHitPending);
         auto sign = [](int d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); };
@@ -126,7 +126,7 @@ TEST_F(TemperatureBallTest, ARecordedParticleThatLeftIsDroppedAndTheBallLivesOn)
     b->particleHasCollided(mWorld->mFluids, water, 0, absorbed);
     mWorld->mFluids->removeParticle(water);
     const int frozen = ice();
-    b->update(kStep);
+    b->update(kBallStep);
     EXPECT_FALSE(b->mDead);
     EXPECT_FALSE(b->mHitPending);
     EXPECT_EQ(frozen, ice());
@@ -140,7 +140,7 @@ TEST(SeaweedStrandTest, HangsFromItsPinnedBottomAndFollowsIt) {
     const Quendal::ParticleSet& points = strand.getParticles();
     ASSERT_EQ(6, points.mCount);
     EXPECT_EQ(Vector2(0.0f, 1.0f), points.mParticles[5].mPos);
-    for (int i = 0; i < 300; ++i) strand.update(kStep);
+    for (int i = 0; i < 300; ++i) strand.update(kBallStep);
     EXPECT_EQ(Vector2(0.0f, 0.0f), points.mParticles[0].mPos);
     EXPECT_LT(points.mParticles[5].mPos.Y, -0.5f) << "it hangs under gravity";
     // At full gravity the three soft passes let the links give, most near
@@ -151,7 +151,7 @@ TEST(SeaweedStrandTest, HangsFromItsPinnedBottomAndFollowsIt) {
         EXPECT_LT(link, 0.65f) << "link " << i;
     }
     strand.setBottomPosition(Vector2(3.0f, 0.0f));
-    for (int i = 0; i < 300; ++i) strand.update(kStep);
+    for (int i = 0; i < 300; ++i) strand.update(kBallStep);
     EXPECT_EQ(Vector2(3.0f, 0.0f), points.mParticles[0].mPos);
     EXPECT_NEAR(3.0f, points.mParticles[5].mPos.X, 0.3f) << "the chain was dragged after it";
 

@@ -21,7 +21,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kRayStep = 1.0f / 60.0f;
 
 // A box from (x0, y0) to (x1, y1) whose first edge is the left side, facing -x.
 std::vector<Vector2> box(float x0, float y0, float x1, float y1) {
@@ -125,7 +125,7 @@ TEST_F(TemperatureRayTest, TracesStopReflectAndPass) {
         for (const auto& s : c.stoppers) place(new MirrorStopper(Vector2(), 0.0f, Vector2(1, 1)), s);
         for (const auto& p : c.plain) place(new InteractiveObject(Vector2(), 0.0f, Vector2(1, 1), true, false), p);
         for (const auto& p : c.particles) add(p.first, p.second);
-        r->preUpdate(kStep);
+        r->preUpdate(kRayStep);
         ASSERT_EQ(r->mPath.size(), c.points) << c.what;
         EXPECT_NEAR(r->mPath.back().X, c.end.X, 0.35f) << c.what;
         EXPECT_NEAR(r->mPath.back().Y, c.end.Y, 1e-3f) << c.what;
@@ -138,7 +138,7 @@ TEST_F(TemperatureRayTest, FacingMirrorsEndTheBeamAtTheTwelfthContact) {
     mirror(topFirst(-10, y - 11, 400, y - 10));
     mirror(bottomFirst(-10, y + 10, 400, y + 11));
     TemperatureRay* r = ray(Vector2(0.0f, y), -1.0f, TemperatureRay::TT_MATTER);
-    r->preUpdate(kStep);
+    r->preUpdate(kRayStep);
     EXPECT_EQ(r->mPath.size(), 13u);
     EXPECT_TRUE(r->mReflected);
 }
@@ -178,14 +178,14 @@ TEST_F(TemperatureRayTest, MirrorEdgesReflectOnlyOnTheirRun) {
 TEST_F(TemperatureRayTest, HotAndColdCrossingExplodesOnce) {
     TemperatureRay* hot = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
     TemperatureRay* cold = ray(Vector2(20.0f, 80.0f), 1.5707964f, TemperatureRay::TT_COLD);
-    hot->preUpdate(kStep);
-    cold->preUpdate(kStep);
-    mWorld->postUpdate(kStep);
+    hot->preUpdate(kRayStep);
+    cold->preUpdate(kRayStep);
+    mWorld->postUpdate(kRayStep);
     EXPECT_EQ(mExplosions.calls, 1);
     EXPECT_NEAR(hot->mPath.back().X, 20.0f, 1e-3f);
     EXPECT_NEAR(cold->mPath.back().Y, 100.0f, 1e-3f);
-    hot->preUpdate(kStep);
-    cold->preUpdate(kStep);
+    hot->preUpdate(kRayStep);
+    cold->preUpdate(kRayStep);
     EXPECT_FALSE(hot->mActive);
     EXPECT_FALSE(cold->mActive);
     EXPECT_GT(hot->mFadeTimer, 0.0f);
@@ -197,9 +197,9 @@ TEST_F(TemperatureRayTest, SludgeCrossingCorruptsTheBeamAndSettles) {
     TemperatureRay* hot = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
     TemperatureRay* sludge = ray(Vector2(10.0f, 80.0f), 1.5707964f, TemperatureRay::TT_SLUDGE);
     add(TK::FT_Water, Vector2(20.0f, 100.0f));
-    hot->preUpdate(kStep);
-    sludge->preUpdate(kStep);
-    hot->update(kStep);
+    hot->preUpdate(kRayStep);
+    sludge->preUpdate(kRayStep);
+    hot->update(kRayStep);
     EXPECT_TRUE(hot->worldRecheckForCorruptions());
     ASSERT_EQ(hot->mPath.size(), 3u);
     EXPECT_NEAR(hot->mPath[1].X, 10.0f, 1e-3f);
@@ -210,7 +210,7 @@ TEST_F(TemperatureRayTest, SludgeCrossingCorruptsTheBeamAndSettles) {
     EXPECT_FALSE(hot->worldRecheckForCorruptions());
     EXPECT_EQ(hot->mPath.size(), 3u);
 
-    mWorld->postUpdate(kStep);
+    mWorld->postUpdate(kRayStep);
     EXPECT_EQ(count(TK::FT_Water), 0);
     ASSERT_EQ(count(TK::FT_BlackOoze), 1);
     EXPECT_EQ(mWorld->mFluids->getParticlesForFluid(TK::FT_BlackOoze)->mTemperature[0], 0.0f);
@@ -221,11 +221,11 @@ TEST_F(TemperatureRayTest, SludgeCrossingCorruptsTheBeamAndSettles) {
 TEST_F(TemperatureRayTest, SludgeBeamsDoNotCorruptEachOther) {
     TemperatureRay* a = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_SLUDGE);
     TemperatureRay* b = ray(Vector2(10.0f, 80.0f), 1.5707964f, TemperatureRay::TT_SLUDGE);
-    a->preUpdate(kStep);
-    b->preUpdate(kStep);
-    a->update(kStep);
-    b->update(kStep);
-    mWorld->postUpdate(kStep);
+    a->preUpdate(kRayStep);
+    b->preUpdate(kRayStep);
+    a->update(kRayStep);
+    b->update(kRayStep);
+    mWorld->postUpdate(kRayStep);
     EXPECT_EQ(a->mPath.size(), 2u);
     EXPECT_EQ(b->mPath.size(), 2u);
     EXPECT_FALSE(a->mFirePending || b->mFirePending);
@@ -235,9 +235,9 @@ TEST_F(TemperatureRayTest, SludgeBeamsDoNotCorruptEachOther) {
 TEST_F(TemperatureRayTest, MatterBeamCutsAHotBeamAndStaysWhole) {
     TemperatureRay* hot = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
     TemperatureRay* matter = ray(Vector2(15.0f, 80.0f), 1.5707964f, TemperatureRay::TT_MATTER);
-    hot->preUpdate(kStep);
-    matter->preUpdate(kStep);
-    mWorld->postUpdate(kStep);
+    hot->preUpdate(kRayStep);
+    matter->preUpdate(kRayStep);
+    mWorld->postUpdate(kRayStep);
     EXPECT_NEAR(hot->mPath.back().X, 15.0f, 1e-3f);
     EXPECT_EQ(matter->mPath.size(), 2u);
     EXPECT_NEAR(matter->mPath.back().Y, 580.0f, 1e-3f);
@@ -272,8 +272,8 @@ TEST_F(TemperatureRayTest, ParticleEffects) {
         SetUp();
         TemperatureRay* r = ray(Vector2(0.0f, 100.0f), 0.0f, c.ray);
         add(c.fluid, Vector2(10.0f, 100.0f), c.temperature);
-        r->preUpdate(kStep);
-        mWorld->postUpdate(kStep);
+        r->preUpdate(kRayStep);
+        mWorld->postUpdate(kRayStep);
         EXPECT_EQ(count(TK::FT_Water), c.water) << c.what;
         EXPECT_EQ(count(TK::FT_Steam), c.steam) << c.what;
         EXPECT_EQ(count(TK::FT_BlackOoze), c.ooze) << c.what;
@@ -298,8 +298,8 @@ TEST_F(TemperatureRayTest, TouchRayTogglesOnTapsButNotOnItsMatterBeam) {
     EXPECT_TRUE(r->mButtonHeld);
     r->handleTouchUp(Vector2(0.0f, 100.0f));
     EXPECT_FALSE(r->mButtonHeld);
-    r->preUpdate(kStep);
-    mWorld->postUpdate(kStep);
+    r->preUpdate(kRayStep);
+    mWorld->postUpdate(kRayStep);
     ASSERT_GT(r->mLastShapeIndex, 0);
     r->handleTouchDown(Vector2(50.0f, 100.0f));  // on its own beam
     EXPECT_TRUE(r->mActive);
@@ -317,8 +317,8 @@ TEST_F(TemperatureRayTest, WaterSlidesOnAMatterBeam) {
     properties.setValueForKey("TemperatureType", Quendal::Property(std::string("matter")));
     r->setProperties(properties);
     r->addShape(box(-1, -1, 1, 1));
-    r->preUpdate(kStep);
-    mWorld->postUpdate(kStep);
+    r->preUpdate(kRayStep);
+    mWorld->postUpdate(kRayStep);
     ASSERT_EQ(r->mLocalShapes.size(), 2u);
     const ParticleDescription water = add(TK::FT_Water, Vector2(30.0f, 101.0f));
     FluidParticleSet& set = *mWorld->mFluids->getParticlesForFluid(TK::FT_Water);
@@ -372,10 +372,10 @@ TEST_F(TemperatureRayTest, TerrainEffects) {
         // The cell holds the particle that froze or packed into it.
         (c.cell == '3' ? mWorld->mIceParticleCells : mWorld->mDirtParticleCells)[GridCell(30, 10)] = 1;
         TemperatureRay* r = ray(mWorld->mGrid->getCellPos(GridCell(5, 10)), 0.0f, c.ray);
-        r->preUpdate(kStep);
+        r->preUpdate(kRayStep);
         ASSERT_TRUE(r->mTerrainHit) << c.what;
         r->mCorrupted = c.corrupted;
-        r->postUpdate(kStep);
+        r->postUpdate(kRayStep);
         EXPECT_EQ(mWorld->mMaterialGrid->mData[30 + 10 * 40].mMaterial, c.materialAfter) << c.what;
         EXPECT_EQ(count(TK::FT_Water), c.water) << c.what;
         EXPECT_EQ(count(TK::FT_BlackOoze), c.ooze) << c.what;
@@ -391,17 +391,17 @@ TEST_F(TemperatureRayTest, TerrainEffects) {
 TEST_F(TemperatureRayTest, StarSeedsOnTheBeam) {
     StarSeed* star = place(new StarSeed(Vector2(), 0.0f, Vector2(1, 1)), box(20, 99, 22, 101));
     TemperatureRay* r = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
-    r->preUpdate(kStep);
+    r->preUpdate(kRayStep);
     EXPECT_EQ(r->mStarHit, star);
     r->notifyObjectDestroyed(star);
     EXPECT_EQ(r->mStarHit, nullptr);
-    r->postUpdate(kStep);
+    r->postUpdate(kRayStep);
     EXPECT_FALSE(star->mDead);
-    r->preUpdate(kStep);
-    r->postUpdate(kStep);
+    r->preUpdate(kRayStep);
+    r->postUpdate(kRayStep);
     EXPECT_TRUE(star->mDead);
     EXPECT_FALSE(r->mFirePending);
-    r->preUpdate(kStep);
+    r->preUpdate(kRayStep);
     EXPECT_EQ(r->mStarHit, nullptr);
     EXPECT_NEAR(r->mPath.back().X, 19.2f, 1e-3f);
 }
@@ -411,9 +411,9 @@ TEST_F(TemperatureRayTest, StarSeedsOnTheBeam) {
 TEST_F(TemperatureRayTest, RemovedPartnerDropsTheCrossing) {
     TemperatureRay* hot = ray(Vector2(0.0f, 100.0f), 0.0f, TemperatureRay::TT_HOT);
     TemperatureRay* cold = ray(Vector2(20.0f, 80.0f), 1.5707964f, TemperatureRay::TT_COLD);
-    hot->preUpdate(kStep);
-    cold->preUpdate(kStep);
-    hot->postUpdate(kStep);
+    hot->preUpdate(kRayStep);
+    cold->preUpdate(kRayStep);
+    hot->postUpdate(kRayStep);
     ASSERT_TRUE(hot->mCrossing.pending);
     hot->notifyObjectDestroyed(cold);
     EXPECT_FALSE(hot->mCrossing.pending);

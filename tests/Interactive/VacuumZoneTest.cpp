@@ -28,9 +28,9 @@ using namespace WorldTest;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kVacuumStep = 1.0f / 60.0f;
 
-PropertyList props(const std::vector<std::pair<std::string, std::string>>& entries) {
+PropertyList vacuumProps(const std::vector<std::pair<std::string, std::string>>& entries) {
     PropertyList list;
     for (const auto& e : entries) list.setValueForKey(e.first, Property(e.second));
     return list;
@@ -40,7 +40,7 @@ PropertyList props(const std::vector<std::pair<std::string, std::string>>& entri
 std::unique_ptr<InteractiveObject> vacuum(const std::vector<std::pair<std::string, std::string>>& keys,
                                           const Vector2& position = Vector2(0, 0)) {
     std::unique_ptr<InteractiveObject> object(new InteractiveObject(position, 0.0f, Vector2(1, 1), true, false));
-    object->setProperties(props(keys));
+    object->setProperties(vacuumProps(keys));
     object->_updateGlobalShape(true);
     object->_buildVaccuum();
     return object;
@@ -107,7 +107,7 @@ TEST_F(VacuumZoneTest, NoReachOrIgnoreVacuumLeavesNoZone) {
 
     auto dropped = vacuum({{"VacuumForce", "30"}});
     ASSERT_EQ(0, dropped->mVacuumShapeIndex);
-    dropped->setProperties(props({{"IgnoreVacuum", "1"}, {"VacuumForce", "30"}}));
+    dropped->setProperties(vacuumProps({{"IgnoreVacuum", "1"}, {"VacuumForce", "30"}}));
     EXPECT_EQ(-1, dropped->mVacuumShapeIndex);
     EXPECT_TRUE(dropped->mLocalShapes.empty());
     EXPECT_TRUE(dropped->mWorldShapes.empty());
@@ -131,7 +131,7 @@ TEST_F(VacuumZoneTest, WallCutsTheRimOnTheNextRayPass) {
     const Vector2 behind = mouth + Vector2(6.0f, 0.0f);
     EXPECT_TRUE(object->shapeContains(behind, object->mVacuumShapeIndex));
 
-    object->update(kStep);
+    object->update(kVacuumStep);
     const std::vector<Vector2>& zone = object->mWorldShapes[object->mVacuumShapeIndex];
     // Terrain hits count to the centre of the cell hit.
     const float halfCell = 0.5f * world->mGrid->mCellWidthAbs;
@@ -142,7 +142,7 @@ TEST_F(VacuumZoneTest, WallCutsTheRimOnTheNextRayPass) {
     EXPECT_FALSE(object->shapeContains(behind, object->mVacuumShapeIndex));
     EXPECT_TRUE(object->shapeContains(mouth + Vector2(2.0f, 0.0f), object->mVacuumShapeIndex));
     // Between passes the cut rim stays.
-    object->update(kStep);
+    object->update(kVacuumStep);
     EXPECT_FALSE(object->shapeContains(behind, object->mVacuumShapeIndex));
     object->mWorld = nullptr;
 }

@@ -27,7 +27,7 @@ using namespace SoftBodyTest;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kBalloonStep = 1.0f / 60.0f;
 
 std::vector<Vector2> ring(int n) {
     std::vector<Vector2> points;
@@ -134,7 +134,7 @@ TEST(WaterBalloonTest, TapsUntieOrPopAndHeldTouchesLoseTheirSlop) {
         EXPECT_EQ(TK::INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS, b->getTouchRadiusSlop());
         b->handleTouchDown(Vector2());
         int steps = 0;
-        for (; float(steps) * kStep < c.held - 1e-4f; ++steps) b->update(kStep);
+        for (; float(steps) * kBalloonStep < c.held - 1e-4f; ++steps) b->update(kBalloonStep);
         EXPECT_EQ(c.held >= 0.33f ? 0.0f : TK::INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS, b->getTouchRadiusSlop());
         EXPECT_FALSE(b->handleLostTouch()) << "the finger goes on to whatever is under it";
         b->handleTouchUp(Vector2());
@@ -224,13 +224,13 @@ TEST(WaterBalloonTest, RaysPopWithTheirOwnReasonAndMatterDoesNot) {
 TEST(WaterBalloonTest, OverstretchingPopsOnce) {
     BalloonReports reports;
     std::unique_ptr<WaterBalloon> b = balloon({}, &reports);
-    b->update(kStep);
+    b->update(kBalloonStep);
     EXPECT_FALSE(b->mDead) << "a balloon at rest is not stretched";
     for (int k = 0; k < 5; ++k) b->getPointMasses()->mParticles[size_t(k)].mPos += Vector2(3.0f, 3.0f);
-    b->update(kStep);
+    b->update(kBalloonStep);
     EXPECT_EQ(std::vector<int>{1}, reports.reasons);
     EXPECT_TRUE(b->mDead);
-    b->update(kStep);
+    b->update(kBalloonStep);
     b->doPop(WaterBalloon::WBR_EXPLOSION);
     EXPECT_EQ(1u, reports.reasons.size()) << "a dead balloon pops no more";
 }
@@ -242,7 +242,7 @@ TEST(WaterBalloonTest, BadIndicesAndAZeroRadiusAreSafe) {
     EXPECT_EQ(0, b->mAttachVertIndex);
     EXPECT_EQ(-1, b->mMouthSpriteIndex);
     EXPECT_EQ(b->getWorldPosition(), b->getMouthWorldPosition());
-    b->update(kStep);
+    b->update(kBalloonStep);
 
     BalloonReports reports;
     std::unique_ptr<WaterBalloon> centred(new WaterBalloon(Vector2(), 0.0f, Vector2(1, 1)));
@@ -253,7 +253,7 @@ TEST(WaterBalloonTest, BadIndicesAndAZeroRadiusAreSafe) {
     EXPECT_EQ(0.0f, centred->mRadius);
     centred->mStretchPointCount = 1;
     for (int k = 0; k < 3; ++k) centred->getPointMasses()->mParticles[size_t(k)].mPos += Vector2(5.0f * float(k), 0);
-    centred->update(kStep);
+    centred->update(kBalloonStep);
     EXPECT_FALSE(centred->mDead);
     EXPECT_TRUE(reports.reasons.empty());
 }
@@ -265,7 +265,7 @@ TEST(WaterBalloonTest, ScalingDownHappensOnceAndEndsAtItsFactor) {
     b->goScaleDown(2.0f, 0.9f);
     EXPECT_FLOAT_EQ(0.5f, b->mShrinkDuration);
     EXPECT_FLOAT_EQ(0.2f, b->mShrinkFactor);
-    for (int i = 0; i < 40; ++i) b->update(kStep);
+    for (int i = 0; i < 40; ++i) b->update(kBalloonStep);
     EXPECT_NEAR(0.2f * fill, b->getLocalScale().X, 1e-4f);
 }
 
@@ -277,7 +277,7 @@ TEST(WaterBalloonTest, TiedPairForgetsWhicheverDiesFirst) {
         b->notifyObjectDestroyed(s.get());
         EXPECT_EQ(nullptr, b->getAttachedSpout());
         s.reset();
-        b->update(kStep);
+        b->update(kBalloonStep);
     }
     {
         std::unique_ptr<WaterBalloon> b = balloon({});

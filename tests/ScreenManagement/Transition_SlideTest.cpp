@@ -19,7 +19,7 @@ using TransitionTest::keys;
 
 namespace {
 
-const uint32_t kRed = rgba(255, 0, 0, 255);
+const uint32_t kSlideRed = rgba(255, 0, 0, 255);
 const uint32_t kBlue = rgba(0, 0, 255, 255);
 // (128, 64, 255) stored in 4 bits a channel reads back as (136, 68, 255).
 const Color kViolet(128, 64, 255, 255);
@@ -150,7 +150,7 @@ TEST_F(Transition_SlideTest, ASlideCarriesTheOldScreensOffAndTheNewOnesIn) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ((std::vector<GLint>{0, 0, 200, 100}), std::vector<GLint>(viewport, viewport + 4));
     GraphicsGL::setViewport(0, 0, 256, 256);
-    EXPECT_EQ(kRed, targetPixel(slide, 128, 128));
+    EXPECT_EQ(kSlideRed, targetPixel(slide, 128, 128));
 
     struct Frame {
         unsigned phase;
@@ -158,7 +158,7 @@ TEST_F(Transition_SlideTest, ASlideCarriesTheOldScreensOffAndTheNewOnesIn) {
         uint32_t right;
     };
     const Frame frames[] = {
-        {.phase = 1, .left = kRed, .right = kBlue},            // 0.25: halfway out
+        {.phase = 1, .left = kSlideRed, .right = kBlue},            // 0.25: halfway out
         {.phase = 2, .left = kBlue, .right = kBlue},           // 0.5: the mask covers the screen
         {.phase = 3, .left = kBlue, .right = kVioletIn4Bits},  // 0.75: the new picture halfway in
     };

@@ -44,7 +44,7 @@ std::string agentsItem(int id, int unlocked, int type) {
            ", 'agents_badge_icon.png', 'agents_badge_full.png', 'A" + std::to_string(id) + "');";
 }
 
-std::string packState(const char* name, int state) {
+std::string collectiblesPackState(const char* name, int state) {
     return std::string("DELETE FROM PlayerData WHERE EventName = '") + name +
            "'; INSERT INTO PlayerData (EventName, EventValue) VALUES ('" + name + "', " + std::to_string(state) + ");";
 }
@@ -134,7 +134,7 @@ TEST_F(CollectiblesTest, TheShippedGalleriesShowEveryRow) {
         SCOPED_TRACE(c.table);
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_ERROR;
         testing::internal::CaptureStderr();
-        Screen_Collectibles* s = gallery(packState("AgentsPackState", 2), c.story);
+        Screen_Collectibles* s = gallery(collectiblesPackState("AgentsPackState", 2), c.story);
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(log.find("outside the"), std::string::npos) << log;
@@ -154,7 +154,7 @@ TEST_F(CollectiblesTest, TheShippedGalleriesShowEveryRow) {
 // Storyline 1002 without its story pack: the first two of every tab follow
 // their row, the later ones wear the tab's locked look of their column.
 TEST_F(CollectiblesTest, WithoutTheAgentsPackOnlyTheFirstTwoOfEachTabOpen) {
-    Screen_Collectibles* s = gallery(std::string(kClearTables) + packState("AgentsPackState", 1) +
+    Screen_Collectibles* s = gallery(std::string(kClearTables) + collectiblesPackState("AgentsPackState", 1) +
                                          agentsItem(1, 1, 0) + agentsItem(2, 1, 0) + agentsItem(3, 1, 0) +
                                          agentsItem(4, 1, 1) + agentsItem(5, 0, 1) + agentsItem(6, 1, 1),
                                      1002);
@@ -184,7 +184,7 @@ TEST_F(CollectiblesTest, WithoutTheAgentsPackOnlyTheFirstTwoOfEachTabOpen) {
 // minion from the sixth on without the pack, and for the clock, whose atlas
 // is missing, a shadow with no badge whose tap only jiggles.
 TEST_F(CollectiblesTest, VillainMinionsShowShadowsWithoutThePackOrTheirAtlas) {
-    Screen_Collectibles* s = gallery(packState("ZorbPackState", 1) +
+    Screen_Collectibles* s = gallery(collectiblesPackState("ZorbPackState", 1) +
                                          "UPDATE EvilObjectInfo SET Unlocked = 1, HasViewed = 1;"
                                          "UPDATE EvilObjectInfo SET HasViewed = 0 WHERE ID IN (2, 3);",
                                      1001);

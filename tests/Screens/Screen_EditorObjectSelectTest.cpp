@@ -26,7 +26,7 @@ using Tovik::Screen_EditorObjectSelect;
 
 namespace {
 
-const char* const kLevel = "/Tovik/Levels/stars_and_switches.png";
+const char* const kSelectLevel = "/Tovik/Levels/stars_and_switches.png";
 
 // A 64-wide view from -32 to 32 with its top at 48.
 TEST(EditorObjectSelectLayoutTest, RowsFillLeftToRightAndPlacedPreviewsNeverMove) {
@@ -90,7 +90,7 @@ protected:
     }
 
     Screen_Editor* openEditor() {
-        open(Tovik::ST_Editor, props({{"Level", kLevel}}));
+        open(Tovik::ST_Editor, props({{"Level", kSelectLevel}}));
         return top<Screen_Editor>();
     }
     Screen_EditorObjectSelect* openPalette() {

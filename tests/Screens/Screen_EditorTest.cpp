@@ -29,7 +29,7 @@ using Tovik::Screen_Editor;
 
 namespace {
 
-const char* const kLevel = "/Tovik/Levels/stars_and_switches.png";
+const char* const kEditorLevel = "/Tovik/Levels/stars_and_switches.png";
 
 // A small object file: two receiving spouts fed by one open spout (one link
 // without its share), a bomb and a switch driving it.
@@ -84,7 +84,7 @@ protected:
         return top<Screen_Editor>();
     }
     Screen_Editor* openLinked() {
-        return openEditor(props({{"Level", kLevel}, {"MetaFile", "/Tovik/Levels/linked.xml"}}));
+        return openEditor(props({{"Level", kEditorLevel}, {"MetaFile", "/Tovik/Levels/linked.xml"}}));
     }
 
     static void press(Screen_Editor* editor, int id) {
@@ -115,9 +115,9 @@ TEST_F(EditorTest, TheLevelLoadsAndTheCameraStartsAtTheCentreWithTheScreensAspec
     } cases[] = {
         {"no level: the test level under the content path", props({{"CameraPos", Vector2(5, 5)}}),
          GameSettings::ContentBasePath + "/Tovik/Levels/test.png"},
-        {"a one-character meta file: the level's own file", props({{"Level", kLevel}, {"MetaFile", "x"},
+        {"a one-character meta file: the level's own file", props({{"Level", kEditorLevel}, {"MetaFile", "x"},
                                                                    {"CameraPos", Vector2(5, 5)}}),
-         kLevel},
+         kEditorLevel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +190,7 @@ TEST_F(EditorTest, ToolbarPagesStopAtTheEndsIgnorePressesDuringASlideAndMoveOneS
 }
 
 TEST_F(EditorTest, SaveUploadsTheLevelAndTheGroupFileOnlyWithAGroup) {
-    Screen_Editor* editor = openEditor(props({{"Level", kLevel}, {"FolderSize", 1}, {"Folder0", "Pack"}}));
+    Screen_Editor* editor = openEditor(props({{"Level", kEditorLevel}, {"FolderSize", 1}, {"Folder0", "Pack"}}));
     ASSERT_NE(editor, nullptr);
     const std::string saved = mUser / "Tovik/Levels/stars_and_switches.xml";
     press(editor, Screen_Editor::W_SAVE);
@@ -240,14 +240,14 @@ TEST_F(EditorTest, TestPlaySavesMetaTempAndPlaysItFromTheDefaultCamera) {
     EXPECT_EQ(p["CameraSize"].asVector2(), Vector2(64, 96));
     EXPECT_EQ(p["CameraPos"].asVector2(), Vector2(0, 0));
     EXPECT_EQ(p["MetaFile"].asString(), mUser / "metaTemp.xml");
-    EXPECT_EQ(p["Level"].asString(), kLevel);
+    EXPECT_EQ(p["Level"].asString(), kEditorLevel);
     EXPECT_EQ(p["Name"].asString(), "WIP");
     EXPECT_TRUE(p.keyExists("CameFromEditor"));
     EXPECT_NE(TestSupport::readText(mUser / "metaTemp.xml").find("name=\"Bomb7\""), std::string::npos);
 }
 
 TEST_F(EditorTest, TheBackActionActsOnce) {
-    Screen_Editor* editor = openEditor(props({{"Level", kLevel}, {"FolderSize", 1}, {"Folder0", "Pack"}}));
+    Screen_Editor* editor = openEditor(props({{"Level", kEditorLevel}, {"FolderSize", 1}, {"Folder0", "Pack"}}));
     ASSERT_NE(editor, nullptr);
     press(editor, Screen_Editor::W_BACK);
     editor->backKeyPressed();
@@ -293,7 +293,7 @@ TEST_F(EditorTest, ButtonsTakeTheirTouchesBeforeTheCanvasAndTheLevelDraws) {
 }
 
 // What a level file says of its objects, as text to compare.
-std::vector<std::string> describe(const Tovik::LevelFileModel& model) {
+std::vector<std::string> describeEditorLevel(const Tovik::LevelFileModel& model) {
     std::vector<std::string> out;
     for (const Tovik::LevelFileModel::Object& object : model.objects) {
         if (Tovik::LevelFileModel::isSkipped(object)) continue;
@@ -337,7 +337,7 @@ TEST_F(EditorTest, SavedHeroLevelsReadBackWithTheSameObjectsLinksAndGroups) {
         bool wroteGroups = false;
         ASSERT_TRUE(editor->saveLevel(saved, wroteGroups));
         EXPECT_TRUE(wroteGroups);
-        const std::vector<std::string> before = describe(editor->_levelFileModel());
+        const std::vector<std::string> before = describeEditorLevel(editor->_levelFileModel());
         // Every object of the level's own file is in the save.
         const std::string original = TestSupport::readText(std::string(TOVIK_SOURCE_DIR) + "/content" +
                                                            image.substr(0, image.size() - 4) + ".xml");
@@ -354,7 +354,7 @@ TEST_F(EditorTest, SavedHeroLevelsReadBackWithTheSameObjectsLinksAndGroups) {
         mFrames.step();
         Screen_Editor* again = openEditor(props({{"Level", image}, {"MetaFile", saved}}));
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(describe(again->_levelFileModel()), before);
+        EXPECT_EQ(describeEditorLevel(again->_levelFileModel()), before);
         mFiles.mFiles.erase("/Tovik/Levels/" + level + ".editordata");
         ScreenManager::popAllScreens();
         ScreenManager::commitScreenChanges();

@@ -20,7 +20,7 @@ using Tovik::ST_FullScreenAlert;
 
 namespace {
 
-const float kStep = 0.125f;
+const float kAlertStep = 0.125f;
 
 class FullScreenAlertTest : public MenuScreenTest::Fixture {
 protected:
@@ -32,7 +32,7 @@ protected:
     // Two screens under the alert, so a second pop would show.
     Screen_FullScreenAlert* openAlert(const Quendal::PropertyList& properties) {
         push(kOpener);
-        open(ST_FullScreenAlert, properties, kStep);
+        open(ST_FullScreenAlert, properties, kAlertStep);
         return top<Screen_FullScreenAlert>();
     }
 
@@ -64,28 +64,28 @@ TEST_F(FullScreenAlertTest, LeavesOnceHalfASecondAfterTheFirstBackKeyOrCloseTap)
         SCOPED_TRACE(c.name);
         Screen_FullScreenAlert* alert = openAlert({});
         ASSERT_NE(alert, nullptr);
-        mFrames.run(4, kStep);  // fully in
+        mFrames.run(4, kAlertStep);  // fully in
         const std::vector<unsigned> under = {kOpener, kOpener};
         if (c.tapClose) {
             mFrames.tap(mFrames.frame() + 1, alert->mWidgetManager->getWidget(200)->getWorldPosition());
-            mFrames.run(2, kStep);  // the press lands in the second frame
+            mFrames.run(2, kAlertStep);  // the press lands in the second frame
         } else {
             MenuScreenTest::Fixture::backKey();
-            mFrames.step(kStep);
+            mFrames.step(kAlertStep);
         }
-        mFrames.step(kStep);
+        mFrames.step(kAlertStep);
         MenuScreenTest::Fixture::backKey();  // a second one halfway: no new start
-        mFrames.run(2, kStep);
+        mFrames.run(2, kAlertStep);
         EXPECT_EQ(FrameStepper::stackIds().back(), unsigned(ST_FullScreenAlert)) << "still leaving";
-        mFrames.step(kStep);  // the pop flushes
+        mFrames.step(kAlertStep);  // the pop flushes
         EXPECT_EQ(FrameStepper::stackIds(), under) << "popped once";
-        mFrames.run(8, kStep);
+        mFrames.run(8, kAlertStep);
         EXPECT_EQ(FrameStepper::stackIds(), under);
         EXPECT_TRUE(mShell.received().empty()) << "the alert never sends a message";
 
         ScreenManager::popAllScreens();
         ScreenManager::commitScreenChanges();
-        mFrames.step(kStep);
+        mFrames.step(kAlertStep);
     }
 }
 
@@ -94,10 +94,10 @@ TEST_F(FullScreenAlertTest, WithoutItsLayoutTheBackKeyStillClosesIt) {
     Screen_FullScreenAlert* alert = openAlert(props({{"Text", "Soon"}}));
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->mTextLabel, nullptr);
-    mFrames.run(4, kStep);
+    mFrames.run(4, kAlertStep);
     EXPECT_EQ(FrameStepper::stackIds().back(), unsigned(ST_FullScreenAlert));
     MenuScreenTest::Fixture::backKey();
-    mFrames.run(5, kStep);
+    mFrames.run(5, kAlertStep);
     EXPECT_EQ(FrameStepper::stackIds(), (std::vector<unsigned>{kOpener, kOpener}));
 }
 

@@ -53,7 +53,7 @@ const float kFrame = 1.0f / 60.0f;
 Vector2 tileAt(int n) { return Vector2(70.0f + float(n % 4) * 60.0f, 150.0f + float(n / 4) * 64.0f); }
 
 // One LevelInfo row of the test pack.
-std::string row(int id, const std::string& name, int unlocked, int type = 0, const std::string& start = "",
+std::string levelRow(int id, const std::string& name, int unlocked, int type = 0, const std::string& start = "",
                 const std::string& end = "", int stars = 0, const std::string& pack = "T_PACK") {
     return "INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, Stars, Type, StartDate, EndDate) VALUES (" +
            std::to_string(id) + ", '" + name + "', '/Tovik/Levels/" + name + "', '" + pack + "', " +
@@ -67,8 +67,8 @@ const char* const kPackRow =
 
 // Everything one visit of level select needs, made fresh for each visit: the
 // frame loop first (it resets the screen manager), the shell before any screen.
-struct Visit {
-    Visit() {
+struct LevelSelectVisit {
+    LevelSelectVisit() {
         frames.setDrawing(false);
         Quendal::ScreenManager::addScreenLoader(
             Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
@@ -107,7 +107,7 @@ protected:
     }
     void newVisit() {
         mVisit.reset();
-        mVisit = std::make_unique<Visit>();
+        mVisit = std::make_unique<LevelSelectVisit>();
     }
 
     // The shipped database with the test pack's rows, the clock at now, and
@@ -141,12 +141,12 @@ protected:
     }
     void tap(int n) { tapAt(tileAt(n)); }
 
-    std::unique_ptr<Visit> mVisit;
+    std::unique_ptr<LevelSelectVisit> mVisit;
 };
 
 TEST_F(LevelSelectTest, TilesShowNumberStarsAndLocksAndHideBeyondThePack) {
     Screen_LevelSelect* screen =
-        open(row(2001, "a", 1, 0, "", "", 3) + row(2002, "b", 1, 0, "", "", 1) + row(2003, "c", 0));
+        open(levelRow(2001, "a", 1, 0, "", "", 3) + levelRow(2002, "b", 1, 0, "", "", 1) + levelRow(2003, "c", 0));
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->buttonInfos().size(), 3u);
     EXPECT_EQ(screen->buttonInfos().at(0).filename, "/Tovik/Levels/a");
@@ -179,7 +179,7 @@ TEST_F(LevelSelectTest, TileNumbersAreDrawnAtOneSizeInEveryLanguage) {
         [this](Quendal::Language) {
             newVisit();
             std::vector<float> heights;
-            if (open(row(2001, "a", 1, 0, "", "", 3) + row(2002, "b", 1, 0, "", "", 1)) == nullptr) return heights;
+            if (open(levelRow(2001, "a", 1, 0, "", "", 3) + levelRow(2002, "b", 1, 0, "", "", 1)) == nullptr) return heights;
             for (int n : {0, 1}) {
                 Quendal::Widget_PushButton* number = tile(n);
                 if (number == nullptr || number->mFont == nullptr) return std::vector<float>();
@@ -191,7 +191,7 @@ TEST_F(LevelSelectTest, TileNumbersAreDrawnAtOneSizeInEveryLanguage) {
 }
 
 TEST_F(LevelSelectTest, TheFirstLevelByIdIsUnlockedHoweverTheRowsWereStored) {
-    Screen_LevelSelect* screen = open(row(2009, "late", 0) + row(2004, "early", 0) + row(2006, "middle", 0));
+    Screen_LevelSelect* screen = open(levelRow(2009, "late", 0) + levelRow(2004, "early", 0) + levelRow(2006, "middle", 0));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(storedUnlocked("early"), 1);
     EXPECT_EQ(storedUnlocked("middle"), 0);
@@ -202,7 +202,7 @@ TEST_F(LevelSelectTest, TheFirstLevelByIdIsUnlockedHoweverTheRowsWereStored) {
 
 TEST_F(LevelSelectTest, APackOfMoreThanTwentyLevelsShowsTwentyTilesAndSaysSo) {
     std::string sql;
-    for (int i = 0; i < 21; ++i) sql += row(2100 + i, "l" + std::to_string(i), 1);
+    for (int i = 0; i < 21; ++i) sql += levelRow(2100 + i, "l" + std::to_string(i), 1);
     testing::internal::CaptureStderr();
     Screen_LevelSelect* screen = open(sql);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -214,8 +214,8 @@ TEST_F(LevelSelectTest, APackOfMoreThanTwentyLevelsShowsTwentyTilesAndSaysSo) {
 
 TEST_F(LevelSelectTest, APackNameWithAQuoteIsReadAsAName) {
     GameSettings::currentLevelPackName = "T'PACK";
-    Screen_LevelSelect* screen = open(row(2201, "q1", 0, 0, "", "", 0, "T''PACK") + row(2202, "q2", 0, 0, "", "", 0, "T''PACK") +
-                                      row(2203, "other", 0));
+    Screen_LevelSelect* screen = open(levelRow(2201, "q1", 0, 0, "", "", 0, "T''PACK") + levelRow(2202, "q2", 0, 0, "", "", 0, "T''PACK") +
+                                      levelRow(2203, "other", 0));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->levelNames(), (std::vector<std::string>{"q1", "q2"}));
     EXPECT_EQ(storedUnlocked("q1"), 1);
@@ -248,7 +248,7 @@ TEST_F(LevelSelectTest, CalendarLevelsWrapOpenExpireOrPlayByDate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newVisit();
-        Screen_LevelSelect* screen = open(row(2301, "first", 1) + row(2302, "gift", c.storedUnlocked, 2,
+        Screen_LevelSelect* screen = open(levelRow(2301, "first", 1) + levelRow(2302, "gift", c.storedUnlocked, 2,
                                                                      "2024-12-24 00:00:00", "2025-01-06 23:59:59"),
                                           c.now);
         ASSERT_NE(screen, nullptr);
@@ -263,8 +263,8 @@ TEST_F(LevelSelectTest, CalendarLevelsWrapOpenExpireOrPlayByDate) {
 TEST_F(LevelSelectTest, GiftsOpenOneAfterAnotherFromAQuarterSecondAfterTheTransition) {
     TestSupport::SeededRand seeded(5);
     Screen_LevelSelect* screen =
-        open(row(2401, "first", 1) + row(2402, "g1", 0, 2, "2024-12-01 00:00:00") +
-             row(2403, "g2", 0, 2, "2024-12-02 00:00:00") + row(2404, "g3", 0, 2, "2024-12-03 00:00:00"));
+        open(levelRow(2401, "first", 1) + levelRow(2402, "g1", 0, 2, "2024-12-01 00:00:00") +
+             levelRow(2403, "g2", 0, 2, "2024-12-02 00:00:00") + levelRow(2404, "g3", 0, 2, "2024-12-03 00:00:00"));
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->openingGiftCount(), 3u);
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(tile(n)->mBaseSize, Vector2(0, 0)) << "tile " << n << " grows later";
@@ -293,7 +293,7 @@ TEST_F(LevelSelectTest, GiftsOpenOneAfterAnotherFromAQuarterSecondAfterTheTransi
 
 TEST_F(LevelSelectTest, AWrappedGiftSaysWhenItOpensAndJiggles) {
     Screen_LevelSelect* screen =
-        open(row(2501, "first", 1) + row(2502, "gift", 0, 2, "2024-12-31 00:00:00", "2025-01-06 00:00:00"));
+        open(levelRow(2501, "first", 1) + levelRow(2502, "gift", 0, 2, "2024-12-31 00:00:00", "2025-01-06 00:00:00"));
     ASSERT_NE(screen, nullptr);
     Quendal::Sprite* gift = screen->giftOfTile(1);
     ASSERT_NE(gift, nullptr);
@@ -335,7 +335,7 @@ TEST(LevelSelectDateTest, OnlyPlainDateFormatsAreUsedAndAnythingElseGivesTheIsoD
 }
 
 TEST_F(LevelSelectTest, ThePickedLevelStartsWhenTheDoorHasOpenedAndTapsWaitMeanwhile) {
-    Screen_LevelSelect* screen = open(row(2601, "door_a", 1) + row(2602, "door_b", 1) + row(2603, "door_c", 0));
+    Screen_LevelSelect* screen = open(levelRow(2601, "door_a", 1) + levelRow(2602, "door_b", 1) + levelRow(2603, "door_c", 0));
     ASSERT_NE(screen, nullptr);
     const Vector2 lockedScale = tile(2)->getLocalScale();
     tap(2);
@@ -355,7 +355,7 @@ TEST_F(LevelSelectTest, ThePickedLevelStartsWhenTheDoorHasOpenedAndTapsWaitMeanw
 }
 
 TEST_F(LevelSelectTest, BackActsOnce) {
-    Screen_LevelSelect* screen = open(row(2701, "a", 1));
+    Screen_LevelSelect* screen = open(levelRow(2701, "a", 1));
     ASSERT_NE(screen, nullptr);
     screen->backKeyPressed();
     screen->backKeyPressed();
@@ -367,7 +367,7 @@ TEST_F(LevelSelectTest, BackActsOnce) {
 TEST_F(LevelSelectTest, AMissingStoryPackLeavesFourTilesAndOffersTheDownload) {
     GameSettings::currentStoryline = 1001;
     std::string sql = "UPDATE PlayerData SET EventValue = 1 WHERE EventName = 'ZorbPackState';";
-    for (int i = 0; i < 6; ++i) sql += row(2800 + i, "z" + std::to_string(i), 1);
+    for (int i = 0; i < 6; ++i) sql += levelRow(2800 + i, "z" + std::to_string(i), 1);
     Screen_LevelSelect* screen = open(sql);
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(GameSettings::getZorbPackStateInDB(), 1);
@@ -401,7 +401,7 @@ TEST_F(LevelSelectTest, AFoundCollectibleSitsBesideThePlayableTilesNumber) {
         GameSettings::currentStoryline = c.storyline;
         testing::internal::CaptureStderr();  // the minion picture is not among the test's textures
         Screen_LevelSelect* screen =
-            open(row(3101, "found", 1) + row(3102, "second", 1) + row(3103, "locked", 0) +
+            open(levelRow(3101, "found", 1) + levelRow(3102, "second", 1) + levelRow(3103, "locked", 0) +
                  "UPDATE PlayerData SET EventValue = 2 WHERE EventName = 'ZorbPackState';"
                  "UPDATE LevelInfo SET CollectibleFound = '" + std::string(c.collectible) + "' WHERE ID IN (3102, 3103);");
         const std::string log = testing::internal::GetCapturedStderr();
@@ -425,7 +425,7 @@ TEST_F(LevelSelectTest, AFoundCollectibleSitsBesideThePlayableTilesNumber) {
 
 class LevelSelectShareTest : public LevelSelectTest {
 protected:
-    Screen_LevelSelect* openComplete() { return open(row(2901, "a", 1, 0, "", "", 3) + row(2902, "b", 1, 0, "", "", 3)); }
+    Screen_LevelSelect* openComplete() { return open(levelRow(2901, "a", 1, 0, "", "", 3) + levelRow(2902, "b", 1, 0, "", "", 3)); }
 };
 
 TEST_F(LevelSelectShareTest, ShareButtonsAppearOnlyWhenAvailableAndNotUnderGuidedAccess) {
@@ -548,11 +548,11 @@ TEST_F(LevelSelectSoundTest, OneUnwrapSoundHoweverManyGiftsOpen) {
     GameSettings::currentLevelPackName = "T_PACK";
     double screenRms = 0.0;
     {
-        Visit visit;
-        ASSERT_TRUE(visit.database.openShipped(std::string(kPackRow) + row(3001, "first", 1) +
-                                               row(3002, "g1", 0, 2, "2024-12-01 00:00:00") +
-                                               row(3003, "g2", 0, 2, "2024-12-02 00:00:00") +
-                                               row(3004, "g3", 0, 2, "2024-12-03 00:00:00")));
+        LevelSelectVisit visit;
+        ASSERT_TRUE(visit.database.openShipped(std::string(kPackRow) + levelRow(3001, "first", 1) +
+                                               levelRow(3002, "g1", 0, 2, "2024-12-01 00:00:00") +
+                                               levelRow(3003, "g2", 0, 2, "2024-12-02 00:00:00") +
+                                               levelRow(3004, "g3", 0, 2, "2024-12-03 00:00:00")));
         visit.clock.set(TestClock::at("2024-12-24 09:00:00"));
         ScreenManager::pushScreen(Tovik::ST_LevelSelect);
         ScreenManager::commitScreenChanges();

@@ -85,7 +85,7 @@ public:
     std::vector<std::string> mShows;
 };
 
-PropertyList props(std::initializer_list<std::pair<const char*, Quendal::Property>> entries) {
+PropertyList overlayProps(std::initializer_list<std::pair<const char*, Quendal::Property>> entries) {
     PropertyList list;
     for (const auto& entry : entries) list.setValueForKey(entry.first, entry.second);
     return list;
@@ -193,7 +193,7 @@ TEST_F(MenuOverlayTest, TheLayoutFollowsTheLevelKindAndTheNextLevelButtonOnlyPla
         GameSettings::currentLevelIsBonus = c.bonusLevel;
         GameSettings::currentLevelIsChallenge = c.challengeLevel;
         mFiles.mAsked.clear();
-        Tovik::ScreenSettings::goGameMenu(props({{"IsBonus", c.isBonus}, {"IsSecret", c.isSecret}}));
+        Tovik::ScreenSettings::goGameMenu(overlayProps({{"IsBonus", c.isBonus}, {"IsSecret", c.isSecret}}));
         mFrames.run(2);
         Screen_MenuOverlay* s = overlay();
         ASSERT_NE(s, nullptr);

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-using MenuScreenTest::props;
 using Quendal::Color;
 using Quendal::PropertyList;
 using Quendal::ScreenManager;
@@ -116,7 +115,7 @@ protected:
     }
 
     PropertyList zoomProps(int next, bool pressed = true) {
-        PropertyList list = props({{"NextScreen", next}, {"BackgroundColor", Color(0, 95, 99, 255)}});
+        PropertyList list = MenuScreenTest::props({{"NextScreen", next}, {"BackgroundColor", Color(0, 95, 99, 255)}});
         if (pressed) {
             list.setValueForKey("CurrentScreen", int(MenuScreenTest::kOpener));
             list.setValueForKey("WidgetPressed", kFinds);
@@ -175,7 +174,7 @@ TEST_F(ScrollGroupTest, TheZoomHandsOverOnTheFirstFrameStartingInItsLastEighthOf
         ScreenManager::commitScreenChanges();
         mFrames.step();
         openOpener();
-        push(Tovik::ST_ScrollGroup, props({{"NextScreen", int(Tovik::ST_Collectibles)}, {"BonusLevelType", 1}}));
+        push(Tovik::ST_ScrollGroup, MenuScreenTest::props({{"NextScreen", int(Tovik::ST_Collectibles)}, {"BonusLevelType", 1}}));
         int handOver = 0;
         for (int frame = 1; frame <= 40 && handOver == 0; ++frame) {
             mFrames.step(frame == 1 ? c.first : c.rest);
@@ -195,7 +194,7 @@ TEST_F(ScrollGroupTest, TheHandOverPushesTheNextScreenWithTheTabAndSwitchesOffTh
     mFrames.step();
     push(Tovik::ST_Popup);
     mFrames.step();
-    push(Tovik::ST_ScrollGroup, props({{"NextScreen", int(Tovik::ST_Collectibles)}, {"BonusLevelType", 1}}));
+    push(Tovik::ST_ScrollGroup, MenuScreenTest::props({{"NextScreen", int(Tovik::ST_Collectibles)}, {"BonusLevelType", 1}}));
     mFrames.run(25);
     ASSERT_EQ(lists.records(Tovik::ST_Collectibles).size(), 1u);
     const Quendal::Property* tab = lists.records(Tovik::ST_Collectibles)[0]->properties.getValueForKey("CurrentTabValue");
@@ -215,7 +214,7 @@ TEST_F(ScrollGroupTest, ClosingTheListSwitchesTheCoveredScreensBackOnAndBothClos
     mFrames.step();
     push(Tovik::ST_Popup);
     mFrames.step();
-    push(Tovik::ST_ScrollGroup, props({{"NextScreen", int(Tovik::ST_Collectibles)}}));
+    push(Tovik::ST_ScrollGroup, MenuScreenTest::props({{"NextScreen", int(Tovik::ST_Collectibles)}}));
     mFrames.run(26);
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(list()->overlayWidgets().size(), 10u) << "10..12, 16, 18, 20..22, 25, 26: all but the panel";
@@ -233,13 +232,13 @@ TEST_F(ScrollGroupTest, ClosingTheListSwitchesTheCoveredScreensBackOnAndBothClos
 // button's row at 0.125 s, split to the edges at 0.375 s; backwards on the
 // way out, the button shown again at the end. The list it names (514) is
 // never built: the zoom waits for the back key.
-const int kNeverBuilt = 514;
+const int kScrollNeverBuilt = 514;
 
 TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
     openOpener();
     {
         Screen_ScrollGroup built(Tovik::ST_ScrollGroup);
-        built.loadPropertyList(zoomProps(kNeverBuilt));
+        built.loadPropertyList(zoomProps(kScrollNeverBuilt));
         built.enter();
         EXPECT_FALSE(finds()->mVisible);
         expectNear(at(&built, 10), kFindsAt, "the lower half on the button");
@@ -252,7 +251,7 @@ TEST_F(ScrollGroupTest, ThePiecesStartOnTheButtonFanOutSplitAndCloseInReverse) {
         built.exit();
         EXPECT_TRUE(finds()->mVisible);
     }
-    push(Tovik::ST_ScrollGroup, zoomProps(kNeverBuilt));
+    push(Tovik::ST_ScrollGroup, zoomProps(kScrollNeverBuilt));
     mFrames.step(0.125f);
     Screen_ScrollGroup* z = zoom();
     ASSERT_NE(z, nullptr);
@@ -290,9 +289,9 @@ TEST_F(ScrollGroupTest, WithoutAPressedButtonThePiecesSplitFromTheCentre) {
     };
     openOpener();
     const Case cases[] = {
-        {.name = "no pair", .properties = props({{"NextScreen", 500}})},
-        {.name = "screen not stacked", .properties = props({{"NextScreen", 500}, {"CurrentScreen", 532}, {"WidgetPressed", 210}})},
-        {.name = "no such widget", .properties = props({{"NextScreen", 500}, {"CurrentScreen", 519}, {"WidgetPressed", 999}})},
+        {.name = "no pair", .properties = MenuScreenTest::props({{"NextScreen", 500}})},
+        {.name = "screen not stacked", .properties = MenuScreenTest::props({{"NextScreen", 500}, {"CurrentScreen", 532}, {"WidgetPressed", 210}})},
+        {.name = "no such widget", .properties = MenuScreenTest::props({{"NextScreen", 500}, {"CurrentScreen", 519}, {"WidgetPressed", 999}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +309,7 @@ TEST_F(ScrollGroupTest, WithoutAPressedButtonThePiecesSplitFromTheCentre) {
 }
 
 TEST_F(ScrollGroupTest, AloneOnTheStackTheClosingZoomGoesToWorldSelect) {
-    push(Tovik::ST_ScrollGroup, props({{"NextScreen", 500}}));
+    push(Tovik::ST_ScrollGroup, MenuScreenTest::props({{"NextScreen", 500}}));
     mFrames.run(30);
     backKey();
     mFrames.run(120);

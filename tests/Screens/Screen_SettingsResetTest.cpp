@@ -35,7 +35,7 @@ using Tovik::ST_SettingsReset;
 
 namespace {
 
-const int kDb = Quendal::MAIN_DATABASE_ID;
+const int kResetDb = Quendal::MAIN_DATABASE_ID;
 
 using TestSupport::rectOf;
 const int R0 = int(Screen_SettingsReset::RESET_ORDER[0]);
@@ -45,8 +45,8 @@ const int V0 = int(Screen_SettingsReset::VERSION_ORDER[0]);
 const int V1 = int(Screen_SettingsReset::VERSION_ORDER[1]);
 const int V2 = int(Screen_SettingsReset::VERSION_ORDER[2]);
 
-int playerValue(const std::string& name) {
-    Quendal::DatabaseIterator row(kDb, "SELECT EventValue FROM PlayerData WHERE EventName = ?",
+int resetPlayerValue(const std::string& name) {
+    Quendal::DatabaseIterator row(kResetDb, "SELECT EventValue FROM PlayerData WHERE EventName = ?",
                                   {Quendal::DatabaseValue(name)});
     return row.next() ? row.getIntAtIndex(0) : -100;
 }
@@ -81,7 +81,7 @@ protected:
         ScreenManager::commitScreenChanges();
         mFrames.step();
         SoundManager::teardown();
-        Quendal::DatabaseManager::closeDatabase(kDb);
+        Quendal::DatabaseManager::closeDatabase(kResetDb);
         GameSettings::resetToDefaults();
         Fixture::TearDown();
     }
@@ -169,8 +169,8 @@ TEST_F(SettingsResetTest, AWrongTapBuzzesAfterProgressAndMayStartACodeAgain) {
 TEST_F(SettingsResetTest, YesResetsEverythingButTheAgeAndTheNoticeLeadsBack) {
     for (bool rowMissing : {false, true}) {
         SCOPED_TRACE(rowMissing ? "fresh copy without the age row" : "fresh copy");
-        ASSERT_TRUE(Quendal::DatabaseManager::updateEntry(kDb, "LevelInfo", "Stars = 3", "1 = 1"));
-        Quendal::AchievementManager::getInstancePtr()->loadAchievements(kDb, "Achievements");
+        ASSERT_TRUE(Quendal::DatabaseManager::updateEntry(kResetDb, "LevelInfo", "Stars = 3", "1 = 1"));
+        Quendal::AchievementManager::getInstancePtr()->loadAchievements(kResetDb, "Achievements");
         const auto& achievements = Quendal::AchievementManager::getInstancePtr()->getAchievements();
         ASSERT_FALSE(achievements.empty());
         Quendal::AchievementManager::getInstancePtr()->reportAchievement(achievements[0].mID, 100.0f, false);
@@ -182,7 +182,7 @@ TEST_F(SettingsResetTest, YesResetsEverythingButTheAgeAndTheNoticeLeadsBack) {
         if (rowMissing) {
             mShell.answerWith(Tovik::MID_ResetDatabase, [this](const Quendal::Message& message) {
                 mDatabaseShell.messageRx(message);
-                Quendal::DatabaseManager::queryDatabase(kDb, "DELETE FROM PlayerData WHERE EventName = 'EDOB'");
+                Quendal::DatabaseManager::queryDatabase(kResetDb, "DELETE FROM PlayerData WHERE EventName = 'EDOB'");
             });
         }
         Screen_SettingsReset* screen = openReset();
@@ -192,14 +192,14 @@ TEST_F(SettingsResetTest, YesResetsEverythingButTheAgeAndTheNoticeLeadsBack) {
 
         TestSupport::send(Tovik::MID_DialogueYes, TestSupport::props({{"ID", 0}}));
         EXPECT_EQ(mDatabaseShell.resets(), resetsBefore + 1);
-        EXPECT_EQ(Quendal::DatabaseManager::sumColAsInt(kDb, "SELECT SUM(Stars) FROM LevelInfo"), 0);
+        EXPECT_EQ(Quendal::DatabaseManager::sumColAsInt(kResetDb, "SELECT SUM(Stars) FROM LevelInfo"), 0);
         EXPECT_EQ(achievements[0].mPercentComplete, 0.0f);
         std::vector<int> order;
         for (int id : mShell.ids()) {
             if (id == 1032 || id == 1077 || id == 1070) order.push_back(id);
         }
         EXPECT_EQ(order, (std::vector<int>{1032, 1077, 1070}));
-        EXPECT_EQ(playerValue("EDOB"), 11);
+        EXPECT_EQ(resetPlayerValue("EDOB"), 11);
         EXPECT_EQ(GameSettings::currentLevelPackIndex, -1);
         EXPECT_EQ(GameSettings::currentLevelIndex, -1);
         EXPECT_EQ(GameSettings::currentLevelPackName, "");
@@ -214,7 +214,7 @@ TEST_F(SettingsResetTest, YesResetsEverythingButTheAgeAndTheNoticeLeadsBack) {
         const size_t profilesBefore = mStandIns.records(528).size();
         TestSupport::send(Tovik::MID_DialogueThirdButton, TestSupport::props({{"ID", 1}}));
         EXPECT_EQ(screen->mBackCountdown, 3);
-        Quendal::DatabaseIterator language(kDb, "SELECT EventStringValue FROM PlayerData WHERE EventName = ?",
+        Quendal::DatabaseIterator language(kResetDb, "SELECT EventStringValue FROM PlayerData WHERE EventName = ?",
                                            {Quendal::DatabaseValue(std::string("PreferredLanguage"))});
         ASSERT_TRUE(language.next());
         EXPECT_EQ(language.getStringAtIndex(0), TextManager::languageToString(Quendal::FRENCH_NTSC));
@@ -273,9 +273,9 @@ TEST_F(SettingsResetTest, TheNoteNamesTheResetCodeByThePadsCaptions) {
 // shows them, and keeps what the performance test measured on this device.
 TEST_F(SettingsResetTest, AResetRereadsTheSwitchesAndKeepsTheMeasuredGraphicsLevel) {
     ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(
-        kDb, "UPDATE Settings SET Value = 0 WHERE Name IN ('AudioOn', 'MusicOn', 'VoiceOn', 'SubtitlesOn', "
+        kResetDb, "UPDATE Settings SET Value = 0 WHERE Name IN ('AudioOn', 'MusicOn', 'VoiceOn', 'SubtitlesOn', "
              "'TargetFramerate')"));
-    ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(kDb, "UPDATE Settings SET Value = 4 WHERE Name = 'Graphics'"));
+    ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(kResetDb, "UPDATE Settings SET Value = 4 WHERE Name = 'Graphics'"));
     ASSERT_EQ(GameSettings::readSetting("Graphics", -1), 4);
     GameSettings::soundOn = GameSettings::musicOn = GameSettings::voiceOn = GameSettings::subtitlesOn = false;
     Screen_SettingsReset* screen = openReset();

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-using MenuScreenTest::props;
 using Quendal::PropertyList;
 using Quendal::ScreenManager;
 using Quendal::SoundManager;
@@ -39,7 +38,7 @@ int storedSetting(const std::string& name) {
     return row.next() ? row.getIntAtIndex(0) : -100;
 }
 
-int playerValue(const std::string& name) {
+int settingsPlayerValue(const std::string& name) {
     Quendal::DatabaseIterator row(Quendal::MAIN_DATABASE_ID, "SELECT EventValue FROM PlayerData WHERE EventName = ?",
                                   {Quendal::DatabaseValue(name)});
     return row.next() ? row.getIntAtIndex(0) : -100;
@@ -270,8 +269,8 @@ TEST_F(SettingsTest, TheContentQueryRunsAfterTheBuildEvenWhenTheLayoutFails) {
         ASSERT_TRUE(mDatabase.run("UPDATE PlayerData SET EventValue = 77 WHERE EventName = 'DateOfNextVOSKCheck';"));
         GameSettings::finishChangingLanguage = false;
         mShell.clear();
-        ASSERT_NE(openSettings(props({{"QueryVOSK", 0}})), nullptr);
-        EXPECT_EQ(playerValue("DateOfNextVOSKCheck"), 0);
+        ASSERT_NE(openSettings(MenuScreenTest::props({{"QueryVOSK", 0}})), nullptr);
+        EXPECT_EQ(settingsPlayerValue("DateOfNextVOSKCheck"), 0);
         std::vector<int> asked;
         for (int id : mShell.ids()) {
             if (id == Tovik::MID_RequestDropboxLoggedIn || id == Tovik::MID_CheckContentCatalog ||

@@ -46,7 +46,7 @@ PropertyList connection(int connected, int wifi) {
     return TestSupport::props({{"IsConnected", connected}, {"IsConnectedToWifi", wifi}});
 }
 
-PropertyList progress(float value) {
+PropertyList zorbProgress(float value) {
     PropertyList list;
     list.setValueForKey("downloadProgress", value);
     return list;
@@ -63,8 +63,8 @@ struct LaterListener : Quendal::MessageReceiver {
     std::vector<int> ids;
 };
 
-struct Visit {
-    Visit() {
+struct ZorbVisit {
+    ZorbVisit() {
         frames.setDrawing(false);
         ScreenManager::addScreenLoader(Quendal::makeCallback(&loader, &Tovik::ScreenLoader::screenFromName), 50);
     }
@@ -88,7 +88,7 @@ protected:
         english["DOWNLOADING_FAILED"] = "Try later";
         Quendal::TextManager::mCurrentLanguage = Quendal::ENGLISH_NTSC;
         GameSettings::game2challenge = false;
-        mVisit = std::make_unique<Visit>();
+        mVisit = std::make_unique<ZorbVisit>();
         mVisit->shell.answer(1034, 1035, connection(1, 1));
         ASSERT_TRUE(mVisit->database.openShipped("UPDATE PlayerData SET EventValue = 1 WHERE EventName IN "
                                                  "('ZorbPackState', 'AgentsPackState');"));
@@ -135,7 +135,7 @@ protected:
     TestSupport::FakeShell& shell() { return mVisit->shell; }
     TestSupport::StubScreenLoader& standIns() { return mVisit->standIns; }
 
-    std::unique_ptr<Visit> mVisit;
+    std::unique_ptr<ZorbVisit> mVisit;
 };
 
 TEST_F(ZorbDownloadTest, TheNetworkAnswerDecidesWhetherTheDownloadStarts) {
@@ -177,9 +177,9 @@ TEST_F(ZorbDownloadTest, OnlyItsOwnPacksMessagesAreActedOn) {
     ASSERT_NE(popup, nullptr);
     tapAt(kDownloadButton);
     LaterListener later;
-    send(1135, progress(0.5f));
+    send(1135, zorbProgress(0.5f));
     EXPECT_FLOAT_EQ(bar()->getValue(), 0.5f);
-    send(1145, progress(0.9f));
+    send(1145, zorbProgress(0.9f));
     send(1146);
     send(1147);
     EXPECT_FLOAT_EQ(bar()->getValue(), 0.5f) << "the other pack's progress";
@@ -194,7 +194,7 @@ TEST_F(ZorbDownloadTest, AFailureShowsItsDialogueGivesTheButtonBackAndAnyAnswerC
     Screen_ZorbDownload* popup = open();
     ASSERT_NE(popup, nullptr);
     tapAt(kDownloadButton);
-    send(1135, progress(0.4f));
+    send(1135, zorbProgress(0.4f));
     send(1137);
     frames().run(1);
     EXPECT_EQ(dialogueBody(), "Try later");

@@ -7,7 +7,7 @@ using namespace SoundTestSupport;
 
 namespace {
 
-const double kSilence = 1e-3;
+const double kInstanceSilence = 1e-3;
 
 enum Groups {
     ONE_SHOT = 1,     // 0.3 s
@@ -54,7 +54,7 @@ TEST_F(SoundEffectInstanceTest, PlayPauseResumeAndStopFollowWhatIsHeard) {
 
     sound->pause();
     EXPECT_EQ(SoundEffectInstance::SS_PAUSED, sound->getState());
-    EXPECT_LT(settledLevel(render(0.2)), kSilence);
+    EXPECT_LT(settledLevel(render(0.2)), kInstanceSilence);
 
     sound->resume();
     EXPECT_EQ(SoundEffectInstance::SS_PLAYING, sound->getState());
@@ -62,12 +62,12 @@ TEST_F(SoundEffectInstanceTest, PlayPauseResumeAndStopFollowWhatIsHeard) {
 
     sound->stop();
     EXPECT_EQ(SoundEffectInstance::SS_STOPPED, sound->getState());
-    EXPECT_LT(settledLevel(render(0.2)), kSilence);
+    EXPECT_LT(settledLevel(render(0.2)), kInstanceSilence);
 
     sound->play(1.0f);
     sound->play(0.0f);
     EXPECT_EQ(SoundEffectInstance::SS_STOPPED, sound->getState());
-    EXPECT_LT(settledLevel(render(0.2)), kSilence);
+    EXPECT_LT(settledLevel(render(0.2)), kInstanceSilence);
 }
 
 TEST_F(SoundEffectInstanceTest, VolumesAreScaledByTheListedVolume) {
@@ -84,7 +84,7 @@ TEST_F(SoundEffectInstanceTest, PauseBeforePlayWinsUntilResumeStartsAtTheListedV
     SharedPtr<SoundEffectInstance> quiet = instanceOf(QUIET_LOOP, 0);
     quiet->pause();
     EXPECT_EQ(SoundEffectInstance::SS_PAUSED, quiet->getState());
-    EXPECT_LT(settledLevel(render(0.1)), kSilence);
+    EXPECT_LT(settledLevel(render(0.1)), kInstanceSilence);
     quiet->resume();
     EXPECT_EQ(SoundEffectInstance::SS_PLAYING, quiet->getState());
     EXPECT_NEAR(mFull * 0.5, settledLevel(render(0.2)), mFull * 0.03);
@@ -106,7 +106,7 @@ TEST_F(SoundEffectInstanceTest, OneShotEndsByItselfAndPlaysAgainFromTheStart) {
     shot->play(1.0f);
     std::vector<float> out = render(0.4);
     EXPECT_GT(rms(out, 0, 0, kMixRate / 4), 0.1);
-    EXPECT_LT(rms(out, 0, kMixRate * 35 / 100), kSilence);
+    EXPECT_LT(rms(out, 0, kMixRate * 35 / 100), kInstanceSilence);
     EXPECT_EQ(SoundEffectInstance::SS_STOPPED, shot->getState());
 
     shot->play(1.0f);
@@ -116,7 +116,7 @@ TEST_F(SoundEffectInstanceTest, OneShotEndsByItselfAndPlaysAgainFromTheStart) {
 
 TEST_F(SoundEffectInstanceTest, LastHandleStopsALoopButLetsAOneShotFinish) {
     manager()->playSoundFromGroup(LOOP, 1.0f, 1.0f);
-    EXPECT_LT(rms(render(0.1), 0), kSilence);
+    EXPECT_LT(rms(render(0.1), 0), kInstanceSilence);
 
     manager()->playSoundFromGroup(ONE_SHOT, 1.0f, 1.0f);
     EXPECT_GT(rms(render(0.2), 0), 0.1);
@@ -126,7 +126,7 @@ TEST_F(SoundEffectInstanceTest, LastHandleStopsALoopButLetsAOneShotFinish) {
     loop->play(1.0f);
     mCollector.received.clear();
     loop = SharedPtr<SoundEffectInstance>();
-    EXPECT_LT(rms(render(0.1), 0), kSilence);
+    EXPECT_LT(rms(render(0.1), 0), kInstanceSilence);
 }
 
 TEST_F(SoundEffectInstanceTest, OneShotPitchAndVolumeComeFromTheRequest) {
@@ -158,7 +158,7 @@ TEST_F(SoundEffectInstanceTest, InstanceOfAMissingFileHasNoDurationAndPlaysNothi
     nothing->setVolume(0.5f);
     nothing->setPitch(2.0f);
     nothing->resume();
-    EXPECT_LT(rms(render(0.1), 0), kSilence);
+    EXPECT_LT(rms(render(0.1), 0), kInstanceSilence);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ using namespace Quendal;
 namespace {
 
 const float kDegrees = 0.017453292f;
-const int kActorId = 9450;
+const int kGenActorId = 9450;
 
 // A hip with an arm turned a quarter up; the hand shows a dot or a block.
 const char* const kRig = R"(
@@ -100,12 +100,12 @@ protected:
         }
     }
     void TearDown() override {
-        CharacterManager::getInstancePtr()->removeSkeletonActorWithID(kActorId);
+        CharacterManager::getInstancePtr()->removeSkeletonActorWithID(kGenActorId);
         Logger::mMinimalSeverityToLog = mSeverity;
     }
 
     static SkeletonActor* load(const std::string& file) {
-        SkeletonActor* actor = CharacterManager::getInstancePtr()->createSkeletonActorWithID(kActorId);
+        SkeletonActor* actor = CharacterManager::getInstancePtr()->createSkeletonActorWithID(kGenActorId);
         actor->loadSkeletonWithAnimationDescriptions(file, CharacterGen::skeletonPath(file),
                                                      CharacterGen::animationListPath(file));
         return actor;
@@ -255,7 +255,7 @@ TEST_F(CharacterGenTest, EachCharacterDrawsItsOwnColoursFromItsAtlas) {
         EXPECT_EQ(middle & 0xFFFFFFu, c.colour & 0xFFFFFFu) << std::hex << middle;
         const uint32_t rim = TestSupport::GLTestContext::readPixel(124, 128);
         EXPECT_EQ(rim & 0xFFFFFFu, 0u) << "the ink rim: " << std::hex << rim;
-        CharacterManager::getInstancePtr()->removeSkeletonActorWithID(kActorId);
+        CharacterManager::getInstancePtr()->removeSkeletonActorWithID(kGenActorId);
     }
 }
 

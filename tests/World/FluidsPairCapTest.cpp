@@ -33,7 +33,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const int kSteps = 3000;
+const int kPairCapSteps = 3000;
 // Units a second (2.5 units, about three cells, a step): nearly twice the
 // fastest particle of the first steps, while the starting rows fall into
 // pools, and ten times the fastest of a settled scene. A step that feeds
@@ -42,7 +42,7 @@ const int kSteps = 3000;
 // and then infinity).
 const float kFastest = 150.0f;
 
-struct Scene {
+struct PairCapScene {
     const char* name;
     float width;   // of the box at the game's scale; it is 45 tall
     int scale;     // 2: twice as wide and tall, four times the particles
@@ -52,14 +52,14 @@ struct Scene {
 // The benchmark's caps for the packed box (its settled fluid has about 5,350
 // and 21,000 pairs in reach); the wide box's fluid, about 4,100 and 19,500,
 // gets a cap three quarters and three fifths of that.
-const Scene kScenes[] = {
+const PairCapScene kPairCapScenes[] = {
     {"packed box, 1,200 particles", 60, 1, Fluids::kMaxPairs},
     {"wide box, 1,200 particles", 300, 1, 3000},
     {"packed box, 4,800 particles", 60, 2, 4 * Fluids::kMaxPairs},
     {"wide box, 4,800 particles", 300, 2, 4 * 3000},
 };
 
-class FluidsPairCapTest : public ::testing::TestWithParam<Scene> {
+class FluidsPairCapTest : public ::testing::TestWithParam<PairCapScene> {
 protected:
     void SetUp() override {
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
@@ -71,7 +71,7 @@ protected:
 
 // The benchmark's layout: water and ooze side by side on the floor, steam
 // above, in rows as long as the box is wide.
-std::unique_ptr<Fluids> makeScene(const Scene& scene) {
+std::unique_ptr<Fluids> makeScene(const PairCapScene& scene) {
     const float scale = static_cast<float>(scene.scale);
     const Vector2 boxMax(scene.width * scale, 45.0f * scale);
     const int perFluid = TK::NUM_PARTICLES * scene.scale * scene.scale;
@@ -87,7 +87,7 @@ std::unique_ptr<Fluids> makeScene(const Scene& scene) {
     return fluids;
 }
 
-void clampToBox(Fluids& fluids) {
+void clampPairCapToBox(Fluids& fluids) {
     const Vector2 boxMax = fluids.mBounds.Max;
     for (Fluid& fluid : fluids.mFluids) {
         FluidParticleSet& set = *fluid.mParticles;
@@ -100,7 +100,7 @@ void clampToBox(Fluids& fluids) {
 }
 
 TEST_P(FluidsPairCapTest, StepStaysAFluidForThousandsOfStepsAtTheCap) {
-    const Scene& scene = GetParam();
+    const PairCapScene& scene = GetParam();
     std::unique_ptr<Fluids> fluids = makeScene(scene);
     const int perFluid = TK::NUM_PARTICLES * scene.scale * scene.scale;
     int atCap = 0;
@@ -109,17 +109,17 @@ TEST_P(FluidsPairCapTest, StepStaysAFluidForThousandsOfStepsAtTheCap) {
     float accumulator = 0.0f;
     int step = 0;
     // Whole frames, as the world runs them.
-    while (step < kSteps) {
+    while (step < kPairCapSteps) {
         const float frame = 1.0f / 40.0f;
         fluids->updatePerFrame(frame);
         accumulator += frame * TK::PhysicsUpdateScaleFactor;
-        for (; accumulator >= TK::PhysicsUpdateRate && step < kSteps; ++step) {
+        for (; accumulator >= TK::PhysicsUpdateRate && step < kPairCapSteps; ++step) {
             accumulator -= TK::PhysicsUpdateRate;
             fluids->update(TK::PhysicsUpdateRate);
             atCap += fluids->mReachSteps < Fluids::kReachSteps || fluids->mPairCount == scene.cap;
             for (int pass = 0; pass < 2; ++pass) {
                 fluids->applyParticleConstraints();
-                clampToBox(*fluids);
+                clampPairCapToBox(*fluids);
             }
             for (const Fluid& fluid : fluids->mFluids) {
                 const FluidParticleSet& set = *fluid.mParticles;
@@ -140,15 +140,15 @@ TEST_P(FluidsPairCapTest, StepStaysAFluidForThousandsOfStepsAtTheCap) {
     }
     // More pairs than the cap in nearly every step (the first ones settle
     // into it).
-    EXPECT_GT(atCap, kSteps * 9 / 10);
+    EXPECT_GT(atCap, kPairCapSteps * 9 / 10);
     EXPECT_EQ(0, fluids->mStats.nonFiniteTotal);
     EXPECT_EQ(perFluid, fluids->mFluids[TK::FT_Steam].mParticles->mCount);
     EXPECT_EQ(perFluid, fluids->mFluids[TK::FT_Water].mParticles->mCount);
     EXPECT_EQ(perFluid, fluids->mFluids[TK::FT_BlackOoze].mParticles->mCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(BenchmarkScenes, FluidsPairCapTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& info) {
+INSTANTIATE_TEST_SUITE_P(BenchmarkScenes, FluidsPairCapTest, ::testing::ValuesIn(kPairCapScenes),
+                         [](const ::testing::TestParamInfo<PairCapScene>& info) {
                              std::string name = info.param.name;
                              name.erase(std::remove_if(name.begin(), name.end(),
                                                        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),

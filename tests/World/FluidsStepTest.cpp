@@ -21,7 +21,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kDt = TK::PhysicsUpdateRate;
+const float kStepDt = TK::PhysicsUpdateRate;
 
 class FluidsStepTest : public ::testing::Test {
 protected:
@@ -38,7 +38,7 @@ protected:
 
     // Adds a particle of the fluid's own mass moving at vel (units per second).
     ParticleDescription add(int fluid, const Vector2& pos, float temperature = 0.0f, const Vector2& vel = Vector2()) {
-        int i = mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, pos, pos - vel * kDt, temperature);
+        int i = mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, pos, pos - vel * kStepDt, temperature);
         set(fluid).mVel[i] = vel;
         return ParticleDescription(fluid, i);
     }
@@ -60,7 +60,7 @@ TEST(FastSqrtTest, HalvesTheExponentBits) {
 TEST_F(FluidsStepTest, TwoWaterParticlesPushApartWithTheWorkedPressure) {
     add(TK::FT_Water, Vector2(10, 10));
     add(TK::FT_Water, Vector2(11, 10));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
 
     ASSERT_EQ(1u, mFluids->mPairCount);
     Fluids::NeighborPair pair = mFluids->getPair(0);
@@ -79,8 +79,8 @@ TEST_F(FluidsStepTest, TwoWaterParticlesPushApartWithTheWorkedPressure) {
         EXPECT_NEAR(0.216f, water.mNearDensity[i], 1e-6f);
     }
     // From rest, one step of force F leaves velocity F x dt / mass.
-    EXPECT_NEAR(-49.608f * kDt, water.mVel[0].X, 1e-4f);
-    EXPECT_NEAR(49.608f * kDt, water.mVel[1].X, 1e-4f);
+    EXPECT_NEAR(-49.608f * kStepDt, water.mVel[0].X, 1e-4f);
+    EXPECT_NEAR(49.608f * kStepDt, water.mVel[1].X, 1e-4f);
     EXPECT_FLOAT_EQ(0.0f, water.mVel[0].Y);
 }
 
@@ -99,7 +99,7 @@ TEST_F(FluidsStepTest, PairsFollowTheLayoutOrder) {
                                Vector2(1.5f, 1.5f),  Vector2(0.5f, 0),     Vector2(-1.5f, -1.5f),
                                Vector2(0, -1.5f),    Vector2(-1.5f, 1.5f), Vector2(1.5f, 0)};
     for (const Vector2& o : offsets) add(TK::FT_Water, centre + o);
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
 
     // Columns x - 1, x, x + 1; in each, rows y - 1 (up, +y), y, y + 1.
     const Vector2 expected[] = {Vector2(-1.5f, 1.5f), Vector2(-1.5f, 0), Vector2(-1.5f, -1.5f),
@@ -138,9 +138,9 @@ TEST_F(FluidsStepTest, GravityScalesByFluidAndDirection) {
         SetUp();
         mFluids->mGravityDirection = c.direction;
         ParticleDescription d = add(c.fluid, Vector2(20, 20));
-        mFluids->update(kDt);
-        EXPECT_NEAR(c.acceleration.X * kDt, set(c.fluid).mVel[d.index].X, 1e-4f) << c.fluid;
-        EXPECT_NEAR(c.acceleration.Y * kDt, set(c.fluid).mVel[d.index].Y, 1e-4f) << c.fluid;
+        mFluids->update(kStepDt);
+        EXPECT_NEAR(c.acceleration.X * kStepDt, set(c.fluid).mVel[d.index].X, 1e-4f) << c.fluid;
+        EXPECT_NEAR(c.acceleration.Y * kStepDt, set(c.fluid).mVel[d.index].Y, 1e-4f) << c.fluid;
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(FluidsStepTest, PairRulesBetweenFluidsAndTemperatures) {
         // Added higher fluid first: the pair still starts at the lower fluid.
         add(c.fluidB, Vector2(20, 20), c.temperatureB);
         add(c.fluidA, Vector2(21, 20));
-        mFluids->update(kDt);
+        mFluids->update(kStepDt);
         ASSERT_EQ(c.pairs, mFluids->mPairCount) << c.fluidA << " " << c.fluidB << " " << c.temperatureB;
         if (c.pairs == 1) {
             EXPECT_EQ(c.fluidA, mFluids->getPair(0).a.fluid);
@@ -171,7 +171,7 @@ TEST_F(FluidsStepTest, PairRulesBetweenFluidsAndTemperatures) {
     SetUp();
     add(TK::FT_Water, Vector2(20, 20));
     add(TK::FT_Water, Vector2(22.5f, 20));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_EQ(0u, mFluids->mPairCount);
 }
 
@@ -179,16 +179,16 @@ TEST_F(FluidsStepTest, ViscosityPullsParticlesMovingTogetherTowardsTheirMeanVelo
     // Side by side along x, so pressure acts on x and viscosity shows on y.
     add(TK::FT_Water, Vector2(10, 10), 0, Vector2(0, 1));
     add(TK::FT_Water, Vector2(11, 10), 0, Vector2(0, 3));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     // (0.5 / dt) x (mean - v) x q x viscosity x mass = 30 x 1 x 0.6 x 0.2 = 3.6
     const float damping = 1.0f - set(TK::FT_Water).mIntegrator.mDamping;
-    EXPECT_NEAR(1.0f * damping + 3.6f * kDt, set(TK::FT_Water).mVel[0].Y, 1e-3f);
-    EXPECT_NEAR(3.0f * damping - 3.6f * kDt, set(TK::FT_Water).mVel[1].Y, 1e-3f);
+    EXPECT_NEAR(1.0f * damping + 3.6f * kStepDt, set(TK::FT_Water).mVel[0].Y, 1e-3f);
+    EXPECT_NEAR(3.0f * damping - 3.6f * kStepDt, set(TK::FT_Water).mVel[1].Y, 1e-3f);
 
     SetUp();
     add(TK::FT_Water, Vector2(10, 10), 0, Vector2(0, 1));
     add(TK::FT_Water, Vector2(11, 10), 0, Vector2(0, -1));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_NEAR(1.0f * damping, set(TK::FT_Water).mVel[0].Y, 1e-3f);
     EXPECT_NEAR(-1.0f * damping, set(TK::FT_Water).mVel[1].Y, 1e-3f);
 }
@@ -198,7 +198,7 @@ TEST_F(FluidsStepTest, ViscosityPullsParticlesMovingTogetherTowardsTheirMeanVelo
 int stepsUntil(float life, float limit) {
     int steps = 0;
     do {
-        life += kDt;
+        life += kStepDt;
         ++steps;
     } while (!(life >= limit));
     return steps;
@@ -208,11 +208,11 @@ TEST_F(FluidsStepTest, LoneBlackOozeDisappearsAfterThreeSecondsWaterNever) {
     ParticleDescription ooze = add(TK::FT_BlackOoze, Vector2(10, 10));
     ParticleDescription water = add(TK::FT_Water, Vector2(30, 30));
     const int steps = stepsUntil(0.0f, 3.0f);
-    for (int s = 1; s < steps; ++s) mFluids->update(kDt);
+    for (int s = 1; s < steps; ++s) mFluids->update(kStepDt);
     EXPECT_TRUE(set(TK::FT_BlackOoze).mAlive[ooze.index]);
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_FALSE(set(TK::FT_BlackOoze).mAlive[ooze.index]);
-    for (int s = 0; s < 300; ++s) mFluids->update(kDt);
+    for (int s = 0; s < 300; ++s) mFluids->update(kStepDt);
     EXPECT_TRUE(set(TK::FT_Water).mAlive[water.index]);
 }
 
@@ -220,19 +220,19 @@ TEST_F(FluidsStepTest, MovingOrCrowdedOozeKeepsItsTimerAtZero) {
     ParticleDescription moving = add(TK::FT_BlackOoze, Vector2(10, 10), 0, Vector2(1, 0));
     add(TK::FT_BlackOoze, Vector2(30, 30));
     add(TK::FT_BlackOoze, Vector2(30.5f, 30));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_FLOAT_EQ(0.0f, set(TK::FT_BlackOoze).mLife[moving.index]);  // squared speed 1 > 0.8
     EXPECT_FLOAT_EQ(0.0f, set(TK::FT_BlackOoze).mLife[1]);             // density above 0.5
 }
 
 TEST_F(FluidsStepTest, OozeConvertedFromWaterStartsItsTimerASecondBehind) {
     ParticleDescription water = add(TK::FT_Water, Vector2(10, 10));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     mFluids->changeParticleToFluidType(TK::FT_BlackOoze, water);
     const int steps = stepsUntil(-1.0f, 3.0f);
-    for (int s = 1; s < steps; ++s) mFluids->update(kDt);
+    for (int s = 1; s < steps; ++s) mFluids->update(kStepDt);
     EXPECT_EQ(1, set(TK::FT_BlackOoze).mCount);
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_EQ(0, set(TK::FT_BlackOoze).mCount);
 }
 
@@ -257,7 +257,7 @@ TEST_F(FluidsStepTest, PairCapNarrowsTheReachAndEndsTheSearchOnlyWhenTheNarrowes
             for (int x = 0; x < 20; ++x) add(TK::FT_Water, Vector2(5.0f + x * c.spacing, 5.0f + y * c.spacing));
         const ParticleDescription ooze = add(TK::FT_BlackOoze, Vector2(35, 35));
         const std::vector<Vector2> searched(set(TK::FT_Water).mPos.begin(), set(TK::FT_Water).mPos.begin() + 400);
-        mFluids->update(kDt);
+        mFluids->update(kStepDt);
         const FluidParticleSet& water = set(TK::FT_Water);
         if (c.fits) {
             EXPECT_LT(mFluids->mReachSteps, Fluids::kReachSteps);
@@ -287,7 +287,7 @@ TEST_F(FluidsStepTest, PairCapNarrowsTheReachAndEndsTheSearchOnlyWhenTheNarrowes
     SetUp();
     mFluids->mGravityDirection = Vector2(0, -1);
     const ParticleDescription ooze = add(TK::FT_BlackOoze, Vector2(35, 35));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_LT(set(TK::FT_BlackOoze).mVel[ooze.index].Y, 0.0f);
 }
 
@@ -318,7 +318,7 @@ TEST_F(FluidsStepTest, EachParticleReportsOnlyItsFirstContact) {
     ParticleDescription o0 = add(TK::FT_BlackOoze, Vector2(2.2f, 39.0f));
     add(TK::FT_Steam, Vector2(20, 20));
     add(TK::FT_Steam, Vector2(21, 20));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
 
     ASSERT_EQ(1u, waterSink.calls.size());
     ASSERT_EQ(1u, waterSink.calls[0].size());
@@ -334,7 +334,7 @@ TEST_F(FluidsStepTest, EachParticleReportsOnlyItsFirstContact) {
 
     // Apart: no further reports.
     for (int i = 0; i < 2; ++i) set(TK::FT_Water).mPos[i] = set(TK::FT_Water).mOldPos[i] = Vector2(10.0f + 10 * i, 5);
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_EQ(1u, waterSink.calls.size());
 }
 
@@ -355,7 +355,7 @@ TEST_F(FluidsStepTest, FastHeadOnWaterThrowsASplashBubble) {
     ParticleDescription fast = add(TK::FT_Water, Vector2(11, 10), 0, Vector2(-9, 0));
     const Vector2 pos = set(TK::FT_Water).mPos[fast.index];
     std::srand(seed);
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
 
     ASSERT_EQ(1, mFluids->mBubbles.mCount);
     const Quendal::Particle& bubble = mFluids->mBubbles.mParticles[0];
@@ -369,21 +369,21 @@ TEST_F(FluidsStepTest, FastHeadOnWaterThrowsASplashBubble) {
     SetUp();
     add(TK::FT_Water, Vector2(10, 10), 0, Vector2(-8, 0));
     add(TK::FT_Water, Vector2(11, 10), 0, Vector2(9, 0));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_EQ(0, mFluids->mBubbles.mCount);
 }
 
 TEST_F(FluidsStepTest, SizeMovesAFifthOfTheWayToItsDensityTarget) {
     ParticleDescription lone = add(TK::FT_Water, Vector2(10, 10));
     set(TK::FT_Water).mSize[lone.index] = Vector2(4, 4);
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     EXPECT_NEAR(4.0f + (0.2f - 4.0f) * 0.2f, set(TK::FT_Water).mSize[lone.index].X, 1e-5f);
 }
 
 TEST_F(FluidsStepTest, SpacingConstraintSplitsTheCorrectionByMass) {
     ParticleDescription w = add(TK::FT_Water, Vector2(10, 10));
     ParticleDescription o = add(TK::FT_BlackOoze, Vector2(11, 10));
-    mFluids->update(kDt);
+    mFluids->update(kStepDt);
     ASSERT_EQ(1u, mFluids->mPairCount);
     set(TK::FT_Water).mPos[w.index] = Vector2(10, 10);
     set(TK::FT_BlackOoze).mPos[o.index] = Vector2(11, 10);

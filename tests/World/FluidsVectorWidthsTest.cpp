@@ -27,10 +27,10 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kDt = TK::PhysicsUpdateRate;
-const int kSteps = 2000;
+const float kWidthsDt = TK::PhysicsUpdateRate;
+const int kWidthsSteps = 2000;
 
-struct Scene {
+struct WidthsScene {
     const char* name;
     Vector2 box;
     int capacity;
@@ -41,7 +41,7 @@ struct Scene {
     float speed;
 };
 
-const Scene kScenes[] = {
+const WidthsScene kWidthsScenes[] = {
     {"mixed", Vector2(40, 30), 400, {80, 240, 160},
      {Vector2(5, 15), Vector2(1, 1), Vector2(20, 1)}, {Vector2(35, 29), Vector2(20, 14), Vector2(39, 12)}, 3.0f},
     {"over the cap", Vector2(20, 20), 400, {100, 400, 250},
@@ -73,7 +73,7 @@ float uniform(float lo, float hi) {
 }
 
 // The hash of every particle after each step of the scene.
-std::vector<uint64_t> run(const Scene& scene) {
+std::vector<uint64_t> run(const WidthsScene& scene) {
     Quendal::ValueTweaker::mTweakables.clear();
     std::srand(7);
     Fluids fluids(scene.capacity, AABB(Vector2(0, 0), scene.box));
@@ -82,7 +82,7 @@ std::vector<uint64_t> run(const Scene& scene) {
             const Vector2 pos(uniform(scene.low[f].X, scene.high[f].X), uniform(scene.low[f].Y, scene.high[f].Y));
             const Vector2 vel(uniform(-scene.speed, scene.speed), uniform(-scene.speed, scene.speed));
             const float temperature = (f == TK::FT_BlackOoze) ? static_cast<float>(i % 3 - 1) : 0.0f;
-            fluids.addParticle(f, TK::FluidDescriptions[f].mMass, pos, pos - vel * kDt, temperature);
+            fluids.addParticle(f, TK::FluidDescriptions[f].mMass, pos, pos - vel * kWidthsDt, temperature);
         }
     }
     uint64_t contacts = 1469598103934665603ull;
@@ -95,10 +95,10 @@ std::vector<uint64_t> run(const Scene& scene) {
     fluids.addCollisionBehavior(TK::FT_Steam, TK::FT_BlackOoze, steamOoze);
 
     std::vector<uint64_t> hashes;
-    hashes.reserve(kSteps);
-    for (int s = 0; s < kSteps; ++s) {
-        fluids.updatePerFrame(kDt);
-        fluids.update(kDt);
+    hashes.reserve(kWidthsSteps);
+    for (int s = 0; s < kWidthsSteps; ++s) {
+        fluids.updatePerFrame(kWidthsDt);
+        fluids.update(kWidthsDt);
         for (int pass = 0; pass < 2; ++pass) {
             fluids.applyParticleConstraints();
             for (Fluid& fluid : fluids.mFluids) {
@@ -141,7 +141,7 @@ protected:
 };
 
 TEST_F(FluidsVectorWidthsTest, BothWidthsGiveTheSameBitsEveryStep) {
-    for (const Scene& scene : kScenes) {
+    for (const WidthsScene& scene : kWidthsScenes) {
         SCOPED_TRACE(scene.name);
         FluidsVectorWidth::allowWide(false);
         const std::vector<uint64_t> narrow = run(scene);

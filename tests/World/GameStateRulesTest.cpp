@@ -33,14 +33,14 @@ namespace {
 // Every object the game state is told about is of its real kind, named as
 // the requirement strings name it.
 template <typename Kind, typename... Extra>
-std::unique_ptr<Kind> named(const std::string& name, Extra... extra) {
+std::unique_ptr<Kind> namedRule(const std::string& name, Extra... extra) {
     std::unique_ptr<Kind> object(new Kind(Vector2(), 0.0f, Vector2(1, 1), extra...));
     object->setName(name);
     return object;
 }
 
 std::unique_ptr<StarSeed> seedOfType(const std::string& name, const char* starType) {
-    std::unique_ptr<StarSeed> seed = named<StarSeed>(name);
+    std::unique_ptr<StarSeed> seed = namedRule<StarSeed>(name);
     Quendal::PropertyList properties;
     properties.setValueForKey("StarType", std::string(starType));
     seed->setProperties(properties);
@@ -50,31 +50,31 @@ std::unique_ptr<StarSeed> seedOfType(const std::string& name, const char* starTy
 // A world without terrain whose fluids the test fills, with one goal portal
 // that accepts water, two star seeds, a balloon named "B", and a spout, a
 // switch and a ray all named "tap".
-struct Scene {
+struct RulesScene {
     World world{0.8f, 90};
     GameState& state = *world.mGameState;
-    std::unique_ptr<Portal> portal = named<Portal>("goal");
-    std::unique_ptr<StarSeed> seedA = named<StarSeed>("seedA");
-    std::unique_ptr<StarSeed> seedB = named<StarSeed>("seedB");
-    std::unique_ptr<WaterBalloon> balloon = named<WaterBalloon>("B");
-    std::unique_ptr<WaterBalloon> otherBalloon = named<WaterBalloon>("C");
-    std::unique_ptr<Bomb> bomb = named<Bomb>("bomb");
-    std::unique_ptr<Switch> lever = named<Switch>("tap");
+    std::unique_ptr<Portal> portal = namedRule<Portal>("goal");
+    std::unique_ptr<StarSeed> seedA = namedRule<StarSeed>("seedA");
+    std::unique_ptr<StarSeed> seedB = namedRule<StarSeed>("seedB");
+    std::unique_ptr<WaterBalloon> balloon = namedRule<WaterBalloon>("B");
+    std::unique_ptr<WaterBalloon> otherBalloon = namedRule<WaterBalloon>("C");
+    std::unique_ptr<Bomb> bomb = namedRule<Bomb>("bomb");
+    std::unique_ptr<Switch> lever = namedRule<Switch>("tap");
     std::unique_ptr<Spout> spout;
     std::unique_ptr<TemperatureRay> ray;
     int water = -1;
 
-    explicit Scene(const std::string& requirements) {
+    explicit RulesScene(const std::string& requirements) {
         world.mFluids = new Fluids(64, AABB(Vector2(-20, -20), Vector2(20, 20)));
-        spout = named<Spout>("tap", world.mFluids);
-        ray = named<TemperatureRay>("tap", world.mFluids);
+        spout = namedRule<Spout>("tap", world.mFluids);
+        ray = namedRule<TemperatureRay>("tap", world.mFluids);
         state.init("Tovik", {portal.get()}, {seedA.get(), seedB.get()});
         state.mAcceptableFluids = {TK::FT_Water};
         water = world.mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0, 0), 0.0f);
         std::string copy = requirements;
         if (!copy.empty()) state.setAdditionalRequirements(copy);
     }
-    ~Scene() {
+    ~RulesScene() {
         // The objects go before the world that owns the fluids they were given.
         spout.reset();
         ray.reset();
@@ -98,7 +98,7 @@ struct Scene {
 struct Case {
     const char* what;
     const char* requirements;
-    std::function<void(Scene&)> play;
+    std::function<void(RulesScene&)> play;
     bool won;
     bool over;
     int reason;
@@ -106,27 +106,27 @@ struct Case {
 
 TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
     const Case cases[] = {
-        {"fluid left, goal open: nothing yet", "", [](Scene& s) { s.steps(100); }, false, false, 0},
+        {"fluid left, goal open: nothing yet", "", [](RulesScene& s) { s.steps(100); }, false, false, 0},
         {"the goal completes", "",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.portal->mComplete = true;
              s.steps(1);
          },
          true, false, 0},
         {"no acceptable fluid: grace, not yet lost after 0.5 s", "",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.state.mAcceptableFluids.clear();
              s.steps(30);
          },
          false, false, 0},
         {"no acceptable fluid: lost once the grace ran out", "",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.state.mAcceptableFluids.clear();
              s.steps(40);
          },
          false, true, GameState::LR_NO_FLUID},
         {"out of fluid, back, out again after the grace: lost at once", "",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.removeWater();
              s.steps(1);
              s.water = s.world.mFluids->addParticle(TK::FT_Water, 1.0f, Vector2(0, 0), 0.0f);
@@ -137,7 +137,7 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
          },
          false, true, GameState::LR_NO_FLUID},
         {"won during the grace stays won", "",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.removeWater();
              s.steps(1);
              s.portal->mComplete = true;
@@ -145,21 +145,21 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
          },
          true, false, 0},
         {"a goal whose portal is gone cannot be won", "",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.portal->mComplete = true;
              s.state._notifyObjectDestroyed(s.portal.get());
              s.steps(5);
          },
          false, false, 0},
         {"gnomes:2 with three seed successes fails", "gnomes:2",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.portal->mComplete = true;
              for (int i = 0; i < 3; ++i) s.seedReport(s.seedA, true, false);
              s.steps(1);
          },
          false, true, GameState::LR_REQUIREMENT},
         {"gnomes:2 with two wins once the goals are complete", "gnomes:2",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.seedReport(s.seedA, true, false);
              s.seedReport(s.seedB, true, false);
              EXPECT_FALSE(s.state.isGameWon());
@@ -168,69 +168,69 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
          },
          true, false, 0},
         {"gnomes:2 with one fails once the win has settled", "gnomes:2",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.seedReport(s.seedA, true, false);
              s.portal->mComplete = true;
              s.steps(1);
          },
          false, true, GameState::LR_REQUIREMENT},
         {"explosions:1 onlybombs fails on a fluid reaction's blast", "explosions:1 onlybombs",
-         [](Scene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, true, GameState::LR_REQUIREMENT},
+         [](RulesScene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, true, GameState::LR_REQUIREMENT},
         {"ignoremixing: a fluid reaction's blast does not count", "explosions:1 onlybombs ignoremixing",
-         [](Scene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, false, 0},
+         [](RulesScene& s) { s.state._notifyExplosion(Vector2(), nullptr); }, false, false, 0},
         {"explosions:1 waitforwin:0 is won by one bomb", "explosions:1 waitforwin:0",
-         [](Scene& s) { s.state._notifyExplosion(Vector2(), s.bomb.get()); }, true, false, 0},
+         [](RulesScene& s) { s.state._notifyExplosion(Vector2(), s.bomb.get()); }, true, false, 0},
         {"explosions:1: two blasts are one too many", "explosions:1 waitforwin:0",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.state._notifyExplosion(Vector2(), s.bomb.get());
              s.state._notifyExplosion(Vector2(), s.bomb.get());
          },
          false, true, GameState::LR_REQUIREMENT},
         {"winwait:10: not won after 10 s of complete goals", "winwait:10",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.portal->mComplete = true;
              s.steps(599);
          },
          false, false, 0},
         {"winwait:10: won just over 10 s", "winwait:10",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.portal->mComplete = true;
              s.steps(602);
          },
          true, false, 0},
         {"touches:3 is failed by the fourth touch", "touches:3",
-         [](Scene& s) {
+         [](RulesScene& s) {
              for (int i = 0; i < 4; ++i) s.state._notifyTouch();
          },
          false, true, GameState::LR_REQUIREMENT},
         {"touches:3 with three touches wins with the goals", "touches:3",
-         [](Scene& s) {
+         [](RulesScene& s) {
              for (int i = 0; i < 3; ++i) s.state._notifyTouch();
              s.portal->mComplete = true;
              s.steps(1);
          },
          true, false, 0},
-        {"nofingerpop:B fails when B pops by a tap", "nofingerpop:B waitforwin:0", [](Scene& s) { s.pop(0); },
+        {"nofingerpop:B fails when B pops by a tap", "nofingerpop:B waitforwin:0", [](RulesScene& s) { s.pop(0); },
          false, true, GameState::LR_REQUIREMENT},
-        {"nofingerpop:B is not won while B has not popped", "nofingerpop:B waitforwin:0", [](Scene&) {}, false,
+        {"nofingerpop:B is not won while B has not popped", "nofingerpop:B waitforwin:0", [](RulesScene&) {}, false,
          false, 0},
-        {"nofingerpop:B is won when B pops otherwise", "nofingerpop:B waitforwin:0", [](Scene& s) { s.pop(1); },
+        {"nofingerpop:B is won when B pops otherwise", "nofingerpop:B waitforwin:0", [](RulesScene& s) { s.pop(1); },
          true, false, 0},
-        {"a balloon report that is no pop records nothing", "nofingerpop:B waitforwin:0", [](Scene& s) { s.pop(4); },
+        {"a balloon report that is no pop records nothing", "nofingerpop:B waitforwin:0", [](RulesScene& s) { s.pop(4); },
          false, false, 0},
-        {"nopop:B fails on any pop", "nopop:B touches:9 waitforwin:0", [](Scene& s) { s.pop(6); }, false, true,
+        {"nopop:B fails on any pop", "nopop:B touches:9 waitforwin:0", [](RulesScene& s) { s.pop(6); }, false, true,
          GameState::LR_REQUIREMENT},
         {"nospout:tap fails once the spout pours", "nospout:tap",
-         [](Scene& s) { s.state._notifySpoutActivity(s.spout.get()); }, false, true,
+         [](RulesScene& s) { s.state._notifySpoutActivity(s.spout.get()); }, false, true,
          GameState::LR_REQUIREMENT},
         {"noswitch:tap fails once the switch moves", "noswitch:tap",
-         [](Scene& s) {
+         [](RulesScene& s) {
              World::SwitchStateChange record = {s.lever.get(), 0};
              s.state._switchChangeCallback(&record);
          },
          false, true, GameState::LR_REQUIREMENT},
         {"noray:tap fails once the ray is switched off", "noray:tap",
-         [](Scene& s) {
+         [](RulesScene& s) {
              World::TemperatureRayStateChange on = {s.ray.get(), 0, true};
              s.state._temperatureRayChangeCallback(&on);
              EXPECT_FALSE(s.state.isGameOver()) << "switching it on is allowed";
@@ -238,23 +238,23 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
              s.state._temperatureRayChangeCallback(&off);
          },
          false, true, GameState::LR_REQUIREMENT},
-        {"nomakeice fails when a pool freezes", "nomakeice", [](Scene& s) { s.state._notifyMadeIce(); }, false,
+        {"nomakeice fails when a pool freezes", "nomakeice", [](RulesScene& s) { s.state._notifyMadeIce(); }, false,
          true, GameState::LR_REQUIREMENT},
         {"nosteamtouchice fails when steam meets ice", "nosteamtouchice",
-         [](Scene& s) { s.state._notifySteamTouchedIce(); }, false, true, GameState::LR_REQUIREMENT},
-        {"losefluid:water is not won while water is left", "losefluid:water waitforwin:0", [](Scene&) {}, false,
+         [](RulesScene& s) { s.state._notifySteamTouchedIce(); }, false, true, GameState::LR_REQUIREMENT},
+        {"losefluid:water is not won while water is left", "losefluid:water waitforwin:0", [](RulesScene&) {}, false,
          false, 0},
         {"losefluid:water is won once the water is gone", "losefluid:water waitforwin:0",
-         [](Scene& s) { s.removeWater(); }, true, false, 0},
+         [](RulesScene& s) { s.removeWater(); }, true, false, 0},
         {"a refinement alone is no requirement", "ignorebombs",
-         [](Scene& s) {
+         [](RulesScene& s) {
              s.portal->mComplete = true;
              s.steps(1);
          },
          true, false, 0},
     };
     for (const Case& c : cases) {
-        Scene scene(c.requirements);
+        RulesScene scene(c.requirements);
         c.play(scene);
         const bool over = scene.state.isGameOver();
         EXPECT_EQ(over, c.over) << c.what;
@@ -268,7 +268,7 @@ TEST(GameStateRulesTest, ScenesEndAsTheRulesSay) {
 // Balloon levels: popped, off screen too long, carried into the vacuum.
 TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
     {
-        Scene scene("");
+        RulesScene scene("");
         scene.state.init(scene.balloon.get());
         scene.pop(8);
         scene.steps(1);
@@ -276,7 +276,7 @@ TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
         EXPECT_EQ(scene.state.mLoseReason, GameState::LR_BALLOON_POPPED);
     }
     {
-        Scene scene("");
+        RulesScene scene("");
         scene.state.init(scene.balloon.get());
         scene.state._notifyPuffkinScreenStatus(scene.otherBalloon.get(), false);
         scene.steps(200);
@@ -287,7 +287,7 @@ TEST(GameStateRulesTest, BalloonLevelsEndByTheirBalloon) {
         EXPECT_EQ(scene.state.mLoseReason, GameState::LR_BALLOON_OFFSCREEN);
     }
     {
-        Scene scene("");
+        RulesScene scene("");
         scene.state.init(scene.balloon.get());
         scene.state._notifyBalloonVacuumImpact(nullptr, scene.spout.get());
         EXPECT_FALSE(scene.state.isGameWon());
@@ -340,18 +340,18 @@ TEST(GameStateRulesTest, InitSetsTheStoryAndTheSecondaryGoals) {
         {"Elsewhere", GameState::SP_TOVIK, 1000},
     };
     for (const auto& s : stories) {
-        Scene scene("");
+        RulesScene scene("");
         GameSettings::currentStoryline = 0;
         scene.state.init(s.story, {}, {});
         EXPECT_EQ(scene.state.mPreset, s.preset) << s.story;
         EXPECT_EQ(GameSettings::currentStoryline, s.storyline) << s.story;
     }
 
-    Scene scene("");
+    RulesScene scene("");
     std::vector<std::unique_ptr<StarSeed>> seeds;
     std::vector<StarSeed*> pointers;
     for (int i = 0; i < 5; ++i) {
-        seeds.push_back(named<StarSeed>("s" + std::to_string(i)));
+        seeds.push_back(namedRule<StarSeed>("s" + std::to_string(i)));
         pointers.push_back(seeds.back().get());
     }
     scene.state.init(GameState::SP_ZORB, {scene.portal.get()}, pointers);
@@ -381,7 +381,7 @@ TEST(GameStateRulesTest, SecondaryGoalsCountBySeedType) {
         {.what = "an unknown type is plain", .seedTypes = {"giant"}, .plain = 1, .mega = 0, .baby = 0, .any = 1},
     };
     for (const auto& level : levels) {
-        Scene scene("");
+        RulesScene scene("");
         std::vector<std::unique_ptr<StarSeed>> seeds;
         std::vector<StarSeed*> pointers;
         for (const char* type : level.seedTypes) {

@@ -52,7 +52,7 @@ struct FileObject {
     }
 };
 
-std::vector<FileObject> levelObjects(const std::string& level) {
+std::vector<FileObject> sampleLevelObjects(const std::string& level) {
     std::vector<FileObject> objects;
     const std::string path = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/" + level + ".xml";
     xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
@@ -186,7 +186,7 @@ TEST_F(SampleLevelsTest, EveryObjectIsItsKindWithItsLinksAndEveryTypeIsPlaced) {
         SCOPED_TRACE(level);
         std::unique_ptr<World> world = load(level);
         EXPECT_EQ(0, world->mFailedObjectLoads);
-        const std::vector<FileObject> entries = levelObjects(level);
+        const std::vector<FileObject> entries = sampleLevelObjects(level);
         ASSERT_FALSE(entries.empty());
         for (const FileObject& entry : entries) {
             SCOPED_TRACE(entry.name);

@@ -71,16 +71,16 @@ protected:
 
 Vector2 centreOf(World& w, int column, int row) { return w.mGrid->getCellPos(GridCell(column, row)); }
 
-int material(World& w, int column, int row) {
+int explosionMaterial(World& w, int column, int row) {
     return w.mMaterialGrid->mData[column + row * w.mMaterialGrid->mWidth].mMaterial;
 }
 
-ParticleDescription add(World& w, int fluid, const Vector2& pos, float temperature = 0.0f) {
+ParticleDescription addExplosionParticle(World& w, int fluid, const Vector2& pos, float temperature = 0.0f) {
     return ParticleDescription(fluid,
                                w.mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, pos, temperature));
 }
 
-FluidParticleSet& particles(World& w, int fluid) { return *w.mFluids->getParticlesForFluid(fluid); }
+FluidParticleSet& explosionParticles(World& w, int fluid) { return *w.mFluids->getParticlesForFluid(fluid); }
 
 // ---------------------------------------------------------------------------
 // Ray casts
@@ -179,21 +179,21 @@ TEST_F(WorldExplosionsTest, ExplodingAPoolScalesWithItsSize) {
         std::vector<ParticleDescription> pool;
         for (int i = 0; i < c.size; ++i) {
             const Vector2 p(-4.0f + float(i % 8) * 0.5f, 3.0f + float(i / 8) * 0.5f);
-            pool.push_back(add(*w, TK::FT_BlackOoze, p));
+            pool.push_back(addExplosionParticle(*w, TK::FT_BlackOoze, p));
             sum += p;
         }
         const Vector2 centre = sum * (1.0f / float(c.size));
-        const ParticleDescription inside = add(*w, TK::FT_Steam, centre + Vector2(c.radius - 0.05f, 0.0f));
-        const ParticleDescription outside = add(*w, TK::FT_Steam, centre - Vector2(c.radius + 0.05f, 0.0f));
-        const ParticleDescription middle = add(*w, TK::FT_Water, centre);
+        const ParticleDescription inside = addExplosionParticle(*w, TK::FT_Steam, centre + Vector2(c.radius - 0.05f, 0.0f));
+        const ParticleDescription outside = addExplosionParticle(*w, TK::FT_Steam, centre - Vector2(c.radius + 0.05f, 0.0f));
+        const ParticleDescription middle = addExplosionParticle(*w, TK::FT_Water, centre);
 
         EXPECT_EQ(w->explodePool(pool[0], TK::POOL_H_SCALE_STANDARD), unsigned(c.size));
-        EXPECT_EQ(particles(*w, TK::FT_BlackOoze).mCount, 0);
-        FluidParticleSet& steam = particles(*w, TK::FT_Steam);
+        EXPECT_EQ(explosionParticles(*w, TK::FT_BlackOoze).mCount, 0);
+        FluidParticleSet& steam = explosionParticles(*w, TK::FT_Steam);
         EXPECT_NEAR(steam.mForce[size_t(inside.index)].X, c.power, c.power * 1e-5) << c.size;
         EXPECT_NEAR(steam.mForce[size_t(inside.index)].Y, 0.0f, 1e-3) << c.size;
         EXPECT_EQ(steam.mForce[size_t(outside.index)], Vector2()) << c.size;
-        EXPECT_EQ(particles(*w, TK::FT_Water).mForce[size_t(middle.index)], Vector2())
+        EXPECT_EQ(explosionParticles(*w, TK::FT_Water).mForce[size_t(middle.index)], Vector2())
             << "no direction at the very centre";
     }
 }
@@ -229,7 +229,7 @@ TEST_F(WorldExplosionsTest, ExplosionCutsTheTerrainAndTellsEveryone) {
     std::vector<std::string> after;
     for (int y = 0; y < 5; ++y) {
         std::string row;
-        for (int x = 0; x < 9; ++x) row += char('0' + material(*w, x, y));
+        for (int x = 0; x < 9; ++x) row += char('0' + explosionMaterial(*w, x, y));
         after.push_back(row);
     }
     EXPECT_EQ(after, (std::vector<std::string>{"222222222", "211000312", "211464112", "211000312",
@@ -339,20 +339,20 @@ TEST_F(WorldExplosionsTest, ExplosionFlagsTheObjectsInReach) {
 // The push is the same everywhere in reach and points away from the blast.
 TEST_F(WorldExplosionsTest, BombForcePushesEveryFluidOutwardWithinTheRadius) {
     auto w = emptyWorld(30, 20);
-    const ParticleDescription steam = add(*w, TK::FT_Steam, Vector2(0.0f, 2.0f));
-    const ParticleDescription water = add(*w, TK::FT_Water, Vector2(-1.0f, -1.0f));
-    const ParticleDescription ooze = add(*w, TK::FT_BlackOoze, Vector2(3.0f, 4.0f));
-    const ParticleDescription far = add(*w, TK::FT_Water, Vector2(3.0f, 4.1f));
-    particles(*w, TK::FT_Water).mForce[size_t(water.index)] = Vector2(1.0f, 0.0f);
+    const ParticleDescription steam = addExplosionParticle(*w, TK::FT_Steam, Vector2(0.0f, 2.0f));
+    const ParticleDescription water = addExplosionParticle(*w, TK::FT_Water, Vector2(-1.0f, -1.0f));
+    const ParticleDescription ooze = addExplosionParticle(*w, TK::FT_BlackOoze, Vector2(3.0f, 4.0f));
+    const ParticleDescription far = addExplosionParticle(*w, TK::FT_Water, Vector2(3.0f, 4.1f));
+    explosionParticles(*w, TK::FT_Water).mForce[size_t(water.index)] = Vector2(1.0f, 0.0f);
 
     w->_applyBombForce(Vector2(0.0f, 0.0f), 5.05f, 10.0f);
-    EXPECT_NEAR(particles(*w, TK::FT_Steam).mForce[size_t(steam.index)].Y, 10.0f, 1e-4);
-    const Vector2 f = particles(*w, TK::FT_Water).mForce[size_t(water.index)];
+    EXPECT_NEAR(explosionParticles(*w, TK::FT_Steam).mForce[size_t(steam.index)].Y, 10.0f, 1e-4);
+    const Vector2 f = explosionParticles(*w, TK::FT_Water).mForce[size_t(water.index)];
     EXPECT_NEAR(f.X, 1.0f - 10.0f / std::sqrt(2.0f), 1e-4);
     EXPECT_NEAR(f.Y, -10.0f / std::sqrt(2.0f), 1e-4);
-    EXPECT_NEAR(particles(*w, TK::FT_BlackOoze).mForce[size_t(ooze.index)].X, 6.0f, 1e-4);
-    EXPECT_NEAR(particles(*w, TK::FT_BlackOoze).mForce[size_t(ooze.index)].Y, 8.0f, 1e-4);
-    EXPECT_EQ(particles(*w, TK::FT_Water).mForce[size_t(far.index)], Vector2());
+    EXPECT_NEAR(explosionParticles(*w, TK::FT_BlackOoze).mForce[size_t(ooze.index)].X, 6.0f, 1e-4);
+    EXPECT_NEAR(explosionParticles(*w, TK::FT_BlackOoze).mForce[size_t(ooze.index)].Y, 8.0f, 1e-4);
+    EXPECT_EQ(explosionParticles(*w, TK::FT_Water).mForce[size_t(far.index)], Vector2());
 }
 
 // Hot and cold black ooze meeting in a pocket of dirt blow up with the
@@ -366,7 +366,7 @@ TEST_F(WorldExplosionsTest, HotAndColdOozeMeetingExplodeWithTheRadiusOfTheirNumb
     ExplosionRecorder recorder;
     w->mExplosionCallback = Quendal::makeCallback(&recorder, &ExplosionRecorder::record);
 
-    FluidParticleSet& ooze = particles(*w, TK::FT_BlackOoze);
+    FluidParticleSet& ooze = explosionParticles(*w, TK::FT_BlackOoze);
     ASSERT_EQ(ooze.mCount, 24);
     int before = 0;
     for (int step = 0; step < 120 && recorder.calls == 0; ++step) {
@@ -380,7 +380,7 @@ TEST_F(WorldExplosionsTest, HotAndColdOozeMeetingExplodeWithTheRadiusOfTheirNumb
 
     int empty = 0;
     for (int y = 0; y < 44; ++y) {
-        for (int x = 0; x < 48; ++x) empty += material(*w, x, y) == TK::MT_Empty;
+        for (int x = 0; x < 48; ++x) empty += explosionMaterial(*w, x, y) == TK::MT_Empty;
     }
     const float measured = std::sqrt(float(empty) / float(M_PI)) * w->mCellSize;
     EXPECT_NEAR(measured, radius, 0.4f) << before << " particles";

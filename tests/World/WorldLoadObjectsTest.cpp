@@ -54,7 +54,7 @@ const std::string& objectsFolder() {
     return folder;
 }
 
-std::string object(const std::string& attributes, const std::string& inner) {
+std::string objectXml(const std::string& attributes, const std::string& inner) {
     return "<Object" + attributes + ">" + inner + "</Object>";
 }
 
@@ -64,7 +64,7 @@ std::string properties(const std::map<std::string, std::string>& values) {
     return text + "</Properties>";
 }
 
-InteractiveObject* named(World& world, const std::string& name) {
+InteractiveObject* namedObject(World& world, const std::string& name) {
     for (InteractiveObject* o : world.mObjects) {
         if (name == o->getName()) return o;
     }
@@ -72,7 +72,7 @@ InteractiveObject* named(World& world, const std::string& name) {
 }
 
 // Stand-in characters that record what the loader asked of them.
-struct RecordingCharacter : WorldCharacter {
+struct LoadRecordingCharacter : WorldCharacter {
     void update(float) override {}
     bool loadSkeletonWithAnimationDescriptions(const std::string& name, const std::string& skeleton,
                                                const std::string& animations) override {
@@ -100,7 +100,7 @@ struct RecordingSource : WorldCharacterSource {
         return it != actors.end() ? &it->second : nullptr;
     }
     WorldCharacter* createActor(int id) override { return &actors[id]; }
-    std::map<int, RecordingCharacter> actors;
+    std::map<int, LoadRecordingCharacter> actors;
 };
 
 class WorldLoadObjectsTest : public WorldGLTest {
@@ -143,24 +143,24 @@ TEST_F(WorldLoadObjectsTest, ObjectsGetNamesPlacesAndConnections) {
     const std::string square = "/Tovik/Objects/square.hs";
     const std::string objects =
         "<Objects>" +
-        object("", "<GridLocation value=\"1,0\"/><AbsoluteLocation value=\"2.5 -1.5\"/>" +
+        objectXml("", "<GridLocation value=\"1,0\"/><AbsoluteLocation value=\"2.5 -1.5\"/>" +
                        properties({{"Filename", square}})) +
-        object(" name=\"feeder\"", properties({{"Filename", square},
+        objectXml(" name=\"feeder\"", properties({{"Filename", square},
                                                 {"Type", "SPOUT"},
                                                 {"ConnectedSpout0", "a"},
                                                 {"ConnectedSpoutProbability0", "0.25"},
                                                 {"ConnectedSpout2", "c"},
                                                 {"ConnectedGenerator0", "gen"},
                                                 {"ConnectedConverter", "conv"}})) +
-        object("", properties({{"Filename", square}, {"Type", "Fan"}, {"ConnectedSpout", "drain"}})) +
-        object(" name=\"balloon\"", properties({{"Filename", square}, {"Type", "waterballoon"},
+        objectXml("", properties({{"Filename", square}, {"Type", "Fan"}, {"ConnectedSpout", "drain"}})) +
+        objectXml(" name=\"balloon\"", properties({{"Filename", square}, {"Type", "waterballoon"},
                                                  {"ConnectedSpout", "feeder"}})) +
-        object(" name=\"plain\"", properties({{"Filename", square}, {"ConnectedSpout", "x"}})) +
-        object(" name=\"sw\"", properties({{"Filename", square}, {"Type", "switch"},
+        objectXml(" name=\"plain\"", properties({{"Filename", square}, {"ConnectedSpout", "x"}})) +
+        objectXml(" name=\"sw\"", properties({{"Filename", square}, {"Type", "switch"},
                                             {"ConnectedObject0", "door1"}, {"ConnectedObject1", "door2"}})) +
-        object(" name=\"gen\"", properties({{"Filename", square}, {"Type", "generator"},
+        objectXml(" name=\"gen\"", properties({{"Filename", square}, {"Type", "generator"},
                                              {"ConnectedDoor0", "d0"}, {"AllowedFluids", "blackooze"}})) +
-        object(" name=\"" + std::string(60, 'n') + "\"", properties({{"Filename", square}})) + "</Objects>";
+        objectXml(" name=\"" + std::string(60, 'n') + "\"", properties({{"Filename", square}})) + "</Objects>";
     World world(0.8f, 90);
     std::string requirements = "allowedFluids:water,steam";
     world.setLevelRequirements(requirements);
@@ -188,7 +188,7 @@ TEST_F(WorldLoadObjectsTest, ObjectsGetNamesPlacesAndConnections) {
     EXPECT_TRUE(world.mObjectNames.empty()) << "names are only kept while the file loads";
 
     // A generator takes the level's allowed fluids in place of its own.
-    EXPECT_EQ(named(world, "gen")->mProperties.getValueForKey("AllowedFluids")->asString(), "water steam");
+    EXPECT_EQ(namedObject(world, "gen")->mProperties.getValueForKey("AllowedFluids")->asString(), "water steam");
     // Every object gets the world's two vacuum handlers.
     for (InteractiveObject* o : world.mObjects) {
         EXPECT_FALSE(o->mVacuumSwitchedCallback.isNull());
@@ -227,7 +227,7 @@ TEST_F(WorldLoadObjectsTest, OutOfRangeNumbersKeepTheDefaultsAndTheLevelPlays) {
                 } else {
                     entries[key] = value;
                 }
-                const std::string objects = "<Objects>" + object(" name=\"it\"", location + properties(entries)) +
+                const std::string objects = "<Objects>" + objectXml(" name=\"it\"", location + properties(entries)) +
                                             "</Objects>";
                 World world(0.8f, 90);
                 DoneCounter done;
@@ -237,7 +237,7 @@ TEST_F(WorldLoadObjectsTest, OutOfRangeNumbersKeepTheDefaultsAndTheLevelPlays) {
                 const std::string log = testing::internal::GetCapturedStderr();
                 ASSERT_EQ(done.calls, 1);
                 EXPECT_NE(log.find("out of range"), std::string::npos);
-                InteractiveObject* it = named(world, "it");
+                InteractiveObject* it = namedObject(world, "it");
                 ASSERT_NE(it, nullptr);
                 EXPECT_EQ(it->getLocalAngle(), 0.0f);
                 EXPECT_EQ(it->getLocalPosition(), world.mGrid->getCellPos(GridCell(10, 5)));
@@ -281,7 +281,7 @@ TEST_F(WorldLoadObjectsTest, StarAndCollectibleFilesFollowTheTokens) {
         std::string tokens = c.tokens;
         if (!tokens.empty()) world.setLevelRequirements(tokens);
         DoneCounter done;
-        const std::string star = object("", properties({{"Filename", c.file}, {"Type", "star"}}));
+        const std::string star = objectXml("", properties({{"Filename", c.file}, {"Type", "star"}}));
         world.loadLevel(writeLevel({"00"}, "<Objects>" + star + "</Objects>"), done.callback());
         ASSERT_EQ(world.mObjects.size(), 1u) << c.tokens;
         EXPECT_EQ(world.mObjects[0]->mObjectFile, c.loaded) << c.tokens << " " << c.file;
@@ -291,7 +291,7 @@ TEST_F(WorldLoadObjectsTest, StarAndCollectibleFilesFollowTheTokens) {
     World world(0.8f, 90);
     DoneCounter done;
     world.loadLevel(writeLevel({"00"}, "<Objects>" +
-                                           object(" name=\"item\"", properties({{"Filename", "/Tovik/Objects/hat.hs"},
+                                           objectXml(" name=\"item\"", properties({{"Filename", "/Tovik/Objects/hat.hs"},
                                                                                 {"Type", "Collectible"}})) +
                                            "</Objects>"),
                     done.callback());
@@ -304,8 +304,8 @@ TEST_F(WorldLoadObjectsTest, StarAndCollectibleFilesFollowTheTokens) {
 TEST_F(WorldLoadObjectsTest, ChallengeAndBonusLevels) {
     const std::string objects =
         "<Objects>" +
-        object(" name=\"hat\"", properties({{"Filename", "/Tovik/Objects/hat.hs"}, {"Type", "collectible"}})) +
-        object(" name=\"block\"", properties({{"Filename", "/Tovik/Objects/square.hs"}})) + "</Objects>";
+        objectXml(" name=\"hat\"", properties({{"Filename", "/Tovik/Objects/hat.hs"}, {"Type", "collectible"}})) +
+        objectXml(" name=\"block\"", properties({{"Filename", "/Tovik/Objects/square.hs"}})) + "</Objects>";
     {
         World world(0.8f, 90);
         world.mChallengeLevel = true;
@@ -326,7 +326,7 @@ TEST_F(WorldLoadObjectsTest, ChallengeAndBonusLevels) {
         "<Objects><Properties><Property name=\"BonusLevel\" value=\"1\"/></Properties></Objects>";
     for (bool isBonus : {true, false}) {
         World world(0.8f, 90);
-        RecordingCharacter hero, villain;
+        LoadRecordingCharacter hero, villain;
         world.mHeroActor = &hero;
         world.mVillainActor = &villain;
         DoneCounter done;
@@ -344,11 +344,11 @@ TEST_F(WorldLoadObjectsTest, FailedObjectsArePurged) {
     const std::string square = "/Tovik/Objects/square.hs";
     const std::string objects =
         "<Objects>" +
-        object(" name=\"base\"", "<AbsoluteLocation value=\"2 1\"/>" + properties({{"Filename", square}})) +
-        object(" name=\"base\"", properties({{"Filename", "/Tovik/Objects/no_such.hs"}})) +
-        object(" name=\"lost\"", properties({{"Filename", "/Tovik/Objects/no_such.hs"}})) +
-        object(" name=\"orphan\"", properties({{"Filename", square}, {"Parent", "lost"}})) +
-        object(" name=\"child\"", "<AbsoluteLocation value=\"5 -1\"/>" +
+        objectXml(" name=\"base\"", "<AbsoluteLocation value=\"2 1\"/>" + properties({{"Filename", square}})) +
+        objectXml(" name=\"base\"", properties({{"Filename", "/Tovik/Objects/no_such.hs"}})) +
+        objectXml(" name=\"lost\"", properties({{"Filename", "/Tovik/Objects/no_such.hs"}})) +
+        objectXml(" name=\"orphan\"", properties({{"Filename", square}, {"Parent", "lost"}})) +
+        objectXml(" name=\"child\"", "<AbsoluteLocation value=\"5 -1\"/>" +
                                        properties({{"Filename", square}, {"Parent", "base"}, {"Angle", "30"}})) +
         "</Objects>";
     World world(0.8f, 90);
@@ -360,11 +360,11 @@ TEST_F(WorldLoadObjectsTest, FailedObjectsArePurged) {
     std::vector<std::string> names;
     for (InteractiveObject* o : world.mObjects) names.push_back(o->getName());
     EXPECT_EQ(names, (std::vector<std::string>{"base", "orphan", "child"}));
-    EXPECT_EQ(named(world, "orphan")->getParent(), nullptr);
+    EXPECT_EQ(namedObject(world, "orphan")->getParent(), nullptr);
 
     // The child hangs from the base where the level put it.
-    InteractiveObject* base = named(world, "base");
-    InteractiveObject* child = named(world, "child");
+    InteractiveObject* base = namedObject(world, "base");
+    InteractiveObject* child = namedObject(world, "child");
     EXPECT_EQ(child->getParent(), base);
     EXPECT_NEAR(child->getWorldPosition().X, 5.0f, 1e-5);
     EXPECT_NEAR(child->getWorldPosition().Y, -1.0f, 1e-5);
@@ -378,7 +378,7 @@ TEST_F(WorldLoadObjectsTest, FailedObjectsArePurged) {
 TEST_F(WorldLoadObjectsTest, ClearMaterialGridStampsTheShape) {
     const std::string objects =
         "<Objects>" +
-        object(" name=\"stamp\"",
+        objectXml(" name=\"stamp\"",
                "<GridLocation value=\"2,1\"/>" +
                    properties({{"Filename", "/Tovik/Objects/square.hs"}, {"ClearMaterialGrid", "1"}})) +
         "</Objects>";
@@ -391,7 +391,7 @@ TEST_F(WorldLoadObjectsTest, ClearMaterialGridStampsTheShape) {
         for (int column = 0; column < 5; ++column) {
             const GridCell cell(column, row);
             int shape = -1;
-            const bool inside = named(world, "stamp")->contains(world.mGrid->getCellPos(cell), shape);
+            const bool inside = namedObject(world, "stamp")->contains(world.mGrid->getCellPos(cell), shape);
             const int material = world.mMaterialGrid->mData[column + row * 5].mMaterial;
             if (inside) {
                 ++stamped;
@@ -410,7 +410,7 @@ TEST_F(WorldLoadObjectsTest, ClearMaterialGridStampsTheShape) {
 TEST_F(WorldLoadObjectsTest, PathObjectsGetNumberedTracks) {
     const std::string objects =
         "<Objects>" +
-        object(" name=\"lift\"", properties({{"Filename", "/Tovik/Objects/square.hs"},
+        objectXml(" name=\"lift\"", properties({{"Filename", "/Tovik/Objects/square.hs"},
                                               {"PathPos0", "0 0"},
                                               {"PathPos1", "0 3"}})) +
         "</Objects>";
@@ -496,12 +496,12 @@ TEST_F(WorldLoadObjectsTest, VillainLevelsGetTheirEvilObjectAndAgent) {
         world.loadLevel(image, done.callback());
         EXPECT_EQ(done.calls, 1);
         EXPECT_EQ(world.mStoryName, "Zorb");
-        InteractiveObject* evil = named(world, "ZORB_EVIL_OBJ");
+        InteractiveObject* evil = namedObject(world, "ZORB_EVIL_OBJ");
         ASSERT_NE(evil, nullptr);
         EXPECT_EQ(evil->mObjectFile, "/Tovik/Objects/evil_radio.hs");
         EXPECT_EQ(evil->getLocalPosition(), TK::ZORB_EVIL_OBJ_OFFSET);
         ASSERT_EQ(source.actors.count(1007), 1u);
-        const RecordingCharacter& agent = source.actors[1007];
+        const LoadRecordingCharacter& agent = source.actors[1007];
         EXPECT_EQ(agent.loads, std::vector<std::string>{"EVILAGENTINPORTAL /Tovik/Skeletons/radio.skeleton "
                                                         "/Tovik/Animations/radio.xml"});
         EXPECT_EQ(agent.position, Vector2(-100, -100));
@@ -517,7 +517,7 @@ TEST_F(WorldLoadObjectsTest, VillainLevelsGetTheirEvilObjectAndAgent) {
     DoneCounter done;
     world.loadLevel(image, done.callback());
     EXPECT_EQ(done.calls, 1);
-    EXPECT_EQ(named(world, "ZORB_EVIL_OBJ"), nullptr) << "an object name that leaves the objects folder";
+    EXPECT_EQ(namedObject(world, "ZORB_EVIL_OBJ"), nullptr) << "an object name that leaves the objects folder";
     world.mPortalDoorActor = nullptr;
 }
 
@@ -531,8 +531,8 @@ TEST_F(WorldLoadObjectsTest, TheGoalLevelLoads) {
     EXPECT_FALSE(world.mLevelLoadFailed);
     EXPECT_EQ(world.mStoryName, "Tovik");
     EXPECT_EQ(world.getWorldlocationTag(), "goal_basin");
-    ASSERT_NE(named(world, "stand"), nullptr);
-    ASSERT_NE(named(world, "basin_marker"), nullptr);
+    ASSERT_NE(namedObject(world, "stand"), nullptr);
+    ASSERT_NE(namedObject(world, "basin_marker"), nullptr);
     EXPECT_EQ(world.mParticleTextures.size(), 72u);
     EXPECT_EQ(world.mDiggableMaterials, std::vector<int>{TK::MT_Dirt});
 }

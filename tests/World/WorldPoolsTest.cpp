@@ -39,14 +39,14 @@ Vector2 at(World& world, float column, float row) {
     return world.mGrid->mOrigin + Vector2(column * world.mGrid->mCellWidth, row * world.mGrid->mCellHeight);
 }
 
-ParticleDescription add(World& world, int fluid, const Vector2& pos, float temperature = 0.0f) {
+ParticleDescription addPoolParticle(World& world, int fluid, const Vector2& pos, float temperature = 0.0f) {
     return ParticleDescription(
         fluid, world.mFluids->addParticle(fluid, TK::FluidDescriptions[fluid].mMass, pos, temperature));
 }
 
-FluidParticleSet& particles(World& world, int fluid) { return *world.mFluids->getParticlesForFluid(fluid); }
+FluidParticleSet& poolParticles(World& world, int fluid) { return *world.mFluids->getParticlesForFluid(fluid); }
 
-int material(World& world, int column, int row) {
+int poolMaterial(World& world, int column, int row) {
     return world.mMaterialGrid->mData[column + row * world.mMaterialGrid->mWidth].mMaterial;
 }
 
@@ -57,7 +57,7 @@ void setMaterial(World& world, int column, int row, int m) {
 // A row of water particles one cell apart, all at temperature t.
 std::vector<ParticleDescription> waterRow(World& world, int count, float row, float t = 0.0f) {
     std::vector<ParticleDescription> out;
-    for (int i = 0; i < count; ++i) out.push_back(add(world, TK::FT_Water, at(world, 3.5f + float(i), row), t));
+    for (int i = 0; i < count; ++i) out.push_back(addPoolParticle(world, TK::FT_Water, at(world, 3.5f + float(i), row), t));
     return out;
 }
 
@@ -67,7 +67,7 @@ std::vector<ParticleDescription> waterRow(World& world, int count, float row, fl
 void referencePool(World& world, int fluid, int d, float hScale, std::set<unsigned>& pool,
                    const std::function<bool(float)>& joins) {
     pool.insert(unsigned(d));
-    FluidParticleSet& set = particles(world, fluid);
+    FluidParticleSet& set = poolParticles(world, fluid);
     const Vector2 a = set.mPos[size_t(d)], a0 = set.mOldPos[size_t(d)];
     const float reach = hScale * TK::FluidDescriptions[fluid].mH;
     const float far = 2.0f * world.mCellSize;
@@ -78,7 +78,7 @@ void referencePool(World& world, int fluid, int d, float hScale, std::set<unsign
         if (s >= reach * reach) continue;
         if (s > far * far) {
             const GridCell m = world.mGrid->getCellForPos(set.mPos[size_t(g)] + (a - set.mPos[size_t(g)]) * 0.5f);
-            if (material(world, m.X, m.Y) != 0) continue;
+            if (poolMaterial(world, m.X, m.Y) != 0) continue;
         }
         if (pool.count(unsigned(g)) == 0 && joins(set.mTemperature[size_t(g)]))
             referencePool(world, fluid, g, hScale, pool, joins);
@@ -90,14 +90,14 @@ void referencePool(World& world, int fluid, int d, float hScale, std::set<unsign
 TEST_F(WorldPoolsTest, LoneWaterParticleIsAPoolOfOneAndBoilsIntoSteamInPlace) {
     auto world = emptyWorld();
     const Vector2 p = at(*world, 5.5f, 5.5f);
-    const ParticleDescription seed = add(*world, TK::FT_Water, p);
-    add(*world, TK::FT_Water, at(*world, 15.5f, 5.5f));  // far off: another pool
+    const ParticleDescription seed = addPoolParticle(*world, TK::FT_Water, p);
+    addPoolParticle(*world, TK::FT_Water, at(*world, 15.5f, 5.5f));  // far off: another pool
 
     EXPECT_EQ(world->changePoolTemperature(seed, World::TC_HEAT, kStandard, false), 1u);
-    EXPECT_EQ(particles(*world, TK::FT_Water).mCount, 1);
-    ASSERT_EQ(particles(*world, TK::FT_Steam).mCount, 1);
-    EXPECT_EQ(particles(*world, TK::FT_Steam).mPos[0], p);
-    EXPECT_EQ(particles(*world, TK::FT_Steam).mTemperature[0], 0.0f);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Water).mCount, 1);
+    ASSERT_EQ(poolParticles(*world, TK::FT_Steam).mCount, 1);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Steam).mPos[0], p);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Steam).mTemperature[0], 0.0f);
 }
 
 // Pairs more than two cells apart are split by a solid cell at their
@@ -118,10 +118,10 @@ TEST_F(WorldPoolsTest, TerrainSplitsOnlyPairsMoreThanTwoCellsApart) {
     for (const Case& c : cases) {
         auto world = emptyWorld();
         if (c.rockColumn >= 0) setMaterial(*world, c.rockColumn, 5, TK::MT_Rock);
-        const ParticleDescription seed = add(*world, TK::FT_Water, at(*world, c.left, 5.5f));
-        add(*world, TK::FT_Water, at(*world, c.right, 5.5f));
+        const ParticleDescription seed = addPoolParticle(*world, TK::FT_Water, at(*world, c.left, 5.5f));
+        addPoolParticle(*world, TK::FT_Water, at(*world, c.right, 5.5f));
         EXPECT_EQ(world->removePool(seed, kStandard), c.pool) << c.what;
-        EXPECT_EQ(particles(*world, TK::FT_Water).mCount, int(2 - c.pool)) << c.what;
+        EXPECT_EQ(poolParticles(*world, TK::FT_Water).mCount, int(2 - c.pool)) << c.what;
     }
 }
 
@@ -144,14 +144,14 @@ TEST_F(WorldPoolsTest, LimitedPoolsStopAtParticlesShortOfTheThreshold) {
         auto world = emptyWorld();
         // Four black ooze particles in a row, 3 units apart: each reaches
         // only its neighbours.
-        const ParticleDescription seed = add(*world, TK::FT_BlackOoze, Vector2(-6.0f, 0.0f), c.seed);
-        add(*world, TK::FT_BlackOoze, Vector2(-3.0f, 0.0f), c.near);
-        add(*world, TK::FT_BlackOoze, Vector2(0.0f, 0.0f), c.gate);
-        add(*world, TK::FT_BlackOoze, Vector2(3.0f, 0.0f), c.beyond);
+        const ParticleDescription seed = addPoolParticle(*world, TK::FT_BlackOoze, Vector2(-6.0f, 0.0f), c.seed);
+        addPoolParticle(*world, TK::FT_BlackOoze, Vector2(-3.0f, 0.0f), c.near);
+        addPoolParticle(*world, TK::FT_BlackOoze, Vector2(0.0f, 0.0f), c.gate);
+        addPoolParticle(*world, TK::FT_BlackOoze, Vector2(3.0f, 0.0f), c.beyond);
         EXPECT_EQ(world->changePoolTemperature(seed, c.change, kStandard, true), c.pool) << c.what;
         const float expected = c.change == World::TC_HEAT ? TK::TEMP_THRESHOLD : -TK::TEMP_THRESHOLD;
-        EXPECT_EQ(particles(*world, TK::FT_BlackOoze).mTemperature[0], expected) << c.what;
-        EXPECT_EQ(particles(*world, TK::FT_BlackOoze).mTemperature[2], c.pool == 4 ? expected : c.gate) << c.what;
+        EXPECT_EQ(poolParticles(*world, TK::FT_BlackOoze).mTemperature[0], expected) << c.what;
+        EXPECT_EQ(poolParticles(*world, TK::FT_BlackOoze).mTemperature[2], c.pool == 4 ? expected : c.gate) << c.what;
     }
 }
 
@@ -161,15 +161,15 @@ TEST_F(WorldPoolsTest, CoolingWaterFreezesThePoolIntoIceCellsThatHoldIt) {
     auto world = emptyWorld();
     setMaterial(*world, 6, 4, TK::MT_Rock);
     // Three particles in cell (5, 5), one in the next cell over.
-    const ParticleDescription seed = add(*world, TK::FT_Water, at(*world, 5.2f, 5.2f));
-    add(*world, TK::FT_Water, at(*world, 5.5f, 5.5f));
-    add(*world, TK::FT_Water, at(*world, 5.8f, 5.8f));
-    add(*world, TK::FT_Water, at(*world, 6.5f, 5.5f));
-    add(*world, TK::FT_Steam, at(*world, 5.5f, 5.6f));  // another fluid stays
+    const ParticleDescription seed = addPoolParticle(*world, TK::FT_Water, at(*world, 5.2f, 5.2f));
+    addPoolParticle(*world, TK::FT_Water, at(*world, 5.5f, 5.5f));
+    addPoolParticle(*world, TK::FT_Water, at(*world, 5.8f, 5.8f));
+    addPoolParticle(*world, TK::FT_Water, at(*world, 6.5f, 5.5f));
+    addPoolParticle(*world, TK::FT_Steam, at(*world, 5.5f, 5.6f));  // another fluid stays
 
     EXPECT_EQ(world->changePoolTemperature(seed, World::TC_COOL, kStandard, false), 4u);
-    EXPECT_EQ(particles(*world, TK::FT_Water).mCount, 0);
-    EXPECT_EQ(particles(*world, TK::FT_Steam).mCount, 1);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Water).mCount, 0);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Steam).mCount, 1);
     EXPECT_EQ(world->mIceParticleCells[GridCell(5, 5)], 3);
     EXPECT_EQ(world->mIceParticleCells[GridCell(6, 5)], 1);
     EXPECT_EQ(world->mIceParticleCells.size(), 2u);
@@ -177,7 +177,7 @@ TEST_F(WorldPoolsTest, CoolingWaterFreezesThePoolIntoIceCellsThatHoldIt) {
         for (int y = 3; y <= 7; ++y) {
             const bool around = x >= 4 && x <= 7 && y >= 4 && y <= 6;
             const int expected = (x == 6 && y == 4) ? TK::MT_Rock : (around ? TK::MT_Ice : TK::MT_Empty);
-            EXPECT_EQ(material(*world, x, y), expected) << x << "," << y;
+            EXPECT_EQ(poolMaterial(*world, x, y), expected) << x << "," << y;
         }
     }
     EXPECT_TRUE(world->mGameState->mMadeIce);
@@ -185,11 +185,11 @@ TEST_F(WorldPoolsTest, CoolingWaterFreezesThePoolIntoIceCellsThatHoldIt) {
 
 TEST_F(WorldPoolsTest, FreezingAtTheGridCornerStaysInsideTheGrid) {
     auto world = emptyWorld(6, 4);
-    const ParticleDescription seed = add(*world, TK::FT_Water, at(*world, 0.5f, 0.5f));
+    const ParticleDescription seed = addPoolParticle(*world, TK::FT_Water, at(*world, 0.5f, 0.5f));
     EXPECT_EQ(world->changePoolTemperature(seed, World::TC_COOL, kStandard, false), 1u);
-    EXPECT_EQ(material(*world, 0, 0), TK::MT_Ice);
-    EXPECT_EQ(material(*world, 1, 1), TK::MT_Ice);
-    EXPECT_EQ(material(*world, 2, 0), TK::MT_Empty);
+    EXPECT_EQ(poolMaterial(*world, 0, 0), TK::MT_Ice);
+    EXPECT_EQ(poolMaterial(*world, 1, 1), TK::MT_Ice);
+    EXPECT_EQ(poolMaterial(*world, 2, 0), TK::MT_Empty);
 }
 
 // What each change does to a pool of each fluid.
@@ -212,14 +212,14 @@ TEST_F(WorldPoolsTest, TemperatureChangesByFluid) {
     for (const Case& c : cases) {
         auto world = emptyWorld();
         std::vector<ParticleDescription> pool;
-        for (int i = 0; i < 3; ++i) pool.push_back(add(*world, c.fluid, at(*world, 5.5f + float(i), 5.5f), 2.0f));
+        for (int i = 0; i < 3; ++i) pool.push_back(addPoolParticle(*world, c.fluid, at(*world, 5.5f + float(i), 5.5f), 2.0f));
         EXPECT_EQ(world->changePoolTemperature(pool[0], c.change, kStandard, false), 3u) << c.what;
-        EXPECT_EQ(particles(*world, TK::FT_Steam).mCount, c.steam) << c.what;
-        EXPECT_EQ(particles(*world, TK::FT_Water).mCount, c.water) << c.what;
-        EXPECT_EQ(particles(*world, TK::FT_BlackOoze).mCount, c.ooze) << c.what;
+        EXPECT_EQ(poolParticles(*world, TK::FT_Steam).mCount, c.steam) << c.what;
+        EXPECT_EQ(poolParticles(*world, TK::FT_Water).mCount, c.water) << c.what;
+        EXPECT_EQ(poolParticles(*world, TK::FT_BlackOoze).mCount, c.ooze) << c.what;
         if (c.ooze > 0) {
             for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(particles(*world, TK::FT_BlackOoze).mTemperature[size_t(i)], c.oozeTemperature) << c.what;
+                EXPECT_EQ(poolParticles(*world, TK::FT_BlackOoze).mTemperature[size_t(i)], c.oozeTemperature) << c.what;
         }
     }
 }
@@ -228,11 +228,11 @@ TEST_F(WorldPoolsTest, TemperatureChangesByFluid) {
 // ooze's slots.
 TEST_F(WorldPoolsTest, NeutralOnAnotherFluidLeavesTheOozeAlone) {
     auto world = emptyWorld();
-    const ParticleDescription water = add(*world, TK::FT_Water, at(*world, 5.5f, 5.5f), -2.0f);
-    add(*world, TK::FT_BlackOoze, at(*world, 15.5f, 5.5f), TK::TEMP_THRESHOLD);
+    const ParticleDescription water = addPoolParticle(*world, TK::FT_Water, at(*world, 5.5f, 5.5f), -2.0f);
+    addPoolParticle(*world, TK::FT_BlackOoze, at(*world, 15.5f, 5.5f), TK::TEMP_THRESHOLD);
     EXPECT_EQ(world->changePoolTemperature(water, World::TC_NEUTRAL, kStandard, false), 1u);
-    EXPECT_EQ(particles(*world, TK::FT_Water).mTemperature[0], 0.0f);
-    EXPECT_EQ(particles(*world, TK::FT_BlackOoze).mTemperature[0], TK::TEMP_THRESHOLD);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Water).mTemperature[0], 0.0f);
+    EXPECT_EQ(poolParticles(*world, TK::FT_BlackOoze).mTemperature[0], TK::TEMP_THRESHOLD);
 }
 
 TEST_F(WorldPoolsTest, ChangingThePoolTypeOnlyMakesBlackOoze) {
@@ -241,10 +241,10 @@ TEST_F(WorldPoolsTest, ChangingThePoolTypeOnlyMakesBlackOoze) {
         std::vector<ParticleDescription> pool = waterRow(*world, 4, 5.5f, -3.0f);
         EXPECT_EQ(world->changePoolType(pool[1], TK::FluidType(target)), 4u) << target;
         const bool made = target == TK::FT_BlackOoze;
-        EXPECT_EQ(particles(*world, TK::FT_Water).mCount, made ? 0 : 4) << target;
-        ASSERT_EQ(particles(*world, TK::FT_BlackOoze).mCount, made ? 4 : 0) << target;
+        EXPECT_EQ(poolParticles(*world, TK::FT_Water).mCount, made ? 0 : 4) << target;
+        ASSERT_EQ(poolParticles(*world, TK::FT_BlackOoze).mCount, made ? 4 : 0) << target;
         if (!made) continue;
-        FluidParticleSet& ooze = particles(*world, TK::FT_BlackOoze);
+        FluidParticleSet& ooze = poolParticles(*world, TK::FT_BlackOoze);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(ooze.mTemperature[size_t(i)], 0.0f);
             EXPECT_EQ(ooze.mPos[size_t(i)], at(*world, 3.5f + float(i), 5.5f));
@@ -267,14 +267,14 @@ TEST_F(WorldPoolsTest, PoolIntoDirtFillsTheEmptyCellsAroundEachParticle) {
     for (const Case& c : cases) {
         auto world = emptyWorld();
         setMaterial(*world, 9, 7, TK::MT_Ice);
-        const ParticleDescription seed = add(*world, c.fluid, at(*world, 9.5f, 7.5f));
+        const ParticleDescription seed = addPoolParticle(*world, c.fluid, at(*world, 9.5f, 7.5f));
         EXPECT_EQ(world->changePoolToMaterial(seed, c.material, kStandard), 1u);
-        EXPECT_EQ(particles(*world, c.fluid).mCount, c.span == 0 ? 1 : 0);
-        EXPECT_EQ(material(*world, 9, 7), TK::MT_Ice) << "a solid cell keeps its material";
+        EXPECT_EQ(poolParticles(*world, c.fluid).mCount, c.span == 0 ? 1 : 0);
+        EXPECT_EQ(poolMaterial(*world, 9, 7), TK::MT_Ice) << "a solid cell keeps its material";
         int dirt = 0;
         for (int x = 0; x < 24; ++x) {
             for (int y = 0; y < 14; ++y) {
-                if (material(*world, x, y) != TK::MT_Dirt) continue;
+                if (poolMaterial(*world, x, y) != TK::MT_Dirt) continue;
                 ++dirt;
                 EXPECT_LE(std::abs(x - 9), c.span);
                 EXPECT_LE(std::abs(y - 7), c.span);
@@ -296,11 +296,11 @@ TEST_F(WorldPoolsTest, KillingOozeSmokesWithBubblesOfItsTemperature) {
         auto world = emptyWorld();
         std::vector<ParticleDescription> pool;
         for (int i = 0; i < 30; ++i)
-            pool.push_back(add(*world, TK::FT_BlackOoze, at(*world, 2.5f + float(i % 10) * 0.5f, 4.5f + float(i / 10)),
+            pool.push_back(addPoolParticle(*world, TK::FT_BlackOoze, at(*world, 2.5f + float(i % 10) * 0.5f, 4.5f + float(i / 10)),
                                c.temperature));
         const int before = world->mEffectParticles->mCount;
         EXPECT_EQ(world->_killFluidPool(pool[7], TK::POOL_H_SCALE_GENEROUS), 30u);
-        EXPECT_EQ(particles(*world, TK::FT_BlackOoze).mCount, 0);
+        EXPECT_EQ(poolParticles(*world, TK::FT_BlackOoze).mCount, 0);
         ASSERT_GT(world->mEffectParticles->mCount, before);
         std::set<int> textures;
         for (const Quendal::Particle& p : world->mEffectParticles->mParticles) {
@@ -315,8 +315,8 @@ TEST_F(WorldPoolsTest, KillingOozeSmokesWithBubblesOfItsTemperature) {
 // Every operation refuses a seed that is no live particle.
 TEST_F(WorldPoolsTest, EveryOperationRefusesABadOrDeadSeed) {
     auto world = emptyWorld();
-    add(*world, TK::FT_Water, at(*world, 5.5f, 5.5f));
-    const ParticleDescription dead = add(*world, TK::FT_Water, at(*world, 6.0f, 5.5f));
+    addPoolParticle(*world, TK::FT_Water, at(*world, 5.5f, 5.5f));
+    const ParticleDescription dead = addPoolParticle(*world, TK::FT_Water, at(*world, 6.0f, 5.5f));
     world->mFluids->removeParticle(dead);
     const std::vector<ParticleDescription> bad = {ParticleDescription(TK::FT_Water, -1), dead,
                                                   ParticleDescription(TK::FT_Water, TK::NUM_PARTICLES),
@@ -329,8 +329,8 @@ TEST_F(WorldPoolsTest, EveryOperationRefusesABadOrDeadSeed) {
         EXPECT_EQ(world->changePoolToMaterial(seed, TK::MT_Dirt, kStandard), 0u);
         EXPECT_EQ(world->explodePool(seed, kStandard), 0u);
     }
-    EXPECT_EQ(particles(*world, TK::FT_Water).mCount, 1);
-    EXPECT_EQ(material(*world, 5, 5), TK::MT_Empty);
+    EXPECT_EQ(poolParticles(*world, TK::FT_Water).mCount, 1);
+    EXPECT_EQ(poolMaterial(*world, 5, 5), TK::MT_Empty);
 }
 
 // The search asks the fluid's neighbour grid instead of scanning the fluid,
@@ -343,12 +343,12 @@ TEST_F(WorldPoolsTest, GridSearchFindsThePoolsOfThePlainDefinition) {
         for (int y = 4; y < 20; ++y) setMaterial(*world, x, y, TK::MT_Rock);
     }
     std::srand(77);
-    FluidParticleSet& water = particles(*world, TK::FT_Water);
+    FluidParticleSet& water = poolParticles(*world, TK::FT_Water);
     for (int i = 0; i < 260; ++i) {
         const float t = float(std::rand() % 9) - 4.0f;
         const float column = 0.5f + float(std::rand() % 390) * 0.1f;
         const float row = 0.5f + float(std::rand() % 230) * 0.1f;
-        add(*world, TK::FT_Water, at(*world, column, row), t);
+        addPoolParticle(*world, TK::FT_Water, at(*world, column, row), t);
     }
     for (int step = 0; step < 3; ++step) world->mFluids->update(TK::PhysicsUpdateRate);
     // Moved since the grid was kept: some far, into another cell.
@@ -357,7 +357,7 @@ TEST_F(WorldPoolsTest, GridSearchFindsThePoolsOfThePlainDefinition) {
         water.mPos[size_t(i)] += Vector2(float(i % 5) - 2.0f, float(i % 3) - 1.0f) * 2.3f;
     }
     for (int i = 0; i < 30; ++i)
-        add(*world, TK::FT_Water, at(*world, 0.5f + float(std::rand() % 390) * 0.1f, 8.0f + float(i % 5)));
+        addPoolParticle(*world, TK::FT_Water, at(*world, 0.5f + float(std::rand() % 390) * 0.1f, 8.0f + float(i % 5)));
 
     const auto any = [](float) { return true; };
     std::set<unsigned> first;

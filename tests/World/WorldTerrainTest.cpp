@@ -20,10 +20,10 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kCellSize = 0.8f;
+const float kTerrainCellSize = 0.8f;
 
 std::unique_ptr<World> loadWorld(const std::string& image, int maxWidth, DoneCounter& done) {
-    std::unique_ptr<World> world(new World(kCellSize, maxWidth));
+    std::unique_ptr<World> world(new World(kTerrainCellSize, maxWidth));
     world->loadLevel(image, done.callback());
     return world;
 }
@@ -33,7 +33,7 @@ int liveParticles(World& world, int fluid) {
     return set->mCount;
 }
 
-const World::MaterialInfo& cellInfo(World& world, int column, int row) {
+const World::MaterialInfo& terrainCellInfo(World& world, int column, int row) {
     return world.mMaterialGrid->mData[column + row * world.mMaterialGrid->mWidth];
 }
 
@@ -127,18 +127,18 @@ TEST_P(WorldOriginalLevelTest, TerrainImageBecomesGridMaterialsAndParticles) {
     // Grid and level rectangle.
     ASSERT_EQ(world->mGrid->mColumns, width);
     ASSERT_EQ(world->mGrid->mRows, height);
-    EXPECT_FLOAT_EQ(world->mBounds.Max.X, width * kCellSize / 2);
-    EXPECT_FLOAT_EQ(world->mBounds.Min.Y, -height * kCellSize / 2);
+    EXPECT_FLOAT_EQ(world->mBounds.Max.X, width * kTerrainCellSize / 2);
+    EXPECT_FLOAT_EQ(world->mBounds.Min.Y, -height * kTerrainCellSize / 2);
     const Vector2 firstCentre = world->mGrid->getCellPos(GridCell(0, 0));
-    EXPECT_NEAR(firstCentre.X, -width * kCellSize / 2 + kCellSize / 2, 1e-4);
-    EXPECT_NEAR(firstCentre.Y, height * kCellSize / 2 - kCellSize / 2, 1e-4);
+    EXPECT_NEAR(firstCentre.X, -width * kTerrainCellSize / 2 + kTerrainCellSize / 2, 1e-4);
+    EXPECT_NEAR(firstCentre.Y, height * kTerrainCellSize / 2 - kTerrainCellSize / 2, 1e-4);
 
     // Block grid: one block more than the whole 32-cell blocks in each direction.
     EXPECT_EQ(world->mVisBlockGrid->mColumns, (width >> 5) + 1);
     EXPECT_EQ(world->mVisBlockGrid->mRows, (height >> 5) + 1);
     EXPECT_EQ(world->mVisBlockRedraw->mWidth, (width >> 5) + 1);
     EXPECT_EQ(world->mFillVBOs->mHeight, (height >> 5) + 1);
-    EXPECT_NEAR(world->mVisBlockGrid->mCellWidthAbs, 32 * kCellSize, 1e-4);
+    EXPECT_NEAR(world->mVisBlockGrid->mCellWidthAbs, 32 * kTerrainCellSize, 1e-4);
 
     // Materials, statuses and what each cell adds, against the image.
     std::array<int, 7> expectedMaterials{}, materials{};
@@ -148,7 +148,7 @@ TEST_P(WorldOriginalLevelTest, TerrainImageBecomesGridMaterialsAndParticles) {
         for (int c = 0; c < width; ++c) {
             const int code = codes[size_t(r) * width + c];
             const CodeEffect& effect = kEffects[code];
-            const World::MaterialInfo& info = cellInfo(*world, c, r);
+            const World::MaterialInfo& info = terrainCellInfo(*world, c, r);
             ++expectedMaterials[size_t(effect.material)];
             ++materials[info.mMaterial];
             // The levels have no terrain too thin to keep, so the first mesh
@@ -214,7 +214,7 @@ TEST_F(WorldTerrainTest, WideImagesAreCroppedEquallyOnBothSides) {
         ASSERT_EQ(world->mGrid->mColumns, columns) << c.width;
         for (int x = 0; x < columns; ++x) {
             const bool edge = x == 0 || x == columns - 1;
-            EXPECT_EQ(cellInfo(*world, x, 1).mMaterial, edge ? TK::MT_Rock : TK::MT_Dirt) << c.width << " col " << x;
+            EXPECT_EQ(terrainCellInfo(*world, x, 1).mMaterial, edge ? TK::MT_Rock : TK::MT_Dirt) << c.width << " col " << x;
         }
     }
 }
@@ -240,13 +240,13 @@ TEST_F(WorldTerrainTest, ParticlesFollowTheDiagonalPattern) {
     EXPECT_FLOAT_EQ(water->mPos[0].X, expected.X);
     EXPECT_FLOAT_EQ(water->mPos[0].Y, expected.Y);
     EXPECT_FLOAT_EQ(water->mMass[0], TK::FluidDescriptions[TK::FT_Water].mMass);
-    EXPECT_EQ(cellInfo(*world, 4, 1).mMaterial, TK::MT_Empty);
-    EXPECT_EQ(cellInfo(*world, 4, 2).mMaterial, TK::MT_Empty);
+    EXPECT_EQ(terrainCellInfo(*world, 4, 1).mMaterial, TK::MT_Empty);
+    EXPECT_EQ(terrainCellInfo(*world, 4, 2).mMaterial, TK::MT_Empty);
     // Ice at (0, 3) is on the pattern and holds a particle; (4, 3) is not.
     EXPECT_EQ(world->mIceParticleCells.count(GridCell(0, 3)), 1u);
     EXPECT_EQ(world->mIceParticleCells.count(GridCell(4, 3)), 0u);
-    EXPECT_EQ(cellInfo(*world, 4, 3).mMaterial, TK::MT_Ice);
-    EXPECT_NE(cellInfo(*world, 4, 3).mCollisionStatus, World::CS_EMPTY);
+    EXPECT_EQ(terrainCellInfo(*world, 4, 3).mMaterial, TK::MT_Ice);
+    EXPECT_NE(terrainCellInfo(*world, 4, 3).mCollisionStatus, World::CS_EMPTY);
 }
 
 TEST_F(WorldTerrainTest, EveryThirdCoalDotGlows) {
@@ -302,7 +302,7 @@ TEST_F(WorldTerrainTest, ColoursAreMatchedToTheNearestPaletteEntry) {
         std::unique_ptr<World> world = loadWorld(image, 90, done);
         ASSERT_EQ(done.calls, 1);
         ASSERT_FALSE(world->mLevelLoadFailed);
-        EXPECT_EQ(cellInfo(*world, 1, 1).mMaterial, c.material);
+        EXPECT_EQ(terrainCellInfo(*world, 1, 1).mMaterial, c.material);
         EXPECT_EQ(liveParticles(*world, TK::FT_Water), c.water);
     }
 }

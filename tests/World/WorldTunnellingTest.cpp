@@ -19,7 +19,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kTunnelStep = 1.0f / 60.0f;
 
 std::unique_ptr<World> load(const std::string& image) {
     DoneCounter done;
@@ -29,14 +29,14 @@ std::unique_ptr<World> load(const std::string& image) {
     return world;
 }
 
-const World::MaterialInfo& cellInfo(const World& world, const GridCell& c) {
+const World::MaterialInfo& tunnelCellInfo(const World& world, const GridCell& c) {
     return world.mMaterialGrid->mData[c.X + c.Y * world.mMaterialGrid->mWidth];
 }
 
 void step(World& world) {
-    world.preUpdate(kStep);
-    world.update(kStep);
-    world.postUpdate(kStep);
+    world.preUpdate(kTunnelStep);
+    world.update(kTunnelStep);
+    world.postUpdate(kTunnelStep);
 }
 
 }  // namespace
@@ -49,18 +49,18 @@ TEST_F(WorldGLTest, WaterInASealedPocketStaysThere) {
     std::unique_ptr<World> world = load(writeLevel(rows));
     ASSERT_FALSE(world->mLevelLoadFailed);
     const GridCell pocket(4, 4);
-    ASSERT_EQ(cellInfo(*world, pocket).mMaterial, TK::MT_Empty);
+    ASSERT_EQ(tunnelCellInfo(*world, pocket).mMaterial, TK::MT_Empty);
 
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
             const GridCell c(pocket.X + dx, pocket.Y + dy);
-            const World::MaterialInfo& info = cellInfo(*world, c);
+            const World::MaterialInfo& info = tunnelCellInfo(*world, c);
             if (info.mCollisionStatus != World::CS_EDGE) continue;
             const Vector2 d = info.mSegmentEnd - info.mSegmentStart;
             const Vector2 n = Vector2(-d.Y, d.X) / d.length();
             const Vector2 ahead = (info.mSegmentStart + info.mSegmentEnd) * 0.5f + n * 0.4f;
             const GridCell front = world->mGrid->getCellForPos(ahead);
-            EXPECT_EQ(cellInfo(*world, front).mMaterial, TK::MT_Empty)
+            EXPECT_EQ(tunnelCellInfo(*world, front).mMaterial, TK::MT_Empty)
                 << "segment of cell (" << c.X << ", " << c.Y << ") faces into the rock";
         }
     }
@@ -82,7 +82,7 @@ TEST_F(WorldGLTest, WaterInASealedPocketStaysThere) {
             const GridCell c = world->mGrid->getCellForPosNoClip(water.mPos[size_t(i)]);
             ASSERT_TRUE(std::abs(c.X - pocket.X) <= 1 && std::abs(c.Y - pocket.Y) <= 1)
                 << "step " << s << ": particle " << i << " left the pocket for (" << c.X << ", " << c.Y << ")";
-            ASSERT_NE(cellInfo(*world, c).mCollisionStatus, World::CS_SOLID) << "step " << s;
+            ASSERT_NE(tunnelCellInfo(*world, c).mCollisionStatus, World::CS_SOLID) << "step " << s;
         }
     }
     EXPECT_EQ(water.mCount, 3);
@@ -138,7 +138,7 @@ TEST_F(WorldGLTest, ParticlesThrownAtAFloorOrWallAtTheLevelsEdgeStopAtIt) {
                     const Vector2 p = water.mPos[size_t(index)];
                     ASSERT_TRUE(world->mBounds.contains(p)) << trace << ": outside at " << p.X << ", " << p.Y;
                     const GridCell c = grid.getCellForPos(p);
-                    EXPECT_NE(cellInfo(*world, c).mCollisionStatus, World::CS_SOLID)
+                    EXPECT_NE(tunnelCellInfo(*world, c).mCollisionStatus, World::CS_SOLID)
                         << trace << ": in the rock at " << p.X << ", " << p.Y;
                     EXPECT_TRUE(c.Y < rowCount - 1 && c.X < columns - 1)
                         << trace << ": through to the rock's far cells at " << p.X << ", " << p.Y;
@@ -229,7 +229,7 @@ void judgeStep(const World& world, const std::vector<int>& regions, const std::v
             // A cell that froze over a resting particle during the step is
             // not one it moved into.
             const bool solidBefore = regions[size_t(now.X + now.Y * w)] < 0 || solidAtStart[size_t(now.X + now.Y * w)];
-            if (cellInfo(world, now).mCollisionStatus == World::CS_SOLID && solidBefore && run.inSolid++ == 0) {
+            if (tunnelCellInfo(world, now).mCollisionStatus == World::CS_SOLID && solidBefore && run.inSolid++ == 0) {
                 run.firstFault = "step " + std::to_string(s) + ": particle in solid cell (" + std::to_string(now.X) +
                                  ", " + std::to_string(now.Y) + ")";
             }

@@ -24,7 +24,7 @@ using Quendal::Vector2;
 
 namespace {
 
-const float kStep = TK::PhysicsUpdateRate;
+const float kUpdateStep = TK::PhysicsUpdateRate;
 
 // A level object that records what the world asks of it and can be told to
 // die during its own update.
@@ -116,8 +116,8 @@ TEST_F(WorldUpdateTest, StepperRunsAsManyStepsAsTheAccumulatorHolds) {
         int steps = 0;
         for (float dt : c.frames) steps += stepper.runFrame(*world, dt);
         EXPECT_EQ(steps, c.steps) << c.what;
-        EXPECT_NEAR(world->mLevelTime, c.steps * kStep, 1e-5) << c.what;
-        EXPECT_NEAR(stepper.mAccumulator, 0.0f, kStep) << c.what;
+        EXPECT_NEAR(world->mLevelTime, c.steps * kUpdateStep, 1e-5) << c.what;
+        EXPECT_NEAR(stepper.mAccumulator, 0.0f, kUpdateStep) << c.what;
         EXPECT_GE(stepper.mAccumulator, 0.0f) << c.what;
     }
 }
@@ -157,12 +157,12 @@ TEST_F(WorldUpdateTest, StepAdvancesTheClocksAndEveryObject) {
     ProbeObject* a = new ProbeObject();
     ProbeObject* b = new ProbeObject();
     world->mObjects = {a, b};
-    for (int i = 0; i < 3; ++i) world->update(kStep);
+    for (int i = 0; i < 3; ++i) world->update(kUpdateStep);
     EXPECT_EQ(a->mUpdates, 3);
     EXPECT_EQ(b->mUpdates, 3);
-    EXPECT_NEAR(world->mLevelTime, 3 * kStep, 1e-6);
-    EXPECT_NEAR(world->mSimTime, -1.0f + 3 * kStep, 1e-6);
-    EXPECT_NEAR(world->mSplashTimer, 3 * kStep, 1e-6);
+    EXPECT_NEAR(world->mLevelTime, 3 * kUpdateStep, 1e-6);
+    EXPECT_NEAR(world->mSimTime, -1.0f + 3 * kUpdateStep, 1e-6);
+    EXPECT_NEAR(world->mSplashTimer, 3 * kUpdateStep, 1e-6);
 }
 
 // A tap in a frame too short for a step still digs, and the block it dug is
@@ -199,7 +199,7 @@ TEST_F(WorldUpdateTest, DeadObjectsAreRemovedLastFirstAndTheOthersAreTold) {
     world->mTouchOwners[7] = World::TouchOwner{World::TouchOwner::TO_OBJECT, dyingA, 0, 0};
     world->mTouchOwners[8] = World::TouchOwner{World::TouchOwner::TO_OBJECT, middle, 0, 0};
 
-    world->update(kStep);
+    world->update(kUpdateStep);
 
     ASSERT_EQ(world->mObjects.size(), 2u);
     EXPECT_EQ(world->mObjects[0], first);
@@ -225,7 +225,7 @@ TEST_F(WorldUpdateTest, RemovedObjectLeavesItsParentAndFreesItsChildren) {
     dying->mDieOnUpdate = 1;
     world->mObjects = {parent, dying, child};
 
-    world->update(kStep);
+    world->update(kUpdateStep);
 
     ASSERT_EQ(world->mObjects.size(), 2u);
     EXPECT_EQ(parent->getFirstChild(), nullptr);
@@ -261,7 +261,7 @@ TEST_F(WorldUpdateTest, RemovedObjectIsForgottenEverywhere) {
     state.mBalloon = static_cast<WaterBalloon*>(as(dying));
     state.mBalloonPopped = true;
 
-    world->update(kStep);
+    world->update(kUpdateStep);
 
     ASSERT_EQ(world->mObjects.size(), 1u);
     ASSERT_EQ(world->mBombs.size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(WorldUpdateTest, FallingEffectParticlesArePulledDown) {
     world->mEffectParticles->addParticle(1.0f, Vector2(0, 0), 0.0f, Vector2(1, 1), falling);
     world->mEffectParticles->addParticle(1.0f, Vector2(5, 0), 0.0f, Vector2(1, 1), floating);
     world->mEffectParticles->mParticles[size_t(floating)].mUserFlag = false;
-    for (int i = 0; i < 10; ++i) world->update(kStep);
+    for (int i = 0; i < 10; ++i) world->update(kUpdateStep);
     EXPECT_LT(world->mEffectParticles->mParticles[size_t(falling)].mPos.Y, -0.01f);
     EXPECT_FLOAT_EQ(world->mEffectParticles->mParticles[size_t(floating)].mPos.Y, 0.0f);
 }
@@ -379,7 +379,7 @@ TEST_F(WorldUpdateTest, ReloadingAWorldLeavesNothingOfTheFirstLevel) {
     world->loadLevel("/Tovik/Levels/fluids_and_ice.png", first.callback());
     ASSERT_EQ(first.calls, 1);
     world->mObjects.push_back(new ProbeObject(&log, "old"));
-    for (int i = 0; i < 30; ++i) world->update(kStep);
+    for (int i = 0; i < 30; ++i) world->update(kUpdateStep);
     const std::set<unsigned> firstBuffers = terrainBuffers(*world);
     ASSERT_FALSE(firstBuffers.empty());
 
@@ -410,7 +410,7 @@ TEST_F(WorldUpdateTest, ReloadingAWorldLeavesNothingOfTheFirstLevel) {
     EXPECT_EQ(world->mIceParticleCells.size(), fresh.mIceParticleCells.size());
     EXPECT_EQ(world->mDirtParticleCells.size(), fresh.mDirtParticleCells.size());
     EXPECT_EQ(world->getWorldlocationTag(), "sandbox");
-    for (int i = 0; i < 30; ++i) world->update(kStep);
+    for (int i = 0; i < 30; ++i) world->update(kUpdateStep);
 }
 
 // The villain and the evil agent belong to the level's scene; the hero stays
@@ -434,9 +434,9 @@ TEST_F(WorldUpdateTest, WorldThatNeverLoadedIsDeletedCleanly) {
     EXPECT_EQ(world->mGrid, nullptr);
     EXPECT_EQ(world->mFluids, nullptr);
     EXPECT_NE(world->mGameState, nullptr);
-    world->preUpdate(kStep);
-    world->update(kStep);
-    world->postUpdate(kStep);
+    world->preUpdate(kUpdateStep);
+    world->update(kUpdateStep);
+    world->postUpdate(kUpdateStep);
     EXPECT_FLOAT_EQ(world->mSimTime, -1.0f);
 }
 

@@ -18,7 +18,7 @@ namespace ObjectArt {
 
 namespace {
 
-const float kPi = 3.14159265f;
+const float kGoalPi = 3.14159265f;
 
 struct Colour {
     float r, g, b, a;
@@ -84,14 +84,14 @@ std::function<float(float, float)> gear(float cx, float cy, float radius, int te
 }
 
 const Colour kSteel = rgb(112, 124, 138), kSteelDark = rgb(62, 70, 82), kSteelLight = rgb(170, 182, 194);
-const Colour kBrass = rgb(196, 156, 72), kBrassDark = rgb(128, 96, 40);
-const Colour kGlass = rgb(208, 232, 238), kShadow = rgb(20, 24, 30, 0.5f);
+const Colour kGoalBrass = rgb(196, 156, 72), kBrassDark = rgb(128, 96, 40);
+const Colour kGoalGlass = rgb(208, 232, 238), kGoalShadow = rgb(20, 24, 30, 0.5f);
 
 Image generatorBody() {
     Image im("gen_body", 64, 48);
     im.paint(box(1, 4, 63, 47, 5), kSteelDark);
     im.paint(box(3, 6, 61, 45, 4), kSteel);
-    im.paint(box(6, 10, 30, 38, 3), kShadow);   // the gear's bay
+    im.paint(box(6, 10, 30, 38, 3), kGoalShadow);   // the gear's bay
     im.paint(box(36, 10, 58, 34, 3), kSteelDark);  // the meter's window
     for (int i = 0; i < 4; ++i) im.paint(disc(8.0f + 16.0f * float(i), 42, 1.6f), kSteelLight);  // rivets
     im.paint(box(20, 0, 44, 5, 2), kSteelDark);  // the intake on top
@@ -101,7 +101,7 @@ Image generatorBody() {
 Image generatorGear() {
     Image im("gen_gear", 32, 32);
     im.paint(gear(16, 16, 15, 10), kBrassDark);
-    im.paint(gear(16, 16, 13.5f, 10), kBrass);
+    im.paint(gear(16, 16, 13.5f, 10), kGoalBrass);
     im.paint(disc(16, 16, 4), kBrassDark);
     return im;
 }
@@ -113,18 +113,18 @@ Image meter(const std::string& name, float needle, Colour face) {
     im.paint(disc(12, 12, 11.5f), kSteelDark);
     im.paint(disc(12, 12, 10), face);
     for (int k = 0; k <= 4; ++k) {
-        const float a = kPi * (1.1f - 1.2f * float(k) / 4.0f);
+        const float a = kGoalPi * (1.1f - 1.2f * float(k) / 4.0f);
         im.paint(segment(12 + 8 * std::cos(a), 12 - 8 * std::sin(a), 12 + 9.5f * std::cos(a), 12 - 9.5f * std::sin(a), 1),
                  kSteelDark);
     }
-    const float a = kPi * (1.1f - 1.2f * needle);
+    const float a = kGoalPi * (1.1f - 1.2f * needle);
     im.paint(segment(12, 12, 12 + 8 * std::cos(a), 12 - 8 * std::sin(a), 1.5f), rgb(200, 40, 30));
     im.paint(disc(12, 12, 1.8f), kSteelDark);
     return im;
 }
 
 Image brokenMeter(const std::string& name, Colour stain, int seed) {
-    Image im = meter(name, 0.0f, kGlass);
+    Image im = meter(name, 0.0f, kGoalGlass);
     for (int k = 0; k < 6; ++k) {
         const float a = float(k * 61 + seed * 17) * 0.37f;
         im.paint(disc(12 + 5 * std::cos(a), 12 + 5 * std::sin(a), 2.5f + float((k + seed) % 3)), stain);
@@ -184,7 +184,7 @@ Image portalBody() {
     im.paint(arch, rgb(84, 64, 120));
     im.paint(inner, rgb(36, 24, 56));
     for (int k = 0; k < 7; ++k) {
-        const float a = kPi * float(k) / 6.0f;
+        const float a = kGoalPi * float(k) / 6.0f;
         im.paint(disc(56 + 48 * std::cos(a), 56 - 48 * std::sin(a), 3), rgb(250, 214, 96));
     }
     return im;
@@ -204,7 +204,7 @@ Image fanHousing() {
     Image im("fan_housing", 48, 32);
     im.paint(box(0, 2, 48, 32, 4), kSteelDark);
     im.paint(box(2, 4, 46, 30, 3), kSteel);
-    im.paint(box(5, 2, 43, 12, 2), kShadow);  // the mouth
+    im.paint(box(5, 2, 43, 12, 2), kGoalShadow);  // the mouth
     for (int i = 0; i < 6; ++i) im.paint(segment(8 + 6.4f * float(i), 3, 8 + 6.4f * float(i), 11, 1.2f), kSteelDark);
     return im;
 }
@@ -212,7 +212,7 @@ Image fanHousing() {
 Image fanBlades(const std::string& name, float turn) {
     Image im(name, 40, 20);
     for (int k = 0; k < 3; ++k) {
-        const float a = turn + 2.0f * kPi * float(k) / 3.0f;
+        const float a = turn + 2.0f * kGoalPi * float(k) / 3.0f;
         const float w = 18.0f * std::fabs(std::cos(a));
         im.paint(box(20 - w * 0.5f - 1, 4 + 4 * float(k), 20 + w * 0.5f + 1, 7 + 4 * float(k), 1.5f), kSteelLight);
     }
@@ -232,7 +232,7 @@ Image vacuumTube() {
     im.paint(box(4, 0, 44, 62, 6), kSteelDark);
     im.paint(box(7, 0, 41, 60, 5), rgb(150, 186, 120));
     im.paint(box(0, 58, 48, 74, 4), kSteelDark);  // the mouth
-    im.paint(box(6, 64, 42, 74, 3), kShadow);
+    im.paint(box(6, 64, 42, 74, 3), kGoalShadow);
     return im;
 }
 
@@ -246,10 +246,10 @@ std::vector<Image> paintAll() {
     std::vector<Image> images;
     images.push_back(generatorBody());
     images.push_back(generatorGear());
-    images.push_back(meter("meter_idle", 0.0f, kGlass));
-    images.push_back(meter("meter_low", 0.3f, kGlass));
-    images.push_back(meter("meter_mid", 0.6f, kGlass));
-    images.push_back(meter("meter_high", 0.9f, kGlass));
+    images.push_back(meter("meter_idle", 0.0f, kGoalGlass));
+    images.push_back(meter("meter_low", 0.3f, kGoalGlass));
+    images.push_back(meter("meter_mid", 0.6f, kGoalGlass));
+    images.push_back(meter("meter_high", 0.9f, kGoalGlass));
     images.push_back(meter("meter_win", 1.0f, rgb(190, 240, 170)));
     images.push_back(brokenMeter("meter_goo", rgb(70, 24, 96, 0.9f), 1));
     images.push_back(brokenMeter("meter_heat", rgb(230, 110, 30, 0.85f), 2));
@@ -271,10 +271,10 @@ std::vector<Image> paintAll() {
     for (int k = 1; k <= 3; ++k) images.push_back(portalBeam("portal_beam_" + std::to_string(k), float(k) * 1.3f));
     images.push_back(fanHousing());
     Image fanGear("fan_gear", 16, 16);
-    fanGear.paint(gear(8, 8, 7.5f, 8), kBrass);
+    fanGear.paint(gear(8, 8, 7.5f, 8), kGoalBrass);
     fanGear.paint(disc(8, 8, 2), kBrassDark);
     images.push_back(fanGear);
-    for (int k = 1; k <= 3; ++k) images.push_back(fanBlades("fan_blades_" + std::to_string(k), float(k) * kPi / 9.0f));
+    for (int k = 1; k <= 3; ++k) images.push_back(fanBlades("fan_blades_" + std::to_string(k), float(k) * kGoalPi / 9.0f));
     images.push_back(grateBars());
     images.push_back(vacuumTube());
     return images;

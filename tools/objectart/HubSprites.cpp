@@ -14,14 +14,14 @@ namespace ObjectArt {
 
 namespace {
 
-const int kFrame = 32;
-const Rgba kLampOn = {255, 214, 90, 255};
-const Rgba kLampOff = {110, 80, 40, 255};
+const int kHubFrame = 32;
+const Rgba kHubLampOn = {255, 214, 90, 255};
+const Rgba kHubLampOff = {110, 80, 40, 255};
 const Rgba kRim = {60, 60, 70, 255};
 
 void paintLamp(const Sheet::Frame& f, bool lit) {
     f.disc(16, 16, 11, kRim);
-    f.disc(16, 16, 9, lit ? kLampOn : kLampOff);
+    f.disc(16, 16, 9, lit ? kHubLampOn : kHubLampOff);
     if (lit) f.disc(13, 13, 3, {255, 250, 220, 230});
 }
 
@@ -34,7 +34,7 @@ std::vector<std::string> rhythm(const std::string& stem, const std::string& patt
 
 bool paintFrameLight(const std::string& folder) {
     const std::string stem = "story_frame_light";
-    Sheet sheet(kFrame, 2, 1);
+    Sheet sheet(kHubFrame, 2, 1);
     paintLamp(sheet.add(stem + "_on"), true);
     paintLamp(sheet.add(stem + "_off"), false);
     if (!sheet.write(folder, stem + "_atlas", "/Tovik/Sprites")) return false;
@@ -46,7 +46,7 @@ bool paintFrameLight(const std::string& folder) {
 
 bool paintMonitorLight(const std::string& folder) {
     const std::string stem = "ui_small_monitor_light";
-    Sheet sheet(kFrame, 2, 1);
+    Sheet sheet(kHubFrame, 2, 1);
     const Sheet::Frame on = sheet.add(stem + "_on");
     on.disc(16, 16, 7, {120, 255, 140, 255});
     on.disc(16, 16, 12, {120, 255, 140, 70});
@@ -58,7 +58,7 @@ bool paintMonitorLight(const std::string& folder) {
 
 bool paintMonitorWave(const std::string& folder) {
     const std::string stem = "ui_small_monitor_wave";
-    Sheet sheet(kFrame, 4, 2);
+    Sheet sheet(kHubFrame, 4, 2);
     std::vector<std::string> wave;
     for (int i = 0; i < 8; ++i) {
         wave.push_back(stem + "_" + std::to_string(i));
@@ -86,7 +86,7 @@ void paintHandle(const Sheet::Frame& f, float angle) {
 
 bool paintConsoleHandle(const std::string& folder) {
     const std::string stem = "desk_console_handle";
-    Sheet sheet(kFrame, 4, 2);
+    Sheet sheet(kHubFrame, 4, 2);
     std::vector<std::string> up, down;
     for (int i = 0; i < 5; ++i) {
         up.push_back(stem + "_" + std::to_string(i));

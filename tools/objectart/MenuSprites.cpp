@@ -14,7 +14,7 @@ namespace ObjectArt {
 
 namespace {
 
-const int kFrame = 64;
+const int kMenuFrame = 64;
 
 struct DoorColours {
     Rgba leaf, edge, rivet, frame, frameEdge;
@@ -43,11 +43,11 @@ void paintDoorLeaves(const Sheet::Frame& f, const DoorColours& c, float opened) 
 
 bool paintDoor(const std::string& folder, const std::string& stem, const std::string& frameStem,
                const DoorColours& c) {
-    Sheet door(kFrame, 4, 2);
+    Sheet door(kMenuFrame, 4, 2);
     const char* names[] = {"door_closed", "door_open_1", "door_open_2", "door_open_3", "door_open_4"};
     for (int i = 0; i < 5; ++i) paintDoorLeaves(door.add(stem + "_" + names[i]), c, float(i) / 4.0f);
     if (!door.write(folder, stem + "_atlas", "/Tovik/Sprites")) return false;
-    Sheet frame(kFrame, 1, 1);
+    Sheet frame(kMenuFrame, 1, 1);
     Sheet::Frame f = frame.add(frameStem);
     // The frame: two posts and a lintel round an open middle.
     f.box(2, 4, 10, 63, c.frameEdge);
@@ -94,7 +94,7 @@ void paintGift(const Sheet::Frame& f, const GiftColours& c, float lift, float bu
 bool paintCalendarGift(const std::string& folder, int index) {
     const std::string stem = "calendar_0" + std::to_string(index + 1);
     // Four columns: the sheet stays 256 wide, a power of two.
-    Sheet sheet(kFrame, 4, 2);
+    Sheet sheet(kMenuFrame, 4, 2);
     const GiftColours& c = kGifts[index];
     paintGift(sheet.add(stem + "_idle_1"), c, 0.0f, 0.0f);
     paintGift(sheet.add(stem + "_idle_2"), c, 2.0f, 0.0f);

@@ -31,7 +31,7 @@ const Minion kMinions[] = {
 };
 
 const Rgba kEvilBody{110, 36, 140, 255};
-const Rgba kShadow{24, 16, 32, 230};
+const Rgba kMinionShadow{24, 16, 32, 230};
 
 // One minion drawn in body colour, with eyes: friendly white, evil red, or
 // none for the shadow.
@@ -77,7 +77,7 @@ bool paintMinions(const std::string& contentFolder) {
         const std::string name = m.name;
         ok &= writeSingle(folder, "minion_normal_" + name, m.shape, m.body, &friendly);
         ok &= writeSingle(folder, "minion_evil_" + name, m.shape, kEvilBody, &evil);
-        ok &= writeSingle(folder, "minion_shadow_" + name, m.shape, kShadow, nullptr);
+        ok &= writeSingle(folder, "minion_shadow_" + name, m.shape, kMinionShadow, nullptr);
         if (!m.atlas) continue;
         Sheet atlas(64, 2, 1);
         minion(atlas.add("zorb_minion_" + name), m.shape, m.body, &friendly);

@@ -8,7 +8,7 @@ namespace ObjectArt {
 
 namespace {
 
-const int kFrame = 32;
+const int kPathFrame = 32;
 
 void paintLocking(const Sheet::Frame& f) {
     f.box(0, 11, 32, 21, {96, 104, 118, 255});
@@ -28,7 +28,7 @@ void paintSmooth(const Sheet::Frame& f) {
 bool paintPathPieces(const std::string& contentFolder) {
     const std::string folder = contentFolder + "/Sprites";
     const std::string stem = "path_pieces";
-    Sheet sheet(kFrame, 2, 1);
+    Sheet sheet(kPathFrame, 2, 1);
     paintLocking(sheet.add("path_locking_mid"));
     paintSmooth(sheet.add("path_smooth_mid"));
     if (!sheet.write(folder, stem + "_atlas", "/Tovik/Sprites")) return false;

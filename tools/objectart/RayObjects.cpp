@@ -23,7 +23,7 @@ const Rgba kButton{200, 60, 50, 255};
 const Rgba kButtonLit{255, 140, 110, 255};
 const Rgba kSilver{214, 226, 236, 255};
 const Rgba kFrost{190, 228, 250, 220};
-const Rgba kIce{150, 206, 244, 235};
+const Rgba kRayIce{150, 206, 244, 235};
 
 void body(const Sheet::Frame& f, bool shooting) {
     f.box(6, 8, 26, 31, kCasingDark);
@@ -38,7 +38,7 @@ void beamNozzle(const Sheet::Frame& f, bool shooting) {
     if (shooting) f.disc(16, 16, 7, Rgba{255, 230, 170, 160});
 }
 
-void button(const Sheet::Frame& f, bool shooting, bool pressed) {
+void rayButton(const Sheet::Frame& f, bool shooting, bool pressed) {
     const float top = pressed ? 14.0f : 10.0f;
     f.box(6, 22, 26, 28, kCasingDark);
     f.box(9, top, 23, 23, shooting ? kButtonLit : kButton);
@@ -56,20 +56,20 @@ void stopper(const Sheet::Frame& f) {
     f.ring(16, 16, 7, 1.5f, Rgba{160, 200, 255, 160});
 }
 
-void glow(const Sheet::Frame& f) {
+void rayGlow(const Sheet::Frame& f) {
     for (int k = 0; k < 8; ++k) f.disc(16, 16, 15.0f - 1.8f * float(k), Rgba{200, 230, 255, 32});
 }
 
 void icyBody(const Sheet::Frame& f) {
     f.box(4, 4, 28, 14, kCasingDark);
     f.box(6, 6, 26, 12, kFrost);
-    for (int k = 0; k < 3; ++k) f.line(9.0f + 7.0f * float(k), 14, 9.0f + 7.0f * float(k), 24, 3, kIce);
+    for (int k = 0; k < 3; ++k) f.line(9.0f + 7.0f * float(k), 14, 9.0f + 7.0f * float(k), 24, 3, kRayIce);
 }
 
 void icicle(const Sheet::Frame& f, float shine) {
     for (int y = 2; y < 30; ++y) {
         const float half = 9.0f * (1.0f - float(y - 2) / 28.0f);
-        f.box(16 - half, float(y), 16 + half, float(y + 1), kIce);
+        f.box(16 - half, float(y), 16 + half, float(y + 1), kRayIce);
     }
     if (shine > 0.0f) f.line(12, 6 + 16 * shine, 15, 2 + 16 * shine, 2, Rgba{255, 255, 255, 230});
 }
@@ -106,13 +106,13 @@ bool paintRayObjects(const std::string& contentFolder) {
     body(sheet.add("ray_body_shoot"), true);
     beamNozzle(sheet.add("ray_nozzle_idle"), false);
     beamNozzle(sheet.add("ray_nozzle_shoot"), true);
-    button(sheet.add("ray_button_idle"), false, false);
-    button(sheet.add("ray_button_shoot"), true, false);
-    button(sheet.add("ray_button_idle_pressed"), false, true);
-    button(sheet.add("ray_button_shoot_pressed"), true, true);
+    rayButton(sheet.add("ray_button_idle"), false, false);
+    rayButton(sheet.add("ray_button_shoot"), true, false);
+    rayButton(sheet.add("ray_button_idle_pressed"), false, true);
+    rayButton(sheet.add("ray_button_shoot_pressed"), true, true);
     mirror(sheet.add("mirror"));
     stopper(sheet.add("mirror_stopper"));
-    glow(sheet.add("icyhot_glow"));
+    rayGlow(sheet.add("icyhot_glow"));
     icyBody(sheet.add("icyhot_body"));
     icicle(sheet.add("icicle_idle"), 0.0f);
     icicle(sheet.add("icicle_shine_1"), 0.3f);

@@ -21,7 +21,7 @@ const Rgba kWoodDark{96, 62, 30, 255};
 const Rgba kRubber{212, 48, 64, 235};
 const Rgba kRubberDark{150, 26, 40, 245};
 const Rgba kShine{255, 255, 255, 120};
-const Rgba kIce{150, 214, 250, 245};
+const Rgba kSoftIce{150, 214, 250, 245};
 const Rgba kIceDeep{70, 150, 220, 255};
 const Rgba kEmber{250, 140, 40, 245};
 const Rgba kEmberDeep{200, 50, 20, 255};
@@ -62,7 +62,7 @@ bool paintSoftBodies(const std::string& contentFolder) {
     floaterSkin(sheet.add("floater_skin"));
     skin(sheet.add("balloon_skin"), kRubberDark, kRubber);
     mouth(sheet.add("balloon_mouth"));
-    ballSkin(sheet.add("ball_cold"), kIceDeep, kIce, true);
+    ballSkin(sheet.add("ball_cold"), kIceDeep, kSoftIce, true);
     ballSkin(sheet.add("ball_hot"), kEmberDeep, kEmber, false);
     bool ok = sheet.write(contentFolder + "/Objects", "softbody_atlas", "/Tovik/Objects");
     const int side = 8;

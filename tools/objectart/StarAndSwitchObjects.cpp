@@ -16,8 +16,8 @@ namespace ObjectArt {
 
 namespace {
 
-const float kPi = 3.14159265f;
-const Rgba kGlass{200, 228, 246, 90};
+const float kStarPi = 3.14159265f;
+const Rgba kStarGlass{200, 228, 246, 90};
 const Rgba kGlassRim{230, 244, 255, 200};
 const Rgba kSparkle{255, 236, 150, 230};
 const Rgba kHatRed{200, 52, 44, 255};
@@ -26,8 +26,8 @@ const Rgba kBeard{246, 246, 240, 255};
 const Rgba kEye{30, 30, 40, 255};
 const Rgba kMetal{120, 130, 142, 255};
 const Rgba kMetalDark{64, 70, 80, 255};
-const Rgba kLampOff{90, 60, 60, 255};
-const Rgba kLampOn{110, 230, 120, 255};
+const Rgba kSwitchLampOff{90, 60, 60, 255};
+const Rgba kSwitchLampOn{110, 230, 120, 255};
 const Rgba kBombBody{44, 44, 52, 255};
 const Rgba kFuse{180, 140, 90, 255};
 const Rgba kFlame{255, 170, 40, 255};
@@ -38,13 +38,13 @@ const Rgba kEvil{120, 40, 150, 255};
 // Five points round the seed, turning with its first sprite.
 void spin(const Sheet::Frame& f) {
     for (int k = 0; k < 5; ++k) {
-        const float a = 2.0f * kPi * float(k) / 5.0f;
+        const float a = 2.0f * kStarPi * float(k) / 5.0f;
         f.disc(32 + 27 * std::cos(a), 32 + 27 * std::sin(a), 3.5f, kSparkle);
     }
 }
 
 void bubble(const Sheet::Frame& f) {
-    f.disc(32, 32, 24, kGlass);
+    f.disc(32, 32, 24, kStarGlass);
     f.ring(32, 32, 24, 2, kGlassRim);
     f.disc(24, 22, 4, Rgba{255, 255, 255, 140});
 }
@@ -77,7 +77,7 @@ void switchBase(const Sheet::Frame& f, const Rgba& lamp) {
     f.disc(32, 34, 7, lamp);
 }
 
-void button(const Sheet::Frame& f) {
+void switchButton(const Sheet::Frame& f) {
     f.box(20, 24, 44, 40, kMetalDark);
     f.box(22, 26, 42, 38, kHatRed);
 }
@@ -94,9 +94,9 @@ void blast(const Sheet::Frame& f, int stage) {
     f.disc(32, 32, 5.0f + 7.0f * float(stage), kFlame);
 }
 
-void glow(const Sheet::Frame& f) {
+void collectibleGlow(const Sheet::Frame& f) {
     for (int k = 0; k < 8; ++k) {
-        const float a = 2.0f * kPi * float(k) / 8.0f;
+        const float a = 2.0f * kStarPi * float(k) / 8.0f;
         f.line(32, 32, 32 + 28 * std::cos(a), 32 + 28 * std::sin(a), 3, Rgba{255, 240, 170, 150});
     }
 }
@@ -115,7 +115,7 @@ std::vector<uint8_t> waterTile(int size) {
     std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 0);
     for (int y = 1; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const float wave = 0.5f + 0.5f * std::sin(2.0f * kPi * (float(x) / float(size) * 2.0f + float(y) * 0.05f));
+            const float wave = 0.5f + 0.5f * std::sin(2.0f * kStarPi * (float(x) / float(size) * 2.0f + float(y) * 0.05f));
             uint8_t* p = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
             p[0] = uint8_t(40 + 30 * wave);
             p[1] = uint8_t(120 + 40 * wave);
@@ -147,16 +147,16 @@ bool paintStarAndSwitchObjects(const std::string& contentFolder) {
         gnomeFace(sheet.add(std::string("gnome_") + g.name + "_face"), g.eye);
     }
     vortex(sheet.add("star_vortex"));
-    switchBase(sheet.add("switch_off"), kLampOff);
-    switchBase(sheet.add("switch_on"), kLampOn);
+    switchBase(sheet.add("switch_off"), kSwitchLampOff);
+    switchBase(sheet.add("switch_on"), kSwitchLampOn);
     switchBase(sheet.add("switch_turning"), Rgba{200, 200, 120, 255});
-    button(sheet.add("switch_button"));
+    switchButton(sheet.add("switch_button"));
     bomb(sheet.add("bomb_idle_0"), 1.0f, kFlame);
     bomb(sheet.add("bomb_idle_1"), 0.8f, Rgba{255, 120, 30, 255});
     bomb(sheet.add("bomb_flash_1"), 0.5f, Rgba{255, 255, 255, 255});
     bomb(sheet.add("bomb_flash_2"), 0.3f, kHatRed);
     for (int stage = 1; stage <= 3; ++stage) blast(sheet.add("bomb_explode_" + std::to_string(stage)), stage);
-    glow(sheet.add("collectible_glow"));
+    collectibleGlow(sheet.add("collectible_glow"));
     kettle(sheet.add("kettle"), kKettle);
     kettle(sheet.add("kettle_evil"), kEvil);
     bool ok = sheet.write(contentFolder + "/Objects", "star_objects_atlas", "/Tovik/Objects");

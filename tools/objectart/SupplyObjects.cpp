@@ -17,10 +17,10 @@ namespace {
 const Rgba kPipe{118, 132, 146, 255};
 const Rgba kPipeDark{70, 80, 92, 255};
 const Rgba kPipeLight{176, 190, 204, 255};
-const Rgba kBrass{196, 150, 64, 255};
+const Rgba kSupplyBrass{196, 150, 64, 255};
 const Rgba kRed{204, 58, 46, 255};
-const Rgba kShadow{24, 26, 30, 255};
-const Rgba kGlass{210, 228, 240, 110};
+const Rgba kSupplyShadow{24, 26, 30, 255};
+const Rgba kSupplyGlass{210, 228, 240, 110};
 const Rgba kFluids[3] = {{236, 240, 244, 235}, {60, 140, 226, 240}, {44, 30, 52, 245}};
 
 void pipe(const Sheet::Frame& f) {
@@ -37,19 +37,19 @@ void valve(const Sheet::Frame& f) {
         const float a = float(k) * 0.7853982f * 2.0f;
         f.line(16, 16, 16 + 10 * std::cos(a), 16 + 10 * std::sin(a), 2, kRed);
     }
-    f.disc(16, 16, 3, kBrass);
+    f.disc(16, 16, 3, kSupplyBrass);
 }
 
 void touchSpout(const Sheet::Frame& f) {
     pipe(f);
-    f.disc(16, 10, 6, kShadow);
+    f.disc(16, 10, 6, kSupplyShadow);
     f.disc(16, 10, 5, kRed);
     f.disc(14.5f, 8.5f, 1.5f, Rgba{255, 190, 180, 200});
 }
 
 void drain(const Sheet::Frame& f) {
     f.disc(16, 16, 14, kPipeDark);
-    f.disc(16, 16, 11, kShadow);
+    f.disc(16, 16, 11, kSupplyShadow);
     for (int k = 0; k < 5; ++k) f.box(6.0f + 4.5f * float(k), 7, 7.5f + 4.5f * float(k), 25, kPipe);
 }
 
@@ -66,27 +66,27 @@ void connector(const Sheet::Frame& f) {
 void converterBody(const Sheet::Frame& f) {
     f.box(3, 3, 29, 29, kPipeDark);
     f.box(5, 5, 27, 27, kPipe);
-    f.box(8, 8, 24, 24, kShadow);
+    f.box(8, 8, 24, 24, kSupplyShadow);
 }
 
 // The window of the converter, the fluid filling it to level (0..1).
 void glass(const Sheet::Frame& f, const Rgba& fluid, float level) {
     const float top = 24.0f - 16.0f * level;
     f.box(8, top, 24, 24, fluid);
-    f.box(8, 8, 24, 24, kGlass);
+    f.box(8, 8, 24, 24, kSupplyGlass);
 }
 
 void handle(const Sheet::Frame& f) {
     f.line(4, 16, 28, 16, 3, kPipeDark);
     f.disc(28, 16, 3.5f, kRed);
-    f.disc(4, 16, 3, kBrass);
+    f.disc(4, 16, 3, kSupplyBrass);
 }
 
 void particlotronBase(const Sheet::Frame& f) {
     f.box(4, 18, 28, 30, kPipeDark);
     f.box(6, 20, 26, 28, kPipe);
     f.disc(16, 14, 9, kPipeDark);
-    f.disc(16, 14, 7, kBrass);
+    f.disc(16, 14, 7, kSupplyBrass);
 }
 
 // The spray device's dish: idle, glowing while it shoots, cracking as it breaks.
@@ -96,7 +96,7 @@ void piece(const Sheet::Frame& f, int glow, int cracks) {
     if (glow > 0) f.disc(16, 16, 4.0f + 3.0f * float(glow), Rgba{120, 220, 255, 160.0f + 40.0f * float(glow)});
     for (int k = 0; k < cracks; ++k) {
         const float a = 0.9f + 2.1f * float(k);
-        f.line(16, 16, 16 + 13 * std::cos(a), 16 + 13 * std::sin(a), 1.5f, kShadow);
+        f.line(16, 16, 16 + 13 * std::cos(a), 16 + 13 * std::sin(a), 1.5f, kSupplyShadow);
     }
 }
 

@@ -35,7 +35,7 @@ bool writeSpriteFile(const std::string& folder, const std::string& file, const s
 
 namespace {
 
-const int kFrame = 64;
+const int kTitleFrame = 64;
 
 
 struct GnomeColours {
@@ -68,7 +68,7 @@ void paintGnome(const Sheet::Frame& f, const GnomeColours& c, float rise, float 
 }
 
 bool paintGnomeSprite(const std::string& folder, const std::string& stem, const GnomeColours& c) {
-    Sheet sheet(kFrame, 4, 4);
+    Sheet sheet(kTitleFrame, 4, 4);
     std::vector<std::string> stand, up, down, enter, exit;
     stand.push_back(stem + "_stand");
     paintGnome(sheet.add(stand.back()), c, 1.0f, 0.0f);
@@ -117,7 +117,7 @@ void paintBalloon(const Sheet::Frame& f, const Rgba& c, float size, float burst,
 
 bool paintPopBalloon(const std::string& folder, const std::string& letter, const Rgba& c) {
     const std::string stem = "balloon_" + letter + "_pop";
-    Sheet sheet(kFrame, 4, 4);
+    Sheet sheet(kTitleFrame, 4, 4);
     std::vector<std::string> blowup, idle, pop;
     for (int i = 0; i < 4; ++i) {
         blowup.push_back(stem + "_grow_" + std::to_string(i));
@@ -139,7 +139,7 @@ bool paintPopBalloon(const std::string& folder, const std::string& letter, const
 
 bool paintSwayBalloon(const std::string& folder, const std::string& letter, const Rgba& c) {
     const std::string stem = "balloon_sway_" + letter;
-    Sheet sheet(kFrame, 4, 2);
+    Sheet sheet(kTitleFrame, 4, 2);
     std::vector<std::string> sway;
     for (int i = 0; i < 6; ++i) {
         sway.push_back(stem + "_" + std::to_string(i));
@@ -152,7 +152,7 @@ bool paintSwayBalloon(const std::string& folder, const std::string& letter, cons
 
 bool paintLight(const std::string& folder) {
     const std::string stem = "lightanimation";
-    Sheet sheet(kFrame, 4, 2);
+    Sheet sheet(kTitleFrame, 4, 2);
     std::vector<std::string> gleam;
     for (int i = 0; i < 6; ++i) {
         gleam.push_back(stem + "_" + std::to_string(i));

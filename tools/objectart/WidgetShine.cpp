@@ -10,7 +10,7 @@ namespace ObjectArt {
 
 namespace {
 
-const float kPi = 3.14159265f;
+const float kShinePi = 3.14159265f;
 const int kFrames = 8;
 const int kSize = 64;
 
@@ -20,7 +20,7 @@ void paintStreak(const Sheet::Frame& frame, int index) {
         for (int x = 0; x < kSize; ++x) {
             const float along = (float(x) + 0.5f * float(kSize - y)) / (1.5f * kSize);
             const float d = (along - centre) / 0.12f;
-            const float glow = std::exp(-d * d) * std::sin(kPi * (float(y) + 0.5f) / kSize);
+            const float glow = std::exp(-d * d) * std::sin(kShinePi * (float(y) + 0.5f) / kSize);
             frame.blend(x, y, Rgba{255, 255, 240, 210 * glow});
         }
     }

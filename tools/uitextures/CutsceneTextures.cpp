@@ -14,9 +14,9 @@ namespace {
 const int kWidth = 256;
 const int kHeight = 384;
 
-float cover(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+float cutsceneCover(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 
-void blend(Image& image, int x, int y, const Rgba& colour, float amount) {
+void cutsceneBlend(Image& image, int x, int y, const Rgba& colour, float amount) {
     if (amount <= 0.0f) return;
     const size_t at = (size_t(y) * size_t(image.width) + size_t(x)) * 4;
     const Rgba under{float(image.rgba[at]), float(image.rgba[at + 1]), float(image.rgba[at + 2]), 255.0f};
@@ -30,10 +30,10 @@ void sky(Image& image, const Rgba& top, const Rgba& bottom) {
     }
 }
 
-void disc(Image& image, float cx, float cy, float radius, const Rgba& colour) {
+void cutsceneDisc(Image& image, float cx, float cy, float radius, const Rgba& colour) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            blend(image, x, y, colour, cover(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius));
+            cutsceneBlend(image, x, y, colour, cutsceneCover(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius));
         }
     }
 }
@@ -43,7 +43,7 @@ void hill(Image& image, float base, float height, float waves, float phase, cons
     for (int x = 0; x < image.width; ++x) {
         const float t = float(x) / float(image.width);
         const float ridge = base - height * std::sin(t * waves * 6.2831853f + phase);
-        for (int y = 0; y < image.height; ++y) blend(image, x, y, colour, cover(ridge - (y + 0.5f)));
+        for (int y = 0; y < image.height; ++y) cutsceneBlend(image, x, y, colour, cutsceneCover(ridge - (y + 0.5f)));
     }
 }
 
@@ -55,11 +55,11 @@ void drop(Image& image, float cx, float cy, float size) {
             const float px = x + 0.5f - cx, py = y + 0.5f - cy;
             float d = std::hypot(px, py) - size;
             if (py < 0.0f) d = std::max(std::fabs(px) - size * (1.0f + py / (2.2f * size)), -py - 2.2f * size);
-            blend(image, x, y, water, cover(d));
+            cutsceneBlend(image, x, y, water, cutsceneCover(d));
         }
     }
-    disc(image, cx - size * 0.35f, cy - size * 0.1f, size * 0.14f, {20, 30, 60, 255});
-    disc(image, cx + size * 0.35f, cy - size * 0.1f, size * 0.14f, {20, 30, 60, 255});
+    cutsceneDisc(image, cx - size * 0.35f, cy - size * 0.1f, size * 0.14f, {20, 30, 60, 255});
+    cutsceneDisc(image, cx + size * 0.35f, cy - size * 0.1f, size * 0.14f, {20, 30, 60, 255});
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ void drop(Image& image, float cx, float cy, float size) {
 Image paintCutscene0() {
     Image image(kWidth, 2 * kHeight);
     sky(image, {40, 60, 140, 255}, {170, 210, 250, 255});
-    disc(image, 90, 120, 40, {245, 245, 250, 255});
-    disc(image, 140, 110, 50, {245, 245, 250, 255});
-    disc(image, 185, 125, 35, {245, 245, 250, 255});
+    cutsceneDisc(image, 90, 120, 40, {245, 245, 250, 255});
+    cutsceneDisc(image, 140, 110, 50, {245, 245, 250, 255});
+    cutsceneDisc(image, 185, 125, 35, {245, 245, 250, 255});
     drop(image, 140, 190, 14);
     hill(image, 640, 30, 1.5f, 0.4f, {80, 150, 70, 255});
     hill(image, 700, 20, 2.5f, 1.3f, {50, 110, 50, 255});
@@ -84,7 +84,7 @@ Image paintCutscene1() {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const float px = (x + 0.5f - 128.0f) / 110.0f, py = (y + 0.5f - 260.0f) / 45.0f;
-            blend(image, x, y, {70, 160, 60, 255}, cover((px * px + py * py - 1.0f) * 40.0f));
+            cutsceneBlend(image, x, y, {70, 160, 60, 255}, cutsceneCover((px * px + py * py - 1.0f) * 40.0f));
         }
     }
     drop(image, 128, 220, 22);
@@ -107,7 +107,7 @@ Image paintCutscene3() {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const float edge = 40.0f + 12.0f * std::sin(y * 0.08f);
-            blend(image, x, y, {15, 10, 10, 255}, cover(std::fabs(x + 0.5f - 128.0f) - edge));
+            cutsceneBlend(image, x, y, {15, 10, 10, 255}, cutsceneCover(std::fabs(x + 0.5f - 128.0f) - edge));
         }
     }
     drop(image, 128, 90, 18);
@@ -118,9 +118,9 @@ Image paintCutscene3() {
 Image paintCutscene4() {
     Image image(kWidth, kHeight);
     sky(image, {70, 60, 55, 255}, {30, 25, 25, 255});
-    disc(image, 128, 150, 70, {130, 125, 120, 255});
-    disc(image, 105, 130, 20, {160, 155, 150, 255});
-    for (int i = 0; i < 12; ++i) disc(image, 20.0f + 20.0f * i, 300.0f + 15.0f * std::sin(i * 1.7f), 9, {180, 160, 130, 200});
+    cutsceneDisc(image, 128, 150, 70, {130, 125, 120, 255});
+    cutsceneDisc(image, 105, 130, 20, {160, 155, 150, 255});
+    for (int i = 0; i < 12; ++i) cutsceneDisc(image, 20.0f + 20.0f * i, 300.0f + 15.0f * std::sin(i * 1.7f), 9, {180, 160, 130, 200});
     return image;
 }
 

@@ -12,10 +12,10 @@ namespace UiTextures {
 
 namespace {
 
-const float kPi = 3.14159265f;
-const Rgba kInk{30, 30, 36, 255};
+const float kGalleryPi = 3.14159265f;
+const Rgba kGalleryInk{30, 30, 36, 255};
 
-Image slab(int w, int h, const Rgba& top, const Rgba& bottom, const Rgba& border, float radius, float borderWidth) {
+Image gallerySlab(int w, int h, const Rgba& top, const Rgba& bottom, const Rgba& border, float radius, float borderWidth) {
     Image image(w, h);
     paintSlab(image, Slab{.top = top, .bottom = bottom, .border = border, .radius = radius, .borderWidth = borderWidth});
     return image;
@@ -26,7 +26,7 @@ Image stripes(const Rgba& a, const Rgba& b) {
     Image image(64, 64);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            const float t = 0.5f + 0.5f * std::sin(2.0f * kPi * float(x + y) / 32.0f);
+            const float t = 0.5f + 0.5f * std::sin(2.0f * kGalleryPi * float(x + y) / 32.0f);
             image.set(x, y, mix(a, b, t));
         }
     }
@@ -40,8 +40,8 @@ void shape(Image& image, int corners, float radius, const Rgba& colour, float cx
             const float px = x + 0.5f - cx, py = y + 0.5f - cy;
             float reach = radius;
             if (corners > 2) {
-                const float sector = 2.0f * kPi / corners;
-                const float a = std::fmod(std::atan2(py, px) + kPi / 2 + 4 * kPi, sector) - sector / 2;
+                const float sector = 2.0f * kGalleryPi / corners;
+                const float a = std::fmod(std::atan2(py, px) + kGalleryPi / 2 + 4 * kGalleryPi, sector) - sector / 2;
                 reach = radius * std::cos(sector / 2) / std::cos(a);
             } else if (corners == 2) {
                 reach = std::abs(py) < radius * 0.35f ? radius : 0.0f;
@@ -73,16 +73,16 @@ Image arrow(bool up) {
 // A collectible: its shape on a rounded tile (icon) or a larger card (full).
 Image item(int corners, const Rgba& colour, bool full) {
     const int size = full ? 128 : 64;
-    Image image = full ? slab(size, size, {250, 244, 226, 255}, {220, 206, 180, 255}, {90, 70, 50, 255}, 10, 3)
-                       : slab(size, size, mix(colour, {255, 255, 255, 255}, 0.6f), mix(colour, {0, 0, 0, 255}, 0.2f),
-                              kInk, 8, 2);
+    Image image = full ? gallerySlab(size, size, {250, 244, 226, 255}, {220, 206, 180, 255}, {90, 70, 50, 255}, 10, 3)
+                       : gallerySlab(size, size, mix(colour, {255, 255, 255, 255}, 0.6f), mix(colour, {0, 0, 0, 255}, 0.2f),
+                              kGalleryInk, 8, 2);
     shape(image, corners, size * 0.3f, colour, size / 2.0f, size / 2.0f);
     shape(image, 0, size * 0.08f, mix(colour, {255, 255, 255, 255}, 0.7f), size * 0.42f, size * 0.42f);
     return image;
 }
 
 Image locked(const Rgba& tint) {
-    Image image = slab(64, 64, mix(tint, {60, 60, 70, 255}, 0.6f), {40, 40, 48, 255}, kInk, 8, 2);
+    Image image = gallerySlab(64, 64, mix(tint, {60, 60, 70, 255}, 0.6f), {40, 40, 48, 255}, kGalleryInk, 8, 2);
     shape(image, 0, 12.0f, {20, 20, 26, 255}, 32, 30);
     shape(image, 4, 8.0f, {20, 20, 26, 255}, 32, 44);
     shape(image, 0, 4.0f, mix(tint, {255, 255, 255, 255}, 0.3f), 32, 30);
@@ -90,18 +90,18 @@ Image locked(const Rgba& tint) {
 }
 
 Image bonus(const Rgba& top, const Rgba& bottom) {
-    Image image = slab(90, 28, top, bottom, kInk, 8, 2);
+    Image image = gallerySlab(90, 28, top, bottom, kGalleryInk, 8, 2);
     shape(image, 5, 8.0f, {255, 230, 90, 255}, 14, 14);
     return image;
 }
 
 }  // namespace
 
-Image paintListPanel() { return slab(16, 16, {255, 255, 255, 255}, {235, 235, 235, 255}, {255, 255, 255, 255}, 0, 0); }
-Image paintListBar() { return slab(64, 30, {40, 150, 150, 255}, {10, 90, 96, 255}, {8, 50, 54, 255}, 4, 2); }
-Image paintListBarZorb() { return slab(64, 30, {150, 100, 190, 255}, {90, 50, 130, 255}, {50, 20, 80, 255}, 4, 2); }
-Image paintListBorder() { return slab(8, 8, {230, 220, 170, 255}, {170, 150, 90, 255}, {90, 70, 30, 255}, 1, 1); }
-Image paintListSeparator() { return slab(32, 4, {255, 255, 255, 200}, {200, 200, 200, 200}, {255, 255, 255, 200}, 0, 0); }
+Image paintListPanel() { return gallerySlab(16, 16, {255, 255, 255, 255}, {235, 235, 235, 255}, {255, 255, 255, 255}, 0, 0); }
+Image paintListBar() { return gallerySlab(64, 30, {40, 150, 150, 255}, {10, 90, 96, 255}, {8, 50, 54, 255}, 4, 2); }
+Image paintListBarZorb() { return gallerySlab(64, 30, {150, 100, 190, 255}, {90, 50, 130, 255}, {50, 20, 80, 255}, 4, 2); }
+Image paintListBorder() { return gallerySlab(8, 8, {230, 220, 170, 255}, {170, 150, 90, 255}, {90, 70, 30, 255}, 1, 1); }
+Image paintListSeparator() { return gallerySlab(32, 4, {255, 255, 255, 200}, {200, 200, 200, 200}, {255, 255, 255, 200}, 0, 0); }
 Image paintListStrip() { return stripes({20, 110, 116, 255}, {28, 130, 136, 255}); }
 Image paintListStripAgents() { return stripes({40, 60, 90, 255}, {52, 76, 110, 255}); }
 Image paintListStripZorb() { return stripes({80, 50, 110, 255}, {98, 64, 132, 255}); }
@@ -113,8 +113,8 @@ Image paintListShade() {
     return image;
 }
 // The chosen tab's caption turns white: a deep orange, for it to read there.
-Image paintListTabOn() { return slab(110, 32, {175, 85, 20, 255}, {125, 55, 10, 255}, kInk, 8, 2); }
-Image paintListTabOff() { return slab(110, 32, {200, 210, 210, 255}, {150, 165, 165, 255}, kInk, 8, 2); }
+Image paintListTabOn() { return gallerySlab(110, 32, {175, 85, 20, 255}, {125, 55, 10, 255}, kGalleryInk, 8, 2); }
+Image paintListTabOff() { return gallerySlab(110, 32, {200, 210, 210, 255}, {150, 165, 165, 255}, kGalleryInk, 8, 2); }
 Image paintListBadgeDot() {
     Image image(16, 16);
     shape(image, 0, 7.0f, {230, 40, 40, 255}, 8, 8);
@@ -122,7 +122,7 @@ Image paintListBadgeDot() {
 }
 Image paintListArrowUp() { return arrow(true); }
 Image paintListArrowDown() { return arrow(false); }
-Image paintListBadgeNew() { return slab(34, 16, {240, 60, 50, 255}, {180, 30, 30, 255}, {255, 255, 255, 255}, 6, 1); }
+Image paintListBadgeNew() { return gallerySlab(34, 16, {240, 60, 50, 255}, {180, 30, 30, 255}, {255, 255, 255, 255}, 6, 1); }
 Image paintListLocked0() { return locked({200, 120, 80, 255}); }
 Image paintListLocked1() { return locked({120, 180, 110, 255}); }
 Image paintListLocked2() { return locked({110, 140, 210, 255}); }
@@ -134,8 +134,8 @@ Image paintListBonusOpenLit() { return bonus({120, 220, 140, 255}, {60, 160, 90,
 Image paintListBonusDone() { return bonus({230, 180, 60, 255}, {170, 120, 20, 255}); }
 Image paintListBonusDoneLit() { return bonus({250, 220, 120, 255}, {210, 160, 60, 255}); }
 Image paintListBonusLocked() { return bonus({110, 110, 118, 255}, {70, 70, 78, 255}); }
-Image paintListSpecial() { return slab(150, 34, {200, 60, 120, 255}, {130, 30, 80, 255}, kInk, 10, 2); }
-Image paintMinionPlate() { return slab(80, 16, {240, 230, 250, 255}, {190, 170, 210, 255}, {60, 30, 80, 255}, 6, 1); }
+Image paintListSpecial() { return gallerySlab(150, 34, {200, 60, 120, 255}, {130, 30, 80, 255}, kGalleryInk, 10, 2); }
+Image paintMinionPlate() { return gallerySlab(80, 16, {240, 230, 250, 255}, {190, 170, 210, 255}, {60, 30, 80, 255}, 6, 1); }
 
 Image paintCollCompassIcon() { return item(0, {200, 80, 60, 255}, false); }
 Image paintCollCompassFull() { return item(0, {200, 80, 60, 255}, true); }

@@ -23,7 +23,7 @@ const HeadColours kPlain{.face = {250, 215, 175, 255}, .hat = {210, 50, 50, 255}
 const HeadColours kSludge{.face = {170, 220, 120, 255}, .hat = {110, 60, 150, 255}, .rim = {30, 45, 25, 255}};
 
 // Soft coverage of a disc at (cx, cy) of radius r for the pixel centre.
-float disc(int x, int y, float cx, float cy, float r) {
+float hudDisc(int x, int y, float cx, float cy, float r) {
     const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
     return std::fmax(0.0f, std::fmin(1.0f, r - d + 0.5f));
 }
@@ -37,7 +37,7 @@ float hat(int x, int y) {
     return std::fmax(0.0f, std::fmin(1.0f, halfWidth - std::fabs(px - 32.0f) + 0.5f));
 }
 
-void blend(Image& image, int x, int y, const Rgba& colour, float coverage) {
+void hudBlend(Image& image, int x, int y, const Rgba& colour, float coverage) {
     if (coverage <= 0.0f) return;
     const size_t i = (size_t(y) * size_t(image.width) + size_t(x)) * 4;
     const Rgba under{float(image.rgba[i]), float(image.rgba[i + 1]), float(image.rgba[i + 2]), float(image.rgba[i + 3])};
@@ -50,20 +50,20 @@ Image head(const HeadColours& c, bool filled) {
     Image image(kIconSide, kIconSide);
     for (int y = 0; y < kIconSide; ++y) {
         for (int x = 0; x < kIconSide; ++x) {
-            const float outer = disc(x, y, 32.0f, 40.0f, 21.0f);
-            const float inner = disc(x, y, 32.0f, 40.0f, 17.5f);
+            const float outer = hudDisc(x, y, 32.0f, 40.0f, 21.0f);
+            const float inner = hudDisc(x, y, 32.0f, 40.0f, 17.5f);
             if (filled) {
-                blend(image, x, y, c.rim, outer);
-                blend(image, x, y, c.face, inner);
-                blend(image, x, y, c.hat, hat(x, y));
-                blend(image, x, y, c.rim, disc(x, y, 25.0f, 40.0f, 2.5f) + disc(x, y, 39.0f, 40.0f, 2.5f));
+                hudBlend(image, x, y, c.rim, outer);
+                hudBlend(image, x, y, c.face, inner);
+                hudBlend(image, x, y, c.hat, hat(x, y));
+                hudBlend(image, x, y, c.rim, hudDisc(x, y, 25.0f, 40.0f, 2.5f) + hudDisc(x, y, 39.0f, 40.0f, 2.5f));
             } else {
                 // Only the outline: a ring and the hat's edge, half see-through.
                 Rgba ghost = c.rim;
                 ghost.a = 150;
-                blend(image, x, y, ghost, outer - inner);
+                hudBlend(image, x, y, ghost, outer - inner);
                 const float h = hat(x, y);
-                blend(image, x, y, ghost, h > 0.0f && hat(x, y + 2) < 1.0f ? h : 0.0f);
+                hudBlend(image, x, y, ghost, h > 0.0f && hat(x, y + 2) < 1.0f ? h : 0.0f);
             }
         }
     }
@@ -75,13 +75,13 @@ Image skull(const HeadColours& c) {
     const Rgba bone{235, 230, 215, 255};
     for (int y = 0; y < kIconSide; ++y) {
         for (int x = 0; x < kIconSide; ++x) {
-            blend(image, x, y, c.rim, disc(x, y, 32.0f, 28.0f, 22.0f));
-            blend(image, x, y, bone, disc(x, y, 32.0f, 28.0f, 19.0f));
+            hudBlend(image, x, y, c.rim, hudDisc(x, y, 32.0f, 28.0f, 22.0f));
+            hudBlend(image, x, y, bone, hudDisc(x, y, 32.0f, 28.0f, 19.0f));
             // The jaw below the round of the head.
             const bool jaw = y >= 40 && y < 56 && x >= 20 && x < 44;
-            if (jaw) blend(image, x, y, (x % 6 == 0 && y > 46) ? c.rim : bone, 1.0f);
-            blend(image, x, y, c.rim, disc(x, y, 24.0f, 30.0f, 5.5f) + disc(x, y, 40.0f, 30.0f, 5.5f));
-            blend(image, x, y, c.rim, disc(x, y, 32.0f, 40.0f, 2.5f));
+            if (jaw) hudBlend(image, x, y, (x % 6 == 0 && y > 46) ? c.rim : bone, 1.0f);
+            hudBlend(image, x, y, c.rim, hudDisc(x, y, 24.0f, 30.0f, 5.5f) + hudDisc(x, y, 40.0f, 30.0f, 5.5f));
+            hudBlend(image, x, y, c.rim, hudDisc(x, y, 32.0f, 40.0f, 2.5f));
         }
     }
     return image;
@@ -107,7 +107,7 @@ Image paintFindSlot() {
             const float d = roundedRectDistance(image, x, y, 14.0f);
             const float outer = std::fmax(0.0f, std::fmin(1.0f, -1.5f - d));
             const float inner = std::fmax(0.0f, std::fmin(1.0f, -5.0f - d));
-            blend(image, x, y, ghost, outer - inner);
+            hudBlend(image, x, y, ghost, outer - inner);
         }
     }
     return image;

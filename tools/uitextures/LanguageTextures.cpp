@@ -38,7 +38,7 @@ Image nameOf(const std::string& word, const char* fontPath, Rgba ink) {
     return image;
 }
 
-const Rgba kInk{255, 255, 255, 255};
+const Rgba kLanguageInk{255, 255, 255, 255};
 
 }  // namespace
 
@@ -56,21 +56,21 @@ Image paintLanguageButtonChosen() {
     return image;
 }
 
-Image paintLanguageEnglish() { return nameOf("English", kLatinFont, kInk); }
-Image paintLanguageFrench() { return nameOf("Français", kLatinFont, kInk); }
-Image paintLanguageItalian() { return nameOf("Italiano", kLatinFont, kInk); }
-Image paintLanguageGerman() { return nameOf("Deutsch", kLatinFont, kInk); }
-Image paintLanguageSpanish() { return nameOf("Español", kLatinFont, kInk); }
-Image paintLanguageCastilian() { return nameOf("Castellano", kLatinFont, kInk); }
-Image paintLanguageJapanese() { return nameOf("日本語", kCjkFont, kInk); }
-Image paintLanguageKorean() { return nameOf("한국어", kCjkFont, kInk); }
-Image paintLanguageChineseSimple() { return nameOf("简体中文", kCjkFont, kInk); }
-Image paintLanguageChineseTraditional() { return nameOf("繁體中文", kCjkFont, kInk); }
-Image paintLanguageRussian() { return nameOf("Русский", kLatinFont, kInk); }
-Image paintLanguageDutch() { return nameOf("Nederlands", kLatinFont, kInk); }
-Image paintLanguageCzech() { return nameOf("Čeština", kLatinFont, kInk); }
-Image paintLanguagePolish() { return nameOf("Polski", kLatinFont, kInk); }
-Image paintLanguagePortuguese() { return nameOf("Português", kLatinFont, kInk); }
+Image paintLanguageEnglish() { return nameOf("English", kLatinFont, kLanguageInk); }
+Image paintLanguageFrench() { return nameOf("Français", kLatinFont, kLanguageInk); }
+Image paintLanguageItalian() { return nameOf("Italiano", kLatinFont, kLanguageInk); }
+Image paintLanguageGerman() { return nameOf("Deutsch", kLatinFont, kLanguageInk); }
+Image paintLanguageSpanish() { return nameOf("Español", kLatinFont, kLanguageInk); }
+Image paintLanguageCastilian() { return nameOf("Castellano", kLatinFont, kLanguageInk); }
+Image paintLanguageJapanese() { return nameOf("日本語", kCjkFont, kLanguageInk); }
+Image paintLanguageKorean() { return nameOf("한국어", kCjkFont, kLanguageInk); }
+Image paintLanguageChineseSimple() { return nameOf("简体中文", kCjkFont, kLanguageInk); }
+Image paintLanguageChineseTraditional() { return nameOf("繁體中文", kCjkFont, kLanguageInk); }
+Image paintLanguageRussian() { return nameOf("Русский", kLatinFont, kLanguageInk); }
+Image paintLanguageDutch() { return nameOf("Nederlands", kLatinFont, kLanguageInk); }
+Image paintLanguageCzech() { return nameOf("Čeština", kLatinFont, kLanguageInk); }
+Image paintLanguagePolish() { return nameOf("Polski", kLatinFont, kLanguageInk); }
+Image paintLanguagePortuguese() { return nameOf("Português", kLatinFont, kLanguageInk); }
 // The picture of a language the picker does not know: English, in amber.
 Image paintLanguageFallback() { return nameOf("English", kLatinFont, Rgba{255, 200, 80, 255}); }
 

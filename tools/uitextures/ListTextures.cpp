@@ -11,7 +11,7 @@ namespace UiTextures {
 
 namespace {
 
-const float kPi = 3.14159265f;
+const float kListPi = 3.14159265f;
 
 // A filled regular polygon of n corners (n = 0: a disc) on a tinted tile.
 Image iconTile(int corners, const Rgba& tile, const Rgba& shape) {
@@ -26,8 +26,8 @@ Image iconTile(int corners, const Rgba& tile, const Rgba& shape) {
             float reach = radius;
             if (corners > 0) {
                 // Distance to the polygon's edge along this direction.
-                const float sector = 2.0f * kPi / corners;
-                const float a = std::fmod(std::atan2(py, px) + kPi / 2 + 4 * kPi, sector) - sector / 2;
+                const float sector = 2.0f * kListPi / corners;
+                const float a = std::fmod(std::atan2(py, px) + kListPi / 2 + 4 * kListPi, sector) - sector / 2;
                 reach = radius * std::cos(sector / 2) / std::cos(a);
             }
             const float cover = std::clamp(reach - std::hypot(px, py) + 0.5f, 0.0f, 1.0f);

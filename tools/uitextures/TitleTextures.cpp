@@ -16,9 +16,9 @@ namespace UiTextures {
 
 namespace {
 
-float cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+float titleCover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 
-void blend(Image& image, int x, int y, const Rgba& c, float amount) {
+void titleBlend(Image& image, int x, int y, const Rgba& c, float amount) {
     if (amount <= 0.0f || x < 0 || y < 0 || x >= image.width || y >= image.height) return;
     const uint8_t* p = &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
     const Rgba under{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
@@ -31,14 +31,14 @@ void fillEllipse(Image& image, float cx, float cy, float rx, float ry, const Rgb
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
-            blend(image, x, y, c, cover((std::sqrt(dx * dx + dy * dy) - 1.0f) * std::min(rx, ry)));
+            titleBlend(image, x, y, c, titleCover((std::sqrt(dx * dx + dy * dy) - 1.0f) * std::min(rx, ry)));
         }
     }
 }
 
 void fillBox(Image& image, float x0, float y0, float x1, float y1, const Rgba& c) {
     for (int y = std::max(0, int(y0)); y < std::min(image.height, int(std::ceil(y1))); ++y) {
-        for (int x = std::max(0, int(x0)); x < std::min(image.width, int(std::ceil(x1))); ++x) blend(image, x, y, c, 1.0f);
+        for (int x = std::max(0, int(x0)); x < std::min(image.width, int(std::ceil(x1))); ++x) titleBlend(image, x, y, c, 1.0f);
     }
 }
 

@@ -26,7 +26,7 @@ void blendPixel(Image& image, int x, int y, Rgba c, float cover) {
     image.set(x, y, mixed);
 }
 
-void disc(Image& image, float cx, float cy, float radius, Rgba c) {
+void tubeDisc(Image& image, float cx, float cy, float radius, Rgba c) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             blendPixel(image, x, y, c, coverage(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius));
@@ -36,7 +36,7 @@ void disc(Image& image, float cx, float cy, float radius, Rgba c) {
 
 // A five-pointed star of outer radius r, one tip up: the outline's radius
 // runs from r at a tip to 0.45 r between tips.
-void star(Image& image, float cx, float cy, float r, Rgba c) {
+void tubeStar(Image& image, float cx, float cy, float r, Rgba c) {
     const float sector = 1.2566371f;  // 2 pi / 5
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -57,7 +57,7 @@ Image levelTile(int stars) {
                           .radius = 18, .borderWidth = 4});
     for (int i = 0; i < 3; ++i) {
         const Rgba colour = i < stars ? Rgba{255, 215, 60, 255} : Rgba{150, 195, 225, 120};
-        star(image, 24.0f + 24.0f * float(i), 78.0f, 9.0f, colour);
+        tubeStar(image, 24.0f + 24.0f * float(i), 78.0f, 9.0f, colour);
     }
     return image;
 }
@@ -75,15 +75,15 @@ Image giftStill(Rgba paper, Rgba ribbon) {
 
 Image spark(Rgba colour, float radius) {
     Image image(32, 32);
-    disc(image, 16, 16, radius + 3, Rgba{colour.r, colour.g, colour.b, 80});
-    disc(image, 16, 16, radius, colour);
+    tubeDisc(image, 16, 16, radius + 3, Rgba{colour.r, colour.g, colour.b, 80});
+    tubeDisc(image, 16, 16, radius, colour);
     return image;
 }
 
 Image bubble(float radius) {
     Image image(32, 32);
-    disc(image, 16, 16, radius, Rgba{200, 235, 255, 120});
-    disc(image, 12, 12, radius * 0.3f, Rgba{255, 255, 255, 230});
+    tubeDisc(image, 16, 16, radius, Rgba{200, 235, 255, 120});
+    tubeDisc(image, 12, 12, radius * 0.3f, Rgba{255, 255, 255, 230});
     return image;
 }
 
@@ -113,12 +113,12 @@ Image paintLevelTileLocked() {
     paintSlab(image, Slab{.top = {120, 125, 130, 255}, .bottom = {80, 85, 90, 255}, .border = {40, 42, 46, 255},
                           .radius = 18, .borderWidth = 4});
     // A padlock: a ring over a body.
-    disc(image, 48, 38, 14, Rgba{30, 30, 34, 255});
-    disc(image, 48, 38, 9, Rgba{100, 105, 110, 255});
+    tubeDisc(image, 48, 38, 14, Rgba{30, 30, 34, 255});
+    tubeDisc(image, 48, 38, 9, Rgba{100, 105, 110, 255});
     for (int y = 40; y < 72; ++y) {
         for (int x = 30; x < 66; ++x) blendPixel(image, x, y, Rgba{30, 30, 34, 255}, 1.0f);
     }
-    disc(image, 48, 54, 4, Rgba{120, 125, 130, 255});
+    tubeDisc(image, 48, 54, 4, Rgba{120, 125, 130, 255});
     return image;
 }
 

@@ -13,7 +13,7 @@ namespace UiTextures {
 namespace {
 
 // A filled disc with a soft rim, lit from the top left.
-void paintKnob(Image& image, const Rgba& lit, const Rgba& shade, const Rgba& rim) {
+void paintValueKnob(Image& image, const Rgba& lit, const Rgba& shade, const Rgba& rim) {
     const float cx = image.width * 0.5f, cy = image.height * 0.5f;
     const float radius = std::min(cx, cy) - 1.0f;
     for (int y = 0; y < image.height; ++y) {
@@ -39,7 +39,7 @@ Image paintSliderTrack() {
 
 Image paintSliderHandle() {
     Image image(48, 48);
-    paintKnob(image, {250, 250, 240, 255}, {170, 175, 185, 255}, {70, 75, 90, 255});
+    paintValueKnob(image, {250, 250, 240, 255}, {170, 175, 185, 255}, {70, 75, 90, 255});
     return image;
 }
 
@@ -90,13 +90,13 @@ Image paintToggleOff() {
 
 Image paintTimedButtonActive() {
     Image image(96, 96);
-    paintKnob(image, {255, 170, 90, 255}, {210, 80, 40, 255}, {110, 40, 20, 255});
+    paintValueKnob(image, {255, 170, 90, 255}, {210, 80, 40, 255}, {110, 40, 20, 255});
     return image;
 }
 
 Image paintTimedButtonInactive() {
     Image image(96, 96);
-    paintKnob(image, {170, 165, 160, 255}, {110, 105, 100, 255}, {60, 58, 55, 255});
+    paintValueKnob(image, {170, 165, 160, 255}, {110, 105, 100, 255}, {60, 58, 55, 255});
     return image;
 }
 

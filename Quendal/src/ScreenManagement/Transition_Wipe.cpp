@@ -13,9 +13,7 @@ Vector2 toPoints(const Vector2& fraction) {
     return ScreenCoord(fraction, Vector2::Zero).toScreen();
 }
 
-float ease(float t) {
-    return 0.5f - 0.5f * std::cos(float(M_PI) * t);
-}
+float wipeEase(float t) { return 0.5f - 0.5f * std::cos(float(M_PI) * t); }
 
 }  // namespace
 
@@ -74,10 +72,14 @@ void Transition_Wipe::setup(float duration, const PropertyList& properties) {
 unsigned Transition_Wipe::update(float dt) {
     const CoverStep step = _stepCover(dt);
     switch (step.stage) {
-        case CS_COVERING: mCurrent = mStart + (mMiddle - mStart) * ease(step.progress); break;
+        case CS_COVERING:
+            mCurrent = mStart + (mMiddle - mStart) * wipeEase(step.progress);
+            break;
         case CS_COVERED: mCurrent = mMiddle; break;
         case CS_PAUSED: break;
-        case CS_UNCOVERING: mCurrent = mMiddle + (mEnd - mMiddle) * ease(step.progress); break;
+        case CS_UNCOVERING:
+            mCurrent = mMiddle + (mEnd - mMiddle) * wipeEase(step.progress);
+            break;
         case CS_DONE: mCurrent = mEnd; break;
     }
     return step.phase;

@@ -347,11 +347,14 @@ void TovikGameViewController::drawFrame() {
     const float dt = std::min(float(seconds), kMaxFrameTime);
     retryVoiceDownload_internal(dt);
     ScreenManager::update(dt);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ScreenManager::draw(DM_ALL);
+    const bool seen = mView == nullptr || mView->context() == nullptr || mView->context()->frameWanted();
+    if (seen) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ScreenManager::draw(DM_ALL);
+    }
     SoundManager::getInstancePtr()->update(dt);
-    if (mView != nullptr) mView->presentFramebuffer();
+    if (mView != nullptr && seen) mView->presentFramebuffer();
 }
 
 void TovikGameViewController::observeReachability() {

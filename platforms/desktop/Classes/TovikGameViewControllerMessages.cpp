@@ -48,11 +48,11 @@ namespace {
 constexpr const char* kBridge = "Bridge";
 constexpr int kFirstTableId = 1003;
 constexpr int kLastTableId = 1174;
-constexpr int kCloudSyncDialogue = 17;
+constexpr int kMessagesCloudSyncDialogue = 17;
 constexpr int kQuitDialogue = 7;  // the title menu's back key: "Quit the game?"
 constexpr int kUserDatabaseKey = 1000;
 
-enum : int { PassedOn = 0, Consumed = 1 };
+enum : int { kMessagesPassedOn = 0, kMessagesConsumed = 1 };
 
 // "{key=value, ...}" in key order, for the printed log of the messages.
 std::string oneLine_internal(const PropertyList& properties) {
@@ -128,7 +128,7 @@ struct TovikGameViewController::MessageHandlers {
         return index < controller.mInterstitials.size() ? controller.mInterstitials[index].get() : nullptr;
     }
 
-    static int nothing(TovikGameViewController&, const Message&) { return Consumed; }
+    static int nothing(TovikGameViewController&, const Message&) { return kMessagesConsumed; }
 
     static int social(TovikGameViewController& controller, const Message& message) {
         return controller.socialMessageRx_internal(message);
@@ -139,7 +139,7 @@ struct TovikGameViewController::MessageHandlers {
         float percent = 0.0f;
         if (!require_internal(message, "ach_identifier", &identifier) ||
             !require_internal(message, "ach_percent", &percent))
-            return Consumed;
+            return kMessagesConsumed;
         if (GameCenterManager* manager = controller.mGameCenterManager.get()) {
             manager->reportAchievement(manager->getAchievementForIdentifier(identifier), percent);
         }
@@ -150,7 +150,7 @@ struct TovikGameViewController::MessageHandlers {
         event.setValueForKey("action", Property("unlocked"));
         event.setValueForKey("type", Property(identifier));
         broadcast_internal(MID_LogAnalyticsEvent, event);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int showAchievementsUI(TovikGameViewController& controller, const Message&) {
@@ -160,13 +160,13 @@ struct TovikGameViewController::MessageHandlers {
         } else {
             broadcast_internal(2);
         }
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestDevFileList(TovikGameViewController& controller, const Message& message) {
         std::string extension, dir;
         if (!require_internal(message, "extension", &extension) || !require_internal(message, "dir", &dir))
-            return Consumed;
+            return kMessagesConsumed;
         Logger::printf(kBridge, Logger::SEV_DEBUG, "requested extension: %s\n", extension.c_str());
         const DropboxFileHandler* handler = DropboxFileHandler::getInstancePtr();
         bool allowed = false;
@@ -180,41 +180,41 @@ struct TovikGameViewController::MessageHandlers {
             Logger::printf(kBridge, Logger::SEV_DEBUG, "extension NOT ALLOWED by dropbox, skipping request...\n");
             controller.DropboxResourcesGotFiles({}, dir, extension);
         }
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int uploadDevFile(TovikGameViewController& controller, const Message& message) {
         std::string source, destination;
         if (!require_internal(message, "src", &source) || !require_internal(message, "dest", &destination))
-            return Consumed;
+            return kMessagesConsumed;
         Logger::printf(kBridge, Logger::SEV_DEBUG, "upload request, source:%s dest:%s\n", source.c_str(),
                        destination.c_str());
         if (controller.mDropboxResource) controller.mDropboxResource->saveFile(source, destination);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int invalidateDevCache(TovikGameViewController& controller, const Message&) {
         if (controller.mDropboxResource) controller.mDropboxResource->invalidateCache();
         if (Quendal::TextureManager* textures = Quendal::TextureManager::getManager()) textures->memoryWarning(false);
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int requestDropboxLoggedIn(TovikGameViewController& controller, const Message&) {
         const bool loggedIn = controller.mDropboxResource && controller.mDropboxResource->isLoggedIn();
         broadcast_internal(1008, intReply_internal("loggedIn", loggedIn ? 1 : 0));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int dropboxLogout(TovikGameViewController& controller, const Message&) {
         if (controller.mDropboxResource) controller.mDropboxResource->logOut();
         Quendal::FileManager::getInstancePtr()->removeFileHandler(DropboxFileHandler::getInstancePtr());
         controller.mDropboxHandlerInstalled = false;
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int appDidBecomeActive(TovikGameViewController& controller, const Message&) {
         controller.mSuspended = false;
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     // The properties become the event's context in key order; at "Event" the
@@ -224,7 +224,7 @@ struct TovikGameViewController::MessageHandlers {
         const Property* event = message.mProperties.getValueForKey("Event");
         if (event == nullptr) {
             std::printf("Analytics error, no key 'Event' in message property list!\n");
-            return Consumed;
+            return kMessagesConsumed;
         }
         PList context;
         PList::Dict& entries = context.mutableDict();
@@ -241,23 +241,23 @@ struct TovikGameViewController::MessageHandlers {
         } else if (QXDAnalytics* analytics = QXDAnalytics::sharedAnalyticsManager()) {
             analytics->logAnalyticsEvent(std::optional<std::string>(event->asString()), &context);
         }
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     // The title menu asks whether to quit and leaves the answer to the
     // shell, which alone can end the application; its "no" needs nothing.
     static int dialogueAnswer(TovikGameViewController& controller, const Message& message) {
         int id = 0;
-        if (!require_internal(message, "ID", &id)) return PassedOn;
+        if (!require_internal(message, "ID", &id)) return kMessagesPassedOn;
         const bool yes = message.mID == MID_DialogueYes;
         if (id == kQuitDialogue && yes) {
             AppLifecycle::requestQuit();
-            return Consumed;
+            return kMessagesConsumed;
         }
-        if (id != kCloudSyncDialogue) return PassedOn;
+        if (id != kMessagesCloudSyncDialogue) return kMessagesPassedOn;
         GameSettings::setCloudSyncSetting(yes);
         if (yes) controller.getRemotePlayerData();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     // The sibling game's schemes in order; the next is asked only when the
@@ -271,7 +271,7 @@ struct TovikGameViewController::MessageHandlers {
             }
         }
         broadcast_internal(MID_NotifyOtherGameInstalled, intReply_internal("installed", installed));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static bool verbose_internal(const Message& message) {
@@ -286,7 +286,7 @@ struct TovikGameViewController::MessageHandlers {
         PropertyList reply;
         reply.setValueForKey("version", Property(verbose_internal(message) ? "v" + v + " BUILD " + b + " (" + d + ")" : v));
         broadcast_internal(MID_NotifyAppVersion, reply);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestBuildInfo(TovikGameViewController&, const Message& message) {
@@ -299,49 +299,49 @@ struct TovikGameViewController::MessageHandlers {
         reply.setValueForKey("version",
                              Property(verbose_internal(message) ? "Version: " + v + " - PCL: " + b + "\n" + d : v));
         broadcast_internal(MID_NotifyBuildInfo, reply);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int authenticateLocalPlayer(TovikGameViewController& controller, const Message&) {
         if (controller.mGameCenterManager) controller.mGameCenterManager->authenticateLocalPlayer();
         broadcast_internal(1024);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestDatabaseUpdateSteps(TovikGameViewController& controller, const Message&) {
         std::string user, shipped;
         const int steps = databasePaths(&user, &shipped) ? controller.getDatabaseUpdateSteps(user, shipped) : 0;
         broadcast_internal(1028, intReply_internal("numSteps", steps));
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int updateDatabaseStep(TovikGameViewController& controller, const Message&) {
         std::string user, shipped;
         if (databasePaths(&user, &shipped)) controller.updateDatabaseAt(user, shipped);
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int openDatabase(TovikGameViewController&, const Message&) {
         std::string user, shipped;
-        if (!databasePaths(&user, &shipped)) return PassedOn;
+        if (!databasePaths(&user, &shipped)) return kMessagesPassedOn;
         Quendal::DatabaseManager::closeDatabase(kUserDatabaseKey);
         Quendal::DatabaseManager::openDatabase(user, kUserDatabaseKey);
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int resetDatabase(TovikGameViewController& controller, const Message&) {
         std::string user, shipped;
         if (databasePaths(&user, &shipped)) controller.resetDatabaseAt(user, shipped);
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int openURL(TovikGameViewController& controller, const Message& message) {
         if (controller.mGuidedAccess) {
             Logger::printf("SVK", Logger::SEV_DEBUG, "Guided access is enabled, ignoring url request!\n");
-            return Consumed;
+            return kMessagesConsumed;
         }
         int link = 0;
-        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return Consumed;
+        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return kMessagesConsumed;
         const BridgeLinks& links = controller.mLinks;
         LinkOpener& opener = LinkOpener::shared();
         switch (link) {
@@ -362,12 +362,12 @@ struct TovikGameViewController::MessageHandlers {
             case 8: opener.openURL(links.helpSite); break;
             default: break;
         }
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int openAffiliateLink(TovikGameViewController& controller, const Message&) {
         LinkOpener::shared().openURL(controller.mLinks.affiliateStoreLink);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     // The stored age against the threshold sets the features, then the age's
@@ -384,7 +384,7 @@ struct TovikGameViewController::MessageHandlers {
         GameSettings::enabledFeatures[0] = true;
         for (int i = 1; i < GameSettings::mEnabledFeatureCount; ++i) GameSettings::enabledFeatures[i] = above;
         controller.handleAgeChange(previous, age);
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     // Asked of the network as it is now: the status the controller keeps never
@@ -397,42 +397,42 @@ struct TovikGameViewController::MessageHandlers {
         reply.setValueForKey("IsConnected", Property(connected != 0 ? 1 : 0));
         reply.setValueForKey("IsConnectedToWifi", Property(wifi == 2 ? 1 : 0));
         broadcast_internal(1035, reply);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int showLaunchInterstitial(TovikGameViewController& controller, const Message&) {
         AdInterstitial* ad = interstitial_internal(controller, 0);
         if (GameSettings::enabledFeatures[0] && ad != nullptr && ad->state() == AdInterstitial::kStateLoaded) ad->showAd();
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int cacheLaunchInterstitial(TovikGameViewController& controller, const Message&) {
         AdInterstitial* ad = interstitial_internal(controller, 0);
         if (GameSettings::enabledFeatures[0] && ad != nullptr) ad->cacheAd();
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int showBootInterstitial(TovikGameViewController& controller, const Message&) {
         AdInterstitial* ad = interstitial_internal(controller, 1);
         if (GameSettings::enabledFeatures[0] && ad != nullptr) ad->showAd();
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int showBanner(TovikGameViewController& controller, const Message& message) {
         int screen = 0;
         if (requireInRange_internal(message, "ScreenName", 0, 100000, &screen)) controller.showAds(screen);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int hideBanner(TovikGameViewController& controller, const Message&) {
         controller.hideAds();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int openFullVersionLink(TovikGameViewController& controller, const Message&) {
         // Closes the advertisement container; no store page is opened from here.
         controller.buyFullVersion();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     // The end-of-story interstitial follows the storyline: a storyline without
@@ -440,180 +440,180 @@ struct TovikGameViewController::MessageHandlers {
     static int showLevelInterstitial(TovikGameViewController& controller, const Message&) {
         std::string zone;
         AdInterstitial* ad = interstitial_internal(controller, 2);
-        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return Consumed;
+        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return kMessagesConsumed;
         if (zone != ad->zoneId()) {
             controller.mHasBurstlyResultInterstital = false;
             ad->setZoneId(zone);
         }
         ad->showAd();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int cacheLevelInterstitial(TovikGameViewController& controller, const Message&) {
         std::string zone;
         AdInterstitial* ad = interstitial_internal(controller, 2);
-        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return Consumed;
+        if (!controller.getLevelInterstitialZoneId(&zone) || ad == nullptr) return kMessagesConsumed;
         controller.mHasBurstlyResultInterstital = false;
         ad->setZoneId(zone);
         ad->cacheAd();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int showInterstitialByIndex(TovikGameViewController&, const Message& message) {
         int index = 0;
         requireInRange_internal(message, "BIAL", 0, 2, &index);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int gameLoaded(TovikGameViewController& controller, const Message&) {
         controller.mGameHasLoaded = true;
         controller.initLocalPlayerData();
         controller.getRemotePlayerData();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestDownloadAvailable(TovikGameViewController& controller, const Message&) {
         broadcast_internal(MID_NotifyDownloadAvailable,
                            intReply_internal("isDownloadAvailable", controller.mHasAssetsToDownload ? 1 : 0));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int setupContentService(TovikGameViewController& controller, const Message&) {
         controller.setupContentService();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int checkContentCatalog(TovikGameViewController& controller, const Message&) {
         controller.checkContentCatalog();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int showDownloadAlert(TovikGameViewController& controller, const Message&) {
         if (controller.mHasAssetsToDownload) controller.presentDownloadAlert();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int setupLocalizedVoice(TovikGameViewController& controller, const Message&) {
         controller.setupLocalizedVoice();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int stopLocalizedVoiceDownload(TovikGameViewController& controller, const Message&) {
         controller.stopLocalizedVoiceDownload();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int fetchZorbPackCatalog(TovikGameViewController& controller, const Message&) {
         if (controller.mZorbPackAssetManager) controller.mZorbPackAssetManager->requestVOSKAssetCatalog();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int fetchAgentsPackCatalog(TovikGameViewController& controller, const Message&) {
         if (controller.mAgentsPackAssetManager) controller.mAgentsPackAssetManager->requestVOSKAssetCatalog();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int cancelZorbPackDownload(TovikGameViewController& controller, const Message&) {
         controller.cancelPackDownload(controller.mZorbPackAssetManager.get());
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int cancelAgentsPackDownload(TovikGameViewController& controller, const Message&) {
         controller.cancelPackDownload(controller.mAgentsPackAssetManager.get());
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int runZorbPackUpdateScript(TovikGameViewController& controller, const Message&) {
         controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql",
                                        controller.mZorbPackAssetManager.get());
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int runAgentsPackUpdateScript(TovikGameViewController& controller, const Message&) {
         controller.runPackUpdateScript("/Tovik/Data/UpdateScripts/update_db_agents_iap.sql",
                                        controller.mAgentsPackAssetManager.get());
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int syncContentPackStates(TovikGameViewController& controller, const Message&) {
         controller.synchronizeZorbPackState();
         controller.synchronizeAgentsPackState();
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int requestGameTransitionAvailable(TovikGameViewController&, const Message&) {
         broadcast_internal(1059, intReply_internal("exists", 0));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestTwitterAvailableForShare(TovikGameViewController&, const Message&) {
         broadcast_internal(1073, intReply_internal("isAvailable", GameSettings::enabledFeatures[3] ? 1 : 0));
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int languageChanged(TovikGameViewController& controller, const Message&) {
         controller.loadLocalizationScript();
         // The advertisements' targeting names the language.
         controller.retarget_internal(false);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int openInAppURL(TovikGameViewController& controller, const Message& message) {
         int link = 0;
-        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return Consumed;
+        if (!requireInRange_internal(message, "URLName", 0, 8, &link)) return kMessagesConsumed;
         const char* key = link == 1 ? "URL_CALENDAR_GIFT_IOS" : link == 0 ? "URL_MERCH" : nullptr;
         if (key != nullptr) controller.goInAppUrl(Quendal::TextManager::getString(key), false);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int openReferralStore(TovikGameViewController& controller, const Message&) {
         controller.goReferralStore();
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int fetchCloudPlayerData(TovikGameViewController& controller, const Message&) {
         if (GameSettings::getCloudSyncSetting()) controller.getRemotePlayerData();
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int clearCloudData(TovikGameViewController& controller, const Message&) {
         controller.clearCloudData();
-        return PassedOn;
+        return kMessagesPassedOn;
     }
 
     static int requestCloudAvailable(TovikGameViewController& controller, const Message&) {
         broadcast_internal(1098, intReply_internal("iCloudAvailable", controller.mICloudAvailable ? 1 : 0));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestBannerHeight(TovikGameViewController&, const Message&) {
         broadcast_internal(MID_NotifyBannerHeight, intReply_internal("height", 0));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int checkLocalizedVoice(TovikGameViewController&, const Message&) {
         broadcast_internal(1128);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     // Left to later receivers while a voice download is pending.
     static int downloadLocalizedVoice(TovikGameViewController& controller, const Message&) {
-        return controller.downloadLocalizedVoice() != 0 ? Consumed : PassedOn;
+        return controller.downloadLocalizedVoice() != 0 ? kMessagesConsumed : kMessagesPassedOn;
     }
 
     static int forwardTo1131(TovikGameViewController&, const Message&) {
         broadcast_internal(1131);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int forwardTo1141(TovikGameViewController&, const Message&) {
         broadcast_internal(1141);
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static int requestGuidedAccess(TovikGameViewController& controller, const Message&) {
         broadcast_internal(1175, intReply_internal("enabled", controller.mGuidedAccess ? 1 : 0));
-        return Consumed;
+        return kMessagesConsumed;
     }
 
     static Table makeTable() {
@@ -725,21 +725,21 @@ int TovikGameViewController::messageRx(const Message& message) {
                                        : id == 1 ? MessageHandlers::showAchievementsUI
                                        : entry != nullptr ? entry->handler
                                                           : nullptr;
-    if (handler == nullptr) return PassedOn;
+    if (handler == nullptr) return kMessagesPassedOn;
     if (mLogMessages) {
         std::printf("%*smessage %d %s\n", gLogDepth * 2, "", id, oneLine_internal(message.mProperties).c_str());
         ++gLogDepth;
     }
     const int decided = handler(*this, message);
-    int verdict = Consumed;
+    int verdict = kMessagesConsumed;
     if (entry != nullptr) {
-        verdict = entry->verdict == MessageHandlers::kConsumed   ? Consumed
-                  : entry->verdict == MessageHandlers::kPassedOn ? PassedOn
+        verdict = entry->verdict == MessageHandlers::kConsumed   ? kMessagesConsumed
+                  : entry->verdict == MessageHandlers::kPassedOn ? kMessagesPassedOn
                                                                  : decided;
     }
     if (mLogMessages) {
         --gLogDepth;
-        std::printf("%*s%d %s\n", gLogDepth * 2 + 2, "", id, verdict == Consumed ? "consumed" : "passed on");
+        std::printf("%*s%d %s\n", gLogDepth * 2 + 2, "", id, verdict == kMessagesConsumed ? "consumed" : "passed on");
     }
     return verdict;
 }

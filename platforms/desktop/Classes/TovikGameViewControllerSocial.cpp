@@ -32,9 +32,9 @@ using Quendal::PropertyList;
 namespace {
 
 const char* const kTovikGameViewControllerSocialTag = "Social";
-const char* const kPublishPermission = "publish_stream";
+const char* const kSocialPublishPermission = "publish_stream";
 
-enum : int { PassedOn = 0, Consumed = 1 };
+enum : int { kSocialPassedOn = 0, kSocialConsumed = 1 };
 
 // A level's photo carries " 03 " in its caption for level 3.
 std::string levelNameFor(int levelNumber) {
@@ -98,31 +98,42 @@ int TovikGameViewController::socialMessageRx_internal(const Message& message) {
             PropertyList reply;
             reply.setValueForKey("isAvailable", Property(mTwitterAvailable && GameSettings::enabledFeatures[2] ? 1 : 0));
             broadcast_internal(1066, reply);
-            return PassedOn;
+            return kSocialPassedOn;
         }
-        case 1071: tweet_internal(message); return PassedOn;
-        case 1074: broadcastLoggedIn_internal(); return Consumed;
+        case 1071:
+            tweet_internal(message);
+            return kSocialPassedOn;
+        case 1074:
+            broadcastLoggedIn_internal();
+            return kSocialConsumed;
         case 1076:  // MID_FacebookLogin
-            if (manager == nullptr) return Consumed;
+            if (manager == nullptr) return kSocialConsumed;
             if (manager->IsLoggedIn()) {
                 broadcast_internal(1075, loggedInReply(true));
             } else {
-                manager->loginTryPermissions(std::vector<std::string>{kPublishPermission});
+                manager->loginTryPermissions(std::vector<std::string>{kSocialPublishPermission});
             }
-            return Consumed;
+            return kSocialConsumed;
         case 1077:  // MID_FacebookLogout
             if (manager != nullptr && manager->IsLoggedIn()) {
                 manager->logout();
                 PackageLevelHandler::getInstance()->resetUserLikes();
             }
-            return Consumed;
-        case 1079: postToFeed_internal(message); return PassedOn;
+            return kSocialConsumed;
+        case 1079:
+            postToFeed_internal(message);
+            return kSocialPassedOn;
         case 1102:
         case 1103:
         case 1104:
-        case 1106: levelLikes_internal(message); return Consumed;
-        case 1108: publishAction_internal(message); return Consumed;
-        default: return PassedOn;
+        case 1106:
+            levelLikes_internal(message);
+            return kSocialConsumed;
+        case 1108:
+            publishAction_internal(message);
+            return kSocialConsumed;
+        default:
+            return kSocialPassedOn;
     }
 }
 
@@ -207,7 +218,7 @@ void TovikGameViewController::loginSuccess() {
     if (mFacebookManager->hasPublishPermissions()) {
         mFacebookManager->fbPermissionsGained();
     } else {
-        mFacebookManager->loginWithPermissions({kPublishPermission});
+        mFacebookManager->loginWithPermissions({kSocialPublishPermission});
     }
 }
 

@@ -71,6 +71,8 @@ public:
     // Called just before the last frame is shown, while its pixels can be read.
     void setLastFrameHook(std::function<void(int width, int height)> hook) { mLastFrameHook = std::move(hook); }
 
+    // Frames the game went through; headless, most of them were not
+    // rasterised (GLContext::frameWanted), the last one always is.
     int framesDrawn() const { return mFramesDrawn; }
     // Display refreshes the run went through, with or without a frame.
     int refreshes() const { return mRefreshes; }

@@ -14,6 +14,10 @@ public:
     virtual bool present() = 0;
     // The drawable's size in pixels.
     virtual void drawableSize(int& width, int& height) = 0;
+    // Whether the frame about to be drawn will be seen. A window shows every
+    // frame; a drawable nobody looks at is drawn only as often as its reader
+    // needs, and the game still steps every frame.
+    virtual bool frameWanted() { return true; }
 };
 
 }  // namespace Tovik

@@ -63,7 +63,7 @@ std::unique_ptr<SDLGLContext> SDLGLContext::create(int pixelWidth, int pixelHeig
         return nullptr;
     }
     pinGLDriverLibraries();
-    std::unique_ptr<SDLGLContext> made(new SDLGLContext(window, context));
+    std::unique_ptr<SDLGLContext> made(new SDLGLContext(window, context, headless));
     if (!headless && SDL_GL_SetSwapInterval(1) != 0) {
         made->mSwapIntervalRefused = true;
         Logger::printf("Shell", Logger::SEV_INFO, "no vsync (%s); the loop keeps to 60 refreshes a second itself\n",
@@ -90,6 +90,14 @@ bool SDLGLContext::present() {
     }
     SDL_GL_SwapWindow(mWindow);
     return true;
+}
+
+bool SDLGLContext::frameWanted() {
+    if (!mHeadless || mBeforeNextPresent || ++mFramesUndrawn >= kHeadlessDrawStride) {
+        mFramesUndrawn = 0;
+        return true;
+    }
+    return false;
 }
 
 void SDLGLContext::drawableSize(int& width, int& height) {

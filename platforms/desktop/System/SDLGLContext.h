@@ -21,6 +21,13 @@ public:
     bool makeCurrent() override;
     bool present() override;
     void drawableSize(int& width, int& height) override;
+    // Headless: a frame with a present hook waiting (a dump, a read of the
+    // widgets, the last frame) and every kHeadlessDrawStride-th frame besides,
+    // so what only shows while drawing (a transition, the fluid's meshes) is
+    // still drawn under the sanitizers. The software rasteriser's pixels
+    // are most of a headless run's time, and no one sees the frames between.
+    bool frameWanted() override;
+    static constexpr unsigned kHeadlessDrawStride = 8;
 
     // Runs once, just before the next present, while the frame can still be read.
     void setBeforeNextPresent(std::function<void()> hook) { mBeforeNextPresent = std::move(hook); }
@@ -33,12 +40,15 @@ public:
     Uint32 windowId() const { return SDL_GetWindowID(mWindow); }
 
 private:
-    SDLGLContext(SDL_Window* window, SDL_GLContext context) : mWindow(window), mContext(context) {}
+    SDLGLContext(SDL_Window* window, SDL_GLContext context, bool headless)
+        : mWindow(window), mContext(context), mHeadless(headless) {}
 
     SDL_Window* mWindow;
     SDL_GLContext mContext;
     std::function<void()> mBeforeNextPresent;
     bool mSwapIntervalRefused = false;
+    bool mHeadless;
+    unsigned mFramesUndrawn = 0;
 };
 
 }  // namespace Tovik

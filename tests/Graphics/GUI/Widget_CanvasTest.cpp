@@ -16,7 +16,7 @@ struct CanvasCase {
 };
 
 // The canvas covers the whole 320 x 480 screen; its id is 6.
-const CanvasCase kCases[] = {
+const CanvasCase kCanvasCases[] = {
     {.name = "lifting 4 units from the touch-down is a tap at the release position",
      .script = {down(100, 100), frame(), move(104, 100), frame(), up(), frame()},
      .expected = {"frame 1", "focus w6 DOWN_ACCEPTED", "event w6 b0 i1=1 i2=1 f1=100 f2=100", "frame 2",
@@ -50,7 +50,7 @@ const CanvasCase kCases[] = {
 };
 
 TEST(Widget_CanvasTest, FingerScripts) {
-    for (const CanvasCase& row : kCases) {
+    for (const CanvasCase& row : kCanvasCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         script.add(new Widget_Canvas(6, Vector2(160, 240), Vector2(320, 480)));

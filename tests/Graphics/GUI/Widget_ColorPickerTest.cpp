@@ -78,7 +78,7 @@ struct PickerCase {
 
 // Swatch (0, 0) is centred at (88, 206.7), swatch (1, 0) at (124, 206.7);
 // x below 70 is the left padding.
-const PickerCase kCases[] = {
+const PickerCase kColorPickerCases[] = {
     {.name = "a touch reports a final choice at once",
      .fireOnUp = false,
      .script = {down(88, 206), frame(), up(), frame()},
@@ -97,7 +97,7 @@ const PickerCase kCases[] = {
 };
 
 TEST(Widget_ColorPickerTest, FingerScripts) {
-    for (const PickerCase& row : kCases) {
+    for (const PickerCase& row : kColorPickerCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         script.add(makePicker(5, 3, 0.5f, row.fireOnUp));

@@ -11,7 +11,7 @@ namespace {
 
 // What the play screen reads each frame: every caught finger with its update
 // count, then every lost finger with its last position.
-std::string sample(Widget_FingerCatcher* catcher) {
+std::string fingerSample(Widget_FingerCatcher* catcher) {
     std::string text = "caught";
     for (const auto& [id, caught] : catcher->mCaughtFingers) {
         text += " f" + std::to_string(id) + ":" + std::to_string(caught.first);
@@ -31,7 +31,7 @@ struct CatcherCase {
 };
 
 // The catcher is 200 x 200 around (160, 240): x 60..260, y 140..340; id 17.
-const CatcherCase kCases[] = {
+const CatcherCase kFingerCatcherCases[] = {
     {.name = "a finger caught this frame has 0 updates, the next frame 1",
      .script = {down(100, 200), frame(2), move(110, 200), frame()},
      .expected = {"frame 1", "focus w17 DOWN_ACCEPTED", "event w17 b0 i1=1 i2=0 f1=0 f2=0", "caught f1:0 lost",
@@ -55,11 +55,11 @@ const CatcherCase kCases[] = {
 };
 
 TEST(Widget_FingerCatcherTest, FingerScripts) {
-    for (const CatcherCase& row : kCases) {
+    for (const CatcherCase& row : kFingerCatcherCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         auto* catcher = script.add(new Widget_FingerCatcher(17, Vector2(160, 240), Vector2(200, 200)));
-        script.mSample = [catcher] { return sample(catcher); };
+        script.mSample = [catcher] { return fingerSample(catcher); };
         expectLines(script.play(row.script), row.expected);
     }
 }

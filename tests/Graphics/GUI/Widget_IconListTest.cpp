@@ -54,7 +54,7 @@ struct ListCase {
 };
 
 // Icon 0 is centred at (70, 195), icon 5 (second row, second column) at (130, 255).
-const ListCase kCases[] = {
+const ListCase kIconListCases[] = {
     {.name = "a tap reports the icon's id when the finger lifts",
      .script = {down(130, 255), frame(), up(), frame(2)},
      .expected = {"frame 1", "focus w5 DOWN_ACCEPTED", "focus w5 UP", "frame 2",
@@ -72,7 +72,7 @@ const ListCase kCases[] = {
 };
 
 TEST(Widget_IconListTest, TapsReportTheIconAndAnyMoveCancels) {
-    for (const ListCase& row : kCases) {
+    for (const ListCase& row : kIconListCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         Widget_IconList* list = script.add(makeList(10));

@@ -18,7 +18,7 @@ struct TickerCase {
     Log expected;
 };
 
-const TickerCase kCases[] = {
+const TickerCase kMovingTextBoxCases[] = {
     {.name = "down and up inside fires once, on the next update",
      .script = {down(160, 240), frame(), up(), frame(2)},
      .expected = {"frame 1", "focus w12 DOWN_ACCEPTED", "focus w12 UP", "frame 2",
@@ -34,7 +34,7 @@ const TickerCase kCases[] = {
 };
 
 TEST(Widget_MovingTextBoxTest, FingerScripts) {
-    for (const TickerCase& row : kCases) {
+    for (const TickerCase& row : kMovingTextBoxCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         Widget_MovingTextBox* box = script.add(new Widget_MovingTextBox(12, Vector2(160, 240), Vector2(200, 40)));

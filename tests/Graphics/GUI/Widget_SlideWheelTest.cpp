@@ -21,7 +21,7 @@ struct WheelCase {
     Log expected;
 };
 
-const WheelCase kCases[] = {
+const WheelCase kSlideWheelCases[] = {
     {.name = "a resting finger's speed falls to a fifth each frame, reported every frame",
      .degrees = 0,
      .script = {down(160, 240), frame(), move(160, 270), frame(), frame(3)},
@@ -47,7 +47,7 @@ const WheelCase kCases[] = {
 };
 
 TEST(Widget_SlideWheelTest, FingerScripts) {
-    for (const WheelCase& row : kCases) {
+    for (const WheelCase& row : kSlideWheelCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         auto* wheel = script.add(new Widget_SlideWheel(13, Vector2(160, 240), Vector2(100, 200)));

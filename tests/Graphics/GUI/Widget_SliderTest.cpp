@@ -23,7 +23,7 @@ Widget_Slider* addSlider(FingerScript& script) {
     return slider;
 }
 
-std::string sample(Widget_Slider* slider) {
+std::string sliderSample(Widget_Slider* slider) {
     return "v=" + num(slider->mValue) + " value=" + num(slider->getValue());
 }
 
@@ -34,7 +34,7 @@ struct SliderCase {
     Log expected;
 };
 
-const SliderCase kCases[] = {
+const SliderCase kSliderCases[] = {
     {.name = "a touch at 43 % of the track reports 4 (whole steps)",
      .maxChange = 1.0f,
      .script = {down(70 + 0.43f * 180, 100), frame()},
@@ -68,12 +68,12 @@ const SliderCase kCases[] = {
 };
 
 TEST(Widget_SliderTest, FingerScripts) {
-    for (const SliderCase& row : kCases) {
+    for (const SliderCase& row : kSliderCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         auto* slider = addSlider(script);
         slider->setMaxChange(row.maxChange);
-        script.mSample = [slider] { return sample(slider); };
+        script.mSample = [slider] { return sliderSample(slider); };
         expectLines(script.play(row.script), row.expected);
     }
 }

@@ -17,7 +17,7 @@ struct SpinnerCase {
     Log expected;
 };
 
-const SpinnerCase kCases[] = {
+const SpinnerCase kSpinnerCases[] = {
     {.name = "a quarter turn in one event turns 90 degrees",
      .script = {down(210, 240), frame(), move(160, 190), frame()},
      .expected = {"frame 1", "focus w3 DOWN_ACCEPTED", "event w3 b0 i1=0 i2=0 f1=0 f2=0", "frame 2",
@@ -43,7 +43,7 @@ const SpinnerCase kCases[] = {
 };
 
 TEST(Widget_SpinnerTest, FingerScripts) {
-    for (const SpinnerCase& row : kCases) {
+    for (const SpinnerCase& row : kSpinnerCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         script.add(new Widget_Spinner(3, Vector2(160, 240), Vector2(200, 200)));

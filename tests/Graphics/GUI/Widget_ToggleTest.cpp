@@ -19,7 +19,7 @@ struct ToggleCase {
 };
 
 // 80 x 40 around (160, 100); id 8.
-const ToggleCase kCases[] = {
+const ToggleCase kToggleCases[] = {
     {.name = "flips on touch-down and reports once, however long the finger stays",
      .enabled = true,
      .script = {down(160, 100), frame(3), up(), frame(), down(150, 100), frame()},
@@ -38,7 +38,7 @@ const ToggleCase kCases[] = {
 };
 
 TEST(Widget_ToggleTest, FingerScripts) {
-    for (const ToggleCase& row : kCases) {
+    for (const ToggleCase& row : kToggleCases) {
         SCOPED_TRACE(row.name);
         FingerScript script;
         auto* toggle = script.add(new Widget_Toggle(8, Vector2(160, 100), Vector2(80, 40)));

@@ -17,11 +17,11 @@ using TestSupport::rgba;
 
 namespace {
 
-const Color kRed(255, 0, 0, 255);
-const Color kGreen(0, 255, 0, 255);
-const uint32_t kRedPx = rgba(255, 0, 0, 255);
-const uint32_t kGreenPx = rgba(0, 255, 0, 255);
-const uint32_t kBlackPx = rgba(0, 0, 0, 255);
+const Color kDrawRed(255, 0, 0, 255);
+const Color kDrawGreen(0, 255, 0, 255);
+const uint32_t kDrawRedPx = rgba(255, 0, 0, 255);
+const uint32_t kDrawGreenPx = rgba(0, 255, 0, 255);
+const uint32_t kDrawBlackPx = rgba(0, 0, 0, 255);
 
 // One world unit per pixel, origin in the middle of the 256 x 256 target, y up.
 class ParticleSetDrawTest : public TestSupport::GLTest {
@@ -74,18 +74,18 @@ TEST_F(ParticleSetDrawTest, DrawsEveryLiveParticleAsAQuad) {
     ASSERT_EQ(newborn, 3);
 
     mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
-    set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kRed, 1);
+    set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kDrawRed, 1);
     mBatch.flush();
 
-    EXPECT_TRUE(near(at(-60, 40), kRedPx));
-    EXPECT_TRUE(near(at(-60 + 8, 40 - 8), kRedPx));
-    EXPECT_TRUE(near(at(-60 + 13, 40), kBlackPx));
-    EXPECT_TRUE(near(at(50, -30), kRedPx));
-    EXPECT_TRUE(near(at(0, 30), kRedPx));
-    EXPECT_TRUE(near(at(30, 0), kBlackPx));
-    EXPECT_TRUE(near(at(80, 80), kBlackPx));
-    EXPECT_TRUE(near(at(-50, -50), kBlackPx));
-    EXPECT_TRUE(near(at(0, 0), kBlackPx));
+    EXPECT_TRUE(near(at(-60, 40), kDrawRedPx));
+    EXPECT_TRUE(near(at(-60 + 8, 40 - 8), kDrawRedPx));
+    EXPECT_TRUE(near(at(-60 + 13, 40), kDrawBlackPx));
+    EXPECT_TRUE(near(at(50, -30), kDrawRedPx));
+    EXPECT_TRUE(near(at(0, 30), kDrawRedPx));
+    EXPECT_TRUE(near(at(30, 0), kDrawBlackPx));
+    EXPECT_TRUE(near(at(80, 80), kDrawBlackPx));
+    EXPECT_TRUE(near(at(-50, -50), kDrawBlackPx));
+    EXPECT_TRUE(near(at(0, 0), kDrawBlackPx));
 }
 
 TEST_F(ParticleSetDrawTest, ParticleWithATextureOutsideTheListIsSkipped) {
@@ -100,13 +100,13 @@ TEST_F(ParticleSetDrawTest, ParticleWithATextureOutsideTheListIsSkipped) {
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 2; ++frame) {
         mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
-        set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kRed, 1);
+        set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kDrawRed, 1);
         mBatch.flush();
     }
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(near(at(-40, 0), kRedPx));
-    EXPECT_TRUE(near(at(40, 0), kBlackPx));
-    EXPECT_TRUE(near(at(0, 40), kBlackPx));
+    EXPECT_TRUE(near(at(-40, 0), kDrawRedPx));
+    EXPECT_TRUE(near(at(40, 0), kDrawBlackPx));
+    EXPECT_TRUE(near(at(0, 40), kDrawBlackPx));
     const size_t first = log.find("outside the 1 textures given");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("outside the", first + 1), std::string::npos);  // once per set
@@ -120,10 +120,10 @@ TEST_F(ParticleSetDrawTest, MortalParticleShowsOnceAged) {
     set.updateParticles(0.25f);
 
     mBatch.start(SpriteBatch::BM_OPTIMAL_LAYERED);
-    set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kGreen, 0);
+    set.drawParticles(mBatch, std::vector<SharedPtr<Texture>>{mWhite}, kDrawGreen, 0);
     mBatch.flush();
-    EXPECT_TRUE(near(at(20, 20), kGreenPx));
-    EXPECT_TRUE(near(at(40, 20), kBlackPx));
+    EXPECT_TRUE(near(at(20, 20), kDrawGreenPx));
+    EXPECT_TRUE(near(at(40, 20), kDrawBlackPx));
 }
 
 TEST_F(ParticleSetDrawTest, RibbonFollowsItsTrailAndImmortalsAreQuads) {
@@ -137,13 +137,13 @@ TEST_F(ParticleSetDrawTest, RibbonFollowsItsTrailAndImmortalsAreQuads) {
                     Vector2(), -1.0f, 0.0f, 0, quad);
 
     mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
-    set.drawParticles(mBatch, mWhite, kRed, 2);
+    set.drawParticles(mBatch, mWhite, kDrawRed, 2);
     mBatch.flush();
 
     // Life 2 over a fade-out of 0.5 is full strength: a 12-unit-wide band.
-    EXPECT_TRUE(near(at(15, -40), kRedPx));
-    EXPECT_TRUE(near(at(15, -40 + 4), kRedPx));
-    EXPECT_TRUE(near(at(15, -40 + 9), kBlackPx));
-    EXPECT_TRUE(near(at(-45, -40), kBlackPx));
-    EXPECT_TRUE(near(at(-60, 60), kRedPx));
+    EXPECT_TRUE(near(at(15, -40), kDrawRedPx));
+    EXPECT_TRUE(near(at(15, -40 + 4), kDrawRedPx));
+    EXPECT_TRUE(near(at(15, -40 + 9), kDrawBlackPx));
+    EXPECT_TRUE(near(at(-45, -40), kDrawBlackPx));
+    EXPECT_TRUE(near(at(-60, 60), kDrawRedPx));
 }

@@ -17,7 +17,7 @@ int addMortal(ParticleSet& set, float life, const Vector2& size = Vector2(1.0f, 
     return index;
 }
 
-void expectNear(const Vector2& actual, const Vector2& expected, float tolerance = 1e-5f) {
+void expectParticleNear(const Vector2& actual, const Vector2& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.X, expected.X, tolerance);
     EXPECT_NEAR(actual.Y, expected.Y, tolerance);
 }
@@ -113,7 +113,7 @@ TEST(ParticleSetTest, SizeGrowsHoldsAndShrinks) {
         p.mEaseGrow = c.easeGrow;
         p.mEaseShrink = c.easeShrink;
         p.mLife = p.mLifeTime - c.age;
-        expectNear(set.getParticleSize(i), Vector2(c.expected, c.expected));
+        expectParticleNear(set.getParticleSize(i), Vector2(c.expected, c.expected));
     }
 }
 
@@ -176,11 +176,11 @@ TEST(RibbonParticleSetTest, RibbonFollowsTheTrail) {
     // Half width 1 across the trail, half height 0.5 beyond each end; the
     // bit-trick inverse square root is good to about 0.2 %.
     const float tolerance = 4e-3f;
-    expectNear(set.mRibbonPositions[1], Vector2(0.5f, 1.0f), tolerance);
-    expectNear(set.mRibbonPositions[2], Vector2(0.5f, -1.0f), tolerance);
-    expectNear(set.mRibbonPositions[3], Vector2(-2.0f, 1.0f), tolerance);
-    expectNear(set.mRibbonPositions[19], Vector2(-18.5f, 1.0f), tolerance);
-    expectNear(set.mRibbonPositions[20], Vector2(-18.5f, -1.0f), tolerance);
+    expectParticleNear(set.mRibbonPositions[1], Vector2(0.5f, 1.0f), tolerance);
+    expectParticleNear(set.mRibbonPositions[2], Vector2(0.5f, -1.0f), tolerance);
+    expectParticleNear(set.mRibbonPositions[3], Vector2(-2.0f, 1.0f), tolerance);
+    expectParticleNear(set.mRibbonPositions[19], Vector2(-18.5f, 1.0f), tolerance);
+    expectParticleNear(set.mRibbonPositions[20], Vector2(-18.5f, -1.0f), tolerance);
     EXPECT_EQ(set.mRibbonPositions[0], set.mRibbonPositions[1]);
     EXPECT_EQ(set.mRibbonPositions[21], set.mRibbonPositions[20]);
     EXPECT_EQ(set.mRibbonUVs[1], Vector2(1.0f, 0.0f));

@@ -19,7 +19,7 @@ using TestSupport::TempDir;
 
 namespace {
 
-struct Recorder : EasyURLDownloaderNotifyProtocol {
+struct DownloaderRecorder : EasyURLDownloaderNotifyProtocol {
     bool implementsComplete = true;
     int completions = 0;
     EasyURLDownloaderNotifyProtocol::Object object;
@@ -96,7 +96,7 @@ TEST(EasyURLDownloaderTest, DeliversByContentType) {
          .failures = 0, .isPropertyList = false},
     };
     for (const Case& c : cases) {
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<DownloaderRecorder>();
         recorder->implementsComplete = c.implementsComplete;
         downloader.startDownloading(server.url(c.path), recorder, {}, c.type, true, false, 3);
         MainQueue::shared().runUntil([&] { return downloader.queue().currentlyDownloading() == 0; }, 10.0);
@@ -109,7 +109,7 @@ TEST(EasyURLDownloaderTest, DeliversByContentType) {
     }
 
     // The twin's responses enter the cache, so a cache-only download is answered.
-    auto cached = std::make_shared<Recorder>();
+    auto cached = std::make_shared<DownloaderRecorder>();
     downloader.startDownloadingOnlyFromCache(server.url("/dict"), cached, "DICTIONARY");
     MainQueue::shared().runUntil([&] { return cached->completions > 0; }, 10.0);
     ASSERT_EQ(cached->completions, 1);
@@ -168,7 +168,7 @@ TEST(EasyURLDownloaderTest, TheBoundHoldsWhateverTheServerAnnounces) {
         AssetDeliverySettings settings = saved;
         settings.maxDownloadBytes = c.bound;
         AssetDeliverySettings::setShared(settings);
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<DownloaderRecorder>();
         downloader.startDownloading(server.url(c.path), recorder, {}, "DATA", true, false, 3);
         MainQueue::shared().runUntil([&] { return downloader.queue().currentlyDownloading() == 0; }, 10.0);
         MainQueue::shared().pump();

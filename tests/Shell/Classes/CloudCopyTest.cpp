@@ -34,7 +34,7 @@ using Tovik::TovikGameViewController;
 
 const int kDialogue = 506;
 
-void send(int id, int dialogueId = -1) {
+void sendCloudCopy(int id, int dialogueId = -1) {
     Message message(Quendal::MC_GENERAL, id);
     if (dialogueId >= 0) message.mProperties.setValueForKey("ID", Property(dialogueId));
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -129,7 +129,7 @@ TEST(CloudCopyTest, CloudDataWithSyncOffAsksOnceAndNeverAfterNo) {
     seedCloud(cloud.path(), "UPDATE LevelInfo SET Stars = 2 WHERE Name = 'L_GOAL_BASIN';");
     Device device(cloud.path());
     ASSERT_TRUE(device.ok);
-    send(1046);
+    sendCloudCopy(1046);
     device.frames.step();
     const auto asked = device.standIns.records(kDialogue);
     ASSERT_EQ(asked.size(), 1u);
@@ -137,7 +137,7 @@ TEST(CloudCopyTest, CloudDataWithSyncOffAsksOnceAndNeverAfterNo) {
     EXPECT_EQ(asked[0]->properties["ID"].asInt(), 17);
     EXPECT_FALSE(asked[0]->properties["Header"].asString().empty());
     EXPECT_TRUE(Tovik::GameSettings::hasPromptedForCloudSync());
-    send(1015, 17);
+    sendCloudCopy(1015, 17);
     EXPECT_FALSE(Tovik::GameSettings::getCloudSyncSetting());
     // Nothing merged while the player said no, whatever the cloud holds later.
     {
@@ -146,8 +146,8 @@ TEST(CloudCopyTest, CloudDataWithSyncOffAsksOnceAndNeverAfterNo) {
         other.synchronize();
     }
     EXPECT_EQ(device.folder->pollForChanges(), std::vector<std::string>{"LevelInfo"});
-    send(1096);
-    send(1046);
+    sendCloudCopy(1096);
+    sendCloudCopy(1046);
     device.controller.getRemotePlayerData();
     device.frames.step();
     EXPECT_EQ(device.standIns.records(kDialogue).size(), 1u);
@@ -160,10 +160,10 @@ TEST(CloudCopyTest, YesTurnsSyncOnAndMergesAtOnce) {
                             "UPDATE LevelInfo SET Unlocked = 1 WHERE Name = 'L_SANDBOX';");
     Device device(cloud.path());
     ASSERT_TRUE(device.ok);
-    send(1046);
+    sendCloudCopy(1046);
     device.frames.step();
     ASSERT_EQ(device.standIns.records(kDialogue).size(), 1u);
-    send(1014, 17);
+    sendCloudCopy(1014, 17);
     EXPECT_TRUE(Tovik::GameSettings::getCloudSyncSetting());
     EXPECT_EQ(levelRow("L_GOAL_BASIN"), "2,1\n");
     EXPECT_EQ(levelRow("L_SANDBOX"), "0,1\n");
@@ -175,7 +175,7 @@ TEST(CloudCopyTest, AnEmptyCloudMergesNothingAndTheNextBackgroundWritesSixRecord
                                 "UPDATE LevelInfo SET Stars = 1 WHERE Name = 'L_GOAL_BASIN';");
     ASSERT_TRUE(device.ok);
     ASSERT_TRUE(Tovik::GameSettings::getCloudSyncSetting());
-    send(1046);
+    sendCloudCopy(1046);
     EXPECT_EQ(device.store->sets, 0);
     EXPECT_EQ(filesIn(cloud.path()), 0);
     device.background();
@@ -206,7 +206,7 @@ TEST(CloudCopyTest, AChangeBeforeTheGameLoadedWaitsForTheFetchAtLoad) {
     EXPECT_EQ(device.folder->pollForChanges(), std::vector<std::string>{"LevelInfo"});
     device.controller.remotePlayerDataChanged({});
     EXPECT_EQ(levelRow("L_SANDBOX"), "0,0\n");
-    send(1046);
+    sendCloudCopy(1046);
     EXPECT_EQ(levelRow("L_SANDBOX"), "3,1\n");
 }
 
@@ -215,12 +215,12 @@ TEST(CloudCopyTest, ClearingLeavesLocalProgressAndTheNextBackgroundSendsItAgain)
     Device device(cloud.path(), "UPDATE Settings SET Value = 1 WHERE Name = 'CloudSync';"
                                 "UPDATE LevelInfo SET Stars = 3 WHERE Name = 'L_GOAL_BASIN';");
     ASSERT_TRUE(device.ok);
-    send(1046);
+    sendCloudCopy(1046);
     device.background();
     std::string level;
     ASSERT_TRUE(device.folder->stringForKey("LevelInfo", &level));
     ASSERT_NE(level.find("L_GOAL_BASIN:3"), std::string::npos);
-    send(1117);
+    sendCloudCopy(1117);
     EXPECT_EQ(levelRow("L_GOAL_BASIN"), "3,1\n");
     FolderKeyValueStore reader(cloud.path(), &device.queue);
     ASSERT_TRUE(reader.stringForKey("LevelInfo", &level));
@@ -238,7 +238,7 @@ TEST(CloudCopyTest, TwoDevicesOnOneFolderConvergeAndASecondCycleSendsNothing) {
         Device a(cloud.path(), "UPDATE Settings SET Value = 1 WHERE Name = 'CloudSync';"
                                "UPDATE LevelInfo SET Stars = 3, Unlocked = 1 WHERE Name = 'L_GOAL_BASIN';");
         ASSERT_TRUE(a.ok);
-        send(1046);
+        sendCloudCopy(1046);
         a.background();
         std::filesystem::copy_file(a.db.path(), aFile);
     }
@@ -246,7 +246,7 @@ TEST(CloudCopyTest, TwoDevicesOnOneFolderConvergeAndASecondCycleSendsNothing) {
         Device b(cloud.path(), "UPDATE Settings SET Value = 1 WHERE Name = 'CloudSync';"
                                "UPDATE LevelInfo SET Stars = 2, Unlocked = 1 WHERE Name = 'L_SANDBOX';");
         ASSERT_TRUE(b.ok);
-        send(1046);
+        sendCloudCopy(1046);
         EXPECT_EQ(levelRow("L_GOAL_BASIN"), "3,1\n");
         EXPECT_EQ(levelRow("L_SANDBOX"), "2,1\n");
         b.background();
@@ -307,7 +307,7 @@ TEST(CloudCopyTest, OnlyALaterVersionsKeyIsLeftAsItIsAndADamagedOneIsWrittenAgai
         ASSERT_TRUE(device.ok);
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_WARN;
         testing::internal::CaptureStderr();
-        send(1046);
+        sendCloudCopy(1046);
         device.background();
         // More progress here: another send, which must keep a later version's text too.
         ASSERT_TRUE(device.db.run("UPDATE LevelInfo SET Stars = 2 WHERE Name = 'L_DIG_TO_GOAL';"));

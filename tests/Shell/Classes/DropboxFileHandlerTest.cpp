@@ -32,9 +32,9 @@ using Tovik::DropboxFileHandler;
 using Tovik::MainQueue;
 using Tovik::TovikGameViewController;
 
-class Heard : public Quendal::MessageReceiver {
+class DropboxHeard : public Quendal::MessageReceiver {
 public:
-    Heard() : MessageReceiver(Quendal::MC_ALL) {}
+    DropboxHeard() : MessageReceiver(Quendal::MC_ALL) {}
     bool messageRx(const Message& message) override {
         messages.push_back(message);
         return false;
@@ -187,7 +187,7 @@ protected:
     TestSupport::TempDir mRemote;
     TestSupport::TempDir mBundle;
     TestSupport::TempDir mLibrary;
-    Heard mHeard;
+    DropboxHeard mHeard;
     std::unique_ptr<TovikGameViewController> mController;
     std::unique_ptr<Tovik::TovikGameMessageForwarder> mForwarder;
     TestSupport::TickRemoteFolder* mFolder = nullptr;

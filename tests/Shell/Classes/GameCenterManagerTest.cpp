@@ -137,7 +137,7 @@ public:
     std::vector<int> heard;
 };
 
-void send(int id, const std::string& achievement = "", float percent = 0.0f) {
+void sendGameCenter(int id, const std::string& achievement = "", float percent = 0.0f) {
     Quendal::Message message(Quendal::MC_GENERAL, id);
     if (id == 0) {
         message.mProperties.setValueForKey("ach_identifier", Quendal::Property(achievement));
@@ -171,20 +171,20 @@ TEST(AchievementsViewTest, UnauthenticatedTheGameHearsTwoAuthenticatedItGetsTheL
     Tovik::TovikGameMessageForwarder forwarder{&controller};
     Replies replies;
     Tovik::Alerts::shared().clearRecorded();
-    send(1);
+    sendGameCenter(1);
     EXPECT_EQ(replies.heard, std::vector<int>{2});
     EXPECT_TRUE(Tovik::Alerts::shared().recorded().empty());
 
     replies.heard.clear();
-    send(1023);
+    sendGameCenter(1023);
     EXPECT_EQ(replies.heard, std::vector<int>{1024});
     queue.pump();
     queue.pump();
-    send(0, "ACH_CONFIDENCE", 100.0f);
-    send(0, "ACH_PERSISTENCE", 40.0f);
+    sendGameCenter(0, "ACH_CONFIDENCE", 100.0f);
+    sendGameCenter(0, "ACH_PERSISTENCE", 40.0f);
     queue.pump();
     replies.heard.clear();
-    send(1);
+    sendGameCenter(1);
     EXPECT_TRUE(replies.heard.empty());
     EXPECT_TRUE(controller.achievementsViewShown());
     queue.pump();

@@ -40,9 +40,9 @@ using Tovik::TovikGameViewController;
 
 // Registered after the forwarder: hears what the bridge passes on and every
 // reply it broadcasts, in order.
-class Recorder : public Quendal::MessageReceiver {
+class BridgeRecorder : public Quendal::MessageReceiver {
 public:
-    Recorder() : MessageReceiver(Quendal::MC_ALL) {}
+    BridgeRecorder() : MessageReceiver(Quendal::MC_ALL) {}
     bool messageRx(const Message& message) override {
         heard.push_back(message.mID);
         properties.push_back(message.mProperties);
@@ -71,7 +71,7 @@ struct Bridge {
     TestSupport::TempDir library;
     TovikGameViewController controller{nullptr, nullptr, {"", library.path()}};
     TovikGameMessageForwarder forwarder{&controller};
-    Recorder recorder;
+    BridgeRecorder recorder;
 };
 
 void sendWith(int id, const PropertyList& properties, int category = Quendal::MC_GENERAL) {
@@ -112,7 +112,7 @@ PropertyList validProperties(int id) {
     return list;
 }
 
-struct Expected {
+struct BridgeExpected {
     bool consumed;
     std::vector<int> replies;
 };
@@ -121,8 +121,8 @@ struct Expected {
 // no cloud store (nobody signed in: 1 answers 2; 1097 answers 0), on a
 // platform without the social and developer services. The answers with the
 // services present are the achievements-view and cloud-copy tests'.
-std::map<int, Expected> expectedAnswers() {
-    std::map<int, Expected> table;
+std::map<int, BridgeExpected> expectedAnswers() {
+    std::map<int, BridgeExpected> table;
     const int consumedQuietly[] = {1005, 1009, 1010, 1013, 1025, 1033, 1038, 1040, 1041, 1042, 1043, 1044,
                                    1045, 1046, 1047, 1048, 1049, 1050, 1051, 1054, 1076, 1077, 1081, 1082,
                                    1102, 1103, 1106, 1108, 1115, 1128, 1129, 1131, 1134, 1141, 1144};
@@ -159,7 +159,7 @@ std::map<int, Expected> expectedAnswers() {
 
 TEST(MessageBridgeTest, EveryIdGetsItsVerdictAndItsRepliesArriveBeforeTheRequestGoesOn) {
     Bridge bridge;
-    const std::map<int, Expected> table = expectedAnswers();
+    const std::map<int, BridgeExpected> table = expectedAnswers();
     std::vector<int> ids;
     for (int id = 0; id <= 1176; ++id) ids.push_back(id);
     ids.push_back(50000);
@@ -167,7 +167,7 @@ TEST(MessageBridgeTest, EveryIdGetsItsVerdictAndItsRepliesArriveBeforeTheRequest
         bridge.recorder.clear();
         sendWith(id, validProperties(id));
         const auto row = table.find(id);
-        const Expected expected = row == table.end() ? Expected{false, {}} : row->second;
+        const BridgeExpected expected = row == table.end() ? BridgeExpected{false, {}} : row->second;
         std::vector<int> heard = expected.replies;
         if (!expected.consumed) heard.push_back(id);
         EXPECT_EQ(bridge.recorder.heard, heard) << "message " << id;
@@ -176,7 +176,7 @@ TEST(MessageBridgeTest, EveryIdGetsItsVerdictAndItsRepliesArriveBeforeTheRequest
 
 TEST(MessageBridgeTest, IdZeroIsAnAchievementInAnyCategoryAndReportsItsOwnEvent) {
     // Ahead of the forwarder, to hear the event the bridge itself consumes.
-    Recorder ahead;
+    BridgeRecorder ahead;
     Bridge bridge;
     sendWith(0, validProperties(0), Quendal::MC_ALL & ~Quendal::MC_GENERAL);
     ASSERT_EQ(ahead.heard, (std::vector<int>{0, 1013}));
@@ -251,7 +251,7 @@ TEST(MessageBridgeTest, MissingOrMistypedRequiredPropertiesAreLoggedAndNothingIs
 }
 
 TEST(MessageBridgeTest, ForwardedRequestsReachTheBridgeBeforeTheOuterOneEnds) {
-    Recorder ahead;
+    BridgeRecorder ahead;
     Bridge bridge;
     struct Case {
         int request;
@@ -489,7 +489,7 @@ TEST(MessageBridgeTest, TheStoredAgeDecidesTheFeaturesPushAndTheSocialLogout) {
     ASSERT_TRUE(db.openShipped());
     Tovik::GameSettings::resetToDefaults();
     Tovik::PushRegistry::shared().reset();
-    Recorder ahead;
+    BridgeRecorder ahead;
     Bridge bridge;
     bridge.controller.awakeFromNib({}, {"publisher", "launch", "boot", "story", {}, {}});
     const std::string language = Quendal::TextManager::getISOCodeForCurrentLanguage();

@@ -31,7 +31,7 @@ const std::string& defaultsFile() {
     return path;
 }
 
-struct CommandCounter {
+struct DelegateCommandCounter {
     void hit(void*) { ++count; }
     int count = 0;
 };
@@ -68,8 +68,8 @@ TovikGameAppDelegate::LaunchNotification withURI(const std::string& uri) {
 // the analytics client keeps connections of its own for the life of the process.
 TEST_P(LaunchOptionsTest, OnlyAGameLinkReachesThePushCommandsAndTheBadgeIsReset) {
     const LaunchCase& c = GetParam();
-    CommandCounter counter;
-    auto callback = Quendal::makeCallback(&counter, &CommandCounter::hit);
+    DelegateCommandCounter counter;
+    auto callback = Quendal::makeCallback(&counter, &DelegateCommandCounter::hit);
     Quendal::PushCommand::Get().Register(callback.get(), "open", "", "");
 
     TovikGameAppDelegate delegate(nullptr, {"key", "secret", "tracker", "1234567", "publisher"});
@@ -128,8 +128,8 @@ TEST_F(ReceivedNotificationTest, RemoteCommandsRunInEveryStateLocalOnesOnlyWhenT
     for (const ReceivedCase& c : cases) {
         PushRegistry::shared().reset();
         Quendal::PushCommand::Get().resetToDefaults();
-        CommandCounter counter;
-        auto callback = Quendal::makeCallback(&counter, &CommandCounter::hit);
+        DelegateCommandCounter counter;
+        auto callback = Quendal::makeCallback(&counter, &DelegateCommandCounter::hit);
         Quendal::PushCommand::Get().Register(callback.get(), "open", "", "");
         Quendal::PushCommand::Get().ResumeNotifications();
         Tovik::TovikGameViewController controller(nullptr, nullptr, {});

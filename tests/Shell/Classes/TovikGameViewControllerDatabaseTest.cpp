@@ -32,9 +32,9 @@ const int kMain = Quendal::MAIN_DATABASE_ID;
 
 // Hears everything, ahead of the bridge, so the bridge's own 1013 reports
 // are heard too.
-class Recorder : public Quendal::MessageReceiver {
+class DatabaseRecorder : public Quendal::MessageReceiver {
 public:
-    Recorder() : MessageReceiver(Quendal::MC_ALL) {}
+    DatabaseRecorder() : MessageReceiver(Quendal::MC_ALL) {}
     bool messageRx(const Message& message) override {
         heard.push_back({message.mID, message.mProperties});
         return false;
@@ -154,7 +154,7 @@ protected:
     }
 
     TestSupport::TempDir mRoot;
-    Recorder mHeard;
+    DatabaseRecorder mHeard;
     Tovik::TovikGameViewController mController{nullptr, nullptr, {"", mRoot / "user"}};
     Tovik::TovikGameMessageForwarder mForwarder{&mController};
     Quendal::FileManager::FH_StandardFileSystem mFiles;

@@ -40,9 +40,9 @@ using nlohmann::json;
 
 // Registered after the forwarder: hears what the bridge passes on and
 // every reply it broadcasts, in order.
-class Recorder : public Quendal::MessageReceiver {
+class SocialRecorder : public Quendal::MessageReceiver {
 public:
-    Recorder() : MessageReceiver(Quendal::MC_ALL) {}
+    SocialRecorder() : MessageReceiver(Quendal::MC_ALL) {}
     bool messageRx(const Message& message) override {
         heard.push_back(message.mID);
         properties.push_back(message.mProperties);
@@ -68,7 +68,7 @@ public:
     std::vector<PropertyList> properties;
 };
 
-void send(int id, const PropertyList& properties = PropertyList()) {
+void sendSocial(int id, const PropertyList& properties = PropertyList()) {
     Message message(Quendal::MC_GENERAL, id);
     message.mProperties = properties;
     Quendal::BroadcastManager::getInstancePtr()->messageTx(message);
@@ -115,7 +115,7 @@ protected:
     }
 
     void logIn() {
-        send(1076);
+        sendSocial(1076);
         client->openSessionNow({"publish_stream"});
         ASSERT_TRUE(controller.facebookManager()->IsLoggedIn());
         recorder.clear();
@@ -130,10 +130,10 @@ protected:
     TestSupport::TempDir library;
     std::shared_ptr<FakeSocialClient> client = std::make_shared<FakeSocialClient>();
     // Registered before the forwarder: hears also what the bridge consumes.
-    Recorder early;
+    SocialRecorder early;
     TovikGameViewController controller{nullptr, nullptr, {"", library.path()}};
     Tovik::TovikGameMessageForwarder forwarder{&controller};
-    Recorder recorder;
+    SocialRecorder recorder;
     PackageLevelHandler* store = nullptr;
 };
 
@@ -142,7 +142,7 @@ TEST_F(SocialBridgeTest, TheTweetButtonNeedsSharingSwitchedOn) {
         SCOPED_TRACE(flag);
         GameSettings::enabledFeatures[2] = flag;
         recorder.clear();
-        send(1065);
+        sendSocial(1065);
         EXPECT_EQ(recorder.heard, (std::vector<int>{1066, 1065})) << "the reply, then the request passed on";
         EXPECT_EQ(recorder.intOf(1066, "isAvailable"), flag ? 1 : 0);
     }
@@ -162,7 +162,7 @@ TEST_F(SocialBridgeTest, ALoginAsksForPublishingWhenTheSessionOpenedWithoutIt) {
         controller.setSocial(socialSettings(), client);
         controller.initFacebookManager();
         recorder.clear();
-        send(1076);
+        sendSocial(1076);
         ASSERT_EQ(client->opened.size(), 1u);
         EXPECT_EQ(client->opened[0].permissions, std::vector<std::string>{"publish_stream"});
         EXPECT_EQ(recorder.last(1075), nullptr) << "the answer comes with the login";
@@ -175,28 +175,28 @@ TEST_F(SocialBridgeTest, ALoginAsksForPublishingWhenTheSessionOpenedWithoutIt) {
 }
 
 TEST_F(SocialBridgeTest, LoginWhileLoggedInAnswersAtOnceAndLogoutWhileLoggedOutDoesNothing) {
-    send(1077);
+    sendSocial(1077);
     EXPECT_TRUE(recorder.heard.empty()) << "consumed, and nothing answered";
 
     logIn();
-    send(1076);
+    sendSocial(1076);
     EXPECT_EQ(recorder.heard, std::vector<int>{1075});
     EXPECT_EQ(recorder.intOf(1075, "isLoggedIn"), 1);
     EXPECT_EQ(client->opened.size(), 1u) << "no second login";
 
     cachePack();
     recorder.clear();
-    send(1077);
+    sendSocial(1077);
     EXPECT_EQ(recorder.heard, std::vector<int>{1075});
     EXPECT_EQ(recorder.intOf(1075, "isLoggedIn"), 0);
     EXPECT_EQ(store->getLevelObjectWithLevelName(" 03 ", "100")->userLikes, "0");
-    send(1074);
+    sendSocial(1074);
     EXPECT_EQ(recorder.intOf(1075, "isLoggedIn"), 0);
 }
 
 TEST_F(SocialBridgeTest, ACachedLevelIsAnsweredBeforeItsLikesAreRefreshed) {
     cachePack();
-    send(1104, like("pack one", 3));
+    sendSocial(1104, like("pack one", 3));
     EXPECT_EQ(recorder.heard, std::vector<int>{1105});
     EXPECT_EQ(recorder.intOf(1105, "NumberLikes"), 5);
     EXPECT_EQ(recorder.intOf(1105, "UserLikes"), 1);
@@ -206,14 +206,14 @@ TEST_F(SocialBridgeTest, ACachedLevelIsAnsweredBeforeItsLikesAreRefreshed) {
     ASSERT_NE(refresh, 0);
     client->load(refresh, json::array({{{"like_info", {{"like_count", 8}, {"user_likes", 0}}}, {"object_id", "501"}}}));
 
-    send(1104, like("pack one", 3));
+    sendSocial(1104, like("pack one", 3));
     EXPECT_EQ(recorder.intOf(1105, "NumberLikes"), 8);
     EXPECT_EQ(recorder.intOf(1105, "UserLikes"), 0);
 
     // Neither a pack nor a level that is not cached is answered: the cache is filled instead.
     recorder.clear();
-    send(1104, like("pack one", 4));
-    send(1104, like("Zorb", 1));
+    sendSocial(1104, like("pack one", 4));
+    sendSocial(1104, like("Zorb", 1));
     EXPECT_TRUE(recorder.heard.empty());
     pump();
     EXPECT_NE(client->lastQueryWith("WHERE album_object_id='100'"), 0);
@@ -237,20 +237,20 @@ TEST_F(SocialBridgeTest, ALikeSucceedsOnlyWithASingleTrueValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.clear();
-        send(1106, like("Tovik Pack One", 3));
+        sendSocial(1106, like("Tovik Pack One", 3));
         const int request = client->lastGraphRequestTo("501/likes");
         ASSERT_NE(request, 0);
         client->load(request, c.result);
         EXPECT_EQ(recorder.intOf(1107, "LikeSuccessful"), c.expected);
     }
     recorder.clear();
-    send(1106, like("Tovik Pack One", 3));
+    sendSocial(1106, like("Tovik Pack One", 3));
     client->fail(client->lastGraphRequestTo("501/likes"), Tovik::SocialClient::Error{});
     EXPECT_EQ(recorder.intOf(1107, "LikeSuccessful"), 0);
 }
 
 TEST_F(SocialBridgeTest, ALikeOfAnUncachedPackWaitsForTheAlbumsAndThePhotos) {
-    send(1106, like("Tovik Pack One", 3));
+    sendSocial(1106, like("Tovik Pack One", 3));
     EXPECT_TRUE(controller.hasPendingLike());
     pump();
     const int albums = client->lastQueryWith("FROM album WHERE owner='4829103'");
@@ -272,7 +272,7 @@ TEST_F(SocialBridgeTest, ALikeOfAnUncachedPackWaitsForTheAlbumsAndThePhotos) {
     EXPECT_NE(client->lastGraphRequestTo("501/likes"), 0);
 
     // Albums without the waiting pack end the wait.
-    send(1106, like("Agents", 2));
+    sendSocial(1106, like("Agents", 2));
     pump();
     client->load(client->lastQueryWith("FROM album"), json::array({{{"object_id", "100"}, {"name", "Tovik"}}}));
     EXPECT_FALSE(controller.hasPendingLike());
@@ -286,7 +286,7 @@ TEST_F(SocialBridgeTest, ASocialActionFindsItsAlbumByAQuotedNameThenItsPhoto) {
     action.setValueForKey("AlbumName", Property("Tovik's Pack"));
     action.setValueForKey("PhotoCaption", Property(" 03 "));
     testing::internal::CaptureStdout();
-    send(1108, action);
+    sendSocial(1108, action);
     testing::internal::GetCapturedStdout();
     pump();
     const int album = client->lastQueryWith("name='Tovik\\'s Pack'");
@@ -307,7 +307,7 @@ TEST_F(SocialBridgeTest, ASocialActionFindsItsAlbumByAQuotedNameThenItsPhoto) {
     // An empty album result ends the action without 1109.
     recorder.clear();
     testing::internal::CaptureStdout();
-    send(1108, action);
+    sendSocial(1108, action);
     testing::internal::GetCapturedStdout();
     pump();
     client->load(client->lastQueryWith("FROM album"), json::array());
@@ -328,25 +328,25 @@ TEST_F(SocialBridgeTest, APackAndAPhotoWhoseIdsLieInsideOthersAreCachedAndAnswer
     store->saveLevel(photo("5012", "Zorb level 03 ", "1000", 9, 1));
     PropertyList packOnly;
     packOnly.setValueForKey("LevelPackID", Property("pack one"));
-    send(1102, packOnly);
+    sendSocial(1102, packOnly);
     pump();
     const int photos = client->lastQueryWith("WHERE album_object_id='100'");
     ASSERT_NE(photos, 0) << "pack 1000's photos are no sign of pack 100's";
     client->load(photos, json::array({photo("501", "Tovik level 03 ", "100", 5, 0)}));
     recorder.clear();
-    send(1104, like("pack one", 3));
+    sendSocial(1104, like("pack one", 3));
     EXPECT_EQ(recorder.heard, std::vector<int>{1105});
     EXPECT_EQ(recorder.intOf(1105, "NumberLikes"), 5);
     EXPECT_EQ(recorder.intOf(1105, "UserLikes"), 0);
-    send(1104, like("Zorb", 3));
+    sendSocial(1104, like("Zorb", 3));
     EXPECT_EQ(recorder.intOf(1105, "NumberLikes"), 9);
 }
 
 TEST_F(SocialBridgeTest, LikeMessagesWithoutTheirIdsAreConsumedAndAskNothing) {
     PropertyList packOnly;
     packOnly.setValueForKey("LevelPackID", Property("Tovik"));
-    for (int id : {1103, 1104, 1106}) send(id, packOnly);
-    send(1102);
+    for (int id : {1103, 1104, 1106}) sendSocial(id, packOnly);
+    sendSocial(1102);
     pump();
     EXPECT_TRUE(recorder.heard.empty());
     EXPECT_TRUE(client->queries.empty());
@@ -355,7 +355,7 @@ TEST_F(SocialBridgeTest, LikeMessagesWithoutTheirIdsAreConsumedAndAskNothing) {
 
 TEST_F(SocialBridgeTest, ATokenThatRanOutWhileAwayLogsThePlayerOutOnReturn) {
     client->nextExpiry = std::time(nullptr) - 1;
-    send(1076);
+    sendSocial(1076);
     client->openSessionNow({"publish_stream"});
     ASSERT_TRUE(controller.facebookManager()->IsLoggedIn());
     ASSERT_TRUE(std::filesystem::exists(library / "facebook_access.bin"));
@@ -363,7 +363,7 @@ TEST_F(SocialBridgeTest, ATokenThatRanOutWhileAwayLogsThePlayerOutOnReturn) {
     EXPECT_FALSE(controller.facebookManager()->IsLoggedIn());
     EXPECT_FALSE(std::filesystem::exists(library / "facebook_access.bin"));
     recorder.clear();
-    send(1074);
+    sendSocial(1074);
     EXPECT_EQ(recorder.intOf(1075, "isLoggedIn"), 0);
 }
 
@@ -386,7 +386,7 @@ protected:
                               Tovik::LocalTweetComposer::maker(library / "social"));
         controller->viewWillAppear();
         controller->viewDidAppear();
-        recorder = std::make_unique<Recorder>();
+        recorder = std::make_unique<SocialRecorder>();
     }
     void TearDown() override {
         pump();
@@ -416,7 +416,7 @@ protected:
     std::shared_ptr<ShellTest::FixtureGLContext> context;
     std::unique_ptr<Tovik::EAGLView> view;
     std::unique_ptr<TovikGameViewController> controller;
-    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<SocialRecorder> recorder;
     int mSeverity = 0;
 };
 
@@ -428,7 +428,7 @@ TEST_F(SocialSheetTest, ATweetWithACaptureStopsTheLoopUntilTheSheetIsDone) {
     tweet.setValueForKey("message", Property("@tovik Pack done #tovik"));
     tweet.setValueForKey("capture_screen", Property(1));
     GameSettings::isTakingScreenShot = true;
-    send(1071, tweet);
+    sendSocial(1071, tweet);
     EXPECT_TRUE(GameSettings::dialogOpen);
     EXPECT_FALSE(controller->isAnimating());
     EXPECT_EQ(recorder->heard, std::vector<int>{1071}) << "passed on";
@@ -457,13 +457,13 @@ TEST_F(SocialSheetTest, TheFeedDialogNeedsALoginAndStopsTheLoopUntilItEnds) {
     PropertyList post;
     post.setValueForKey("message", Property("Pack done"));
     post.setValueForKey("capture_screen", Property(1));
-    send(1079, post);
+    sendSocial(1079, post);
     EXPECT_TRUE(client->dialogs.empty()) << "logged out: nothing";
     EXPECT_TRUE(controller->isAnimating());
 
-    send(1076);
+    sendSocial(1076);
     client->openSessionNow({"publish_stream"});
-    send(1079, post);
+    sendSocial(1079, post);
     ASSERT_EQ(client->dialogs.size(), 1u);
     const auto& [name, params] = client->dialogs[0];
     EXPECT_EQ(name, "feed");

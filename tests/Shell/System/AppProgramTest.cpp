@@ -45,6 +45,26 @@ TEST(AppProgramTest, AHeadlessRunBootsDrawsItsFramesAndEndsOnTheMainMenu) {
     EXPECT_EQ(seeThrough, 0u);
 }
 
+// Headless, only some frames are drawn; the last one always is, whatever
+// the count, and its picture is of the frame that ended the run.
+TEST(AppProgramTest, AHeadlessRunWritesItsLastFrameWhateverTheCount) {
+    for (const int frames : {1, 13}) {
+        SCOPED_TRACE(frames);
+        TestSupport::TempDir dir;
+        const std::string png = dir / "last.png";
+        const ProgramRun run = runProgram("--headless --frames " + std::to_string(frames) + " --user-dir " +
+                                              (dir / "user") + " --dump-frame " + png,
+                                          dir);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("frames: " + std::to_string(frames) + "\n"), std::string::npos) << run.out;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(TestSupport::readPngRgba(png, width, height, rgba)) << run.out;
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 960);
+    }
+}
+
 TEST(AppProgramTest, BadArgumentsAndAnUnusableUserFolderEndTheRunWithAnError) {
     TestSupport::TempDir dir;
     EXPECT_EQ(runProgram("--headless --frames 0", dir).exitCode, 2);

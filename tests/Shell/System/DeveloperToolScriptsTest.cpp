@@ -91,11 +91,13 @@ TEST(DeveloperToolScriptsTest, BothTestScreensRunAndTheLastFrameIsDrawnWithoutAn
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("stack: [527 502]"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "anim.png"));
-    // The test build's bundle has no packed texture archive; nothing else may complain.
+    // The test build's bundle has no packed texture archive, and a slow machine
+    // may try an analytics batch on the run's closed port; nothing else may complain.
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.find("ERROR") != std::string::npos && line.find("qndtex.bin") == std::string::npos) {
+        if (line.find("ERROR") != std::string::npos && line.find("qndtex.bin") == std::string::npos &&
+            line.find(ProgramRuns::kClosedService) == std::string::npos) {
             ADD_FAILURE() << line;
         }
     }

@@ -98,14 +98,19 @@ struct RunOptions {
 // rasteriser. The other runs, the first-level, replay and editor runs and the
 // walks through every menu among them, keep the device's own scale.
 //
-// The run reads its settings from configFolder: the analytics client and the
-// referral store go to a closed loopback port, so a test run sends nothing anywhere.
+// Where a test run's analytics client and referral store send: a closed
+// loopback port, so a test run sends nothing anywhere. Whether a batch is
+// tried, and fails, before the run ends depends on how fast the machine is.
+inline const std::string kClosedService = "http://127.0.0.1:9/";
+
+// The run reads its settings from configFolder, with the services at kClosedService.
 inline ProgramRun runProgram(const std::string& arguments, const TestSupport::TempDir& configFolder,
                              const RunOptions& options) {
     std::filesystem::create_directories(configFolder / "tovik");
-    configFolder.write("tovik/shell.json", R"({"analyticsEndpoint": "http://127.0.0.1:9/bi",
-        "referralStore": {"bootstrapUrl": "http://127.0.0.1:9/boot/", "configUrl": "http://127.0.0.1:9/config",
-                          "defaultStoreUrl": "http://127.0.0.1:9/default/"})" +
+    configFolder.write("tovik/shell.json", "{\"analyticsEndpoint\": \"" + kClosedService + "bi\", " +
+                                               "\"referralStore\": {\"bootstrapUrl\": \"" + kClosedService +
+                                               "boot/\", \"configUrl\": \"" + kClosedService + "config\", " +
+                                               "\"defaultStoreUrl\": \"" + kClosedService + "default/\"}" +
                                                (options.moreSettings.empty() ? "" : ", " + options.moreSettings) +
                                                "}");
     ProgramRun run;

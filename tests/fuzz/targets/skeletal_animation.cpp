@@ -15,7 +15,7 @@ using namespace Quendal;
 
 namespace {
 
-struct Loaded {
+struct PuppetLoaded {
     Skeleton* skeleton = nullptr;
     void hear(void* data) { skeleton = static_cast<SkeletonLoadedParameters*>(data)->skeleton; }
 };
@@ -25,8 +25,8 @@ struct Loaded {
 TOVIK_FUZZ_TARGET(skeletal_animation) {
     if (!Fuzz::setUpGL()) return 0;
     const std::string path = Fuzz::putFile("animations.xml", data, size);
-    Loaded loaded;
-    Skeleton::loadSkeletonWithCallback("/Skeletons/puppet.skeleton", makeCallback(&loaded, &Loaded::hear),
+    PuppetLoaded loaded;
+    Skeleton::loadSkeletonWithCallback("/Skeletons/puppet.skeleton", makeCallback(&loaded, &PuppetLoaded::hear),
                                        Vector2(), 0.0f, Vector2(1, 1), "puppet");
     if (loaded.skeleton == nullptr) return 0;
     Skeleton* skeleton = loaded.skeleton;

@@ -10,7 +10,7 @@ using namespace Quendal;
 
 namespace {
 
-struct Loaded {
+struct SkeletonLoaded {
     Skeleton* skeleton = nullptr;
     void hear(void* data) { skeleton = static_cast<SkeletonLoadedParameters*>(data)->skeleton; }
 };
@@ -20,8 +20,8 @@ struct Loaded {
 TOVIK_FUZZ_TARGET(skeleton) {
     if (!Fuzz::setUpGL()) return 0;
     const std::string path = Fuzz::putFile("fuzz.skeleton", data, size);
-    Loaded loaded;
-    Skeleton::loadSkeletonWithCallback(path, makeCallback(&loaded, &Loaded::hear), Vector2(10, 20), 0.5f,
+    SkeletonLoaded loaded;
+    Skeleton::loadSkeletonWithCallback(path, makeCallback(&loaded, &SkeletonLoaded::hear), Vector2(10, 20), 0.5f,
                                        Vector2(1, 1), "fuzz");
     if (loaded.skeleton == nullptr) return 0;
     loaded.skeleton->getNode("hip");

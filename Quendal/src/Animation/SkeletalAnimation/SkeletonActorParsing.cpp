@@ -33,13 +33,13 @@ bool _isElement(xmlNode* node, const char* name = nullptr) {
     return name == nullptr || std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-bool _attribute(xmlNode* element, const char* name, Property& out) {
+bool _actorAttribute(xmlNode* element, const char* name, Property& out) {
     return XMLDocument::Iterator(element).getAttribute(name, out);
 }
 
 std::string _text(xmlNode* element, const char* name) {
     Property value;
-    return _attribute(element, name, value) ? value.asString() : std::string();
+    return _actorAttribute(element, name, value) ? value.asString() : std::string();
 }
 
 // The first element of that name anywhere below the document's root.
@@ -48,9 +48,9 @@ xmlNode* _firstBelowRoot(const AnimationListLoader::AnimationListDocument* docum
     return document->mXMLDocument->getIteratorTo(name).mCurrentNode;
 }
 
-bool _contentPath(xmlNode* element, const char* name, std::string& out) {
+bool _actorContentPath(xmlNode* element, const char* name, std::string& out) {
     Property value;
-    if (!_attribute(element, name, value)) return false;
+    if (!_actorAttribute(element, name, value)) return false;
     out = value.asString();
     if (StringHelper::isSafeVirtualPath(out)) return true;
     Logger::printf("Quendal", Logger::SEV_ERROR, "Animation list: \"%s\" [%s] refused: not a content path\n", name,
@@ -85,12 +85,12 @@ bool _isNone(const std::string& group) { return StringHelper::toLower(group) == 
 SharedPtr<SkeletonActor::EventActionData> _soundAction(xmlNode* element) {
     SkeletonActor::SoundActionData* action = new SkeletonActor::SoundActionData();
     Property value;
-    if (_attribute(element, "sound", value)) {
+    if (_actorAttribute(element, "sound", value)) {
         action->mSoundGroup = value.asInt();
-        if (_attribute(element, "soundSpecific", value)) action->mSpecificSound = value.asInt();
-    } else if (_contentPath(element, "soundFile", action->mSoundFile)) {
+        if (_actorAttribute(element, "soundSpecific", value)) action->mSpecificSound = value.asInt();
+    } else if (_actorContentPath(element, "soundFile", action->mSoundFile)) {
         action->mUseFile = 1;
-        if (_attribute(element, "isVO", value)) action->mIsVO = value.asInt() == 1;
+        if (_actorAttribute(element, "isVO", value)) action->mIsVO = value.asInt() == 1;
     } else {
         delete action;
         return SharedPtr<SkeletonActor::EventActionData>();
@@ -100,23 +100,23 @@ SharedPtr<SkeletonActor::EventActionData> _soundAction(xmlNode* element) {
 
 SharedPtr<SkeletonActor::EventActionData> _propAction(xmlNode* element) {
     Property value;
-    if (!_attribute(element, "propName", value)) return SharedPtr<SkeletonActor::EventActionData>();
+    if (!_actorAttribute(element, "propName", value)) return SharedPtr<SkeletonActor::EventActionData>();
     SkeletonActor::PropActionData* action = new SkeletonActor::PropActionData();
     action->mPropName = value.asString();
-    if (_attribute(element, "animationName", value)) {
+    if (_actorAttribute(element, "animationName", value)) {
         action->mAnimationName = value.asString();
         action->mGiven |= SkeletonActor::PropActionData::GIVEN_ANIMATION;
     }
-    if (_attribute(element, "playbackMode", value)) {
+    if (_actorAttribute(element, "playbackMode", value)) {
         action->mPlaybackMode = SpriteAnimation::_parsePlaybackMode(value.asString());
-        if (_attribute(element, "numLoops", value)) action->mLoopCount = static_cast<int16_t>(value.asInt());
+        if (_actorAttribute(element, "numLoops", value)) action->mLoopCount = static_cast<int16_t>(value.asInt());
     }
-    if (_attribute(element, "playOffset", value)) action->mPlayOffset = value.asFloat();
-    if (_attribute(element, "visible", value)) {
+    if (_actorAttribute(element, "playOffset", value)) action->mPlayOffset = value.asFloat();
+    if (_actorAttribute(element, "visible", value)) {
         action->mVisible = value.asInt() != 0;
         action->mGiven |= SkeletonActor::PropActionData::GIVEN_VISIBLE;
     }
-    if (_attribute(element, "relativeLayer", value)) {
+    if (_actorAttribute(element, "relativeLayer", value)) {
         action->mRelativeLayer = static_cast<int16_t>(value.asInt());
         action->mGiven |= SkeletonActor::PropActionData::GIVEN_RELATIVE_LAYER;
     }
@@ -125,23 +125,23 @@ SharedPtr<SkeletonActor::EventActionData> _propAction(xmlNode* element) {
 
 SharedPtr<SkeletonActor::EventActionData> _animationAction(xmlNode* element) {
     Property value;
-    if (!_attribute(element, "animation", value)) return SharedPtr<SkeletonActor::EventActionData>();
+    if (!_actorAttribute(element, "animation", value)) return SharedPtr<SkeletonActor::EventActionData>();
     SkeletonActor::AnimationActionData* action = new SkeletonActor::AnimationActionData();
     action->mAnimation = value.asString();
-    if (_attribute(element, "isSpecific", value)) action->mIsSpecific = value.asInt() != 0;
-    if (_attribute(element, "crossFade", value)) action->mCrossFade = value.asInt() != 0;
-    if (_attribute(element, "loops", value)) action->mLoops = value.asInt();
-    if (_attribute(element, "playOffset", value)) action->mPlayOffset = value.asFloat();
+    if (_actorAttribute(element, "isSpecific", value)) action->mIsSpecific = value.asInt() != 0;
+    if (_actorAttribute(element, "crossFade", value)) action->mCrossFade = value.asInt() != 0;
+    if (_actorAttribute(element, "loops", value)) action->mLoops = value.asInt();
+    if (_actorAttribute(element, "playOffset", value)) action->mPlayOffset = value.asFloat();
     return SharedPtr<SkeletonActor::EventActionData>(action);
 }
 
 SharedPtr<SkeletonActor::EventActionData> _emitterAction(xmlNode* element) {
     Property value;
-    if (!_attribute(element, "emitterIndex", value)) return SharedPtr<SkeletonActor::EventActionData>();
+    if (!_actorAttribute(element, "emitterIndex", value)) return SharedPtr<SkeletonActor::EventActionData>();
     SkeletonActor::EmitterActionData* action = new SkeletonActor::EmitterActionData();
     action->mEmitterIndex = value.asInt();
-    if (_attribute(element, "active", value)) action->mActive = value.asInt() != 0;
-    if (_attribute(element, "numParticles", value)) action->mNumParticles = value.asInt();
+    if (_actorAttribute(element, "active", value)) action->mActive = value.asInt() != 0;
+    if (_actorAttribute(element, "numParticles", value)) action->mNumParticles = value.asInt();
     return SharedPtr<SkeletonActor::EventActionData>(action);
 }
 
@@ -182,7 +182,7 @@ void SkeletonActor::_parseAnimationListScenes(AnimationListLoader& loader, Parse
         if (scenes == nullptr) continue;
         for (xmlNode* scene = scenes->children; scene != nullptr; scene = scene->next) {
             Property name;
-            if (!_isElement(scene) || !_attribute(scene, "name", name)) continue;
+            if (!_isElement(scene) || !_actorAttribute(scene, "name", name)) continue;
             mSceneMap[name.asString()] = _bit(state.sceneCount++);
         }
     }
@@ -201,7 +201,7 @@ void SkeletonActor::_parseAnimationListGroups(AnimationListLoader& loader, Parse
 
 void SkeletonActor::_parseGroup(xmlNode* element, ParseState& state) {
     Property name;
-    if (!_attribute(element, "name", name)) return;
+    if (!_actorAttribute(element, "name", name)) return;
     if (_isNone(name.asString())) {
         mGroupMap[name.asString()] = 0;
         return;
@@ -214,9 +214,9 @@ void SkeletonActor::_parseGroup(xmlNode* element, ParseState& state) {
         AnimationGroupDataAux aux;
         Property value;
         aux.name = _text(next, "name");
-        if (_attribute(next, "crossFade", value)) aux.crossFade = value.asInt() != 0;
-        if (_attribute(next, "loops", value)) aux.loops = value.asInt();
-        if (_attribute(next, "probability", value)) aux.probability = value.asInt();
+        if (_actorAttribute(next, "crossFade", value)) aux.crossFade = value.asInt() != 0;
+        if (_actorAttribute(next, "loops", value)) aux.loops = value.asInt();
+        if (_actorAttribute(next, "probability", value)) aux.probability = value.asInt();
         state.nextGroups[bit].push_back(aux);
     }
 }
@@ -259,7 +259,7 @@ void SkeletonActor::_parseAnimation(xmlNode* element, ParseState& state) {
     const std::string name = _text(element, "name");
     if (!name.empty()) state.actorNames[armature] = name;
     Property value;
-    if (_attribute(element, "canCrossFade", value)) record.canCrossFade = value.asInt() == 1;
+    if (_actorAttribute(element, "canCrossFade", value)) record.canCrossFade = value.asInt() == 1;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         if (_isElement(child, "Scenes")) _parseAnimationScenes(child, record);
         if (_isElement(child, "Groups")) _parseAnimationGroups(child, record);
@@ -270,7 +270,7 @@ void SkeletonActor::_parseAnimation(xmlNode* element, ParseState& state) {
 void SkeletonActor::_parseAnimationScenes(xmlNode* element, AnimationData& record) {
     for (xmlNode* scene = element->children; scene != nullptr; scene = scene->next) {
         Property name;
-        if (!_isElement(scene) || !_attribute(scene, "name", name)) continue;
+        if (!_isElement(scene) || !_actorAttribute(scene, "name", name)) continue;
         auto known = mSceneMap.find(name.asString());
         const int bit = known == mSceneMap.end() ? 0 : known->second;
         // The first scene named replaces "every scene"; later ones add.
@@ -285,7 +285,7 @@ void SkeletonActor::_parseAnimationScenes(xmlNode* element, AnimationData& recor
 void SkeletonActor::_parseAnimationGroups(xmlNode* element, AnimationData& record) {
     for (xmlNode* group = element->children; group != nullptr; group = group->next) {
         Property name;
-        if (!_isElement(group) || !_attribute(group, "name", name)) continue;
+        if (!_isElement(group) || !_actorAttribute(group, "name", name)) continue;
         auto known = mGroupMap.find(name.asString());
         if (known != mGroupMap.end()) record.groups |= known->second;
     }
@@ -295,10 +295,10 @@ void SkeletonActor::_parseAnimationEvents(xmlNode* element, const std::string& a
                                           ParseState& state) {
     for (xmlNode* event = element->children; event != nullptr; event = event->next) {
         Property value;
-        if (!_isElement(event) || !_attribute(event, "type", value)) continue;
+        if (!_isElement(event) || !_actorAttribute(event, "type", value)) continue;
         const int mask = _eventMask(value.asString());
         int markerId = -1;
-        if ((mask & AET_MARKER) != 0 && _attribute(event, "time", value)) {
+        if ((mask & AET_MARKER) != 0 && _actorAttribute(event, "time", value)) {
             markerId = state.markerId;
             Animation* animation = nullptr;
             if (mSkeleton != nullptr) {
@@ -356,26 +356,26 @@ void SkeletonActor::_parseAnimationListProps(AnimationListLoader& loader, ParseS
 
 void SkeletonActor::_parseProp(xmlNode* element, ParseState& state) {
     std::string spritePath;
-    if (!_contentPath(element, "sprite", spritePath)) return;
+    if (!_actorContentPath(element, "sprite", spritePath)) return;
     Property value;
     std::string name = _text(element, "name");
-    if (!_attribute(element, "name", value)) name = "prop" + StringHelper::intToStr(state.propCount);
+    if (!_actorAttribute(element, "name", value)) name = "prop" + StringHelper::intToStr(state.propCount);
     ++state.propCount;
 
     Vector2 scale(1.0f, 1.0f);
-    if (_attribute(element, "relativeScale", value)) {
+    if (_actorAttribute(element, "relativeScale", value)) {
         const Vector2 given = value.asVector2();
         scale = Vector2(given.X, -given.Y);
     }
-    const float angle = _attribute(element, "relativeAngle", value) ? value.asFloat() : 0.0f;
+    const float angle = _actorAttribute(element, "relativeAngle", value) ? value.asFloat() : 0.0f;
     Sprite* sprite = new Sprite(name, Vector2(0.0f, 0.0f), angle, scale, PCSNode::NT_SPRITE);
     sprite->loadFromXML(spritePath, SharedPtr<Callback>());
-    if (_attribute(element, "visible", value)) sprite->mVisible = value.asInt() != 0;
+    if (_actorAttribute(element, "visible", value)) sprite->mVisible = value.asInt() != 0;
 
     Prop* prop = new Prop();
     prop->sprite = sprite;
     prop->startAnimation = _text(element, "startAnimation");
-    if (_attribute(element, "relativeLayer", value)) prop->relativeLayer = value.asInt();
+    if (_actorAttribute(element, "relativeLayer", value)) prop->relativeLayer = value.asInt();
     if (!_placeProp(element, prop, _text(element, "type"))) {
         delete sprite;
         delete prop;
@@ -402,11 +402,11 @@ bool SkeletonActor::_placeProp(xmlNode* element, Prop* prop, const std::string& 
         inScenes = inScenes || word == "scene";
     }
     Property value;
-    const Vector2 relativePos = _attribute(element, "relativePos", value) ? value.asVector2() : Vector2();
+    const Vector2 relativePos = _actorAttribute(element, "relativePos", value) ? value.asVector2() : Vector2();
     Sprite* sprite = prop->sprite;
     if (onSkeleton) {
         Property bone;
-        const bool namesBone = _attribute(element, "bone", bone);
+        const bool namesBone = _actorAttribute(element, "bone", bone);
         Node* parent = mSkeleton;
         if (mSkeleton != nullptr && namesBone) parent = mSkeleton->getBone(bone.asString());
         if (parent == nullptr) {
@@ -448,11 +448,11 @@ void SkeletonActor::_parseAnimationListEmitters(AnimationListLoader& loader, Par
 
 void SkeletonActor::_parseEmitter(xmlNode* element) {
     std::string path;
-    if (!_contentPath(element, "path", path)) return;
+    if (!_actorContentPath(element, "path", path)) return;
     ParticleEmitter* emitter = new ParticleEmitter(0);
     emitter->loadFromXML(path, SharedPtr<Callback>());
     Property value;
-    if (_attribute(element, "baseNode", value)) {
+    if (_actorAttribute(element, "baseNode", value)) {
         Node* base = mSkeleton != nullptr ? mSkeleton->getNode(value.asString()) : nullptr;
         if (base != nullptr) {
             base->addChild(emitter);
@@ -463,13 +463,13 @@ void SkeletonActor::_parseEmitter(xmlNode* element) {
         }
     }
     for (xmlNode* zone = element->children; zone != nullptr; zone = zone->next) {
-        if (!_isElement(zone, "EmitterZone") || !_attribute(zone, "position", value)) continue;
+        if (!_isElement(zone, "EmitterZone") || !_actorAttribute(zone, "position", value)) continue;
         ParticleEmitter::EmitterZone added;
         added.position = value.asVector2();
-        if (_attribute(zone, "radius", value)) added.radius = value.asFloat();
-        if (_attribute(zone, "rect", value)) added.rect = value.asVector2();
-        if (_attribute(zone, "ringparticles", value)) added.ringParticles = value.asInt();
-        if (_attribute(zone, "ringradius", value)) added.ringRadius = value.asFloat();
+        if (_actorAttribute(zone, "radius", value)) added.radius = value.asFloat();
+        if (_actorAttribute(zone, "rect", value)) added.rect = value.asVector2();
+        if (_actorAttribute(zone, "ringparticles", value)) added.ringParticles = value.asInt();
+        if (_actorAttribute(zone, "ringradius", value)) added.ringRadius = value.asFloat();
         emitter->mZones.push_back(added);
     }
     mEmitters.push_back(emitter);

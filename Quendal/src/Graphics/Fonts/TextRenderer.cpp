@@ -12,7 +12,7 @@ namespace Quendal {
 
 namespace {
 
-bool isLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == 0x2028; }
+bool isRendererLineBreak(unsigned code) { return code == '\n' || code == '\r' || code == 0x2028; }
 
 // In points: below this a boxed text is not drawn at all.
 const float kLeastLegibleLineHeight = 1.0f;
@@ -125,7 +125,7 @@ void TextRenderer::_drawStringLeft(SpriteBatch& batch, int layer, BitmapFont* fo
     int line = 1;
     for (unsigned i = 0; i < text.size(); ++i) {
         const unsigned code = font->_getGlyphKey(i, text);
-        if (isLineBreak(code)) {
+        if (isRendererLineBreak(code)) {
             // Lines step across the writing direction.
             const float d = float(line) * scale * lineHeight;
             pen.position = pos + Vector2(-s * d, c * d);
@@ -179,7 +179,7 @@ void TextRenderer::_drawStringLeftClip(SpriteBatch& batch, int layer, BitmapFont
     Pen pen{batch, font, layer, scale, angle, color, pos, Vector2(std::cos(angle), std::sin(angle))};
     for (unsigned i = 0; i < text.size(); ++i) {
         const unsigned code = font->_getGlyphKey(i, text);
-        if (isLineBreak(code)) {
+        if (isRendererLineBreak(code)) {
             pen.position.X = pos.X;
             pen.position.Y += scale * font->getBase();
             continue;

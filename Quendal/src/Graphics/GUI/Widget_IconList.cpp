@@ -14,7 +14,7 @@ namespace Quendal {
 namespace {
 
 const char* kWidgetIconListTag = "Quendal";
-const Color kShade(0, 0, 0, 153);
+const Color kIconListShade(0, 0, 0, 153);
 const float kBarWidth = 12.0f;
 const float kBarReach = 14.0f;  // how far the background reaches under the bar
 
@@ -180,7 +180,7 @@ void Widget_IconList::draw(SpriteBatch* batch) {
         const Vector2 middle = centre + VectorTools::rotate(back.getCenter() - centre, angle);
         batch->drawQuad(getLayer(), mBGTexture, middle, angle, back.Max - back.Min, mBGUV, Color::White);
     } else {
-        batch->drawQuadColored(getLayer(), centre, angle, half * 2.0f, kShade);
+        batch->drawQuadColored(getLayer(), centre, angle, half * 2.0f, kIconListShade);
     }
     for (int i = 0; i < int(mIcons.size()); ++i) _drawIcon(batch, i, inner, angle);
     _drawScrollBar(batch, frame, angle);
@@ -231,7 +231,7 @@ void Widget_IconList::_drawScrollBar(SpriteBatch* batch, const AABB& frame, floa
     const Vector2 centre = getWorldPosition() + mDrawOffset;
     const AABB bar(Vector2(frame.Max.X, frame.Min.Y), Vector2(frame.Max.X + kBarWidth, frame.Max.Y));
     const Vector2 barCentre = centre + VectorTools::rotate(bar.getCenter() - centre, angle);
-    if (!mBGTexture) batch->drawQuadColored(getLayer(), barCentre, angle, bar.Max - bar.Min, kShade);
+    if (!mBGTexture) batch->drawQuadColored(getLayer(), barCentre, angle, bar.Max - bar.Min, kIconListShade);
     const float inner = getSize().Y - 2.0f * float(mEdgePadding);
     const float thumb = inner * inner / (inner + std::fabs(std::trunc(mMinScroll)));
     const float travel = inner - thumb;

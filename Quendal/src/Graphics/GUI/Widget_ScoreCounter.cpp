@@ -13,9 +13,9 @@ namespace Quendal {
 
 namespace {
 
-const float kPi = 3.14159265f;
+const float kScoreCounterPi = 3.14159265f;
 const Color kHeldColor(128, 128, 128, 255);
-const Color kDisabledText(0, 0, 0, 96);
+const Color kScoreCounterDisabledText(0, 0, 0, 96);
 
 int decimalDigits(int value) {
     int count = 1;
@@ -126,7 +126,7 @@ bool Widget_ScoreCounter::update(float dt, WidgetActionRet& ret) {
             mState = STATE_ROLLING;
             advanceToNextString();
         } else {
-            const float ease = std::cos(kPi * mTime / mSettleTime) * 0.5f - 0.5f;
+            const float ease = std::cos(kScoreCounterPi * mTime / mSettleTime) * 0.5f - 0.5f;
             mTextOffset.Y = sign * (height / 2.0f + height / 2.0f * ease);
         }
     }
@@ -147,7 +147,7 @@ void Widget_ScoreCounter::draw(SpriteBatch* batch) {
         ++layer;
     }
     if (mFont != nullptr && mDigitStrings.size() == 10) {
-        const Color color = mEnabled ? mTextColor : kDisabledText;
+        const Color color = mEnabled ? mTextColor : kScoreCounterDisabledText;
         const float restY = -mDigitStrings[0].size.Y / 2.0f;
         for (int i = 0; i < int(mShownDigits.size()); ++i) {
             const int shown = mShownDigits[size_t(i)];

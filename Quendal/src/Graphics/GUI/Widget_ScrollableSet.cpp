@@ -11,7 +11,7 @@ namespace Quendal {
 
 namespace {
 const char* kWidgetScrollableSetTag = "Quendal";
-const float kPi = 3.14159265f;
+const float kScrollableSetPi = 3.14159265f;
 }  // namespace
 
 Widget_ScrollableSet::Widget_ScrollableSet(int id, Vector2 position, Vector2 size)
@@ -125,7 +125,7 @@ bool Widget_ScrollableSet::_runDolly() {
     float progress = mDollyTimer > 0.0f ? std::min(mDollyTimer, 1.0f) : 0.0f;
     const float from = -float(mIndex) * mDistanceBetween;
     const float to = -float(mDollyTarget) * mDistanceBetween;
-    mOffSet = from + (to - from) * (std::sin(progress * kPi - kPi / 2.0f) * 0.5f + 0.5f);
+    mOffSet = from + (to - from) * (std::sin(progress * kScrollableSetPi - kScrollableSetPi / 2.0f) * 0.5f + 0.5f);
     mIndex = mDollyTarget;
     mDollyTarget = -1;
     mDollyTimer = -1.0f;

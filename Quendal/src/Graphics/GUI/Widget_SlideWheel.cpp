@@ -10,12 +10,12 @@ namespace Quendal {
 
 namespace {
 
-const float kPi = 3.14159265f;
+const float kSlideWheelPi = 3.14159265f;
 
 // Share of the drum's height below strip boundary i: a half sine from 0 to 1.
 float stripFraction(int i) {
     if (i == 0) return 0.0f;
-    return (std::sin(float(i) * kPi / Widget_SlideWheel::kStripCount - kPi / 2.0f) + 1.0f) / 2.0f;
+    return (std::sin(float(i) * kSlideWheelPi / Widget_SlideWheel::kStripCount - kSlideWheelPi / 2.0f) + 1.0f) / 2.0f;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace Quendal {
 
 namespace {
 const char* kWidgetSliderTag = "Quendal";
-const float kPi = 3.14159265f;
+const float kSliderPi = 3.14159265f;
 const Color kDisabledColor(96, 96, 96, 96);
 
 // The whole steps in q, cut towards zero; NaN gives none and values beyond
@@ -194,10 +194,16 @@ void Widget_Slider::_setValue() {
     if (!(mTrackLength > 0.0f)) return;
     float theta = 0.0f;
     switch (mOrientation) {
-        case WO_PORTRAIT_DOWN: theta = -kPi; break;
+        case WO_PORTRAIT_DOWN:
+            theta = -kSliderPi;
+            break;
         case WO_PORTRAIT: theta = 0.0f; break;
-        case WO_LANDSCAPE_DOWN: theta = -1.5f * kPi; break;
-        case WO_LANDSCAPE_UP: theta = -0.5f * kPi; break;
+        case WO_LANDSCAPE_DOWN:
+            theta = -1.5f * kSliderPi;
+            break;
+        case WO_LANDSCAPE_UP:
+            theta = -0.5f * kSliderPi;
+            break;
     }
     const Vector2 d = mFinger->position - mGrabOffset - getWorldPosition();
     const float e = std::clamp((d.X * std::cos(theta) - d.Y * std::sin(theta)) / (mTrackLength / 2.0f), -1.0f, 1.0f);

@@ -7,7 +7,7 @@
 namespace Quendal {
 
 namespace {
-const float kRadToDeg = 57.29578f;
+const float kTimedButtonRadToDeg = 57.29578f;
 const Color kBlinkColor(102, 102, 0, 102);
 const int kBlinkPeriod = 16;
 const int kBlinkOnFrames = 3;  // counter values 0..2 of each period
@@ -80,7 +80,7 @@ void Widget_TimedButton::draw(SpriteBatch* batch) {
     const Vector2 centre = getWorldPosition() + mDrawOffset;
     const float width = getSize().X;
     const float angle = _getAngle();
-    const float degrees = angle * kRadToDeg;
+    const float degrees = angle * kTimedButtonRadToDeg;
     const float fraction = _getFractionLeft();
     if (texture) {
         // The pie is drawn at once and the quad at the flush, so the ring lies behind the button.

@@ -18,8 +18,8 @@ namespace Quendal {
 
 namespace {
 
-const float kDegreesToRadians = 0.017453292f;
-const float kTwoPi = 6.2831855f;
+const float kEmitterDegreesToRadians = 0.017453292f;
+const float kEmitterTwoPi = 6.2831855f;
 const int kEmitterLayer = 100;
 
 // The emitter scales the unit draw by the span, not the span by 1/10000 as
@@ -34,7 +34,7 @@ Vector2 _between(const Vector2& a, const Vector2& b) {
 }
 
 // Emitter settings are read as properties, converted where they are used.
-bool _attribute(xmlNode* node, const char* name, Property& out) {
+bool _emitterAttribute(xmlNode* node, const char* name, Property& out) {
     std::string text;
     if (!XML::ok(XML::readString(node, name, text))) return false;
     out = Property(text);
@@ -44,8 +44,8 @@ bool _attribute(xmlNode* node, const char* name, Property& out) {
 // A min/max (or start/end) pair: nothing without the first attribute; the
 // second defaults to the first.
 bool _pair(xmlNode* node, const char* first, const char* second, Property& a, Property& b) {
-    if (!_attribute(node, first, a)) return false;
-    if (!_attribute(node, second, b)) b = a;
+    if (!_emitterAttribute(node, first, a)) return false;
+    if (!_emitterAttribute(node, second, b)) b = a;
     return true;
 }
 
@@ -85,7 +85,7 @@ bool ParticleEmitter::addDirectionRangeDegrees(float minDir, float maxDir) {
         !_check(minDir <= maxDir, "minDir <= maxDir")) {
         return false;
     }
-    mDirections.push_back(std::make_pair(minDir * kDegreesToRadians, maxDir * kDegreesToRadians));
+    mDirections.push_back(std::make_pair(minDir * kEmitterDegreesToRadians, maxDir * kEmitterDegreesToRadians));
     return true;
 }
 
@@ -192,8 +192,8 @@ void ParticleEmitter::_xmlFileLoaded(void* params) {
 
 void ParticleEmitter::_applyDocument(xmlNode* root) {
     Property value;
-    if (_attribute(root, "name", value)) setName(value.asString());
-    if (_attribute(root, "maxParticles", value)) {
+    if (_emitterAttribute(root, "name", value)) setName(value.asString());
+    if (_emitterAttribute(root, "maxParticles", value)) {
         int count = value.asInt();
         if (count >= 0) {
             count = _clampCount(getName(), "maxParticles", count, kMaxParticles);
@@ -202,7 +202,7 @@ void ParticleEmitter::_applyDocument(xmlNode* root) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: maxParticles %d refused\n", getName(), count);
         }
     }
-    if (_attribute(root, "active", value)) mActive = value.asInt() != 0;
+    if (_emitterAttribute(root, "active", value)) mActive = value.asInt() != 0;
 
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (XML::isElement(child, "EmitterZones")) {
@@ -210,7 +210,7 @@ void ParticleEmitter::_applyDocument(xmlNode* root) {
         } else if (XML::isElement(child, "Textures")) {
             _readTextures(child);
         } else if (XML::isElement(child, "Gravity")) {
-            if (_attribute(child, "force", value)) {
+            if (_emitterAttribute(child, "force", value)) {
                 mGravityEnabled = true;
                 mGravity = value.asVector2();
             }
@@ -225,13 +225,13 @@ void ParticleEmitter::_readZones(xmlNode* element) {
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         if (!XML::isElement(child, "EmitterZone")) continue;
         EmitterZone zone;
-        if (_attribute(child, "position", value)) zone.position = value.asVector2();
-        if (_attribute(child, "radius", value)) zone.radius = value.asFloat();
-        if (_attribute(child, "rect", value)) zone.rect = value.asVector2();
-        if (_attribute(child, "ringparticles", value)) {
+        if (_emitterAttribute(child, "position", value)) zone.position = value.asVector2();
+        if (_emitterAttribute(child, "radius", value)) zone.radius = value.asFloat();
+        if (_emitterAttribute(child, "rect", value)) zone.rect = value.asVector2();
+        if (_emitterAttribute(child, "ringparticles", value)) {
             zone.ringParticles = _clampCount(getName(), "ringparticles", value.asInt(), kMaxRingParticles);
         }
-        if (_attribute(child, "ringradius", value)) zone.ringRadius = value.asFloat();
+        if (_emitterAttribute(child, "ringradius", value)) zone.ringRadius = value.asFloat();
         mZones.push_back(zone);
     }
 }
@@ -239,7 +239,7 @@ void ParticleEmitter::_readZones(xmlNode* element) {
 void ParticleEmitter::_readTextures(xmlNode* element) {
     Property path;
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (!XML::isElement(child, "Texture") || !_attribute(child, "path", path)) continue;
+        if (!XML::isElement(child, "Texture") || !_emitterAttribute(child, "path", path)) continue;
         if (!StringHelper::isSafeVirtualPath(path.asString())) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "Emitter [%s]: texture [%s] refused: not a content path\n",
                            getName(), path.asString().c_str());
@@ -251,7 +251,7 @@ void ParticleEmitter::_readTextures(xmlNode* element) {
 
 void ParticleEmitter::_readParticles(xmlNode* element) {
     Property value;
-    if (_attribute(element, "number", value)) mBurstsLeft = value.asInt();
+    if (_emitterAttribute(element, "number", value)) mBurstsLeft = value.asInt();
     for (xmlNode* child = element->children; child != nullptr; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
         if (XML::isElement(child, "Directions")) {
@@ -263,9 +263,9 @@ void ParticleEmitter::_readParticles(xmlNode* element) {
             }
         } else if (XML::isElement(child, "SizeSlerp")) {
             Property a, b;
-            if (_attribute(child, "start", a)) {
+            if (_emitterAttribute(child, "start", a)) {
                 mSizeSlerpStart = a.asInt() != 0;
-                mSizeSlerpEnd = _attribute(child, "end", b) ? b.asInt() != 0 : mSizeSlerpStart;
+                mSizeSlerpEnd = _emitterAttribute(child, "end", b) ? b.asInt() != 0 : mSizeSlerpStart;
             }
         } else {
             _readParticleRange(child);
@@ -395,7 +395,7 @@ void ParticleEmitter::_emitRingParticle(const EmitterZone& zone, const Vector2& 
     float fade = _between(mFadeTimeMin, mFadeTimeMax);
     int texture = std::rand() % static_cast<int>(mTextures.size());
 
-    float ringAngle = static_cast<float>(k) * kTwoPi / static_cast<float>(zone.ringParticles);
+    float ringAngle = static_cast<float>(k) * kEmitterTwoPi / static_cast<float>(zone.ringParticles);
     Vector2 direction = transformVector(Vector2(std::cos(base + ringAngle), std::sin(base + ringAngle)));
     float length = direction.length();
     if (length > 1e-8f) direction /= length;

@@ -11,7 +11,7 @@ namespace Quendal {
 
 namespace {
 
-const float kDegToRad = 0.017453292f;
+const float kRibbonDegToRad = 0.017453292f;
 
 // One Newton step of the bit-trick inverse square root. A zero input gives a
 // huge finite value, so a zero-length segment scales to (0, 0), not NaN.
@@ -24,7 +24,7 @@ float fastInverseSqrt(float x) {
     return y * (1.5f - 0.5f * x * y * y);
 }
 
-uint8_t scaleChannel(uint8_t channel, float f) {
+uint8_t ribbonScaleChannel(uint8_t channel, float f) {
     float v = static_cast<float>(channel) * f;
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
@@ -117,12 +117,12 @@ int RibbonParticleSet<N>::_buildRibbon(const RibbonParticle<N>& p, const Color& 
     const int n = std::clamp(p.mTrailLength, 2, N);
     float f = p.mLife / p.mFadeOutTime;
     Color c;
-    c.r = scaleChannel(colour.r, f);
-    c.g = scaleChannel(colour.g, f);
-    c.b = scaleChannel(colour.b, f);
-    c.a = scaleChannel(colour.a, f);
+    c.r = ribbonScaleChannel(colour.r, f);
+    c.g = ribbonScaleChannel(colour.g, f);
+    c.b = ribbonScaleChannel(colour.b, f);
+    c.a = ribbonScaleChannel(colour.a, f);
 
-    float a = p.mAngle * kDegToRad;
+    float a = p.mAngle * kRibbonDegToRad;
     Vector2 offset = rotate(p.mOffset, std::sin(a), std::cos(a));
     float w = p.mSize.X * 0.5f;
     float h = p.mSize.Y * 0.5f;
@@ -165,7 +165,7 @@ void RibbonParticleSet<N>::drawParticles(SpriteBatch& batch, const SharedPtr<Tex
         const RibbonParticle<N>& p = mParticles[i];
         if (!p.mAlive) continue;
         if (p.mLife == -1.0f) {
-            float a = p.mAngle * kDegToRad;
+            float a = p.mAngle * kRibbonDegToRad;
             Vector2 pos = p.mPos + rotate(p.mOffset, std::sin(a), std::cos(a));
             batch.drawQuad(layer, texture, pos, a, p.mSize, colour, VCBM_MODULATE);
             continue;
