@@ -116,6 +116,7 @@ void OperationQueue::startReady_internal() {
             continue;
         }
         operation->mExecuting = true;
+        ++sRunningAnywhere;
         mRunning.push_back(operation);
         mThreads.emplace_back(&OperationQueue::run_internal, this, operation);
     }
@@ -148,6 +149,8 @@ void OperationQueue::run_internal(std::shared_ptr<Operation> operation) {
         operation->mFinished = true;
         mFinishedThreads.push_back(std::this_thread::get_id());
         startReady_internal();
+        // After the next one started, so a chain of operations never reads as none.
+        --sRunningAnywhere;
         count = count_internal();
         ++mHooksRunning;
     }

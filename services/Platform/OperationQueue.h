@@ -45,6 +45,10 @@ public:
     void cancelAllOperations();
     // Queued and running operations.
     int operationCount() const;
+    // Operations running on any queue of the process: a headless run whose
+    // clock is stepped waits out real time while one runs, so a script's
+    // wait is time the network and the disk really had.
+    static int operationsRunningAnywhere() { return sRunningAnywhere.load(); }
     std::vector<std::shared_ptr<Operation>> operations() const;
     void setChangeHook(ChangeHook hook);
 
@@ -74,6 +78,7 @@ private:
     std::vector<std::thread::id> mFinishedThreads;
     std::atomic<int> mMaxConcurrent{-1};
     std::atomic<bool> mSuspended{false};
+    static inline std::atomic<int> sRunningAnywhere{0};
     ChangeHook mChangeHook;
     // Finishing threads still telling the hook; a wait for the queue to
     // empty also waits for them, so the waiter sees every report.
