@@ -680,12 +680,11 @@ bool App::refresh() {
     // The store's page loads in real time: while it has the window even a
     // headless run waits out each refresh, so a script's waits are seconds
     // the network really had.
-    if (mSettings.headless && !drawn && mAppDelegate->rootStore() != nullptr)
-        std::this_thread::sleep_for(std::chrono::microseconds(16667));
     // So do downloads and other work on the service queues: most headless
     // frames are not drawn and take a few milliseconds, and a script's wait
     // for archives to arrive and unpack must not end before a machine could.
-    else if (mSettings.headless && OperationQueue::operationsRunningAnywhere() > 0)
+    const bool storeLoading = !drawn && mAppDelegate->rootStore() != nullptr;
+    if (mSettings.headless && (storeLoading || OperationQueue::operationsRunningAnywhere() > 0))
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;
