@@ -286,7 +286,7 @@ TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsA
     int exitCode = -1;
     const std::string out =
         runDevScript("scratch_level.txt", dir, exitCode, "--log-level 1 --dev-remote " + (dir / "remote"));
-    EXPECT_EQ(exitCode, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    EXPECT_EQ(exitCode, 0) << ProgramRuns::lastLines(out);
     EXPECT_NE(out.find("stack: [508 513]"), std::string::npos);
 
     // Each object by its definition: the kind and the link it was saved with.

@@ -31,8 +31,6 @@ using ProgramRuns::userFolderWithShippedDatabase;
 
 namespace {
 
-std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
-
 const char* const kPackRow =
     "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
     "VALUES ('ZorbPackContentInstalled', 1, '');\n";
@@ -161,16 +159,16 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
                           ended = std::chrono::steady_clock::now();
                       }
                   }});
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
-        ASSERT_TRUE(seenStart) << c.label << ": the script never ran\n" << tailOf(run.out);
-        ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
+        ASSERT_TRUE(seenStart) << c.label << ": the script never ran\n" << run.lastLines();
+        ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << run.lastLines();
         const double seconds = std::chrono::duration<double>(ended - started).count();
         std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
         // The budget's half second, and the program's own work around the
         // script (its file read, the checks, the log) on a loaded machine:
         // about half a second more when measured.
         EXPECT_LT(seconds, 5.0) << c.label;
-        EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << run.lastLines();
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / "end.png")) << c.label << ": no frame at the run's end";
         // Within what the run's own writes (the pack's state, the settings) may take.
         EXPECT_LT(std::filesystem::file_size(database), sizeBefore + (1u << 20)) << c.label;
@@ -202,7 +200,7 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
                   ASSERT_GT(program, 0);
                   killed = kill(program, SIGKILL) == 0;
               }});
-    ASSERT_TRUE(killed) << "the run never reached the pack's script\n" << tailOf(first.out);
+    ASSERT_TRUE(killed) << "the run never reached the pack's script\n" << first.lastLines();
     ASSERT_NE(first.exitCode, 0);
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << "the script's row, before the kill";
 
@@ -210,8 +208,8 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
                                            " --script " + std::string(TOVIK_TEST_FIXTURES) +
                                            "/shell/story_pack.txt --user-dir user",
                                        dir, true, dir.path());
-    EXPECT_EQ(next.exitCode, 0) << tailOf(next.out);
-    EXPECT_NE(next.out.find("stack: [520 532]"), std::string::npos) << tailOf(next.out);
+    EXPECT_EQ(next.exitCode, 0) << next.lastLines();
+    EXPECT_NE(next.out.find("stack: [520 532]"), std::string::npos) << next.lastLines();
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "installed at the next launch";
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2);
 }

@@ -55,7 +55,7 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
                    dir, true, dir.path());
     const std::string requests = server.stop();
     // The run logs every message its receivers hear: its end says enough.
-    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    const std::string end = run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << end;
     EXPECT_NE(requests.find("/listassets/splorvik-v4-zorbiap?"), std::string::npos) << requests;
@@ -108,7 +108,7 @@ TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
                        dir,
                        {.withErrors = true, .workingFolder = dir.path(), .moreSettings = "\"networkNoProgressSeconds\": 1"});
-        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        const std::string end = run.lastLines();
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
         EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << c.label << "\n" << end;
         EXPECT_NE(run.out.find("535 506]"), std::string::npos) << c.label << "\n" << end;
@@ -138,7 +138,7 @@ TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
                    dir, {.withErrors = true, .workingFolder = dir.path(), .fileSizeLimit = limit});
-    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    const std::string end = run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
     EXPECT_NE(run.out.find("DownloadNoSpace = <int: 1>"), std::string::npos) << end;
@@ -178,7 +178,7 @@ TEST(StoryPackScriptTest, ARefusedWriteIsToldAsAFailedDownloadNotAsNoRoom) {
                    dir, {.withErrors = true, .workingFolder = dir.path(),
                          .launcher = geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : ""});
     std::filesystem::permissions(pack, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    const std::string end = run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("/downloadasset/splorvik-v4-zorbiap/zorbiap?"), std::string::npos) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
@@ -217,7 +217,7 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
                                                service.root(),
                                            dir, true, dir.path());
         EXPECT_EQ(next.exitCode, 0) << fileName << "\n"
-                                    << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
+                                    << next.lastLines();
         EXPECT_FALSE(std::filesystem::exists(archive)) << fileName;
         EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/." + fileName + ".unpacking")) << fileName;
         EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << fileName;
@@ -245,7 +245,7 @@ TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
     record->mIsArchive = true;
     dir.write("user/VOSK/VOLocalVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes({{record->mAssetName, record}}));
     const ProgramRun run = runProgram("--headless --scale 1 --frames 60 --user-dir user", dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
     EXPECT_TRUE(std::filesystem::exists(photos + "/holiday-photos.zip"));
     EXPECT_TRUE(std::filesystem::exists(photos + "/.notes.unpacking/list.txt"));
     EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
@@ -316,7 +316,7 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
             runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",
                        dir, true, dir.path());
-        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        const std::string end = run.lastLines();
         EXPECT_EQ(run.exitCode, 0) << hostile.label << "\n" << end;
         EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << hostile.label << ": never installed\n" << end;
         EXPECT_NE(run.out.find("a content script "), std::string::npos) << hostile.label << "\n" << end;
