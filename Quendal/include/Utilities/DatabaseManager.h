@@ -152,7 +152,11 @@ public:
     // budget: the program's own rows that go with the script (a pack's
     // installed state) then hold exactly when the script's rows do. Its
     // false rolls everything back.
-    static bool beginScriptTransaction(int key, ScriptSource source);
+    //
+    // pack names what a content script installs (a story pack), for the
+    // rules' rows owned by pack (ContentScriptGuard::Table::owned); a script
+    // run for no pack adds no row the rules bound that way.
+    static bool beginScriptTransaction(int key, ScriptSource source, const std::string& pack = std::string());
     static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
 
     // What a content script may spend and add. Scripts run on the main

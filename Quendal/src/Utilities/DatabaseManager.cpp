@@ -486,7 +486,7 @@ void DatabaseManager::setContentRules(int key, const std::vector<ContentScriptGu
     mContentRules[key] = rules;
 }
 
-bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
+bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source, const std::string& pack) {
     sqlite3* database = _getDatabase(key);
     const auto rules = mContentRules.find(key);
     if (source == ScriptSource::Content && rules == mContentRules.end()) {
@@ -502,7 +502,7 @@ bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
         sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
         return true;
     }
-    auto guard = std::make_unique<ContentScriptGuard>(rules->second);
+    auto guard = std::make_unique<ContentScriptGuard>(rules->second, pack);
     guard->remember(database);
     // The budget starts after the guard's own reading, and before the guard
     // refuses the pragmas it needs.

@@ -287,13 +287,34 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
             if (is.count(line) != was.count(line)) different += "after: " + line + "\n";
         return different;
     };
+    // What the hub counts as the hero story's stars to win (its own query).
+    auto heroStarsToWin = [](const std::string& database) {
+        sqlite3* db = nullptr;
+        long long total = -1;
+        sqlite3_stmt* hub = nullptr;
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT StarSQL2 FROM HubInfo WHERE Storyline = 1000", -1, &hub, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(hub) == SQLITE_ROW &&
+            sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_column_text(hub, 0)), -1, &count, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            total = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+        sqlite3_finalize(hub);
+        sqlite3_close(db);
+        return total;
+    };
     // A run is some seconds: one script of each way a script reaches beyond
     // its own rows goes through the program (a table it may not write, a row
-    // it found changed, a row added under a key the game already finds);
+    // it found changed, a row added under a key the game already finds, a
+    // row added where the pack owns nothing, a copy of a row that was there);
     // ContentScriptRulesTest runs every one on the database under the same rules.
     const std::set<std::string> throughTheProgram = {
         "the database version lowered", "a command held for the next launch", "the age gate's answer changed",
-        "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack"};
+        "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack",
+        "a level in the hero's chapter listed without levels", "a copy of the agents pack's state"};
     std::vector<TestSupport::HostilePackScript> chosen;
     for (const TestSupport::HostilePackScript& hostile : TestSupport::hostilePackScripts())
         if (throughTheProgram.count(hostile.label) != 0) chosen.push_back(hostile);
@@ -303,8 +324,10 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
         const std::string user = userFolderWithShippedDatabase(dir);
         const std::string database = user + "/tovik.db";
         // A won level of the hero's story: the hub's download button waits for a star.
-        ASSERT_TRUE(execute(database, TestSupport::kPlayerWithAWonLevel));
+        ASSERT_TRUE(execute(database, (TestSupport::kPlayerWithAWonLevel + hostile.save).c_str()));
         const std::string before = playersState(database);
+        const long long starsToWin = heroStarsToWin(database);
+        ASSERT_GT(starsToWin, 0);
         ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
                                             {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
                                              {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", hostile.script, true}}));
@@ -322,6 +345,8 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
         EXPECT_NE(run.out.find("a content script "), std::string::npos) << hostile.label << "\n" << end;
         EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << hostile.label << "\n" << end;
         EXPECT_EQ(differentLines(before, playersState(database)), "") << hostile.label;
+        EXPECT_EQ(heroStarsToWin(database), starsToWin) << hostile.label;
+        EXPECT_EQ(occurrences(TestSupport::databaseText(database), "|AgentsPackState|"), 1u) << hostile.label;
         EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << hostile.label << ": the script's own row";
         EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << hostile.label << ": the pack is offered again";
     }
