@@ -13,7 +13,9 @@
 // builds, links, saves and test-plays a level from an empty terrain;
 // f9_unsaved_edits.txt presses F9 over an edit not saved; push_editor.txt
 // pushes the level editor over the title menu; agents_play_load_play.txt
-// test-plays an agents level, LOADs it and plays it again.
+// test-plays an agents level, LOADs it and plays it again;
+// save_unread_generator.txt saves a level whose generator did not load;
+// f9_no_in_object_editor.txt answers No to F9 over the object editor.
 
 #include "ProgramRuns.h"
 
