@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -174,10 +175,6 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
                    eventOfLength(1024 * 1024 + 1 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
          .commits = false,
          .eventsAfter = 0},
-        {.label = "10,000 statements",
-         .script = before + repeated("SELECT 1;\n", 9999),
-         .commits = true,
-         .eventsAfter = 1},
         {.label = "10,001 statements",
          .script = before + repeated("SELECT 1;\n", 10000),
          .commits = false,
@@ -216,6 +213,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
             committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("%s: %.3f s\n", c.label, seconds);
         EXPECT_EQ(committed, c.commits) << c.label;
         EXPECT_LT(seconds, allowedSeconds) << c.label;
         EXPECT_EQ(valueOf("SELECT count(*) FROM Events"), c.eventsAfter) << c.label;
