@@ -70,7 +70,7 @@ void servePack(AssetDeliveryTestSupport::AssetService& service, const TestSuppor
     service.serve("zorbiap", {.body = body});
     service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                        "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size()) + "}]}}");
+                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
 }
 
 // The program this test started (its child of the program's name); -1 when none runs.
@@ -273,9 +273,10 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
             dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                       // The program stands still while its line is read: the
                       // signal comes as the script's last statement is about to run.
-                      const bool lastStatement =
-                          line.find("FROM r") != std::string::npos || line.find("GLOB") != std::string::npos;
-                      if (signalled || line.find("SQL query:") == std::string::npos || !lastStatement) return;
+                      // The statement's own line of the log, which follows "SQL query:".
+                      const bool lastStatement = line.find("SELECT count(*) FROM r") != std::string::npos ||
+                                                 line.find("GLOB '*['") != std::string::npos;
+                      if (signalled || !lastStatement) return;
                       const pid_t program = startedProgram();
                       ASSERT_GT(program, 0);
                       watchdog.arm();
