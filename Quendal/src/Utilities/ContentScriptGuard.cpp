@@ -33,6 +33,14 @@ std::string quoted(const std::string& name) {
     return out + "\"";
 }
 
+// The SQL functions a content script may call: those the game's own and
+// its packs' scripts use, each taking time in step with the length of what
+// it is given, so that one call on the longest value a script may make
+// stays short. Matching (LIKE, GLOB), searching (instr, replace) and the
+// like take time that grows with their arguments' lengths multiplied, all
+// within one step of the script, where no step count sees it.
+const char* const kContentFunctions[] = {"coalesce", "count", "hex", "randomblob", "sum", "zeroblob"};
+
 bool isInternal(const char* table) { return table != nullptr && folded(table).rfind("sqlite_", 0) == 0; }
 
 const char* actionName(int action) {
@@ -166,12 +174,19 @@ int ContentScriptGuard::decide(int action, const char* first, const char* second
     const Table* rule = main ? _rule(first) : nullptr;
     bool allowed = false;
     switch (action) {
-        // Reading is free; functions are SQLite's built-in ones (no
-        // extension can be loaded through SQL).
+        // Reading is free.
         case SQLITE_SELECT:
         case SQLITE_READ:
-        case SQLITE_FUNCTION:
         case SQLITE_RECURSIVE: allowed = true; break;
+        // SQLite's built-in functions (no extension can be loaded through
+        // SQL), and of those only the listed; second is the function's name.
+        case SQLITE_FUNCTION:
+            if (std::any_of(std::begin(kContentFunctions), std::end(kContentFunctions),
+                            [second](const char* listed) { return sameName(listed, second); }))
+                return SQLITE_OK;
+            Logger::printf(kTag, Logger::SEV_ERROR, "a content script may not call %s()\n",
+                           second != nullptr ? second : "");
+            return SQLITE_DENY;
         case SQLITE_INSERT: allowed = rule != nullptr && !rule->content.empty(); break;
         case SQLITE_UPDATE: allowed = rule != nullptr && named(rule->content, second); break;
         default: allowed = false;
