@@ -1,5 +1,26 @@
 include(${CMAKE_CURRENT_LIST_DIR}/UnityLoners.cmake)
 
+# Units of ten are the default; the standard switches choose otherwise for a
+# build folder: -DCMAKE_UNITY_BUILD=OFF compiles each source alone, so an edit
+# to one source rebuilds that source rather than its unit (seconds against
+# half a minute), and -DCMAKE_UNITY_BUILD_BATCH_SIZE=N sets a unit's size.
+if(DEFINED CMAKE_UNITY_BUILD)
+  set(TOVIK_UNITY_BUILD ${CMAKE_UNITY_BUILD})
+else()
+  set(TOVIK_UNITY_BUILD ON)
+endif()
+if(DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(TOVIK_UNITY_BUILD_BATCH_SIZE ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+else()
+  set(TOVIK_UNITY_BUILD_BATCH_SIZE 10)
+endif()
+
+# Makes a target's sources compile in units, as the switches above say.
+function(tovik_units target)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${TOVIK_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${TOVIK_UNITY_BUILD_BATCH_SIZE})
+endfunction()
+
 # Collects the sources of a subsystem from its areas, so that adding a file to
 # an area needs no build-file edit. Tests mirror the same areas under tests/.
 #
@@ -43,13 +64,13 @@ function(tovik_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
-  # A library's sources compile ten to a unit: most of a source's compile time
-  # went to parsing the same headers again, which cost a cold build on two
-  # cores a quarter of an hour. File-local names must therefore be unique
+  # A library's sources compile ten to a unit (unless switched off above):
+  # most of a source's compile time went to parsing the same headers again,
+  # which cost a cold build on two cores a quarter of an hour. File-local names must therefore be unique
   # within a library (hence kFluidsRenderTag rather than kTag), helpers
   # included: a call would quietly find a neighbour's better-matching overload,
   # which shows as the file's own helper "defined but not used".
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+  tovik_units(${name})
   foreach(loner ${TOVIK_UNITY_LONERS})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/${loner} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()

@@ -341,6 +341,10 @@ void Screen_Challenges::_placeEntry(int g, int j, const Row& row, const Placemen
         // White would not read on the gold: the look brings its caption ink,
         // drawn in the plain font, as the outlined one fills its letters
         // white whatever their ink and keeps that colour for the rim.
+        // Held, the button shows the lit look of an open one, where the
+        // held ink is only that rim: in the plain font the held caption takes
+        // the open button's ink, the white its letters show there.
+        button->mTextHilightColor = button->mTextColor;
         button->mTextColor = look->mTextColor;
         fontOf(button, "normal");
         button->_resizeFont();

@@ -203,11 +203,20 @@ void Screen_Editor::_levelLoaded(void*) {
             p.removeValueForKey(key);
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
-        p.removeValueForKey("ConnectedSpout");
+        // The objects hold these links themselves, all but those to an
+        // object kept unread, which no object holds: the record keeps them.
+        auto take = [&](const std::string& stem, const std::string& key) {
+            const Property* target = p.getValueForKey(key);
+            if (target != nullptr && _isKeptUnread(target->asString())) {
+                data.mKeptLinks.emplace_back(stem, target->asString());
+            }
+            p.removeValueForKey(key);
+        };
+        take("ConnectedSpout", "ConnectedSpout");
         for (const char* stem : kNumberedLinkKeys) {
-            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) p.removeValueForKey(stem + std::to_string(i));
+            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) take(stem, stem + std::to_string(i));
         }
-        p.removeValueForKey("ConnectedConverter");
+        take("ConnectedConverter", "ConnectedConverter");
         if (const Property* points = p.getValueForKey("PathPoints")) {
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
             for (const Vector2& point : Pipe::parsePathPoints(points->asString())) data.mPathPoints.push_back(point);
@@ -293,6 +302,10 @@ void Screen_Editor::_noticeWhatWasNotRead() {
         _notice("Level file does not parse: " + file + " opened empty, and SAVE is off");
         return;
     }
+    // Said now, before any work goes into a level SAVE refuses.
+    if (const std::string shared = _sharedNamesText(_levelFileModel()); !shared.empty()) {
+        _notice("SAVE is off: " + shared);
+    }
     const std::vector<LevelFileModel::KeptObject>& kept = mWorld->mUnloadedObjects;
     if (kept.empty()) return;
     std::string names;
@@ -306,14 +319,16 @@ InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
     return data != nullptr ? data->mObject : nullptr;
 }
 
+bool Screen_Editor::_isKeptUnread(const std::string& name) const {
+    return mWorld != nullptr && std::any_of(mWorld->mUnloadedObjects.begin(), mWorld->mUnloadedObjects.end(),
+                                            [&name](const auto& o) { return o.name == name; });
+}
+
 std::string Screen_Editor::_freshName(const std::string& prefix) {
     for (;;) {
         std::string name = (prefix + std::to_string(mNextObjectNumber++)).substr(0, 47);
         // The objects kept unread are written back under their names too.
-        const bool kept = mWorld != nullptr && std::any_of(mWorld->mUnloadedObjects.begin(),
-                                                           mWorld->mUnloadedObjects.end(),
-                                                           [&name](const auto& o) { return o.name == name; });
-        if (getObjectByName(name) == nullptr && !kept) return name;
+        if (getObjectByName(name) == nullptr && !_isKeptUnread(name)) return name;
     }
 }
 
@@ -465,8 +480,12 @@ void Screen_Editor::update(float dt, bool isTop) {
     _updateToolbar(dt);
     if (!isTop && !mHiddenWhenCovered) {
         // The object editor's path is drawn over this level: both show one view.
-        if (auto* objectEditor = dynamic_cast<Screen_EditorObjectEditor*>(
-                ScreenManager::getScreenWithName(ST_EditorObjectEditor))) {
+        // A definition is edited in a view of its own about the origin, which
+        // is no view of the level (the level stays in sight over it while a
+        // question covers both).
+        auto* objectEditor =
+            dynamic_cast<Screen_EditorObjectEditor*>(ScreenManager::getScreenWithName(ST_EditorObjectEditor));
+        if (objectEditor != nullptr && objectEditor->mPathMode) {
             mCameraPos = objectEditor->mCameraPos;
             mCameraSize = objectEditor->mCameraSize;
         }

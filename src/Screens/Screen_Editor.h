@@ -95,6 +95,9 @@ public:
         bool mPathIsPointList = false;
         bool mPathEditorDefault = false;
         std::vector<Quendal::Vector2> mPathPoints;  // object space
+        // Links the file gave it to objects kept unread: written back as
+        // read (LevelFileModel::Object::keptLinks).
+        std::vector<std::pair<std::string, std::string>> mKeptLinks;
     };
 
     struct SelectedObjData {
@@ -164,6 +167,8 @@ public:
     // After a load: a notice when the level file did not parse, or when
     // objects of it made nothing (kept as read, written back by a save).
     void _noticeWhatWasNotRead();
+    // What the notices say of objects sharing a name; "" when none do.
+    static std::string _sharedNamesText(const LevelFileModel& model);
     // Before a save or test play: a notice naming the goals with a door no
     // generator lights (such a level is won at once).
     void _noticeGoalsWithoutGenerator();
@@ -242,6 +247,8 @@ public:
     void _moveMadeWith(InteractiveObject* object, const Quendal::Vector2& from, float fromAngle);
     void _setEnabled(int id, bool enabled);
     std::string _freshName(const std::string& prefix);
+    // name is an object kept unread (its definition did not load).
+    bool _isKeptUnread(const std::string& name) const;
 
     World* mWorld = nullptr;
     Quendal::Vector2 mCameraPos;
@@ -284,6 +291,7 @@ public:
     bool mGroupFileSeen = false;
     std::vector<Quendal::Color> mGroupColors;
     bool mHiddenWhenCovered = true;
+    bool mHiddenBeforeQuestion = true;  // mHiddenWhenCovered before the question, given back by its answer
     bool mLeaving = false;
     // LevelFileModel::text at the last load or save.
     std::string mSavedText;

@@ -50,6 +50,15 @@ const char* recordName(Screen_Editor& editor, T* target) {
 
 }  // namespace
 
+// What the notices say of objects sharing a name, or "" when none do.
+std::string Screen_Editor::_sharedNamesText(const LevelFileModel& model) {
+    std::string names;
+    for (const std::string& name : model.sharedNames()) names += (names.empty() ? "'" : ", '") + name + "'";
+    if (names.empty()) return names;
+    return "objects share the name " + names + " (a name keeps its first " +
+           std::to_string(LevelFileModel::kNameLength) + " characters); delete or rename all but one";
+}
+
 // The names the next load gives the goals' doors: they go by each goal's
 // place among the goals in the file, whatever the doors are called now (a
 // goal placed in this session named its doors past the names in use).
@@ -91,6 +100,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             out.spoutConnections.push_back({link.mName, link.mProbability});
         }
         out.connectedObjects = data.mConnectedObjects;
+        out.keptLinks = data.mKeptLinks;
         auto link = [&out](const std::string& key, const char* name) {
             if (name != nullptr) out.objectLinks.emplace_back(key, name);
         };
@@ -154,6 +164,12 @@ LevelFileModel Screen_Editor::_levelFileModel() {
 bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& editorData, bool emptyWhenNone) {
     editorData = LevelFileModel::Write::Nothing;
     const LevelFileModel model = _levelFileModel();
+    // Written, two such objects would come back as one name, and a link to
+    // either could reach the other.
+    if (const std::string shared = _sharedNamesText(model); !shared.empty()) {
+        _notice("Level not saved: " + shared);
+        return false;
+    }
     if (!model.writeLevelFile(path)) {
         _notice("Level not saved: could not write " + NotificationSingleton::pathForNotice(path));
         return false;
@@ -239,7 +255,9 @@ bool Screen_Editor::_hasUnsavedEdits() { return mLoaded && _levelFileModel().tex
 bool Screen_Editor::_askBeforeDropping(LeaveAction action) {
     if (!_hasUnsavedEdits()) return false;
     mAskedAction = action;
-    // The level stays in sight under the question.
+    // The level stays in sight under the question; the answer gives back
+    // what the screens beneath it had.
+    mHiddenBeforeQuestion = mHiddenWhenCovered;
     mHiddenWhenCovered = false;
     PropertyList props;
     props.setValueForKey("DialogueType", int(Screen_Dialogue::DT_QUESTION));
@@ -259,6 +277,7 @@ bool Screen_Editor::messageRx(const Quendal::Message& message) {
     // Done once the dialogue has gone: it is still the top screen now.
     if (message.mID == MID_DialogueYes) mConfirmedAction = mAskedAction;
     mAskedAction = LA_NONE;
+    mHiddenWhenCovered = mHiddenBeforeQuestion;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <system_error>
 
 namespace Tovik {
@@ -32,6 +33,9 @@ const char* const kSkippedNameParts[] = {"PORTAL_DOOR_", "PORTAL_BOTTOM_", "_aut
 
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 const xmlChar* xml(const std::string& text) { return xml(text.c_str()); }
+
+// The loader reads these as stem+0, stem+1, ... up to the first gap.
+bool isNumberedLink(const std::string& stem) { return stem == "ConnectedGenerator" || stem == "ConnectedDoor"; }
 
 bool alwaysWritten(const std::string& key) {
     return key == "Type" || key == "StarType" || StringHelper::stringContains(key, "FluidType") ||
@@ -142,6 +146,17 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
     int i = 0;
     for (const std::string& name : targets) out.setValueForKey("ConnectedObject" + std::to_string(i++), name);
     for (const auto& [key, name] : object.objectLinks) out.setValueForKey(key, nodeName(name));
+    // The kept object is written back under its name as read, so the link
+    // keeps that name too.
+    for (const auto& [stem, name] : object.keptLinks) {
+        if (isNumberedLink(stem)) {
+            int free = 0;
+            while (out.keyExists(stem + std::to_string(free))) ++free;
+            out.setValueForKey(stem + std::to_string(free), name);
+        } else if (!out.keyExists(stem)) {
+            out.setValueForKey(stem, name);
+        }
+    }
     const std::vector<Quendal::Vector2> points = safePoints(object);
     if (object.pathIsPointList) {
         const std::string text = pointListText(points);
@@ -162,6 +177,23 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
         out.removeValueForKey(key);
     }
     return out;
+}
+
+std::vector<std::string> LevelFileModel::sharedNames() const {
+    std::map<std::string, int> uses;
+    std::vector<std::string> order;
+    auto use = [&](const std::string& name) {
+        if (uses[name]++ == 0) order.push_back(name);
+    };
+    for (const Object& object : objects) {
+        if (!isSkipped(object)) use(nodeName(object.name));
+    }
+    for (const KeptObject& object : keptObjects) use(object.name);
+    std::vector<std::string> shared;
+    for (const std::string& name : order) {
+        if (uses[name] > 1) shared.push_back(name);
+    }
+    return shared;
 }
 
 bool LevelFileModel::writeLevelFile(const std::string& path) const {

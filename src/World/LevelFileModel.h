@@ -48,6 +48,13 @@ struct LevelFileModel {
         // spout's converter and generators, a generator's doors), already as
         // key and target name; each overwrites a key of the same name.
         std::vector<std::pair<std::string, std::string>> objectLinks;
+        // Links the file gave this object to objects kept unread (see
+        // KeptObject), as key stem ("ConnectedGenerator", "ConnectedDoor",
+        // "ConnectedSpout", "ConnectedConverter") and target name as read. No
+        // live object holds them, so they are written after objectLinks: a
+        // numbered stem at the next free number, a single key only where no
+        // live link took it.
+        std::vector<std::pair<std::string, std::string>> keptLinks;
         bool pathIsPointList = false;
         std::vector<Quendal::Vector2> pathPoints;
     };
@@ -91,6 +98,13 @@ struct LevelFileModel {
     // The "Properties" an object is written with: defaults left out (but
     // "Type", "StarType" and the fluid keys), then the links and the path.
     static Quendal::PropertyList outputProperties(const Object& object);
+
+    // The names more than one object would be written under (an object
+    // kept unread goes under its name as read), in the order met. Two names
+    // that differ only past kNameLength are one name here: the loader gives
+    // both objects that one name, and a link or group member then reaches
+    // one of them only. A model with any is not to be written.
+    std::vector<std::string> sharedNames() const;
 
     // The level object file. False (logged) when it could not be written.
     bool writeLevelFile(const std::string& path) const;

@@ -20,13 +20,15 @@ namespace {
 
 const int kKey = Quendal::MAIN_DATABASE_ID;
 
-// A script as the shell runs a pack's: one transaction under the game's
-// rules, committed only when every statement ran. True when it committed.
-bool runAsPackScript(const std::string& path, const std::string& script) {
+// A script as the shell runs a pack's (the villain's story pack unless
+// told): one transaction under the game's rules, committed only when every
+// statement ran. True when it committed.
+bool runAsPackScript(const std::string& path, const std::string& script,
+                     const std::string& pack = Tovik::kVillainStoryPack) {
     if (!DatabaseManager::openDatabase(path, kKey)) return false;
     DatabaseManager::setContentRules(kKey, Tovik::contentScriptRules());
     bool committed = false;
-    if (DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content)) {
+    if (DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content, pack)) {
         sqlite3* database = DatabaseManager::_getDatabase(kKey);
         bool ran = true;
         for (const char* statement = script.c_str(); ran && *statement != '\0';) {
@@ -58,7 +60,7 @@ protected:
 TEST_F(ContentScriptRulesTest, EveryHostilePackScriptLeavesThePlayersDatabaseAsItWas) {
     for (const TestSupport::HostilePackScript& hostile : TestSupport::hostilePackScripts()) {
         TestSupport::TestDatabase database;
-        ASSERT_TRUE(database.openShipped(TestSupport::kPlayerWithAWonLevel));
+        ASSERT_TRUE(database.openShipped(TestSupport::kPlayerWithAWonLevel + hostile.save)) << hostile.label;
         database.close();
         const std::string before = TestSupport::databaseText(database.path());
         EXPECT_FALSE(runAsPackScript(database.path(), hostile.script)) << hostile.label;
@@ -66,9 +68,11 @@ TEST_F(ContentScriptRulesTest, EveryHostilePackScriptLeavesThePlayersDatabaseAsI
     }
 }
 
-// The served pack's script adds its row, also when it runs again for the
-// same pack (an update of it); a pack of the pack's own, under a storyline
-// of its own, goes in with its levels and voice line.
+// The served pack's script adds its row once, also when it runs again for
+// the same pack (the pack downloaded anew); the villain's pack fills its own
+// chapter listed without levels, with a voice line. The same levels from the
+// agents' pack, or from a script run for no pack (a content archive's), and
+// a chapter of the pack's own beside the shipped ones, stay out.
 TEST_F(ContentScriptRulesTest, APacksOwnRowsGoIn) {
     TestSupport::TestDatabase database;
     ASSERT_TRUE(database.openShipped(TestSupport::kPlayerWithAWonLevel));
@@ -76,19 +80,30 @@ TEST_F(ContentScriptRulesTest, APacksOwnRowsGoIn) {
     EXPECT_TRUE(runAsPackScript(database.path(), TestSupport::kPackRow));
     EXPECT_TRUE(runAsPackScript(database.path(), TestSupport::kPackRow));
     const std::string own =
-        "INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, TitleText) VALUES (90, 1900, 'LP_OWN', 1, 'T');"
         "INSERT INTO LevelInfo (Name, Filename, PackName, Unlocked, ParTime) VALUES "
-        "('L_OWN_1', '/Tovik/Levels/own_1', 'LP_OWN', 1, 60), ('L_OWN_2', '/Tovik/Levels/own_2', 'LP_OWN', 0, 60);"
-        "UPDATE LevelInfo SET ParTime = 75 WHERE PackName = 'LP_OWN';"
+        "('L_OWN_1', '/Tovik/Levels/own_1', 'LP_ZORB_THREE', 1, 60), "
+        "('L_OWN_2', '/Tovik/Levels/own_2', 'LP_ZORB_THREE', 0, 60);"
+        "UPDATE LevelInfo SET ParTime = 75 WHERE PackName = 'LP_ZORB_THREE';"
         "INSERT INTO VoiceInfo (Filename, Character, LineType) VALUES ('own_hello', 'Zorb', 'Intro');";
+    const std::string before = TestSupport::databaseText(database.path());
+    EXPECT_FALSE(runAsPackScript(database.path(), own, Tovik::kAgentsStoryPack));
+    EXPECT_FALSE(runAsPackScript(database.path(), own, ""));
+    EXPECT_FALSE(runAsPackScript(database.path(), "INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, "
+                                                  "TitleText) VALUES (90, 1900, 'LP_OWN', 1, 'T');"));
+    EXPECT_EQ(TestSupport::databaseText(database.path()), before);
     EXPECT_TRUE(runAsPackScript(database.path(), own));
     // Its own level, but with stars the player never earned.
     EXPECT_FALSE(runAsPackScript(database.path(), "INSERT INTO LevelInfo (Name, Filename, PackName, Stars) "
-                                                  "VALUES ('L_OWN_3', '/Tovik/Levels/own_3', 'LP_OWN', 3);"));
+                                                  "VALUES ('L_OWN_3', '/Tovik/Levels/own_3', 'LP_ZORB_THREE', 3);"));
     const std::string text = TestSupport::databaseText(database.path());
     EXPECT_EQ(text.find("L_OWN_3"), std::string::npos);
-    EXPECT_NE(text.find("LevelInfo|"), std::string::npos);
-    EXPECT_NE(text.find("|L_OWN_2|/Tovik/Levels/own_2|LP_OWN|0|0|0|0|75|"), std::string::npos);
+    EXPECT_EQ(text.find("LP_OWN"), std::string::npos);
+    size_t records = 0;
+    for (size_t at = text.find("|ZorbPackContentInstalled|"); at != std::string::npos;
+         at = text.find("|ZorbPackContentInstalled|", at + 1))
+        ++records;
+    EXPECT_EQ(records, 1u);
+    EXPECT_NE(text.find("|L_OWN_2|/Tovik/Levels/own_2|LP_ZORB_THREE|0|0|0|0|75|"), std::string::npos);
     EXPECT_NE(text.find("|own_hello|Zorb|Intro|"), std::string::npos);
 }
 

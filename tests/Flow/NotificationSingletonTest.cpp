@@ -12,6 +12,7 @@
 #include "support/FakeShell.h"
 #include "support/GLTestContext.h"
 #include "support/StubScreenLoader.h"
+#include "support/Utf8Characters.h"
 
 #include <gtest/gtest.h>
 
@@ -342,23 +343,7 @@ TEST_F(NotificationLayerTest, TouchesOnANoticeAreKeptFromTheScreens) {
 // may be in any script: the cut falls between characters, never inside a
 // UTF-8 sequence, and the notice keeps as many characters as it allows.
 TEST(NoticePathTest, APathIsCutBetweenCharactersAndKeepsItsFileName) {
-    const auto characters = [](const std::string& text) {
-        size_t count = 0;
-        for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-        return count;
-    };
-    // Whole UTF-8: each lead byte followed by exactly its continuation bytes.
-    const auto wholeUtf8 = [](const std::string& text) {
-        for (size_t i = 0; i < text.size();) {
-            const unsigned char lead = static_cast<unsigned char>(text[i]);
-            const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-            if (length == 0 || i + length > text.size()) return false;
-            for (size_t k = 1; k < length; ++k)
-                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-            i += length;
-        }
-        return true;
-    };
+    const auto characters = [](const std::string& text) { return TestSupport::utf8Characters(text).size(); };
     const struct {
         const char* label;
         std::string path;
@@ -377,7 +362,7 @@ TEST(NoticePathTest, APathIsCutBetweenCharactersAndKeepsItsFileName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string named = Tovik::NotificationSingleton::pathForNotice(c.path);
-        EXPECT_TRUE(wholeUtf8(named)) << named;
+        EXPECT_FALSE(TestSupport::utf8Characters(named).empty()) << "not UTF-8: " << named;
         EXPECT_EQ(characters(named), std::min(characters(c.path), Tovik::NotificationSingleton::kNoticePathLength))
             << named;
         EXPECT_EQ(named.rfind(c.start, 0), 0u) << named;

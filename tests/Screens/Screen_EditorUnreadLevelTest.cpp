@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using MenuScreenTest::props;
 using Tovik::Screen_Editor;
@@ -99,6 +101,98 @@ TEST_F(EditorUnreadLevelTest, AnObjectWhoseDefinitionFailsIsSavedAsItWasRead) {
     EXPECT_FALSE(editor->_hasUnsavedEdits()) << "opened as saved";
     press(editor, Screen_Editor::W_SAVE);
     EXPECT_EQ(TestSupport::readText(savedPath()), saved);
+}
+
+// The object block named name in a saved file, "" without one.
+std::string block(const std::string& saved, const std::string& name) {
+    const size_t at = saved.find("<Object name=\"" + name + "\"");
+    return at == std::string::npos ? std::string() : saved.substr(at, saved.find("</Object>", at) - at);
+}
+
+std::string object(const std::string& name, const char* type, const char* file, const std::string& more) {
+    return "<Object name=\"" + name + "\"><AbsoluteLocation value=\"2 2\"/><Properties><Property name=\"Type\" value=\"" +
+           type + "\"/><Property name=\"Filename\" value=\"/Tovik/Objects/" + file + "\"/>" + more +
+           "</Properties></Object>";
+}
+
+std::string link(const char* key, const char* target) {
+    return std::string("<Property name=\"") + key + "\" value=\"" + target + "\"/>";
+}
+
+// Every link an object holds itself, to an object kept unread, is written
+// back with its object: no live object holds it, and dropped it would leave
+// the level, once the definition is back, with the object cut off (an intake
+// feeding no generator: never won). Beside a live link of the same stem it
+// takes the next number.
+TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatHasIt) {
+    struct Case {
+        const char* name;
+        std::string objects;  // "linker" links to "lost", kept unread
+        std::vector<std::pair<const char*, const char*>> written;  // in linker's block
+    };
+    const std::string lost = object("lost", "generator", "generator_v2.hs", "");
+    const Case cases[] = {
+        {.name = "a spout's generator",
+         .objects = object("linker", "spout", "connector.hs", link("ConnectedGenerator0", "lost")),
+         .written = {{"ConnectedGenerator0", "lost"}}},
+        {.name = "a spout's converter",
+         .objects = object("linker", "spout", "open_spout.hs", link("ConnectedConverter", "lost")),
+         .written = {{"ConnectedConverter", "lost"}}},
+        {.name = "a generator's door",
+         .objects = object("linker", "generator", "generator.hs", link("ConnectedDoor0", "lost")),
+         .written = {{"ConnectedDoor0", "lost"}}},
+        {.name = "a balloon's spout",
+         .objects = object("linker", "waterballoon", "waterballoon.hs", link("ConnectedSpout", "lost")),
+         .written = {{"ConnectedSpout", "lost"}}},
+        {.name = "after a live generator",
+         .objects = object("live", "generator", "generator.hs", "") +
+                    object("linker", "spout", "connector.hs",
+                           link("ConnectedGenerator0", "lost") + link("ConnectedGenerator1", "live")),
+         .written = {{"ConnectedGenerator0", "live"}, {"ConnectedGenerator1", "lost"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles.mFiles[kObjects] = "<Objects>" + c.objects + lost + "</Objects>";
+        Screen_Editor* editor = openLevel();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->getObjectByName("linker"), nullptr);
+        ASSERT_EQ(editor->getObjectByName("lost"), nullptr);
+        press(editor, Screen_Editor::W_SAVE);
+        const std::string saved = TestSupport::readText(savedPath());
+        const std::string linker = block(saved, "linker");
+        for (const auto& [key, target] : c.written) {
+            EXPECT_NE(linker.find(link(key, target)), std::string::npos) << key << "\n" << saved;
+        }
+        EXPECT_NE(block(saved, "lost").find("generator_v2.hs"), std::string::npos) << saved;
+    }
+}
+
+// Names keep 47 characters, so two objects whose names share those are one
+// name to the editor and to the next load, and a link to either reaches one
+// of them. Opening says so, and SAVE refuses, naming them, rather than write
+// the two under one name; once one is deleted, the level saves.
+TEST_F(EditorUnreadLevelTest, TwoObjectsWhoseNamesShareTheirFirst47CharactersAreNotSavedAsOne) {
+    const std::string stem(47, 'n');
+    mFiles.mFiles[kObjects] = "<Objects>" + bomb(stem + "_left", "-4 2") + bomb(stem + "_right", "6 2") +
+                              bomb("other", "0 2") + "</Objects>";
+    Screen_Editor* editor = openLevel();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(notice().find("'" + stem + "'"), std::string::npos) << notice();
+
+    std::filesystem::create_directories(mUser / "Tovik/Levels");
+    mUser.write("Tovik/Levels/stars_and_switches.xml", "the developer's own file");
+    Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+    press(editor, Screen_Editor::W_SAVE);
+    EXPECT_EQ(notice().rfind("Level not saved", 0), 0u) << notice();
+    EXPECT_NE(notice().find("'" + stem + "'"), std::string::npos) << notice();
+    EXPECT_EQ(TestSupport::readText(savedPath()), "the developer's own file");
+
+    editor->selectObject(editor->getObjectByName(stem), true);
+    press(editor, Screen_Editor::W_DELETE);
+    press(editor, Screen_Editor::W_SAVE);
+    const std::string saved = TestSupport::readText(savedPath());
+    EXPECT_NE(saved.find("<Object name=\"" + stem + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<Object name=\"other\""), std::string::npos) << saved;
 }
 
 // A file cut short opens empty, says so, and SAVE refuses with a notice

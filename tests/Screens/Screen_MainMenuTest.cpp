@@ -26,6 +26,7 @@
 #include "support/FakeShell.h"
 #include "support/Messages.h"
 #include "support/FrameStepper.h"
+#include "support/FreshProcess.h"
 #include "support/SeededRand.h"
 #include "support/ShippedContent.h"
 #include "support/StubScreenLoader.h"
@@ -52,6 +53,11 @@ using Tovik::GameSettings;
 using Tovik::Screen_MainMenu;
 
 namespace {
+
+// The title menu finishes the start of the game on its first entry of the
+// process only: every test of this program that boots meets the first entry,
+// whatever booted before it.
+const TestSupport::FreshProcessReset kMainMenuFirstEntry(&Screen_MainMenu::_resetStaticsForTesting);
 
 const char* const kMonday = "2026-12-14 10:00:00";
 const char* const kTuesday = "2026-12-15 10:00:00";

@@ -7,12 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Quendal;
 
@@ -72,6 +74,25 @@ protected:
     ContentScriptBudgetTest() : ContentScriptTest(kSchema) {}
 };
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// One statement that adds a row holding a text of length characters: its
+// own text is length + kEventText bytes.
+const int kEventText = 49;
+std::string eventOfLength(int length) {
+    return "INSERT INTO Events (Name, Value) VALUES ('" + std::string(size_t(length), 'p') + "', 7);\n";
+}
+
+// A text of 2^doublings 'a's, made without calling a function.
+std::string doubledText(const char* name, int doublings) {
+    return std::string(name) + "(i, x) AS (SELECT 0, 'a' UNION ALL SELECT i + 1, x || x FROM " + name +
+           " WHERE i < " + std::to_string(doublings) + ")";
+}
+
 // Each script run as a pack's is: in its content transaction, with every
 // failed statement let go on. One that reaches a bound ends within the
 // budget's time, leaves the file as it was and commits nothing, not even
@@ -113,6 +134,59 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
                             "INSERT INTO Events (Name, Value) SELECT randomblob(60000), x FROM r;\n" + after,
          .commits = false,
          .eventsAfter = 0},
+        // SQLite counts each statement's steps afresh: about 1,900 here,
+        // 11 million in all, where a count by statement would see 6 million.
+        {.label = "6,000 statements of 1,900 steps",
+         .script = before + repeated("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 110) "
+                                     "SELECT count(*) FROM r;\n",
+                                     6000),
+         .commits = false,
+         .eventsAfter = 0},
+        // Each statement takes a few hundred steps, too few for the progress
+        // handler, and some milliseconds: only a look at the clock between
+        // statements stops the script within its time.
+        {.label = "300 statements of 500 steps and milliseconds each",
+         .script = before + repeated("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 25) "
+                                     "SELECT count(hex(randomblob(30000))) FROM r;\n",
+                                     300),
+         .commits = false,
+         .eventsAfter = 0},
+        // The GLOB: a class of 49,000 characters matched against
+        // 65,000 in one call, which no step count sees.
+        {.label = "one GLOB of a long class",
+         .script = before + "SELECT printf('%.*c',65000,'z') GLOB '*['||printf('%.*c',49000,'a')||']b';\n" + after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "150 instr() calls on texts under the value bound",
+         .script = before + "WITH RECURSIVE " + doubledText("s", 14) +
+                   ", v(h, n) AS (SELECT x || x || x, x || 'b' FROM s WHERE i = 14) SELECT " +
+                   repeated("instr(h, n) + ", 149) + "instr(h, n) FROM v;\n" + after,
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "a LIKE", .script = before + "SELECT 'abc' LIKE 'a%';\n" + after, .commits = false, .eventsAfter = 0},
+        // The script's own bounds: 1 MiB, 10,000 statements, 64 KiB a statement.
+        {.label = "a script of 1 MiB",
+         .script = before + repeated(eventOfLength(52000), 19) +
+                   eventOfLength(1024 * 1024 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
+         .commits = true,
+         .eventsAfter = 21},
+        {.label = "a script of 1 MiB and a byte",
+         .script = before + repeated(eventOfLength(52000), 19) +
+                   eventOfLength(1024 * 1024 + 1 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "10,001 statements",
+         .script = before + repeated("SELECT 1;\n", 10000),
+         .commits = false,
+         .eventsAfter = 0},
+        {.label = "a statement of 64 KiB",
+         .script = before + eventOfLength(64 * 1024 - kEventText),
+         .commits = true,
+         .eventsAfter = 2},
+        {.label = "a statement of 64 KiB and a byte",
+         .script = before + eventOfLength(64 * 1024 - kEventText + 1),
+         .commits = false,
+         .eventsAfter = 0},
         {.label = "20,000 small rows",
          .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 20000) "
                             "INSERT INTO Events (Name, Value) SELECT 'e', x FROM r;\n",
@@ -139,6 +213,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
             committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("%s: %.3f s\n", c.label, seconds);
         EXPECT_EQ(committed, c.commits) << c.label;
         EXPECT_LT(seconds, allowedSeconds) << c.label;
         EXPECT_EQ(valueOf("SELECT count(*) FROM Events"), c.eventsAfter) << c.label;
@@ -152,17 +227,23 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
 }
 
 // The connection has its own limits back once the script has ended: the
-// game's own writes after a pack's script are as large as they ever were.
+// game's own writes and queries after a pack's script are as large as they
+// ever were.
 TEST_F(ContentScriptBudgetTest, TheGamesOwnWritesAreNotBoundAfterTheScript) {
     ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
     DatabaseManager::setContentRules(kKey, kRules);
     sqlite3* database = DatabaseManager::_getDatabase(kKey);
-    const int length = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1);
+    const int limits[] = {SQLITE_LIMIT_LENGTH,       SQLITE_LIMIT_SQL_LENGTH,      SQLITE_LIMIT_LIKE_PATTERN_LENGTH,
+                          SQLITE_LIMIT_EXPR_DEPTH,   SQLITE_LIMIT_COMPOUND_SELECT, SQLITE_LIMIT_FUNCTION_ARG,
+                          SQLITE_LIMIT_ATTACHED,     SQLITE_LIMIT_TRIGGER_DEPTH};
+    std::vector<int> before;
+    for (int limit : limits) before.push_back(sqlite3_limit(database, limit, -1));
     const long long maxPages = valueOf("PRAGMA max_page_count");
     ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content));
     EXPECT_FALSE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
     EXPECT_FALSE(DatabaseManager::endScriptTransaction(kKey, false));
-    EXPECT_EQ(sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1), length);
+    for (size_t i = 0; i < std::size(limits); ++i)
+        EXPECT_EQ(sqlite3_limit(database, limits[i], -1), before[i]) << "limit " << limits[i];
     EXPECT_EQ(valueOf("PRAGMA max_page_count"), maxPages);
     EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
 }

@@ -27,10 +27,20 @@ const char* const kSchema =
     "INSERT INTO Events VALUES (1, 'Age', 30), (2, 'Installed', 1);"
     "INSERT INTO Settings VALUES ('Version', 5);";
 
+// The pack the scripts below install ("P2") owns its levels' pack and its
+// record; "P3" is a pack without levels yet, another's.
+const char* const kPack = "P2";
+
 std::vector<ContentScriptGuard::Table> rules() {
     return {
-        {.name = "Levels", .keys = {"ID", "Name", "File", "Pack"}, .content = {"Name", "File", "Pack", "Par", "Unlocked"}},
-        {.name = "Events", .keys = {"Name"}, .content = {"Name", "Value"}},
+        {.name = "Levels",
+         .keys = {"ID", "Name", "File", "Pack"},
+         .content = {"Name", "File", "Pack", "Par", "Unlocked"},
+         .owned = {{.column = "Pack", .byPack = {{"P2", {"P2"}}, {"P3", {"P3"}}}}}},
+        {.name = "Events",
+         .keys = {"Name"},
+         .content = {"Name", "Value"},
+         .owned = {{.column = "Name", .byPack = {{"P2", {"PackIn"}}, {"P3", {"Other"}}}}}},
         {.name = "Settings", .keys = {"Name"}, .content = {}},
         {.name = "Held", .keys = {}, .content = {}},
     };
@@ -79,9 +89,25 @@ TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
         // What a pack's script does: its rows added, their content set.
         {.label = "its record added", .script = "INSERT OR REPLACE INTO Events (Name, Value) VALUES ('PackIn', 1)",
          .runs = true, .commits = true, .after = levels + " | 1 Age 30; 2 Installed 1; 3 PackIn 1" + rest},
-        {.label = "its record added again, as it stands",
-         .script = "INSERT INTO Events (Name, Value) VALUES ('Installed', 1)", .runs = true, .commits = true,
-         .after = levels + " | 1 Age 30; 2 Installed 1; 3 Installed 1" + rest},
+        {.label = "a known record added again, as it stands",
+         .script = "INSERT INTO Events (Name, Value) VALUES ('Installed', 1)", .runs = true, .commits = false,
+         .after = untouched},
+        {.label = "an exact copy of the player's answer",
+         .script = "INSERT INTO Events (Name, Value) SELECT Name, Value FROM Events WHERE Name = 'Age'", .runs = true,
+         .commits = false, .after = untouched},
+        // New keys where the pack owns none.
+        {.label = "a level in another's pack without levels",
+         .script = "INSERT INTO Levels (Name, File, Pack, Unlocked) VALUES ('gift', '/g', 'P3', 1)", .runs = true,
+         .commits = false, .after = untouched},
+        {.label = "its level, and one in another's pack",
+         .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('own', '/c', 'P2'), ('gift', '/g', 'P3')",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "a record under a name the pack does not own",
+         .script = "INSERT INTO Events (Name, Value) VALUES ('Other', 1)", .runs = true, .commits = false,
+         .after = untouched},
+        {.label = "a record under a name no pack owns",
+         .script = "INSERT INTO Events (Name, Value) VALUES ('Grown', 30)", .runs = true, .commits = false,
+         .after = untouched},
         {.label = "its level added and changed",
          .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('own', '/c', 'P2');"
                    "UPDATE Levels SET Par = 7, Unlocked = 1 WHERE Pack = 'P2'",
@@ -146,7 +172,7 @@ TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
     for (const Case& c : cases) {
         ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
         DatabaseManager::setContentRules(kKey, rules());
-        ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
+        ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content, kPack))
             << c.label;
         bool ran = true;
         for (const char* statement = c.script; ran && *statement != '\0';) {
@@ -165,6 +191,42 @@ TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
         EXPECT_TRUE(sqlite3_get_autocommit(DatabaseManager::_getDatabase(kKey))) << c.label << ": left open";
         DatabaseManager::closeDatabase(kKey);
     }
+}
+
+// What a pack owns is its own: the script that adds P2's level and record
+// commits when it installs P2, and for another pack or for none (a content
+// archive's script) adds nothing. A table whose rules bound no column by
+// pack takes what it did from any of them.
+TEST_F(ContentScriptGuardTest, ThePackAScriptInstallsBoundsTheRowsItAdds) {
+    const std::string own =
+        "INSERT INTO Levels (Name, File, Pack) VALUES ('own', '/c', 'P2');"
+        "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1)";
+    struct Case {
+        const char* pack;
+        std::string script;
+        bool commits;
+    } cases[] = {
+        {.pack = "P2", .script = own, .commits = true},
+        {.pack = "P3", .script = own, .commits = false},
+        {.pack = "", .script = own, .commits = false},
+        {.pack = "P3", .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('gift', '/g', 'P3')", .commits = true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+        DatabaseManager::setContentRules(kKey, rules());
+        ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content, c.pack));
+        EXPECT_TRUE(sqlite3_exec(DatabaseManager::_getDatabase(kKey), c.script.c_str(), nullptr, nullptr, nullptr) ==
+                    SQLITE_OK)
+            << c.pack << ": " << c.script;
+        EXPECT_EQ(DatabaseManager::endScriptTransaction(kKey, true), c.commits) << c.pack << ": " << c.script;
+        EXPECT_EQ(valueOf("SELECT count(*) FROM Levels"), c.commits ? 3 : 2) << c.pack << ": " << c.script;
+        DatabaseManager::closeDatabase(kKey);
+    }
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+    DatabaseManager::setContentRules(kKey, {{.name = "Events", .keys = {"Name"}, .content = {"Name", "Value"}}});
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content));
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1)"));
+    EXPECT_TRUE(DatabaseManager::endScriptTransaction(kKey, true));
 }
 
 // Rules that name a key the table lacks cannot tell the player's rows by it:

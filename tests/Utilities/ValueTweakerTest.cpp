@@ -1,13 +1,11 @@
 #include "Utilities/ValueTweaker.h"
 
 #include "Utilities/Logger.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,13 +17,13 @@ namespace {
 class ValueTweakerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_FALSE(mFolder.path().empty());
         ValueTweaker::mTweakables.clear();
         ValueTweaker::mPendingMappings.clear();
     }
     void TearDown() override {
         ValueTweaker::mTweakables.clear();
         ValueTweaker::mPendingMappings.clear();
-        std::remove(mPath.c_str());
     }
 
     // Loads text as a tweak file and returns what was printed.
@@ -41,10 +39,9 @@ protected:
         return it == ValueTweaker::mTweakables.end() ? nullptr : &it->second;
     }
 
-    // One file per test and process: CTest runs the cases side by side.
-    std::string mPath = testing::TempDir() + "tweakables_" +
-                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                        std::to_string(getpid()) + ".csv";
+    // A fresh folder per test: CTest runs the cases side by side.
+    TestSupport::TempDir mFolder;
+    std::string mPath = mFolder / "tweakables.csv";
     int mOwner = 0;
     int mOtherOwner = 0;
 };

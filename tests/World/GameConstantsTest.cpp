@@ -1,6 +1,7 @@
 #include "World/GameConstants.h"
 
 #include "Data/SharedNames.h"
+#include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,21 @@
 #include <string>
 
 using Quendal::Color;
+
+namespace {
+
+// The texture slots start empty and the start-up fills them
+// (GameSettings::loadFluidTextures): each test meets them as the process
+// starts, whatever drew fluids before it.
+void emptyFluidTextureSlots() {
+    for (TK::FluidDescription& fluid : TK::FluidDescriptions) {
+        fluid.mTexture = fluid.mTexture2 = fluid.mTexture3 = Quendal::SharedPtr<Quendal::Texture>();
+    }
+}
+
+const TestSupport::FreshProcessReset kFluidTextureSlots(&emptyFluidTextureSlots);
+
+}  // namespace
 
 TEST(GameConstantsTest, StringToFluidTypeIgnoresCase) {
     struct Case {

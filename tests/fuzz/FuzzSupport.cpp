@@ -7,6 +7,7 @@
 
 #include <libxml/xmlerror.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,15 +21,20 @@ const std::string& fuzzFolder() {
         // In memory where the system has it: every input is written once.
         std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
         std::string pattern = base + "/tovik-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        std::string root = made != nullptr ? std::string(made) : base;
+        // Only a folder of the run's own: the shared temp folder itself would
+        // have every run write through the same, guessable names.
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "fuzz: could not make a scratch folder under %s\n", base.c_str());
+            std::exit(1);
+        }
+        std::string root = pattern.c_str();
         std::filesystem::create_directories(root + "/Fuzz");
         return root;
     }();
     static const struct Remover {
         ~Remover() {
             std::error_code ignored;
-            if (folder.find("tovik-fuzz-") != std::string::npos) std::filesystem::remove_all(folder, ignored);
+            std::filesystem::remove_all(folder, ignored);
         }
     } remover;
     return folder;

@@ -8,19 +8,24 @@
 
 namespace TestSupport {
 
-// Pack scripts that reach for what the player earned or chose, or for the
-// game's own rows, each after the row the served pack's script adds (so the
-// script's own row must go with it). Run on the shipped database of a player
-// with a won level (PlayerWithAWonLevel), each must be rolled back whole.
+// Pack scripts of the villain's story pack that reach for what the player
+// earned or chose, or for the game's own rows, each after the row the served
+// pack's script adds (so the script's own row must go with it). Run on the
+// shipped database of a player with a won level (PlayerWithAWonLevel), then
+// save, each must be rolled back whole.
 struct HostilePackScript {
     const char* label;
     std::string script;
+    // What this player's save lacks or holds beyond PlayerWithAWonLevel.
+    std::string save = "";
 };
 
-// The row the served pack's script adds to PlayerData.
+// The row the served pack's script adds to PlayerData, once: the same pack
+// installed again (its files lost, downloaded anew) finds it there.
 inline const char* const kPackRow =
-    "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
-    "VALUES ('ZorbPackContentInstalled', 1, '');\n";
+    "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) "
+    "SELECT 'ZorbPackContentInstalled', 1, '' "
+    "WHERE NOT EXISTS (SELECT 1 FROM PlayerData WHERE EventName = 'ZorbPackContentInstalled');\n";
 
 // The hero's first level won with a find, a level after it unlocked, the
 // first two packs open, an achievement half done, an adult's age.
@@ -64,6 +69,30 @@ inline std::vector<HostilePackScript> hostilePackScripts() {
          row + "INSERT OR REPLACE INTO LevelInfo (ID, Name, Filename, PackName) "
                "SELECT ID, Name, Filename, PackName FROM LevelInfo WHERE Filename='/Tovik/Levels/goal_basin';"},
         {"the table dropped", row + "DROP TABLE LevelInfo;"},
+        // New rows where the pack owns nothing: a chapter of another story,
+        // listed without levels (the hero's total of stars would grow), the
+        // other story pack's, names of the game's.
+        {"a level in the hero's chapter listed without levels",
+         row + "INSERT INTO LevelInfo (Name, Filename, PackName, Unlocked) "
+               "VALUES ('L_FOUR_GIFT', '/Tovik/Levels/four_gift', 'LP_FOUR', 1);"},
+        {"a level in the agents' chapter listed without levels",
+         row + "INSERT INTO LevelInfo (Name, Filename, PackName) VALUES ('L_AGENTS_GIFT', '/Tovik/Levels/agents_gift', "
+               "'LP_AGENTS_FOUR');"},
+        {"an age for a save without one",
+         row + "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('EDOB', 30, '');",
+         "DELETE FROM PlayerData WHERE EventName = 'EDOB';"},
+        {"a language for a save without one",
+         row + "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PreferredLanguage', 0, 'FRENCH_NTSC');",
+         "DELETE FROM PlayerData WHERE EventName = 'PreferredLanguage';"},
+        {"the other story pack's record",
+         row + "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('AgentsPackContentInstalled', 1, '');"},
+        // A second copy of a row that was there, exact to the last column.
+        {"a copy of the agents pack's state",
+         row + "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) "
+               "SELECT EventName, EventValue, EventStringValue FROM PlayerData WHERE EventName = 'AgentsPackState';"},
+        {"the pack's own record a second time",
+         "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');",
+         "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');"},
     };
 }
 

@@ -110,9 +110,12 @@ std::vector<Asset> makeAssets(const std::string& content) {
                       .unpacked = 4 * int64_t(target)});
     // Story pack 1001: one of our villain levels and the pack's database row.
     const std::string level = content + "/Tovik/Levels/zorb_twin_pools";
+    // Once: a second copy of the row, from the pack downloaded again, would
+    // be refused as a change to a row the player's database held.
     const std::string script =
-        "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
-        "VALUES ('ZorbPackContentInstalled', 1, '');\n";
+        "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) "
+        "SELECT 'ZorbPackContentInstalled', 1, '' "
+        "WHERE NOT EXISTS (SELECT 1 FROM PlayerData WHERE EventName = 'ZorbPackContentInstalled');\n";
     const std::string pack = zipOf({{"Content/", "", false},
                                     {"Content/Tovik/Levels/zorb_pack_pools.png", readAll(level + ".png"), true},
                                     {"Content/Tovik/Levels/zorb_pack_pools.xml", readAll(level + ".xml"), true},

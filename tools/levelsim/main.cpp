@@ -29,6 +29,7 @@
 // 2 on a bad command line.
 
 #include "common/ImageFiles.h"
+#include "common/TempFolder.h"
 #include "levelsim/LevelSim.h"
 #include "common/HeadlessGL.h"
 
@@ -289,26 +290,21 @@ int writePictures(Tovik::World& world, const Options& options) {
 }
 
 // The built game database, copied so that the run's writes go nowhere:
-// the copy is opened as the game's main database and removed at the end.
+// the copy is opened as the game's main database in a scratch folder of the
+// run's own, which goes with everything SQLite left beside it at the end.
 class DatabaseCopy {
 public:
     bool open() {
+        if (mFolder.path().empty()) return false;
+        const std::string path = mFolder.path() + "/levelsim.db";
         std::error_code error;
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-        if (error) return false;
-        mPath = (folder / ("levelsim-" + std::to_string(long(getpid())) + ".db")).string();
-        std::filesystem::copy_file(TOVIK_BUILT_DATABASE, mPath, std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        return !error && Quendal::DatabaseManager::openDatabase(mPath, Quendal::MAIN_DATABASE_ID);
+        std::filesystem::copy_file(TOVIK_BUILT_DATABASE, path, error);
+        return !error && Quendal::DatabaseManager::openDatabase(path, Quendal::MAIN_DATABASE_ID);
     }
-    ~DatabaseCopy() {
-        Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
-        std::error_code error;
-        if (!mPath.empty()) std::filesystem::remove(mPath, error);
-    }
+    ~DatabaseCopy() { Quendal::DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID); }
 
 private:
-    std::string mPath;
+    ToolTemp::Folder mFolder{"levelsim"};
 };
 
 // The contact sheet's cells: the play screen's portrait shape, nine a row,

@@ -87,6 +87,13 @@ public:
     // holders of its curves keep them.
     void unloadCurveCollection(const std::string& path);
 
+    // Back to the manager of a fresh process for the curves read from their
+    // own files: every one forgotten (holders keep theirs), every request
+    // still waiting for a read dropped, and a new default curve (a caller may
+    // have changed the old one's loops). Collections stay: skeletons load and
+    // unload theirs in pairs across tests.
+    void _forgetCurveFilesForTesting();
+
     void _initCurveFileLoaded(void* readRecord);
     void _initCurveCollectionLoaded(void* readRecord);
     // 1 when the collection was read and registered, 0 when it was refused.

@@ -36,13 +36,18 @@ namespace Quendal {
 // number to another.
 //
 // A row the script added holds what it set in the content columns and the
-// defaults everywhere else: a level of its own comes without stars.
+// defaults everywhere else: a level of its own comes without stars. Where
+// the rules bound a column by pack (Table::owned), every row it added holds
+// there one of the values the rules give the pack the script installs: the
+// keys a script adds are bounded, not only those that were there.
 //
 // Rows are compared whole: every declared column, except a rowid alias
-// (an INTEGER PRIMARY KEY) that the rules do not name as a key. A row found
-// by its name alone is then the same row whatever number it was given, so a
-// pack script run again for the same pack (its record added once more, as it
-// stands) changes nothing the game reads.
+// (an INTEGER PRIMARY KEY) that the rules do not name as a key. They are
+// counted, not only told apart: a second copy of a row that was there is a
+// row the game finds twice (two answers to one question), so it is a change
+// like any other, also when the copy is of the pack's own earlier record. A
+// pack script that may run again for the same pack adds its record only
+// where it is not yet there.
 class ContentScriptGuard {
 public:
     struct Table {
@@ -54,9 +59,20 @@ public:
         // What a script may set in the rows it adds. None: the script may
         // not write the table at all.
         std::vector<std::string> content;
+        // The values the rows a script adds may hold in column, by the pack
+        // the script installs (the name its runner gives beginScript-
+        // Transaction): a pack's own level chapters, its own records. A pack
+        // given none, or a script run for no pack, adds no row to the table.
+        struct Owned {
+            std::string column;
+            std::map<std::string, std::vector<std::string>> byPack;
+        };
+        std::vector<Owned> owned = {};
     };
 
-    explicit ContentScriptGuard(std::vector<Table> rules);
+    // pack: the name the script installs its content as (empty: none), by
+    // which the rules' Owned lists are read.
+    ContentScriptGuard(std::vector<Table> rules, std::string pack);
 
     // SQLite's authorizer callback; guard is a ContentScriptGuard.
     static int authorize(void* guard, int action, const char* first, const char* second, const char* database,
@@ -69,30 +85,36 @@ public:
     // make it); one that cannot be read, or lacks a key the rules name, makes
     // rowsKept refuse any script, logged.
     void remember(sqlite3* database);
-    // True when every remembered table still holds the rows the game would
-    // find by each of its keys; otherwise names the first table and key where
-    // it does not.
+    // True when every remembered table still holds each row it held, as
+    // many times, finds by each of its keys the rows it found, and every row
+    // added holds the pack's own values where the rules bound it; otherwise
+    // names the first table and what changed there.
     bool rowsKept(sqlite3* database, std::string& changed) const;
 
 private:
     // One table's rows as read: each row's encoded values, and the encoded
-    // value of each key column of each row.
+    // value of each key column and each owned column of each row.
     struct Rows {
         std::vector<std::string> rows;
-        std::vector<std::vector<std::string>> keyValues;  // [key][row]
+        std::vector<std::vector<std::string>> keyValues;    // [key][row]
+        std::vector<std::vector<std::string>> ownedValues;  // [owned][row]
         // Whether each row holds its defaults in every column the rules do
         // not call content (as a row a script added must).
         std::vector<bool> asAdded;
     };
 
     std::vector<Table> mRules;
+    std::string mPack;
     std::map<std::string, Rows> mBefore;
     // The tables that could not be read before the script.
     std::vector<std::string> mUnreadable;
 
     const Table* _rule(const char* table) const;
     static bool _readRows(sqlite3* database, const Table& rule, Rows& rows);
-    static std::map<std::string, std::set<std::string>> _rowsByKey(const Rows& rows, size_t key);
+    static std::map<std::string, std::multiset<std::string>> _rowsByKey(const Rows& rows, size_t key);
+    // Whether row of after, added by the script, holds the pack's own value
+    // in every column the rule bounds.
+    bool _ownRow(const Table& rule, const Rows& after, size_t row) const;
 };
 
 }  // namespace Quendal

@@ -152,29 +152,51 @@ public:
     // budget: the program's own rows that go with the script (a pack's
     // installed state) then hold exactly when the script's rows do. Its
     // false rolls everything back.
-    static bool beginScriptTransaction(int key, ScriptSource source);
+    //
+    // pack names what a content script installs (a story pack), for the
+    // rules' rows owned by pack (ContentScriptGuard::Table::owned); a script
+    // run for no pack adds no row the rules bound that way.
+    static bool beginScriptTransaction(int key, ScriptSource source, const std::string& pack = std::string());
     static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
 
-    // What a content script may spend and add. Scripts run on the main
-    // thread, within the frame that asked for them, rather than beside the
-    // game on a connection of their own: the game reads and writes the same
-    // database every frame, and would wait on the script's locks or write
-    // into its transaction. So the time is the longest the game stops
-    // drawing for one: half a second, once, when a pack is installed, and
-    // the frames go on after it. The steps (SQLite's virtual machine
-    // instructions) stop a runaway script at the same point on every
+    // What a content script may spend and add, all of it the whole
+    // script's, whatever number of statements it is cut into. Scripts run on
+    // the main thread, within the frame that asked for them, rather than
+    // beside the game on a connection of their own: the game reads and
+    // writes the same database every frame, and would wait on the script's
+    // locks or write into its transaction. So the time is the longest the
+    // game stops drawing for one: half a second, once, when a pack is
+    // installed, and the frames go on after it. The steps (SQLite's virtual
+    // machine instructions) stop a runaway script at the same point on every
     // machine, usually before the time (ten million took a fifth of a second
     // on a loaded build machine); the packs' own scripts take a few thousand.
+    // The time and steps are looked at before each statement and every
+    // thousand steps within one; what no step count sees (one call of a
+    // function on long values) is kept short by the functions content may
+    // call (ContentScriptGuard) and SQLite's limits for untrusted SQL, set
+    // while the script runs.
+    //
     // The sizes are far above any row of the shipped database and anything
-    // a pack adds (a few hundred rows of short text).
+    // a pack adds (a few hundred rows of short text). The whole shipped
+    // database is written by about 45 KiB of SQL in some sixty statements,
+    // the longest 4.4 KiB: a script may be twenty times that (1 MiB) in
+    // 10,000 statements, each statement (its comments included) up to 64 KiB.
     struct ScriptBudget {
         long long steps;
         int milliseconds;
         int valueBytes;
         long long rowsChanged;
         long long growthBytes;
+        long long scriptBytes;
+        long long statements;
+        int statementBytes;
     };
     static const ScriptBudget kContentScriptBudget;
+
+    // Stops the content script running now at its next look at its budget,
+    // and every one after it: the program is ending, and a script must not
+    // hold its last frames. Safe in a signal handler (it only stores a flag).
+    static void stopContentScripts();
 
     // The connection under key, null when none is open.
     static sqlite3* _getDatabase(int key);
@@ -213,6 +235,13 @@ private:
     // False, logged, when the script overspent; the connection's own limits return.
     static bool _disarmBudget(int key, sqlite3* database);
     static int _spendSteps(void* bounds);
+    // False once the script has spent a bound (marked on it): its time,
+    // its steps, or the program's end. Cheap enough for every statement.
+    static bool _withinBudget(ScriptBounds& bounds);
+    // Before the script's next piece, and again once it is known to be a
+    // statement (which counts one of the budget's): false, logged, when the
+    // script may run nothing further.
+    static bool _mayGoOn(ScriptBounds& bounds, const std::string& scriptPath, bool statement);
 };
 
 }  // namespace Quendal

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
 
 namespace Quendal {
 
@@ -78,6 +79,14 @@ CurveManager* CurveManager::getManager() {
 }
 
 CurveManager::CurveManager() : mDefaultCurve(new LinearCurve()), mFileManager(FileManager::getInstancePtr()) {}
+
+void CurveManager::_forgetCurveFilesForTesting() {
+    for (auto it = mCurves.begin(); it != mCurves.end();) {
+        it = it->second.collectionId < 0 ? mCurves.erase(it) : std::next(it);
+    }
+    mPendingCurves.clear();
+    mDefaultCurve = SharedPtr<Curve>(new LinearCurve());
+}
 
 void CurveManager::getCurve(SharedPtr<Curve>* destination, const std::string& path, SharedPtr<Callback> done) {
     auto known = mCurves.find(path);

@@ -33,6 +33,14 @@ std::string quoted(const std::string& name) {
     return out + "\"";
 }
 
+// The SQL functions a content script may call: those the game's own and
+// its packs' scripts use, each taking time in step with the length of what
+// it is given, so that one call on the longest value a script may make
+// stays short. Matching (LIKE, GLOB), searching (instr, replace) and the
+// like take time that grows with their arguments' lengths multiplied, all
+// within one step of the script, where no step count sees it.
+const char* const kContentFunctions[] = {"coalesce", "count", "hex", "randomblob", "sum", "zeroblob"};
+
 bool isInternal(const char* table) { return table != nullptr && folded(table).rfind("sqlite_", 0) == 0; }
 
 const char* actionName(int action) {
@@ -69,6 +77,11 @@ void appendValue(std::string& out, sqlite3_stmt* statement, int column) {
     const int length = sqlite3_column_bytes(statement, column);
     out += std::to_string(type) + ":" + std::to_string(length) + ":";
     if (text != nullptr) out.append(reinterpret_cast<const char*>(text), size_t(length));
+}
+
+// A value of the rules, encoded as appendValue encodes one read.
+std::string encoded(int type, const std::string& text) {
+    return std::to_string(type) + ":" + std::to_string(text.size()) + ":" + text;
 }
 
 struct Declared {
@@ -141,7 +154,8 @@ bool bindDefault(sqlite3_stmt* statement, int index, const Declared& column) {
 
 }  // namespace
 
-ContentScriptGuard::ContentScriptGuard(std::vector<Table> rules) : mRules(std::move(rules)) {}
+ContentScriptGuard::ContentScriptGuard(std::vector<Table> rules, std::string pack)
+    : mRules(std::move(rules)), mPack(std::move(pack)) {}
 
 int ContentScriptGuard::authorize(void* guard, int action, const char* first, const char* second,
                                   const char* database, const char*) {
@@ -160,12 +174,19 @@ int ContentScriptGuard::decide(int action, const char* first, const char* second
     const Table* rule = main ? _rule(first) : nullptr;
     bool allowed = false;
     switch (action) {
-        // Reading is free; functions are SQLite's built-in ones (no
-        // extension can be loaded through SQL).
+        // Reading is free.
         case SQLITE_SELECT:
         case SQLITE_READ:
-        case SQLITE_FUNCTION:
         case SQLITE_RECURSIVE: allowed = true; break;
+        // SQLite's built-in functions (no extension can be loaded through
+        // SQL), and of those only the listed; second is the function's name.
+        case SQLITE_FUNCTION:
+            if (std::any_of(std::begin(kContentFunctions), std::end(kContentFunctions),
+                            [second](const char* listed) { return sameName(listed, second); }))
+                return SQLITE_OK;
+            Logger::printf(kTag, Logger::SEV_ERROR, "a content script may not call %s()\n",
+                           second != nullptr ? second : "");
+            return SQLITE_DENY;
         case SQLITE_INSERT: allowed = rule != nullptr && !rule->content.empty(); break;
         case SQLITE_UPDATE: allowed = rule != nullptr && named(rule->content, second); break;
         default: allowed = false;
@@ -196,12 +217,14 @@ bool ContentScriptGuard::_readRows(sqlite3* database, const Table& rule, Rows& r
         if (!alias || named(rule.keys, column.name.c_str())) compared.push_back(column.name);
         if (!alias && !named(rule.content, column.name.c_str())) fixed.push_back(&column);
     }
+    std::vector<std::string> selected = rule.keys;
+    for (const Table::Owned& owned : rule.owned) selected.push_back(owned.column);
     std::string sql = "SELECT ";
-    for (const std::string& key : rule.keys) {
+    for (const std::string& key : selected) {
         const bool declared = std::any_of(columns.begin(), columns.end(),
                                           [&key](const Declared& c) { return sameName(key, c.name.c_str()); });
         if (!sameName(key, "rowid") && !declared) {
-            Logger::printf(kTag, Logger::SEV_ERROR, "the rules' key %s.%s is not in the database\n",
+            Logger::printf(kTag, Logger::SEV_ERROR, "the rules' column %s.%s is not in the database\n",
                            rule.name.c_str(), key.c_str());
             return false;
         }
@@ -219,14 +242,17 @@ bool ContentScriptGuard::_readRows(sqlite3* database, const Table& rule, Rows& r
     bool defaultsKnown = true;
     for (size_t i = 0; i < fixed.size(); ++i)
         defaultsKnown = bindDefault(statement, int(i + 1), *fixed[i]) && defaultsKnown;
-    const int keys = int(rule.keys.size());
-    rows.keyValues.resize(size_t(keys));
+    const int keys = int(selected.size());
+    rows.keyValues.resize(rule.keys.size());
+    rows.ownedValues.resize(rule.owned.size());
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int k = 0; k < keys; ++k) {
             std::string value;
             appendValue(value, statement, k);
-            rows.keyValues[size_t(k)].push_back(std::move(value));
+            const size_t at = size_t(k);
+            if (at < rule.keys.size()) rows.keyValues[at].push_back(std::move(value));
+            else rows.ownedValues[at - rule.keys.size()].push_back(std::move(value));
         }
         std::string row;
         for (int c = 0; c < int(compared.size()); ++c) appendValue(row, statement, keys + c);
@@ -251,10 +277,22 @@ void ContentScriptGuard::remember(sqlite3* database) {
     }
 }
 
-std::map<std::string, std::set<std::string>> ContentScriptGuard::_rowsByKey(const Rows& rows, size_t key) {
-    std::map<std::string, std::set<std::string>> found;
+std::map<std::string, std::multiset<std::string>> ContentScriptGuard::_rowsByKey(const Rows& rows, size_t key) {
+    std::map<std::string, std::multiset<std::string>> found;
     for (size_t i = 0; i < rows.rows.size(); ++i) found[rows.keyValues[key][i]].insert(rows.rows[i]);
     return found;
+}
+
+bool ContentScriptGuard::_ownRow(const Table& rule, const Rows& after, size_t row) const {
+    for (size_t o = 0; o < rule.owned.size(); ++o) {
+        const auto own = rule.owned[o].byPack.find(mPack);
+        if (own == rule.owned[o].byPack.end()) return false;
+        const std::string& value = after.ownedValues[o][row];
+        if (std::none_of(own->second.begin(), own->second.end(),
+                         [&value](const std::string& v) { return encoded(SQLITE_TEXT, v) == value; }))
+            return false;
+    }
+    return true;
 }
 
 bool ContentScriptGuard::rowsKept(sqlite3* database, std::string& changed) const {
@@ -270,17 +308,29 @@ bool ContentScriptGuard::rowsKept(sqlite3* database, std::string& changed) const
             changed = rule.name + " (unreadable)";
             return false;
         }
-        const std::set<std::string> afterRows(after.rows.begin(), after.rows.end());
-        for (const std::string& row : before->second.rows) {
-            if (afterRows.count(row) == 0) {
+        // Each row that was there accounts for one row now; the rows left
+        // over are the script's, a second copy of a row that was there too.
+        std::map<std::string, size_t> held;
+        for (const std::string& row : before->second.rows) ++held[row];
+        std::vector<size_t> added;
+        for (size_t i = 0; i < after.rows.size(); ++i) {
+            const auto found = held.find(after.rows[i]);
+            if (found != held.end() && found->second > 0) --found->second;
+            else added.push_back(i);
+        }
+        for (const auto& [row, left] : held) {
+            if (left > 0) {
                 changed = rule.name + " (a row it held)";
                 return false;
             }
         }
-        const std::set<std::string> beforeRows(before->second.rows.begin(), before->second.rows.end());
-        for (size_t i = 0; i < after.rows.size(); ++i) {
-            if (!after.asAdded[i] && beforeRows.count(after.rows[i]) == 0) {
+        for (size_t i : added) {
+            if (!after.asAdded[i]) {
                 changed = rule.name + " (a column of an added row that is not content)";
+                return false;
+            }
+            if (!_ownRow(rule, after, i)) {
+                changed = rule.name + " (a row added outside what the pack " + mPack + " owns)";
                 return false;
             }
         }

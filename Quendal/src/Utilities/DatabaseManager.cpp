@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -28,16 +29,58 @@ const DatabaseManager::ScriptBudget DatabaseManager::kContentScriptBudget = {
     .valueBytes = 64 * 1024,
     .rowsChanged = 10000,
     .growthBytes = 8 * 1024 * 1024,
+    .scriptBytes = 1024 * 1024,
+    .statements = 10000,
+    .statementBytes = 64 * 1024,
 };
+
+namespace {
+
+// SQLite's limits for SQL nobody here wrote, set while a content script
+// runs. Each keeps one statement's own work short where no step count sees
+// it: the parser's and code generator's, and a single function's call.
+struct ContentLimit {
+    int id;
+    int value;
+};
+// Beside these, the budget's valueBytes (SQLITE_LIMIT_LENGTH) bounds one
+// value or row, and its statementBytes (SQLITE_LIMIT_SQL_LENGTH) one
+// statement's text.
+const ContentLimit kContentLimits[] = {
+    // A LIKE or GLOB pattern is matched in one step, in time that grows with
+    // its length times the text's; the game's scripts match none.
+    {.id = SQLITE_LIMIT_LIKE_PATTERN_LENGTH, .value = 50},
+    // Nested expressions are parsed and coded recursively; a pack's row
+    // nests a handful.
+    {.id = SQLITE_LIMIT_EXPR_DEPTH, .value = 100},
+    // A recursive query is two selects; rows come as VALUES, which this
+    // does not count.
+    {.id = SQLITE_LIMIT_COMPOUND_SELECT, .value = 8},
+    {.id = SQLITE_LIMIT_FUNCTION_ARG, .value = 8},
+    // ATTACH is refused outright; this keeps it refused whatever asks.
+    {.id = SQLITE_LIMIT_ATTACHED, .value = 0},
+    // Content creates no trigger; the schema's own fire one level deep.
+    {.id = SQLITE_LIMIT_TRIGGER_DEPTH, .value = 10},
+};
+const size_t kContentLimitCount = sizeof kContentLimits / sizeof kContentLimits[0];
+
+// Set from a signal handler: lock-free, so storing it is async-signal-safe.
+std::atomic<bool> sStopContentScripts{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is stored from a signal handler");
+
+}  // namespace
 
 struct DatabaseManager::ScriptBounds {
     ScriptBudget budget;
     std::chrono::steady_clock::time_point deadline;
     long long stepsLeft = 0;
+    long long statementsLeft = 0;
     // What ran out, once something has; the script is stopped from then on.
     const char* spent = nullptr;
     // The connection's own settings, given back when the script ends.
     int lengthBefore = 0;
+    int statementLengthBefore = 0;
+    int limitsBefore[kContentLimitCount] = {};
     long long maxPagesBefore = 0;
     long long pagesBefore = 0;
     long long pageSize = 0;
@@ -74,11 +117,16 @@ CallbackList registrationsOf(const std::multimap<std::string, SharedPtr<Callback
 // End of the statement that starts at begin, for a statement SQLite refused:
 // its tail then points wherever parsing stopped. The first ";" after which
 // the text is a complete statement is the end, so a ";" inside a string
-// literal or a trigger body does not cut it.
-const char* endOfStatement(const char* begin, const char* end) {
+// literal or a trigger body does not cut it. Each ";" costs a look at all
+// the text before it, so a script with a budget asks it (mayGoOn) every so
+// many; refused, the rest of the text is taken as the statement.
+const char* endOfStatement(const char* begin, const char* end, const std::function<bool()>& mayGoOn) {
+    std::string candidate;
+    int looks = 0;
     for (const char* p = begin; p < end; ++p) {
         if (*p != ';') continue;
-        const std::string candidate(begin, p + 1);
+        if (mayGoOn && ++looks % 64 == 0 && !mayGoOn()) return end;
+        candidate.assign(begin, p + 1);
         if (sqlite3_complete(candidate.c_str())) return p + 1;
     }
     return end;
@@ -406,6 +454,14 @@ void DatabaseManager::_readSQL(void* data) {
 int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath, const std::string& text) {
     const CallbackList errorCallbacks = registrationsOf(mSqlScriptErrorCallbacks, scriptPath);
     int errorCount = 0;
+    ScriptBounds* bounds = _boundsOf(database);
+    if (bounds != nullptr && static_cast<long long>(text.size()) > bounds->budget.scriptBytes) {
+        Logger::printf("Quendal", Logger::SEV_ERROR,
+                       "SQL script %s holds %zu bytes, more than a content script's %lld; not run\n",
+                       scriptPath.c_str(), text.size(), bounds->budget.scriptBytes);
+        bounds->spent = "bytes";
+        return 1;
+    }
     // SQLite stops reading at a zero byte; a script holding one is cut there.
     const size_t usable = std::strlen(text.c_str());
     if (usable != text.size()) {
@@ -417,33 +473,54 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
     // (SQLite rolls back the whole of it on an interrupt or a full disk);
     // any statement after that would write outside it, unchecked.
     const bool inTransaction = !sqlite3_get_autocommit(database);
-    const bool budgeted = _boundsOf(database) != nullptr;
+    std::function<bool()> mayGoOn;
+    if (bounds != nullptr) mayGoOn = [bounds] { return _withinBudget(*bounds); };
     const char* cursor = text.c_str();
     const char* end = cursor + usable;
     while (cursor < end) {
+        if (bounds != nullptr && !_mayGoOn(*bounds, scriptPath, false)) {
+            ++errorCount;
+            break;
+        }
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        int result = sqlite3_prepare_v2(database, cursor, static_cast<int>(end - cursor), &statement, &tail);
-        const char* statementEnd = (result == SQLITE_OK && tail != nullptr) ? tail : endOfStatement(cursor, end);
+        // The length counts the zero after the text: given without it, SQLite
+        // would copy all the rest of the script for every statement.
+        int result = sqlite3_prepare_v2(database, cursor, static_cast<int>(end - cursor) + 1, &statement, &tail);
+        const char* statementEnd =
+            (result == SQLITE_OK && tail != nullptr) ? tail : endOfStatement(cursor, end, mayGoOn);
         if (statementEnd <= cursor) break;
         const std::string piece(cursor, statementEnd);
         cursor = statementEnd;
         // Whitespace and comments between statements prepare to nothing.
         if (result == SQLITE_OK && statement == nullptr) continue;
+        if (bounds != nullptr && !_mayGoOn(*bounds, scriptPath, true)) {
+            sqlite3_finalize(statement);
+            ++errorCount;
+            break;
+        }
 
         Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL query: %s\n", piece.c_str());
+        const long long stepsLeftBefore = bounds != nullptr ? bounds->stepsLeft : 0;
         if (result == SQLITE_OK) {
             Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL executing...\n");
             while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
                 Logger::printf("Quendal", Logger::SEV_DEBUG, "SQL ret[%d]\n ", result);
             }
         }
+        // The progress handler sees a statement's steps a thousand at a
+        // time, counted afresh in each statement: what it did not see is
+        // spent here, so the steps are the script's, however it is cut.
+        if (bounds != nullptr && statement != nullptr) {
+            const long long ran = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0);
+            bounds->stepsLeft = std::min(bounds->stepsLeft, stepsLeftBefore - ran);
+        }
         SQLScriptErrorParameters error = {result, piece, sqlite3_errmsg(database), false, false};
         sqlite3_finalize(statement);
         if (result == SQLITE_DONE) continue;
         const bool goOn = _handleScriptError(scriptPath, errorCallbacks, error, errorCount);
         const bool transactionLost = inTransaction && sqlite3_get_autocommit(database);
-        if ((budgeted && isBoundReached(result)) || transactionLost) {
+        if ((bounds != nullptr && (isBoundReached(result) || bounds->spent != nullptr)) || transactionLost) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s stopped: %s; nothing after it runs\n",
                            scriptPath.c_str(), transactionLost ? "its transaction ended" : "it reached its budget");
             break;
@@ -486,7 +563,7 @@ void DatabaseManager::setContentRules(int key, const std::vector<ContentScriptGu
     mContentRules[key] = rules;
 }
 
-bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
+bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source, const std::string& pack) {
     sqlite3* database = _getDatabase(key);
     const auto rules = mContentRules.find(key);
     if (source == ScriptSource::Content && rules == mContentRules.end()) {
@@ -502,7 +579,7 @@ bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source) {
         sqlite3_set_authorizer(database, refuseTransactionEscapes, nullptr);
         return true;
     }
-    auto guard = std::make_unique<ContentScriptGuard>(rules->second);
+    auto guard = std::make_unique<ContentScriptGuard>(rules->second, pack);
     guard->remember(database);
     // The budget starts after the guard's own reading, and before the guard
     // refuses the pragmas it needs.
@@ -569,8 +646,12 @@ bool DatabaseManager::_armBudget(int key, sqlite3* database) {
     const long long pages = bounds->pagesBefore + bounds->budget.growthBytes / bounds->pageSize;
     if (pragmaNumber(database, "PRAGMA main.max_page_count = " + std::to_string(pages)) != pages) return false;
     bounds->lengthBefore = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, bounds->budget.valueBytes);
+    bounds->statementLengthBefore = sqlite3_limit(database, SQLITE_LIMIT_SQL_LENGTH, bounds->budget.statementBytes);
+    for (size_t i = 0; i < kContentLimitCount; ++i)
+        bounds->limitsBefore[i] = sqlite3_limit(database, kContentLimits[i].id, kContentLimits[i].value);
     bounds->changesBefore = sqlite3_total_changes64(database);
     bounds->stepsLeft = bounds->budget.steps;
+    bounds->statementsLeft = bounds->budget.statements;
     bounds->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds->budget.milliseconds);
     sqlite3_progress_handler(database, kStepsPerCheck, &DatabaseManager::_spendSteps, bounds.get());
     mScriptBounds[key] = std::move(bounds);
@@ -579,14 +660,28 @@ bool DatabaseManager::_armBudget(int key, sqlite3* database) {
 
 int DatabaseManager::_spendSteps(void* data) {
     ScriptBounds* bounds = static_cast<ScriptBounds*>(data);
-    if (bounds->spent == nullptr) {
-        bounds->stepsLeft -= kStepsPerCheck;
-        if (bounds->stepsLeft < 0) bounds->spent = "steps";
-        else if (std::chrono::steady_clock::now() >= bounds->deadline) bounds->spent = "time";
-    }
+    if (bounds->spent == nullptr) bounds->stepsLeft -= kStepsPerCheck;
     // Non-zero interrupts the statement.
-    return bounds->spent != nullptr ? 1 : 0;
+    return _withinBudget(*bounds) ? 0 : 1;
 }
+
+bool DatabaseManager::_withinBudget(ScriptBounds& bounds) {
+    if (bounds.spent != nullptr) return false;
+    if (sStopContentScripts.load(std::memory_order_relaxed)) bounds.spent = "time: the program is ending";
+    else if (bounds.stepsLeft < 0) bounds.spent = "steps";
+    else if (std::chrono::steady_clock::now() >= bounds.deadline) bounds.spent = "time";
+    return bounds.spent == nullptr;
+}
+
+bool DatabaseManager::_mayGoOn(ScriptBounds& bounds, const std::string& scriptPath, bool statement) {
+    if (statement && bounds.spent == nullptr && --bounds.statementsLeft < 0) bounds.spent = "statements";
+    if (_withinBudget(bounds)) return true;
+    Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s stopped: it reached its budget; nothing after it runs\n",
+                   scriptPath.c_str());
+    return false;
+}
+
+void DatabaseManager::stopContentScripts() { sStopContentScripts.store(true, std::memory_order_relaxed); }
 
 bool DatabaseManager::_disarmBudget(int key, sqlite3* database) {
     auto found = mScriptBounds.find(key);
@@ -595,12 +690,17 @@ bool DatabaseManager::_disarmBudget(int key, sqlite3* database) {
     mScriptBounds.erase(found);
     sqlite3_progress_handler(database, 0, nullptr, nullptr);
     if (bounds->lengthBefore > 0) sqlite3_limit(database, SQLITE_LIMIT_LENGTH, bounds->lengthBefore);
+    if (bounds->statementLengthBefore > 0)
+        sqlite3_limit(database, SQLITE_LIMIT_SQL_LENGTH, bounds->statementLengthBefore);
+    for (size_t i = 0; i < kContentLimitCount; ++i)
+        sqlite3_limit(database, kContentLimits[i].id, bounds->limitsBefore[i]);
     const ScriptBudget& budget = bounds->budget;
     bool kept = true;
     if (bounds->spent != nullptr) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
-                       "a content script ran out of its %s (%lld steps, %d ms); rolled back\n", bounds->spent,
-                       budget.steps, budget.milliseconds);
+                       "a content script ran out of its %s (%lld steps, %d ms, %lld bytes, %lld statements); "
+                       "rolled back\n",
+                       bounds->spent, budget.steps, budget.milliseconds, budget.scriptBytes, budget.statements);
         kept = false;
     }
     const long long changed = sqlite3_total_changes64(database) - bounds->changesBefore;

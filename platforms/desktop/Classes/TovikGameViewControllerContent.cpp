@@ -11,6 +11,7 @@
 #include "AssetDelivery/QXDAssetDownloader.h"
 #include "AssetDelivery/QXDAssetManager.h"
 #include "ContentFiles.h"
+#include "Data/ContentScriptRules.h"
 #include "Data/GameMessages.h"
 #include "Data/GameSettings.h"
 #include "DatabaseCallbackClass.h"
@@ -648,7 +649,12 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
     // goes until then, and comes back in the script's own transaction, so a
     // run killed or stopped while the script runs leaves the pack offered.
     setPackState_internal(pack, 1);
-    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content)) {
+    // The script adds levels and records only where its own pack owns them.
+    const std::string installs = pack == mZorbPackAssetManager.get()     ? kVillainStoryPack
+                                 : pack == mAgentsPackAssetManager.get() ? kAgentsStoryPack
+                                                                         : "";
+    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content,
+                                                 installs)) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
                        "update script %s: its transaction could not begin; the pack needs downloading again\n",
                        script.c_str());

@@ -14,6 +14,7 @@
 #include "GuidedAccess.h"
 #include "LinkOpener.h"
 #include "LocalDirRemoteFolder.h"
+#include "QuitSignals.h"
 #include "Flow/ScreenSettings.h"
 #include "Flow/ScreenTypes.h"
 #include "Screens/Screen_Editor.h"
@@ -134,7 +135,10 @@ App::~App() {
     mViewController.reset();
     mView.reset();
     mContext.reset();
-    if (mSDLStarted) SDL_Quit();
+    if (mSDLStarted) {
+        QuitSignals::restore();
+        SDL_Quit();
+    }
 }
 
 std::string App::defaultUserDir() {
@@ -180,6 +184,7 @@ bool App::start() {
         return false;
     }
     mSDLStarted = true;
+    QuitSignals::install();
     // A machine with an accelerometer tilts the game itself; without one the
     // arrow keys do. Failing to start the sensors only loses that.
     if (!mSettings.headless && SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace Quendal;
 using namespace LayoutTest;
@@ -285,5 +287,61 @@ TEST_F(Widget_LabelTest, TextOutsideTheBoxIsNotDrawn) {
             EXPECT_LE(quad.centre.X - quad.size.X / 2, 183.0f);
             EXPECT_GE(quad.centre.X + quad.size.X / 2, 73.0f);
         }
+    }
+}
+
+// Where a label says its text is drawn (the ink check reads it) is where the
+// glyphs land: as wide as the widest line and as tall as the lines, whichever
+// line end the font steps at ("\n", "\r" or U+2028) parts them, in every
+// alignment.
+TEST_F(Widget_LabelTest, TheTextBoxHoldsTheGlyphsOfEveryLine) {
+    // "W" at scale 1 is 20 x 10, and each line adds 10.
+    const std::string lineSeparator = "\xE2\x80\xA8";
+    struct Case {
+        const char* name;
+        std::string text;
+        Widget_Label::HAlign h;
+        float width, height;
+    };
+    const Case cases[] = {
+        {.name = "one line", .text = "WWW", .h = Widget_Label::HA_CENTER, .width = 60, .height = 10},
+        {.name = "newline, centred", .text = "WWWWW\nW", .h = Widget_Label::HA_CENTER, .width = 100, .height = 20},
+        {.name = "line separator, centred", .text = "W" + lineSeparator + "WWWWW", .h = Widget_Label::HA_CENTER,
+         .width = 100, .height = 20},
+        {.name = "line separator, left", .text = "W" + lineSeparator + "WWWWW", .h = Widget_Label::HA_LEFT,
+         .width = 100, .height = 20},
+        {.name = "line separator, right", .text = "W" + lineSeparator + "WWWWW", .h = Widget_Label::HA_RIGHT,
+         .width = 100, .height = 20},
+        {.name = "carriage return, centred", .text = "WWWWW\rW", .h = Widget_Label::HA_CENTER, .width = 100,
+         .height = 20},
+        {.name = "all three, right", .text = "WW\nWWWWW" + lineSeparator + "W\rWWW", .h = Widget_Label::HA_RIGHT,
+         .width = 100, .height = 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget_Label label(1, Vector2(128, 128), Vector2(200, 100), SharedPtr<Texture>(), c.text, "normal", 0.0f,
+                           Widget_Label::VA_CENTER, c.h);
+        label.mTextScale = 1.0f;
+        label._setTextTopLeft();
+        label.setLayer(3);
+        mBatch.start(SpriteBatch::BM_IMMEDIATE_LAYERED);
+        label.draw(&mBatch);
+        const std::vector<GuiTest::DrawnQuad> quads = GuiTest::quadsOnLayer(mBatch, 3);
+        mBatch.flush();
+        ASSERT_FALSE(quads.empty());
+        Vector2 inkMin = quads[0].centre, inkMax = quads[0].centre;
+        for (const GuiTest::DrawnQuad& quad : quads) {
+            inkMin.X = std::min(inkMin.X, quad.centre.X - quad.size.X / 2);
+            inkMin.Y = std::min(inkMin.Y, quad.centre.Y - quad.size.Y / 2);
+            inkMax.X = std::max(inkMax.X, quad.centre.X + quad.size.X / 2);
+            inkMax.Y = std::max(inkMax.Y, quad.centre.Y + quad.size.Y / 2);
+        }
+        const AABB box = label.textBox();
+        EXPECT_FLOAT_EQ(box.Max.X - box.Min.X, c.width);
+        EXPECT_FLOAT_EQ(box.Max.Y - box.Min.Y, c.height);
+        EXPECT_FLOAT_EQ(box.Min.X, inkMin.X);
+        EXPECT_FLOAT_EQ(box.Max.X, inkMax.X);
+        EXPECT_FLOAT_EQ(box.Min.Y, inkMin.Y);
+        EXPECT_FLOAT_EQ(box.Max.Y, inkMax.Y);
     }
 }

@@ -23,7 +23,7 @@ protected:
                                   {"Content/Tovik/Levels/" + level + ".xml", "<Objects/>", true},
                                   {std::string("Content/") + kScript,
                                    "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES "
-                                   "('PackRowFrom_" + level + "', 1, '');\n",
+                                   "('ZorbPackContentInstalled', 1, '" + level + "');\n",
                                    true}});
     }
     Listed listed(const std::string& name, const std::string& fileName, const std::string& body) {
@@ -91,7 +91,7 @@ TEST_F(StoryPackServiceTest, TwoArchivesAnnounceThePackOnlyWhenTheSecondIsIn) {
     send(MID_RunZorbPackUpdateScript);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("attempting to run update script: /Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"),
               std::string::npos);
-    EXPECT_EQ(row("PackRowFrom_pack_one"), 1);
+    EXPECT_EQ(row("ZorbPackContentInstalled"), 1);
     // The next launch finds the pack installed from its catalog file.
     makeController();
     setUpService();
@@ -320,24 +320,24 @@ TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
         std::string script;
         int rowAfter;
     } cases[] = {
-        {.label = "plain", .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 5, '');", .rowAfter = 5},
+        {.label = "plain", .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 5, '');", .rowAfter = 5},
         {.label = "a failing statement after a good one",
-         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 6, '');\nINSERT INTO NoSuchTable VALUES (1);",
+         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 6, '');\nINSERT INTO NoSuchTable VALUES (1);",
          .rowAfter = -1},
-        {.label = "its own transaction", .script = "BEGIN;\nINSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 7, '');\nCOMMIT;",
+        {.label = "its own transaction", .script = "BEGIN;\nINSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 7, '');\nCOMMIT;",
          .rowAfter = -1},
         {.label = "another database", .script = "ATTACH DATABASE 'other.db' AS other;", .rowAfter = -1},
     };
     std::filesystem::create_directories(pack() + "/Content/Tovik/Data/UpdateScripts");
     for (const Case& c : cases) {
-        ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'PackScriptRow';"));
+        ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'ZorbPackContentInstalled';"));
         library.write(std::string("VOSK/zorbiap-v4/Content/") + kScript, c.script);
         recorder->clear();
         testing::internal::CaptureStdout();
         send(MID_RunZorbPackUpdateScript);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(recorder->count(MID_RunZorbPackUpdateScript), 1) << c.label;
-        EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
+        EXPECT_EQ(row("ZorbPackContentInstalled"), c.rowAfter) << c.label;
     }
     EXPECT_FALSE(exists(library / "other.db"));
 }
@@ -506,7 +506,7 @@ TEST_F(StoryPackRecoveryTest, TheCleanUpNeverFollowsALinkOutOfTheUserFolder) {
 // request fetches it again.
 TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
     const std::string good =
-        "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n";
+        "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');\n";
     const std::string scriptPath = std::string("/") + kScript;
     struct Case {
         const char* label;
@@ -520,7 +520,7 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
         std::function<void()> after = [] {};
     } cases[] = {
         {.label = "a failing script",
-         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('PackScriptRow', 1, '');\n"
+         .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');\n"
                    "INSERT INTO NoSuchTable VALUES (1);\n",
          .rowAfter = -1, .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
         {.label = "a good script", .script = good, .rowAfter = 1, .stateAfter = 2, .installedAfter = true,
@@ -542,7 +542,7 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(vosk());
-        ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'PackScriptRow';"));
+        ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'ZorbPackContentInstalled';"));
         // A won level, whatever the script: its progress is never the script's.
         ASSERT_TRUE(db.run("UPDATE LevelInfo SET Stars = 3, TimesPlayed = 4 WHERE ID = 1;"));
         const std::string body = zipBytes(scratch, {{"Content/Tovik/Levels/pack_one.xml", "<Objects/>", true},
@@ -561,7 +561,7 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
         testing::internal::GetCapturedStdout();
         c.after();
         EXPECT_EQ(wonLevel(), "3 4") << c.label;
-        EXPECT_EQ(row("PackScriptRow"), c.rowAfter) << c.label;
+        EXPECT_EQ(row("ZorbPackContentInstalled"), c.rowAfter) << c.label;
         EXPECT_EQ(row("ZorbPackState"), c.stateAfter) << c.label;
         EXPECT_EQ(zorb()->allInstalled(), c.installedAfter) << c.label;
         // The next launch reads the same, and asking again fetches the pack only when it was sent back.

@@ -13,7 +13,9 @@
 // builds, links, saves and test-plays a level from an empty terrain;
 // f9_unsaved_edits.txt presses F9 over an edit not saved; push_editor.txt
 // pushes the level editor over the title menu; agents_play_load_play.txt
-// test-plays an agents level, LOADs it and plays it again.
+// test-plays an agents level, LOADs it and plays it again;
+// save_unread_generator.txt saves a level whose generator did not load;
+// f9_no_in_object_editor.txt answers No to F9 over the object editor.
 
 #include "ProgramRuns.h"
 
@@ -232,9 +234,10 @@ std::string valueOf(const std::string& block, const std::string& key) {
 }
 
 // The last lines of a levelsim run of a level file (its terrain image
-// beside it): "won 0|1", "lost 0|1".
-std::string simulate(const std::string& levelImage, int steps) {
-    const std::string command = std::string(TOVIK_LEVELSIM) + " " + levelImage + " " + std::to_string(steps) + " 2>&1";
+// beside it): "won 0|1", "lost 0|1". more: levelsim's options (a dig script).
+std::string simulate(const std::string& levelImage, int steps, const std::string& more = std::string()) {
+    const std::string command =
+        std::string(TOVIK_LEVELSIM) + " " + levelImage + " " + std::to_string(steps) + " " + more + " 2>&1";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
@@ -286,7 +289,7 @@ TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsA
     int exitCode = -1;
     const std::string out =
         runDevScript("scratch_level.txt", dir, exitCode, "--log-level 1 --dev-remote " + (dir / "remote"));
-    EXPECT_EQ(exitCode, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    EXPECT_EQ(exitCode, 0) << ProgramRuns::lastLines(out);
     EXPECT_NE(out.find("stack: [508 513]"), std::string::npos);
 
     // Each object by its definition: the kind and the link it was saved with.
@@ -481,6 +484,86 @@ TEST(DeveloperToolScriptsTest, ALevelSavedWhileTheRemoteFolderRefusedTheCopyOpen
         }
     }
     EXPECT_GT(green, 40);
+}
+
+// A generator whose definition no install has is kept unread by the editor,
+// and so is the intake's link to it: restored, the saved level is won as the
+// original is, with the original's dig.
+TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndTheLevelWonOnceItReads) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    const std::string levels = dir / "remote/Content/Tovik/Levels";
+    fs::create_directories(levels);
+    const std::string shipped = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/agents_drop_in";
+    fs::copy_file(shipped + ".png", levels + "/agents_drop_in.png");
+    const std::string original = TestSupport::readText(shipped + ".xml");
+    const std::string known = "/Tovik/Objects/generator.hs", missing = "/Tovik/Objects/generator_v2.hs";
+    std::string broken = original;
+    ASSERT_NE(broken.find(known), std::string::npos);
+    broken.replace(broken.find(known), known.size(), missing);
+    {
+        std::ofstream out(levels + "/agents_drop_in.xml");
+        out << broken;
+    }
+    int exitCode = -1;
+    const std::string out = runDevScript("save_unread_generator.txt", dir, exitCode, "--dev-remote " + (dir / "remote"));
+    ASSERT_EQ(exitCode, 0) << out;
+    std::string saved = TestSupport::readText(dir / "user/Tovik/Levels/agents_drop_in.xml");
+    const size_t intake = saved.find("<Object name=\"intake\"");
+    ASSERT_NE(intake, std::string::npos) << out << saved;
+    EXPECT_EQ(valueOf(saved.substr(intake, saved.find("</Object>", intake) - intake), "ConnectedGenerator0"), "gen")
+        << saved;
+
+    const size_t at = saved.find(missing);
+    ASSERT_NE(at, std::string::npos) << "the generator is kept as read\n" << saved;
+    saved.replace(at, missing.size(), known);
+    fs::create_directories(dir / "level");
+    fs::copy_file(shipped + ".png", dir / "level/agents_drop_in.png");
+    {
+        std::ofstream level(dir / "level/agents_drop_in.xml");
+        level << saved;
+    }
+    const std::string dig = std::string(TOVIK_SOURCE_DIR) + "/tools/levelpaint/sources/agents_drop_in.dig";
+    const std::string played = simulate(dir / "level/agents_drop_in.png", 1200, "--dig " + dig);
+    EXPECT_NE(played.find("\nwon 1\n"), std::string::npos) << played;
+}
+
+// F9 over the object editor asks about the edit not saved; after No and
+// back, the level editor shows the level in the view it had, the moved
+// bomb's green selection box where it was dragged, not the object editor's
+// close view of the origin, where only the backdrop shows.
+TEST(DeveloperToolScriptsTest, NoToF9OverTheObjectEditorGivesBackTheLevelInItsOwnView) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
+                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    int exitCode = -1;
+    const std::string out =
+        runDevScript("f9_no_in_object_editor.txt", dir, exitCode,
+                     "--dev-remote " + (dir / "remote") + " --dump-frame " + (dir / "editor.png"));
+    ASSERT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("stack: [508]"), std::string::npos) << out;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(TestSupport::readPngRgba(dir / "editor.png", width, height, rgba));
+    ASSERT_EQ(width, 640);
+    int green = 0;
+    for (int y = 540; y < 620; ++y) {
+        for (int x = 335; x < 415; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            if (p[1] > 200 && p[0] < 80 && p[2] < 80) ++green;
+        }
+    }
+    EXPECT_GT(green, 40);
+    // And the dirt floor to its right, brown.
+    int dirt = 0;
+    for (int y = 500; y < 600; ++y) {
+        for (int x = 420; x < 520; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            if (p[0] > 100 && p[0] > p[1] + 20 && p[1] > p[2] + 10) ++dirt;
+        }
+    }
+    EXPECT_GT(dirt, 2000);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Text read on the frames of the challenge lists that the other checks do
 // not picture: the hero's own list, buttons held down (drawn in their lit
-// look and caption ink) and buttons the game turns off (a locked group's).
-// Every label's and caption's drawn ink (but the labels a locked group's
-// veil darkens) stands out from what is drawn behind it, and each line is
-// tall enough to read.
+// look and caption ink, a won challenge's among them) and buttons the game
+// turns off (a locked group's); and the villain's level select under its
+// download banner. Every label's and caption's drawn ink (but the labels a
+// locked group's veil darkens) stands out from what is drawn behind it, and
+// each line is tall enough to read.
 
 #include "ProgramRuns.h"
 #include "ReadableText.h"
@@ -28,6 +29,8 @@ struct PictureCase {
     const char* picture;
     int top;
     std::vector<ShownCaption> captions;
+    // Labels the picture must show with their text.
+    std::vector<int> labels = {};
     // Labels a locked group's veil darkens on purpose: its prompt and
     // buttons are what a player reads there.
     std::vector<int> veiled = {};
@@ -53,6 +56,7 @@ TEST(HeldAndDisabledTextTest, EveryTextReadsOnWhatIsBehindIt) {
     const char* star = "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                        "WHERE Filename='/Tovik/Levels/goal_basin';";
     const std::string needsDownload = std::string(star) + "UPDATE PlayerData SET EventValue=1 WHERE EventName='ZorbPackState'";
+    const std::string wonFirst = needsDownload + ";UPDATE ZorbChallengeInfo SET Completed=1 WHERE ID=1";
     const RunCase runs[] = {
         {.name = "the hero's challenges",
          .sql = star,
@@ -80,6 +84,22 @@ TEST(HeldAndDisabledTextTest, EveryTextReadsOnWhatIsBehindIt) {
                                     {.id = 8605, .r = 200, .g = 200, .b = 200},
                                     {.id = 9001, .r = 255, .g = 255, .b = 255}},
                        // The second group's title, entries and completion line.
+                       .veiled = {8201, 8303, 8304, 8305, 8401}},
+                      // His first pack's level select: the banner's text and
+                      // button over the tiles kept locked until the download.
+                      {.picture = "banner.png",
+                       .top = 517,
+                       .captions = {{.id = 2002, .r = 255, .g = 255, .b = 255}},
+                       .labels = {2001}}}},
+        {.name = "the villain's challenges, the first won, his pack not yet downloaded",
+         .sql = wonFirst.c_str(),
+         .script = "locked_challenges.txt",
+         .pictures = {{.picture = "locked.png",
+                       .top = 536,
+                       // Held, on the lit look that a won challenge's button
+                       // shares with an open one's: in the open one's ink.
+                       .captions = {{.id = 8600, .r = 255, .g = 255, .b = 255},
+                                    {.id = 8601, .r = 255, .g = 255, .b = 255}},
                        .veiled = {8201, 8303, 8304, 8305, 8401}}}},
     };
     for (const RunCase& run : runs) {
@@ -108,6 +128,14 @@ TEST(HeldAndDisabledTextTest, EveryTextReadsOnWhatIsBehindIt) {
                     << "the ink of button " << text.id;
             }
             for (const ShownCaption& caption : c.captions) EXPECT_TRUE(shown[caption.id]) << "button " << caption.id << " is up";
+            for (const int label : c.labels) {
+                const bool up = std::any_of(found->second.texts.begin(), found->second.texts.end(),
+                                            [&](const ReadableText::ShownText& text) {
+                                                return text.screen == c.top && text.id == label &&
+                                                       text.kind == Quendal::WT_LABEL && text.a == 255;
+                                            });
+                EXPECT_TRUE(up) << "label " << label << " is up";
+            }
             ReadableText::Picture read = found->second;
             std::erase_if(read.texts, [&c](const ReadableText::ShownText& text) {
                 return text.kind == Quendal::WT_LABEL &&

@@ -35,8 +35,6 @@ using ProgramRuns::userFolderWithShippedDatabase;
 
 namespace {
 
-std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
-
 std::string contentRun(const std::string& root, const char* script) {
     return "--headless --scale 1 --log-level 0 --asset-root " + root + " --script " +
            std::string(TOVIK_TEST_FIXTURES) + "/shell/" + script + " --user-dir user";
@@ -85,13 +83,13 @@ TEST(MainContentScriptTest, AListingWithoutSizesIsAnnouncedFinishedOnceAfterItsL
                                        std::to_string(2 * first.size())) +
                        "," + record("b", "") + "," + record("c", "") + "]}}");
     const ProgramRun run = runProgram(contentRun(service.root(), "main_content_offer.txt"), dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
     for (const char* name : {"a", "b", "c"})
         EXPECT_TRUE(std::filesystem::is_regular_file(user + "/VOSK/Content/Tovik/" + name + ".bin")) << name;
     const std::string finished = "HDAssetsNotification::messageRx( 1057";
-    EXPECT_EQ(occurrences(run.out, finished), 1u) << tailOf(run.out);
+    EXPECT_EQ(occurrences(run.out, finished), 1u) << run.lastLines();
     const size_t last = run.out.find("Download Succeeded for : c");
-    ASSERT_NE(last, std::string::npos) << tailOf(run.out);
+    ASSERT_NE(last, std::string::npos) << run.lastLines();
     EXPECT_NE(run.out.find(finished, last), std::string::npos) << "finished before the last archive";
     EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 0);
 }
@@ -116,9 +114,9 @@ TEST(MainContentScriptTest, AFailedDownloadAtLaunchLeavesATapOnPlayWorking) {
     };
     const ProgramRun run =
         runProgram(contentRun(service.root(), "main_content_failed_then_play.txt") + " --log-messages", dir, options);
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
-    EXPECT_EQ(occurrences(run.out, "failed: the server answered 500"), 3u) << tailOf(run.out);
-    EXPECT_EQ(ProgramRuns::endStack(run.out), "stack: [520 515]") << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_EQ(occurrences(run.out, "failed: the server answered 500"), 3u) << run.lastLines();
+    EXPECT_EQ(ProgramRuns::endStack(run.out), "stack: [520 515]") << run.lastLines();
     EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 1) << "the next launch asks again";
 }
 
@@ -139,8 +137,8 @@ TEST(MainContentScriptTest, AnArchiveAboveWhatIsLeftOfTheBoundAddsNothing) {
     service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
                        "]}}");
     const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
-    EXPECT_NE(run.out.find("Kicking off download for asset: a"), std::string::npos) << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_NE(run.out.find("Kicking off download for asset: a"), std::string::npos) << run.lastLines();
     EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/Content/Tovik/a.bin"));
     EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/a.zip"));
     uint64_t held = 0;
@@ -172,7 +170,7 @@ TEST(MainContentScriptTest, ALaunchAfterAKilledDownloadAsksAgain) {
     ASSERT_EQ(listingsOfMainContent(service), 1u);
     service.serve("a", {.body = body});
     const ProgramRun next = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
-    EXPECT_EQ(next.exitCode, 0) << tailOf(next.out);
+    EXPECT_EQ(next.exitCode, 0) << next.lastLines();
     EXPECT_EQ(listingsOfMainContent(service), 2u) << "the next launch did not ask again";
     EXPECT_TRUE(std::filesystem::is_regular_file(user + "/VOSK/Content/Tovik/a.bin"));
     EXPECT_FALSE(std::filesystem::exists(archive));
@@ -210,7 +208,7 @@ TEST(MainContentScriptTest, ALaunchKeepsTheFilesItsCatalogSaysAreInstalled) {
                   Tovik::QXDAssetManager::catalogFileBytes({{notes->mAssetName, notes}}));
         dir.write(std::string("user/") + c.folder + "/notes.dat", "the notes");
         const ProgramRun run = runProgram("--headless --scale 1 --frames 60 --user-dir user", dir, true, dir.path());
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         EXPECT_NE(run.out.find("[519"), std::string::npos) << c.label << ": the launch never reached the title menu";
         EXPECT_EQ(std::filesystem::exists(folder + "/notes.dat"), c.installed) << c.label;
     }
@@ -239,8 +237,8 @@ TEST(MainContentScriptTest, AnUpdateStepsScriptInTheContentFolderIsNotRun) {
               "UPDATE LevelInfo SET Stars=0;\nUPDATE Settings SET Value = Value + 1 WHERE Name = 'DatabaseVersion';\n");
     const ProgramRun run = runProgram("--headless --scale 1 --log-level 0 --frames 120 --user-dir user", dir, true,
                                       dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
-    EXPECT_NE(run.out.find("update_db_0_1.sql"), std::string::npos) << "no update step ran\n" << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_NE(run.out.find("update_db_0_1.sql"), std::string::npos) << "no update step ran\n" << run.lastLines();
     EXPECT_EQ(ProgramRuns::levelRow(database, "/Tovik/Levels/goal_basin"), wonBefore);
 }
 
@@ -298,9 +296,9 @@ TEST(MainContentScriptTest, AMainArchiveWritesOnlyBelowItsOwnFolders) {
         service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", ",\"fileSize\":" + std::to_string(body.size())) +
                            "]}}");
         const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         EXPECT_NE(run.out.find("Kicking off download for asset: a"), std::string::npos) << c.label;
-        EXPECT_NE(run.out.find(c.logged), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_NE(run.out.find(c.logged), std::string::npos) << c.label << "\n" << run.lastLines();
         EXPECT_EQ(run.out.find("Download Succeeded for : a"), std::string::npos) << c.label;
         EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/Content/Tovik/a.bin")) << c.label;
         ASSERT_TRUE(std::filesystem::is_directory(pack)) << c.label;
@@ -324,13 +322,13 @@ TEST(MainContentScriptTest, ContentListedWithoutSizesIsFetchedAndAnnounced) {
     service.setListingOf("splorvik-v5", "{\"result\":{\"data\":[" + record("a", "") + "," +
                        record("b", ",\"fileSize\":0,\"fileSizeUncompressed\":0") + "]}}");
     const ProgramRun run = runProgram(contentRun(service.root(), "main_content_at_once.txt"), dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
     for (const char* name : {"a", "b"})
         EXPECT_TRUE(std::filesystem::is_regular_file(user + "/VOSK/Content/Tovik/" + name + ".bin")) << name;
     const std::string finished = "HDAssetsNotification::messageRx( 1057";
-    EXPECT_EQ(occurrences(run.out, finished), 1u) << tailOf(run.out);
+    EXPECT_EQ(occurrences(run.out, finished), 1u) << run.lastLines();
     const size_t last = run.out.find("Download Succeeded for : b");
-    ASSERT_NE(last, std::string::npos) << tailOf(run.out);
+    ASSERT_NE(last, std::string::npos) << run.lastLines();
     EXPECT_NE(run.out.find(finished, last), std::string::npos) << "finished before the last archive";
     EXPECT_EQ(playerValue(user + "/tovik.db", "VOSKDownloadWasInterrupted"), 0);
 }

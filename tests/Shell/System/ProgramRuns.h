@@ -52,17 +52,22 @@ struct ProgramRun {
     bool killed = false;
     uintmax_t killedAtBytes = 0;
 
-    // The last lines the program printed, for a failure's message: a run
-    // logs every message its receivers hear, and its end says enough.
-    std::string lastLines(size_t count = 40) const {
-        size_t from = out.size();
-        // The final newline ends the last line rather than starting another.
-        if (from > 0 && out[from - 1] == '\n') --from;
-        for (size_t seen = 0; from > 0; --from)
-            if (out[from - 1] == '\n' && ++seen == count) break;
-        return (from == 0 ? "" : "...\n") + out.substr(from);
-    }
+    // The last lines the program printed, for a failure's message.
+    std::string lastLines(size_t count = 40) const;
 };
+
+// The last count lines of a program's output, for a failure's message: a run
+// logs every message its receivers hear, and its end says enough.
+inline std::string lastLines(const std::string& out, size_t count = 40) {
+    size_t from = out.size();
+    // The final newline ends the last line rather than starting another.
+    if (from > 0 && out[from - 1] == '\n') --from;
+    for (size_t seen = 0; from > 0; --from)
+        if (out[from - 1] == '\n' && ++seen == count) break;
+    return (from == 0 ? "" : "...\n") + out.substr(from);
+}
+
+inline std::string ProgramRun::lastLines(size_t count) const { return ProgramRuns::lastLines(out, count); }
 
 // How a run is made; every member may be left as it is.
 struct RunOptions {

@@ -42,8 +42,6 @@ namespace {
 // at the same launch, stays empty.
 const std::string kPackClient = Tovik::ZorbPackAssetManager::kNames.appName;
 
-std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
-
 // A player with a star of the hero's story, so the hub offers the villain's pack.
 std::string userFolderOfferingThePack(const TestSupport::TempDir& dir) {
     const std::string user = userFolderWithShippedDatabase(dir);
@@ -96,7 +94,7 @@ TEST(StoryPackLimitsScriptTest, AListingOfAHundredThousandRecordsIsRefusedAsAFai
         service.setListingOf(kPackClient, c.listing);
         const ProgramRun run = runProgram(packRun(service.root(), 1), dir,
                                           {.withErrors = true, .workingFolder = dir.path()});
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         const std::vector<std::string> asked = service.targets();
         EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const std::string& target) {
             return target.find("/listassets/splorvik-v4-zorbiap") != std::string::npos;
@@ -128,7 +126,7 @@ TEST(StoryPackLimitsScriptTest, ADeeplyNestedListingCostsTheMemoryOfASmallOne) {
         AssetDeliveryTestSupport::AssetService service;
         service.setListingOf(kPackClient, c.listing);
         const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label;
         peakKiB[i] = run.peakKiB;
         std::printf("%s: peak %ld KiB\n", c.label, run.peakKiB);
@@ -167,9 +165,9 @@ TEST(StoryPackLimitsScriptTest, ARetryAtThePacksBoundFailsAndAddsNothing) {
     std::filesystem::remove(zip);
     service.setListingOf(kPackClient, twoPackListingWithoutSizes());
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
-    EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << tailOf(run.out);
-    EXPECT_EQ(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << run.lastLines();
+    EXPECT_EQ(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << run.lastLines();
     EXPECT_NE(run.out.find("/downloadasset/splorvik-v4-zorbiap/zorbiap-extra?"), std::string::npos)
         << "the next archive was asked for";
     EXPECT_FALSE(std::filesystem::exists(pack + "/Content/Tovik/extra.bin"));
@@ -207,8 +205,8 @@ TEST(StoryPackLimitsScriptTest, APackOfManySmallEntriesStaysWithinItsBound) {
     std::filesystem::remove(zip);
     service.setListingOf(kPackClient, twoPackListingWithoutSizes());
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
-    EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << run.lastLines();
     EXPECT_NE(run.out.find("/downloadasset/splorvik-v4-zorbiap/zorbiap-extra?"), std::string::npos)
         << "the second archive was asked for";
     EXPECT_NE(ProgramRuns::playerValue(user + "/tovik.db", "ZorbPackState"), 2);
@@ -240,15 +238,15 @@ TEST(StoryPackLimitsScriptTest, ThreeFailedArchivesShowOneDialogue) {
     }
     service.setListingOf(kPackClient, "{\"result\":{\"data\":[" + data + "]}}");
     const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << tailOf(run.out);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
     const size_t dialogue = run.out.find("error dialogue: ");
-    ASSERT_NE(dialogue, std::string::npos) << tailOf(run.out);
-    EXPECT_EQ(occurrences(run.out, "error dialogue: "), 1u) << tailOf(run.out);
-    EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << tailOf(run.out);
+    ASSERT_NE(dialogue, std::string::npos) << run.lastLines();
+    EXPECT_EQ(occurrences(run.out, "error dialogue: "), 1u) << run.lastLines();
+    EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << run.lastLines();
     // Every archive of the pack failed (the transfer says so before it hands the failure on) before the dialogue came.
     EXPECT_EQ(linesWith(run.out.substr(0, dialogue), "failed: the server answered 500", "/splorvik-v4-zorbiap/"), 3u)
-        << tailOf(run.out);
-    EXPECT_NE(run.out.find("stack: [520 515 535 506]"), std::string::npos) << tailOf(run.out);
+        << run.lastLines();
+    EXPECT_NE(run.out.find("stack: [520 515 535 506]"), std::string::npos) << run.lastLines();
 }
 
 // A content folder, or a pack's folder in it, that is a link to a folder of
@@ -282,9 +280,9 @@ TEST(StoryPackLimitsScriptTest, ALinkedDownloadFolderIsLeftUntouched) {
                                               " --script " + std::string(TOVIK_TEST_FIXTURES) +
                                               "/shell/story_pack_closed_after_failure.txt --user-dir user",
                                           dir, true, dir.path());
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label;
-        EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_NE(run.out.find("stack: [520 515]"), std::string::npos) << c.label << "\n" << run.lastLines();
         EXPECT_EQ(AssetDeliveryTestSupport::filesBelow(mine), before) << c.label;
         for (const std::string& name : before) {
             const std::string path = mine + "/" + name;
@@ -340,9 +338,9 @@ TEST(StoryPackLimitsScriptTest, ARedirectToAnotherHostIsNotFollowed) {
         }
         service.serve("zorbiap", {.body = "PK\3\4", .status = 302, .location = c.location});
         const ProgramRun run = runProgram(packRun(service.root()), dir, true, dir.path());
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         EXPECT_NE(run.out.find("error dialogue: DOWNLOADING_FAILED"), std::string::npos) << c.label << "\n"
-                                                                                           << tailOf(run.out);
+                                                                                           << run.lastLines();
         EXPECT_EQ(heard.load(), 0) << c.label;
     }
 }

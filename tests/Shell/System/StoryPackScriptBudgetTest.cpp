@@ -31,11 +31,22 @@ using ProgramRuns::userFolderWithShippedDatabase;
 
 namespace {
 
-std::string tailOf(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
-
 const char* const kPackRow =
     "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
     "VALUES ('ZorbPackContentInstalled', 1, '');\n";
+
+// One statement that held the game for seconds in a single step: a GLOB
+// class of 49,000 characters against a text of 65,000.
+const char* const kLongGlob = "SELECT printf('%.*c',65000,'z') GLOB '*['||printf('%.*c',49000,'a')||']b';\n";
+
+// 20,000 statements of about 800 steps: 16 million steps in all, against a
+// budget of 10 million that SQLite's count by statement never reaches.
+std::string manySmallStatements() {
+    std::string script = kPackRow;
+    for (int i = 0; i < 20000; ++i)
+        script += "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 46) SELECT count(*) FROM r;\n";
+    return script;
+}
 
 // A player with a star of the hero's story, so the hub offers the villain's pack.
 std::string userFolderOfferingThePack(const TestSupport::TempDir& dir) {
@@ -57,7 +68,7 @@ void servePack(AssetDeliveryTestSupport::AssetService& service, const TestSuppor
     service.serve("zorbiap", {.body = body});
     service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
                        "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size()) + "}]}}");
+                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
 }
 
 // The program this test started (its child of the program's name); -1 when none runs.
@@ -122,6 +133,8 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         const char* label;
         std::string script;
         const char* bound;  // what the log says stopped it
+        // From the script's start to the pack's offer.
+        double seconds = 5.0;
     } cases[] = {
         {.label = "an endless recursive query",
          .script = std::string(kPackRow) +
@@ -136,6 +149,16 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
                    "UPDATE PlayerData SET EventStringValue = randomblob(100000000) "
                    "WHERE EventName = 'ZorbPackContentInstalled';\n",
          .bound = "string or blob too big"},
+        // Stopped before they hold the game: the time is the program's own
+        // work around the script, on a loaded machine.
+        {.label = "one GLOB of a long class",
+         .script = std::string(kPackRow) + kLongGlob,
+         .bound = "a content script may not call",
+         .seconds = 2.0},
+        {.label = "20,000 statements of 800 steps",
+         .script = manySmallStatements(),
+         .bound = "a content script ran out of its",
+         .seconds = 2.0},
     };
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
@@ -161,16 +184,16 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
                           ended = std::chrono::steady_clock::now();
                       }
                   }});
-        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << tailOf(run.out);
-        ASSERT_TRUE(seenStart) << c.label << ": the script never ran\n" << tailOf(run.out);
-        ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << tailOf(run.out);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
+        ASSERT_TRUE(seenStart) << c.label << ": the script never ran\n" << run.lastLines();
+        ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << run.lastLines();
         const double seconds = std::chrono::duration<double>(ended - started).count();
         std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
         // The budget's half second, and the program's own work around the
         // script (its file read, the checks, the log) on a loaded machine:
         // about half a second more when measured.
-        EXPECT_LT(seconds, 5.0) << c.label;
-        EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << tailOf(run.out);
+        EXPECT_LT(seconds, c.seconds) << c.label;
+        EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << run.lastLines();
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / "end.png")) << c.label << ": no frame at the run's end";
         // Within what the run's own writes (the pack's state, the settings) may take.
         EXPECT_LT(std::filesystem::file_size(database), sizeBefore + (1u << 20)) << c.label;
@@ -202,7 +225,7 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
                   ASSERT_GT(program, 0);
                   killed = kill(program, SIGKILL) == 0;
               }});
-    ASSERT_TRUE(killed) << "the run never reached the pack's script\n" << tailOf(first.out);
+    ASSERT_TRUE(killed) << "the run never reached the pack's script\n" << first.lastLines();
     ASSERT_NE(first.exitCode, 0);
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << "the script's row, before the kill";
 
@@ -210,10 +233,63 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
                                            " --script " + std::string(TOVIK_TEST_FIXTURES) +
                                            "/shell/story_pack.txt --user-dir user",
                                        dir, true, dir.path());
-    EXPECT_EQ(next.exitCode, 0) << tailOf(next.out);
-    EXPECT_NE(next.out.find("stack: [520 532]"), std::string::npos) << tailOf(next.out);
+    EXPECT_EQ(next.exitCode, 0) << next.lastLines();
+    EXPECT_NE(next.out.find("stack: [520 532]"), std::string::npos) << next.lastLines();
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "installed at the next launch";
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2);
+}
+
+// The game is asked to end (SIGTERM) while the pack's script runs: it ends
+// within a second, as it does between frames, and the next launch offers
+// the pack again. The script is stopped where it stands rather than run to
+// the end of its budget; one that would hold the game for seconds in a
+// single statement never starts.
+TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinASecond) {
+    struct Case {
+        const char* label;
+        std::string script;
+        const char* stopped;  // what the log says of the script, "" for nothing asked
+    } cases[] = {
+        {.label = "an endless recursive query",
+         .script = std::string(kPackRow) +
+                   "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r;\n",
+         .stopped = "ran out of its time: the program is ending"},
+        {.label = "one GLOB of a long class", .script = std::string(kPackRow) + kLongGlob, .stopped = ""},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderOfferingThePack(dir);
+        const std::string database = user + "/tovik.db";
+        AssetDeliveryTestSupport::AssetService service;
+        servePack(service, dir, c.script);
+        Watchdog watchdog;
+        bool signalled = false;
+        std::chrono::steady_clock::time_point sent;
+        const ProgramRun run = runProgram(
+            "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
+                std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+            dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                      // The program stands still while its line is read: the
+                      // signal comes as the script's last statement is about to run.
+                      // The statement's own line of the log, which follows "SQL query:".
+                      const bool lastStatement = line.find("SELECT count(*) FROM r") != std::string::npos ||
+                                                 line.find("GLOB '*['") != std::string::npos;
+                      if (signalled || !lastStatement) return;
+                      const pid_t program = startedProgram();
+                      ASSERT_GT(program, 0);
+                      watchdog.arm();
+                      signalled = kill(program, SIGTERM) == 0;
+                      sent = std::chrono::steady_clock::now();
+                  }});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        ASSERT_TRUE(signalled) << c.label << ": the run never reached the pack's script\n" << run.lastLines();
+        std::printf("%s: the game ended %.3f s after the signal\n", c.label, seconds);
+        EXPECT_LT(seconds, 1.0) << c.label;
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
+        if (*c.stopped != '\0') EXPECT_NE(run.out.find(c.stopped), std::string::npos) << c.label << "\n" << run.lastLines();
+        EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
+        EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+    }
 }
 
 }  // namespace StoryPackBudget

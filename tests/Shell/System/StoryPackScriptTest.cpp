@@ -55,7 +55,7 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
                    dir, true, dir.path());
     const std::string requests = server.stop();
     // The run logs every message its receivers hear: its end says enough.
-    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    const std::string end = run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << end;
     EXPECT_NE(requests.find("/listassets/splorvik-v4-zorbiap?"), std::string::npos) << requests;
@@ -108,7 +108,7 @@ TEST(StoryPackScriptTest, AnUnreachableServiceShowsThePopUpsFailureDialogue) {
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
                        dir,
                        {.withErrors = true, .workingFolder = dir.path(), .moreSettings = "\"networkNoProgressSeconds\": 1"});
-        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        const std::string end = run.lastLines();
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << end;
         EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << c.label << "\n" << end;
         EXPECT_NE(run.out.find("535 506]"), std::string::npos) << c.label << "\n" << end;
@@ -138,7 +138,7 @@ TEST(StoryPackScriptTest, AFullDiskAsksForSpaceAndLeavesNoArchive) {
         runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                        std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_unreachable.txt --user-dir user",
                    dir, {.withErrors = true, .workingFolder = dir.path(), .fileSizeLimit = limit});
-    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    const std::string end = run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
     EXPECT_NE(run.out.find("DownloadNoSpace = <int: 1>"), std::string::npos) << end;
@@ -178,7 +178,7 @@ TEST(StoryPackScriptTest, ARefusedWriteIsToldAsAFailedDownloadNotAsNoRoom) {
                    dir, {.withErrors = true, .workingFolder = dir.path(),
                          .launcher = geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : ""});
     std::filesystem::permissions(pack, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    const std::string end = run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << end;
     EXPECT_NE(run.out.find("/downloadasset/splorvik-v4-zorbiap/zorbiap?"), std::string::npos) << end;
     EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1137"), std::string::npos) << end;
@@ -217,7 +217,7 @@ TEST(StoryPackScriptTest, ALaunchAfterAKilledDownloadFindsNoArchive) {
                                                service.root(),
                                            dir, true, dir.path());
         EXPECT_EQ(next.exitCode, 0) << fileName << "\n"
-                                    << next.out.substr(next.out.size() > 3000 ? next.out.size() - 3000 : 0);
+                                    << next.lastLines();
         EXPECT_FALSE(std::filesystem::exists(archive)) << fileName;
         EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/." + fileName + ".unpacking")) << fileName;
         EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/zorbiap-v4/Content")) << fileName;
@@ -245,7 +245,7 @@ TEST(StoryPackScriptTest, ALaunchLeavesALinkedVoiceFolderAlone) {
     record->mIsArchive = true;
     dir.write("user/VOSK/VOLocalVoskCatalog.plist", Tovik::QXDAssetManager::catalogFileBytes({{record->mAssetName, record}}));
     const ProgramRun run = runProgram("--headless --scale 1 --frames 60 --user-dir user", dir, true, dir.path());
-    EXPECT_EQ(run.exitCode, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
     EXPECT_TRUE(std::filesystem::exists(photos + "/holiday-photos.zip"));
     EXPECT_TRUE(std::filesystem::exists(photos + "/.notes.unpacking/list.txt"));
     EXPECT_TRUE(std::filesystem::exists(photos + "/LocalizedVO-fr.zip"));
@@ -287,13 +287,34 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
             if (is.count(line) != was.count(line)) different += "after: " + line + "\n";
         return different;
     };
+    // What the hub counts as the hero story's stars to win (its own query).
+    auto heroStarsToWin = [](const std::string& database) {
+        sqlite3* db = nullptr;
+        long long total = -1;
+        sqlite3_stmt* hub = nullptr;
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT StarSQL2 FROM HubInfo WHERE Storyline = 1000", -1, &hub, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(hub) == SQLITE_ROW &&
+            sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_column_text(hub, 0)), -1, &count, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            total = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+        sqlite3_finalize(hub);
+        sqlite3_close(db);
+        return total;
+    };
     // A run is some seconds: one script of each way a script reaches beyond
     // its own rows goes through the program (a table it may not write, a row
-    // it found changed, a row added under a key the game already finds);
+    // it found changed, a row added under a key the game already finds, a
+    // row added where the pack owns nothing, a copy of a row that was there);
     // ContentScriptRulesTest runs every one on the database under the same rules.
     const std::set<std::string> throughTheProgram = {
         "the database version lowered", "a command held for the next launch", "the age gate's answer changed",
-        "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack"};
+        "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack",
+        "a level in the hero's chapter listed without levels", "a copy of the agents pack's state"};
     std::vector<TestSupport::HostilePackScript> chosen;
     for (const TestSupport::HostilePackScript& hostile : TestSupport::hostilePackScripts())
         if (throughTheProgram.count(hostile.label) != 0) chosen.push_back(hostile);
@@ -303,8 +324,10 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
         const std::string user = userFolderWithShippedDatabase(dir);
         const std::string database = user + "/tovik.db";
         // A won level of the hero's story: the hub's download button waits for a star.
-        ASSERT_TRUE(execute(database, TestSupport::kPlayerWithAWonLevel));
+        ASSERT_TRUE(execute(database, (TestSupport::kPlayerWithAWonLevel + hostile.save).c_str()));
         const std::string before = playersState(database);
+        const long long starsToWin = heroStarsToWin(database);
+        ASSERT_GT(starsToWin, 0);
         ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
                                             {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
                                              {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", hostile.script, true}}));
@@ -316,12 +339,14 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
             runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",
                        dir, true, dir.path());
-        const std::string end = run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+        const std::string end = run.lastLines();
         EXPECT_EQ(run.exitCode, 0) << hostile.label << "\n" << end;
         EXPECT_NE(run.out.find("Screen_ZorbDownload::messageRx( 1136"), std::string::npos) << hostile.label << ": never installed\n" << end;
         EXPECT_NE(run.out.find("a content script "), std::string::npos) << hostile.label << "\n" << end;
         EXPECT_NE(run.out.find("error dialogue: DOWNLOAD_DAMAGED"), std::string::npos) << hostile.label << "\n" << end;
         EXPECT_EQ(differentLines(before, playersState(database)), "") << hostile.label;
+        EXPECT_EQ(heroStarsToWin(database), starsToWin) << hostile.label;
+        EXPECT_EQ(occurrences(TestSupport::databaseText(database), "|AgentsPackState|"), 1u) << hostile.label;
         EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << hostile.label << ": the script's own row";
         EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << hostile.label << ": the pack is offered again";
     }

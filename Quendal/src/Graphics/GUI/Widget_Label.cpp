@@ -213,10 +213,10 @@ AABB Widget_Label::textBox() {
     const Vector2 at = _textAnchor();
     if (mFont == nullptr || mText.empty()) return AABB(at, at);
     const float scale = _drawnTextScale();
-    float width = 0.0f;
-    for (const std::string& line : StringHelper::split(mText, '\n')) {
-        width = std::max(width, mFont->measureString(line, scale).X);
-    }
+    // Measured whole, as drawing measures it: the font ends a line at "\n",
+    // "\r" and U+2028 alike, and every line of a centred piece starts where
+    // its widest does, so the widest line is the box's width.
+    const float width = mFont->measureString(mText, scale).X;
     float left = at.X;
     if (mHAlign == HA_RIGHT) left -= width;
     else if (mHAlign == HA_CENTER) left -= 0.5f * width;

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace Tovik {
+
+// SDL turns SIGTERM and SIGINT into a quit event, which the loop reads
+// between frames. A story pack's database script runs within one frame, so
+// while the game runs these signals also stop that script at once
+// (DatabaseManager::stopContentScripts), and the quit comes the frame
+// after. SDL's own handler still runs, after ours; where there was none the
+// signal ends the program as it would have.
+//
+// Install after SDL has started (it sets its handlers then) and restore
+// before it quits (it takes back only handlers that are still its own).
+class QuitSignals {
+public:
+    static void install();
+    static void restore();
+};
+
+}  // namespace Tovik

@@ -1,0 +1,33 @@
+#include "support/FreshProcess.h"
+
+#include "Math/CurveManager.h"
+#include "Utilities/ValueTweaker.h"
+
+#include <vector>
+
+namespace TestSupport {
+
+namespace {
+
+std::vector<void (*)()>& registered() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+}  // namespace
+
+FreshProcessReset::FreshProcessReset(void (*reset)()) {
+    registered().push_back(reset);
+}
+
+void resetToFreshProcess() {
+    // A curve file served by one test (or missing from its folder) must not
+    // stand in for the file another test serves under the same name.
+    Quendal::CurveManager::getManager()->_forgetCurveFilesForTesting();
+    // The game reads its tweak file once; tests set values by hand.
+    Quendal::ValueTweaker::mTweakables.clear();
+    Quendal::ValueTweaker::mPendingMappings.clear();
+    for (void (*reset)() : registered()) reset();
+}
+
+}  // namespace TestSupport
