@@ -251,6 +251,27 @@ TEST_F(FileManagerTest, BaseDirectoriesOfOnePriorityAreSearchedInTheOrderAdded) 
     EXPECT_EQ(read.contents, "first");
 }
 
+// A folder that stood in for part of the content, once removed, no longer
+// shadows the folder behind it, whichever way its name was written.
+TEST_F(FileManagerTest, ARemovedBaseDirectoryNoLongerShadowsTheNext) {
+    TempDir dir;
+    writeFile(dir / "standin/Tovik/a.png", "standin");
+    writeFile(dir / "content/Tovik/a.png", "content");
+    FileManager::FH_StandardFileSystem files;
+    files.addBasePath(dir / "standin", 0);
+    files.addBasePath(dir / "standin/", 0);
+    files.addBasePath(dir / "content", 1);
+    add(FileManager::DEFAULT_HANDLER_PRIORITY, &files);
+
+    Receiver before;
+    mManager->readFile("/Tovik/a.png", before.readCallback());
+    EXPECT_EQ(before.contents, "standin");
+    files.removeBasePath(dir / "standin/");
+    Receiver after;
+    mManager->readFile("/Tovik/a.png", after.readCallback());
+    EXPECT_EQ(after.contents, "content");
+}
+
 TEST_F(FileManagerTest, AnAbsolutePathIsFoundWithoutABaseDirectory) {
     TempDir dir;
     writeFile(dir / "loose.xml", "<Loose/>");

@@ -6,6 +6,7 @@
 
 #include "Data/GameDatabaseTestSupport.h"
 #include "Data/GameSettings.h"
+#include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
 #include "Utilities/DatabaseIterator.h"
@@ -39,12 +40,13 @@ const char* const kSquare =
     "<Point pos=\"1 1\"/><Point pos=\"1 -1\"/></Shape></Shapes></InteractiveObject>";
 
 // Object definitions under "/Tovik/Objects/" that only these tests use, in a
-// folder searched before the game's content.
+// folder searched before the game's content while one of them runs: the
+// stand-ins take the names of the game's stars and tracks, which every other
+// test of the process must read from the game's content.
 const std::string& objectsFolder() {
     static const std::string folder = [] {
         const std::string root = tempDir() + "/content";
         std::filesystem::create_directories(root + "/Tovik/Objects");
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(root, 0);
         for (const char* name : {"square", "star", "star_steam", "hat", "hat_winter", "obj_tracks", "obj_tracks_smooth",
                                  "evil_radio", "evil_hat", "evil_kettle", "evil_clock"}) {
             writeFile(root + "/Tovik/Objects/" + name + ".hs", kSquare);
@@ -107,9 +109,10 @@ class WorldLoadObjectsTest : public WorldGLTest {
 protected:
     void SetUp() override {
         WorldGLTest::SetUp();
-        objectsFolder();
+        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(objectsFolder(), 0);
     }
     void TearDown() override {
+        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->removeBasePath(objectsFolder());
         DatabaseManager::closeDatabase(MAIN_DATABASE_ID);
         GameSettings::resetToDefaults();
         WorldCharacterSource::sSource = nullptr;

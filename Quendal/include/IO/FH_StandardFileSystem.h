@@ -15,6 +15,9 @@ public:
     // Stored without a trailing "/"; virtual paths start with "/" and are
     // joined by plain concatenation.
     void addBasePath(const std::string& directory, unsigned int priority);
+    // Forgets every entry of directory (as added, trailing "/" ignored), so a
+    // folder that stood in for part of the content stops shadowing it.
+    void removeBasePath(const std::string& directory);
 
     void fileExists(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData) override;
     void readFile(const std::string& path, SharedPtr<Callback> done, const PropertyList& userData) override;

@@ -4,6 +4,7 @@
 #include "Utilities/Logger.h"
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <sys/stat.h>
 
@@ -13,6 +14,14 @@ void FileManager::FH_StandardFileSystem::addBasePath(const std::string& director
     std::string base = directory;
     while (!base.empty() && base.back() == '/') base.pop_back();
     mBasePaths.insert(std::multimap<unsigned int, std::string>::value_type(priority, base));
+}
+
+void FileManager::FH_StandardFileSystem::removeBasePath(const std::string& directory) {
+    std::string base = directory;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    for (auto it = mBasePaths.begin(); it != mBasePaths.end();) {
+        it = it->second == base ? mBasePaths.erase(it) : std::next(it);
+    }
 }
 
 std::vector<std::string> FileManager::FH_StandardFileSystem::_placesFor(const std::string& path) const {

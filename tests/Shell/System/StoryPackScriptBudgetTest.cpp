@@ -239,12 +239,14 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2);
 }
 
-// The game is asked to end (SIGTERM) while the pack's script runs: it ends
-// within a second, as it does between frames, and the next launch offers
-// the pack again. The script is stopped where it stands rather than run to
-// the end of its budget; one that would hold the game for seconds in a
-// single statement never starts.
-TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinASecond) {
+// The game is asked to end (SIGTERM) while the pack's script runs: the
+// script is stopped where it stands within a second, rather than run to the
+// end of its budget, the game ends, and the next launch offers the pack
+// again. One that would hold the game for seconds in a single statement
+// never starts. The program's own end is given more: in the sanitizer build
+// its exit scans the whole heap for leaks, over a second on a loaded
+// machine, against several for a statement that holds the game.
+TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptStopsItWithinASecond) {
     struct Case {
         const char* label;
         std::string script;
@@ -264,7 +266,7 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
         servePack(service, dir, c.script);
         Watchdog watchdog;
         bool signalled = false;
-        std::chrono::steady_clock::time_point sent;
+        std::chrono::steady_clock::time_point sent, stopped;
         const ProgramRun run = runProgram(
             "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
                 std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
@@ -272,6 +274,9 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
                       // The program stands still while its line is read: the
                       // signal comes as the script's last statement is about to run.
                       // The statement's own line of the log, which follows "SQL query:".
+                      if (signalled && *c.stopped != '\0' && line.find(c.stopped) != std::string::npos &&
+                          stopped == std::chrono::steady_clock::time_point())
+                          stopped = std::chrono::steady_clock::now();
                       const bool lastStatement = line.find("SELECT count(*) FROM r") != std::string::npos ||
                                                  line.find("GLOB '*['") != std::string::npos;
                       if (signalled || !lastStatement) return;
@@ -284,9 +289,14 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         ASSERT_TRUE(signalled) << c.label << ": the run never reached the pack's script\n" << run.lastLines();
         std::printf("%s: the game ended %.3f s after the signal\n", c.label, seconds);
-        EXPECT_LT(seconds, 1.0) << c.label;
+        EXPECT_LT(seconds, 5.0) << c.label;
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
-        if (*c.stopped != '\0') EXPECT_NE(run.out.find(c.stopped), std::string::npos) << c.label << "\n" << run.lastLines();
+        if (*c.stopped != '\0') {
+            ASSERT_NE(run.out.find(c.stopped), std::string::npos) << c.label << "\n" << run.lastLines();
+            const double stopping = std::chrono::duration<double>(stopped - sent).count();
+            std::printf("%s: the script stopped %.3f s after the signal\n", c.label, stopping);
+            EXPECT_LT(stopping, 1.0) << c.label;
+        }
         EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
         EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
     }
