@@ -42,6 +42,19 @@ using namespace ProgramRuns;
 
 namespace {
 
+// Pixels of an RGBA picture's rectangle [x0, x1) x [y0, y1) that match.
+int countPixels(const std::vector<uint8_t>& rgba, int width, int x0, int y0, int x1, int y1,
+                const std::function<bool(const uint8_t*)>& matches) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) count += matches(&rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]) ? 1 : 0;
+    }
+    return count;
+}
+
+// The editor's selection box is drawn in a bright green.
+bool isSelectionGreen(const uint8_t* p) { return p[1] > 200 && p[0] < 80 && p[2] < 80; }
+
 // The program's output, its log joined, each line handed to onLine as it comes.
 // launcher, when given, starts the program (a command that runs the rest).
 std::string run(const std::string& arguments, const TestSupport::TempDir& dir, int& exitCode,
@@ -476,14 +489,7 @@ TEST(DeveloperToolScriptsTest, ALevelSavedWhileTheRemoteFolderRefusedTheCopyOpen
     std::vector<uint8_t> rgba;
     ASSERT_TRUE(TestSupport::readPngRgba(dir / "editor.png", width, height, rgba));
     ASSERT_EQ(width, 640);
-    int green = 0;
-    for (int y = 540; y < 620; ++y) {
-        for (int x = 335; x < 415; ++x) {
-            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            if (p[1] > 200 && p[0] < 80 && p[2] < 80) ++green;
-        }
-    }
-    EXPECT_GT(green, 40);
+    EXPECT_GT(countPixels(rgba, width, 335, 540, 415, 620, isSelectionGreen), 40);
 }
 
 // A generator whose definition no install has is kept unread by the editor,
@@ -547,23 +553,10 @@ TEST(DeveloperToolScriptsTest, NoToF9OverTheObjectEditorGivesBackTheLevelInItsOw
     std::vector<uint8_t> rgba;
     ASSERT_TRUE(TestSupport::readPngRgba(dir / "editor.png", width, height, rgba));
     ASSERT_EQ(width, 640);
-    int green = 0;
-    for (int y = 540; y < 620; ++y) {
-        for (int x = 335; x < 415; ++x) {
-            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            if (p[1] > 200 && p[0] < 80 && p[2] < 80) ++green;
-        }
-    }
-    EXPECT_GT(green, 40);
+    EXPECT_GT(countPixels(rgba, width, 335, 540, 415, 620, isSelectionGreen), 40);
     // And the dirt floor to its right, brown.
-    int dirt = 0;
-    for (int y = 500; y < 600; ++y) {
-        for (int x = 420; x < 520; ++x) {
-            const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            if (p[0] > 100 && p[0] > p[1] + 20 && p[1] > p[2] + 10) ++dirt;
-        }
-    }
-    EXPECT_GT(dirt, 2000);
+    const auto brown = [](const uint8_t* p) { return p[0] > 100 && p[0] > p[1] + 20 && p[1] > p[2] + 10; };
+    EXPECT_GT(countPixels(rgba, width, 420, 500, 520, 600, brown), 2000);
 }
 
 }  // namespace
