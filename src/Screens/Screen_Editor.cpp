@@ -203,11 +203,11 @@ void Screen_Editor::_levelLoaded(void*) {
             p.removeValueForKey(key);
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
-        // The objects hold these links themselves, all but those to an
-        // object kept unread, which no object holds: the record keeps them.
+        // The objects hold these links themselves, all but those to what is
+        // kept unread, which no object holds: the record keeps them.
         auto take = [&](const std::string& stem, const std::string& key) {
             const Property* target = p.getValueForKey(key);
-            if (target != nullptr && _isKeptUnread(target->asString())) {
+            if (target != nullptr && _linksToKeptUnread(target->asString())) {
                 data.mKeptLinks.emplace_back(stem, target->asString());
             }
             p.removeValueForKey(key);
@@ -322,6 +322,30 @@ InteractiveObject* Screen_Editor::getObjectByName(const std::string& name) {
 bool Screen_Editor::_isKeptUnread(const std::string& name) const {
     return mWorld != nullptr && std::any_of(mWorld->mUnloadedObjects.begin(), mWorld->mUnloadedObjects.end(),
                                             [&name](const auto& o) { return o.name == name; });
+}
+
+std::vector<const LevelFileModel::KeptObject*> Screen_Editor::_keptUnreadOfKind(int kind) const {
+    std::vector<const LevelFileModel::KeptObject*> out;
+    if (mWorld == nullptr) return out;
+    for (const LevelFileModel::KeptObject& object : mWorld->mUnloadedObjects) {
+        const Property* type = object.properties.getValueForKey("Type");
+        if (type != nullptr && InteractiveObject::objectTypeForName(type->asString()) == kind) out.push_back(&object);
+    }
+    return out;
+}
+
+// A goal kept unread made no doors, and how many it has is in its missing
+// definition; so any name the game gives the objects it makes that no live
+// object has is taken for one of them. Dropped, a generator's link to such a
+// door left the goal, once it read again, lit by none: won at once.
+bool Screen_Editor::_linksToKeptUnread(const std::string& target) const {
+    if (_isKeptUnread(target)) return true;
+    if (mWorld == nullptr || !LevelFileModel::isSkipped(target, std::string()) ||
+        _keptUnreadOfKind(InteractiveObject::OT_PORTAL).empty()) {
+        return false;
+    }
+    return std::none_of(mWorld->mObjects.begin(), mWorld->mObjects.end(),
+                        [&target](InteractiveObject* object) { return target == object->getName(); });
 }
 
 std::string Screen_Editor::_freshName(const std::string& prefix) {

@@ -249,6 +249,11 @@ public:
     std::string _freshName(const std::string& prefix);
     // name is an object kept unread (its definition did not load).
     bool _isKeptUnread(const std::string& name) const;
+    // The objects kept unread whose "Type" is of kind (an InteractiveObject type).
+    std::vector<const LevelFileModel::KeptObject*> _keptUnreadOfKind(int kind) const;
+    // A link to target reaches what the editor keeps unread: an object kept
+    // unread, or one such an object makes when it is read (a goal's doors).
+    bool _linksToKeptUnread(const std::string& target) const;
 
     World* mWorld = nullptr;
     Quendal::Vector2 mCameraPos;

@@ -186,8 +186,23 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
 // A goal's door that no generator lights stands open from the start: the
 // level is won within a second, with no digging. Deleting or unlinking a
 // goal's generator, or copying a goal, leaves one so, and nothing else shows
-// it before the level is played.
+// it before the level is played. A generator kept unread lights the doors
+// it links to once it reads, by the names the next load gives them.
 void Screen_Editor::_noticeGoalsWithoutGenerator() {
+    std::set<std::string> litUnread;
+    for (const LevelFileModel::KeptObject* generator : _keptUnreadOfKind(InteractiveObject::OT_GENERATOR)) {
+        for (int i = 0;; ++i) {
+            const Property* door = generator->properties.getValueForKey("ConnectedDoor" + std::to_string(i));
+            if (door == nullptr) break;
+            litUnread.insert(door->asString());
+        }
+    }
+    const std::map<InteractiveObject*, std::string> names = _goalDoorNamesOnLoad();
+    auto unlit = [&](Door* door) {
+        if (!door->getGenerators().empty()) return false;
+        const auto name = names.find(door);
+        return name == names.end() || litUnread.count(name->second) == 0;
+    };
     std::string goals;
     for (const ObjectData& data : mObjectData) {
         if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
@@ -195,7 +210,7 @@ void Screen_Editor::_noticeGoalsWithoutGenerator() {
             continue;
         }
         const std::vector<Door*>& doors = static_cast<Portal*>(data.mObject)->mDoors;
-        if (std::any_of(doors.begin(), doors.end(), [](Door* door) { return door->getGenerators().empty(); })) {
+        if (std::any_of(doors.begin(), doors.end(), unlit)) {
             goals += (goals.empty() ? "" : ", ") + std::string(data.mObject->getName());
         }
     }

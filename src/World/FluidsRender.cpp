@@ -306,7 +306,11 @@ void Fluids::draw(SpriteBatch& batch, Vector2 cameraPos, Vector2 cameraSize) {
         // The background seen through steam and water, added to their colour
         // only: the alpha the bodies left decides where it shows.
         blend(GL_ONE, GL_ONE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        // Within the colour writes the frame allows: a frame drawn with them
+        // off (the texts drawn alone, SpriteBatch::sOnlyTexts) stays so.
+        GLboolean writes[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, writes);
+        glColorMask(writes[0], writes[1], writes[2], GL_FALSE);
         _buildRefractionGrid(cameraPos, cameraSize, kRefractionStrength);
         GraphicsGL::setTextureEnabled(true);
         GraphicsGL::bindTexture(glNameOf(mTargetSmall.get()));
@@ -321,7 +325,7 @@ void Fluids::draw(SpriteBatch& batch, Vector2 cameraPos, Vector2 cameraSize) {
         GraphicsGL::disableVertexClientState();
         GraphicsGL::disableTextureClientState();
         GraphicsGL::disableColorClientState();
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glColorMask(writes[0], writes[1], writes[2], writes[3]);
 
         // Outlines land only where the bodies left the target clear, so they
         // show behind the bodies.

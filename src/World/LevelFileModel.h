@@ -67,6 +67,9 @@ struct LevelFileModel {
         size_t place = 0;  // entries of objects written before it
         std::string name;
         std::string xml;  // the element as read
+        // Its properties as read: what it is and what it links to, which the
+        // editor still counts (a goal's doors it makes, the doors it lights).
+        Quendal::PropertyList properties;
     };
 
     struct Region {

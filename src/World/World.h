@@ -1096,7 +1096,7 @@ private:
     void _failLoad(const char* reason);
     void _readRegion(_xmlNode* node);
     void _readObject(_xmlNode* node);
-    void _keepUnloadedObject(_xmlNode* node, const std::string& name);
+    void _keepUnloadedObject(_xmlNode* node, const std::string& name, const Quendal::PropertyList& properties);
     void _applyRegionVelocities();
     // Level object file and object creation.
     std::string _adjustedObjectFile(const std::string& file, int kind) const;

@@ -309,16 +309,17 @@ void World::_readObject(xmlNodePtr node) {
     }
     const int failedBefore = mFailedObjectLoads;
     _registerObject(object, name, file, properties);
-    if (mEditorMode && mFailedObjectLoads != failedBefore) _keepUnloadedObject(node, name);
+    if (mEditorMode && mFailedObjectLoads != failedBefore) _keepUnloadedObject(node, name, properties);
 }
 
-void World::_keepUnloadedObject(xmlNodePtr node, const std::string& name) {
+void World::_keepUnloadedObject(xmlNodePtr node, const std::string& name, const PropertyList& properties) {
     xmlBufferPtr text = xmlBufferCreate();
     if (text == nullptr) return;
     if (xmlNodeDump(text, node->doc, node, 0, 0) >= 0) {
         mUnloadedObjects.push_back({.place = mObjects.size(),
                                     .name = name,
-                                    .xml = reinterpret_cast<const char*>(xmlBufferContent(text))});
+                                    .xml = reinterpret_cast<const char*>(xmlBufferContent(text)),
+                                    .properties = properties});
     }
     xmlBufferFree(text);
 }

@@ -3,7 +3,8 @@
 // A voice-line test bench: the sound manager on the loopback output, the
 // voice controller and the notification layer back at their start, database
 // 1000 from the schema plus the test's rows, and voice files written as short
-// tones under a temp folder that the file manager serves "/Tovik/..." from.
+// tones under the test's own temp folder that the file manager serves
+// "/Tovik/..." from while the test runs.
 
 #include "Data/GameSettings.h"
 #include "Flow/NotificationSingleton.h"
@@ -11,6 +12,8 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Sound/SoundManagerFixture.h"
+#include "support/ContentFolder.h"
+#include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <filesystem>
@@ -18,24 +21,11 @@
 
 namespace VoiceTest {
 
-// One folder for the whole test process: the file manager cannot forget a
-// base path, so it is added once. Tests write distinct file names into it.
-inline const std::string& voiceRoot() {
-    static TestSupport::TempDir dir;
-    static bool added = false;
-    if (!added) {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(dir.path(), 0);
-        std::filesystem::create_directories(dir / "Tovik/Audio/VO");
-        added = true;
-    }
-    return dir.path();
-}
-
 class VoiceBench : public SoundTestSupport::SoundManagerTest {
 protected:
     void SetUp() override {
         SoundManagerTest::SetUp();
-        voiceRoot();
+        std::filesystem::create_directories(mVoiceRoot / "Tovik/Audio/VO");
         ASSERT_TRUE(initWith("<SoundList/>"));
         Tovik::VoiceController::getInstancePtr()->resetToDefaults();
         Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
@@ -57,7 +47,7 @@ protected:
     void writeLine(const std::string& name, float seconds) {
         SoundTestSupport::ToneShape shape;
         shape.seconds = seconds;
-        const std::filesystem::path path = voiceRoot() + "/Tovik/Audio/VO/" + name + ".wav";
+        const std::filesystem::path path = mVoiceRoot / ("Tovik/Audio/VO/" + name + ".wav");
         std::filesystem::create_directories(path.parent_path());
         ASSERT_TRUE(SoundTestSupport::writeToneFile(path.string(), shape));
     }
@@ -82,6 +72,9 @@ protected:
     }
 
     TestSupport::TestDatabase mDatabase;
+    // The test's own voice files, served only while it runs.
+    TestSupport::TempDir mVoiceRoot;
+    TestSupport::ContentFolder mVoiceFolder{mVoiceRoot.path(), 0};
 };
 
 }  // namespace VoiceTest

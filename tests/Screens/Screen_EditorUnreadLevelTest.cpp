@@ -119,18 +119,20 @@ std::string link(const char* key, const char* target) {
     return std::string("<Property name=\"") + key + "\" value=\"" + target + "\"/>";
 }
 
-// Every link an object holds itself, to an object kept unread, is written
-// back with its object: no live object holds it, and dropped it would leave
-// the level, once the definition is back, with the object cut off (an intake
-// feeding no generator: never won). Beside a live link of the same stem it
-// takes the next number.
+// Every link an object holds itself, to an object kept unread or to one
+// such an object makes when read (a goal's door), is written back with its
+// object: no live object holds it, and dropped it would leave the level, once
+// the definition is back, with the object cut off (an intake feeding no
+// generator, a goal no generator lights: won at once or never). Beside a live
+// link of the same stem it takes the next number.
 TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatHasIt) {
     struct Case {
         const char* name;
-        std::string objects;  // "linker" links to "lost", kept unread
+        std::string objects;  // "linker" links to "lost", kept unread, or to what it makes
         std::vector<std::pair<const char*, const char*>> written;  // in linker's block
+        const char* lostType = "generator";
+        const char* lostFile = "generator_v2.hs";
     };
-    const std::string lost = object("lost", "generator", "generator_v2.hs", "");
     const Case cases[] = {
         {.name = "a spout's generator",
          .objects = object("linker", "spout", "connector.hs", link("ConnectedGenerator0", "lost")),
@@ -149,9 +151,24 @@ TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatH
                     object("linker", "spout", "connector.hs",
                            link("ConnectedGenerator0", "lost") + link("ConnectedGenerator1", "live")),
          .written = {{"ConnectedGenerator0", "live"}, {"ConnectedGenerator1", "lost"}}},
+        // The goal's doors are named when it is read: no object, kept or
+        // live, has the name the generator links to.
+        {.name = "a generator's door of a goal",
+         .objects = object("linker", "generator", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")),
+         .written = {{"ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .lostType = "portal",
+         .lostFile = "portal_v2.hs"},
+        {.name = "after a live goal's door",
+         .objects = object("live", "portal", "portal.hs", "") +
+                    object("linker", "generator", "generator.hs",
+                           link("ConnectedDoor0", "PORTAL_DOOR_1") + link("ConnectedDoor1", "PORTAL_DOOR_0")),
+         .written = {{"ConnectedDoor0", "PORTAL_DOOR_0"}, {"ConnectedDoor1", "PORTAL_DOOR_1"}},
+         .lostType = "portal",
+         .lostFile = "portal_v2.hs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string lost = object("lost", c.lostType, c.lostFile, "");
         mFiles.mFiles[kObjects] = "<Objects>" + c.objects + lost + "</Objects>";
         Screen_Editor* editor = openLevel();
         ASSERT_NE(editor, nullptr);
@@ -163,7 +180,42 @@ TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatH
         for (const auto& [key, target] : c.written) {
             EXPECT_NE(linker.find(link(key, target)), std::string::npos) << key << "\n" << saved;
         }
-        EXPECT_NE(block(saved, "lost").find("generator_v2.hs"), std::string::npos) << saved;
+        EXPECT_NE(block(saved, "lost").find(c.lostFile), std::string::npos) << saved;
+    }
+}
+
+// SAVE warns of a goal no generator lights, as such a level is won at once;
+// a generator kept unread that links to the goal's door lights it once its
+// definition is back, and is no cause for the warning.
+TEST_F(EditorUnreadLevelTest, AGoalLitOnlyByAGeneratorKeptUnreadIsNotSaidToBeLitByNone) {
+    struct Case {
+        const char* name;
+        std::string generator;  // beside the goal "basin", whose door loads as PORTAL_DOOR_0
+        bool warned;
+    };
+    const Case cases[] = {
+        {.name = "a live generator",
+         .generator = object("gen", "generator", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")),
+         .warned = false},
+        {.name = "a generator kept unread",
+         .generator = object("gen", "generator", "generator_v2.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")),
+         .warned = false},
+        {.name = "a generator kept unread lighting another door",
+         .generator = object("gen", "generator", "generator_v2.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .warned = true},
+        {.name = "no generator", .generator = "", .warned = true},
+    };
+    const std::string warning = "No generator lights goal basin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles.mFiles[kObjects] = "<Objects>" + object("basin", "portal", "portal.hs", "") + c.generator + "</Objects>";
+        Screen_Editor* editor = openLevel();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->getObjectByName("basin"), nullptr);
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        press(editor, Screen_Editor::W_SAVE);
+        EXPECT_NE(TestSupport::readText(savedPath()).find("<Object name=\"basin\""), std::string::npos);
+        EXPECT_EQ(notice().rfind(warning, 0) == 0, c.warned) << notice();
     }
 }
 

@@ -542,8 +542,7 @@ TEST_F(LevelSelectSoundTest, OneUnwrapSoundHoweverManyGiftsOpen) {
     shape.seconds = 0.6f;
     ASSERT_TRUE(SoundTestSupport::writeToneFile(mDir / "unwrap.wav", shape));
     ASSERT_TRUE(initWith(R"(<SoundList><Group id="211"><Sound filename="@/unwrap.wav"/></Group></SoundList>)"));
-    Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(std::string(TOVIK_SOURCE_DIR) + "/content",
-                                                                             0);
+    TestSupport::addShippedContent(0);
     GameSettings::currentStoryline = 1000;
     GameSettings::currentLevelPackName = "T_PACK";
     double screenRms = 0.0;

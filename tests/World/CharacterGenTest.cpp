@@ -17,6 +17,7 @@
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
+#include "support/ContentFolder.h"
 #include "support/GLTestContext.h"
 #include "support/SpriteDrawing.h"
 #include "support/TempDir.h"
@@ -73,14 +74,10 @@ character gen_green GENGREEN
   colour red 0 255 0
 )";
 
-// One folder for the whole binary: the file manager keeps its base paths.
+// The rig is written once for the whole binary; each test serves it only
+// while it runs.
 const std::string& contentFolder() {
     static TestSupport::TempDir dir;
-    static bool added = false;
-    if (!added) {
-        FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(dir.path(), 0);
-        added = true;
-    }
     return dir.path();
 }
 
@@ -112,6 +109,7 @@ protected:
     }
 
     int mSeverity = 0;
+    TestSupport::ContentFolder mServed{contentFolder(), 0};
 };
 
 struct SkeletonLoads {

@@ -7,6 +7,7 @@
 #include "IO/FileManager.h"
 #include "Utilities/Logger.h"
 #include "World/SkeletonCharacters.h"
+#include "support/ContentFolder.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,6 @@ class SkeletonCharactersTest : public TestSupport::GLTest {
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool fixturesAdded = false;
-        if (!fixturesAdded) {
-            Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(TOVIK_TEST_FIXTURES, 0);
-            fixturesAdded = true;
-        }
         mSeverity = Quendal::Logger::mMinimalSeverityToLog;
         Quendal::Logger::mMinimalSeverityToLog = Quendal::Logger::SEV_FATAL;
     }
@@ -44,6 +40,8 @@ protected:
 
     static SkeletonActor* managed(int id) { return CharacterManager::getInstancePtr()->getSkeletonActorWithID(id); }
 
+    // The critter's files, served only while the test runs.
+    TestSupport::ContentFolder mFixtures{TOVIK_TEST_FIXTURES, 0};
     SkeletonCharacterSource mSource;
     int mSeverity = 0;
 };

@@ -1,6 +1,7 @@
 #include "support/FreshProcess.h"
 
 #include "Math/CurveManager.h"
+#include "Sound/SoundManager.h"
 #include "Utilities/ValueTweaker.h"
 
 #include <vector>
@@ -28,6 +29,12 @@ void resetToFreshProcess() {
     Quendal::ValueTweaker::mTweakables.clear();
     Quendal::ValueTweaker::mPendingMappings.clear();
     for (void (*reset)() : registered()) reset();
+    // The title menu starts the audio system for the rest of the process. A
+    // test that plays a level without it then met voices loaded and started
+    // that nothing stepped (the frame stepper has no notification layer): a
+    // lost level's hero talked on and the level never restarted. Last, after
+    // the game's own resets have let go of their sounds.
+    Quendal::SoundManager::teardown();
 }
 
 }  // namespace TestSupport

@@ -59,6 +59,7 @@ public:
 
     struct DrawAction {
         unsigned texture = 0;  // GL name; 0 draws untextured
+        bool text = false;     // holds only what was added between beginText and endText
         std::vector<PositionTextureColorVert> verts;
         std::vector<BlendSection> sections;
     };
@@ -75,6 +76,20 @@ public:
     void start(BatchMode mode);
     void flush();
     BatchMode getMode() const { return mMode; }
+
+    // The texts a widget hides with Widget::sHideText are drawn between these:
+    // their quads go to actions of their own, never shared with other draws
+    // of the same texture, in every frame, so a frame drawn with only those
+    // actions' colour written lays the texts in the very order of a whole one.
+    void beginText();
+    void endText();
+    // While set, flush writes colour for the text actions only and leaves the
+    // colour writes off after each: the caller turns them off before the
+    // frame, for every draw of the engine and the game, and on after it.
+    // This draws a frame's texts over its twin drawn without them, which a
+    // scripted run compares with the frame itself to find what is drawn over
+    // a text (App::drawBehindText_internal).
+    static bool sOnlyTexts;
 
     // Textured quads: pos is the centre, size the full width and height, angle
     // in radians. The texture must be set and must stay alive until the flush.
@@ -148,7 +163,7 @@ private:
                    const Vector2* uvs, const Color* colors, VertexColorBlendMode mode);
     void _flushOptimal();
     void _flushImmediate();
-    static void _flushToGL(unsigned texture, const std::vector<PositionTextureColorVert>& verts,
+    static void _flushToGL(unsigned texture, bool text, const std::vector<PositionTextureColorVert>& verts,
                            const std::vector<BlendSection>& sections);
     void _reset();
 
@@ -157,6 +172,7 @@ private:
     // batch is dropped at its flush.
     std::map<int, std::vector<DrawAction*>> mLayers;
     BatchMode mMode = BM_NOT_STARTED;
+    bool mText = false;  // between beginText and endText
     int mLayerCounter = 0;
     int mCurrentLayer = 0;
     // One-entry memory of the optimal modes; empty while mCachedAction is null.

@@ -30,6 +30,8 @@ inline void setVert(PositionTextureColorVert& v, float x, float y, float u, floa
 
 }  // namespace
 
+bool SpriteBatch::sOnlyTexts = false;
+
 SpriteBatch::SpriteBatch() = default;
 
 SpriteBatch::~SpriteBatch() {
@@ -68,8 +70,19 @@ void SpriteBatch::flush() {
     _reset();
 }
 
+void SpriteBatch::beginText() {
+    mText = true;
+    mCachedAction = nullptr;
+}
+
+void SpriteBatch::endText() {
+    mText = false;
+    mCachedAction = nullptr;
+}
+
 void SpriteBatch::_reset() {
     mMode = BM_NOT_STARTED;
+    mText = false;
     mLayerCounter = 0;
     mCurrentLayer = 0;
     for (DrawAction* action : mUsedActions) {
@@ -141,6 +154,7 @@ SpriteBatch::DrawAction* SpriteBatch::_newAction(int layer, unsigned texture) {
         action = new DrawAction();
     }
     action->texture = texture;
+    action->text = mText;
     mUsedActions.push_back(action);
     _layer(layer).push_back(action);
     return action;
@@ -148,7 +162,7 @@ SpriteBatch::DrawAction* SpriteBatch::_newAction(int layer, unsigned texture) {
 
 SpriteBatch::DrawAction* SpriteBatch::_findOrCreateAction(int layer, unsigned texture) {
     for (DrawAction* action : _layer(layer)) {
-        if (action->texture == texture) return action;
+        if (action->texture == texture && action->text == mText) return action;
     }
     return _newAction(layer, texture);
 }
@@ -319,7 +333,9 @@ void SpriteBatch::drawVerts(int layer, const SharedPtr<Texture>& texture, unsign
 
 void SpriteBatch::_flushOptimal() {
     for (auto& layer : mLayers) {
-        for (DrawAction* action : layer.second) _flushToGL(action->texture, action->verts, action->sections);
+        for (DrawAction* action : layer.second) {
+            _flushToGL(action->texture, action->text, action->verts, action->sections);
+        }
     }
 }
 
@@ -330,9 +346,12 @@ void SpriteBatch::_flushImmediate() {
         while (i < actions.size()) {
             DrawAction* first = actions[i];
             size_t end = i + 1;
-            while (end < actions.size() && actions[end]->texture == first->texture) ++end;
+            while (end < actions.size() && actions[end]->texture == first->texture &&
+                   actions[end]->text == first->text) {
+                ++end;
+            }
             if (end == i + 1) {
-                _flushToGL(first->texture, first->verts, first->sections);
+                _flushToGL(first->texture, first->text, first->verts, first->sections);
             } else {
                 // Gather the run into one strip; the scratch action keeps its
                 // storage across frames.
@@ -345,16 +364,18 @@ void SpriteBatch::_flushImmediate() {
                         _addSection(&mMergeAction, section.mode, section.vertexCount);
                     }
                 }
-                _flushToGL(first->texture, mMergeAction.verts, mMergeAction.sections);
+                _flushToGL(first->texture, first->text, mMergeAction.verts, mMergeAction.sections);
             }
             i = end;
         }
     }
 }
 
-void SpriteBatch::_flushToGL(unsigned texture, const std::vector<PositionTextureColorVert>& verts,
+void SpriteBatch::_flushToGL(unsigned texture, bool text, const std::vector<PositionTextureColorVert>& verts,
                              const std::vector<BlendSection>& sections) {
     if (verts.empty()) return;
+    if (sOnlyTexts && !text) return;
+    if (sOnlyTexts) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     GraphicsGL::setBlending(true);
     const GraphicsGL::State& state = GraphicsGL::getState();
     const unsigned blendSrc = state.blendSrc;
@@ -390,6 +411,7 @@ void SpriteBatch::_flushToGL(unsigned texture, const std::vector<PositionTexture
     }
     GraphicsGL::setTextureEnvironmentMode(VCBM_MODULATE);
     GraphicsGL::setAlphaBlending(true, blendSrc, blendDst);
+    if (sOnlyTexts) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,7 @@
 #include "Graphics/GUI/Widget_Label.h"
 #include "Graphics/GUI/Widget_PushButton.h"
 #include "Graphics/GUI/Widget_ScrollableGroup.h"
+#include "Graphics/SpriteBatch.h"
 #include "ScreenManagement/GameScreen.h"
 #include "ScreenManagement/ScreenManager.h"
 #include "SDLGLContext.h"
@@ -499,17 +500,35 @@ std::string App::behindTextPath(const std::string& path) {
     return (named ? path.substr(0, path.size() - png.size()) : path) + "_behind_text.png";
 }
 
+std::string App::textsOverPath(const std::string& path) {
+    const std::string png = ".png";
+    const bool named = path.size() >= png.size() && path.compare(path.size() - png.size(), png.size(), png) == 0;
+    return (named ? path.substr(0, path.size() - png.size()) : path) + "_texts_over.png";
+}
+
 void App::drawBehindText_internal(const std::string& path, int width, int height) {
-    // The frame drawn once more as it was, only without the texts, then
-    // again with them, so the frame presented is the one the script saw.
+    // The frame drawn once more as it was, only without the texts; then, on
+    // that, its texts alone, in their own order but after everything else
+    // (where a text is drawn the same as in the frame, nothing covers it);
+    // then whole again, so the frame presented is the one the script saw.
     // Drawing changes nothing a later frame reads: update moves the game on.
-    for (const bool hide : {true, false}) {
-        Quendal::Widget::sHideText = hide;
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Quendal::ScreenManager::draw(Quendal::DM_ALL);
-        if (hide) mFrameWriter(path, width, height);
-    }
+    Quendal::Widget::sHideText = true;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Quendal::ScreenManager::draw(Quendal::DM_ALL);
+    mFrameWriter(behindTextPath(path), width, height);
+    Quendal::Widget::sHideText = false;
+
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    Quendal::SpriteBatch::sOnlyTexts = true;
+    Quendal::ScreenManager::draw(Quendal::DM_ALL);
+    Quendal::SpriteBatch::sOnlyTexts = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    mFrameWriter(textsOverPath(path), width, height);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Quendal::ScreenManager::draw(Quendal::DM_ALL);
 }
 
 void App::armFrameHook_internal() {
@@ -527,7 +546,7 @@ void App::armFrameHook_internal() {
         }
         if (mWidgetsPending) {
             printWidgets();
-            for (const std::string& pending : mPendingDumps) drawBehindText_internal(behindTextPath(pending), width, height);
+            for (const std::string& pending : mPendingDumps) drawBehindText_internal(pending, width, height);
         }
         std::fflush(stdout);
         mPendingDumps.clear();

@@ -97,6 +97,10 @@ public:
     // Where a picture dumped with the widgets listed has its twin drawn
     // without the labels' and buttons' texts: "shot.png", "shot_behind_text.png".
     static std::string behindTextPath(const std::string& path);
+    // And its third, that twin with the texts drawn over it, after everything
+    // else: "shot_texts_over.png". Where a text's pixels differ between the
+    // frame and this one, something is drawn over the text.
+    static std::string textsOverPath(const std::string& path);
 
     // The play script's "network" line: its first use installs a provider of
     // the script's own in place of the machine's, for the rest of the run.
@@ -113,6 +117,7 @@ private:
     void armFrameHook_internal();
     // A text's part of a "widget" line: its colour, where it is drawn and one line's height.
     static void printText_internal(const Quendal::Color& color, const Quendal::AABB& box, float line);
+    // The twins of the picture dumped at path.
     void drawBehindText_internal(const std::string& path, int width, int height);
     static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);
 

@@ -26,7 +26,8 @@ namespace Tovik {
 //                               RIGHT BOTTOM LINE", App::printWidgets; and
 //                               beside each picture dumped with that frame
 //                               its twin drawn without those texts,
-//                               App::behindTextPath)
+//                               App::behindTextPath, and that twin with
+//                               the texts drawn over it, App::textsOverPath)
 //   notify URI                 (a remote notification carrying URI as its command)
 //   alert-answer N             (the next alert is answered with button N, 0..15)
 //   key NAME                   a key press: F9, F10, F11, F12 or Escape

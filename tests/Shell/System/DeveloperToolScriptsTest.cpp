@@ -492,46 +492,76 @@ TEST(DeveloperToolScriptsTest, ALevelSavedWhileTheRemoteFolderRefusedTheCopyOpen
     EXPECT_GT(countPixels(rgba, width, 335, 540, 415, 620, isSelectionGreen), 40);
 }
 
-// A generator whose definition no install has is kept unread by the editor,
-// and so is the intake's link to it: restored, the saved level is won as the
-// original is, with the original's dig.
+// An object whose definition no install has is kept unread by the editor,
+// and so is the link to it or to what it makes (a goal's door), and the
+// generator kept unread still lights the goal, so SAVE does not warn of one
+// no generator lights: restored, the saved level is won as the original is,
+// with the original's dig and not without it.
 TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndTheLevelWonOnceItReads) {
     namespace fs = std::filesystem;
-    TestSupport::TempDir dir;
-    const std::string levels = dir / "remote/Content/Tovik/Levels";
-    fs::create_directories(levels);
+    struct Case {
+        const char* name;
+        std::string known;    // the definition the level names
+        std::string missing;  // in its place, one no install has
+        const char* linker;   // the object holding the link
+        const char* key;
+        const char* target;
+    };
+    const Case cases[] = {
+        {.name = "the intake's generator",
+         .known = "/Tovik/Objects/generator.hs",
+         .missing = "/Tovik/Objects/generator_v2.hs",
+         .linker = "intake",
+         .key = "ConnectedGenerator0",
+         .target = "gen"},
+        {.name = "the generator's door of the goal",
+         .known = "/Tovik/Objects/portal.hs",
+         .missing = "/Tovik/Objects/portal_v2.hs",
+         .linker = "gen",
+         .key = "ConnectedDoor0",
+         .target = "PORTAL_DOOR_0"},
+    };
     const std::string shipped = std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/agents_drop_in";
-    fs::copy_file(shipped + ".png", levels + "/agents_drop_in.png");
     const std::string original = TestSupport::readText(shipped + ".xml");
-    const std::string known = "/Tovik/Objects/generator.hs", missing = "/Tovik/Objects/generator_v2.hs";
-    std::string broken = original;
-    ASSERT_NE(broken.find(known), std::string::npos);
-    broken.replace(broken.find(known), known.size(), missing);
-    {
-        std::ofstream out(levels + "/agents_drop_in.xml");
-        out << broken;
-    }
-    int exitCode = -1;
-    const std::string out = runDevScript("save_unread_generator.txt", dir, exitCode, "--dev-remote " + (dir / "remote"));
-    ASSERT_EQ(exitCode, 0) << out;
-    std::string saved = TestSupport::readText(dir / "user/Tovik/Levels/agents_drop_in.xml");
-    const size_t intake = saved.find("<Object name=\"intake\"");
-    ASSERT_NE(intake, std::string::npos) << out << saved;
-    EXPECT_EQ(valueOf(saved.substr(intake, saved.find("</Object>", intake) - intake), "ConnectedGenerator0"), "gen")
-        << saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string levels = dir / "remote/Content/Tovik/Levels";
+        fs::create_directories(levels);
+        fs::copy_file(shipped + ".png", levels + "/agents_drop_in.png");
+        std::string broken = original;
+        ASSERT_NE(broken.find(c.known), std::string::npos);
+        broken.replace(broken.find(c.known), c.known.size(), c.missing);
+        {
+            std::ofstream out(levels + "/agents_drop_in.xml");
+            out << broken;
+        }
+        int exitCode = -1;
+        const std::string out =
+            runDevScript("save_unread_generator.txt", dir, exitCode, "--dev-remote " + (dir / "remote"));
+        ASSERT_EQ(exitCode, 0) << out;
+        EXPECT_EQ(out.find("No generator lights goal"), std::string::npos) << out;
+        std::string saved = TestSupport::readText(dir / "user/Tovik/Levels/agents_drop_in.xml");
+        const size_t linker = saved.find("<Object name=\"" + std::string(c.linker) + "\"");
+        ASSERT_NE(linker, std::string::npos) << out << saved;
+        EXPECT_EQ(valueOf(saved.substr(linker, saved.find("</Object>", linker) - linker), c.key), c.target) << saved;
 
-    const size_t at = saved.find(missing);
-    ASSERT_NE(at, std::string::npos) << "the generator is kept as read\n" << saved;
-    saved.replace(at, missing.size(), known);
-    fs::create_directories(dir / "level");
-    fs::copy_file(shipped + ".png", dir / "level/agents_drop_in.png");
-    {
-        std::ofstream level(dir / "level/agents_drop_in.xml");
-        level << saved;
+        const size_t at = saved.find(c.missing);
+        ASSERT_NE(at, std::string::npos) << "the object is kept as read\n" << saved;
+        saved.replace(at, c.missing.size(), c.known);
+        fs::create_directories(dir / "level");
+        fs::copy_file(shipped + ".png", dir / "level/agents_drop_in.png");
+        {
+            std::ofstream level(dir / "level/agents_drop_in.xml");
+            level << saved;
+        }
+        const std::string dig = std::string(TOVIK_SOURCE_DIR) + "/tools/levelpaint/sources/agents_drop_in.dig";
+        const std::string played = simulate(dir / "level/agents_drop_in.png", 1200, "--dig " + dig);
+        EXPECT_NE(played.find("\nwon 1\n"), std::string::npos) << played;
+        // Not before the dig: a goal no generator lights is won at once.
+        const std::string idle = simulate(dir / "level/agents_drop_in.png", 240);
+        EXPECT_NE(idle.find("\nwon 0\n"), std::string::npos) << idle;
     }
-    const std::string dig = std::string(TOVIK_SOURCE_DIR) + "/tools/levelpaint/sources/agents_drop_in.dig";
-    const std::string played = simulate(dir / "level/agents_drop_in.png", 1200, "--dig " + dig);
-    EXPECT_NE(played.find("\nwon 1\n"), std::string::npos) << played;
 }
 
 // F9 over the object editor asks about the edit not saved; after No and

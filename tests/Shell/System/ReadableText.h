@@ -3,8 +3,9 @@
 // What a player reads in a picture of a scripted run: every label with text
 // and every captioned button the program lists after the picture (the
 // "widgets" command, App::printWidgets), read against the picture's pixels
-// for the height of its lines, and against the picture's twin drawn without
-// the texts for the contrast of its drawn ink with what is behind it.
+// for the height of its lines, against the picture's twin drawn without the
+// texts for the contrast of its drawn ink with what is behind it, and against
+// that twin with the texts drawn over it for anything drawn over a text.
 
 #include "ProgramRuns.h"
 
@@ -71,11 +72,21 @@ struct ListWindow {
     }
 };
 
+// Any shown widget's box, in points: what a cover found over a text is named by.
+struct ShownBox {
+    int screen = 0, id = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct Picture {
     int top = -1;
     int copies = 0;  // of the top screen in the stack, the one on top the last listed
     std::vector<ShownText> texts;
     std::vector<ListWindow> windows;
+    std::vector<ShownBox> boxes;
+    // Every text's rectangle, whichever a check leaves unread: the glyphs
+    // there are that text's, not a neighbour's.
+    std::vector<ShownBox> textBoxes;
 };
 
 // How often a screen stands in a picture's stack ("dump NAME: stack: [A B C]").
@@ -120,6 +131,8 @@ inline std::map<std::string, Picture> picturesOf(const std::string& out) {
             } else if (text.id == firstOfTop) {
                 std::erase_if(shown.texts, [&shown](const ShownText& t) { return t.screen == shown.top; });
                 std::erase_if(shown.windows, [&shown](const ListWindow& w) { return w.screen == shown.top; });
+                std::erase_if(shown.boxes, [&shown](const ShownBox& b) { return b.screen == shown.top; });
+                std::erase_if(shown.textBoxes, [&shown](const ShownBox& b) { return b.screen == shown.top; });
             }
         }
         if (text.kind == Quendal::WT_SCROLLABLE_GROUP || text.kind == Quendal::WT_SCROLLABLE_SET ||
@@ -127,7 +140,12 @@ inline std::map<std::string, Picture> picturesOf(const std::string& out) {
             shown.windows.push_back(
                 {.screen = text.screen, .left = box[0], .top = box[1], .right = box[2], .bottom = box[3]});
         }
-        if (read == 18) shown.texts.push_back(text);
+        shown.boxes.push_back(
+            {.screen = text.screen, .id = text.id, .left = box[0], .top = box[1], .right = box[2], .bottom = box[3]});
+        if (read != 18) continue;
+        shown.texts.push_back(text);
+        shown.textBoxes.push_back(
+            {.screen = text.screen, .id = text.id, .left = text.left, .top = text.top, .right = text.right, .bottom = text.bottom});
     }
     return pictures;
 }
@@ -284,13 +302,84 @@ inline double inkContrast(const Frame& frame, const Frame& behindText, const Sho
     return whole[whole.size() / 2];
 }
 
+// A pixel of a text keeps less than this share of the text's change to it
+// when something drawn after the text hides it.
+const double kHiddenShare = 0.4;
+
+// The pixels of a text's box (and a pixel around it) that the text draws on,
+// and those of them where the frame keeps little of it: the picture of the
+// texts drawn over the frame's twin without them (App::textsOverPath) holds
+// each glyph as it shows when nothing is drawn after it, so, whatever the
+// ground, the text's change to a pixel there against its change in the frame
+// tells whether something drawn after the text hides it. A share, not an
+// equality: a screen that draws a widget twice over (the level select's
+// tiles) covers the first draw of the text with the widget's own picture,
+// then draws the text again; over the twin, both draws of the text blend
+// into each other, and a glyph's smoothed edge shows at most twice as
+// strongly there as in the frame. A text's own shadow or rim is text in
+// both pictures and never counts. Where another text's rectangle (a pixel
+// round it) reaches into this one's, the glyphs may be either's (a veiled
+// list's entries under a prompt), and are left out.
+inline void hiddenOf(const Frame& frame, const Frame& behindText, const Frame& textsOver, const Picture& picture,
+                     float scale, const ShownText& text, std::vector<std::pair<int, int>>* hidden, size_t* glyphs) {
+    const int left = std::max(int(std::floor(text.left)) - 1, 0), top = std::max(int(std::floor(text.top)) - 1, 0);
+    const int right = std::min(int(std::ceil(text.right)) + 1, frame.width());
+    const int bottom = std::min(int(std::ceil(text.bottom)) + 1, frame.height());
+    std::vector<ShownBox> others;
+    for (const ShownBox& box : picture.textBoxes) {
+        if (box.screen == text.screen && box.id == text.id) continue;
+        others.push_back({.left = std::floor(box.left * scale) - 1.0f, .top = std::floor(box.top * scale) - 1.0f,
+                          .right = std::ceil(box.right * scale) + 1.0f, .bottom = std::ceil(box.bottom * scale) + 1.0f});
+    }
+    const auto shared = [&others](int x, int y) {
+        return std::any_of(others.begin(), others.end(), [x, y](const ShownBox& o) {
+            return x >= o.left && x < o.right && y >= o.top && y < o.bottom;
+        });
+    };
+    *glyphs = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (shared(x, y)) continue;
+            const double drawn = distance(textsOver.at(x, y), behindText.at(x, y));
+            if (drawn <= kInkStep) continue;
+            ++*glyphs;
+            if (distance(frame.at(x, y), behindText.at(x, y)) < kHiddenShare * drawn) hidden->push_back({x, y});
+        }
+    }
+}
+
+// What covers a text, for a failure's message: the shown widgets whose boxes
+// hold its hidden pixels, with how many each holds, smallest box first;
+// but the text's own widget and those around the whole text (the panels and
+// groups it is drawn on), which a cover over the whole text leaves unnamed.
+inline std::string coversOf(const Picture& picture, const ShownText& text, float scale,
+                            const std::vector<std::pair<int, int>>& hidden) {
+    std::vector<std::pair<ShownBox, size_t>> covers;
+    for (const ShownBox& box : picture.boxes) {
+        const float l = box.left * scale, t = box.top * scale, r = box.right * scale, b = box.bottom * scale;
+        if (box.screen == text.screen && box.id == text.id) continue;
+        if (l <= text.left && t <= text.top && r >= text.right && b >= text.bottom) continue;
+        size_t held = 0;
+        for (const auto& [x, y] : hidden) held += x + 0.5f > l && x + 0.5f < r && y + 0.5f > t && y + 0.5f < b ? 1 : 0;
+        if (held > 0) covers.push_back({box, held});
+    }
+    std::sort(covers.begin(), covers.end(), [](const auto& a, const auto& b) {
+        return (a.first.right - a.first.left) * (a.first.bottom - a.first.top) <
+               (b.first.right - b.first.left) * (b.first.bottom - b.first.top);
+    });
+    if (covers.empty()) return "something drawn over the whole text";
+    std::ostringstream named;
+    named << "the widgets whose boxes hold them:";
+    for (const auto& [box, held] : covers) named << " " << box.id << " (" << held << ")";
+    return named.str();
+}
+
 inline Reading read(const Frame& frame, const Frame& behindText, const ShownText& text) {
     Reading reading;
     reading.contrast = inkContrast(frame, behindText, text, &reading.inked);
-    // Something drawn over the text (a cover the layout puts on it) shows
-    // in both pictures: on a plain ground it is told by the pixels of the
-    // box that are neither a blend of the text's colour with that ground
-    // nor the ground itself.
+    // Anything in the text's box but the text and a plain ground (on a
+    // plain ground it is told by the pixels of the box that are neither a
+    // blend of the text's colour with that ground nor the ground itself).
     const std::vector<Colour> behind = behindOf(frame, text);
     if (behind.empty()) return reading;
     const Colour ground = middleOf(behind);
@@ -366,19 +455,21 @@ inline ShownText inPixels(const ShownText& text, float scale) {
 // in a scrolling list, wholly where the list shows it) and has (nearly)
 // faded in: each line at least checks.leastLine points high,
 // and, of the texts whose contrasts are asked, each at least kLeastContrast
-// against what is behind it and, where that is one colour, with nothing
-// else drawn on it, read at the picture's own pixels a point. Returns how
-// many texts were read.
+// against what is behind it, with nothing drawn over it and, where what is
+// behind is one colour, nothing else in its box, read at the picture's own
+// pixels a point. Returns how many texts were read.
 inline size_t expectReadable(const std::string& path, const Picture& picture, const Checks& checks) {
-    Frame frame, behindText;
+    Frame frame, behindText, textsOver;
     EXPECT_TRUE(frame.read(path)) << path;
     EXPECT_TRUE(behindText.read(Tovik::App::behindTextPath(path))) << "no picture without the texts beside " << path;
+    EXPECT_TRUE(textsOver.read(Tovik::App::textsOverPath(path))) << "no picture of the texts drawn over beside " << path;
     const float scale = float(frame.width()) / checks.pointsWide;
     EXPECT_TRUE(frame.width() > 0 && std::lround(checks.pointsHigh * scale) == frame.height())
         << "a picture of " << frame.width() << " x " << frame.height() << " pixels for a screen of "
         << checks.pointsWide << " x " << checks.pointsHigh << " points";
     if (frame.width() <= 0 || std::lround(checks.pointsHigh * scale) != frame.height()) return 0;
     if (behindText.width() != frame.width() || behindText.height() != frame.height()) return 0;
+    if (textsOver.width() != frame.width() || textsOver.height() != frame.height()) return 0;
     size_t read = 0;
     for (const ShownText& listed : picture.texts) {
         if (listed.screen != picture.top || listed.a < 230) continue;
@@ -392,6 +483,14 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, co
         ++read;
         EXPECT_GE(text.line, checks.leastLine) << "widget " << text.id << ": a line of " << text.line << " points";
         if (!(label ? checks.labelContrasts : checks.captionContrasts)) continue;
+        const char* what = label ? "label " : "caption of ";
+        std::vector<std::pair<int, int>> hidden;
+        size_t glyphs = 0;
+        hiddenOf(frame, behindText, textsOver, picture, scale, text, &hidden, &glyphs);
+        EXPECT_EQ(hidden.size(), 0u) << what << text.id << " at [" << text.left << ", " << text.top << " .. "
+                                     << text.right << ", " << text.bottom << "]: something is drawn over "
+                                     << hidden.size() << " of the " << glyphs << " pixels its text draws on, "
+                                     << coversOf(picture, text, scale, hidden);
         if (std::find(checks.icons.begin(), checks.icons.end(), text.id) != checks.icons.end()) {
             EXPECT_GE(pictureContrast(frame, text), kLeastContrast)
                 << "icon " << text.id << " at [" << text.left << ", " << text.top << " .. " << text.right << ", "
@@ -399,12 +498,11 @@ inline size_t expectReadable(const std::string& path, const Picture& picture, co
             continue;
         }
         const Reading reading = ReadableText::read(frame, behindText, text);
-        const char* what = label ? "label " : "caption of ";
         EXPECT_GE(reading.contrast, kLeastContrast)
             << what << text.id << " drawn (" << reading.inked << " pixels inked) at [" << text.left << ", "
             << text.top << " .. " << text.right << ", " << text.bottom << "]";
         if (reading.plain) {
-            EXPECT_LT(reading.covered, 0.01) << what << text.id << ": something is drawn over its text";
+            EXPECT_LT(reading.covered, 0.01) << what << text.id << ": something else is drawn in its box";
         }
     }
     return read;

@@ -106,6 +106,8 @@ public:
     // While set, labels and push buttons draw everything but their text: the
     // picture of what lies behind each text, which a scripted run writes
     // beside a frame so that a text's drawn ink can be read against it.
+    // Their texts are drawn as the sprite batch's texts (beginText), which
+    // it can draw alone over that picture.
     static bool sHideText;
 
     // Every kind passes its own type, orientation WO_PORTRAIT and layer 1. The

@@ -247,13 +247,15 @@ void Widget_Label::draw(SpriteBatch* batch) {
     // label is never cut while a group around it grows or shrinks.
     const Vector2 drawn = getSize();
     const Vector2 size(std::max(drawn.X, mBaseSize.X * ownScale), std::max(drawn.Y, mBaseSize.Y * ownScale));
+    batch->beginText();
     if (size.X > 0.0f && size.Y > 0.0f) {
         TextRenderer::drawStringInBox(*batch, layer, mFont, mText, _textAnchor(), {centre, size}, angle,
                                       _drawnTextScale(), textColor(), justification);
-        return;
+    } else {
+        TextRenderer::drawString(*batch, layer, mFont, mText, _textAnchor(), angle, _drawnTextScale(), textColor(),
+                                 justification);
     }
-    TextRenderer::drawString(*batch, layer, mFont, mText, _textAnchor(), angle, _drawnTextScale(), textColor(),
-                             justification);
+    batch->endText();
 }
 
 }  // namespace Quendal

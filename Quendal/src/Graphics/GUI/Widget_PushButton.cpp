@@ -265,8 +265,10 @@ void Widget_PushButton::draw(SpriteBatch* batch) {
                     showHilight ? mHilightRect : mNormalRect, _scaleColor(tint));
 
     if (mFont != nullptr && !mCaption.empty() && !sHideText) {
+        batch->beginText();
         TextRenderer::drawString(*batch, layer + 1, mFont, mCaption, captionBox().Min, angle, mTextScale,
                                  captionColor(), SpriteBatch::JUSTIFY_LEFT);
+        batch->endText();
     }
     const Vector2 offset = mHilighted ? mTextHilightOffset : mTextOffset;
     const Color textColor = _currentTextColor();
