@@ -307,10 +307,10 @@ void Fluids::draw(SpriteBatch& batch, Vector2 cameraPos, Vector2 cameraSize) {
         // only: the alpha the bodies left decides where it shows.
         blend(GL_ONE, GL_ONE);
         // Within the colour writes the frame allows: a frame drawn with them
-        // off (the texts drawn alone, SpriteBatch::sOnlyTexts) stays so.
-        GLboolean writes[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-        glGetBooleanv(GL_COLOR_WRITEMASK, writes);
-        glColorMask(writes[0], writes[1], writes[2], GL_FALSE);
+        // off (the texts drawn alone) stays so. The switch says so without
+        // asking GL for its state in every frame.
+        const GLboolean colour = Quendal::SpriteBatch::sOnlyTexts ? GL_FALSE : GL_TRUE;
+        glColorMask(colour, colour, colour, GL_FALSE);
         _buildRefractionGrid(cameraPos, cameraSize, kRefractionStrength);
         GraphicsGL::setTextureEnabled(true);
         GraphicsGL::bindTexture(glNameOf(mTargetSmall.get()));
@@ -325,7 +325,7 @@ void Fluids::draw(SpriteBatch& batch, Vector2 cameraPos, Vector2 cameraSize) {
         GraphicsGL::disableVertexClientState();
         GraphicsGL::disableTextureClientState();
         GraphicsGL::disableColorClientState();
-        glColorMask(writes[0], writes[1], writes[2], writes[3]);
+        glColorMask(colour, colour, colour, colour);
 
         // Outlines land only where the bodies left the target clear, so they
         // show behind the bodies.

@@ -6,8 +6,6 @@
 
 #include "Data/GameDatabaseTestSupport.h"
 #include "Data/GameSettings.h"
-#include "IO/FH_StandardFileSystem.h"
-#include "IO/FileManager.h"
 #include "Interactive/InteractiveObject.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
@@ -18,6 +16,7 @@
 #include "World/IndexGrid.h"
 #include "World/WorldCharacter.h"
 #include "World/WorldTestSupport.h"
+#include "support/ContentFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -107,12 +106,7 @@ struct RecordingSource : WorldCharacterSource {
 
 class WorldLoadObjectsTest : public WorldGLTest {
 protected:
-    void SetUp() override {
-        WorldGLTest::SetUp();
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(objectsFolder(), 0);
-    }
     void TearDown() override {
-        Quendal::FileManager::getInstancePtr()->getDefaultHandler()->removeBasePath(objectsFolder());
         DatabaseManager::closeDatabase(MAIN_DATABASE_ID);
         GameSettings::resetToDefaults();
         WorldCharacterSource::sSource = nullptr;
@@ -136,6 +130,8 @@ protected:
         return "DELETE FROM EvilObjectInfo; INSERT INTO EvilObjectInfo (ID, Basename, ObjectName, Unlocked) VALUES " +
                rows + ";";
     }
+
+    TestSupport::ContentFolder mStandIns{objectsFolder(), 0};
 };
 
 // Unnamed objects take the number of objects made before them; the last

@@ -494,17 +494,20 @@ void App::printText_internal(const Quendal::Color& color, const Quendal::AABB& b
                 double(box.Min.X), double(box.Min.Y), double(box.Max.X), double(box.Max.Y), double(line));
 }
 
-std::string App::behindTextPath(const std::string& path) {
+namespace {
+
+// A picture written beside the frame's: its name with twin before ".png".
+std::string besidePicture(const std::string& path, const char* twin) {
     const std::string png = ".png";
     const bool named = path.size() >= png.size() && path.compare(path.size() - png.size(), png.size(), png) == 0;
-    return (named ? path.substr(0, path.size() - png.size()) : path) + "_behind_text.png";
+    return (named ? path.substr(0, path.size() - png.size()) : path) + twin + png;
 }
 
-std::string App::textsOverPath(const std::string& path) {
-    const std::string png = ".png";
-    const bool named = path.size() >= png.size() && path.compare(path.size() - png.size(), png.size(), png) == 0;
-    return (named ? path.substr(0, path.size() - png.size()) : path) + "_texts_over.png";
-}
+}  // namespace
+
+std::string App::behindTextPath(const std::string& path) { return besidePicture(path, "_behind_text"); }
+
+std::string App::textsOverPath(const std::string& path) { return besidePicture(path, "_texts_over"); }
 
 void App::drawBehindText_internal(const std::string& path, int width, int height) {
     // The frame drawn once more as it was, only without the texts; then, on

@@ -79,6 +79,14 @@ std::string runDevScript(const std::string& script, const TestSupport::TempDir& 
                dir, exitCode, onLine, launcher);
 }
 
+// Serves the shipped picture of level (a file name without its folder) from
+// dir's remote folder, the one level there: the browser's list begins with it.
+void serveLevelImage(const TestSupport::TempDir& dir, const std::string& level) {
+    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
+    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/" + level,
+                               dir / ("remote/Content/Tovik/Levels/" + level));
+}
+
 // Rows of the achievements table with progress left.
 int achievementsWithProgress(const std::string& database) {
     sqlite3* db = nullptr;
@@ -124,9 +132,7 @@ TEST(DeveloperToolScriptsTest, APaletteBombAndAPipeWithItsDrawnPathAreSavedWithT
     int exitCode = -1;
     // The remote folder's one level heads the browser's list, however many
     // levels the bundle holds.
-    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
-    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    serveLevelImage(dir, "stars_and_switches.png");
     const std::string out = run("--headless --dev --dev-remote " + (dir / "remote") + " --script " +
                                     std::string(TOVIK_TEST_FIXTURES) + "/shell/palette_and_pipe.txt --user-dir " +
                                     (dir / "user"),
@@ -162,9 +168,7 @@ TEST(DeveloperToolScriptsTest, AGroupTakenApartStaysApartInTheRemoteFolder) {
     TestSupport::TempDir dir;
     int exitCode = -1;
     const std::string levels = dir / "remote/Content/Tovik/Levels";
-    std::filesystem::create_directories(levels);
-    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                               levels + "/stars_and_switches.png");
+    serveLevelImage(dir, "stars_and_switches.png");
     const std::string groups = levels + "/stars_and_switches.editordata";
     dir.write("remote/Content/Tovik/Levels/stars_and_switches.editordata",
               "<LevelData><Groups><Group><Object name=\"bomb\"/><Object name=\"switch\"/></Group></Groups>"
@@ -408,9 +412,7 @@ TEST(DeveloperToolScriptsTest, ATweakLineWrittenWhileALevelRunsRetunesItsWater) 
 // again and the palette's preview both have the shape added before SAVE.
 TEST(DeveloperToolScriptsTest, ADefinitionSavedInTheObjectEditorIsTheOneTheEditorAndThePaletteReadNext) {
     TestSupport::TempDir dir;
-    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
-    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    serveLevelImage(dir, "stars_and_switches.png");
     int exitCode = -1;
     const std::string out =
         runDevScript("object_editor_save.txt", dir, exitCode, "--log-level 1 --dev-remote " + (dir / "remote"));
@@ -444,9 +446,7 @@ TEST(DeveloperToolScriptsTest, BackLoadAndF9AskBeforeDroppingEditsNotSaved) {
     for (const char* script : {"unsaved_edits.txt", "f9_unsaved_edits.txt"}) {
         SCOPED_TRACE(script);
         TestSupport::TempDir dir;
-        std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
-        std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                                   dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+        serveLevelImage(dir, "stars_and_switches.png");
         int exitCode = -1;
         const std::string out = runDevScript(script, dir, exitCode, "--dev-remote " + (dir / "remote"));
         EXPECT_EQ(exitCode, 0) << out;
@@ -570,9 +570,7 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
 // close view of the origin, where only the backdrop shows.
 TEST(DeveloperToolScriptsTest, NoToF9OverTheObjectEditorGivesBackTheLevelInItsOwnView) {
     TestSupport::TempDir dir;
-    std::filesystem::create_directories(dir / "remote/Content/Tovik/Levels");
-    std::filesystem::copy_file(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/stars_and_switches.png",
-                               dir / "remote/Content/Tovik/Levels/stars_and_switches.png");
+    serveLevelImage(dir, "stars_and_switches.png");
     int exitCode = -1;
     const std::string out =
         runDevScript("f9_no_in_object_editor.txt", dir, exitCode,
