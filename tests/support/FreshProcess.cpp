@@ -2,6 +2,7 @@
 
 #include "Math/CurveManager.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
 
 #include <vector>
@@ -22,6 +23,11 @@ FreshProcessReset::FreshProcessReset(void (*reset)()) {
 }
 
 void resetToFreshProcess() {
+    // The game's start-up raises the log's threshold for the rest of the
+    // process (TovikGameViewController::initializeGame); a later test that
+    // reads the log would find its lines dropped. Taken before the first test.
+    static const int startSeverity = Quendal::Logger::mMinimalSeverityToLog;
+    Quendal::Logger::mMinimalSeverityToLog = startSeverity;
     // A curve file served by one test (or missing from its folder) must not
     // stand in for the file another test serves under the same name.
     Quendal::CurveManager::getManager()->_forgetCurveFilesForTesting();
