@@ -1,5 +1,6 @@
 #include "support/FreshProcess.h"
 
+#include "Achievements/AchievementManager.h"
 #include "Math/CurveManager.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
@@ -31,6 +32,9 @@ void resetToFreshProcess() {
     // A curve file served by one test (or missing from its folder) must not
     // stand in for the file another test serves under the same name.
     Quendal::CurveManager::getManager()->_forgetCurveFilesForTesting();
+    // Achievements reported in an earlier test's level wait for a results
+    // pop-up to post them; the next test's pop-up would post them as its own.
+    Quendal::AchievementManager::getInstancePtr()->clearCompletedAchievementsToPublishToFacebook();
     // The game reads its tweak file once; tests set values by hand.
     Quendal::ValueTweaker::mTweakables.clear();
     Quendal::ValueTweaker::mPendingMappings.clear();
