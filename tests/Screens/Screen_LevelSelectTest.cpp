@@ -399,21 +399,18 @@ TEST_F(LevelSelectTest, AFoundCollectibleSitsBesideThePlayableTilesNumber) {
         SCOPED_TRACE(c.name);
         newVisit();
         GameSettings::currentStoryline = c.storyline;
-        testing::internal::CaptureStderr();  // the minion picture is not among the test's textures
         Screen_LevelSelect* screen =
             open(levelRow(3101, "found", 1) + levelRow(3102, "second", 1) + levelRow(3103, "locked", 0) +
                  "UPDATE PlayerData SET EventValue = 2 WHERE EventName = 'ZorbPackState';"
                  "UPDATE LevelInfo SET CollectibleFound = '" + std::string(c.collectible) + "' WHERE ID IN (3102, 3103);");
-        const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_NE(screen, nullptr);
         auto* label = dynamic_cast<Quendal::Widget_Label*>(widgets()->getWidget(501));
         ASSERT_NE(label, nullptr);
         ASSERT_TRUE(label->mBGTexture);
-        if (c.storyline == 1000) {
-            EXPECT_EQ(label->mBGTexture->getFileName(), c.image);
-        } else {
-            EXPECT_NE(log.find(c.image), std::string::npos) << "the picture asked for\n" << log;
-        }
+        // The texture keeps the name it was asked by whether or not the
+        // file is there (the minion picture is not among the test's
+        // textures), and whatever an earlier test asked the cache for.
+        EXPECT_EQ(label->mBGTexture->getFileName(), c.image);
         const Widget* templ = widgets()->getWidget(499);
         EXPECT_EQ(label->getLocalPosition(),
                   templ->getLocalPosition() - tile(0)->getLocalPosition() + tile(1)->getLocalPosition());
