@@ -1,6 +1,7 @@
 #include "support/FreshProcess.h"
 
 #include "Achievements/AchievementManager.h"
+#include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Math/CurveManager.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/Logger.h"
@@ -35,6 +36,10 @@ void resetToFreshProcess() {
     // Achievements reported in an earlier test's level wait for a results
     // pop-up to post them; the next test's pop-up would post them as its own.
     Quendal::AchievementManager::getInstancePtr()->clearCompletedAchievementsToPublishToFacebook();
+    // A level's characters stay registered by id until a transition unloads
+    // them; a test that left a level without one left its hero behind, and
+    // the next test could not make a character under that id.
+    Quendal::CharacterManager::getInstancePtr()->flush();
     // The game reads its tweak file once; tests set values by hand.
     Quendal::ValueTweaker::mTweakables.clear();
     Quendal::ValueTweaker::mPendingMappings.clear();

@@ -1,6 +1,7 @@
 #include "support/FreshProcess.h"
 
 #include "Achievements/AchievementManager.h"
+#include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "support/TempDir.h"
@@ -48,4 +49,14 @@ TEST(FreshProcessTest, AnAchievementAnEarlierTestEarnedIsNotWaitingToBePosted) {
 
     TestSupport::resetToFreshProcess();
     EXPECT_TRUE(achievements->getCompletedAchievementsToPublishToFacebook().empty());
+}
+
+// An earlier test played a level and left it without the transition that
+// unloads its characters: the next test makes its own hero under the same id.
+TEST(FreshProcessTest, ACharacterAnEarlierTestLeftDoesNotHoldItsId) {
+    ASSERT_NE(Quendal::CharacterManager::getInstancePtr()->createSkeletonActorWithID(1000), nullptr);
+    TestSupport::resetToFreshProcess();
+    EXPECT_EQ(Quendal::CharacterManager::getInstancePtr()->getSkeletonActorWithID(1000), nullptr);
+    EXPECT_NE(Quendal::CharacterManager::getInstancePtr()->createSkeletonActorWithID(1000), nullptr);
+    Quendal::CharacterManager::getInstancePtr()->flush();
 }
