@@ -1,4 +1,5 @@
 #include "Utilities/DatabaseManager.h"
+#include "Utilities/Logger.h"
 
 #include "Utilities/ContentScriptTestSupport.h"
 
@@ -25,7 +26,11 @@ namespace {
 const char* const kSchema =
     "CREATE TABLE Levels (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Stars PROGRESS INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE Events (ID INTEGER PRIMARY KEY, Name TEXT, Value INTEGER NOT NULL DEFAULT 0);"
-    "INSERT INTO Levels VALUES (1, 'won', 3);";
+    "INSERT INTO Levels VALUES (1, 'won', 3);"
+    // Rows to join for the scripts' work, now that a script may not make
+    // them with WITH: 0 to 99.
+    "CREATE TABLE Numbers (N INTEGER NOT NULL);"
+    "WITH RECURSIVE r(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM r WHERE x < 99) INSERT INTO Numbers SELECT x FROM r;";
 
 // The player's level is read by its name and no script may touch it; a
 // pack's script may add events.
@@ -87,10 +92,46 @@ std::string eventOfLength(int length) {
     return "INSERT INTO Events (Name, Value) VALUES ('" + std::string(size_t(length), 'p') + "', 7);\n";
 }
 
-// A text of 2^doublings 'a's, made without calling a function.
-std::string doubledText(const char* name, int doublings) {
-    return std::string(name) + "(i, x) AS (SELECT 0, 'a' UNION ALL SELECT i + 1, x || x FROM " + name +
-           " WHERE i < " + std::to_string(doublings) + ")";
+// Numbers joined with itself copies times, as "Numbers n0, Numbers n1, ...".
+std::string numbersJoined(int copies) {
+    std::string out;
+    for (int i = 0; i < copies; ++i) out += (i ? ", Numbers n" : "Numbers n") + std::to_string(i);
+    return out;
+}
+
+// links common table expressions, each reading the one before twice: SQLite
+// copies each into both places that read it as it prepares the statement.
+// hint: "" or " NOT MATERIALIZED".
+std::string doublingChain(int links, const char* hint) {
+    std::string out = "WITH a0(x) AS (SELECT 1)";
+    for (int i = 1; i <= links; ++i)
+        out += ", a" + std::to_string(i) + "(x) AS" + hint + " (SELECT 1 FROM a" + std::to_string(i - 1) + " AS p, a" +
+               std::to_string(i - 1) + " AS q)";
+    return out + " SELECT count(*) FROM a" + std::to_string(links) + ";\n";
+}
+
+// The same doubling with no function and no join: each link reads the one
+// before in two scalar subqueries.
+std::string doublingSubqueries(int links) {
+    std::string out = "WITH c0(x) AS (SELECT 1)";
+    for (int i = 1; i <= links; ++i) {
+        const std::string before = "c" + std::to_string(i - 1);
+        out += ", c" + std::to_string(i) + "(x) AS (SELECT (SELECT x FROM " + before + " LIMIT 1) + (SELECT x FROM " +
+               before + " LIMIT 1))";
+    }
+    return out + " SELECT x FROM c" + std::to_string(links) + ";\n";
+}
+
+// "*" repeated stars times over a join of copies tables: each star spreads
+// into every column of the join as the statement is prepared, some
+// kilobytes of SQLite's memory a column, before any limit on columns is
+// looked at.
+std::string spreadStars(int stars, const char* table, int copies) {
+    std::string out = "SELECT *";
+    for (int i = 1; i < stars; ++i) out += ",*";
+    out += " FROM ";
+    for (int i = 0; i < copies; ++i) out += std::string(i ? ", " : "") + table + " t" + std::to_string(i);
+    return out + ";\n";
 }
 
 // Each script run as a pack's is: in its content transaction, with every
@@ -105,20 +146,22 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         std::string script;
         bool commits;
         long long eventsAfter;
+        // What the log names as having stopped it, where that is the point.
+        const char* stoppedBy = nullptr;
     } cases[] = {
         {.label = "a pack's own rows",
-         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 300) "
-                            "INSERT INTO Events (Name, Value) SELECT 'Level ' || x || ' ' || hex(randomblob(40)), x FROM r;\n",
+         .script = before + "INSERT INTO Events (Name, Value) SELECT 'Level ' || hex(randomblob(40)), n0.N "
+                            "FROM " + numbersJoined(2) + " LIMIT 300;\n",
          .commits = true,
          .eventsAfter = 301},
-        {.label = "an endless recursive query",
-         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r;\n" +
-                   after,
+        {.label = "an endless query",
+         .script = before + "SELECT count(*) FROM " + numbersJoined(7) + ";\n" + after,
          .commits = false,
-         .eventsAfter = 0},
+         .eventsAfter = 0,
+         .stoppedBy = "ran out of its steps"},
         {.label = "an endless insert",
-         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
-                            "INSERT INTO Events (Name, Value) SELECT 'e', x FROM r;\n" + after,
+         .script = before + "INSERT INTO Events (Name, Value) SELECT 'e', n0.N FROM " + numbersJoined(7) + ";\n" +
+                   after,
          .commits = false,
          .eventsAfter = 0},
         {.label = "one value of 100 MB of zeros",
@@ -130,39 +173,42 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .commits = false,
          .eventsAfter = 0},
         {.label = "24 MB in rows of 60 KB",
-         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 400) "
-                            "INSERT INTO Events (Name, Value) SELECT randomblob(60000), x FROM r;\n" + after,
+         .script = before + "INSERT INTO Events (Name, Value) SELECT randomblob(60000), n0.N FROM " + numbersJoined(2) +
+                   " LIMIT 400;\n" + after,
          .commits = false,
          .eventsAfter = 0},
-        // SQLite counts each statement's steps afresh: about 1,900 here,
-        // 11 million in all, where a count by statement would see 6 million.
-        {.label = "6,000 statements of 1,900 steps",
-         .script = before + repeated("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 110) "
-                                     "SELECT count(*) FROM r;\n",
-                                     6000),
+        // SQLite counts each statement's steps afresh: 19,877 each here, of
+        // which the progress handler sees 19,000, so that the budget is
+        // reached after 504 statements by their sum and never by the
+        // handler's count (9.8 million for all 515). Few statements, each
+        // quick to prepare: the time is far from spent when the steps are.
+        {.label = "515 statements of 19,877 steps",
+         .script = before + repeated("SELECT sum(n0.N) FROM " + numbersJoined(2) + " WHERE n1.N < 65;\n", 515),
          .commits = false,
-         .eventsAfter = 0},
+         .eventsAfter = 0,
+         .stoppedBy = "ran out of its steps"},
         // Each statement takes a few hundred steps, too few for the progress
         // handler, and some milliseconds: only a look at the clock between
         // statements stops the script within its time.
-        {.label = "300 statements of 500 steps and milliseconds each",
-         .script = before + repeated("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 25) "
-                                     "SELECT count(hex(randomblob(30000))) FROM r;\n",
+        {.label = "300 statements of a few hundred steps and milliseconds each",
+         .script = before + repeated("SELECT count(hex(randomblob(30000))) FROM Numbers WHERE N < 30;\n",
                                      300),
          .commits = false,
-         .eventsAfter = 0},
+         .eventsAfter = 0,
+         .stoppedBy = "ran out of its time"},
         // The issue's GLOB: a class of 49,000 characters matched against
         // 65,000 in one call, which no step count sees.
         {.label = "one GLOB of a long class",
          .script = before + "SELECT printf('%.*c',65000,'z') GLOB '*['||printf('%.*c',49000,'a')||']b';\n" + after,
          .commits = false,
-         .eventsAfter = 0},
-        {.label = "150 instr() calls on texts under the value bound",
-         .script = before + "WITH RECURSIVE " + doubledText("s", 14) +
-                   ", v(h, n) AS (SELECT x || x || x, x || 'b' FROM s WHERE i = 14) SELECT " +
-                   repeated("instr(h, n) + ", 149) + "instr(h, n) FROM v;\n" + after,
+         .eventsAfter = 0,
+         .stoppedBy = "may not call glob()"},
+        {.label = "90 instr() calls on texts under the value bound",
+         .script = before + "SELECT " + repeated("instr(h, n) + ", 89) +
+                   "instr(h, n) FROM (SELECT hex(zeroblob(24000)) AS h, hex(zeroblob(16000)) || 'b' AS n);\n" + after,
          .commits = false,
-         .eventsAfter = 0},
+         .eventsAfter = 0,
+         .stoppedBy = "may not call instr()"},
         {.label = "a LIKE", .script = before + "SELECT 'abc' LIKE 'a%';\n" + after, .commits = false, .eventsAfter = 0},
         // The script's own bounds: 1 MiB, 10,000 statements, 64 KiB a statement.
         {.label = "a script of 1 MiB",
@@ -174,11 +220,13 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .script = before + repeated(eventOfLength(52000), 19) +
                    eventOfLength(1024 * 1024 + 1 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
          .commits = false,
-         .eventsAfter = 0},
+         .eventsAfter = 0,
+         .stoppedBy = "more than a content script's"},
         {.label = "10,001 statements",
          .script = before + repeated("SELECT 1;\n", 10000),
          .commits = false,
-         .eventsAfter = 0},
+         .eventsAfter = 0,
+         .stoppedBy = "ran out of its statements"},
         {.label = "a statement of 64 KiB",
          .script = before + eventOfLength(64 * 1024 - kEventText),
          .commits = true,
@@ -188,10 +236,42 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .commits = false,
          .eventsAfter = 0},
         {.label = "20,000 small rows",
-         .script = before + "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 20000) "
-                            "INSERT INTO Events (Name, Value) SELECT 'e', x FROM r;\n",
+         .script = before + "INSERT INTO Events (Name, Value) SELECT 'e', n0.N FROM " + numbersJoined(3) +
+                   " LIMIT 20000;\n",
          .commits = false,
          .eventsAfter = 0},
+        // Statements that grow as they are prepared, where no step is
+        // counted and no stop is heard: a script using WITH is not run at
+        // all, and anything else stops at the bound on SQLite's memory.
+        {.label = "17 links of common tables, not materialised",
+         .script = before + doublingChain(17, " NOT MATERIALIZED") + after,
+         .commits = false,
+         .eventsAfter = 0,
+         .stoppedBy = "uses WITH, which a content script may not"},
+        {.label = "22 links of common tables",
+         .script = before + doublingChain(22, "") + after,
+         .commits = false,
+         .eventsAfter = 0,
+         .stoppedBy = "uses WITH, which a content script may not"},
+        {.label = "22 links of scalar subqueries",
+         .script = before + doublingSubqueries(22) + after,
+         .commits = false,
+         .eventsAfter = 0,
+         .stoppedBy = "uses WITH, which a content script may not"},
+        {.label = "a WITH after a comment, in lower case",
+         .script = before + "/* with */ with a(x) AS (SELECT 1) SELECT x FROM a;\n",
+         .commits = false,
+         .eventsAfter = 0,
+         .stoppedBy = "uses WITH, which a content script may not"},
+        {.label = "\"with\" as text and in comments",
+         .script = before + "INSERT INTO Events (Name, Value) VALUES ('with', 2); -- with\n/* WITH */\n",
+         .commits = true,
+         .eventsAfter = 2},
+        {.label = "30,000 stars over a join of 60 tables",
+         .script = before + spreadStars(30000, "Events", 60) + after,
+         .commits = false,
+         .eventsAfter = 0,
+         .stoppedBy = "ran out of its memory"},
     };
     // The budget's half second, and a second for a loaded machine.
     const double allowedSeconds = 1.5;
@@ -207,10 +287,17 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         bool committed = false;
         {
             Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
-            ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
+            Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
                 << c.label;
             DatabaseManager::runSQL(kKey, script, makeCallback(&onDone), makeCallback(&keepGoing));
             committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+        if (c.stoppedBy != nullptr) {
+            EXPECT_NE(log.find(c.stoppedBy), std::string::npos) << c.label << "\n" << log;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("%s: %.3f s\n", c.label, seconds);
@@ -239,12 +326,15 @@ TEST_F(ContentScriptBudgetTest, TheGamesOwnWritesAreNotBoundAfterTheScript) {
     std::vector<int> before;
     for (int limit : limits) before.push_back(sqlite3_limit(database, limit, -1));
     const long long maxPages = valueOf("PRAGMA max_page_count");
+    const sqlite3_int64 hardHeap = sqlite3_hard_heap_limit64(-1), softHeap = sqlite3_soft_heap_limit64(-1);
     ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content));
     EXPECT_FALSE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
     EXPECT_FALSE(DatabaseManager::endScriptTransaction(kKey, false));
     for (size_t i = 0; i < std::size(limits); ++i)
         EXPECT_EQ(sqlite3_limit(database, limits[i], -1), before[i]) << "limit " << limits[i];
     EXPECT_EQ(valueOf("PRAGMA max_page_count"), maxPages);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardHeap);
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), softHeap);
     EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Events (Name) VALUES (zeroblob(1000000))"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -258,3 +259,55 @@ TEST_F(ContentScriptGuardTest, TheProgramsStepsAreFreeAndUnknownRulesRunNoConten
 }
 
 }  // namespace
+
+// A refused keyword is found where SQLite's tokenizer would read it as one,
+// and nowhere else: not inside a text, a quoted name or a comment, nor as
+// part of a longer word. Statements are counted as the script runner cuts
+// them: a ";" inside a text, a name or a comment ends none, and nothing but
+// white space and comments is no statement.
+TEST(ContentScriptGuardScanTest, KeywordsAndStatementsAreFoundWhereSQLiteWouldReadThem) {
+    struct Case {
+        const char* label;
+        const char* sql;
+        const char* keyword;  // null: none
+        long long statements;
+    } cases[] = {
+        {.label = "upper case", .sql = "WITH a(x) AS (SELECT 1) SELECT x FROM a;", .keyword = "WITH", .statements = 1},
+        {.label = "mixed case after a newline",
+         .sql = "SELECT 1;\n\twItH a(x) AS (SELECT 1) SELECT 1;",
+         .keyword = "WITH",
+         .statements = 2},
+        {.label = "right after a comment", .sql = "/**/WITH a(x) AS (SELECT 1) SELECT 1", .keyword = "WITH", .statements = 1},
+        {.label = "after a text with a doubled quote",
+         .sql = "SELECT 'it''s;';with a(x) AS (SELECT 1) SELECT 1;",
+         .keyword = "WITH",
+         .statements = 2},
+        {.label = "after a line comment",
+         .sql = "-- a comment;\nWITH a(x) AS (SELECT 1) SELECT 1;",
+         .keyword = "WITH",
+         .statements = 1},
+        {.label = "inside a text", .sql = "INSERT INTO Events (Name) VALUES ('with;');", .keyword = nullptr, .statements = 1},
+        {.label = "as quoted names",
+         .sql = "SELECT \"with;\", [with;], `with;` FROM t",
+         .keyword = nullptr,
+         .statements = 1},
+        {.label = "in comments", .sql = "SELECT 1; -- with;\nSELECT /* with; */ 2;", .keyword = nullptr, .statements = 2},
+        {.label = "in an unclosed comment", .sql = "SELECT 1; /* with;", .keyword = nullptr, .statements = 1},
+        {.label = "in an unclosed text", .sql = "SELECT 'with;", .keyword = nullptr, .statements = 1},
+        {.label = "part of longer words",
+         .sql = "SELECT withheld, without, _with, with$, with2 FROM t;",
+         .keyword = nullptr,
+         .statements = 1},
+        {.label = "joined to a multi-byte character",
+         .sql = "SELECT \xc3\xa9with, with\xc3\xa9 FROM t;",
+         .keyword = nullptr,
+         .statements = 1},
+        {.label = "empty statements", .sql = " ; ;\n/* */; -- x\n;SELECT 1;;", .keyword = nullptr, .statements = 1},
+        {.label = "nothing", .sql = "", .keyword = nullptr, .statements = 0},
+    };
+    for (const Case& c : cases) {
+        const ContentScriptGuard::Scanned scanned = ContentScriptGuard::scan(c.sql, std::strlen(c.sql));
+        EXPECT_STREQ(scanned.refusedKeyword, c.keyword) << c.label;
+        EXPECT_EQ(scanned.statements, c.statements) << c.label;
+    }
+}

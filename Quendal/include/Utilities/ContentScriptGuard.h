@@ -74,6 +74,23 @@ public:
     // which the rules' Owned lists are read.
     ContentScriptGuard(std::vector<Table> rules, std::string pack);
 
+    // What a content script's text holds, read before any of it is
+    // prepared, since preparing is what must not happen to a statement that
+    // uses a refused keyword. Words are found as SQLite's tokenizer finds
+    // them: a word inside a string, a quoted name or a comment is none; a
+    // parameter named like a keyword (":with") counts, which costs content
+    // nothing.
+    struct Scanned {
+        // The first keyword that a content script may not use, in its
+        // canonical spelling; null when it uses none.
+        const char* refusedKeyword = nullptr;
+        // Its statements: each ";" that ends something other than white
+        // space and comments, and what follows the last. A ";" inside a
+        // trigger's body counts too; content may create no trigger.
+        long long statements = 0;
+    };
+    static Scanned scan(const char* sql, size_t length);
+
     // SQLite's authorizer callback; guard is a ContentScriptGuard.
     static int authorize(void* guard, int action, const char* first, const char* second, const char* database,
                          const char* trigger);

@@ -181,6 +181,22 @@ public:
     // database is written by about 45 KiB of SQL in some sixty statements,
     // the longest 4.4 KiB: a script may be twenty times that (1 MiB) in
     // 10,000 statements, each statement (its comments included) up to 64 KiB.
+    //
+    // Preparing a statement is the one phase no step count, clock or stop
+    // reaches: SQLite calls no progress handler and hears no interrupt while
+    // it prepares. What grows there is kept out (ContentScriptGuard's refused
+    // keywords) and, for whatever else might, SQLite's memory is bounded
+    // while the script runs: heapBytes above what it held when the script
+    // began. A prepare that would pass it fails at once (SQLITE_NOMEM) and
+    // stops the script like any other bound. The bound is the whole
+    // process's, as SQLite keeps it, and is given back when the script ends;
+    // scripts run on the main thread, and nothing else in the game uses
+    // SQLite meanwhile. 16 MiB is several times what a script may need (the
+    // page caches of the database and of its temporary tables and a sort's
+    // memory, two megabytes each, and a statement's program), and small
+    // enough that a prepare growing at tens of megabytes a second (a "*"
+    // spread over a join of many columns, thousands of times in one
+    // statement) ends within the budget's time.
     struct ScriptBudget {
         long long steps;
         int milliseconds;
@@ -190,6 +206,7 @@ public:
         long long scriptBytes;
         long long statements;
         int statementBytes;
+        long long heapBytes;
     };
     static const ScriptBudget kContentScriptBudget;
 

@@ -41,6 +41,36 @@ std::string quoted(const std::string& name) {
 // within one step of the script, where no step count sees it.
 const char* const kContentFunctions[] = {"coalesce", "count", "hex", "randomblob", "sum", "zeroblob"};
 
+// Keywords a content script may not use. Each is refused before its
+// statement is prepared, because preparing is where it costs: SQLite calls
+// no progress handler and hears no interrupt while it prepares.
+// - WITH: a common table expression is copied into every place that reads
+//   it as the statement is prepared, so a chain of them, each reading the
+//   one before twice, doubles the time and memory of the prepare with every
+//   link (seventeen links of a kilobyte held the game for minutes). Neither
+//   the game's own content SQL nor the packs' scripts use one.
+const char* const kRefusedKeywords[] = {"WITH"};
+
+// A byte that may be part of a word, as SQLite's tokenizer has it: ASCII
+// letters, digits, "_" and "$", and every byte of a multi-byte character.
+bool isWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+// The end of the quoted text or name that opens at begin (', ", ` or [),
+// after its closing quote; a doubled quote stands for itself. Unclosed, it
+// runs to end (SQLite refuses it there).
+const char* endOfQuoted(const char* begin, const char* end) {
+    const char close = *begin == '[' ? ']' : *begin;
+    for (const char* p = begin + 1; p < end; ++p) {
+        if (*p != close) continue;
+        if (close != ']' && p + 1 < end && p[1] == close) {
+            ++p;
+            continue;
+        }
+        return p + 1;
+    }
+    return end;
+}
+
 bool isInternal(const char* table) { return table != nullptr && folded(table).rfind("sqlite_", 0) == 0; }
 
 const char* actionName(int action) {
@@ -156,6 +186,51 @@ bool bindDefault(sqlite3_stmt* statement, int index, const Declared& column) {
 
 ContentScriptGuard::ContentScriptGuard(std::vector<Table> rules, std::string pack)
     : mRules(std::move(rules)), mPack(std::move(pack)) {}
+
+ContentScriptGuard::Scanned ContentScriptGuard::scan(const char* sql, size_t length) {
+    Scanned scanned;
+    bool inStatement = false;
+    const char* p = sql;
+    const char* const end = sql + length;
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+            continue;
+        }
+        if (c == '/' && p + 1 < end && p[1] == '*') {
+            const char* close = p + 2;
+            while (close + 1 < end && !(close[0] == '*' && close[1] == '/')) ++close;
+            p = close + 1 < end ? close + 2 : end;
+            continue;
+        }
+        if (std::isspace(c)) {
+            ++p;
+            continue;
+        }
+        if (c == ';') {
+            if (inStatement) ++scanned.statements;
+            inStatement = false;
+            ++p;
+            continue;
+        }
+        inStatement = true;
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            p = endOfQuoted(p, end);
+        } else if (isWordByte(c)) {
+            const char* word = p;
+            while (p < end && isWordByte(static_cast<unsigned char>(*p))) ++p;
+            if (scanned.refusedKeyword != nullptr) continue;
+            const std::string found = folded(std::string(word, p));
+            for (const char* keyword : kRefusedKeywords)
+                if (folded(keyword) == found) scanned.refusedKeyword = keyword;
+        } else {
+            ++p;
+        }
+    }
+    if (inStatement) ++scanned.statements;
+    return scanned;
+}
 
 int ContentScriptGuard::authorize(void* guard, int action, const char* first, const char* second,
                                   const char* database, const char*) {

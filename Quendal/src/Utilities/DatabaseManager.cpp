@@ -32,6 +32,7 @@ const DatabaseManager::ScriptBudget DatabaseManager::kContentScriptBudget = {
     .scriptBytes = 1024 * 1024,
     .statements = 10000,
     .statementBytes = 64 * 1024,
+    .heapBytes = 16 * 1024 * 1024,
 };
 
 namespace {
@@ -77,6 +78,8 @@ struct DatabaseManager::ScriptBounds {
     long long statementsLeft = 0;
     // What ran out, once something has; the script is stopped from then on.
     const char* spent = nullptr;
+    // The keyword the script used that content may not, once refused.
+    const char* refused = nullptr;
     // The connection's own settings, given back when the script ends.
     int lengthBefore = 0;
     int statementLengthBefore = 0;
@@ -85,6 +88,9 @@ struct DatabaseManager::ScriptBounds {
     long long pagesBefore = 0;
     long long pageSize = 0;
     sqlite3_int64 changesBefore = 0;
+    // SQLite's own heap limits before the script's (0: none).
+    sqlite3_int64 hardHeapBefore = 0;
+    sqlite3_int64 softHeapBefore = 0;
 };
 
 namespace {
@@ -151,7 +157,9 @@ long long pragmaNumber(sqlite3* database, const std::string& sql) {
 }
 
 // What a statement fails with once its script has reached a bound of its budget.
-bool isBoundReached(int result) { return result == SQLITE_INTERRUPT || result == SQLITE_TOOBIG || result == SQLITE_FULL; }
+bool isBoundReached(int result) {
+    return result == SQLITE_INTERRUPT || result == SQLITE_TOOBIG || result == SQLITE_FULL || result == SQLITE_NOMEM;
+}
 
 // Installed while an update script's transaction is open.
 int refuseTransactionEscapes(void*, int action, const char*, const char*, const char*, const char*) {
@@ -464,6 +472,25 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
     }
     // SQLite stops reading at a zero byte; a script holding one is cut there.
     const size_t usable = std::strlen(text.c_str());
+    // Read whole before any of it runs: what no bound reaches while SQLite
+    // prepares a statement must not be prepared, and a script of too many
+    // statements is refused whatever the time each takes.
+    if (bounds != nullptr) {
+        const ContentScriptGuard::Scanned scanned = ContentScriptGuard::scan(text.c_str(), usable);
+        if (scanned.refusedKeyword != nullptr) {
+            Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s uses %s, which a content script may not; not run\n",
+                           scriptPath.c_str(), scanned.refusedKeyword);
+            bounds->refused = scanned.refusedKeyword;
+            return 1;
+        }
+        if (scanned.statements > bounds->budget.statements) {
+            Logger::printf("Quendal", Logger::SEV_ERROR,
+                           "SQL script %s holds %lld statements, more than a content script's %lld; not run\n",
+                           scriptPath.c_str(), scanned.statements, bounds->budget.statements);
+            bounds->spent = "statements";
+            return 1;
+        }
+    }
     if (usable != text.size()) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s holds a zero byte; the rest is not run\n",
                        scriptPath.c_str());
@@ -518,6 +545,7 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
         SQLScriptErrorParameters error = {result, piece, sqlite3_errmsg(database), false, false};
         sqlite3_finalize(statement);
         if (result == SQLITE_DONE) continue;
+        if (bounds != nullptr && result == SQLITE_NOMEM && bounds->spent == nullptr) bounds->spent = "memory";
         const bool goOn = _handleScriptError(scriptPath, errorCallbacks, error, errorCount);
         const bool transactionLost = inTransaction && sqlite3_get_autocommit(database);
         if ((bounds != nullptr && (isBoundReached(result) || bounds->spent != nullptr)) || transactionLost) {
@@ -650,6 +678,12 @@ bool DatabaseManager::_armBudget(int key, sqlite3* database) {
     for (size_t i = 0; i < kContentLimitCount; ++i)
         bounds->limitsBefore[i] = sqlite3_limit(database, kContentLimits[i].id, kContentLimits[i].value);
     bounds->changesBefore = sqlite3_total_changes64(database);
+    // Lowering the hard limit lowers the soft one with it; both come back.
+    bounds->softHeapBefore = sqlite3_soft_heap_limit64(-1);
+    bounds->hardHeapBefore = sqlite3_hard_heap_limit64(-1);
+    sqlite3_int64 heapLimit = sqlite3_memory_used() + bounds->budget.heapBytes;
+    if (bounds->hardHeapBefore > 0) heapLimit = std::min(heapLimit, bounds->hardHeapBefore);
+    sqlite3_hard_heap_limit64(heapLimit);
     bounds->stepsLeft = bounds->budget.steps;
     bounds->statementsLeft = bounds->budget.statements;
     bounds->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds->budget.milliseconds);
@@ -689,6 +723,8 @@ bool DatabaseManager::_disarmBudget(int key, sqlite3* database) {
     const std::unique_ptr<ScriptBounds> bounds = std::move(found->second);
     mScriptBounds.erase(found);
     sqlite3_progress_handler(database, 0, nullptr, nullptr);
+    sqlite3_hard_heap_limit64(bounds->hardHeapBefore);
+    sqlite3_soft_heap_limit64(bounds->softHeapBefore);
     if (bounds->lengthBefore > 0) sqlite3_limit(database, SQLITE_LIMIT_LENGTH, bounds->lengthBefore);
     if (bounds->statementLengthBefore > 0)
         sqlite3_limit(database, SQLITE_LIMIT_SQL_LENGTH, bounds->statementLengthBefore);
@@ -698,9 +734,14 @@ bool DatabaseManager::_disarmBudget(int key, sqlite3* database) {
     bool kept = true;
     if (bounds->spent != nullptr) {
         Logger::printf("Quendal", Logger::SEV_ERROR,
-                       "a content script ran out of its %s (%lld steps, %d ms, %lld bytes, %lld statements); "
-                       "rolled back\n",
-                       bounds->spent, budget.steps, budget.milliseconds, budget.scriptBytes, budget.statements);
+                       "a content script ran out of its %s (%lld steps, %d ms, %lld bytes, %lld statements, "
+                       "%lld bytes of memory); rolled back\n",
+                       bounds->spent, budget.steps, budget.milliseconds, budget.scriptBytes, budget.statements,
+                       budget.heapBytes);
+        kept = false;
+    }
+    if (bounds->refused != nullptr) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "a content script used %s; rolled back\n", bounds->refused);
         kept = false;
     }
     const long long changed = sqlite3_total_changes64(database) - bounds->changesBefore;
