@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -39,13 +40,45 @@ const char* const kPackRow =
 // class of 49,000 characters against a text of 65,000.
 const char* const kLongGlob = "SELECT printf('%.*c',65000,'z') GLOB '*['||printf('%.*c',49000,'a')||']b';\n";
 
-// 20,000 statements of about 800 steps: 16 million steps in all, against a
-// budget of 10 million that SQLite's count by statement never reaches.
-std::string manySmallStatements() {
-    std::string script = kPackRow;
-    for (int i = 0; i < 20000; ++i)
-        script += "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 46) SELECT count(*) FROM r;\n";
-    return script;
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A query without end, with no function and no WITH: 85 levels joined five
+// times over, four billion rows.
+const char* const kEndlessQuery =
+    "SELECT count(*) FROM LevelInfo a, LevelInfo b, LevelInfo c, LevelInfo d, LevelInfo e;\n";
+
+// links common table expressions, each reading the one before twice, which
+// SQLite copies into both places as it prepares the statement: time and
+// memory double with each link. hint: "" or " NOT MATERIALIZED".
+std::string doublingChain(int links, const char* hint) {
+    std::string out = std::string(kPackRow) + "WITH a0(x) AS (SELECT 1)";
+    for (int i = 1; i <= links; ++i)
+        out += ", a" + std::to_string(i) + "(x) AS" + hint + " (SELECT 1 FROM a" + std::to_string(i - 1) + " AS p, a" +
+               std::to_string(i - 1) + " AS q)";
+    return out + " SELECT count(*) FROM a" + std::to_string(links) + ";\n";
+}
+
+// 30,000 "*" over a join of 60 copies of the levels: each spreads into every
+// column of the join as the statement is prepared, before any limit on
+// columns is looked at, some kilobytes of memory a column (gigabytes in all).
+std::string starsOverAJoin() {
+    std::string out = std::string(kPackRow) + "SELECT *" + repeated(",*", 29999) + " FROM LevelInfo t0";
+    for (int i = 1; i < 60; ++i) out += ", LevelInfo t" + std::to_string(i);
+    return out + ";\n";
+}
+
+// The most the program has held at once so far (its peak resident set), in
+// KiB; 0 when it cannot be read.
+long peakKiBOf(pid_t program) {
+    std::ifstream status("/proc/" + std::to_string(program) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 // A player with a star of the hero's story, so the hub offers the villain's pack.
@@ -123,11 +156,14 @@ private:
 
 }  // namespace
 
-// The pack's script queries without end, or makes a value of 100 MB (of
-// zeros or at random): the script ends within its budget, the pop-up flies
-// out over the hub and the game draws on to the run's end, the database
-// file has not grown by the script, nothing of the script stays, and the
-// hub offers the pack again.
+// The pack's script queries without end, makes a value of 100 MB (of zeros
+// or at random), holds more statements or bytes than a script may, or grows
+// as SQLite prepares it (steps summed over many statements are the engine's
+// own test, where what each statement costs is known): the script ends within its budget, stopped by the bound the
+// log names, with the game's memory not grown by more than a few dozen
+// megabytes. The pop-up flies out over the hub and the game draws on to the
+// run's end, the database file has not grown by the script, nothing of the
+// script stays, and the hub offers the pack again.
 TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndThePackOfferedAgain) {
     struct Case {
         const char* label;
@@ -136,10 +172,9 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         // From the script's start to the pack's offer.
         double seconds = 5.0;
     } cases[] = {
-        {.label = "an endless recursive query",
-         .script = std::string(kPackRow) +
-                   "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r;\n",
-         .bound = "a content script ran out of its"},
+        {.label = "an endless query",
+         .script = std::string(kPackRow) + kEndlessQuery,
+         .bound = "a content script ran out of its steps"},
         {.label = "100 MB of zeros",
          .script = "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
                    "VALUES ('ZorbPackContentInstalled', 1, zeroblob(100000000));\n",
@@ -153,11 +188,27 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         // work around the script, on a loaded machine.
         {.label = "one GLOB of a long class",
          .script = std::string(kPackRow) + kLongGlob,
-         .bound = "a content script may not call",
+         .bound = "a content script may not call glob()",
          .seconds = 2.0},
-        {.label = "20,000 statements of 800 steps",
-         .script = manySmallStatements(),
-         .bound = "a content script ran out of its",
+        {.label = "10,001 statements",
+         .script = std::string(kPackRow) + repeated("SELECT 1;\n", 10000),
+         .bound = "holds 10001 statements, more than a content script's 10000; not run",
+         .seconds = 2.0},
+        {.label = "2 MB of statements",
+         .script = std::string(kPackRow) + repeated("SELECT count(*) FROM LevelInfo WHERE rowid < 100;\n", 40000),
+         .bound = "bytes, more than a content script's 1048576; not run",
+         .seconds = 2.0},
+        {.label = "17 links of common tables, not materialised",
+         .script = doublingChain(17, " NOT MATERIALIZED"),
+         .bound = "uses WITH, which a content script may not; not run",
+         .seconds = 2.0},
+        {.label = "22 links of common tables",
+         .script = doublingChain(22, ""),
+         .bound = "uses WITH, which a content script may not; not run",
+         .seconds = 2.0},
+        {.label = "30,000 stars over a join of 60 tables",
+         .script = starsOverAJoin(),
+         .bound = "a content script ran out of its memory",
          .seconds = 2.0},
     };
     for (const Case& c : cases) {
@@ -170,6 +221,7 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         Watchdog watchdog;
         std::chrono::steady_clock::time_point started, ended;
         bool seenStart = false, seenEnd = false;
+        long peakBeforeKiB = 0;
         const ProgramRun run = runProgram(
             "--headless --scale 1 --log-level 4 --asset-root " + service.root() + " --script " +
                 std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user --dump-frame end.png",
@@ -177,6 +229,7 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
                       if (!seenStart && line.find("attempting to run update script") != std::string::npos) {
                           seenStart = true;
                           started = std::chrono::steady_clock::now();
+                          peakBeforeKiB = peakKiBOf(startedProgram());
                           watchdog.arm();
                       }
                       if (seenStart && !seenEnd && line.find("the pack needs downloading again") != std::string::npos) {
@@ -194,6 +247,12 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         // about half a second more when measured.
         EXPECT_LT(seconds, c.seconds) << c.label;
         EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << run.lastLines();
+        // SQLite's bound of 16 MiB, with what the sanitizers keep beside it
+        // and hold back of what was freed: far below the gigabytes these
+        // scripts took unbounded.
+        ASSERT_GT(peakBeforeKiB, 0) << c.label;
+        std::printf("%s: the peak grew by %ld KiB\n", c.label, run.peakKiB - peakBeforeKiB);
+        EXPECT_LT(run.peakKiB - peakBeforeKiB, 138L * 1024) << c.label;
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / "end.png")) << c.label << ": no frame at the run's end";
         // Within what the run's own writes (the pack's state, the settings) may take.
         EXPECT_LT(std::filesystem::file_size(database), sizeBefore + (1u << 20)) << c.label;
@@ -243,20 +302,38 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
 // script is stopped where it stands within a second, rather than run to the
 // end of its budget, the game ends, and the next launch offers the pack
 // again. One that would hold the game for seconds in a single statement
-// never starts. The program's own end is given more: in the sanitizer build
+// never starts; one signalled while SQLite prepares it ends at the bound on
+// SQLite's memory, where no stop is heard. The program's own end is given more: in the sanitizer build
 // its exit scans the whole heap for leaks, over a second on a loaded
 // machine, against several for a statement that holds the game.
 TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptStopsItWithinASecond) {
+    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* label;
         std::string script;
         const char* stopped;  // what the log says of the script, "" for nothing asked
+        // The line of the log the signal follows, and how long after.
+        const char* signalAt;
+        std::chrono::milliseconds after = std::chrono::milliseconds(0);
     } cases[] = {
-        {.label = "an endless recursive query",
-         .script = std::string(kPackRow) +
-                   "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r;\n",
-         .stopped = "ran out of its time: the program is ending"},
-        {.label = "one GLOB of a long class", .script = std::string(kPackRow) + kLongGlob, .stopped = ""},
+        // The signal comes as the endless statement is about to run (its
+        // line of the log follows its prepare).
+        {.label = "an endless query",
+         .script = std::string(kPackRow) + kEndlessQuery,
+         .stopped = "ran out of its time: the program is ending",
+         .signalAt = "SELECT count(*) FROM LevelInfo a,"},
+        {.label = "one GLOB of a long class",
+         .script = std::string(kPackRow) + kLongGlob,
+         .stopped = "",
+         .signalAt = "GLOB '*['"},
+        // The signal comes while the stars are being prepared, a tenth of a
+        // second after the statement before them has been: SQLite hears no
+        // stop there, and only its bounded memory ends the prepare.
+        {.label = "30,000 stars over a join of 60 tables",
+         .script = starsOverAJoin(),
+         .stopped = "a content script ran out of its",
+         .signalAt = "SQL query: INSERT OR REPLACE INTO PlayerData",
+         .after = std::chrono::milliseconds(100)},
     };
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
@@ -265,35 +342,38 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptStopsItWith
         AssetDeliveryTestSupport::AssetService service;
         servePack(service, dir, c.script);
         Watchdog watchdog;
-        bool signalled = false;
-        std::chrono::steady_clock::time_point sent, stopped;
+        std::atomic<bool> signalled{false};
+        std::atomic<Clock::rep> sent{0};
+        Clock::time_point stopped;
+        std::thread sender;
         const ProgramRun run = runProgram(
             "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
                 std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
             dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
-                      // The program stands still while its line is read: the
-                      // signal comes as the script's last statement is about to run.
-                      // The statement's own line of the log, which follows "SQL query:".
                       if (signalled && *c.stopped != '\0' && line.find(c.stopped) != std::string::npos &&
-                          stopped == std::chrono::steady_clock::time_point())
-                          stopped = std::chrono::steady_clock::now();
-                      const bool lastStatement = line.find("SELECT count(*) FROM r") != std::string::npos ||
-                                                 line.find("GLOB '*['") != std::string::npos;
-                      if (signalled || !lastStatement) return;
+                          stopped == Clock::time_point())
+                          stopped = Clock::now();
+                      // The program stands still while its line is read.
+                      if (sender.joinable() || line.find(c.signalAt) == std::string::npos) return;
                       const pid_t program = startedProgram();
                       ASSERT_GT(program, 0);
                       watchdog.arm();
-                      signalled = kill(program, SIGTERM) == 0;
-                      sent = std::chrono::steady_clock::now();
+                      sender = std::thread([&signalled, &sent, program, after = c.after] {
+                          std::this_thread::sleep_for(after);
+                          sent = Clock::now().time_since_epoch().count();
+                          signalled = kill(program, SIGTERM) == 0;
+                      });
                   }});
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        if (sender.joinable()) sender.join();
+        const Clock::time_point sentAt{Clock::duration(sent.load())};
+        const double seconds = std::chrono::duration<double>(Clock::now() - sentAt).count();
         ASSERT_TRUE(signalled) << c.label << ": the run never reached the pack's script\n" << run.lastLines();
         std::printf("%s: the game ended %.3f s after the signal\n", c.label, seconds);
         EXPECT_LT(seconds, 5.0) << c.label;
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
         if (*c.stopped != '\0') {
             ASSERT_NE(run.out.find(c.stopped), std::string::npos) << c.label << "\n" << run.lastLines();
-            const double stopping = std::chrono::duration<double>(stopped - sent).count();
+            const double stopping = std::chrono::duration<double>(stopped - sentAt).count();
             std::printf("%s: the script stopped %.3f s after the signal\n", c.label, stopping);
             EXPECT_LT(stopping, 1.0) << c.label;
         }
