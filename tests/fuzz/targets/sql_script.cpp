@@ -1,5 +1,7 @@
 // SQL update scripts through the script runner, on a fresh in-memory
-// database for each input (content packs run theirs on the game database).
+// database for each input: once as the game's own update step, once as a
+// content pack's script (read whole first, then run within its guard and
+// budget, as packs run theirs on the game database).
 
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
@@ -22,6 +24,15 @@ TOVIK_FUZZ_TARGET(sql_script) {
     if (!DatabaseManager::openDatabase(":memory:", key)) return 0;
     DatabaseManager::runSQL(key, path, Quendal::SharedPtr<Quendal::Callback>(),
                             Quendal::makeCallback(&keepGoing));
+    DatabaseManager::closeDatabase(key);
+
+    if (!DatabaseManager::openDatabase(":memory:", key)) return 0;
+    DatabaseManager::queryDatabase(key, "CREATE TABLE Events (ID INTEGER PRIMARY KEY, Name TEXT, Value INTEGER)");
+    DatabaseManager::setContentRules(key, {{.name = "Events", .keys = {"Name"}, .content = {"Name", "Value"}}});
+    if (DatabaseManager::beginScriptTransaction(key, DatabaseManager::ScriptSource::Content)) {
+        DatabaseManager::runSQL(key, path, Quendal::SharedPtr<Quendal::Callback>(), Quendal::makeCallback(&keepGoing));
+        DatabaseManager::endScriptTransaction(key, true);
+    }
     DatabaseManager::closeDatabase(key);
     return 0;
 }
