@@ -177,13 +177,13 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
                    " LIMIT 400;\n" + after,
          .commits = false,
          .eventsAfter = 0},
-        // SQLite counts each statement's steps afresh: 19,877 each here, of
-        // which the progress handler sees 19,000, so that the budget is
-        // reached after 504 statements by their sum and never by the
-        // handler's count (9.8 million for all 515). Few statements, each
+        // SQLite counts each statement's steps afresh: 49,678 each here, of
+        // which the progress handler sees 49,000, so that the budget is
+        // reached at the 202nd statement by their sum and never by the
+        // handler's count (9.95 million for all 203). Few statements, each
         // quick to prepare: the time is far from spent when the steps are.
-        {.label = "515 statements of 19,877 steps",
-         .script = before + repeated("SELECT sum(n0.N) FROM " + numbersJoined(2) + " WHERE n1.N < 65;\n", 515),
+        {.label = "203 statements of 49,678 steps",
+         .script = before + repeated("SELECT sum(n0.N) FROM " + numbersJoined(3) + " WHERE n1.N < 82 AND n2.N < 1;\n", 203),
          .commits = false,
          .eventsAfter = 0,
          .stoppedBy = "ran out of its steps"},

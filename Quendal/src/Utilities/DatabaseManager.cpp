@@ -521,6 +521,10 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
         cursor = statementEnd;
         // Whitespace and comments between statements prepare to nothing.
         if (result == SQLITE_OK && statement == nullptr) continue;
+        // Named before the clock is looked at: a prepare that ran into the
+        // memory bound may also have outlasted the time, and the memory is
+        // what stopped it.
+        if (bounds != nullptr && result == SQLITE_NOMEM && bounds->spent == nullptr) bounds->spent = "memory";
         if (bounds != nullptr && !_mayGoOn(*bounds, scriptPath, true)) {
             sqlite3_finalize(statement);
             ++errorCount;
