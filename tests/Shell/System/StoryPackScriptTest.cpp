@@ -351,12 +351,14 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
     // A run is some seconds: one script of each way a script reaches beyond
     // its own rows goes through the program (a table it may not write, a row
     // it found changed, a row added under a key the game already finds, a
-    // row added where the pack owns nothing, a copy of a row that was there);
+    // row added where the pack owns nothing, a copy of a row that was there,
+    // a row the pack adds once added twice);
     // ContentScriptRulesTest runs every one on the database under the same rules.
     const std::set<std::string> throughTheProgram = {
         "the database version lowered", "a command held for the next launch", "the age gate's answer changed",
         "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack",
-        "a level in the hero's chapter listed without levels", "a copy of the agents pack's state"};
+        "a level in the hero's chapter listed without levels", "a copy of the agents pack's state",
+        "the pack's own record twice"};
     std::vector<TestSupport::HostilePackScript> chosen;
     for (const TestSupport::HostilePackScript& hostile : TestSupport::hostilePackScripts())
         if (throughTheProgram.count(hostile.label) != 0) chosen.push_back(hostile);
