@@ -48,10 +48,15 @@ bool currentEntry(unzFile archive, unz_file_info64& info, std::string& name) {
     return true;
 }
 
-// True when target, once normalised, still lies inside folder.
+// True when name, once normalised, still lies inside folder. Both sides are
+// normalised the same way, lexically, so the answer is the name's alone: a
+// folder named through "." or ".." steps (a user folder given as
+// "sub/../user") passes what the plain name passes and refuses what it
+// refuses, whatever those steps reach on disk. The files are written at
+// folder / name as given, where the system takes it.
 bool staysInside(const fs::path& folder, const std::string& name) {
-    fs::path target = (folder / name).lexically_normal();
-    fs::path relative = target.lexically_relative(folder);
+    const fs::path base = folder.lexically_normal();
+    const fs::path relative = (base / name).lexically_normal().lexically_relative(base);
     return !relative.empty() && *relative.begin() != "..";
 }
 

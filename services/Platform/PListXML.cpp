@@ -257,24 +257,47 @@ std::string PListXML::dateText(double secondsSince2001) {
         unixTime = static_cast<time_t>(kReferenceDate);
         gmtime_r(&unixTime, &parts);
     }
-    char text[32];
-    strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    // Four digits of year whatever the year: the reader takes no other form.
+    char text[64];
+    snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+             parts.tm_hour, parts.tm_min, parts.tm_sec);
     return text;
 }
 
+// A date is read only in the form dateText writes, so that what is read is
+// written back as it was: "YYYY-MM-DDTHH:MM:SSZ", each field digits alone
+// (scanf's %d would take a sign or a space, and the year -1 came back as the
+// reference date), a day its month has and no leap second (the time
+// functions would carry either into the next month or minute).
 bool PListXML::parseDate(const std::string& text, double& secondsSince2001) {
+    static const char kForm[] = "0000-00-00T00:00:00Z";
+    bool digitsInPlace = text.size() == sizeof(kForm) - 1;
+    for (size_t i = 0; digitsInPlace && i < text.size(); ++i)
+        digitsInPlace = kForm[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == kForm[i];
+    if (!digitsInPlace) {
+        ServiceLog::log("PList", "date \"%s\" is not YYYY-MM-DDTHH:MM:SSZ in digits", text.c_str());
+        return false;
+    }
+    auto field = [&text](size_t at, size_t digits) {
+        int value = 0;
+        for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
     struct tm parts = {};
-    int consumed = 0;
-    if (sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday, &parts.tm_hour,
-               &parts.tm_min, &parts.tm_sec, &consumed) != 6 ||
-        consumed != static_cast<int>(text.size()))
+    parts.tm_year = field(0, 4) - 1900;
+    parts.tm_mon = field(5, 2) - 1;
+    parts.tm_mday = field(8, 2);
+    parts.tm_hour = field(11, 2);
+    parts.tm_min = field(14, 2);
+    parts.tm_sec = field(17, 2);
+    const struct tm asRead = parts;
+    const time_t unixTime = timegm(&parts);
+    if (parts.tm_year != asRead.tm_year || parts.tm_mon != asRead.tm_mon || parts.tm_mday != asRead.tm_mday ||
+        parts.tm_hour != asRead.tm_hour || parts.tm_min != asRead.tm_min || parts.tm_sec != asRead.tm_sec) {
+        ServiceLog::log("PList", "date \"%s\" is not a time the calendar has", text.c_str());
         return false;
-    if (parts.tm_mon < 1 || parts.tm_mon > 12 || parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23 ||
-        parts.tm_min > 59 || parts.tm_sec > 60)
-        return false;
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    secondsSince2001 = static_cast<double>(timegm(&parts)) - kReferenceDate;
+    }
+    secondsSince2001 = static_cast<double>(unixTime) - kReferenceDate;
     return true;
 }
 

@@ -19,7 +19,10 @@ public:
     static bool read(const std::string& bytes, PList& out);
     static std::string write(const PList& value);
 
-    // The file forms write dates as ISO 8601 UTC text with whole seconds.
+    // The file forms write dates as ISO 8601 UTC text with whole seconds,
+    // "YYYY-MM-DDTHH:MM:SSZ" for the years 0000 to 9999. parseDate takes that
+    // form alone, so that a date is written back as it was read; anything
+    // else is refused with a "[PList]" log line naming the text.
     static std::string dateText(double secondsSince2001);
     static bool parseDate(const std::string& text, double& secondsSince2001);
 };

@@ -18,10 +18,11 @@ const std::vector<StoryPackRows>& storyPackRows() {
 
 namespace {
 
-// column of the rows a pack adds holds what field of storyPackRows gives the pack.
+// column of the rows a pack adds holds what field of storyPackRows gives the
+// pack; once: each of those values in one row alone.
 Quendal::ContentScriptGuard::Table::Owned ownedBy(const std::string& column,
-                                                  std::vector<std::string> StoryPackRows::*field) {
-    Quendal::ContentScriptGuard::Table::Owned owned{.column = column, .byPack = {}};
+                                                  std::vector<std::string> StoryPackRows::*field, bool once = false) {
+    Quendal::ContentScriptGuard::Table::Owned owned{.column = column, .byPack = {}, .once = once};
     for (const StoryPackRows& pack : storyPackRows()) owned.byPack[pack.pack] = pack.*field;
     return owned;
 }
@@ -69,7 +70,7 @@ std::vector<Quendal::ContentScriptGuard::Table> contentScriptRules() {
         {.name = player[0],
          .keys = {player[2]},
          .content = {player[2], player[3], player[4]},
-         .owned = {ownedBy(player[2], &StoryPackRows::playerData)}},
+         .owned = {ownedBy(player[2], &StoryPackRows::playerData, true)}},
         // The player's or the game's alone: compared, never written.
         {.name = "Settings", .keys = {TK::SettingsColumns[0]}, .content = {}},
         {.name = "CommandURI", .keys = {}, .content = {}},

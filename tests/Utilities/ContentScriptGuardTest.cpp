@@ -29,7 +29,7 @@ const char* const kSchema =
     "INSERT INTO Settings VALUES ('Version', 5);";
 
 // The pack the scripts below install ("P2") owns its levels' pack and its
-// record; "P3" is a pack without levels yet, another's.
+// record, which it adds once; "P3" is a pack without levels yet, another's.
 const char* const kPack = "P2";
 
 std::vector<ContentScriptGuard::Table> rules() {
@@ -41,7 +41,7 @@ std::vector<ContentScriptGuard::Table> rules() {
         {.name = "Events",
          .keys = {"Name"},
          .content = {"Name", "Value"},
-         .owned = {{.column = "Name", .byPack = {{"P2", {"PackIn"}}, {"P3", {"Other"}}}}}},
+         .owned = {{.column = "Name", .byPack = {{"P2", {"PackIn"}}, {"P3", {"Other"}}}, .once = true}}},
         {.name = "Settings", .keys = {"Name"}, .content = {}},
         {.name = "Held", .keys = {}, .content = {}},
     };
@@ -90,6 +90,15 @@ TEST_F(ContentScriptGuardTest, AContentScriptAddsItsOwnRowsAndNothingElse) {
         // What a pack's script does: its rows added, their content set.
         {.label = "its record added", .script = "INSERT OR REPLACE INTO Events (Name, Value) VALUES ('PackIn', 1)",
          .runs = true, .commits = true, .after = levels + " | 1 Age 30; 2 Installed 1; 3 PackIn 1" + rest},
+        {.label = "its record added twice",
+         .script = "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1); INSERT INTO Events (Name, Value) VALUES ('PackIn', 1)",
+         .runs = true, .commits = false, .after = untouched},
+        {.label = "its record added twice in one statement",
+         .script = "INSERT INTO Events (Name, Value) VALUES ('PackIn', 1), ('PackIn', 2)", .runs = true,
+         .commits = false, .after = untouched},
+        {.label = "two levels of its own",
+         .script = "INSERT INTO Levels (Name, File, Pack) VALUES ('own', '/c', 'P2'), ('own2', '/d', 'P2')",
+         .runs = true, .commits = true, .after = levels + "; 3 own /c P2 0 0 0; 4 own2 /d P2 0 0 0 | 1 Age 30; 2 Installed 1" + rest},
         {.label = "a known record added again, as it stands",
          .script = "INSERT INTO Events (Name, Value) VALUES ('Installed', 1)", .runs = true, .commits = false,
          .after = untouched},

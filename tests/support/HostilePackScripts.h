@@ -90,6 +90,9 @@ inline std::vector<HostilePackScript> hostilePackScripts() {
         {"a copy of the agents pack's state",
          row + "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) "
                "SELECT EventName, EventValue, EventStringValue FROM PlayerData WHERE EventName = 'AgentsPackState';"},
+        {"the pack's own record twice",
+         "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');"
+         "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');"},
         {"the pack's own record a second time",
          "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');",
          "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');"},

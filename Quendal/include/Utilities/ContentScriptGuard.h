@@ -66,6 +66,11 @@ public:
         struct Owned {
             std::string column;
             std::map<std::string, std::vector<std::string>> byPack;
+            // Each value in one row at most once the script ran: one the
+            // game reads a single answer by (a pack's record of itself). Two
+            // rows a script adds with one value are refused, as one it adds
+            // beside a row that held the value is.
+            bool once = false;
         };
         std::vector<Owned> owned = {};
     };
@@ -104,8 +109,9 @@ public:
     void remember(sqlite3* database);
     // True when every remembered table still holds each row it held, as
     // many times, finds by each of its keys the rows it found, and every row
-    // added holds the pack's own values where the rules bound it; otherwise
-    // names the first table and what changed there.
+    // added holds the pack's own values where the rules bound it, each once
+    // where they say once; otherwise names the first table and what changed
+    // there.
     bool rowsKept(sqlite3* database, std::string& changed) const;
 
 private:

@@ -409,6 +409,19 @@ bool ContentScriptGuard::rowsKept(sqlite3* database, std::string& changed) const
                 return false;
             }
         }
+        // Counted over the whole table: the rows added with one value, and
+        // any row that held it before.
+        for (size_t o = 0; o < rule.owned.size(); ++o) {
+            if (!rule.owned[o].once) continue;
+            std::map<std::string, size_t> holding;
+            for (const std::string& value : after.ownedValues[o]) ++holding[value];
+            for (size_t i : added) {
+                if (holding[after.ownedValues[o][i]] > 1) {
+                    changed = rule.name + " (a second row of the pack's own " + rule.owned[o].column + ", which it adds once)";
+                    return false;
+                }
+            }
+        }
         for (size_t k = 0; k < rule.keys.size(); ++k) {
             const auto found = _rowsByKey(before->second, k);
             const auto now = _rowsByKey(after, k);

@@ -10,6 +10,11 @@ namespace {
 
 const int kSignals[] = {SIGTERM, SIGINT};
 struct sigaction sPrevious[2];
+// Whether each signal is ours. One the game was started ignoring is not: it
+// was sent for another job of the terminal (a background job's SIGINT), and
+// taking it as the game ending would refuse every later pack script of a
+// session that plays on.
+bool sTaken[2] = {false, false};
 bool sInstalled = false;
 
 // Runs in the signal handler: only a flag stored, the previous handler
@@ -22,9 +27,13 @@ void onQuitSignal(int signal, siginfo_t* info, void* context) {
     } else if (previous.sa_handler == SIG_DFL) {
         ::signal(signal, SIG_DFL);
         raise(signal);
-    } else if (previous.sa_handler != SIG_IGN) {
+    } else {
         previous.sa_handler(signal);
     }
+}
+
+bool isIgnored(const struct sigaction& action) {
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -35,13 +44,18 @@ void QuitSignals::install() {
     action.sa_sigaction = onQuitSignal;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &sPrevious[i]);
+    for (int i = 0; i < 2; ++i) {
+        sigaction(kSignals[i], nullptr, &sPrevious[i]);
+        sTaken[i] = !isIgnored(sPrevious[i]);
+        if (sTaken[i]) sigaction(kSignals[i], &action, nullptr);
+    }
     sInstalled = true;
 }
 
 void QuitSignals::restore() {
     if (!sInstalled) return;
-    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &sPrevious[i], nullptr);
+    for (int i = 0; i < 2; ++i)
+        if (sTaken[i]) sigaction(kSignals[i], &sPrevious[i], nullptr);
     sInstalled = false;
 }
 

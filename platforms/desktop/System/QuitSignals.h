@@ -7,7 +7,9 @@ namespace Tovik {
 // while the game runs these signals also stop that script at once
 // (DatabaseManager::stopContentScripts), and the quit comes the frame
 // after. SDL's own handler still runs, after ours; where there was none the
-// signal ends the program as it would have.
+// signal ends the program as it would have. A signal the game was started
+// ignoring (SIGINT in a background job) is left ignored: it asks nothing of
+// the game, and ours would have stopped every later pack script.
 //
 // Install after SDL has started (it sets its handlers then) and restore
 // before it quits (it takes back only handlers that are still its own).

@@ -211,6 +211,44 @@ TEST_F(ZipExtractorTest, ALinkInTheTargetIsLeftAsItIs) {
     EXPECT_FALSE(fs::exists(ZipExtractor::stagingFolderFor(archive)));
 }
 
+// The folder of the archive and the target named through other folders, as
+// a player's user folder may be: each name unpacks where the system takes
+// it (out of a link, ".." is the parent of the link's target), as the plain
+// name does, and an entry that would climb out is refused under each.
+TEST_F(ZipExtractorTest, AFolderNamedThroughOtherFoldersUnpacksAsThePlainName) {
+    fs::create_directories(root / "sub");
+    fs::create_directories(root / "deep/inner");
+    fs::create_directory_symlink(root / "deep/inner", root / "link");
+    struct Case {
+        const char* label;
+        const char* named;   // the folder holding the archive and the target, below root
+        const char* folder;  // the folder that name reaches
+    } cases[] = {
+        {.label = "plain", .named = "docs", .folder = "docs"},
+        {.label = "a parent step", .named = "sub/../docs", .folder = "docs"},
+        {.label = "a dot and a doubled slash", .named = "./docs/", .folder = "docs"},
+        {.label = "a parent step out of a link", .named = "link/../docs", .folder = "deep/docs"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = root / c.folder;
+        const std::string named = root / c.named;
+        fs::create_directories(folder + "/target");
+        ASSERT_TRUE(IOTestSupport::writeZip(folder + "/pack.zip", {{"Content/", "", false}, {"Content/a.txt", "a", true}}))
+            << c.label;
+        std::string reason;
+        EXPECT_TRUE(ZipExtractor::extract(named + "/pack.zip", named + "/target", 0, reason)) << c.label << ": " << reason;
+        EXPECT_EQ(IOTestSupport::readBytes(folder + "/target/Content/a.txt"), "a") << c.label;
+
+        ASSERT_TRUE(IOTestSupport::writeZip(folder + "/pack.zip", {{"ok.txt", "a", false}, {"a/../../up.txt", "x", false}}))
+            << c.label;
+        EXPECT_FALSE(ZipExtractor::extract(named + "/pack.zip", named + "/target", 0, reason)) << c.label;
+        EXPECT_NE(reason.find("unsafe entry name"), std::string::npos) << c.label << ": " << reason;
+        EXPECT_FALSE(fs::exists(folder + "/target/ok.txt")) << c.label;
+        EXPECT_FALSE(fs::exists(folder + "/up.txt")) << c.label;
+        fs::remove_all(folder + "/target/Content");
+    }
+}
+
 TEST(ZipExtractorNames, OnlyRelativeNamesThatStayInside) {
     struct Case {
         std::string name;

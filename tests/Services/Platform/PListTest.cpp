@@ -233,6 +233,52 @@ TEST(PListTest, XmlDatesAreUtcText) {
     EXPECT_EQ(PListXML::dateText(seconds), "2024-02-29T12:30:05Z");
 }
 
+// A date in the XML form reads only as the writer writes it: four digits of
+// year, two of each other field, no sign or space, a day the month has; so
+// whatever is read is written back as the same text. Anything else is
+// refused, the file with it.
+TEST(PListTest, XmlDatesReadOnlyInTheFormTheWriterWrites) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool read;
+    } cases[] = {
+        {.name = "a leap day", .text = "2024-02-29T12:30:05Z", .read = true},
+        {.name = "the first year", .text = "0000-01-01T00:00:00Z", .read = true},
+        {.name = "a year of three digits", .text = "0999-12-31T23:59:59Z", .read = true},
+        {.name = "the last year", .text = "9999-12-31T23:59:59Z", .read = true},
+        {.name = "a minus sign in the year", .text = "-001-01-01T00:00:00Z", .read = false},
+        {.name = "a plus sign in the year", .text = "+001-01-01T00:00:00Z", .read = false},
+        {.name = "a space in the year", .text = " 001-01-01T00:00:00Z", .read = false},
+        {.name = "a year of five digits", .text = "10000-01-01T00:00:00Z", .read = false},
+        {.name = "a year of three digits unpadded", .text = "999-01-01T00:00:00Z", .read = false},
+        {.name = "a sign in the month", .text = "2001-+1-01T00:00:00Z", .read = false},
+        {.name = "a month of one digit", .text = "2001-1-01T00:00:00Z", .read = false},
+        {.name = "a space in the day", .text = "2001-01- 1T00:00:00Z", .read = false},
+        {.name = "a sign in the seconds", .text = "2001-01-01T00:00:-1Z", .read = false},
+        {.name = "a month past twelve", .text = "2001-13-01T00:00:00Z", .read = false},
+        {.name = "a day February lacks", .text = "2001-02-29T00:00:00Z", .read = false},
+        {.name = "a leap second", .text = "2016-12-31T23:59:60Z", .read = false},
+        {.name = "a fraction of a second", .text = "2001-01-01T00:00:00.5Z", .read = false},
+        {.name = "no zone", .text = "2001-01-01T00:00:00", .read = false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = std::string("<plist><dict><key>when</key><date>") + c.text + "</date></dict></plist>";
+        PList value = PList::string("untouched");
+        EXPECT_EQ(PListXML::read(file, value), c.read) << c.name;
+        if (!c.read) {
+            EXPECT_EQ(value, PList::string("untouched")) << c.name;
+            continue;
+        }
+        const PList* when = value.find("when");
+        ASSERT_NE(when, nullptr) << c.name;
+        EXPECT_EQ(PListXML::dateText(when->dateValue()), c.text) << c.name;
+        PList back;
+        ASSERT_TRUE(PListBinary::read(PListBinary::write(value), back)) << c.name;
+        EXPECT_NE(PListXML::write(back).find(std::string("<date>") + c.text + "</date>"), std::string::npos) << c.name;
+    }
+}
+
 // Text XML cannot carry is written as U+FFFD, in keys and values alike, so
 // one odd character never makes a whole saved file unreadable.
 TEST(PListTest, TextXmlCannotCarryIsReplacedAndTheFileReadsBack) {

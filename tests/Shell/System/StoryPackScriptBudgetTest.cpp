@@ -382,4 +382,34 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptStopsItWith
     }
 }
 
+// The game started as a shell starts a background job, with SIGINT ignored:
+// a SIGINT then (the terminal's Ctrl-C, meant for the job in front) does not
+// end the game, nor is it taken as the game ending. The pack the player then
+// asks for downloads, its script runs, and its story opens.
+TEST(StoryPackScriptBudgetTest, ASignalTheGameWasStartedIgnoringLeavesTheNextPacksScriptToRun) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderOfferingThePack(dir);
+    const std::string database = user + "/tovik.db";
+    AssetDeliveryTestSupport::AssetService service;
+    servePack(service, dir, kPackRow);
+    bool signalled = false;
+    const ProgramRun run = runProgram(
+        "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
+            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+        dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                  // The pop-up's network test has answered: the download is next.
+                  if (signalled || line.find("Screen_ZorbDownload::messageRx( 1035") == std::string::npos) return;
+                  const pid_t program = startedProgram();
+                  ASSERT_GT(program, 0);
+                  signalled = kill(program, SIGINT) == 0;
+              },
+              .launcher = "env --ignore-signal=INT"});
+    ASSERT_TRUE(signalled) << "the run never reached the pack's pop-up\n" << run.lastLines();
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_EQ(run.out.find("the program is ending"), std::string::npos) << run.lastLines();
+    EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << run.lastLines();
+    EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "the pack script's row";
+    EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed";
+}
+
 }  // namespace StoryPackBudget

@@ -81,6 +81,48 @@ TEST(StoryPackScriptTest, TheHubDownloadsTheVillainsPackAndItsScriptRuns) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "pack.png"));
 }
 
+// The user folder named through other folders: the pack installs as it does
+// for the plain name, into the folder the system reaches by that name. Out
+// of a link, ".." is the parent of the link's target, not the folder the
+// link stands in.
+TEST(StoryPackScriptTest, AUserFolderNamedThroughOtherFoldersTakesThePack) {
+    struct Case {
+        const char* label;
+        const char* userDir;  // as given to --user-dir
+        const char* folder;   // the folder it names, below the run's
+    } cases[] = {
+        {.label = "a parent step", .userDir = "sub/../user", .folder = "user"},
+        {.label = "a dot and a trailing slash", .userDir = "./user/", .folder = "user"},
+        {.label = "a parent step out of a link", .userDir = "link/../user", .folder = "deep/user"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        std::filesystem::create_directories(dir / "sub");
+        std::filesystem::create_directories(dir / "deep/inner");
+        std::filesystem::create_directory_symlink(dir / "deep/inner", dir / "link");
+        const std::string user = dir / c.folder;
+        std::filesystem::create_directories(user);
+        std::filesystem::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Data/tovik.db", user + "/tovik.db");
+        // An adult with a star of the hero's story: the hub offers the pack.
+        ASSERT_TRUE(execute(user + "/tovik.db", "UPDATE PlayerData SET EventValue=30 WHERE EventName='EDOB';"
+                                                "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
+                                                "WHERE Filename='/Tovik/Levels/goal_basin'"));
+        AssetServerProcess server;
+        ASSERT_FALSE(server.root().empty()) << "the asset server did not start";
+        const ProgramRun run = runProgram("--headless --scale 1 --log-level 4 --asset-root " + server.root() +
+                                              " --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                              "/shell/story_pack.txt --user-dir " + c.userDir,
+                                          dir, true, dir.path());
+        server.stop();
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
+        EXPECT_EQ(run.out.find("unsafe entry name"), std::string::npos) << c.label << "\n" << run.lastLines();
+        EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << c.label << "\n" << run.lastLines();
+        EXPECT_EQ(playerValue(user + "/tovik.db", "ZorbPackContentInstalled"), 1) << c.label;
+        EXPECT_TRUE(std::filesystem::is_regular_file(user + "/VOSK/zorbiap-v4/Content/Tovik/Levels/zorb_pack_pools.xml"))
+            << c.label;
+    }
+}
+
 // The same pop-up with a service that cannot be reached (a closed loopback
 // port) or never answers: the failed listing reaches the pop-up, which says
 // the download failed and to try again later, not that space is short. The
@@ -309,12 +351,14 @@ TEST(StoryPackScriptTest, AHostilePackScriptIsRefusedWholeTheStateKeptAndThePack
     // A run is some seconds: one script of each way a script reaches beyond
     // its own rows goes through the program (a table it may not write, a row
     // it found changed, a row added under a key the game already finds, a
-    // row added where the pack owns nothing, a copy of a row that was there);
+    // row added where the pack owns nothing, a copy of a row that was there,
+    // a row the pack adds once added twice);
     // ContentScriptRulesTest runs every one on the database under the same rules.
     const std::set<std::string> throughTheProgram = {
         "the database version lowered", "a command held for the next launch", "the age gate's answer changed",
         "a won level renamed and a fresh row of its file", "shadow levels in the hero's first pack",
-        "a level in the hero's chapter listed without levels", "a copy of the agents pack's state"};
+        "a level in the hero's chapter listed without levels", "a copy of the agents pack's state",
+        "the pack's own record twice"};
     std::vector<TestSupport::HostilePackScript> chosen;
     for (const TestSupport::HostilePackScript& hostile : TestSupport::hostilePackScripts())
         if (throughTheProgram.count(hostile.label) != 0) chosen.push_back(hostile);

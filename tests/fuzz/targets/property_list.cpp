@@ -1,6 +1,7 @@
 // Property lists as the service clients read downloaded and cached ones:
 // either file form, told apart by the binary magic. Whatever is accepted is
-// written back in both forms and must read back equal.
+// written back in both forms and must read back equal; a date read from the
+// XML form, which keeps whole seconds, is written as it was read.
 
 #include "FuzzTarget.h"
 
@@ -25,11 +26,28 @@ bool hasNaN(const PList& value) {
     return false;
 }
 
+// Every date the XML reader took is one the XML writer writes as it was
+// read: it reads back as the same date.
+bool datesWriteAsRead(const PList& value) {
+    if (value.is(PList::Type::Date)) {
+        double again = 0.0;
+        return Tovik::PListXML::parseDate(Tovik::PListXML::dateText(value.dateValue()), again) &&
+               again == value.dateValue();
+    }
+    for (const PList& item : value.arrayValue())
+        if (!datesWriteAsRead(item)) return false;
+    for (const auto& entry : value.dictValue())
+        if (!datesWriteAsRead(entry.second)) return false;
+    return true;
+}
+
 }  // namespace
 
 TOVIK_FUZZ_TARGET(property_list) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     PList value;
-    if (!PList::read(std::string(reinterpret_cast<const char*>(data), size), value)) return 0;
+    if (!PList::read(bytes, value)) return 0;
+    if (!Tovik::PListBinary::looksBinary(bytes) && !datesWriteAsRead(value)) __builtin_trap();
     PList back;
     if (!Tovik::PListBinary::read(Tovik::PListBinary::write(value), back)) __builtin_trap();
     if (!hasNaN(value) && !(back == value)) __builtin_trap();
