@@ -32,6 +32,7 @@ set(TOVIK_LONG_SUITES
   "tovik_world_tests.CatalogueLevelsTest=47"
   "tovik_shell_tests.AppProgramTest=41"
   "tovik_flow_tests.PlayRulesTest=41"
+  "tovik_menus_tests.LevelPlayCountsTest=35"
   "tovik_world_tests.BenchmarkScenes/FluidsPairCapTest=35"
   "tovik_shell_tests.RepeatedRunTest=32"
   "tovik_menus_tests.PlayFlowTest=30"
@@ -53,7 +54,8 @@ set(TOVIK_LONG_SUITES
   "tovik_menus_tests.Seeds1/EditorRandomRunsTest=13"
   "tovik_shell_tests.ReadmeLanguages/DocsCommandsTest=12"
   "tovik_shell_tests.SharePackScriptTest=10"
-  "tovik_shell_tests.FailedLevelScriptTest=8")
+  "tovik_shell_tests.FailedLevelScriptTest=8"
+  "tovik_shell_tests.PauseMenuLeaveScriptTest=7")
 
 function(tovik_add_test_suites target)
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)

@@ -153,20 +153,17 @@ void Screen_Game::loadPropertyList(const PropertyList& properties) {
 }
 
 void Screen_Game::loadLevel(const std::string& levelPath, const std::string& metaFile) {
-    // The counters of the level before are written now, with its path; the
-    // very first load has none and keeps its count for later.
+    // The counters are written now to the level counted so far: a replay's
+    // own, or the next level's that nextLevel has already named. The very
+    // first load has none and keeps its count for later.
     ++mLoadCount;
-    if (GameSettings::currentLevelIsChallenge) {
-        _updateDatabaseChallengeInfo();
-    } else {
-        _updateDatabase(false);
-    }
+    _flushCounters();
     // A retry reloads without counting a new start; the load after it (the
     // next level, or another retry's own) is judged afresh.
     if (!mIsReplay) GameSettings::levelStarted();
     mIsReplay = false;
 
-    mLevelPath = levelPath;
+    _setLevel(levelPath);
     mHasLost = mHasWon = false;
     mStars = mFailedGoals = 0;
     mOutcomeTime = 0.0f;
@@ -263,11 +260,7 @@ void Screen_Game::exit() {
     voices->stopVoices();
     voices->cleanupSounds();
     if (GameSettings::musicOn) sound->setMusicVolume(TK::MUSIC_VOL);
-    if (GameSettings::currentLevelIsChallenge) {
-        _updateDatabaseChallengeInfo();
-    } else {
-        _updateDatabase(false);
-    }
+    _flushCounters();
     sound->debugLogMemory();
 }
 

@@ -137,6 +137,14 @@ public:
     void _pushLevelResultsScreen();
     void _updateDatabase(bool won);
     void _updateDatabaseChallengeInfo();
+    // Writes the counters to the row of the level played: its challenge's
+    // when it is played as one, else its own.
+    void _flushCounters();
+    // Makes levelPath the level the screen plays and counts for. The level
+    // before is being left: its counters are written to its rows first, as
+    // nothing after this finds them again. The same path is a replay and
+    // changes nothing.
+    void _setLevel(const std::string& levelPath);
     void _checkProgressAchievements();
     void _checkOneTimeAchievements(float playTime);
     // Reload the level inside this screen under a fade; the second argument
@@ -188,7 +196,18 @@ public:
     bool mShowTopEdge = true;
     bool mShowBottomEdge = true;
     bool mIsReplay = false;
+    // The level played, whose rows the counters are written to.
     std::string mLevelPath;
+    // The challenge the level is played as, taken with its path: a flush
+    // writes where the counts were made, whatever the way out of the level
+    // cleared or set first (the pause menu clears the level flags, a
+    // challenge's start sets them, before the screen's exit flushes).
+    struct ChallengeRow {
+        bool played = false;
+        int id = -1;
+        int storyline = 0;
+    };
+    ChallengeRow mChallengeRow;
     bool mSuspended = false;
     float mOutcomeTime = 0.0f;
     float mTitleTimer = 0.0f;

@@ -139,7 +139,7 @@ void Screen_Game::_pushLevelResultsScreen() {
     ++mFinishCount;
     int previousStars = 0;
     std::string previousFound;
-    const bool challenge = GameSettings::currentLevelIsChallenge;
+    const bool challenge = mChallengeRow.played;
     if (!challenge) {
         DatabaseIterator rows(MAIN_DATABASE_ID, level(LI_STARS) + "," + level(LI_COLLECTIBLE_FOUND), "LevelInfo",
                               levelIs(LI_FILENAME), DatabaseValues{DatabaseValue(_levelFileKey())});
@@ -269,14 +269,31 @@ void Screen_Game::_updateDatabase(bool won) {
 }
 
 void Screen_Game::_updateDatabaseChallengeInfo() {
-    const char* table = GameSettings::currentChallengeStoryLine == 1002 ? "AgentsChallengeInfo" : "ZorbChallengeInfo";
+    const char* table = mChallengeRow.storyline == 1002 ? "AgentsChallengeInfo" : "ZorbChallengeInfo";
     const std::string where = challengeId() + "=?";
-    const DatabaseValues id{DatabaseValue(GameSettings::currentLevelChallengeID)};
+    const DatabaseValues id{DatabaseValue(mChallengeRow.id)};
     DatabaseManager::updateEntryViaAddition(MAIN_DATABASE_ID, table, challengeTimesPlayed(), mLoadCount, where, id);
     DatabaseManager::updateEntryViaAddition(MAIN_DATABASE_ID, table, challengeTimesCompleted(), mFinishCount, where,
                                             id);
     if (mFinishCount > 0) DatabaseManager::updateEntry(MAIN_DATABASE_ID, table, challengeCompleted() + "=1", where, id);
     mLoadCount = mFinishCount = 0;
+}
+
+void Screen_Game::_flushCounters() {
+    if (mChallengeRow.played) {
+        _updateDatabaseChallengeInfo();
+    } else {
+        _updateDatabase(false);
+    }
+}
+
+void Screen_Game::_setLevel(const std::string& levelPath) {
+    if (levelPath == mLevelPath) return;
+    _flushCounters();
+    mLevelPath = levelPath;
+    mChallengeRow = {.played = GameSettings::currentLevelIsChallenge,
+                     .id = GameSettings::currentLevelChallengeID,
+                     .storyline = GameSettings::currentChallengeStoryLine};
 }
 
 void Screen_Game::_checkProgressAchievements() {
@@ -373,8 +390,12 @@ void Screen_Game::nextLevel(bool withFade, bool) {
         return;
     }
     if (GameSettings::currentLevelName == "NULL") return;
+    // The level on screen is left here, with what it counted; the reload
+    // under the fade counts the next one.
+    std::string next;
     if (GameSettings::currentLevelIndex == -1) {
-        GameSettings::getNextLevelPath(mLevelPath);
+        next = mLevelPath;  // kept when there is no next
+        GameSettings::getNextLevelPath(next);
     } else {
         GameSettings::unlockNextLevel();
         // The pack's levels play in ID order; without ORDER BY SQLite may
@@ -386,7 +407,6 @@ void Screen_Game::nextLevel(bool withFade, bool) {
                               DatabaseValues{DatabaseValue(GameSettings::currentLevelPackName)});
         const int wanted = GameSettings::currentLevelIndex + 1;
         int index = 0;
-        mLevelPath.clear();
         std::string fileName;
         while (rows.next()) {
             if (index++ != wanted) continue;
@@ -394,10 +414,10 @@ void Screen_Game::nextLevel(bool withFade, bool) {
             fileName = rows.getStringAtIndex(1);
             GameSettings::mCurrentLevelFileName = fileName;
             GameSettings::currentLevelIndex = wanted;
-            mLevelPath = fileName + ".png";
+            next = fileName + ".png";
             break;
         }
-        if (mLevelPath.empty()) {
+        if (next.empty()) {
             Logger::printf(kScreenGameOutcomeTag, Logger::SEV_WARN, "pack '%s' has no level after %d\n",
                            GameSettings::currentLevelPackName.c_str(), wanted - 1);
         }
@@ -413,6 +433,7 @@ void Screen_Game::nextLevel(bool withFade, bool) {
             }
         }
     }
+    _setLevel(next);
     _startRestartFade(withFade ? TK::DEFAULT_TRANSITION_FADE_LENGTH : 0.001f);
     mSuspended = false;
     mSliderShown = false;

@@ -1,6 +1,7 @@
 // Levels played by script: the first level won, a level that cannot load,
-// each pack's first level, a replay that repeats exactly, a shared pack, the
-// pause menu of a secret level, the slot a find flies to.
+// levels left by the pause menu, each pack's first level, a replay that
+// repeats exactly, a shared pack, the pause menu of a secret level, the slot
+// a find flies to.
 
 #include "ProgramRuns.h"
 
@@ -96,6 +97,27 @@ TEST(FirstLevelScriptTest, TheFirstLevelIsWonByScriptAndTheNextIsPausedOnceOnRes
     const int frames = printedNumber(resign.out, "frames");
     ASSERT_GT(frames, 0) << resign.out;
     EXPECT_EQ(printedNumber(resign.out, "refreshes") - frames, 60) << "60 refreshes, one second, without a frame";
+}
+
+// A new player's first level left by the pause menu's next level, and the
+// level after it by the pause menu's way back to the level list: each is
+// counted once as played, on its own row. The count earns the achievement
+// of a level played seven times and picks the page world select opens on.
+TEST(PauseMenuLeaveScriptTest, EachLevelLeftByThePauseMenuIsCountedPlayedOnceOnItsOwnRow) {
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const ProgramRun run = runProgram("--headless --scale 1 --script " + std::string(TOVIK_TEST_FIXTURES) +
+                                          "/shell/pause_next_level.txt --user-dir " + user,
+                                      dir, true);
+    ASSERT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_NE(endStack(run.out).find(" 517]"), std::string::npos) << "on the level list: " << run.lastLines();
+    const std::vector<long long> first = levelRow(user + "/tovik.db", "/Tovik/Levels/goal_basin");
+    const std::vector<long long> next = levelRow(user + "/tovik.db", "/Tovik/Levels/sandbox");
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(next.size(), 5u);
+    EXPECT_EQ(first[0], 1) << "times played of the level left by next";
+    EXPECT_EQ(next[0], 1) << "times played of the level after it";
+    EXPECT_EQ(first[1] + next[1], 0) << "neither was finished";
 }
 
 // Every listed pack's play script, tests/fixtures/shell/packs/<pack>.txt,
