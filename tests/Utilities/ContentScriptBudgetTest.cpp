@@ -148,6 +148,9 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         long long eventsAfter;
         // What the log names as having stopped it, where that is the point.
         const char* stoppedBy = nullptr;
+        // A case that tells the steps from the time runs with a minute of
+        // time, which a loaded machine may otherwise spend first.
+        bool untimed = false;
     } cases[] = {
         {.label = "a pack's own rows",
          .script = before + "INSERT INTO Events (Name, Value) SELECT 'Level ' || hex(randomblob(40)), n0.N "
@@ -158,7 +161,8 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .script = before + "SELECT count(*) FROM " + numbersJoined(7) + ";\n" + after,
          .commits = false,
          .eventsAfter = 0,
-         .stoppedBy = "ran out of its steps"},
+         .stoppedBy = "ran out of its steps",
+         .untimed = true},
         {.label = "an endless insert",
          .script = before + "INSERT INTO Events (Name, Value) SELECT 'e', n0.N FROM " + numbersJoined(7) + ";\n" +
                    after,
@@ -180,13 +184,13 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         // SQLite counts each statement's steps afresh: 49,678 each here, of
         // which the progress handler sees 49,000, so that the budget is
         // reached at the 202nd statement by their sum and never by the
-        // handler's count (9.95 million for all 203). Few statements, each
-        // quick to prepare: the time is far from spent when the steps are.
+        // handler's count (9.95 million for all 203).
         {.label = "203 statements of 49,678 steps",
          .script = before + repeated("SELECT sum(n0.N) FROM " + numbersJoined(3) + " WHERE n1.N < 82 AND n2.N < 1;\n", 203),
          .commits = false,
          .eventsAfter = 0,
-         .stoppedBy = "ran out of its steps"},
+         .stoppedBy = "ran out of its steps",
+         .untimed = true},
         // Each statement takes a few hundred steps, too few for the progress
         // handler, and some milliseconds: only a look at the clock between
         // statements stops the script within its time.
@@ -287,6 +291,9 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         bool committed = false;
         {
             Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
+            DatabaseManager::ScriptBudget budget = DatabaseManager::kContentScriptBudget;
+            if (c.untimed) budget.milliseconds = 60000;
+            DatabaseManager::_setContentScriptBudgetForTesting(&budget);
             Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
             testing::internal::CaptureStderr();
             EXPECT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
@@ -295,6 +302,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
             committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
         }
         const std::string log = testing::internal::GetCapturedStderr();
+        DatabaseManager::_setContentScriptBudgetForTesting(nullptr);
         Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
         if (c.stoppedBy != nullptr) {
             EXPECT_NE(log.find(c.stoppedBy), std::string::npos) << c.label << "\n" << log;

@@ -209,6 +209,11 @@ public:
         long long heapBytes;
     };
     static const ScriptBudget kContentScriptBudget;
+    // The budget content scripts run within from the next one on; null gives
+    // back kContentScriptBudget. For tests that tell one bound from another:
+    // on a loaded machine the half second may run out before the steps a
+    // test means to spend.
+    static void _setContentScriptBudgetForTesting(const ScriptBudget* budget);
 
     // Stops the content script running now at its next look at its budget,
     // and every one after it: the program is ending, and a script must not
@@ -247,6 +252,7 @@ private:
     // has spent; SQLite's progress handler holds its address.
     struct ScriptBounds;
     static std::map<int, std::unique_ptr<ScriptBounds>> mScriptBounds;
+    static ScriptBudget mContentScriptBudget;
     static ScriptBounds* _boundsOf(sqlite3* database);
     static bool _armBudget(int key, sqlite3* database);
     // False, logged, when the script overspent; the connection's own limits return.

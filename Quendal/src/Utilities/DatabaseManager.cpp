@@ -34,6 +34,11 @@ const DatabaseManager::ScriptBudget DatabaseManager::kContentScriptBudget = {
     .statementBytes = 64 * 1024,
     .heapBytes = 16 * 1024 * 1024,
 };
+DatabaseManager::ScriptBudget DatabaseManager::mContentScriptBudget = DatabaseManager::kContentScriptBudget;
+
+void DatabaseManager::_setContentScriptBudgetForTesting(const ScriptBudget* budget) {
+    mContentScriptBudget = budget != nullptr ? *budget : kContentScriptBudget;
+}
 
 namespace {
 
@@ -668,7 +673,7 @@ DatabaseManager::ScriptBounds* DatabaseManager::_boundsOf(sqlite3* database) {
 
 bool DatabaseManager::_armBudget(int key, sqlite3* database) {
     auto bounds = std::make_unique<ScriptBounds>();
-    bounds->budget = kContentScriptBudget;
+    bounds->budget = mContentScriptBudget;
     bounds->pageSize = pragmaNumber(database, "PRAGMA main.page_size");
     bounds->pagesBefore = pragmaNumber(database, "PRAGMA main.page_count");
     bounds->maxPagesBefore = pragmaNumber(database, "PRAGMA main.max_page_count");

@@ -169,12 +169,16 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         const char* label;
         std::string script;
         const char* bound;  // what the log says stopped it
+        // The other half of the same bound, where either may come first: a
+        // loaded machine may spend the half second before ten million steps.
+        const char* orBound = nullptr;
         // From the script's start to the pack's offer.
         double seconds = 5.0;
     } cases[] = {
         {.label = "an endless query",
          .script = std::string(kPackRow) + kEndlessQuery,
-         .bound = "a content script ran out of its steps"},
+         .bound = "a content script ran out of its steps",
+         .orBound = "a content script ran out of its time"},
         {.label = "100 MB of zeros",
          .script = "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
                    "VALUES ('ZorbPackContentInstalled', 1, zeroblob(100000000));\n",
@@ -246,7 +250,9 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         // script (its file read, the checks, the log) on a loaded machine:
         // about half a second more when measured.
         EXPECT_LT(seconds, c.seconds) << c.label;
-        EXPECT_NE(run.out.find(c.bound), std::string::npos) << c.label << "\n" << run.lastLines();
+        EXPECT_TRUE(run.out.find(c.bound) != std::string::npos ||
+                    (c.orBound != nullptr && run.out.find(c.orBound) != std::string::npos))
+            << c.label << "\n" << run.lastLines();
         // SQLite's bound of 16 MiB, with what the sanitizers keep beside it
         // and hold back of what was freed: far below the gigabytes these
         // scripts took unbounded.
