@@ -204,19 +204,20 @@ void Screen_Editor::_levelLoaded(void*) {
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
         // The objects hold these links themselves, all but those to what is
-        // kept unread, which no object holds: the record keeps them.
-        auto take = [&](const std::string& stem, const std::string& key) {
+        // kept unread, which no object holds: the record keeps them, each
+        // under its key as read (its number is its place among its kind).
+        auto take = [&](const std::string& key) {
             const Property* target = p.getValueForKey(key);
             if (target != nullptr && _linksToKeptUnread(target->asString())) {
-                data.mKeptLinks.emplace_back(stem, target->asString());
+                data.mKeptLinks.emplace_back(key, target->asString());
             }
             p.removeValueForKey(key);
         };
-        take("ConnectedSpout", "ConnectedSpout");
+        take("ConnectedSpout");
         for (const char* stem : kNumberedLinkKeys) {
-            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) take(stem, stem + std::to_string(i));
+            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) take(stem + std::to_string(i));
         }
-        take("ConnectedConverter", "ConnectedConverter");
+        take("ConnectedConverter");
         if (const Property* points = p.getValueForKey("PathPoints")) {
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
             for (const Vector2& point : Pipe::parsePathPoints(points->asString())) data.mPathPoints.push_back(point);

@@ -111,11 +111,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             case InteractiveObject::OT_SPOUT: {
                 auto* spout = static_cast<Spout*>(object);
                 link("ConnectedConverter", recordName(*this, spout->mConverter));
-                int j = 0;
-                for (Generator* generator : spout->mGenerators) {
-                    const char* name = recordName(*this, generator);
-                    if (name != nullptr) link("ConnectedGenerator" + std::to_string(j++), name);
-                }
+                for (Generator* generator : spout->mGenerators) link("ConnectedGenerator", recordName(*this, generator));
                 break;
             }
             case InteractiveObject::OT_FAN:
@@ -123,16 +119,12 @@ LevelFileModel Screen_Editor::_levelFileModel() {
                 // drain runs with the drain's vacuum.
                 link("ConnectedSpout", recordName(*this, static_cast<Fan*>(object)->mConnectedDrain));
                 break;
-            case InteractiveObject::OT_GENERATOR: {
-                int j = 0;
+            case InteractiveObject::OT_GENERATOR:
                 for (Door* door : static_cast<Generator*>(object)->mDoors) {
                     const auto goalDoor = goalDoors.find(door);
-                    const char* name =
-                        goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door);
-                    if (name != nullptr) link("ConnectedDoor" + std::to_string(j++), name);
+                    link("ConnectedDoor", goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door));
                 }
                 break;
-            }
             default: break;
         }
         // The record took the flag out of the properties; without it here a

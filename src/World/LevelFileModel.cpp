@@ -7,8 +7,10 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -35,7 +37,53 @@ const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(t
 const xmlChar* xml(const std::string& text) { return xml(text.c_str()); }
 
 // The loader reads these as stem+0, stem+1, ... up to the first gap.
-bool isNumberedLink(const std::string& stem) { return stem == "ConnectedGenerator" || stem == "ConnectedDoor"; }
+const char* const kNumberedLinks[] = {"ConnectedGenerator", "ConnectedDoor"};
+
+bool isNumberedLink(const std::string& stem) {
+    return std::find(std::begin(kNumberedLinks), std::end(kNumberedLinks), stem) != std::end(kNumberedLinks);
+}
+
+// The number of key as a link of stem ("ConnectedDoor2": 2), as the loader
+// spells it; false for any other key.
+bool linkNumber(const std::string& key, const std::string& stem, size_t& number) {
+    if (key.size() <= stem.size() || key.compare(0, stem.size(), stem) != 0) return false;
+    const std::string digits = key.substr(stem.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    number = size_t(std::stoul(digits));
+    return std::to_string(number) == digits;
+}
+
+// A stem's links, numbered as LevelFileModel::Object::keptLinks says.
+void writeNumberedLinks(PropertyList& out, const std::string& stem, const LevelFileModel::Object& object) {
+    std::vector<std::string> live;
+    for (const auto& [key, name] : object.objectLinks) {
+        if (key == stem) live.push_back(LevelFileModel::nodeName(name));
+    }
+    std::vector<std::pair<size_t, std::string>> kept;
+    for (const auto& [key, name] : object.keptLinks) {
+        size_t number = 0;
+        if (linkNumber(key, stem, number)) kept.emplace_back(number, name);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t count = live.size() + kept.size();
+    std::vector<const std::string*> slots(count, nullptr);
+    std::vector<const std::string*> late;
+    for (const auto& [number, name] : kept) {
+        if (number < count && slots[number] == nullptr) {
+            slots[number] = &name;
+        } else {
+            late.push_back(&name);
+        }
+    }
+    size_t next = 0;
+    auto fill = [&](const std::string* name) {
+        while (slots[next] != nullptr) ++next;
+        slots[next] = name;
+    };
+    for (const std::string& name : live) fill(&name);
+    for (const std::string* name : late) fill(name);
+    for (size_t i = 0; i < count; ++i) out.setValueForKey(stem + std::to_string(i), *slots[i]);
+}
 
 bool alwaysWritten(const std::string& key) {
     return key == "Type" || key == "StarType" || StringHelper::stringContains(key, "FluidType") ||
@@ -145,17 +193,17 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
     for (const std::string& name : object.connectedObjects) targets.insert(nodeName(name));
     int i = 0;
     for (const std::string& name : targets) out.setValueForKey("ConnectedObject" + std::to_string(i++), name);
-    for (const auto& [key, name] : object.objectLinks) out.setValueForKey(key, nodeName(name));
+    for (const auto& [key, name] : object.objectLinks) {
+        if (!isNumberedLink(key)) out.setValueForKey(key, nodeName(name));
+    }
     // The kept object is written back under its name as read, so the link
     // keeps that name too.
-    for (const auto& [stem, name] : object.keptLinks) {
-        if (isNumberedLink(stem)) {
-            int free = 0;
-            while (out.keyExists(stem + std::to_string(free))) ++free;
-            out.setValueForKey(stem + std::to_string(free), name);
-        } else if (!out.keyExists(stem)) {
-            out.setValueForKey(stem, name);
-        }
+    for (const char* stem : kNumberedLinks) writeNumberedLinks(out, stem, object);
+    for (const auto& [key, name] : object.keptLinks) {
+        size_t number = 0;
+        const bool numbered = std::any_of(std::begin(kNumberedLinks), std::end(kNumberedLinks),
+                                          [&](const char* stem) { return linkNumber(key, stem, number); });
+        if (!numbered && !out.keyExists(key)) out.setValueForKey(key, name);
     }
     const std::vector<Quendal::Vector2> points = safePoints(object);
     if (object.pathIsPointList) {

@@ -45,15 +45,22 @@ struct LevelFileModel {
         std::vector<SpoutConnection> spoutConnections;
         std::set<std::string> connectedObjects;  // switch targets; sorted as written
         // Links the objects hold themselves (a balloon's or fan's spout, a
-        // spout's converter and generators, a generator's doors), already as
-        // key and target name; each overwrites a key of the same name.
+        // spout's converter and generators, a generator's doors), as key and
+        // target name; each overwrites a key of the same name. A numbered
+        // link ("ConnectedGenerator", "ConnectedDoor") is given by its stem
+        // alone, once per link in the object's order: the writer numbers it.
         std::vector<std::pair<std::string, std::string>> objectLinks;
         // Links the file gave this object to objects kept unread (see
-        // KeptObject), as key stem ("ConnectedGenerator", "ConnectedDoor",
-        // "ConnectedSpout", "ConnectedConverter") and target name as read. No
-        // live object holds them, so they are written after objectLinks: a
-        // numbered stem at the next free number, a single key only where no
-        // live link took it.
+        // KeptObject), as key as read, a numbered one with its number
+        // ("ConnectedGenerator0", "ConnectedDoor2", "ConnectedSpout",
+        // "ConnectedConverter"), and target name as read. No live object
+        // holds them. Each keeps its key, and the live links of its stem
+        // take the numbers left, in their order: the numbers carry meaning
+        // (a connector feeds its first generator), and a save with no edit
+        // writes the numbers it read. A kept link numbered past the links
+        // now held (some were unlinked) takes the first number free after
+        // the live ones, as the loader stops at the first gap; a single key
+        // is written only where no live link took it.
         std::vector<std::pair<std::string, std::string>> keptLinks;
         bool pathIsPointList = false;
         std::vector<Quendal::Vector2> pathPoints;

@@ -124,7 +124,7 @@ std::string link(const char* key, const char* target) {
 // object: no live object holds it, and dropped it would leave the level, once
 // the definition is back, with the object cut off (an intake feeding no
 // generator, a goal no generator lights: won at once or never). Beside a live
-// link of the same stem it takes the next number.
+// link of the same stem it keeps the number it was read with.
 TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatHasIt) {
     struct Case {
         const char* name;
@@ -146,10 +146,17 @@ TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatH
         {.name = "a balloon's spout",
          .objects = object("linker", "waterballoon", "waterballoon.hs", link("ConnectedSpout", "lost")),
          .written = {{"ConnectedSpout", "lost"}}},
-        {.name = "after a live generator",
+        // A connector feeds its first generator: the kept link keeps its
+        // number, and the live one is not moved onto it.
+        {.name = "before a live generator",
          .objects = object("live", "generator", "generator.hs", "") +
                     object("linker", "spout", "connector.hs",
                            link("ConnectedGenerator0", "lost") + link("ConnectedGenerator1", "live")),
+         .written = {{"ConnectedGenerator0", "lost"}, {"ConnectedGenerator1", "live"}}},
+        {.name = "after a live generator",
+         .objects = object("live", "generator", "generator.hs", "") +
+                    object("linker", "spout", "connector.hs",
+                           link("ConnectedGenerator0", "live") + link("ConnectedGenerator1", "lost")),
          .written = {{"ConnectedGenerator0", "live"}, {"ConnectedGenerator1", "lost"}}},
         // The goal's doors are named when it is read: no object, kept or
         // live, has the name the generator links to.
@@ -158,11 +165,11 @@ TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatH
          .written = {{"ConnectedDoor0", "PORTAL_DOOR_0"}},
          .lostType = "portal",
          .lostFile = "portal_v2.hs"},
-        {.name = "after a live goal's door",
+        {.name = "beside a live goal's door",
          .objects = object("live", "portal", "portal.hs", "") +
                     object("linker", "generator", "generator.hs",
                            link("ConnectedDoor0", "PORTAL_DOOR_1") + link("ConnectedDoor1", "PORTAL_DOOR_0")),
-         .written = {{"ConnectedDoor0", "PORTAL_DOOR_0"}, {"ConnectedDoor1", "PORTAL_DOOR_1"}},
+         .written = {{"ConnectedDoor0", "PORTAL_DOOR_1"}, {"ConnectedDoor1", "PORTAL_DOOR_0"}},
          .lostType = "portal",
          .lostFile = "portal_v2.hs"},
     };

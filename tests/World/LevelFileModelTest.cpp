@@ -113,7 +113,7 @@ TEST(LevelFileModelTest, OutputPropertiesLeaveOutDefaultsAndSpellLinksAndPaths) 
              o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
              o.properties.setValueForKey("ConnectedConverter", "stale");
              o.connectedObjects = {"plank", "door"};
-             o.objectLinks = {{"ConnectedConverter", "still"}, {"ConnectedGenerator0", "gen"}};
+             o.objectLinks = {{"ConnectedConverter", "still"}, {"ConnectedGenerator", "gen"}};
          }),
          .expected = {{"ConnectedConverter", "still"}, {"ConnectedGenerator0", "gen"}, {"ConnectedObject0", "door"},
                       {"ConnectedObject1", "plank"}, {"Type", "bomb"}}},
@@ -170,6 +170,61 @@ TEST(LevelFileModelTest, OutputPropertiesLeaveOutDefaultsAndSpellLinksAndPaths) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(entriesOf(LevelFileModel::outputProperties(c.object)), c.expected);
+    }
+}
+
+// A link kept for an object kept unread is written under the key it was
+// read with, and the live links of its stem take the numbers left in their
+// order: a connector feeds its first generator, and a kept link moved after
+// a live one fed another (the level, once restored, never won). The loader
+// stops at the first gap, so a kept link past the links now held closes it.
+TEST(LevelFileModelTest, AKeptLinkKeepsItsNumberAndTheLiveLinksTakeTheNumbersLeft) {
+    struct Case {
+        const char* name;
+        Entries objectLinks;
+        Entries keptLinks;
+        Entries written;  // every "Connected" key, in key order
+    };
+    const Case cases[] = {
+        {.name = "a kept first generator beside a live second",
+         .objectLinks = {{"ConnectedGenerator", "gen2"}},
+         .keptLinks = {{"ConnectedGenerator0", "gen"}},
+         .written = {{"ConnectedGenerator0", "gen"}, {"ConnectedGenerator1", "gen2"}}},
+        {.name = "a kept second generator after a live first",
+         .objectLinks = {{"ConnectedGenerator", "gen2"}},
+         .keptLinks = {{"ConnectedGenerator1", "gen"}},
+         .written = {{"ConnectedGenerator0", "gen2"}, {"ConnectedGenerator1", "gen"}}},
+        {.name = "live doors round kept ones, in their order",
+         .objectLinks = {{"ConnectedDoor", "a"}, {"ConnectedDoor", "b"}},
+         .keptLinks = {{"ConnectedDoor3", "k3"}, {"ConnectedDoor1", "k1"}},
+         .written = {{"ConnectedDoor0", "a"}, {"ConnectedDoor1", "k1"}, {"ConnectedDoor2", "b"}, {"ConnectedDoor3", "k3"}}},
+        {.name = "a kept link past the links now held takes the first number free",
+         .objectLinks = {{"ConnectedDoor", "a"}},
+         .keptLinks = {{"ConnectedDoor4", "k4"}, {"ConnectedDoor2", "k2"}},
+         .written = {{"ConnectedDoor0", "a"}, {"ConnectedDoor1", "k4"}, {"ConnectedDoor2", "k2"}}},
+        {.name = "a kept generator alone once the live ones are unlinked",
+         .objectLinks = {},
+         .keptLinks = {{"ConnectedGenerator2", "gen"}},
+         .written = {{"ConnectedGenerator0", "gen"}}},
+        {.name = "a kept converter where no live one is",
+         .objectLinks = {},
+         .keptLinks = {{"ConnectedConverter", "still"}},
+         .written = {{"ConnectedConverter", "still"}}},
+        {.name = "a live spout over a kept one",
+         .objectLinks = {{"ConnectedSpout", "live"}},
+         .keptLinks = {{"ConnectedSpout", "kept"}},
+         .written = {{"ConnectedSpout", "live"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFileModel::Object object = bomb();
+        object.objectLinks = c.objectLinks;
+        object.keptLinks = c.keptLinks;
+        Entries written;
+        for (const auto& entry : entriesOf(LevelFileModel::outputProperties(object))) {
+            if (entry.first.rfind("Connected", 0) == 0) written.push_back(entry);
+        }
+        EXPECT_EQ(written, c.written);
     }
 }
 

@@ -501,12 +501,19 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        std::string known;    // the definition the level names
+        std::string known;    // the definition the level names (its first use is replaced)
         std::string missing;  // in its place, one no install has
         const char* linker;   // the object holding the link
         const char* key;
         const char* target;
+        // Made in the shipped level first: each text replaced by the other.
+        std::vector<std::pair<std::string, std::string>> edits = {};
     };
+    // A second generator after the goal's, lit by nothing and lighting nothing.
+    const std::string secondGenerator =
+        "<Object name=\"gen2\"><GridLocation value=\"70,20\"/><Properties>"
+        "<Property name=\"Type\" value=\"generator\"/>"
+        "<Property name=\"Filename\" value=\"/Tovik/Objects/generator.hs\"/></Properties></Object></Objects>";
     const Case cases[] = {
         {.name = "the intake's generator",
          .known = "/Tovik/Objects/generator.hs",
@@ -514,6 +521,18 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
          .linker = "intake",
          .key = "ConnectedGenerator0",
          .target = "gen"},
+        // The intake feeds its first generator: had the live second taken
+        // the kept link's number, the goal's generator would get no water.
+        {.name = "the intake's first generator beside a second that reads",
+         .known = "/Tovik/Objects/generator.hs",
+         .missing = "/Tovik/Objects/generator_v2.hs",
+         .linker = "intake",
+         .key = "ConnectedGenerator0",
+         .target = "gen",
+         .edits = {{"<Property name=\"ConnectedGenerator0\" value=\"gen\"/>",
+                    "<Property name=\"ConnectedGenerator0\" value=\"gen\"/>"
+                    "<Property name=\"ConnectedGenerator1\" value=\"gen2\"/>"},
+                   {"</Objects>", secondGenerator}}},
         {.name = "the generator's door of the goal",
          .known = "/Tovik/Objects/portal.hs",
          .missing = "/Tovik/Objects/portal_v2.hs",
@@ -530,6 +549,10 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
         fs::create_directories(levels);
         fs::copy_file(shipped + ".png", levels + "/agents_drop_in.png");
         std::string broken = original;
+        for (const auto& [from, to] : c.edits) {
+            ASSERT_NE(broken.find(from), std::string::npos) << from;
+            broken.replace(broken.find(from), from.size(), to);
+        }
         ASSERT_NE(broken.find(c.known), std::string::npos);
         broken.replace(broken.find(c.known), c.known.size(), c.missing);
         {
