@@ -351,7 +351,7 @@ bool Screen_Editor::_linksToKeptUnread(const std::string& target) const {
 
 std::string Screen_Editor::_freshName(const std::string& prefix) {
     for (;;) {
-        std::string name = (prefix + std::to_string(mNextObjectNumber++)).substr(0, 47);
+        std::string name = LevelFileModel::nodeName(prefix + std::to_string(mNextObjectNumber++));
         // The objects kept unread are written back under their names too.
         if (getObjectByName(name) == nullptr && !_isKeptUnread(name)) return name;
     }

@@ -56,7 +56,8 @@ std::string Screen_Editor::_sharedNamesText(const LevelFileModel& model) {
     for (const std::string& name : model.sharedNames()) names += (names.empty() ? "'" : ", '") + name + "'";
     if (names.empty()) return names;
     return "objects share the name " + names + " (a name keeps its first " +
-           std::to_string(LevelFileModel::kNameLength) + " characters); delete or rename all but one";
+           std::to_string(LevelFileModel::kNameLength) +
+           " bytes, cut between characters); delete or rename all but one";
 }
 
 // The names the next load gives the goals' doors: they go by each goal's

@@ -169,7 +169,7 @@ bool LevelFileModel::isSkipped(const std::string& name, const std::string& filen
 }
 
 std::string LevelFileModel::nodeName(const std::string& name) {
-    return name.size() > kNameLength ? name.substr(0, kNameLength) : name;
+    return Quendal::UTF8Helper::cutBetweenCharacters(name, kNameLength);
 }
 
 PropertyList LevelFileModel::outputProperties(const Object& object) {

@@ -93,10 +93,11 @@ struct LevelFileModel {
 
     enum class Write { Written, Nothing, Failed };
 
-    // The longest name a level object keeps (a scene node's name).
+    // The longest name a level object keeps, in bytes (a scene node's name).
     static constexpr size_t kNameLength = 47;
-    // A name as the loader gives it to its object: cut to kNameLength. Names
-    // and the links to them are written cut alike.
+    // A name as the loader gives it to its object: cut to kNameLength bytes,
+    // between characters (half a character is no UTF-8, and a file holding
+    // one does not load). Names and the links to them are written cut alike.
     static std::string nodeName(const std::string& name);
 
     // Degrees as the file keeps them.

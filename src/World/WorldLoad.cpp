@@ -378,7 +378,7 @@ InteractiveObject* World::_makeObject(const std::string& typeName, const std::st
                                      float radians) {
     const Vector2 scale(mGrid->mCellWidthAbs, mGrid->mCellHeightAbs);
     InteractiveObject* object = InteractiveObject::createObjectForType(typeName, position, radians, scale, mFluids);
-    object->setName(name.substr(0, 47));
+    object->setName(LevelFileModel::nodeName(name));
     object->mWorld = this;
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
@@ -436,7 +436,7 @@ std::string World::_goalDoorFile() const {
 void World::_registerObject(InteractiveObject* object, const std::string& name, const std::string& file,
                             const PropertyList& properties) {
     mPendingObjects += 1;
-    object->setName(name.substr(0, 47));
+    object->setName(LevelFileModel::nodeName(name));
     object->mWorld = this;
     mObjects.push_back(object);
     const int failedBefore = mFailedObjectLoads;

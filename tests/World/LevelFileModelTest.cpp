@@ -228,6 +228,72 @@ TEST(LevelFileModelTest, AKeptLinkKeepsItsNumberAndTheLiveLinksTakeTheNumbersLef
     }
 }
 
+std::string times(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+// A name keeps 47 bytes, cut between characters: cut inside one, the name
+// ended in half a UTF-8 sequence, and the written file did not parse (the
+// game loaded no object of it). Objects, links and group members are cut
+// alike, and the file reads back with them.
+TEST(LevelFileModelTest, NamesAreCutBetweenCharactersAndTheFileReadsBack) {
+    struct Case {
+        const char* name;
+        std::string full;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {.name = "ASCII past 47", .full = std::string(60, 'a'), .cut = std::string(47, 'a')},
+        {.name = "a two-byte letter across the cut", .full = std::string(46, 'b') + "\xC3\xA9", .cut = std::string(46, 'b')},
+        {.name = "a two-byte letter ending at the cut", .full = std::string(45, 'c') + "\xC3\xA9x",
+         .cut = std::string(45, 'c') + "\xC3\xA9"},
+        {.name = "a three-byte character across the cut", .full = std::string(45, 'g') + "\xE6\xB0\xB4",
+         .cut = std::string(45, 'g')},
+        {.name = "a four-byte character across the cut", .full = std::string(44, 'f') + "\xF0\x9F\x99\x82",
+         .cut = std::string(44, 'f')},
+        {.name = "three-byte characters throughout", .full = times("\xE6\xB0\xB4", 17), .cut = times("\xE6\xB0\xB4", 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& full = c.full;
+        const std::string& cut = c.cut;
+        EXPECT_EQ(LevelFileModel::nodeName(full), cut);
+
+        TestSupport::TempDir dir;
+        LevelFileModel model;
+        model.objects.push_back(bomb());
+        model.objects[0].name = full;
+        LevelFileModel::Object linker = bomb();
+        linker.name = "linker";
+        linker.objectLinks = {{"ConnectedConverter", full}, {"ConnectedGenerator", full}};
+        linker.connectedObjects = {full};
+        linker.spoutConnections = {{full, 1.0f}};
+        model.objects.push_back(linker);
+        model.groups = {{full}};
+        const std::string path = dir / "a.xml";
+        ASSERT_TRUE(model.writeLevelFile(path));
+        const Element root = readDocument(path, "Objects");
+        ASSERT_EQ(root.children.size(), 2u) << "the file parses";
+        EXPECT_EQ(root.children[0].attributes, (Entries{{"name", cut}}));
+        Entries links;
+        for (const Element& property : root.children[1].children.back().children) {
+            if (property.attributes.size() == 2 && property.attributes[0].second.rfind("Connected", 0) == 0 &&
+                property.attributes[0].second.find("Probability") == std::string::npos) {
+                links.push_back({property.attributes[0].second, property.attributes[1].second});
+            }
+        }
+        EXPECT_EQ(links, (Entries{{"ConnectedConverter", cut}, {"ConnectedGenerator0", cut}, {"ConnectedObject0", cut},
+                                  {"ConnectedSpout0", cut}}));
+        ASSERT_EQ(model.writeEditorData(dir / "a.editordata"), LevelFileModel::Write::Written);
+        const std::string groups = TestSupport::readText(dir / "a.editordata");
+        std::vector<std::vector<std::string>> read;
+        ASSERT_TRUE(LevelFileModel::readGroups(groups.data(), groups.size(), read));
+        EXPECT_EQ(read, (std::vector<std::vector<std::string>>{{cut}}));
+    }
+}
+
 TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWithoutTheSkippedOnes) {
     struct Case {
         const char* name;
