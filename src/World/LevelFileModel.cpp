@@ -236,7 +236,8 @@ std::vector<std::string> LevelFileModel::sharedNames() const {
     for (const Object& object : objects) {
         if (!isSkipped(object)) use(nodeName(object.name));
     }
-    for (const KeptObject& object : keptObjects) use(object.name);
+    // A kept object reads again under its name cut as any other is.
+    for (const KeptObject& object : keptObjects) use(nodeName(object.name));
     std::vector<std::string> shared;
     for (const std::string& name : order) {
         if (uses[name] > 1) shared.push_back(name);

@@ -110,11 +110,12 @@ struct LevelFileModel {
     // "Type", "StarType" and the fluid keys), then the links and the path.
     static Quendal::PropertyList outputProperties(const Object& object);
 
-    // The names more than one object would be written under (an object
-    // kept unread goes under its name as read), in the order met. Two names
-    // that differ only past kNameLength are one name here: the loader gives
-    // both objects that one name, and a link or group member then reaches
-    // one of them only. A model with any is not to be written.
+    // The names more than one object would be loaded under, in the order
+    // met. Two names that differ only past kNameLength are one name here,
+    // an object kept unread's as well (it is written under its name as
+    // read, and cut when it reads again): the loader gives both objects
+    // that one name, and a link or group member then reaches one of them
+    // only. A model with any is not to be written.
     std::vector<std::string> sharedNames() const;
 
     // The level object file. False (logged) when it could not be written.

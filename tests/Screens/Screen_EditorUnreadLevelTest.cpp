@@ -254,6 +254,47 @@ TEST_F(EditorUnreadLevelTest, TwoObjectsWhoseNamesShareTheirFirst47CharactersAre
     EXPECT_NE(saved.find("<Object name=\"other\""), std::string::npos) << saved;
 }
 
+// An object kept unread reads again under its name cut as any other: a live
+// star and an unread bomb whose names share their first 47 bytes would be
+// one name once the bomb's definition is back (and the editor would then
+// refuse the file). Opening says so, and SAVE refuses, as for two live ones.
+TEST_F(EditorUnreadLevelTest, AnObjectKeptUnreadSharingTheFirst47BytesOfALiveOnesNameIsNotSavedBesideIt) {
+    struct Case {
+        const char* name;
+        std::string objects;
+        std::string shared;
+    };
+    const std::string stem(47, 'n');
+    const Case cases[] = {
+        {.name = "a live star, then an unread bomb",
+         .objects = object(stem + "_star", "star", "star.hs", "") + object(stem + "_bomb", "bomb", "bomb_v2.hs", ""),
+         .shared = stem},
+        {.name = "an unread bomb, then a live star",
+         .objects = object(stem + "_bomb", "bomb", "bomb_v2.hs", "") + object(stem + "_star", "star", "star.hs", ""),
+         .shared = stem},
+        {.name = "cut between characters",
+         .objects = object(std::string(46, 'e'), "star", "star.hs", "") +
+                    object(std::string(46, 'e') + "\xC3\xA9", "bomb", "bomb_v2.hs", ""),
+         .shared = std::string(46, 'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles.mFiles[kObjects] = "<Objects>" + c.objects + "</Objects>";
+        Screen_Editor* editor = openLevel();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->mWorld->mUnloadedObjects.size(), 1u);
+        EXPECT_EQ(notice().rfind("SAVE is off: ", 0), 0u) << notice();
+        EXPECT_NE(notice().find("'" + c.shared + "'"), std::string::npos) << notice();
+
+        std::filesystem::create_directories(mUser / "Tovik/Levels");
+        mUser.write("Tovik/Levels/stars_and_switches.xml", "the developer's own file");
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        press(editor, Screen_Editor::W_SAVE);
+        EXPECT_EQ(notice().rfind("Level not saved", 0), 0u) << notice();
+        EXPECT_EQ(TestSupport::readText(savedPath()), "the developer's own file");
+    }
+}
+
 // A file cut short opens empty, says so, and SAVE refuses with a notice
 // rather than writing an empty level over it.
 TEST_F(EditorUnreadLevelTest, ALevelFileThatDoesNotParseOpensWithANoticeAndIsNotSavedOver) {

@@ -294,6 +294,51 @@ TEST(LevelFileModelTest, NamesAreCutBetweenCharactersAndTheFileReadsBack) {
     }
 }
 
+// Names the loader would give more than one object: compared as it cuts
+// them, an object kept unread's too, since it reads again under its name
+// cut; only then may a link or group member reach the wrong one.
+TEST(LevelFileModelTest, SharedNamesCompareEveryObjectByItsNameAsLoaded) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> live = {};
+        std::vector<std::string> kept = {};
+        std::vector<std::string> shared = {};
+    };
+    const std::string stem(47, 'n');
+    const Case cases[] = {
+        {.name = "two live names alike in their first 47 bytes",
+         .live = {stem + "_star", stem + "_bomb"},
+         .shared = {stem}},
+        {.name = "a live name and a kept one alike in their first 47 bytes",
+         .live = {stem + "_star"},
+         .kept = {stem + "_bomb"},
+         .shared = {stem}},
+        {.name = "two kept names alike in their first 47 bytes",
+         .kept = {stem + "_a", stem + "_b"},
+         .shared = {stem}},
+        {.name = "a kept name cut between characters like a live one",
+         .live = {std::string(46, 'e')},
+         .kept = {std::string(46, 'e') + "\xC3\xA9"},
+         .shared = {std::string(46, 'e')}},
+        {.name = "names that differ within 47 bytes", .live = {stem.substr(1) + "a"}, .kept = {stem.substr(1) + "b"}},
+        {.name = "a name kept unread that no live one has", .live = {"star"}, .kept = {"bomb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFileModel model;
+        for (const std::string& name : c.live) {
+            model.objects.push_back(bomb());
+            model.objects.back().name = name;
+        }
+        for (const std::string& name : c.kept) {
+            LevelFileModel::KeptObject kept;
+            kept.name = name;
+            model.keptObjects.push_back(kept);
+        }
+        EXPECT_EQ(model.sharedNames(), c.shared);
+    }
+}
+
 TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWithoutTheSkippedOnes) {
     struct Case {
         const char* name;
