@@ -249,6 +249,17 @@ void Screen_Editor::_levelLoaded(void*) {
             object->setLocalAngle(angle);
         }
     }
+    // The names the load gave the goals' doors, those of the goals kept
+    // unread too: a save gives the doors the names the next load will, and
+    // the links it writes as read follow them.
+    mDoorNamesAsRead.clear();
+    for (ObjectData& data : mObjectData) {
+        for (InteractiveObject* door : _madeWith(data.mObject)) data.mDoorNamesAsRead.push_back(door->getName());
+        mDoorNamesAsRead.insert(data.mDoorNamesAsRead.begin(), data.mDoorNamesAsRead.end());
+    }
+    for (const LevelFileModel::KeptObject& kept : mWorld->mUnloadedObjects) {
+        mDoorNamesAsRead.insert(kept.doorNames.begin(), kept.doorNames.end());
+    }
     mNextObjectNumber = int(mObjectData.size()) + 1;
     mLoaded = true;
     _noticeWhatWasNotRead();

@@ -26,6 +26,7 @@
 #include "World/World.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Tovik {
 
@@ -60,27 +61,58 @@ std::string Screen_Editor::_sharedNamesText(const LevelFileModel& model) {
            " bytes, cut between characters); delete or rename all but one";
 }
 
-// The names the next load gives the goals' doors: they go by each goal's
-// place among the goals in the file, whatever the doors are called now (a
-// goal placed in this session named its doors past the names in use).
-std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() const {
-    std::vector<InteractiveObject*> goals;
+// The goals in the order a save writes them, the objects kept unread among
+// the records at their places (as LevelFileModel writes them), each goal's
+// doors named by its place among them all (World::_createGoalDoors): a goal
+// kept unread counts with the doors its file gives it. The names go by this
+// place, whatever the doors are called now (a goal placed in this session
+// named its doors past the names in use).
+std::vector<Screen_Editor::GoalOnLoad> Screen_Editor::_goalsOnLoad() const {
+    std::vector<GoalOnLoad> goals;
     std::vector<int> counts;
-    for (const ObjectData& data : mObjectData) {
+    const std::vector<const LevelFileModel::KeptObject*> kept = _keptUnreadOfKind(InteractiveObject::OT_PORTAL);
+    size_t next = 0;
+    auto keepUpTo = [&](size_t place) {
+        for (; next < kept.size() && kept[next]->place <= place; ++next) {
+            goals.push_back({.kept = kept[next]});
+            counts.push_back(Portal::numberOfDoors(kept[next]->properties, Portal::kDefaultNumberDoors));
+        }
+    };
+    for (size_t i = 0; i < mObjectData.size(); ++i) {
+        keepUpTo(i);
+        const ObjectData& data = mObjectData[i];
         if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
             LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
             continue;
         }
-        goals.push_back(data.mObject);
+        goals.push_back({.record = &data});
         counts.push_back(int(_madeWith(data.mObject).size()));
     }
+    keepUpTo(std::numeric_limits<size_t>::max());
     const std::vector<std::vector<std::string>> names = World::_goalDoorNames(counts);
+    for (size_t g = 0; g < goals.size(); ++g) goals[g].doorNames = names[g];
+    return goals;
+}
+
+std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() const {
     std::map<InteractiveObject*, std::string> out;
-    for (size_t g = 0; g < goals.size(); ++g) {
-        const std::vector<InteractiveObject*> doors = _madeWith(goals[g]);
-        for (size_t j = 0; j < doors.size() && j < names[g].size(); ++j) out[doors[j]] = names[g][j];
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        if (goal.record == nullptr) continue;
+        const std::vector<InteractiveObject*> doors = _madeWith(goal.record->mObject);
+        for (size_t j = 0; j < doors.size() && j < goal.doorNames.size(); ++j) out[doors[j]] = goal.doorNames[j];
     }
     return out;
+}
+
+std::map<std::string, std::string> Screen_Editor::_doorRenames() const {
+    std::map<std::string, std::string> renames;
+    for (const std::string& name : mDoorNamesAsRead) renames[name] = "";
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        const std::vector<std::string>& read =
+            goal.record != nullptr ? goal.record->mDoorNamesAsRead : goal.kept->doorNames;
+        for (size_t j = 0; j < read.size() && j < goal.doorNames.size(); ++j) renames[read[j]] = goal.doorNames[j];
+    }
+    return renames;
 }
 
 LevelFileModel Screen_Editor::_levelFileModel() {
@@ -123,7 +155,8 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             case InteractiveObject::OT_GENERATOR:
                 for (Door* door : static_cast<Generator*>(object)->mDoors) {
                     const auto goalDoor = goalDoors.find(door);
-                    link("ConnectedDoor", goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door));
+                    link("ConnectedDoor",
+                         goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door));
                 }
                 break;
             default: break;
@@ -135,6 +168,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         out.pathPoints = data.mPathPoints;
         model.objects.push_back(out);
     }
+    model.doorRenames = _doorRenames();
     if (mWorld != nullptr) {
         model.keptObjects = mWorld->mUnloadedObjects;
         model.levelProperties = mWorld->mLevelProperties;
@@ -167,7 +201,7 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
         _notice("Level not saved: could not write " + NotificationSingleton::pathForNotice(path));
         return false;
     }
-    _noticeGoalsWithoutGenerator();
+    _noticeGoalsWithoutGenerator(model);
     const std::string groups = StringHelper::changeExtension(path, ".editordata");
     editorData = model.writeEditorData(groups, emptyWhenNone);
     if (editorData == LevelFileModel::Write::Failed) {
@@ -179,33 +213,19 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
 // A goal's door that no generator lights stands open from the start: the
 // level is won within a second, with no digging. Deleting or unlinking a
 // goal's generator, or copying a goal, leaves one so, and nothing else shows
-// it before the level is played. A generator kept unread lights the doors
-// it links to once it reads, by the names the next load gives them.
-void Screen_Editor::_noticeGoalsWithoutGenerator() {
-    std::set<std::string> litUnread;
-    for (const LevelFileModel::KeptObject* generator : _keptUnreadOfKind(InteractiveObject::OT_GENERATOR)) {
-        for (int i = 0;; ++i) {
-            const Property* door = generator->properties.getValueForKey("ConnectedDoor" + std::to_string(i));
-            if (door == nullptr) break;
-            litUnread.insert(door->asString());
-        }
-    }
-    const std::map<InteractiveObject*, std::string> names = _goalDoorNamesOnLoad();
-    auto unlit = [&](Door* door) {
-        if (!door->getGenerators().empty()) return false;
-        const auto name = names.find(door);
-        return name == names.end() || litUnread.count(name->second) == 0;
-    };
+// it before the level is played. Counted from what is written, by the names
+// the next load gives the doors: a generator kept unread lights the doors it
+// links to once it reads, and a goal kept unread is lit or not as any other.
+void Screen_Editor::_noticeGoalsWithoutGenerator(const LevelFileModel& model) {
+    const std::set<std::string> lit = model.litDoors();
     std::string goals;
-    for (const ObjectData& data : mObjectData) {
-        if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
-            LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        if (std::all_of(goal.doorNames.begin(), goal.doorNames.end(),
+                        [&lit](const std::string& door) { return lit.count(door) != 0; })) {
             continue;
         }
-        const std::vector<Door*>& doors = static_cast<Portal*>(data.mObject)->mDoors;
-        if (std::any_of(doors.begin(), doors.end(), unlit)) {
-            goals += (goals.empty() ? "" : ", ") + std::string(data.mObject->getName());
-        }
+        goals += (goals.empty() ? "" : ", ") +
+                 (goal.record != nullptr ? std::string(goal.record->mObject->getName()) : goal.kept->name);
     }
     if (!goals.empty()) _notice("No generator lights goal " + goals + ": the level is won without digging");
 }

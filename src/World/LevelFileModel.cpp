@@ -53,6 +53,48 @@ bool linkNumber(const std::string& key, const std::string& stem, size_t& number)
     return std::to_string(number) == digits;
 }
 
+const char* const kDoorLink = "ConnectedDoor";
+
+// The door links of properties as the loader reads them (up to the first
+// gap), each renamed as renames says; one to a door gone is left out.
+std::vector<std::string> renamedDoorLinks(const PropertyList& properties,
+                                          const std::map<std::string, std::string>& renames) {
+    std::vector<std::string> links;
+    for (int i = 0;; ++i) {
+        const Property* door = properties.getValueForKey(kDoorLink + std::to_string(i));
+        if (door == nullptr) break;
+        const auto renamed = renames.find(door->asString());
+        if (renamed == renames.end()) {
+            links.push_back(door->asString());
+        } else if (!renamed->second.empty()) {
+            links.push_back(renamed->second);
+        }
+    }
+    return links;
+}
+
+// object with its kept door links renamed; one to a door gone is left out.
+LevelFileModel::Object withDoorsRenamed(const LevelFileModel::Object& object,
+                                        const std::map<std::string, std::string>& renames) {
+    LevelFileModel::Object out = object;
+    out.keptLinks.clear();
+    for (const auto& [key, name] : object.keptLinks) {
+        size_t number = 0;
+        const auto renamed = renames.find(name);
+        if (!linkNumber(key, kDoorLink, number) || renamed == renames.end()) {
+            out.keptLinks.emplace_back(key, name);
+        } else if (!renamed->second.empty()) {
+            out.keptLinks.emplace_back(key, renamed->second);
+        }
+    }
+    return out;
+}
+
+bool isGenerator(const PropertyList& properties) {
+    const Property* type = properties.getValueForKey("Type");
+    return type != nullptr && InteractiveObject::objectTypeForName(type->asString()) == InteractiveObject::OT_GENERATOR;
+}
+
 // A stem's links, numbered as LevelFileModel::Object::keptLinks says.
 void writeNumberedLinks(PropertyList& out, const std::string& stem, const LevelFileModel::Object& object) {
     std::vector<std::string> live;
@@ -133,12 +175,42 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
     return false;
 }
 
-// The element as it was read, under root.
-void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object) {
+// Gives the door links of a kept object's element the targets links, in
+// their order: each keeps its element and its place among the properties,
+// and those past the last are taken out.
+void rewriteDoorLinks(xmlNodePtr element, const std::vector<std::string>& links) {
+    for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
+        if (!Quendal::XML::isElement(list, "Properties")) continue;
+        for (xmlNodePtr property = list->children; property != nullptr;) {
+            xmlNodePtr next = property->next;
+            std::string key;
+            size_t number = 0;
+            if (Quendal::XML::isElement(property, "Property") &&
+                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok &&
+                linkNumber(key, kDoorLink, number)) {
+                if (number < links.size()) {
+                    xmlSetProp(property, xml("value"), xml(links[number]));
+                } else {
+                    xmlUnlinkNode(property);
+                    xmlFreeNode(property);
+                }
+            }
+            property = next;
+        }
+    }
+}
+
+// The element as it was read, under root, its door links renamed where a
+// door's name changes.
+void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object,
+                   const std::map<std::string, std::string>& renames) {
     xmlDocPtr read = nullptr;
     xmlNodePtr element = Quendal::XML::loadDocMemory(object.xml.data(), object.xml.size(), "Object", read);
     if (element != nullptr) {
-        xmlAddChild(root, xmlDocCopyNode(element, root->doc, 1));
+        xmlNodePtr copy = xmlDocCopyNode(element, root->doc, 1);
+        const std::vector<std::string> links = renamedDoorLinks(object.properties, renames);
+        if (links != renamedDoorLinks(object.properties, {})) rewriteDoorLinks(copy, links);
+        xmlAddChild(root, copy);
     } else {
         Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: kept object '%s' lost\n",
                        object.name.c_str());
@@ -245,6 +317,20 @@ std::vector<std::string> LevelFileModel::sharedNames() const {
     return shared;
 }
 
+std::set<std::string> LevelFileModel::litDoors() const {
+    std::set<std::string> lit;
+    for (const Object& object : objects) {
+        if (isSkipped(object) || !isGenerator(object.properties)) continue;
+        const PropertyList written = outputProperties(withDoorsRenamed(object, doorRenames));
+        for (const std::string& door : renamedDoorLinks(written, {})) lit.insert(door);
+    }
+    for (const KeptObject& object : keptObjects) {
+        if (!isGenerator(object.properties)) continue;
+        for (const std::string& door : renamedDoorLinks(object.properties, doorRenames)) lit.insert(door);
+    }
+    return lit;
+}
+
 bool LevelFileModel::writeLevelFile(const std::string& path) const {
     Logger::printf(kLevelFileModelTag, Logger::SEV_DEBUG, "saveLevel saving to: %s\n", path.c_str());
     return saveDocument(levelDocument(*this), path);
@@ -275,7 +361,7 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
     size_t kept = 0;
     auto keepUpTo = [&](size_t place) {
         for (; kept < model.keptObjects.size() && model.keptObjects[kept].place <= place; ++kept) {
-            addKeptObject(root, model.keptObjects[kept]);
+            addKeptObject(root, model.keptObjects[kept], model.doorRenames);
         }
     };
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -296,7 +382,8 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
         }
         // Whole: a far position cut short would move the object on reload.
         xmlNewProp(at, xml("value"), xml(formatted("%f %f", double(position.X), double(position.Y))));
-        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(object), "Properties");
+        const LevelFileModel::Object renamed = withDoorsRenamed(object, model.doorRenames);
+        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(renamed), "Properties");
     }
     keepUpTo(std::numeric_limits<size_t>::max());
     if (!levelProperties.empty()) Quendal::XML::newPropertyList(root, levelProperties, "Properties");

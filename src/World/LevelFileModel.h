@@ -4,6 +4,7 @@
 #include "Utilities/PropertyList.h"
 #include "World/GridCell.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -77,6 +78,9 @@ struct LevelFileModel {
         // Its properties as read: what it is and what it links to, which the
         // editor still counts (a goal's doors it makes, the doors it lights).
         Quendal::PropertyList properties;
+        // A goal's: the names its doors had when the level loaded (it made
+        // none, but its doors' numbers are its own, World::_createGoalDoors).
+        std::vector<std::string> doorNames = {};
     };
 
     struct Region {
@@ -87,6 +91,15 @@ struct LevelFileModel {
 
     std::vector<Object> objects;
     std::vector<KeptObject> keptObjects;  // by place
+    // Each name a goal's door was read under, to the name the next load
+    // gives that door ("" for a door gone with its goal). The loader names
+    // doors by their goal's place among the goals, so a goal deleted or
+    // added before another renumbers that one's doors. The links written as
+    // read (keptLinks, the door links of a generator kept unread) follow
+    // their door, one to a door gone is taken out and the later ones of its
+    // object close up; the editor names the live links itself. A name not
+    // here is written as it is.
+    std::map<std::string, std::string> doorRenames;
     Quendal::PropertyList levelProperties;
     std::vector<Region> regions;
     std::vector<std::vector<std::string>> groups;  // member names per group
@@ -117,6 +130,11 @@ struct LevelFileModel {
     // that one name, and a link or group member then reaches one of them
     // only. A model with any is not to be written.
     std::vector<std::string> sharedNames() const;
+
+    // The doors the written generators link to ("ConnectedDoor%i"), live
+    // and kept unread alike, by the names the next load gives them: a goal
+    // with a door none lights is won without digging.
+    std::set<std::string> litDoors() const;
 
     // The level object file. False (logged) when it could not be written.
     bool writeLevelFile(const std::string& path) const;

@@ -226,6 +226,117 @@ TEST_F(EditorUnreadLevelTest, AGoalLitOnlyByAGeneratorKeptUnreadIsNotSaidToBeLit
     }
 }
 
+// The loader names goals' doors by their goal's place among the goals, a
+// goal kept unread counted with the doors its file gives it. A save gives the
+// doors the names the next load will: deleting a goal before one kept unread
+// renumbers that one's door, and the links written as read follow it (left,
+// the restored level's goal was lit by none and won at once; one to a door
+// gone is taken out). SAVE's warning counts by those names, a goal kept
+// unread as any other.
+TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCountsEveryGoal) {
+    struct Written {
+        const char* object;
+        const char* key;
+        const char* target;  // "": no such key
+    };
+    struct Case {
+        const char* name;
+        std::string objects;
+        std::vector<const char*> deleted = {};
+        std::vector<Written> written;
+        std::string warned;  // the goals the notice names, "" without one
+        std::vector<std::string> order = {};  // goals in the saved file
+    };
+    auto goal = [](const char* name, const char* file, const std::string& more = "") {
+        return object(name, "portal", file, more);
+    };
+    auto generator = [](const char* name, const char* file, const std::string& links) {
+        return object(name, "generator", file, links);
+    };
+    const Case cases[] = {
+        {.name = "a goal deleted before an unread one: a live generator's link follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted before an unread one: an unread generator's link follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator_v2.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "an unread generator's link to the deleted goal's door is taken out",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_u", "generator_v2.hs",
+                              link("ConnectedDoor0", "PORTAL_DOOR_0") + link("ConnectedDoor1", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_u", "ConnectedDoor0", "PORTAL_DOOR_0"}, {"gen_u", "ConnectedDoor1", ""}},
+         .warned = ""},
+        {.name = "a goal deleted keeps the unread one after it before the live one after that",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") + goal("goal_c", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    generator("gen_c", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}, {"gen_c", "ConnectedDoor0", "PORTAL_DOOR_1"}},
+         .warned = "",
+         .order = {"goal_b", "goal_c"}},
+        // With the unread goal first, the live one's door is the second
+        // door of the level, and the live generator lights it.
+        {.name = "an unread goal first: only the one no generator lights is named",
+         .objects = goal("goal_b", "portal_v2.hs") + goal("goal_a", "portal.hs") +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_1"}},
+         .warned = "goal_b"},
+        {.name = "an unread goal of two doors, each lit by an unread generator",
+         .objects = goal("goal_b", "portal_v2.hs", link("NumberDoors", "2")) + goal("goal_a", "portal.hs") +
+                    generator("gen_b", "generator_v2.hs",
+                              link("ConnectedDoor0", "PORTAL_DOOR_0") + link("ConnectedDoor1", "PORTAL_DOOR_1")) +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}, {"gen_b", "ConnectedDoor1", "PORTAL_DOOR_1"}},
+         .warned = ""},
+        {.name = "an unread goal of two doors, one lit",
+         .objects = goal("goal_b", "portal_v2.hs", link("NumberDoors", "2")) + goal("goal_a", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")) +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}},
+         .warned = "goal_b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles.mFiles[kObjects] = "<Objects>" + c.objects + "</Objects>";
+        Screen_Editor* editor = openLevel();
+        ASSERT_NE(editor, nullptr);
+        for (const char* name : c.deleted) {
+            ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
+            editor->removeObject(editor->getObjectByName(name));
+        }
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        press(editor, Screen_Editor::W_SAVE);
+        const std::string saved = TestSupport::readText(savedPath());
+        for (const Written& w : c.written) {
+            const std::string linker = block(saved, w.object);
+            ASSERT_FALSE(linker.empty()) << w.object << "\n" << saved;
+            if (*w.target == '\0') {
+                EXPECT_EQ(linker.find(std::string("\"") + w.key + "\""), std::string::npos) << w.key << "\n" << saved;
+            } else {
+                EXPECT_NE(linker.find(link(w.key, w.target)), std::string::npos) << w.key << "\n" << saved;
+            }
+        }
+        const std::string warning = "No generator lights goal ";
+        if (c.warned.empty()) {
+            EXPECT_NE(notice().rfind(warning, 0), 0u) << notice();
+        } else {
+            EXPECT_EQ(notice(), warning + c.warned + ": the level is won without digging");
+        }
+        for (size_t i = 1; i < c.order.size(); ++i) {
+            EXPECT_LT(saved.find("<Object name=\"" + c.order[i - 1] + "\""),
+                      saved.find("<Object name=\"" + c.order[i] + "\""))
+                << saved;
+        }
+    }
+}
+
 // Names keep 47 characters, so two objects whose names share those are one
 // name to the editor and to the next load, and a link to either reaches one
 // of them. Opening says so, and SAVE refuses, naming them, rather than write
