@@ -85,8 +85,10 @@ std::vector<Screen_Editor::GoalOnLoad> Screen_Editor::_goalsOnLoad() const {
             LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
             continue;
         }
+        // All the doors the next load makes, one whose definition did not
+        // load (and so is no object) among them.
         goals.push_back({.record = &data});
-        counts.push_back(int(_madeWith(data.mObject).size()));
+        counts.push_back(static_cast<const Portal*>(data.mObject)->mNumberDoors);
     }
     keepUpTo(std::numeric_limits<size_t>::max());
     const std::vector<std::vector<std::string>> names = World::_goalDoorNames(counts);
@@ -94,12 +96,20 @@ std::vector<Screen_Editor::GoalOnLoad> Screen_Editor::_goalsOnLoad() const {
     return goals;
 }
 
+// A door of a goal read with the level is its goal's door by the name it was
+// read under (a door that did not load leaves a gap among the goal's doors);
+// one of a goal placed since by its place among them.
 std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() const {
     std::map<InteractiveObject*, std::string> out;
     for (const GoalOnLoad& goal : _goalsOnLoad()) {
         if (goal.record == nullptr) continue;
         const std::vector<InteractiveObject*> doors = _madeWith(goal.record->mObject);
-        for (size_t j = 0; j < doors.size() && j < goal.doorNames.size(); ++j) out[doors[j]] = goal.doorNames[j];
+        const std::vector<std::string>& read = goal.record->mDoorNamesAsRead;
+        for (size_t j = 0; j < doors.size(); ++j) {
+            const size_t place =
+                read.empty() ? j : size_t(std::find(read.begin(), read.end(), doors[j]->getName()) - read.begin());
+            if (place < goal.doorNames.size()) out[doors[j]] = goal.doorNames[place];
+        }
     }
     return out;
 }

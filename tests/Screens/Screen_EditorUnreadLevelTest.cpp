@@ -244,6 +244,7 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
         std::string objects;
         std::vector<const char*> deleted = {};
         std::vector<Written> written;
+        const char* unreadable = nullptr;  // a definition shadowed by one that does not parse
         std::string warned;  // the goals the notice names, "" without one
         std::vector<std::string> order = {};  // goals in the saved file
     };
@@ -301,11 +302,29 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
                     generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
          .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}},
          .warned = "goal_b"},
+        // The goals read, their doors did not: no object has the doors'
+        // names, which are the goals' all the same.
+        {.name = "goals whose doors did not load",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")) +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_0"}, {"gen_b", "ConnectedDoor0", "PORTAL_DOOR_1"}},
+         .unreadable = "/Tovik/Objects/door.hs",
+         .warned = ""},
+        {.name = "a goal deleted before one whose door did not load",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .unreadable = "/Tovik/Objects/door.hs",
+         .warned = ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mFiles.mFiles[kObjects] = "<Objects>" + c.objects + "</Objects>";
+        if (c.unreadable != nullptr) mFiles.mFiles[c.unreadable] = "not a definition";
         Screen_Editor* editor = openLevel();
+        if (c.unreadable != nullptr) mFiles.mFiles.erase(c.unreadable);
         ASSERT_NE(editor, nullptr);
         for (const char* name : c.deleted) {
             ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
