@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -141,6 +142,22 @@ std::string formatted(const char* format, double x, double y) {
     std::snprintf(text.data(), text.size(), format, x, y);
     text.resize(size_t(length));
     return text;
+}
+
+// value as format spells it when that reads back as the same float, else with
+// the nine digits that always do. A place written to six decimals moved the
+// object by a fraction of a float's step, and the fluid, which runs the same
+// from the same start, then ran differently: a level saved with no edit was
+// won later than its dig proves, or not at all.
+std::string exactly(const char* format, float value) {
+    // One number: the second is not read.
+    const std::string text = formatted(format, double(value), 0.0);
+    if (std::strtof(text.c_str(), nullptr) == value) return text;
+    return formatted("%.9g", double(value), 0.0);
+}
+
+std::string exactly(const char* format, const Quendal::Vector2& point) {
+    return exactly(format, point.X) + " " + exactly(format, point.Y);
 }
 
 // The points the loader would take: one it would refuse is left out here, so
@@ -282,7 +299,9 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
         const std::string text = pointListText(points);
         if (!text.empty()) out.setValueForKey("PathPoints", text);
     } else {
-        for (size_t p = 0; p < points.size(); ++p) out.setValueForKey("PathPos" + std::to_string(p), points[p]);
+        for (size_t p = 0; p < points.size(); ++p) {
+            out.setValueForKey("PathPos" + std::to_string(p), exactly("%g", points[p]));
+        }
     }
     // What the loader would refuse (a "nan" angle or share, a number past its
     // range) is not written: the reload keeps the default, as it would have.
@@ -381,7 +400,7 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
             position = Quendal::Vector2(0.0f, 0.0f);
         }
         // Whole: a far position cut short would move the object on reload.
-        xmlNewProp(at, xml("value"), xml(formatted("%f %f", double(position.X), double(position.Y))));
+        xmlNewProp(at, xml("value"), xml(exactly("%f", position)));
         const LevelFileModel::Object renamed = withDoorsRenamed(object, model.doorRenames);
         Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(renamed), "Properties");
     }

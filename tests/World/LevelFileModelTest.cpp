@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -394,6 +395,42 @@ TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWith
         const Element& region = root.children.back();
         EXPECT_EQ(region.attributes, (Entries{{"tlCell", "2,3"}, {"brCell", "10,12"}}));
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    }
+}
+
+// A place or a path point reads back as the float it was: six decimals moved
+// an object by a float's step, and the fluid then ran otherwise (a shipped
+// level saved with no edit was no longer won when its dig proves). What six
+// decimals hold is still written so.
+TEST(LevelFileModelTest, PlacesAndPathPointsReadBackAsTheSameFloats) {
+    struct Case {
+        const char* name;
+        float value;
+        std::string place;  // as "AbsoluteLocation" spells it, both ways
+        std::string point;  // as "PathPos0" does
+    };
+    const Case cases[] = {
+        {.name = "a half", .value = 1.5f, .place = "1.500000", .point = "1.5"},
+        {.name = "a cell's centre a float's step off 0.4", .value = 0.399999619f, .place = "0.399999619",
+         .point = "0.399999619"},
+        {.name = "far away", .value = -123456.75f, .place = "-123456.750000", .point = "-123456.75"},
+        {.name = "small", .value = 1.17549435e-30f, .place = "1.17549435e-30", .point = "1.17549435e-30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        LevelFileModel model;
+        model.objects.push_back(bomb());
+        model.objects[0].position = Vector2(c.value, c.value);
+        model.objects[0].pathPoints = {Vector2(c.value, c.value)};
+        const std::string path = dir / "a.xml";
+        ASSERT_TRUE(model.writeLevelFile(path));
+        const Element root = readDocument(path, "Objects");
+        ASSERT_EQ(root.children.size(), 1u);
+        EXPECT_EQ(root.children[0].children[0].attributes, (Entries{{"value", c.place + " " + c.place}}));
+        EXPECT_EQ(LevelFileModel::outputProperties(model.objects[0]).getValueForKey("PathPos0")->asString(),
+                  c.point + " " + c.point);
+        for (const std::string& text : {c.place, c.point}) EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.value);
     }
 }
 
