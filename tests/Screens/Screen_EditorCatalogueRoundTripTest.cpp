@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct LevelRange {
     const char* from;
     const char* to;
 };
+
+void PrintTo(const LevelRange& range, std::ostream* out) { *out << "[" << range.from << ", " << range.to << ")"; }
 
 class EditorCatalogueRoundTripTest : public EditorScreenTest::Fixture,
                                      public ::testing::WithParamInterface<LevelRange> {

@@ -169,7 +169,7 @@ TEST(EditorSaveProgramTest, ALevelSavedInTheEditorMeansWhatItsFileMeant) {
             continue;
         }
         const std::string saved = TestSupport::readText(savedPath);
-        ASSERT_FALSE(TestSupport::utf8Characters(saved).empty()) << "the file is UTF-8\n" << saved;
+        EXPECT_FALSE(TestSupport::utf8Characters(saved).empty()) << "the file is UTF-8\n" << saved;
         for (const Link& link : c.links) {
             EXPECT_EQ(propertyValue(objectBlock(saved, link.object), link.key), link.target) << saved;
         }
