@@ -238,10 +238,10 @@ void Screen_Editor::_levelLoaded(void*) {
     // among them all, a door that did not load and those of a goal kept
     // unread too: a save gives the doors the names the next load will, and
     // the links it writes as read follow them.
-    mDoorNamesAsRead.clear();
+    mLevelDoorNamesAsRead.clear();
     for (const GoalOnLoad& goal : _goalsOnLoad()) {
         if (goal.record != nullptr) _getObject(goal.record->mObject)->mDoorNamesAsRead = goal.doorNames;
-        mDoorNamesAsRead.insert(goal.doorNames.begin(), goal.doorNames.end());
+        mLevelDoorNamesAsRead.insert(goal.doorNames.begin(), goal.doorNames.end());
     }
     // The objects hold these links themselves, all but those to what is kept
     // unread (or made by what is, or made but not loaded), which no object
@@ -358,7 +358,7 @@ std::vector<const LevelFileModel::KeptObject*> Screen_Editor::_keptUnreadOfKind(
 bool Screen_Editor::_linksToKeptUnread(const std::string& target) const {
     if (_isKeptUnread(target)) return true;
     if (mWorld == nullptr || !LevelFileModel::isSkipped(target, std::string()) ||
-        (mDoorNamesAsRead.count(target) == 0 && _keptUnreadOfKind(InteractiveObject::OT_PORTAL).empty())) {
+        (mLevelDoorNamesAsRead.count(target) == 0 && _keptUnreadOfKind(InteractiveObject::OT_PORTAL).empty())) {
         return false;
     }
     return std::none_of(mWorld->mObjects.begin(), mWorld->mObjects.end(),

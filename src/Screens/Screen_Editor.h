@@ -320,7 +320,7 @@ public:
     std::string mSavedText;
     // Every name a goal's door had when the level loaded, the goals kept
     // unread's too: a link SAVE does not make to one gone is taken out.
-    std::set<std::string> mDoorNamesAsRead;
+    std::set<std::string> mLevelDoorNamesAsRead;
     LeaveAction mAskedAction = LA_NONE;    // waiting for the question's answer
     LeaveAction mConfirmedAction = LA_NONE;  // answered yes; done when on top again
     // What a yes to the window's close calls: the shell's own quit.

@@ -116,7 +116,7 @@ std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() 
 
 std::map<std::string, std::string> Screen_Editor::_doorRenames() const {
     std::map<std::string, std::string> renames;
-    for (const std::string& name : mDoorNamesAsRead) renames[name] = "";
+    for (const std::string& name : mLevelDoorNamesAsRead) renames[name] = "";
     for (const GoalOnLoad& goal : _goalsOnLoad()) {
         const std::vector<std::string>& read =
             goal.record != nullptr ? goal.record->mDoorNamesAsRead : goal.kept->doorNames;
@@ -154,7 +154,9 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             case InteractiveObject::OT_SPOUT: {
                 auto* spout = static_cast<Spout*>(object);
                 link("ConnectedConverter", recordName(*this, spout->mConverter));
-                for (Generator* generator : spout->mGenerators) link("ConnectedGenerator", recordName(*this, generator));
+                for (Generator* generator : spout->mGenerators) {
+                    link("ConnectedGenerator", recordName(*this, generator));
+                }
                 break;
             }
             case InteractiveObject::OT_FAN:
