@@ -43,6 +43,7 @@ set(TOVIK_LONG_SUITES
   "tovik_menus_tests.MainMenuTest=25"
   "tovik_menus_tests.WalkthroughTest=24"
   "tovik_flow_tests.PopupTest=22"
+  "tovik_shell_tests.EditorSaveProgramTest=20"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=19"
   "tovik_shell_tests.ReadmePack/DocsCommandsTest=17"
   "tovik_menus_tests.Seeds51/EditorRandomRunsTest=15"
@@ -50,12 +51,24 @@ set(TOVIK_LONG_SUITES
   "tovik_menus_tests.EditorSaveTest=15"
   "tovik_menus_tests.Seeds76/EditorRandomRunsTest=14"
   "tovik_flow_tests.PlayScreenTest=14"
+  "tovik_menus_tests.LevelsCToN/EditorCatalogueRoundTripTest=13"
   "tovik_shell_tests.ShellShare/DocsCommandsTest=13"
   "tovik_menus_tests.Seeds1/EditorRandomRunsTest=13"
+  "tovik_menus_tests.LevelsFromZ/EditorCatalogueRoundTripTest=12"
+  "tovik_menus_tests.LevelsToB/EditorCatalogueRoundTripTest=12"
+  "tovik_menus_tests.LevelsOToY/EditorCatalogueRoundTripTest=12"
   "tovik_shell_tests.ReadmeLanguages/DocsCommandsTest=12"
+  "tovik_shell_tests.WithoutConnector/EditorCatalogueProgramTest=10"
+  "tovik_shell_tests.WithoutOpenSpout/EditorCatalogueProgramTest=10"
+  "tovik_shell_tests.WithoutStar/EditorCatalogueProgramTest=10"
+  "tovik_shell_tests.AsShipped/EditorCatalogueProgramTest=10"
+  "tovik_shell_tests.WithoutGoal/EditorCatalogueProgramTest=10"
+  "tovik_shell_tests.WithoutGenerator/EditorCatalogueProgramTest=10"
   "tovik_shell_tests.SharePackScriptTest=10"
   "tovik_shell_tests.FailedLevelScriptTest=8"
-  "tovik_shell_tests.PauseMenuLeaveScriptTest=7")
+  "tovik_shell_tests.PauseMenuLeaveScriptTest=7"
+  "tovik_shell_tests.WithoutDrain/EditorCatalogueProgramTest=5"
+  "tovik_shell_tests.WithoutConverter/EditorCatalogueProgramTest=5")
 
 function(tovik_add_test_suites target)
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)

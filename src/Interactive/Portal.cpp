@@ -23,7 +23,7 @@ const float kDoorFadeDelay = 1.0f;
 
 Portal::Portal(const Vector2& position, float angle, const Vector2& scale)
     : InteractiveObject(position, angle, scale, kTypeTable[OT_PORTAL].active, kTypeTable[OT_PORTAL].interactive),
-      mNumberDoors(1),
+      mNumberDoors(kDefaultNumberDoors),
       mDoorGuideSpriteIndex(-1),
       mBeamSpriteIndex(-1),
       mDoorFadeTimer(0.0f) {
@@ -32,10 +32,15 @@ Portal::Portal(const Vector2& position, float angle, const Vector2& scale)
 
 Portal::~Portal() {}
 
+int Portal::numberOfDoors(const PropertyList& properties, int fallback) {
+    const Property* doors = properties.getValueForKey("NumberDoors");
+    return doors != nullptr && doors->asInt() > 0 ? doors->asInt() : fallback;
+}
+
 void Portal::setProperties(const PropertyList& properties) {
     InteractiveObject::setProperties(properties);
     const Property* p = nullptr;
-    if ((p = properties.getValueForKey("NumberDoors")) != nullptr && p->asInt() > 0) mNumberDoors = p->asInt();
+    mNumberDoors = numberOfDoors(properties, mNumberDoors);
     if ((p = properties.getValueForKey("DoorGuideSpriteIndex")) != nullptr) mDoorGuideSpriteIndex = p->asInt();
     if ((p = properties.getValueForKey("BeamSpriteIndex")) != nullptr) mBeamSpriteIndex = p->asInt();
 }

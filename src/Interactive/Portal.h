@@ -26,6 +26,13 @@ public:
     Portal(const Quendal::Vector2& position, float angle, const Quendal::Vector2& scale);
     ~Portal() override;
 
+    // The doors a goal has without a "NumberDoors" of its own.
+    static constexpr int kDefaultNumberDoors = 1;
+    // The doors properties give a goal ("NumberDoors", when above 0), else
+    // fallback. The level loader counts a goal whose definition did not
+    // load by its file's properties alone.
+    static int numberOfDoors(const Quendal::PropertyList& properties, int fallback);
+
     void setProperties(const Quendal::PropertyList& properties) override;
     void update(float dt) override;
     // The doors' lights first, then the portal's own sprites over them.

@@ -203,20 +203,6 @@ void Screen_Editor::_levelLoaded(void*) {
             p.removeValueForKey(key);
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
-        // The objects hold these links themselves, all but those to what is
-        // kept unread, which no object holds: the record keeps them.
-        auto take = [&](const std::string& stem, const std::string& key) {
-            const Property* target = p.getValueForKey(key);
-            if (target != nullptr && _linksToKeptUnread(target->asString())) {
-                data.mKeptLinks.emplace_back(stem, target->asString());
-            }
-            p.removeValueForKey(key);
-        };
-        take("ConnectedSpout", "ConnectedSpout");
-        for (const char* stem : kNumberedLinkKeys) {
-            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) take(stem, stem + std::to_string(i));
-        }
-        take("ConnectedConverter", "ConnectedConverter");
         if (const Property* points = p.getValueForKey("PathPoints")) {
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got path (%s)\n", "PathPoints");
             for (const Vector2& point : Pipe::parsePathPoints(points->asString())) data.mPathPoints.push_back(point);
@@ -247,6 +233,34 @@ void Screen_Editor::_levelLoaded(void*) {
             object->setLocalScale(scale);
             object->setLocalAngle(angle);
         }
+    }
+    // The names the load gave the goals' doors, each goal's in its place
+    // among them all, a door that did not load and those of a goal kept
+    // unread too: a save gives the doors the names the next load will, and
+    // the links it writes as read follow them.
+    mLevelDoorNamesAsRead.clear();
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        if (goal.record != nullptr) _getObject(goal.record->mObject)->mDoorNamesAsRead = goal.doorNames;
+        mLevelDoorNamesAsRead.insert(goal.doorNames.begin(), goal.doorNames.end());
+    }
+    // The objects hold these links themselves, all but those to what is kept
+    // unread (or made by what is, or made but not loaded), which no object
+    // holds: the record keeps them, each under its key as read (its number
+    // is its place among its kind).
+    for (ObjectData& data : mObjectData) {
+        PropertyList& p = data.mProperties;
+        auto take = [&](const std::string& key) {
+            const Property* target = p.getValueForKey(key);
+            if (target != nullptr && _linksToKeptUnread(target->asString())) {
+                data.mKeptLinks.emplace_back(key, target->asString());
+            }
+            p.removeValueForKey(key);
+        };
+        take("ConnectedSpout");
+        for (const char* stem : kNumberedLinkKeys) {
+            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) take(stem + std::to_string(i));
+        }
+        take("ConnectedConverter");
     }
     mNextObjectNumber = int(mObjectData.size()) + 1;
     mLoaded = true;
@@ -334,14 +348,17 @@ std::vector<const LevelFileModel::KeptObject*> Screen_Editor::_keptUnreadOfKind(
     return out;
 }
 
-// A goal kept unread made no doors, and how many it has is in its missing
-// definition; so any name the game gives the objects it makes that no live
-// object has is taken for one of them. Dropped, a generator's link to such a
-// door left the goal, once it read again, lit by none: won at once.
+// A goal kept unread made no doors, and a goal's door whose definition did
+// not load is no object either: a name the load gave such a door that no
+// live object has is one of them. How many doors a goal kept unread has may
+// be in its missing definition, so while one is kept any name the game gives
+// the objects it makes that no live object has is taken for one of its
+// doors. Dropped, a generator's link to such a door left the goal, once it
+// read again, lit by none: won at once.
 bool Screen_Editor::_linksToKeptUnread(const std::string& target) const {
     if (_isKeptUnread(target)) return true;
     if (mWorld == nullptr || !LevelFileModel::isSkipped(target, std::string()) ||
-        _keptUnreadOfKind(InteractiveObject::OT_PORTAL).empty()) {
+        (mLevelDoorNamesAsRead.count(target) == 0 && _keptUnreadOfKind(InteractiveObject::OT_PORTAL).empty())) {
         return false;
     }
     return std::none_of(mWorld->mObjects.begin(), mWorld->mObjects.end(),
@@ -350,7 +367,7 @@ bool Screen_Editor::_linksToKeptUnread(const std::string& target) const {
 
 std::string Screen_Editor::_freshName(const std::string& prefix) {
     for (;;) {
-        std::string name = (prefix + std::to_string(mNextObjectNumber++)).substr(0, 47);
+        std::string name = LevelFileModel::nodeName(prefix + std::to_string(mNextObjectNumber++));
         // The objects kept unread are written back under their names too.
         if (getObjectByName(name) == nullptr && !_isKeptUnread(name)) return name;
     }

@@ -98,6 +98,18 @@ public:
         // Links the file gave it to objects kept unread: written back as
         // read (LevelFileModel::Object::keptLinks).
         std::vector<std::pair<std::string, std::string>> mKeptLinks;
+        // A goal's: the names its doors had when the level loaded (none for
+        // a goal placed since), by which the links SAVE does not make
+        // itself name them (LevelFileModel::doorRenames).
+        std::vector<std::string> mDoorNamesAsRead;
+    };
+
+    // A goal as the next load meets it, in the order a save writes them: a
+    // record's or one kept unread, with the names the load gives its doors.
+    struct GoalOnLoad {
+        const ObjectData* record = nullptr;
+        const LevelFileModel::KeptObject* kept = nullptr;
+        std::vector<std::string> doorNames = {};
     };
 
     struct SelectedObjData {
@@ -157,8 +169,13 @@ public:
     bool saveEditorMetafile(std::string path);
     // The record the writer works from, built from the records and the world.
     LevelFileModel _levelFileModel();
+    // The goals, and their doors' names, as the next load meets them.
+    std::vector<GoalOnLoad> _goalsOnLoad() const;
     // The goals' doors by the names the next load gives them.
     std::map<InteractiveObject*, std::string> _goalDoorNamesOnLoad() const;
+    // Each name a goal's door was read under, to its name on the next load
+    // ("" for one gone with its goal): see LevelFileModel::doorRenames.
+    std::map<std::string, std::string> _doorRenames() const;
     // Writes the level file and its group file; false when the level file was
     // not written. Each failure is a notice. emptyWhenNone: see
     // LevelFileModel::writeEditorData.
@@ -169,9 +186,10 @@ public:
     void _noticeWhatWasNotRead();
     // What the notices say of objects sharing a name; "" when none do.
     static std::string _sharedNamesText(const LevelFileModel& model);
-    // Before a save or test play: a notice naming the goals with a door no
-    // generator lights (such a level is won at once).
-    void _noticeGoalsWithoutGenerator();
+    // Before a save or test play: a notice naming the goals, live or kept
+    // unread, with a door no generator of model lights (such a level is won
+    // at once).
+    void _noticeGoalsWithoutGenerator(const LevelFileModel& model);
     static constexpr float kNoticeSeconds = 4.0f;
 
     // Leaving the level: LOAD reloads it, back goes to the browser, the
@@ -300,6 +318,9 @@ public:
     bool mLeaving = false;
     // LevelFileModel::text at the last load or save.
     std::string mSavedText;
+    // Every name a goal's door had when the level loaded, the goals kept
+    // unread's too: a link SAVE does not make to one gone is taken out.
+    std::set<std::string> mLevelDoorNamesAsRead;
     LeaveAction mAskedAction = LA_NONE;    // waiting for the question's answer
     LeaveAction mConfirmedAction = LA_NONE;  // answered yes; done when on top again
     // What a yes to the window's close calls: the shell's own quit.

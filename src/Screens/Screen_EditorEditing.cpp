@@ -503,7 +503,13 @@ void Screen_Editor::_removeRecord(InteractiveObject* object) {
                   mGroups.end());
     mSelection.erase(object);
     mSelectionOrder.erase(std::remove(mSelectionOrder.begin(), mSelectionOrder.end(), object), mSelectionOrder.end());
-    mObjectData.erase(mObjectData.begin() + (record - mObjectData.data()));
+    const size_t index = size_t(record - mObjectData.data());
+    mObjectData.erase(mObjectData.begin() + ptrdiff_t(index));
+    // The objects kept unread stay between the objects they were read
+    // between: their order among the goals names the goals' doors.
+    for (LevelFileModel::KeptObject& kept : mWorld->mUnloadedObjects) {
+        if (kept.place > index) --kept.place;
+    }
     mWorld->_forgetObject(object);
 }
 
@@ -513,8 +519,10 @@ void Screen_Editor::_order(bool toFront) {
     ObjectData* record = _getObject(object);
     if (record == nullptr) return;
     ObjectData copy;
-    _getObjectDataCopy(size_t(record - mObjectData.data()), copy);
-    mObjectData.erase(mObjectData.begin() + (record - mObjectData.data()));
+    const size_t index = size_t(record - mObjectData.data());
+    const size_t count = mObjectData.size();
+    _getObjectDataCopy(index, copy);
+    mObjectData.erase(mObjectData.begin() + ptrdiff_t(index));
     auto& objects = mWorld->mObjects;
     objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
     if (toFront) {
@@ -523,6 +531,12 @@ void Screen_Editor::_order(bool toFront) {
     } else {
         mObjectData.insert(mObjectData.begin(), copy);
         objects.insert(objects.begin(), object);
+    }
+    // The objects kept unread keep their neighbours, as the moved object
+    // leaves them: those at either end stay there.
+    for (LevelFileModel::KeptObject& kept : mWorld->mUnloadedObjects) {
+        if (toFront && kept.place > index && kept.place < count) --kept.place;
+        if (!toFront && kept.place > 0 && kept.place <= index) ++kept.place;
     }
 }
 

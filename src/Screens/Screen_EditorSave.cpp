@@ -26,6 +26,7 @@
 #include "World/World.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Tovik {
 
@@ -56,30 +57,72 @@ std::string Screen_Editor::_sharedNamesText(const LevelFileModel& model) {
     for (const std::string& name : model.sharedNames()) names += (names.empty() ? "'" : ", '") + name + "'";
     if (names.empty()) return names;
     return "objects share the name " + names + " (a name keeps its first " +
-           std::to_string(LevelFileModel::kNameLength) + " characters); delete or rename all but one";
+           std::to_string(LevelFileModel::kNameLength) +
+           " bytes, cut between characters); delete or rename all but one";
 }
 
-// The names the next load gives the goals' doors: they go by each goal's
-// place among the goals in the file, whatever the doors are called now (a
-// goal placed in this session named its doors past the names in use).
-std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() const {
-    std::vector<InteractiveObject*> goals;
+// The goals in the order a save writes them, the objects kept unread among
+// the records at their places (as LevelFileModel writes them), each goal's
+// doors named by its place among them all (World::_createGoalDoors): a goal
+// kept unread counts with the doors its file gives it. The names go by this
+// place, whatever the doors are called now (a goal placed in this session
+// named its doors past the names in use).
+std::vector<Screen_Editor::GoalOnLoad> Screen_Editor::_goalsOnLoad() const {
+    std::vector<GoalOnLoad> goals;
     std::vector<int> counts;
-    for (const ObjectData& data : mObjectData) {
+    const std::vector<const LevelFileModel::KeptObject*> kept = _keptUnreadOfKind(InteractiveObject::OT_PORTAL);
+    size_t next = 0;
+    auto keepUpTo = [&](size_t place) {
+        for (; next < kept.size() && kept[next]->place <= place; ++next) {
+            goals.push_back({.kept = kept[next]});
+            counts.push_back(Portal::numberOfDoors(kept[next]->properties, Portal::kDefaultNumberDoors));
+        }
+    };
+    for (size_t i = 0; i < mObjectData.size(); ++i) {
+        keepUpTo(i);
+        const ObjectData& data = mObjectData[i];
         if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
             LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
             continue;
         }
-        goals.push_back(data.mObject);
-        counts.push_back(int(_madeWith(data.mObject).size()));
+        // All the doors the next load makes, one whose definition did not
+        // load (and so is no object) among them.
+        goals.push_back({.record = &data});
+        counts.push_back(static_cast<const Portal*>(data.mObject)->mNumberDoors);
     }
+    keepUpTo(std::numeric_limits<size_t>::max());
     const std::vector<std::vector<std::string>> names = World::_goalDoorNames(counts);
+    for (size_t g = 0; g < goals.size(); ++g) goals[g].doorNames = names[g];
+    return goals;
+}
+
+// A door of a goal read with the level is its goal's door by the name it was
+// read under (a door that did not load leaves a gap among the goal's doors);
+// one of a goal placed since by its place among them.
+std::map<InteractiveObject*, std::string> Screen_Editor::_goalDoorNamesOnLoad() const {
     std::map<InteractiveObject*, std::string> out;
-    for (size_t g = 0; g < goals.size(); ++g) {
-        const std::vector<InteractiveObject*> doors = _madeWith(goals[g]);
-        for (size_t j = 0; j < doors.size() && j < names[g].size(); ++j) out[doors[j]] = names[g][j];
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        if (goal.record == nullptr) continue;
+        const std::vector<InteractiveObject*> doors = _madeWith(goal.record->mObject);
+        const std::vector<std::string>& read = goal.record->mDoorNamesAsRead;
+        for (size_t j = 0; j < doors.size(); ++j) {
+            const size_t place =
+                read.empty() ? j : size_t(std::find(read.begin(), read.end(), doors[j]->getName()) - read.begin());
+            if (place < goal.doorNames.size()) out[doors[j]] = goal.doorNames[place];
+        }
     }
     return out;
+}
+
+std::map<std::string, std::string> Screen_Editor::_doorRenames() const {
+    std::map<std::string, std::string> renames;
+    for (const std::string& name : mLevelDoorNamesAsRead) renames[name] = "";
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        const std::vector<std::string>& read =
+            goal.record != nullptr ? goal.record->mDoorNamesAsRead : goal.kept->doorNames;
+        for (size_t j = 0; j < read.size() && j < goal.doorNames.size(); ++j) renames[read[j]] = goal.doorNames[j];
+    }
+    return renames;
 }
 
 LevelFileModel Screen_Editor::_levelFileModel() {
@@ -111,10 +154,8 @@ LevelFileModel Screen_Editor::_levelFileModel() {
             case InteractiveObject::OT_SPOUT: {
                 auto* spout = static_cast<Spout*>(object);
                 link("ConnectedConverter", recordName(*this, spout->mConverter));
-                int j = 0;
                 for (Generator* generator : spout->mGenerators) {
-                    const char* name = recordName(*this, generator);
-                    if (name != nullptr) link("ConnectedGenerator" + std::to_string(j++), name);
+                    link("ConnectedGenerator", recordName(*this, generator));
                 }
                 break;
             }
@@ -123,16 +164,13 @@ LevelFileModel Screen_Editor::_levelFileModel() {
                 // drain runs with the drain's vacuum.
                 link("ConnectedSpout", recordName(*this, static_cast<Fan*>(object)->mConnectedDrain));
                 break;
-            case InteractiveObject::OT_GENERATOR: {
-                int j = 0;
+            case InteractiveObject::OT_GENERATOR:
                 for (Door* door : static_cast<Generator*>(object)->mDoors) {
                     const auto goalDoor = goalDoors.find(door);
-                    const char* name =
-                        goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door);
-                    if (name != nullptr) link("ConnectedDoor" + std::to_string(j++), name);
+                    link("ConnectedDoor",
+                         goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door));
                 }
                 break;
-            }
             default: break;
         }
         // The record took the flag out of the properties; without it here a
@@ -142,6 +180,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         out.pathPoints = data.mPathPoints;
         model.objects.push_back(out);
     }
+    model.doorRenames = _doorRenames();
     if (mWorld != nullptr) {
         model.keptObjects = mWorld->mUnloadedObjects;
         model.levelProperties = mWorld->mLevelProperties;
@@ -174,7 +213,7 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
         _notice("Level not saved: could not write " + NotificationSingleton::pathForNotice(path));
         return false;
     }
-    _noticeGoalsWithoutGenerator();
+    _noticeGoalsWithoutGenerator(model);
     const std::string groups = StringHelper::changeExtension(path, ".editordata");
     editorData = model.writeEditorData(groups, emptyWhenNone);
     if (editorData == LevelFileModel::Write::Failed) {
@@ -186,33 +225,19 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
 // A goal's door that no generator lights stands open from the start: the
 // level is won within a second, with no digging. Deleting or unlinking a
 // goal's generator, or copying a goal, leaves one so, and nothing else shows
-// it before the level is played. A generator kept unread lights the doors
-// it links to once it reads, by the names the next load gives them.
-void Screen_Editor::_noticeGoalsWithoutGenerator() {
-    std::set<std::string> litUnread;
-    for (const LevelFileModel::KeptObject* generator : _keptUnreadOfKind(InteractiveObject::OT_GENERATOR)) {
-        for (int i = 0;; ++i) {
-            const Property* door = generator->properties.getValueForKey("ConnectedDoor" + std::to_string(i));
-            if (door == nullptr) break;
-            litUnread.insert(door->asString());
-        }
-    }
-    const std::map<InteractiveObject*, std::string> names = _goalDoorNamesOnLoad();
-    auto unlit = [&](Door* door) {
-        if (!door->getGenerators().empty()) return false;
-        const auto name = names.find(door);
-        return name == names.end() || litUnread.count(name->second) == 0;
-    };
+// it before the level is played. Counted from what is written, by the names
+// the next load gives the doors: a generator kept unread lights the doors it
+// links to once it reads, and a goal kept unread is lit or not as any other.
+void Screen_Editor::_noticeGoalsWithoutGenerator(const LevelFileModel& model) {
+    const std::set<std::string> lit = model.litDoors();
     std::string goals;
-    for (const ObjectData& data : mObjectData) {
-        if (data.mObject->mObjectType != InteractiveObject::OT_PORTAL ||
-            LevelFileModel::isSkipped(data.mObject->getName(), data.mFilename)) {
+    for (const GoalOnLoad& goal : _goalsOnLoad()) {
+        if (std::all_of(goal.doorNames.begin(), goal.doorNames.end(),
+                        [&lit](const std::string& door) { return lit.count(door) != 0; })) {
             continue;
         }
-        const std::vector<Door*>& doors = static_cast<Portal*>(data.mObject)->mDoors;
-        if (std::any_of(doors.begin(), doors.end(), unlit)) {
-            goals += (goals.empty() ? "" : ", ") + std::string(data.mObject->getName());
-        }
+        goals += (goals.empty() ? "" : ", ") +
+                 (goal.record != nullptr ? std::string(goal.record->mObject->getName()) : goal.kept->name);
     }
     if (!goals.empty()) _notice("No generator lights goal " + goals + ": the level is won without digging");
 }

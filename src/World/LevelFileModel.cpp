@@ -7,8 +7,11 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -35,7 +38,95 @@ const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(t
 const xmlChar* xml(const std::string& text) { return xml(text.c_str()); }
 
 // The loader reads these as stem+0, stem+1, ... up to the first gap.
-bool isNumberedLink(const std::string& stem) { return stem == "ConnectedGenerator" || stem == "ConnectedDoor"; }
+const char* const kNumberedLinks[] = {"ConnectedGenerator", "ConnectedDoor"};
+
+bool isNumberedLink(const std::string& stem) {
+    return std::find(std::begin(kNumberedLinks), std::end(kNumberedLinks), stem) != std::end(kNumberedLinks);
+}
+
+// The number of key as a link of stem ("ConnectedDoor2": 2), as the loader
+// spells it; false for any other key.
+bool linkNumber(const std::string& key, const std::string& stem, size_t& number) {
+    if (key.size() <= stem.size() || key.compare(0, stem.size(), stem) != 0) return false;
+    const std::string digits = key.substr(stem.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    number = size_t(std::stoul(digits));
+    return std::to_string(number) == digits;
+}
+
+const char* const kDoorLink = "ConnectedDoor";
+
+// The door links of properties as the loader reads them (up to the first
+// gap), each renamed as renames says; one to a door gone is left out.
+std::vector<std::string> renamedDoorLinks(const PropertyList& properties,
+                                          const std::map<std::string, std::string>& renames) {
+    std::vector<std::string> links;
+    for (int i = 0;; ++i) {
+        const Property* door = properties.getValueForKey(kDoorLink + std::to_string(i));
+        if (door == nullptr) break;
+        const auto renamed = renames.find(door->asString());
+        if (renamed == renames.end()) {
+            links.push_back(door->asString());
+        } else if (!renamed->second.empty()) {
+            links.push_back(renamed->second);
+        }
+    }
+    return links;
+}
+
+// object with its kept door links renamed; one to a door gone is left out.
+LevelFileModel::Object withDoorsRenamed(const LevelFileModel::Object& object,
+                                        const std::map<std::string, std::string>& renames) {
+    LevelFileModel::Object out = object;
+    out.keptLinks.clear();
+    for (const auto& [key, name] : object.keptLinks) {
+        size_t number = 0;
+        const auto renamed = renames.find(name);
+        if (!linkNumber(key, kDoorLink, number) || renamed == renames.end()) {
+            out.keptLinks.emplace_back(key, name);
+        } else if (!renamed->second.empty()) {
+            out.keptLinks.emplace_back(key, renamed->second);
+        }
+    }
+    return out;
+}
+
+bool isGenerator(const PropertyList& properties) {
+    const Property* type = properties.getValueForKey("Type");
+    return type != nullptr && InteractiveObject::objectTypeForName(type->asString()) == InteractiveObject::OT_GENERATOR;
+}
+
+// A stem's links, numbered as LevelFileModel::Object::keptLinks says.
+void writeNumberedLinks(PropertyList& out, const std::string& stem, const LevelFileModel::Object& object) {
+    std::vector<std::string> live;
+    for (const auto& [key, name] : object.objectLinks) {
+        if (key == stem) live.push_back(LevelFileModel::nodeName(name));
+    }
+    std::vector<std::pair<size_t, std::string>> kept;
+    for (const auto& [key, name] : object.keptLinks) {
+        size_t number = 0;
+        if (linkNumber(key, stem, number)) kept.emplace_back(number, name);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t count = live.size() + kept.size();
+    std::vector<const std::string*> slots(count, nullptr);
+    std::vector<const std::string*> late;
+    for (const auto& [number, name] : kept) {
+        if (number < count && slots[number] == nullptr) {
+            slots[number] = &name;
+        } else {
+            late.push_back(&name);
+        }
+    }
+    size_t next = 0;
+    auto fill = [&](const std::string* name) {
+        while (slots[next] != nullptr) ++next;
+        slots[next] = name;
+    };
+    for (const std::string& name : live) fill(&name);
+    for (const std::string* name : late) fill(name);
+    for (size_t i = 0; i < count; ++i) out.setValueForKey(stem + std::to_string(i), *slots[i]);
+}
 
 bool alwaysWritten(const std::string& key) {
     return key == "Type" || key == "StarType" || StringHelper::stringContains(key, "FluidType") ||
@@ -51,6 +142,22 @@ std::string formatted(const char* format, double x, double y) {
     std::snprintf(text.data(), text.size(), format, x, y);
     text.resize(size_t(length));
     return text;
+}
+
+// value as format spells it when that reads back as the same float, else with
+// the nine digits that always do. A place written to six decimals moved the
+// object by a fraction of a float's step, and the fluid, which runs the same
+// from the same start, then ran differently: a level saved with no edit was
+// won later than its dig proves, or not at all.
+std::string exactly(const char* format, float value) {
+    // One number: the second is not read.
+    const std::string text = formatted(format, double(value), 0.0);
+    if (std::strtof(text.c_str(), nullptr) == value) return text;
+    return formatted("%.9g", double(value), 0.0);
+}
+
+std::string exactly(const char* format, const Quendal::Vector2& point) {
+    return exactly(format, point.X) + " " + exactly(format, point.Y);
 }
 
 // The points the loader would take: one it would refuse is left out here, so
@@ -85,12 +192,42 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
     return false;
 }
 
-// The element as it was read, under root.
-void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object) {
+// Gives the door links of a kept object's element the targets links, in
+// their order: each keeps its element and its place among the properties,
+// and those past the last are taken out.
+void rewriteDoorLinks(xmlNodePtr element, const std::vector<std::string>& links) {
+    for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
+        if (!Quendal::XML::isElement(list, "Properties")) continue;
+        for (xmlNodePtr property = list->children; property != nullptr;) {
+            xmlNodePtr next = property->next;
+            std::string key;
+            size_t number = 0;
+            if (Quendal::XML::isElement(property, "Property") &&
+                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok &&
+                linkNumber(key, kDoorLink, number)) {
+                if (number < links.size()) {
+                    xmlSetProp(property, xml("value"), xml(links[number]));
+                } else {
+                    xmlUnlinkNode(property);
+                    xmlFreeNode(property);
+                }
+            }
+            property = next;
+        }
+    }
+}
+
+// The element as it was read, under root, its door links renamed where a
+// door's name changes.
+void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object,
+                   const std::map<std::string, std::string>& renames) {
     xmlDocPtr read = nullptr;
     xmlNodePtr element = Quendal::XML::loadDocMemory(object.xml.data(), object.xml.size(), "Object", read);
     if (element != nullptr) {
-        xmlAddChild(root, xmlDocCopyNode(element, root->doc, 1));
+        xmlNodePtr copy = xmlDocCopyNode(element, root->doc, 1);
+        const std::vector<std::string> links = renamedDoorLinks(object.properties, renames);
+        if (links != renamedDoorLinks(object.properties, {})) rewriteDoorLinks(copy, links);
+        xmlAddChild(root, copy);
     } else {
         Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: kept object '%s' lost\n",
                        object.name.c_str());
@@ -121,7 +258,7 @@ bool LevelFileModel::isSkipped(const std::string& name, const std::string& filen
 }
 
 std::string LevelFileModel::nodeName(const std::string& name) {
-    return name.size() > kNameLength ? name.substr(0, kNameLength) : name;
+    return Quendal::UTF8Helper::cutBetweenCharacters(name, kNameLength);
 }
 
 PropertyList LevelFileModel::outputProperties(const Object& object) {
@@ -145,24 +282,26 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
     for (const std::string& name : object.connectedObjects) targets.insert(nodeName(name));
     int i = 0;
     for (const std::string& name : targets) out.setValueForKey("ConnectedObject" + std::to_string(i++), name);
-    for (const auto& [key, name] : object.objectLinks) out.setValueForKey(key, nodeName(name));
+    for (const auto& [key, name] : object.objectLinks) {
+        if (!isNumberedLink(key)) out.setValueForKey(key, nodeName(name));
+    }
     // The kept object is written back under its name as read, so the link
     // keeps that name too.
-    for (const auto& [stem, name] : object.keptLinks) {
-        if (isNumberedLink(stem)) {
-            int free = 0;
-            while (out.keyExists(stem + std::to_string(free))) ++free;
-            out.setValueForKey(stem + std::to_string(free), name);
-        } else if (!out.keyExists(stem)) {
-            out.setValueForKey(stem, name);
-        }
+    for (const char* stem : kNumberedLinks) writeNumberedLinks(out, stem, object);
+    for (const auto& [key, name] : object.keptLinks) {
+        size_t number = 0;
+        const bool numbered = std::any_of(std::begin(kNumberedLinks), std::end(kNumberedLinks),
+                                          [&](const char* stem) { return linkNumber(key, stem, number); });
+        if (!numbered && !out.keyExists(key)) out.setValueForKey(key, name);
     }
     const std::vector<Quendal::Vector2> points = safePoints(object);
     if (object.pathIsPointList) {
         const std::string text = pointListText(points);
         if (!text.empty()) out.setValueForKey("PathPoints", text);
     } else {
-        for (size_t p = 0; p < points.size(); ++p) out.setValueForKey("PathPos" + std::to_string(p), points[p]);
+        for (size_t p = 0; p < points.size(); ++p) {
+            out.setValueForKey("PathPos" + std::to_string(p), exactly("%g", points[p]));
+        }
     }
     // What the loader would refuse (a "nan" angle or share, a number past its
     // range) is not written: the reload keeps the default, as it would have.
@@ -188,12 +327,27 @@ std::vector<std::string> LevelFileModel::sharedNames() const {
     for (const Object& object : objects) {
         if (!isSkipped(object)) use(nodeName(object.name));
     }
-    for (const KeptObject& object : keptObjects) use(object.name);
+    // A kept object reads again under its name cut as any other is.
+    for (const KeptObject& object : keptObjects) use(nodeName(object.name));
     std::vector<std::string> shared;
     for (const std::string& name : order) {
         if (uses[name] > 1) shared.push_back(name);
     }
     return shared;
+}
+
+std::set<std::string> LevelFileModel::litDoors() const {
+    std::set<std::string> lit;
+    for (const Object& object : objects) {
+        if (isSkipped(object) || !isGenerator(object.properties)) continue;
+        const PropertyList written = outputProperties(withDoorsRenamed(object, doorRenames));
+        for (const std::string& door : renamedDoorLinks(written, {})) lit.insert(door);
+    }
+    for (const KeptObject& object : keptObjects) {
+        if (!isGenerator(object.properties)) continue;
+        for (const std::string& door : renamedDoorLinks(object.properties, doorRenames)) lit.insert(door);
+    }
+    return lit;
 }
 
 bool LevelFileModel::writeLevelFile(const std::string& path) const {
@@ -226,7 +380,7 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
     size_t kept = 0;
     auto keepUpTo = [&](size_t place) {
         for (; kept < model.keptObjects.size() && model.keptObjects[kept].place <= place; ++kept) {
-            addKeptObject(root, model.keptObjects[kept]);
+            addKeptObject(root, model.keptObjects[kept], model.doorRenames);
         }
     };
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -246,8 +400,9 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
             position = Quendal::Vector2(0.0f, 0.0f);
         }
         // Whole: a far position cut short would move the object on reload.
-        xmlNewProp(at, xml("value"), xml(formatted("%f %f", double(position.X), double(position.Y))));
-        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(object), "Properties");
+        xmlNewProp(at, xml("value"), xml(exactly("%f", position)));
+        const LevelFileModel::Object renamed = withDoorsRenamed(object, model.doorRenames);
+        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(renamed), "Properties");
     }
     keepUpTo(std::numeric_limits<size_t>::max());
     if (!levelProperties.empty()) Quendal::XML::newPropertyList(root, levelProperties, "Properties");

@@ -4,6 +4,7 @@
 #include "Utilities/PropertyList.h"
 #include "World/GridCell.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -45,15 +46,22 @@ struct LevelFileModel {
         std::vector<SpoutConnection> spoutConnections;
         std::set<std::string> connectedObjects;  // switch targets; sorted as written
         // Links the objects hold themselves (a balloon's or fan's spout, a
-        // spout's converter and generators, a generator's doors), already as
-        // key and target name; each overwrites a key of the same name.
+        // spout's converter and generators, a generator's doors), as key and
+        // target name; each overwrites a key of the same name. A numbered
+        // link ("ConnectedGenerator", "ConnectedDoor") is given by its stem
+        // alone, once per link in the object's order: the writer numbers it.
         std::vector<std::pair<std::string, std::string>> objectLinks;
         // Links the file gave this object to objects kept unread (see
-        // KeptObject), as key stem ("ConnectedGenerator", "ConnectedDoor",
-        // "ConnectedSpout", "ConnectedConverter") and target name as read. No
-        // live object holds them, so they are written after objectLinks: a
-        // numbered stem at the next free number, a single key only where no
-        // live link took it.
+        // KeptObject), as key as read, a numbered one with its number
+        // ("ConnectedGenerator0", "ConnectedDoor2", "ConnectedSpout",
+        // "ConnectedConverter"), and target name as read. No live object
+        // holds them. Each keeps its key, and the live links of its stem
+        // take the numbers left, in their order: the numbers carry meaning
+        // (a connector feeds its first generator), and a save with no edit
+        // writes the numbers it read. A kept link numbered past the links
+        // now held (some were unlinked) takes the first number free after
+        // the live ones, as the loader stops at the first gap; a single key
+        // is written only where no live link took it.
         std::vector<std::pair<std::string, std::string>> keptLinks;
         bool pathIsPointList = false;
         std::vector<Quendal::Vector2> pathPoints;
@@ -70,6 +78,9 @@ struct LevelFileModel {
         // Its properties as read: what it is and what it links to, which the
         // editor still counts (a goal's doors it makes, the doors it lights).
         Quendal::PropertyList properties;
+        // A goal's: the names its doors had when the level loaded (it made
+        // none, but its doors' numbers are its own, World::_createGoalDoors).
+        std::vector<std::string> doorNames = {};
     };
 
     struct Region {
@@ -80,16 +91,26 @@ struct LevelFileModel {
 
     std::vector<Object> objects;
     std::vector<KeptObject> keptObjects;  // by place
+    // Each name a goal's door was read under, to the name the next load
+    // gives that door ("" for a door gone with its goal). The loader names
+    // doors by their goal's place among the goals, so a goal deleted or
+    // added before another renumbers that one's doors. The links written as
+    // read (keptLinks, the door links of a generator kept unread) follow
+    // their door, one to a door gone is taken out and the later ones of its
+    // object close up; the editor names the live links itself. A name not
+    // here is written as it is.
+    std::map<std::string, std::string> doorRenames;
     Quendal::PropertyList levelProperties;
     std::vector<Region> regions;
     std::vector<std::vector<std::string>> groups;  // member names per group
 
     enum class Write { Written, Nothing, Failed };
 
-    // The longest name a level object keeps (a scene node's name).
+    // The longest name a level object keeps, in bytes (a scene node's name).
     static constexpr size_t kNameLength = 47;
-    // A name as the loader gives it to its object: cut to kNameLength. Names
-    // and the links to them are written cut alike.
+    // A name as the loader gives it to its object: cut to kNameLength bytes,
+    // between characters (half a character is no UTF-8, and a file holding
+    // one does not load). Names and the links to them are written cut alike.
     static std::string nodeName(const std::string& name);
 
     // Degrees as the file keeps them.
@@ -102,12 +123,18 @@ struct LevelFileModel {
     // "Type", "StarType" and the fluid keys), then the links and the path.
     static Quendal::PropertyList outputProperties(const Object& object);
 
-    // The names more than one object would be written under (an object
-    // kept unread goes under its name as read), in the order met. Two names
-    // that differ only past kNameLength are one name here: the loader gives
-    // both objects that one name, and a link or group member then reaches
-    // one of them only. A model with any is not to be written.
+    // The names more than one object would be loaded under, in the order
+    // met. Two names that differ only past kNameLength are one name here,
+    // an object kept unread's as well (it is written under its name as
+    // read, and cut when it reads again): the loader gives both objects
+    // that one name, and a link or group member then reaches one of them
+    // only. A model with any is not to be written.
     std::vector<std::string> sharedNames() const;
+
+    // The doors the written generators link to ("ConnectedDoor%i"), live
+    // and kept unread alike, by the names the next load gives them: a goal
+    // with a door none lights is won without digging.
+    std::set<std::string> litDoors() const;
 
     // The level object file. False (logged) when it could not be written.
     bool writeLevelFile(const std::string& path) const;

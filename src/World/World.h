@@ -423,6 +423,16 @@ public:
     // but could not be read or parsed (a missing one is a new level's).
     std::vector<LevelFileModel::KeptObject> mUnloadedObjects;
     bool mLevelFileUnreadable = false;
+    // The goals of the object file whose definition did not load, while the
+    // level loads: each after goalsBefore of mGoals, with the doors its file
+    // gives it, and in editor mode its entry of mUnloadedObjects (-1: none).
+    // Its doors keep their numbers (_createGoalDoors).
+    struct UnreadGoal {
+        size_t goalsBefore = 0;
+        int doors = 0;
+        int kept = -1;
+    };
+    std::vector<UnreadGoal> mUnreadGoals;
     bool mBonusLevel;
     std::vector<RegionInfo> mRegions;
     GameState* mGameState;

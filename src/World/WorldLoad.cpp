@@ -183,6 +183,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     GameSettings::currentLevelIsBonusInWorld = false;
     mPendingObjects = 1;
     mGoals.clear();
+    mUnreadGoals.clear();
     mObjectNames.clear();
     mConnections = LevelConnections();
     mObjectsCreated = 0;
@@ -246,6 +247,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     if (document != nullptr) xmlFreeDoc(document);
     // Objects may die during play; names are only needed while linking.
     mObjectNames.clear();
+    mUnreadGoals.clear();
     mPendingObjects -= 1;
     _setupObjectParents();
     loadLevelPart2();
@@ -309,7 +311,14 @@ void World::_readObject(xmlNodePtr node) {
     }
     const int failedBefore = mFailedObjectLoads;
     _registerObject(object, name, file, properties);
-    if (mEditorMode && mFailedObjectLoads != failedBefore) _keepUnloadedObject(node, name, properties);
+    if (mFailedObjectLoads == failedBefore) return;
+    const size_t kept = mUnloadedObjects.size();
+    if (mEditorMode) _keepUnloadedObject(node, name, properties);
+    if (kind == InteractiveObject::OT_PORTAL) {
+        mUnreadGoals.push_back({.goalsBefore = mGoals.size(),
+                                .doors = Portal::numberOfDoors(properties, Portal::kDefaultNumberDoors),
+                                .kept = mUnloadedObjects.size() > kept ? int(kept) : -1});
+    }
 }
 
 void World::_keepUnloadedObject(xmlNodePtr node, const std::string& name, const PropertyList& properties) {
@@ -378,7 +387,7 @@ InteractiveObject* World::_makeObject(const std::string& typeName, const std::st
                                      float radians) {
     const Vector2 scale(mGrid->mCellWidthAbs, mGrid->mCellHeightAbs);
     InteractiveObject* object = InteractiveObject::createObjectForType(typeName, position, radians, scale, mFluids);
-    object->setName(name.substr(0, 47));
+    object->setName(LevelFileModel::nodeName(name));
     object->mWorld = this;
     object->mVacuumSwitchedCallback = Quendal::makeCallback(this, &World::_fanCallback);
     object->mVacuumRunningCallback = Quendal::makeCallback(this, &World::_fanParticleCallback);
@@ -436,7 +445,7 @@ std::string World::_goalDoorFile() const {
 void World::_registerObject(InteractiveObject* object, const std::string& name, const std::string& file,
                             const PropertyList& properties) {
     mPendingObjects += 1;
-    object->setName(name.substr(0, 47));
+    object->setName(LevelFileModel::nodeName(name));
     object->mWorld = this;
     mObjects.push_back(object);
     const int failedBefore = mFailedObjectLoads;

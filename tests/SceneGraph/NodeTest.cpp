@@ -182,6 +182,30 @@ TEST(NodeTest, LongNamesAreCutToWhatFits) {
     EXPECT_EQ(std::string(node.getName()), std::string(47, 'y'));
 }
 
+// The name's 47 bytes end between characters: half a UTF-8 sequence is no
+// text, and a level file holding a name cut so does not parse.
+TEST(NodeTest, ALongNameIsCutBetweenCharacters) {
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {.name = "a two-byte letter across the cut", .given = std::string(46, 'x') + "\xC3\xA9", .kept = std::string(46, 'x')},
+        {.name = "a two-byte letter that fits", .given = std::string(45, 'x') + "\xC3\xA9",
+         .kept = std::string(45, 'x') + "\xC3\xA9"},
+        {.name = "a four-byte character across the cut", .given = std::string(45, 'x') + "\xF0\x9F\x99\x82",
+         .kept = std::string(45, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        Node node(c.given, -1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(node.getName()), c.kept);
+    }
+}
+
 TEST(NodeTest, CopiesTakeTransformsButNotTheName) {
     Node parent("parent", -1);
     Node source("source", 2);

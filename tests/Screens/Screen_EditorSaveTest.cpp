@@ -355,6 +355,46 @@ TEST_F(EditorSaveTest, LongNamesKeepTheirLinksThroughTheEditor) {
     EXPECT_TRUE(editor._getObjectByName("drain")->mSpoutConnections.empty());
 }
 
+// Names cut at 47 bytes inside a character: the save wrote half a UTF-8
+// sequence, and the game read no object of the file. Cut between characters,
+// the level loads back as its file does, with the link to the cut name.
+TEST_F(EditorSaveTest, NamesCutInsideACharacterLoadBackWithTheirLinks) {
+    struct Case {
+        const char* name;
+        const char* object;   // renamed in first_goal, with every link to it
+        std::string renamed;
+    };
+    const Case cases[] = {
+        {.name = "a star named 46 letters and a two-byte one", .object = "star_high",
+         .renamed = std::string(46, 's') + "\xC3\xA9"},
+        {.name = "a generator linked to by a name ending in a three-byte one", .object = "gen",
+         .renamed = std::string(45, 'g') + "\xE6\xB0\xB4"},
+    };
+    const std::string image = "/Tovik/Levels/first_goal.png";
+    const std::string shipped = TestSupport::readText(std::string(TOVIK_SOURCE_DIR) + "/content/Tovik/Levels/first_goal.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string level = shipped;
+        const std::string quoted = std::string("\"") + c.object + "\"";
+        for (size_t at = level.find(quoted); at != std::string::npos; at = level.find(quoted, at + 1)) {
+            level.replace(at + 1, quoted.size() - 2, c.renamed);
+        }
+        mFiles.mFiles["/Tovik/Levels/renamed.xml"] = level;
+        const std::vector<std::string> read = describe(*loadWorld(image, "/Tovik/Levels/renamed.xml"));
+        ASSERT_EQ(read.size(), describe(*loadWorld(image, "")).size());
+
+        const std::string saved = mUser / "renamed.xml";
+        Screen_Editor editor;
+        editor.loadLevel(image, "/Tovik/Levels/renamed.xml");
+        ASSERT_TRUE(editor.mLoaded);
+        bool wroteGroups = false;
+        ASSERT_TRUE(editor.saveLevel(saved, wroteGroups));
+        const std::string text = TestSupport::readText(saved);
+        EXPECT_NE(text.find("\"" + LevelFileModel::nodeName(c.renamed) + "\""), std::string::npos) << text;
+        EXPECT_EQ(describe(*loadWorld(image, saved)), read);
+    }
+}
+
 // The flag that opens an object's path in the object editor is kept by the
 // record, out of the properties, and a save writes it back.
 TEST_F(EditorSaveTest, ThePathEditorFlagSurvivesASave) {

@@ -124,7 +124,7 @@ std::string link(const char* key, const char* target) {
 // object: no live object holds it, and dropped it would leave the level, once
 // the definition is back, with the object cut off (an intake feeding no
 // generator, a goal no generator lights: won at once or never). Beside a live
-// link of the same stem it takes the next number.
+// link of the same stem it keeps the number it was read with.
 TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatHasIt) {
     struct Case {
         const char* name;
@@ -146,10 +146,17 @@ TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatH
         {.name = "a balloon's spout",
          .objects = object("linker", "waterballoon", "waterballoon.hs", link("ConnectedSpout", "lost")),
          .written = {{"ConnectedSpout", "lost"}}},
-        {.name = "after a live generator",
+        // A connector feeds its first generator: the kept link keeps its
+        // number, and the live one is not moved onto it.
+        {.name = "before a live generator",
          .objects = object("live", "generator", "generator.hs", "") +
                     object("linker", "spout", "connector.hs",
                            link("ConnectedGenerator0", "lost") + link("ConnectedGenerator1", "live")),
+         .written = {{"ConnectedGenerator0", "lost"}, {"ConnectedGenerator1", "live"}}},
+        {.name = "after a live generator",
+         .objects = object("live", "generator", "generator.hs", "") +
+                    object("linker", "spout", "connector.hs",
+                           link("ConnectedGenerator0", "live") + link("ConnectedGenerator1", "lost")),
          .written = {{"ConnectedGenerator0", "live"}, {"ConnectedGenerator1", "lost"}}},
         // The goal's doors are named when it is read: no object, kept or
         // live, has the name the generator links to.
@@ -158,11 +165,11 @@ TEST_F(EditorUnreadLevelTest, ALinkToAnObjectKeptUnreadIsSavedWithTheObjectThatH
          .written = {{"ConnectedDoor0", "PORTAL_DOOR_0"}},
          .lostType = "portal",
          .lostFile = "portal_v2.hs"},
-        {.name = "after a live goal's door",
+        {.name = "beside a live goal's door",
          .objects = object("live", "portal", "portal.hs", "") +
                     object("linker", "generator", "generator.hs",
                            link("ConnectedDoor0", "PORTAL_DOOR_1") + link("ConnectedDoor1", "PORTAL_DOOR_0")),
-         .written = {{"ConnectedDoor0", "PORTAL_DOOR_0"}, {"ConnectedDoor1", "PORTAL_DOOR_1"}},
+         .written = {{"ConnectedDoor0", "PORTAL_DOOR_1"}, {"ConnectedDoor1", "PORTAL_DOOR_0"}},
          .lostType = "portal",
          .lostFile = "portal_v2.hs"},
     };
@@ -219,6 +226,136 @@ TEST_F(EditorUnreadLevelTest, AGoalLitOnlyByAGeneratorKeptUnreadIsNotSaidToBeLit
     }
 }
 
+// The loader names goals' doors by their goal's place among the goals, a
+// goal kept unread counted with the doors its file gives it. A save gives the
+// doors the names the next load will: deleting a goal before one kept unread
+// renumbers that one's door, and the links written as read follow it (left,
+// the restored level's goal was lit by none and won at once; one to a door
+// gone is taken out). SAVE's warning counts by those names, a goal kept
+// unread as any other.
+TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCountsEveryGoal) {
+    struct Written {
+        const char* object;
+        const char* key;
+        const char* target;  // "": no such key
+    };
+    struct Case {
+        const char* name;
+        std::string objects;
+        std::vector<const char*> deleted = {};
+        std::vector<Written> written;
+        const char* unreadable = nullptr;  // a definition shadowed by one that does not parse
+        std::string warned;  // the goals the notice names, "" without one
+        std::vector<std::string> order = {};  // goals in the saved file
+    };
+    auto goal = [](const char* name, const char* file, const std::string& more = "") {
+        return object(name, "portal", file, more);
+    };
+    auto generator = [](const char* name, const char* file, const std::string& links) {
+        return object(name, "generator", file, links);
+    };
+    const Case cases[] = {
+        {.name = "a goal deleted before an unread one: a live generator's link follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted before an unread one: an unread generator's link follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator_v2.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "an unread generator's link to the deleted goal's door is taken out",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_u", "generator_v2.hs",
+                              link("ConnectedDoor0", "PORTAL_DOOR_0") + link("ConnectedDoor1", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_u", "ConnectedDoor0", "PORTAL_DOOR_0"}, {"gen_u", "ConnectedDoor1", ""}},
+         .warned = ""},
+        {.name = "a goal deleted keeps the unread one after it before the live one after that",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") + goal("goal_c", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    generator("gen_c", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}, {"gen_c", "ConnectedDoor0", "PORTAL_DOOR_1"}},
+         .warned = "",
+         .order = {"goal_b", "goal_c"}},
+        // With the unread goal first, the live one's door is the second
+        // door of the level, and the live generator lights it.
+        {.name = "an unread goal first: only the one no generator lights is named",
+         .objects = goal("goal_b", "portal_v2.hs") + goal("goal_a", "portal.hs") +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_1"}},
+         .warned = "goal_b"},
+        {.name = "an unread goal of two doors, each lit by an unread generator",
+         .objects = goal("goal_b", "portal_v2.hs", link("NumberDoors", "2")) + goal("goal_a", "portal.hs") +
+                    generator("gen_b", "generator_v2.hs",
+                              link("ConnectedDoor0", "PORTAL_DOOR_0") + link("ConnectedDoor1", "PORTAL_DOOR_1")) +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}, {"gen_b", "ConnectedDoor1", "PORTAL_DOOR_1"}},
+         .warned = ""},
+        {.name = "an unread goal of two doors, one lit",
+         .objects = goal("goal_b", "portal_v2.hs", link("NumberDoors", "2")) + goal("goal_a", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")) +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}},
+         .warned = "goal_b"},
+        // The goals read, their doors did not: no object has the doors'
+        // names, which are the goals' all the same.
+        {.name = "goals whose doors did not load",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")) +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_0"}, {"gen_b", "ConnectedDoor0", "PORTAL_DOOR_1"}},
+         .unreadable = "/Tovik/Objects/door.hs",
+         .warned = ""},
+        {.name = "a goal deleted before one whose door did not load",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .unreadable = "/Tovik/Objects/door.hs",
+         .warned = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles.mFiles[kObjects] = "<Objects>" + c.objects + "</Objects>";
+        if (c.unreadable != nullptr) mFiles.mFiles[c.unreadable] = "not a definition";
+        Screen_Editor* editor = openLevel();
+        if (c.unreadable != nullptr) mFiles.mFiles.erase(c.unreadable);
+        ASSERT_NE(editor, nullptr);
+        for (const char* name : c.deleted) {
+            ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
+            editor->removeObject(editor->getObjectByName(name));
+        }
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        press(editor, Screen_Editor::W_SAVE);
+        const std::string saved = TestSupport::readText(savedPath());
+        for (const Written& w : c.written) {
+            const std::string linker = block(saved, w.object);
+            ASSERT_FALSE(linker.empty()) << w.object << "\n" << saved;
+            if (*w.target == '\0') {
+                EXPECT_EQ(linker.find(std::string("\"") + w.key + "\""), std::string::npos) << w.key << "\n" << saved;
+            } else {
+                EXPECT_NE(linker.find(link(w.key, w.target)), std::string::npos) << w.key << "\n" << saved;
+            }
+        }
+        const std::string warning = "No generator lights goal ";
+        if (c.warned.empty()) {
+            EXPECT_NE(notice().rfind(warning, 0), 0u) << notice();
+        } else {
+            EXPECT_EQ(notice(), warning + c.warned + ": the level is won without digging");
+        }
+        for (size_t i = 1; i < c.order.size(); ++i) {
+            EXPECT_LT(saved.find("<Object name=\"" + c.order[i - 1] + "\""),
+                      saved.find("<Object name=\"" + c.order[i] + "\""))
+                << saved;
+        }
+    }
+}
+
 // Names keep 47 characters, so two objects whose names share those are one
 // name to the editor and to the next load, and a link to either reaches one
 // of them. Opening says so, and SAVE refuses, naming them, rather than write
@@ -245,6 +382,47 @@ TEST_F(EditorUnreadLevelTest, TwoObjectsWhoseNamesShareTheirFirst47CharactersAre
     const std::string saved = TestSupport::readText(savedPath());
     EXPECT_NE(saved.find("<Object name=\"" + stem + "\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<Object name=\"other\""), std::string::npos) << saved;
+}
+
+// An object kept unread reads again under its name cut as any other: a live
+// star and an unread bomb whose names share their first 47 bytes would be
+// one name once the bomb's definition is back (and the editor would then
+// refuse the file). Opening says so, and SAVE refuses, as for two live ones.
+TEST_F(EditorUnreadLevelTest, AnObjectKeptUnreadSharingTheFirst47BytesOfALiveOnesNameIsNotSavedBesideIt) {
+    struct Case {
+        const char* name;
+        std::string objects;
+        std::string shared;
+    };
+    const std::string stem(47, 'n');
+    const Case cases[] = {
+        {.name = "a live star, then an unread bomb",
+         .objects = object(stem + "_star", "star", "star.hs", "") + object(stem + "_bomb", "bomb", "bomb_v2.hs", ""),
+         .shared = stem},
+        {.name = "an unread bomb, then a live star",
+         .objects = object(stem + "_bomb", "bomb", "bomb_v2.hs", "") + object(stem + "_star", "star", "star.hs", ""),
+         .shared = stem},
+        {.name = "cut between characters",
+         .objects = object(std::string(46, 'e'), "star", "star.hs", "") +
+                    object(std::string(46, 'e') + "\xC3\xA9", "bomb", "bomb_v2.hs", ""),
+         .shared = std::string(46, 'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFiles.mFiles[kObjects] = "<Objects>" + c.objects + "</Objects>";
+        Screen_Editor* editor = openLevel();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->mWorld->mUnloadedObjects.size(), 1u);
+        EXPECT_EQ(notice().rfind("SAVE is off: ", 0), 0u) << notice();
+        EXPECT_NE(notice().find("'" + c.shared + "'"), std::string::npos) << notice();
+
+        std::filesystem::create_directories(mUser / "Tovik/Levels");
+        mUser.write("Tovik/Levels/stars_and_switches.xml", "the developer's own file");
+        Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
+        press(editor, Screen_Editor::W_SAVE);
+        EXPECT_EQ(notice().rfind("Level not saved", 0), 0u) << notice();
+        EXPECT_EQ(TestSupport::readText(savedPath()), "the developer's own file");
+    }
 }
 
 // A file cut short opens empty, says so, and SAVE refuses with a notice

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -113,7 +114,7 @@ TEST(LevelFileModelTest, OutputPropertiesLeaveOutDefaultsAndSpellLinksAndPaths) 
              o.defaultProperties = listOf({{"Angle", "0"}, {"Filename", "/Tovik/Objects/bomb.hs"}});
              o.properties.setValueForKey("ConnectedConverter", "stale");
              o.connectedObjects = {"plank", "door"};
-             o.objectLinks = {{"ConnectedConverter", "still"}, {"ConnectedGenerator0", "gen"}};
+             o.objectLinks = {{"ConnectedConverter", "still"}, {"ConnectedGenerator", "gen"}};
          }),
          .expected = {{"ConnectedConverter", "still"}, {"ConnectedGenerator0", "gen"}, {"ConnectedObject0", "door"},
                       {"ConnectedObject1", "plank"}, {"Type", "bomb"}}},
@@ -173,6 +174,172 @@ TEST(LevelFileModelTest, OutputPropertiesLeaveOutDefaultsAndSpellLinksAndPaths) 
     }
 }
 
+// A link kept for an object kept unread is written under the key it was
+// read with, and the live links of its stem take the numbers left in their
+// order: a connector feeds its first generator, and a kept link moved after
+// a live one fed another (the level, once restored, never won). The loader
+// stops at the first gap, so a kept link past the links now held closes it.
+TEST(LevelFileModelTest, AKeptLinkKeepsItsNumberAndTheLiveLinksTakeTheNumbersLeft) {
+    struct Case {
+        const char* name;
+        Entries objectLinks;
+        Entries keptLinks;
+        Entries written;  // every "Connected" key, in key order
+    };
+    const Case cases[] = {
+        {.name = "a kept first generator beside a live second",
+         .objectLinks = {{"ConnectedGenerator", "gen2"}},
+         .keptLinks = {{"ConnectedGenerator0", "gen"}},
+         .written = {{"ConnectedGenerator0", "gen"}, {"ConnectedGenerator1", "gen2"}}},
+        {.name = "a kept second generator after a live first",
+         .objectLinks = {{"ConnectedGenerator", "gen2"}},
+         .keptLinks = {{"ConnectedGenerator1", "gen"}},
+         .written = {{"ConnectedGenerator0", "gen2"}, {"ConnectedGenerator1", "gen"}}},
+        {.name = "live doors round kept ones, in their order",
+         .objectLinks = {{"ConnectedDoor", "a"}, {"ConnectedDoor", "b"}},
+         .keptLinks = {{"ConnectedDoor3", "k3"}, {"ConnectedDoor1", "k1"}},
+         .written = {{"ConnectedDoor0", "a"}, {"ConnectedDoor1", "k1"}, {"ConnectedDoor2", "b"}, {"ConnectedDoor3", "k3"}}},
+        {.name = "a kept link past the links now held takes the first number free",
+         .objectLinks = {{"ConnectedDoor", "a"}},
+         .keptLinks = {{"ConnectedDoor4", "k4"}, {"ConnectedDoor2", "k2"}},
+         .written = {{"ConnectedDoor0", "a"}, {"ConnectedDoor1", "k4"}, {"ConnectedDoor2", "k2"}}},
+        {.name = "a kept generator alone once the live ones are unlinked",
+         .objectLinks = {},
+         .keptLinks = {{"ConnectedGenerator2", "gen"}},
+         .written = {{"ConnectedGenerator0", "gen"}}},
+        {.name = "a kept converter where no live one is",
+         .objectLinks = {},
+         .keptLinks = {{"ConnectedConverter", "still"}},
+         .written = {{"ConnectedConverter", "still"}}},
+        {.name = "a live spout over a kept one",
+         .objectLinks = {{"ConnectedSpout", "live"}},
+         .keptLinks = {{"ConnectedSpout", "kept"}},
+         .written = {{"ConnectedSpout", "live"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFileModel::Object object = bomb();
+        object.objectLinks = c.objectLinks;
+        object.keptLinks = c.keptLinks;
+        Entries written;
+        for (const auto& entry : entriesOf(LevelFileModel::outputProperties(object))) {
+            if (entry.first.rfind("Connected", 0) == 0) written.push_back(entry);
+        }
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+std::string times(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+// A name keeps 47 bytes, cut between characters: cut inside one, the name
+// ended in half a UTF-8 sequence, and the written file did not parse (the
+// game loaded no object of it). Objects, links and group members are cut
+// alike, and the file reads back with them.
+TEST(LevelFileModelTest, NamesAreCutBetweenCharactersAndTheFileReadsBack) {
+    struct Case {
+        const char* name;
+        std::string full;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {.name = "ASCII past 47", .full = std::string(60, 'a'), .cut = std::string(47, 'a')},
+        {.name = "a two-byte letter across the cut", .full = std::string(46, 'b') + "\xC3\xA9", .cut = std::string(46, 'b')},
+        {.name = "a two-byte letter ending at the cut", .full = std::string(45, 'c') + "\xC3\xA9x",
+         .cut = std::string(45, 'c') + "\xC3\xA9"},
+        {.name = "a three-byte character across the cut", .full = std::string(45, 'g') + "\xE6\xB0\xB4",
+         .cut = std::string(45, 'g')},
+        {.name = "a four-byte character across the cut", .full = std::string(44, 'f') + "\xF0\x9F\x99\x82",
+         .cut = std::string(44, 'f')},
+        {.name = "three-byte characters throughout", .full = times("\xE6\xB0\xB4", 17), .cut = times("\xE6\xB0\xB4", 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& full = c.full;
+        const std::string& cut = c.cut;
+        EXPECT_EQ(LevelFileModel::nodeName(full), cut);
+
+        TestSupport::TempDir dir;
+        LevelFileModel model;
+        model.objects.push_back(bomb());
+        model.objects[0].name = full;
+        LevelFileModel::Object linker = bomb();
+        linker.name = "linker";
+        linker.objectLinks = {{"ConnectedConverter", full}, {"ConnectedGenerator", full}};
+        linker.connectedObjects = {full};
+        linker.spoutConnections = {{full, 1.0f}};
+        model.objects.push_back(linker);
+        model.groups = {{full}};
+        const std::string path = dir / "a.xml";
+        ASSERT_TRUE(model.writeLevelFile(path));
+        const Element root = readDocument(path, "Objects");
+        ASSERT_EQ(root.children.size(), 2u) << "the file parses";
+        EXPECT_EQ(root.children[0].attributes, (Entries{{"name", cut}}));
+        Entries links;
+        for (const Element& property : root.children[1].children.back().children) {
+            if (property.attributes.size() == 2 && property.attributes[0].second.rfind("Connected", 0) == 0 &&
+                property.attributes[0].second.find("Probability") == std::string::npos) {
+                links.push_back({property.attributes[0].second, property.attributes[1].second});
+            }
+        }
+        EXPECT_EQ(links, (Entries{{"ConnectedConverter", cut}, {"ConnectedGenerator0", cut}, {"ConnectedObject0", cut},
+                                  {"ConnectedSpout0", cut}}));
+        ASSERT_EQ(model.writeEditorData(dir / "a.editordata"), LevelFileModel::Write::Written);
+        const std::string groups = TestSupport::readText(dir / "a.editordata");
+        std::vector<std::vector<std::string>> read;
+        ASSERT_TRUE(LevelFileModel::readGroups(groups.data(), groups.size(), read));
+        EXPECT_EQ(read, (std::vector<std::vector<std::string>>{{cut}}));
+    }
+}
+
+// Names the loader would give more than one object: compared as it cuts
+// them, an object kept unread's too, since it reads again under its name
+// cut; only then may a link or group member reach the wrong one.
+TEST(LevelFileModelTest, SharedNamesCompareEveryObjectByItsNameAsLoaded) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> live = {};
+        std::vector<std::string> kept = {};
+        std::vector<std::string> shared = {};
+    };
+    const std::string stem(47, 'n');
+    const Case cases[] = {
+        {.name = "two live names alike in their first 47 bytes",
+         .live = {stem + "_star", stem + "_bomb"},
+         .shared = {stem}},
+        {.name = "a live name and a kept one alike in their first 47 bytes",
+         .live = {stem + "_star"},
+         .kept = {stem + "_bomb"},
+         .shared = {stem}},
+        {.name = "two kept names alike in their first 47 bytes",
+         .kept = {stem + "_a", stem + "_b"},
+         .shared = {stem}},
+        {.name = "a kept name cut between characters like a live one",
+         .live = {std::string(46, 'e')},
+         .kept = {std::string(46, 'e') + "\xC3\xA9"},
+         .shared = {std::string(46, 'e')}},
+        {.name = "names that differ within 47 bytes", .live = {stem.substr(1) + "a"}, .kept = {stem.substr(1) + "b"}},
+        {.name = "a name kept unread that no live one has", .live = {"star"}, .kept = {"bomb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFileModel model;
+        for (const std::string& name : c.live) {
+            model.objects.push_back(bomb());
+            model.objects.back().name = name;
+        }
+        for (const std::string& name : c.kept) {
+            LevelFileModel::KeptObject kept;
+            kept.name = name;
+            model.keptObjects.push_back(kept);
+        }
+        EXPECT_EQ(model.sharedNames(), c.shared);
+    }
+}
+
 TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWithoutTheSkippedOnes) {
     struct Case {
         const char* name;
@@ -228,6 +395,42 @@ TEST(LevelFileModelTest, TheFileHoldsObjectsLevelPropertiesAndRegionsInOrderWith
         const Element& region = root.children.back();
         EXPECT_EQ(region.attributes, (Entries{{"tlCell", "2,3"}, {"brCell", "10,12"}}));
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    }
+}
+
+// A place or a path point reads back as the float it was: six decimals moved
+// an object by a float's step, and the fluid then ran otherwise (a shipped
+// level saved with no edit was no longer won when its dig proves). What six
+// decimals hold is still written so.
+TEST(LevelFileModelTest, PlacesAndPathPointsReadBackAsTheSameFloats) {
+    struct Case {
+        const char* name;
+        float value;
+        std::string place;  // as "AbsoluteLocation" spells it, both ways
+        std::string point;  // as "PathPos0" does
+    };
+    const Case cases[] = {
+        {.name = "a half", .value = 1.5f, .place = "1.500000", .point = "1.5"},
+        {.name = "a cell's centre a float's step off 0.4", .value = 0.399999619f, .place = "0.399999619",
+         .point = "0.399999619"},
+        {.name = "far away", .value = -123456.75f, .place = "-123456.750000", .point = "-123456.75"},
+        {.name = "small", .value = 1.17549435e-30f, .place = "1.17549435e-30", .point = "1.17549435e-30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        LevelFileModel model;
+        model.objects.push_back(bomb());
+        model.objects[0].position = Vector2(c.value, c.value);
+        model.objects[0].pathPoints = {Vector2(c.value, c.value)};
+        const std::string path = dir / "a.xml";
+        ASSERT_TRUE(model.writeLevelFile(path));
+        const Element root = readDocument(path, "Objects");
+        ASSERT_EQ(root.children.size(), 1u);
+        EXPECT_EQ(root.children[0].children[0].attributes, (Entries{{"value", c.place + " " + c.place}}));
+        EXPECT_EQ(LevelFileModel::outputProperties(model.objects[0]).getValueForKey("PathPos0")->asString(),
+                  c.point + " " + c.point);
+        for (const std::string& text : {c.place, c.point}) EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.value);
     }
 }
 

@@ -107,6 +107,44 @@ TEST_F(WorldGoalObjectsTest, GoalsDoorsBecomeLevelObjectsLinkedToTheirGenerators
     EXPECT_EQ(26, first->mDoors[0]->mInputs[0].collected);
 }
 
+// A goal whose definition did not load keeps its place among the goals and
+// its doors' numbers, as many as its file gives it: the doors after it keep
+// the names their links give them in the whole level, and a generator lights
+// the door it was linked to, not another goal's.
+TEST_F(WorldGoalObjectsTest, AGoalWhoseDefinitionDidNotLoadKeepsItsDoorsNumbers) {
+    struct Case {
+        const char* name;
+        std::string goals;  // before "last", a goal of one door
+        const char* lastDoor;
+    };
+    auto goal = [](const char* name, const char* file, const char* doors) {
+        return object(name, {{"Type", "portal"}, {"Filename", std::string("/Tovik/Objects/") + file},
+                             {"NumberDoors", doors}});
+    };
+    auto unnumbered = [](const char* name, const char* file) {
+        return object(name, {{"Type", "portal"}, {"Filename", std::string("/Tovik/Objects/") + file}});
+    };
+    const Case cases[] = {
+        {.name = "every goal read", .goals = goal("a", "portal.hs", "1"), .lastDoor = "PORTAL_DOOR_1"},
+        {.name = "an unread goal of two doors first", .goals = goal("b", "portal_v2.hs", "2"),
+         .lastDoor = "PORTAL_DOOR_2"},
+        {.name = "an unread goal of no number of doors between two read",
+         .goals = goal("a", "portal.hs", "1") + unnumbered("b", "portal_v2.hs"),
+         .lastDoor = "PORTAL_DOOR_2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.goals + goal("last", "portal.hs", "1") +
+             object("gen", {{"Type", "generator"}, {"Filename", "/Tovik/Objects/generator.hs"},
+                            {"ConnectedDoor0", c.lastDoor}}));
+        Portal* last = static_cast<Portal*>(named(*mWorld, "last"));
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(1u, last->mDoors.size());
+        EXPECT_EQ(std::string(c.lastDoor), last->mDoors[0]->getName());
+        EXPECT_TRUE(last->mDoors[0]->hasGenerator(static_cast<Generator*>(named(*mWorld, "gen"))));
+    }
+}
+
 TEST_F(WorldGoalObjectsTest, DoorFileDefinesTheLightGridAndTheDoor) {
     load(object("goal", {{"Type", "portal"}, {"Filename", "/Tovik/Objects/portal.hs"}}));
     Door* door = static_cast<Portal*>(named(*mWorld, "goal"))->mDoors.at(0);

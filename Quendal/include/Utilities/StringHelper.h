@@ -49,6 +49,10 @@ class UTF8Helper {
 public:
     static int getNumCodeBytes(unsigned int byte);
     static int decimalForUTF8Bytes(const unsigned char* bytes, int count);
+    // The longest start of text of at most maxBytes bytes that ends between
+    // characters: cut inside a multi-byte sequence, a name is no UTF-8, and
+    // an XML file holding it does not parse.
+    static std::string cutBetweenCharacters(const std::string& text, size_t maxBytes);
 };
 
 }  // namespace Quendal

@@ -1,6 +1,7 @@
 #include "SceneGraph/PCSNode.h"
 
 #include "Utilities/Logger.h"
+#include "Utilities/StringHelper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,14 +31,13 @@ PCSNode& PCSNode::operator=(const PCSNode& other) {
 }
 
 void PCSNode::setName(const std::string& name) {
-    size_t length = name.size();
-    if (length >= static_cast<size_t>(NODE_NAME_LENGTH)) {
-        Logger::printf("Quendal", Logger::SEV_ERROR, "Node name [%s] is longer than %d characters; cut\n",
-                       name.c_str(), NODE_NAME_LENGTH - 1);
-        length = NODE_NAME_LENGTH - 1;
+    const std::string kept = UTF8Helper::cutBetweenCharacters(name, size_t(NODE_NAME_LENGTH - 1));
+    if (kept.size() != name.size()) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "Node name [%s] is longer than %d bytes; cut\n", name.c_str(),
+                       NODE_NAME_LENGTH - 1);
     }
     std::memset(mName, 0, sizeof(mName));
-    std::memcpy(mName, name.data(), length);
+    std::memcpy(mName, kept.data(), kept.size());
 }
 
 void PCSNode::addChild(PCSNode* child) {

@@ -179,4 +179,13 @@ int UTF8Helper::decimalForUTF8Bytes(const unsigned char* bytes, int count) {
     }
 }
 
+std::string UTF8Helper::cutBetweenCharacters(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t length = maxBytes;
+    // A continuation byte (10xxxxxx) at the cut means the character before
+    // it goes on past the cut: that character goes whole.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    return text.substr(0, length);
+}
+
 }  // namespace Quendal

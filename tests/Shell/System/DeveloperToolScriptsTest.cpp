@@ -241,29 +241,6 @@ int waterPixelsInChamber(const std::string& frame) {
     return count;
 }
 
-// The value of a property in one object's block of a level file, "" when absent.
-std::string valueOf(const std::string& block, const std::string& key) {
-    const std::string head = "name=\"" + key + "\" value=\"";
-    const size_t at = block.find(head);
-    if (at == std::string::npos) return std::string();
-    const size_t from = at + head.size();
-    return block.substr(from, block.find('"', from) - from);
-}
-
-// The last lines of a levelsim run of a level file (its terrain image
-// beside it): "won 0|1", "lost 0|1". more: levelsim's options (a dig script).
-std::string simulate(const std::string& levelImage, int steps, const std::string& more = std::string()) {
-    const std::string command =
-        std::string(TOVIK_LEVELSIM) + " " + levelImage + " " + std::to_string(steps) + " " + more + " 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-    return out;
-}
-
 // A tap on first_goal's goal, where its door stands, selects the goal, not
 // the door the goal makes itself; DEL then takes both, and the generator's
 // link to the door goes with them. A door deleted on its own would leave the
@@ -283,7 +260,7 @@ TEST(DeveloperToolScriptsTest, DeletingWhatATapOnTheGoalSelectsNeverLeavesALevel
     fs::create_directories(dir / "level");
     fs::copy_file(std::string(TOVIK_BUNDLE) + "/Content/Tovik/Levels/first_goal.png", dir / "level/first_goal.png");
     fs::copy_file(user + "/Tovik/Levels/first_goal.xml", dir / "level/first_goal.xml");
-    const std::string played = simulate(dir / "level/first_goal.png", 240);
+    const std::string played = simulateLevel(dir / "level/first_goal.png", 240);
     ASSERT_NE(played.find("\nlost "), std::string::npos) << played;
     EXPECT_NE(played.find("\nwon 0\n"), std::string::npos) << played;
 }
@@ -314,7 +291,7 @@ TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsA
     std::map<std::string, std::string> names, blocks;  // by definition file
     for (size_t at = saved.find("<Object name=\""); at != std::string::npos; at = saved.find("<Object name=\"", at + 1)) {
         const std::string block = saved.substr(at, saved.find("</Object>", at) - at);
-        const std::string file = valueOf(block, "Filename");
+        const std::string file = propertyValue(block, "Filename");
         names[file] = block.substr(14, block.find('"', 14) - 14);
         blocks[file] = block;
     }
@@ -337,10 +314,10 @@ TEST(DeveloperToolScriptsTest, ALevelBuiltFromAnEmptyTerrainIsSavedWithItsKindsA
     for (const Made& m : made) {
         SCOPED_TRACE(m.file);
         ASSERT_EQ(blocks.count(m.file), 1u) << saved;
-        EXPECT_EQ(valueOf(blocks[m.file], "Type"), m.type);
+        EXPECT_EQ(propertyValue(blocks[m.file], "Type"), m.type);
         if (m.linkKey == nullptr) continue;
         const std::string target = names.count(m.linkTo) != 0 ? names[m.linkTo] : std::string(m.linkTo);
-        EXPECT_EQ(valueOf(blocks[m.file], m.linkKey), target) << blocks[m.file];
+        EXPECT_EQ(propertyValue(blocks[m.file], m.linkKey), target) << blocks[m.file];
     }
     // Test play reports the win as the game reports every success.
     EXPECT_NE(out.find("action = <string: success>"), std::string::npos) << "the level was not won";
@@ -501,12 +478,19 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        std::string known;    // the definition the level names
+        std::string known;    // the definition the level names (its first use is replaced)
         std::string missing;  // in its place, one no install has
         const char* linker;   // the object holding the link
         const char* key;
         const char* target;
+        // Made in the shipped level first: each text replaced by the other.
+        std::vector<std::pair<std::string, std::string>> edits = {};
     };
+    // A second generator after the goal's, lit by nothing and lighting nothing.
+    const std::string secondGenerator =
+        "<Object name=\"gen2\"><GridLocation value=\"70,20\"/><Properties>"
+        "<Property name=\"Type\" value=\"generator\"/>"
+        "<Property name=\"Filename\" value=\"/Tovik/Objects/generator.hs\"/></Properties></Object></Objects>";
     const Case cases[] = {
         {.name = "the intake's generator",
          .known = "/Tovik/Objects/generator.hs",
@@ -514,6 +498,18 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
          .linker = "intake",
          .key = "ConnectedGenerator0",
          .target = "gen"},
+        // The intake feeds its first generator: had the live second taken
+        // the kept link's number, the goal's generator would get no water.
+        {.name = "the intake's first generator beside a second that reads",
+         .known = "/Tovik/Objects/generator.hs",
+         .missing = "/Tovik/Objects/generator_v2.hs",
+         .linker = "intake",
+         .key = "ConnectedGenerator0",
+         .target = "gen",
+         .edits = {{"<Property name=\"ConnectedGenerator0\" value=\"gen\"/>",
+                    "<Property name=\"ConnectedGenerator0\" value=\"gen\"/>"
+                    "<Property name=\"ConnectedGenerator1\" value=\"gen2\"/>"},
+                   {"</Objects>", secondGenerator}}},
         {.name = "the generator's door of the goal",
          .known = "/Tovik/Objects/portal.hs",
          .missing = "/Tovik/Objects/portal_v2.hs",
@@ -530,6 +526,10 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
         fs::create_directories(levels);
         fs::copy_file(shipped + ".png", levels + "/agents_drop_in.png");
         std::string broken = original;
+        for (const auto& [from, to] : c.edits) {
+            ASSERT_NE(broken.find(from), std::string::npos) << from;
+            broken.replace(broken.find(from), from.size(), to);
+        }
         ASSERT_NE(broken.find(c.known), std::string::npos);
         broken.replace(broken.find(c.known), c.known.size(), c.missing);
         {
@@ -544,7 +544,7 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
         std::string saved = TestSupport::readText(dir / "user/Tovik/Levels/agents_drop_in.xml");
         const size_t linker = saved.find("<Object name=\"" + std::string(c.linker) + "\"");
         ASSERT_NE(linker, std::string::npos) << out << saved;
-        EXPECT_EQ(valueOf(saved.substr(linker, saved.find("</Object>", linker) - linker), c.key), c.target) << saved;
+        EXPECT_EQ(propertyValue(objectBlock(saved, c.linker), c.key), c.target) << saved;
 
         const size_t at = saved.find(c.missing);
         ASSERT_NE(at, std::string::npos) << "the object is kept as read\n" << saved;
@@ -556,10 +556,10 @@ TEST(DeveloperToolScriptsTest, ALinkToAnObjectTheEditorCouldNotReadIsSavedAndThe
             level << saved;
         }
         const std::string dig = std::string(TOVIK_SOURCE_DIR) + "/tools/levelpaint/sources/agents_drop_in.dig";
-        const std::string played = simulate(dir / "level/agents_drop_in.png", 1200, "--dig " + dig);
+        const std::string played = simulateLevel(dir / "level/agents_drop_in.png", 1200, "--dig " + dig);
         EXPECT_NE(played.find("\nwon 1\n"), std::string::npos) << played;
         // Not before the dig: a goal no generator lights is won at once.
-        const std::string idle = simulate(dir / "level/agents_drop_in.png", 240);
+        const std::string idle = simulateLevel(dir / "level/agents_drop_in.png", 240);
         EXPECT_NE(idle.find("\nwon 0\n"), std::string::npos) << idle;
     }
 }

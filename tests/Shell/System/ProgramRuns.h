@@ -392,4 +392,35 @@ inline bool savedLocation(const std::string& path, const std::string& object, fl
     return std::sscanf(all.c_str() + value + tag.size(), "%f %f", &x, &y) == 2;
 }
 
+// The object block named name in a level file as the editor writes it
+// (from its "<Object name=" to its "</Object>"), "" without one.
+inline std::string objectBlock(const std::string& level, const std::string& name) {
+    const size_t at = level.find("<Object name=\"" + name + "\"");
+    return at == std::string::npos ? std::string() : level.substr(at, level.find("</Object>", at) - at);
+}
+
+// The value of a property in one object's block of a level file, "" when absent.
+inline std::string propertyValue(const std::string& block, const std::string& key) {
+    const std::string head = "name=\"" + key + "\" value=\"";
+    const size_t at = block.find(head);
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + head.size();
+    return block.substr(from, block.find('"', from) - from);
+}
+
+// The output of a levelsim run of a level file (its terrain image beside
+// it), whose last lines are "won 0|1", "lost 0|1". more: levelsim's options
+// (a dig script).
+inline std::string simulateLevel(const std::string& levelImage, int steps, const std::string& more = std::string()) {
+    const std::string command =
+        std::string(TOVIK_LEVELSIM) + " " + levelImage + " " + std::to_string(steps) + " " + more + " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
 }  // namespace ProgramRuns
