@@ -128,6 +128,18 @@ std::map<std::string, std::string> Screen_Editor::_doorRenames() const {
 LevelFileModel Screen_Editor::_levelFileModel() {
     LevelFileModel model;
     const std::map<InteractiveObject*, std::string> goalDoors = _goalDoorNamesOnLoad();
+    model.doorRenames = _doorRenames();
+    // A switch names its targets, and a goal's door among them has the name
+    // the next load gives it: a live door by its goal's place, one no object
+    // has (its goal kept unread, or its definition did not load) by the name
+    // it was read under. "" for a door gone with its goal.
+    std::map<std::string, std::string> doorsOnLoad;
+    for (const auto& [door, name] : goalDoors) doorsOnLoad[door->getName()] = name;
+    auto targetOnLoad = [&](const std::string& target) {
+        if (const auto live = doorsOnLoad.find(target); live != doorsOnLoad.end()) return live->second;
+        const auto renamed = model.doorRenames.find(target);
+        return renamed != model.doorRenames.end() && getObjectByName(target) == nullptr ? renamed->second : target;
+    };
     for (ObjectData& data : mObjectData) {
         InteractiveObject* object = data.mObject;
         LevelFileModel::Object out;
@@ -142,7 +154,10 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         for (const SpoutConnection& link : data.mSpoutConnections) {
             out.spoutConnections.push_back({link.mName, link.mProbability});
         }
-        out.connectedObjects = data.mConnectedObjects;
+        for (const std::string& target : data.mConnectedObjects) {
+            const std::string onLoad = targetOnLoad(target);
+            if (!onLoad.empty()) out.connectedObjects.insert(onLoad);
+        }
         out.keptLinks = data.mKeptLinks;
         auto link = [&out](const std::string& key, const char* name) {
             if (name != nullptr) out.objectLinks.emplace_back(key, name);
@@ -180,7 +195,6 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         out.pathPoints = data.mPathPoints;
         model.objects.push_back(out);
     }
-    model.doorRenames = _doorRenames();
     if (mWorld != nullptr) {
         model.keptObjects = mWorld->mUnloadedObjects;
         model.levelProperties = mWorld->mLevelProperties;

@@ -254,6 +254,9 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
     auto generator = [](const char* name, const char* file, const std::string& links) {
         return object(name, "generator", file, links);
     };
+    auto switchTo = [](const char* name, const char* file, const std::string& targets) {
+        return object(name, "switch", file, targets);
+    };
     const Case cases[] = {
         {.name = "a goal deleted before an unread one: a live generator's link follows its door",
          .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
@@ -318,6 +321,38 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
          .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
          .unreadable = "/Tovik/Objects/door.hs",
          .warned = ""},
+        // A switch may name a goal's door among its targets: the same door
+        // after the save as before it, whoever holds the link.
+        {.name = "a goal deleted before a live one: a live switch's targets follow their door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_flip.hs",
+                             link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", ""}},
+         .warned = ""},
+        {.name = "a goal deleted before an unread one: a live switch's target follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_flip.hs", link("ConnectedObject0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted: an unread switch's targets follow their door, the deleted one's taken out",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_v2.hs",
+                             link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", ""}},
+         .warned = ""},
+        {.name = "an unread goal first: a live switch keeps its target on the live goal's door",
+         .objects = goal("goal_b", "portal_v2.hs") + goal("goal_a", "portal.hs") +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_flip.hs",
+                             link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", "PORTAL_DOOR_1"}},
+         .warned = "goal_b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
