@@ -129,10 +129,11 @@ LevelFileModel Screen_Editor::_levelFileModel() {
     LevelFileModel model;
     const std::map<InteractiveObject*, std::string> goalDoors = _goalDoorNamesOnLoad();
     model.doorRenames = _doorRenames();
-    // A switch names its targets, and a goal's door among them has the name
-    // the next load gives it: a live door by its goal's place, one no object
-    // has (its goal kept unread, or its definition did not load) by the name
-    // it was read under. "" for a door gone with its goal.
+    // A switch names its targets and a rider its parent, and a goal's door
+    // among them has the name the next load gives it: a live door by its
+    // goal's place, one no object has (its goal kept unread, or its
+    // definition did not load) by the name it was read under. "" for a door
+    // gone with its goal.
     std::map<std::string, std::string> doorsOnLoad;
     for (const auto& [door, name] : goalDoors) doorsOnLoad[door->getName()] = name;
     auto targetOnLoad = [&](const std::string& target) {
@@ -150,6 +151,14 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         // The record keeps the angle it was saved with.
         data.mProperties.setValueForKey("Angle", LevelFileModel::angleProperty(out.angle));
         out.properties = data.mProperties;
+        if (const Quendal::Property* parent = out.properties.getValueForKey("Parent")) {
+            const std::string onLoad = targetOnLoad(parent->asString());
+            if (onLoad.empty()) {
+                out.properties.removeValueForKey("Parent");
+            } else if (onLoad != parent->asString()) {
+                out.properties.setValueForKey("Parent", onLoad);
+            }
+        }
         out.defaultProperties = data.mDefaultProperties;
         for (const SpoutConnection& link : data.mSpoutConnections) {
             out.spoutConnections.push_back({link.mName, link.mProbability});

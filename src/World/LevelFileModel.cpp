@@ -56,8 +56,9 @@ bool linkNumber(const std::string& key, const std::string& stem, size_t& number)
 
 const char* const kDoorLink = "ConnectedDoor";
 
-// The links that can name a goal's door: a generator's doors and a switch's
-// targets, each read as stem+0, stem+1, ... up to the first gap.
+// The numbered links that can name a goal's door: a generator's doors and a
+// switch's targets, each read as stem+0, stem+1, ... up to the first gap (a
+// rider's "Parent" can too).
 const char* const kLinksToDoors[] = {kDoorLink, "ConnectedObject"};
 
 // The links of stem in properties as the loader reads them (up to the first
@@ -222,6 +223,29 @@ void rewriteDoorLinks(xmlNodePtr element, const std::string& stem, const std::ve
     }
 }
 
+const char* const kParent = "Parent";
+
+// Gives a kept object's element the parent parent, "" taking it out.
+void rewriteParent(xmlNodePtr element, const std::string& parent) {
+    for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
+        if (!Quendal::XML::isElement(list, "Properties")) continue;
+        for (xmlNodePtr property = list->children; property != nullptr;) {
+            xmlNodePtr next = property->next;
+            std::string key;
+            if (Quendal::XML::isElement(property, "Property") &&
+                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok && key == kParent) {
+                if (!parent.empty()) {
+                    xmlSetProp(property, xml("value"), xml(parent));
+                } else {
+                    xmlUnlinkNode(property);
+                    xmlFreeNode(property);
+                }
+            }
+            property = next;
+        }
+    }
+}
+
 // The element as it was read, under root, its links to goals' doors
 // renamed where a door's name changes.
 void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object,
@@ -233,6 +257,11 @@ void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object,
         for (const char* stem : kLinksToDoors) {
             const std::vector<std::string> links = renamedDoorLinks(object.properties, renames, stem);
             if (links != renamedDoorLinks(object.properties, {}, stem)) rewriteDoorLinks(copy, stem, links);
+        }
+        if (const Property* parent = object.properties.getValueForKey(kParent)) {
+            if (const auto renamed = renames.find(parent->asString()); renamed != renames.end()) {
+                rewriteParent(copy, renamed->second);
+            }
         }
         xmlAddChild(root, copy);
     } else {

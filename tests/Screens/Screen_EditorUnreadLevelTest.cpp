@@ -353,6 +353,28 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
                              link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
          .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", "PORTAL_DOOR_1"}},
          .warned = "goal_b"},
+        // An object riding a goal's door names it as its parent.
+        {.name = "a goal deleted before a live one: a live rider's parent follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    object("rider", "bomb", "bomb.hs", link("Parent", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"rider", "Parent", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted before an unread one: an unread rider's parent follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    object("rider", "bomb", "bomb_v2.hs", link("Parent", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"rider", "Parent", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted: an unread rider of its door rides nothing",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    object("rider", "bomb", "bomb_v2.hs", link("Parent", "PORTAL_DOOR_0")),
+         .deleted = {"goal_a"},
+         .written = {{"rider", "Parent", ""}},
+         .warned = ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
