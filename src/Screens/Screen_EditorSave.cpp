@@ -217,7 +217,8 @@ LevelFileModel Screen_Editor::_levelFileModel() {
     for (const std::set<InteractiveObject*>& group : mGroups) {
         std::vector<std::string>& names = model.groups.emplace_back();
         for (const ObjectData& data : mObjectData) {
-            if (group.count(data.mObject) != 0) names.push_back(data.mObject->getName());
+            // A goal's door by the name the next load gives it, as any link.
+            if (group.count(data.mObject) != 0) names.push_back(targetOnLoad(data.mObject->getName()));
         }
     }
     return model;

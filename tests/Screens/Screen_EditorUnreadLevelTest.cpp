@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,6 +249,9 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
         const char* unreadable = nullptr;  // a definition shadowed by one that does not parse
         std::string warned;  // the goals the notice names, "" without one
         std::vector<std::string> order = {};  // goals in the saved file
+        // A group made before the save, and its members as its file names them.
+        std::vector<const char*> grouped = {};
+        std::vector<const char*> groupWritten = {};
     };
     auto goal = [](const char* name, const char* file, const std::string& more = "") {
         return object(name, "portal", file, more);
@@ -375,6 +380,14 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
          .deleted = {"goal_a"},
          .written = {{"rider", "Parent", ""}},
          .warned = ""},
+        {.name = "a goal deleted before a live one: a group keeps the door it holds",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .warned = "",
+         .grouped = {"gen_b", "PORTAL_DOOR_1"},
+         .groupWritten = {"gen_b", "PORTAL_DOOR_0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,9 +400,28 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
             ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
             editor->removeObject(editor->getObjectByName(name));
         }
+        if (!c.grouped.empty()) {
+            auto& group = editor->mGroups.emplace_back();
+            for (const char* name : c.grouped) {
+                ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
+                group.insert(editor->getObjectByName(name));
+            }
+        }
         Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
         press(editor, Screen_Editor::W_SAVE);
         const std::string saved = TestSupport::readText(savedPath());
+        if (!c.grouped.empty()) {
+            const std::string groups = TestSupport::readText(mUser / "Tovik/Levels/stars_and_switches.editordata");
+            auto member = [](const char* name) { return "<Object name=\"" + std::string(name) + "\"/>"; };
+            for (const char* name : c.groupWritten) EXPECT_NE(groups.find(member(name)), std::string::npos) << groups;
+            for (const char* name : c.grouped) {
+                if (std::find_if(c.groupWritten.begin(), c.groupWritten.end(), [name](const char* w) {
+                        return std::string(w) == name;
+                    }) == c.groupWritten.end()) {
+                    EXPECT_EQ(groups.find(member(name)), std::string::npos) << groups;
+                }
+            }
+        }
         for (const Written& w : c.written) {
             const std::string linker = block(saved, w.object);
             ASSERT_FALSE(linker.empty()) << w.object << "\n" << saved;
