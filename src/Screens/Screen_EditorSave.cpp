@@ -128,6 +128,19 @@ std::map<std::string, std::string> Screen_Editor::_doorRenames() const {
 LevelFileModel Screen_Editor::_levelFileModel() {
     LevelFileModel model;
     const std::map<InteractiveObject*, std::string> goalDoors = _goalDoorNamesOnLoad();
+    model.doorRenames = _doorRenames();
+    // A switch names its targets and a rider its parent, and a goal's door
+    // among them has the name the next load gives it: a live door by its
+    // goal's place, one no object has (its goal kept unread, or its
+    // definition did not load) by the name it was read under. "" for a door
+    // gone with its goal.
+    std::map<std::string, std::string> doorsOnLoad;
+    for (const auto& [door, name] : goalDoors) doorsOnLoad[door->getName()] = name;
+    auto targetOnLoad = [&](const std::string& target) {
+        if (const auto live = doorsOnLoad.find(target); live != doorsOnLoad.end()) return live->second;
+        const auto renamed = model.doorRenames.find(target);
+        return renamed != model.doorRenames.end() && getObjectByName(target) == nullptr ? renamed->second : target;
+    };
     for (ObjectData& data : mObjectData) {
         InteractiveObject* object = data.mObject;
         LevelFileModel::Object out;
@@ -138,11 +151,22 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         // The record keeps the angle it was saved with.
         data.mProperties.setValueForKey("Angle", LevelFileModel::angleProperty(out.angle));
         out.properties = data.mProperties;
+        if (const Quendal::Property* parent = out.properties.getValueForKey("Parent")) {
+            const std::string onLoad = targetOnLoad(parent->asString());
+            if (onLoad.empty()) {
+                out.properties.removeValueForKey("Parent");
+            } else if (onLoad != parent->asString()) {
+                out.properties.setValueForKey("Parent", onLoad);
+            }
+        }
         out.defaultProperties = data.mDefaultProperties;
         for (const SpoutConnection& link : data.mSpoutConnections) {
             out.spoutConnections.push_back({link.mName, link.mProbability});
         }
-        out.connectedObjects = data.mConnectedObjects;
+        for (const std::string& target : data.mConnectedObjects) {
+            const std::string onLoad = targetOnLoad(target);
+            if (!onLoad.empty()) out.connectedObjects.insert(onLoad);
+        }
         out.keptLinks = data.mKeptLinks;
         auto link = [&out](const std::string& key, const char* name) {
             if (name != nullptr) out.objectLinks.emplace_back(key, name);
@@ -180,7 +204,6 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         out.pathPoints = data.mPathPoints;
         model.objects.push_back(out);
     }
-    model.doorRenames = _doorRenames();
     if (mWorld != nullptr) {
         model.keptObjects = mWorld->mUnloadedObjects;
         model.levelProperties = mWorld->mLevelProperties;
@@ -194,7 +217,8 @@ LevelFileModel Screen_Editor::_levelFileModel() {
     for (const std::set<InteractiveObject*>& group : mGroups) {
         std::vector<std::string>& names = model.groups.emplace_back();
         for (const ObjectData& data : mObjectData) {
-            if (group.count(data.mObject) != 0) names.push_back(data.mObject->getName());
+            // A goal's door by the name the next load gives it, as any link.
+            if (group.count(data.mObject) != 0) names.push_back(targetOnLoad(data.mObject->getName()));
         }
     }
     return model;

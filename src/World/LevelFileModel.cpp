@@ -56,13 +56,19 @@ bool linkNumber(const std::string& key, const std::string& stem, size_t& number)
 
 const char* const kDoorLink = "ConnectedDoor";
 
-// The door links of properties as the loader reads them (up to the first
+// The numbered links that can name a goal's door: a generator's doors and a
+// switch's targets, each read as stem+0, stem+1, ... up to the first gap (a
+// rider's "Parent" can too).
+const char* const kLinksToDoors[] = {kDoorLink, "ConnectedObject"};
+
+// The links of stem in properties as the loader reads them (up to the first
 // gap), each renamed as renames says; one to a door gone is left out.
 std::vector<std::string> renamedDoorLinks(const PropertyList& properties,
-                                          const std::map<std::string, std::string>& renames) {
+                                          const std::map<std::string, std::string>& renames,
+                                          const std::string& stem = kDoorLink) {
     std::vector<std::string> links;
     for (int i = 0;; ++i) {
-        const Property* door = properties.getValueForKey(kDoorLink + std::to_string(i));
+        const Property* door = properties.getValueForKey(stem + std::to_string(i));
         if (door == nullptr) break;
         const auto renamed = renames.find(door->asString());
         if (renamed == renames.end()) {
@@ -192,10 +198,10 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
     return false;
 }
 
-// Gives the door links of a kept object's element the targets links, in
+// Gives the links of stem of a kept object's element the targets links, in
 // their order: each keeps its element and its place among the properties,
 // and those past the last are taken out.
-void rewriteDoorLinks(xmlNodePtr element, const std::vector<std::string>& links) {
+void rewriteDoorLinks(xmlNodePtr element, const std::string& stem, const std::vector<std::string>& links) {
     for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
         if (!Quendal::XML::isElement(list, "Properties")) continue;
         for (xmlNodePtr property = list->children; property != nullptr;) {
@@ -204,7 +210,7 @@ void rewriteDoorLinks(xmlNodePtr element, const std::vector<std::string>& links)
             size_t number = 0;
             if (Quendal::XML::isElement(property, "Property") &&
                 Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok &&
-                linkNumber(key, kDoorLink, number)) {
+                linkNumber(key, stem, number)) {
                 if (number < links.size()) {
                     xmlSetProp(property, xml("value"), xml(links[number]));
                 } else {
@@ -217,16 +223,46 @@ void rewriteDoorLinks(xmlNodePtr element, const std::vector<std::string>& links)
     }
 }
 
-// The element as it was read, under root, its door links renamed where a
-// door's name changes.
+const char* const kParent = "Parent";
+
+// Gives a kept object's element the parent parent, "" taking it out.
+void rewriteParent(xmlNodePtr element, const std::string& parent) {
+    for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
+        if (!Quendal::XML::isElement(list, "Properties")) continue;
+        for (xmlNodePtr property = list->children; property != nullptr;) {
+            xmlNodePtr next = property->next;
+            std::string key;
+            if (Quendal::XML::isElement(property, "Property") &&
+                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok && key == kParent) {
+                if (!parent.empty()) {
+                    xmlSetProp(property, xml("value"), xml(parent));
+                } else {
+                    xmlUnlinkNode(property);
+                    xmlFreeNode(property);
+                }
+            }
+            property = next;
+        }
+    }
+}
+
+// The element as it was read, under root, its links to goals' doors
+// renamed where a door's name changes.
 void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object,
                    const std::map<std::string, std::string>& renames) {
     xmlDocPtr read = nullptr;
     xmlNodePtr element = Quendal::XML::loadDocMemory(object.xml.data(), object.xml.size(), "Object", read);
     if (element != nullptr) {
         xmlNodePtr copy = xmlDocCopyNode(element, root->doc, 1);
-        const std::vector<std::string> links = renamedDoorLinks(object.properties, renames);
-        if (links != renamedDoorLinks(object.properties, {})) rewriteDoorLinks(copy, links);
+        for (const char* stem : kLinksToDoors) {
+            const std::vector<std::string> links = renamedDoorLinks(object.properties, renames, stem);
+            if (links != renamedDoorLinks(object.properties, {}, stem)) rewriteDoorLinks(copy, stem, links);
+        }
+        if (const Property* parent = object.properties.getValueForKey(kParent)) {
+            if (const auto renamed = renames.find(parent->asString()); renamed != renames.end()) {
+                rewriteParent(copy, renamed->second);
+            }
+        }
         xmlAddChild(root, copy);
     } else {
         Logger::printf(kLevelFileModelTag, Logger::SEV_ERROR, "level editor: kept object '%s' lost\n",

@@ -95,10 +95,11 @@ struct LevelFileModel {
     // gives that door ("" for a door gone with its goal). The loader names
     // doors by their goal's place among the goals, so a goal deleted or
     // added before another renumbers that one's doors. The links written as
-    // read (keptLinks, the door links of a generator kept unread) follow
-    // their door, one to a door gone is taken out and the later ones of its
-    // object close up; the editor names the live links itself. A name not
-    // here is written as it is.
+    // read (keptLinks, the door links of a generator, the targets of a
+    // switch and the parent of a rider kept unread) follow their door, one
+    // to a door gone is taken out and the later ones of its object close up;
+    // the editor names the live links itself. A name not here is written as
+    // it is.
     std::map<std::string, std::string> doorRenames;
     Quendal::PropertyList levelProperties;
     std::vector<Region> regions;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,12 +249,18 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
         const char* unreadable = nullptr;  // a definition shadowed by one that does not parse
         std::string warned;  // the goals the notice names, "" without one
         std::vector<std::string> order = {};  // goals in the saved file
+        // A group made before the save, and its members as its file names them.
+        std::vector<const char*> grouped = {};
+        std::vector<const char*> groupWritten = {};
     };
     auto goal = [](const char* name, const char* file, const std::string& more = "") {
         return object(name, "portal", file, more);
     };
     auto generator = [](const char* name, const char* file, const std::string& links) {
         return object(name, "generator", file, links);
+    };
+    auto switchTo = [](const char* name, const char* file, const std::string& targets) {
+        return object(name, "switch", file, targets);
     };
     const Case cases[] = {
         {.name = "a goal deleted before an unread one: a live generator's link follows its door",
@@ -318,6 +326,68 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
          .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
          .unreadable = "/Tovik/Objects/door.hs",
          .warned = ""},
+        // A switch may name a goal's door among its targets: the same door
+        // after the save as before it, whoever holds the link.
+        {.name = "a goal deleted before a live one: a live switch's targets follow their door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_flip.hs",
+                             link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", ""}},
+         .warned = ""},
+        {.name = "a goal deleted before an unread one: a live switch's target follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_flip.hs", link("ConnectedObject0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted: an unread switch's targets follow their door, the deleted one's taken out",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_v2.hs",
+                             link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", ""}},
+         .warned = ""},
+        {.name = "an unread goal first: a live switch keeps its target on the live goal's door",
+         .objects = goal("goal_b", "portal_v2.hs") + goal("goal_a", "portal.hs") +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    switchTo("sw", "switch_flip.hs",
+                             link("ConnectedObject0", "PORTAL_DOOR_0") + link("ConnectedObject1", "PORTAL_DOOR_1")),
+         .written = {{"sw", "ConnectedObject0", "PORTAL_DOOR_0"}, {"sw", "ConnectedObject1", "PORTAL_DOOR_1"}},
+         .warned = "goal_b"},
+        // An object riding a goal's door names it as its parent.
+        {.name = "a goal deleted before a live one: a live rider's parent follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    object("rider", "bomb", "bomb.hs", link("Parent", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"rider", "Parent", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted before an unread one: an unread rider's parent follows its door",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    object("rider", "bomb", "bomb_v2.hs", link("Parent", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"rider", "Parent", "PORTAL_DOOR_0"}},
+         .warned = ""},
+        {.name = "a goal deleted: an unread rider of its door rides nothing",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal_v2.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")) +
+                    object("rider", "bomb", "bomb_v2.hs", link("Parent", "PORTAL_DOOR_0")),
+         .deleted = {"goal_a"},
+         .written = {{"rider", "Parent", ""}},
+         .warned = ""},
+        {.name = "a goal deleted before a live one: a group keeps the door it holds",
+         .objects = goal("goal_a", "portal.hs") + goal("goal_b", "portal.hs") +
+                    generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_1")),
+         .deleted = {"goal_a"},
+         .written = {{"gen_b", "ConnectedDoor0", "PORTAL_DOOR_0"}},
+         .warned = "",
+         .grouped = {"gen_b", "PORTAL_DOOR_1"},
+         .groupWritten = {"gen_b", "PORTAL_DOOR_0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,9 +400,28 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
             ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
             editor->removeObject(editor->getObjectByName(name));
         }
+        if (!c.grouped.empty()) {
+            auto& group = editor->mGroups.emplace_back();
+            for (const char* name : c.grouped) {
+                ASSERT_NE(editor->getObjectByName(name), nullptr) << name;
+                group.insert(editor->getObjectByName(name));
+            }
+        }
         Tovik::NotificationSingleton::getInstancePtr()->resetToDefaults();
         press(editor, Screen_Editor::W_SAVE);
         const std::string saved = TestSupport::readText(savedPath());
+        if (!c.grouped.empty()) {
+            const std::string groups = TestSupport::readText(mUser / "Tovik/Levels/stars_and_switches.editordata");
+            auto member = [](const char* name) { return "<Object name=\"" + std::string(name) + "\"/>"; };
+            for (const char* name : c.groupWritten) EXPECT_NE(groups.find(member(name)), std::string::npos) << groups;
+            for (const char* name : c.grouped) {
+                if (std::find_if(c.groupWritten.begin(), c.groupWritten.end(), [name](const char* w) {
+                        return std::string(w) == name;
+                    }) == c.groupWritten.end()) {
+                    EXPECT_EQ(groups.find(member(name)), std::string::npos) << groups;
+                }
+            }
+        }
         for (const Written& w : c.written) {
             const std::string linker = block(saved, w.object);
             ASSERT_FALSE(linker.empty()) << w.object << "\n" << saved;
