@@ -104,6 +104,13 @@ void servePack(AssetDeliveryTestSupport::AssetService& service, const TestSuppor
                        ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
 }
 
+// The arguments of a headless run in the user folder "user" that plays the
+// shell script fixture (under shell/) against service, at logLevel.
+std::string packRun(const AssetDeliveryTestSupport::AssetService& service, const char* fixture, int logLevel) {
+    return "--headless --scale 1 --log-level " + std::to_string(logLevel) + " --asset-root " + service.root() +
+           " --script " + std::string(TOVIK_TEST_FIXTURES) + "/shell/" + fixture + " --user-dir user";
+}
+
 // The program this test started (its child of the program's name); -1 when none runs.
 pid_t startedProgram() {
     const std::string name = std::filesystem::path(TOVIK_PROGRAM).filename().string().substr(0, 15);
@@ -227,8 +234,7 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         bool seenStart = false, seenEnd = false;
         long peakBeforeKiB = 0;
         const ProgramRun run = runProgram(
-            "--headless --scale 1 --log-level 4 --asset-root " + service.root() + " --script " +
-                std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user --dump-frame end.png",
+            packRun(service, "story_pack_refused_script.txt", 4) + " --dump-frame end.png",
             dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                       if (!seenStart && line.find("attempting to run update script") != std::string::npos) {
                           seenStart = true;
@@ -278,8 +284,7 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
     servePack(service, dir, kPackRow);
     bool killed = false;
     const ProgramRun first = runProgram(
-        "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
-            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+        packRun(service, "story_pack.txt", 1),
         dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                   // The program stands still while its line is read: this
                   // is the script's first statement, about to run.
@@ -294,9 +299,7 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
     ASSERT_NE(first.exitCode, 0);
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << "the script's row, before the kill";
 
-    const ProgramRun next = runProgram("--headless --scale 1 --log-level 4 --asset-root " + service.root() +
-                                           " --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                           "/shell/story_pack.txt --user-dir user",
+    const ProgramRun next = runProgram(packRun(service, "story_pack.txt", 4),
                                        dir, true, dir.path());
     EXPECT_EQ(next.exitCode, 0) << next.lastLines();
     EXPECT_NE(next.out.find("stack: [520 532]"), std::string::npos) << next.lastLines();
@@ -353,8 +356,7 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptStopsItWith
         Clock::time_point stopped;
         std::thread sender;
         const ProgramRun run = runProgram(
-            "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
-                std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+            packRun(service, "story_pack.txt", 1),
             dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                       if (signalled && *c.stopped != '\0' && line.find(c.stopped) != std::string::npos &&
                           stopped == Clock::time_point())
@@ -400,8 +402,7 @@ TEST(StoryPackScriptBudgetTest, ASignalTheGameWasStartedIgnoringLeavesTheNextPac
     servePack(service, dir, kPackRow);
     bool signalled = false;
     const ProgramRun run = runProgram(
-        "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
-            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user",
+        packRun(service, "story_pack.txt", 1),
         dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                   // The pop-up's network test has answered: the download is next.
                   if (signalled || line.find("Screen_ZorbDownload::messageRx( 1035") == std::string::npos) return;
