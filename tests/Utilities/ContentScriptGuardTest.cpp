@@ -2,6 +2,7 @@
 
 #include "Utilities/ContentScriptTestSupport.h"
 #include "Utilities/DatabaseManager.h"
+#include "support/SQLiteReading.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -271,52 +272,147 @@ TEST_F(ContentScriptGuardTest, TheProgramsStepsAreFreeAndUnknownRulesRunNoConten
 
 // A refused keyword is found where SQLite's tokenizer would read it as one,
 // and nowhere else: not inside a text, a quoted name or a comment, nor as
-// part of a longer word. Statements are counted as the script runner cuts
-// them: a ";" inside a text, a name or a comment ends none, and nothing but
-// white space and comments is no statement.
+// part of a longer word. What else a content script may not hold (a
+// parameter, a byte-order mark, a byte outside ASCII text outside its texts
+// and quoted names) is refused wherever SQLite would read it. Statements are
+// counted as the script runner cuts them: a ";" inside a text, a name, a
+// comment or a parameter ends none, and nothing but white space and
+// comments is no statement. Each row is also read by SQLite itself: a
+// script the scan passes holds no common table expression and no parameter
+// that SQLite prepared, and where SQLite prepared every statement, the scan
+// counted as many.
 TEST(ContentScriptGuardScanTest, KeywordsAndStatementsAreFoundWhereSQLiteWouldReadThem) {
     struct Case {
         const char* label;
-        const char* sql;
-        const char* keyword;  // null: none
+        std::string sql;
+        const char* refused;  // null: none
         long long statements;
     } cases[] = {
-        {.label = "upper case", .sql = "WITH a(x) AS (SELECT 1) SELECT x FROM a;", .keyword = "WITH", .statements = 1},
+        {.label = "upper case", .sql = "WITH a(x) AS (SELECT 1) SELECT x FROM a;", .refused = "WITH", .statements = 1},
         {.label = "mixed case after a newline",
          .sql = "SELECT 1;\n\twItH a(x) AS (SELECT 1) SELECT 1;",
-         .keyword = "WITH",
+         .refused = "WITH",
          .statements = 2},
-        {.label = "right after a comment", .sql = "/**/WITH a(x) AS (SELECT 1) SELECT 1", .keyword = "WITH", .statements = 1},
+        {.label = "right after a comment", .sql = "/**/WITH a(x) AS (SELECT 1) SELECT 1", .refused = "WITH", .statements = 1},
         {.label = "after a text with a doubled quote",
          .sql = "SELECT 'it''s;';with a(x) AS (SELECT 1) SELECT 1;",
-         .keyword = "WITH",
+         .refused = "WITH",
          .statements = 2},
         {.label = "after a line comment",
          .sql = "-- a comment;\nWITH a(x) AS (SELECT 1) SELECT 1;",
-         .keyword = "WITH",
+         .refused = "WITH",
          .statements = 1},
-        {.label = "inside a text", .sql = "INSERT INTO Events (Name) VALUES ('with;');", .keyword = nullptr, .statements = 1},
+        {.label = "inside a text", .sql = "INSERT INTO Events (Name) VALUES ('with;');", .refused = nullptr, .statements = 1},
         {.label = "as quoted names",
          .sql = "SELECT \"with;\", [with;], `with;` FROM t",
-         .keyword = nullptr,
+         .refused = nullptr,
          .statements = 1},
-        {.label = "in comments", .sql = "SELECT 1; -- with;\nSELECT /* with; */ 2;", .keyword = nullptr, .statements = 2},
-        {.label = "in an unclosed comment", .sql = "SELECT 1; /* with;", .keyword = nullptr, .statements = 1},
-        {.label = "in an unclosed text", .sql = "SELECT 'with;", .keyword = nullptr, .statements = 1},
+        {.label = "in comments", .sql = "SELECT 1; -- with;\nSELECT /* with; */ 2;", .refused = nullptr, .statements = 2},
+        {.label = "in an unclosed comment", .sql = "SELECT 1; /* with;", .refused = nullptr, .statements = 1},
+        {.label = "in an unclosed text", .sql = "SELECT 'with;", .refused = nullptr, .statements = 1},
         {.label = "part of longer words",
          .sql = "SELECT withheld, without, _with, with$, with2 FROM t;",
-         .keyword = nullptr,
+         .refused = nullptr,
          .statements = 1},
         {.label = "joined to a multi-byte character",
          .sql = "SELECT \xc3\xa9with, with\xc3\xa9 FROM t;",
-         .keyword = nullptr,
+         .refused = "a character outside ASCII",
          .statements = 1},
-        {.label = "empty statements", .sql = " ; ;\n/* */; -- x\n;SELECT 1;;", .keyword = nullptr, .statements = 1},
-        {.label = "nothing", .sql = "", .keyword = nullptr, .statements = 0},
+        {.label = "empty statements", .sql = " ; ;\n/* */; -- x\n;SELECT 1;;", .refused = nullptr, .statements = 1},
+        {.label = "nothing", .sql = "", .refused = nullptr, .statements = 0},
+        // SQLite takes a byte-order mark where a token starts as white space.
+        {.label = "a byte-order mark at the start",
+         .sql = "\xef\xbb\xbfWITH a(x) AS (SELECT 1) SELECT x FROM a;",
+         .refused = "a byte-order mark",
+         .statements = 1},
+        {.label = "a byte-order mark after a ';'",
+         .sql = "SELECT 1;\xef\xbb\xbfWITH a(x) AS (SELECT 1) INSERT INTO Events (Name) SELECT x FROM a;",
+         .refused = "a byte-order mark",
+         .statements = 2},
+        {.label = "a byte-order mark inside a subquery",
+         .sql = "INSERT INTO Events (Name) SELECT * FROM (\xef\xbb\xbfWITH a(x) AS (SELECT 1) SELECT x FROM a);",
+         .refused = "a byte-order mark",
+         .statements = 1},
+        {.label = "a byte-order mark in a text and a quoted name",
+         .sql = "SELECT '\xef\xbb\xbfwith' AS \"\xef\xbb\xbf\";",
+         .refused = nullptr,
+         .statements = 1},
+        {.label = "a character outside ASCII in a comment",
+         .sql = "SELECT 1; -- caf\xc3\xa9\n",
+         .refused = "a character outside ASCII",
+         .statements = 1},
+        {.label = "texts and quoted names outside ASCII", .sql = "SELECT 'caf\xc3\xa9' AS [\xc3\xa9];", .refused = nullptr, .statements = 1},
+        // SQLite reads a vertical tab within white space as white space.
+        {.label = "a control character",
+         .sql = "SELECT 1; \x0bWITH a(x) AS (SELECT 1) SELECT x FROM a;",
+         .refused = "a control character",
+         .statements = 2},
+        // SQLite reads a parameter's name and a "(...)" after it as one token,
+        // whatever quotes and comment marks the brackets hold.
+        {.label = "a parameter holding a comment's start",
+         .sql = "SELECT :a(/*);WITH a(x) AS (SELECT 1) INSERT INTO Events (Name) SELECT x FROM a;-- */",
+         .refused = "a parameter",
+         .statements = 2},
+        {.label = "a parameter holding a quote",
+         .sql = "SELECT $a(');WITH a(x) AS (SELECT 1) INSERT INTO Events (Name) SELECT x FROM a;-- '",
+         .refused = "a parameter",
+         .statements = 2},
+        {.label = "a parameter holding a bracket",
+         .sql = "SELECT #a([);WITH a(x) AS (SELECT 1) INSERT INTO Events (Name) SELECT x FROM a;-- ]",
+         .refused = "a parameter",
+         .statements = 2},
+        {.label = "a parameter holding a line comment's start",
+         .sql = "SELECT @a(--);WITH a(x) AS (SELECT 1) INSERT INTO Events (Name) SELECT x FROM a;",
+         .refused = "a parameter",
+         .statements = 2},
+        {.label = "a parameter's name in parts", .sql = "SELECT :a::b, :with;", .refused = "a parameter", .statements = 1},
+        {.label = "numbered parameters", .sql = "SELECT ?;SELECT ?12;", .refused = "a parameter", .statements = 2},
+        // A blob ends at its next quote; a hexadecimal number at its last
+        // hex digit, a decimal one takes a word after it into one token.
+        {.label = "WITH after a blob",
+         .sql = "SELECT x'00ff', X'';WITH a(x) AS (SELECT 1) SELECT x FROM a;",
+         .refused = "WITH",
+         .statements = 2},
+        {.label = "a blob then a text", .sql = "SELECT x'00''with;';", .refused = nullptr, .statements = 1},
+        {.label = "WITH right after a hexadecimal number", .sql = "SELECT 0x1fwith;", .refused = "WITH", .statements = 1},
+        {.label = "words joined to decimal numbers",
+         .sql = "SELECT 1with, 1.5with, .5with, 1e5with, 0xwith;",
+         .refused = nullptr,
+         .statements = 1},
     };
     for (const Case& c : cases) {
-        const ContentScriptGuard::Scanned scanned = ContentScriptGuard::scan(c.sql, std::strlen(c.sql));
-        EXPECT_STREQ(scanned.refusedKeyword, c.keyword) << c.label;
+        const ContentScriptGuard::Scanned scanned = ContentScriptGuard::scan(c.sql.c_str(), c.sql.size());
+        EXPECT_STREQ(scanned.refused, c.refused) << c.label;
         EXPECT_EQ(scanned.statements, c.statements) << c.label;
+        const TestSupport::SQLiteReading read = TestSupport::readAsSQLite(kSchema, c.sql);
+        if (scanned.refused == nullptr) {
+            EXPECT_EQ(read.commonTable, "") << c.label << ": SQLite prepared a common table expression";
+            EXPECT_EQ(read.parameter, "") << c.label << ": SQLite prepared a parameter";
+        }
+        if (read.everyStatementPrepared) EXPECT_EQ(scanned.statements, read.statements) << c.label;
     }
+}
+
+// The oracle itself: SQLite's reading names a common table expression it
+// compiled and a parameter it prepared, and counts what it prepared, so that
+// the scan's table above is held to what SQLite does.
+TEST(ContentScriptGuardScanTest, SQLitesOwnReadingSeesCommonTablesAndParameters) {
+    const TestSupport::SQLiteReading hidden =
+        TestSupport::readAsSQLite(kSchema, "SELECT :a(/*);WITH a(x) AS (SELECT 1) SELECT x FROM a;-- */");
+    EXPECT_EQ(hidden.parameter, ":a(/*)");
+    EXPECT_EQ(hidden.commonTable, "a");
+    EXPECT_EQ(hidden.statements, 2);
+    EXPECT_TRUE(hidden.everyStatementPrepared);
+
+    const TestSupport::SQLiteReading plain =
+        TestSupport::readAsSQLite(kSchema, "SELECT * FROM (SELECT 1) AS a; SELECT ':a', \"with\" FROM Events;");
+    EXPECT_EQ(plain.parameter, "");
+    EXPECT_EQ(plain.commonTable, "");
+    EXPECT_EQ(plain.statements, 2);
+
+    // Read on past a statement that does not prepare, as the runner reads.
+    const TestSupport::SQLiteReading failed =
+        TestSupport::readAsSQLite(kSchema, "SELECT * FROM Nowhere; SELECT ?3;");
+    EXPECT_FALSE(failed.everyStatementPrepared);
+    EXPECT_EQ(failed.parameter, "?3");
 }

@@ -81,14 +81,22 @@ public:
 
     // What a content script's text holds, read before any of it is
     // prepared, since preparing is what must not happen to a statement that
-    // uses a refused keyword. Words are found as SQLite's tokenizer finds
-    // them: a word inside a string, a quoted name or a comment is none; a
-    // parameter named like a keyword (":with") counts, which costs content
-    // nothing.
+    // uses a refused keyword. What it may hold is a positive list, read as
+    // SQLite's tokenizer reads it, with ASCII's classes of characters
+    // whatever the locale: outside its texts and quoted names only ASCII
+    // text (letters, digits, punctuation, space, tab, line ends), no
+    // parameter ("?", "?1", ":a", "@a", "#a", "$a": SQLite reads ":a(/*)"
+    // as one token, quotes and comment marks in it), and no byte-order mark
+    // (SQLite's white space where a token starts, a word's byte to a reader
+    // that does not know it). Words are found where SQLite finds them: a
+    // word inside a text, a quoted name or a comment is none, nor is one
+    // part of a longer word; "0x1with" is a number and WITH.
     struct Scanned {
-        // The first keyword that a content script may not use, in its
-        // canonical spelling; null when it uses none.
-        const char* refusedKeyword = nullptr;
+        // The first thing the script holds that a content script may not: a
+        // refused keyword in its canonical spelling ("WITH"), or "a
+        // parameter", "a byte-order mark", "a character outside ASCII", "a
+        // control character"; null when it holds none.
+        const char* refused = nullptr;
         // Its statements: each ";" that ends something other than white
         // space and comments, and what follows the last. A ";" inside a
         // trigger's body counts too; content may create no trigger.

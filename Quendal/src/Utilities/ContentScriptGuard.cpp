@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace Quendal {
@@ -14,10 +13,18 @@ namespace {
 
 const char* const kTag = "Quendal";
 
-// SQLite's names are alike whatever their case.
+// SQLite's classes of characters are ASCII's, whatever the process's locale
+// (the desktop shell sets the user's): a byte past 0x7F is never a letter,
+// a digit or a space to it.
+bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isAsciiHexDigit(unsigned char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char asciiLower(unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+// SQLite's names are alike whatever their ASCII case.
 std::string folded(const std::string& name) {
     std::string out = name;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return asciiLower(c); });
     return out;
 }
 
@@ -51,13 +58,33 @@ const char* const kContentFunctions[] = {"coalesce", "count", "hex", "randomblob
 //   the game's own content SQL nor the packs' scripts use one.
 const char* const kRefusedKeywords[] = {"WITH"};
 
-// A byte that may be part of a word, as SQLite's tokenizer has it: ASCII
-// letters, digits, "_" and "$", and every byte of a multi-byte character.
-bool isWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+// The white space SQLite's tokenizer starts a token of white space at.
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// A byte that continues a word, as SQLite's tokenizer has it, within what a
+// content script may hold: ASCII letters, digits, "_" and "$" (a "$" only
+// starts a parameter).
+bool isWordByte(unsigned char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '$'; }
+
+// What a content script may not hold as a byte outside its texts and quoted
+// names (comments included), null for a byte it may. SQLite takes a UTF-8
+// byte-order mark at the start of a token as white space, and every other
+// byte past 0x7F as part of a name, and reads several control characters as
+// white space within it: none of them is needed to write content, and each
+// is one more way to read a script otherwise than SQLite does.
+const char* refusedByte(const char* p, const char* end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == 0xEF && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF)
+        return "a byte-order mark";
+    if (c >= 0x80) return "a character outside ASCII";
+    if ((c < 0x20 && !isSpace(c)) || c == 0x7F) return "a control character";
+    return nullptr;
+}
 
 // The end of the quoted text or name that opens at begin (', ", ` or [),
-// after its closing quote; a doubled quote stands for itself. Unclosed, it
-// runs to end (SQLite refuses it there).
+// after its closing quote; a doubled quote stands for itself, except in
+// [...], which ends at the first "]". Unclosed, it runs to end (SQLite
+// refuses it there).
 const char* endOfQuoted(const char* begin, const char* end) {
     const char close = *begin == '[' ? ']' : *begin;
     for (const char* p = begin + 1; p < end; ++p) {
@@ -69,6 +96,63 @@ const char* endOfQuoted(const char* begin, const char* end) {
         return p + 1;
     }
     return end;
+}
+
+// The end of the parameter that starts at begin ("?", ":", "@", "#" or "$"),
+// as SQLite reads it: "?" and its digits; or a name, then "::" and more of
+// it, or "(" and everything up to a ")" or white space, quotes and comment
+// marks included (":a(/*)" is one token).
+const char* endOfParameter(const char* begin, const char* end) {
+    const char* p = begin + 1;
+    if (*begin == '?') {
+        while (p < end && isAsciiDigit(static_cast<unsigned char>(*p))) ++p;
+        return p;
+    }
+    bool named = false;
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (isWordByte(c) || c >= 0x80) {
+            named = true;
+            ++p;
+        } else if (c == '(' && named) {
+            ++p;
+            while (p < end && !isSpace(static_cast<unsigned char>(*p)) && *p != '\v' && *p != ')') ++p;
+            return p < end && *p == ')' ? p + 1 : p;
+        } else if (c == ':' && p + 1 < end && p[1] == ':') {
+            p += 2;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The end of the number that starts at begin (a digit, or "." before one),
+// as SQLite reads it: a hexadecimal number ends at its last hex digit, so
+// what follows is a token of its own ("0x1with" is 0x1 and WITH); a decimal
+// one takes the word bytes that follow into one token, which SQLite refuses.
+const char* endOfNumber(const char* begin, const char* end) {
+    const char* p = begin;
+    if (end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isAsciiHexDigit(static_cast<unsigned char>(p[2]))) {
+        p += 3;
+        while (p < end && isAsciiHexDigit(static_cast<unsigned char>(*p))) ++p;
+        return p;
+    }
+    while (p < end && isAsciiDigit(static_cast<unsigned char>(*p))) ++p;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && isAsciiDigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* exponent = p + 1;
+        if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+        if (exponent < end && isAsciiDigit(static_cast<unsigned char>(*exponent))) {
+            p = exponent;
+            while (p < end && isAsciiDigit(static_cast<unsigned char>(*p))) ++p;
+        }
+    }
+    while (p < end && isWordByte(static_cast<unsigned char>(*p))) ++p;
+    return p;
 }
 
 bool isInternal(const char* table) { return table != nullptr && folded(table).rfind("sqlite_", 0) == 0; }
@@ -192,19 +276,36 @@ ContentScriptGuard::Scanned ContentScriptGuard::scan(const char* sql, size_t len
     bool inStatement = false;
     const char* p = sql;
     const char* const end = sql + length;
+    // Bytes outside texts and quoted names are checked as they are passed,
+    // comments' included.
+    auto refuse = [&scanned](const char* what) {
+        if (scanned.refused == nullptr) scanned.refused = what;
+    };
+    auto passBytes = [&](const char* upTo) {
+        for (; p < upTo; ++p)
+            if (const char* what = refusedByte(p, end)) refuse(what);
+    };
     while (p < end) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '-' && p + 1 < end && p[1] == '-') {
-            while (p < end && *p != '\n') ++p;
+        if (const char* what = refusedByte(p, end)) {
+            refuse(what);
+            ++p;
             continue;
         }
-        if (c == '/' && p + 1 < end && p[1] == '*') {
+        if (c == '-' && p + 1 < end && p[1] == '-') {
+            const char* line = p;
+            while (line < end && *line != '\n') ++line;
+            passBytes(line);
+            continue;
+        }
+        // "/*" as the script's last two bytes is a "/" to SQLite.
+        if (c == '/' && end - p >= 3 && p[1] == '*') {
             const char* close = p + 2;
             while (close + 1 < end && !(close[0] == '*' && close[1] == '/')) ++close;
-            p = close + 1 < end ? close + 2 : end;
+            passBytes(close + 1 < end ? close + 2 : end);
             continue;
         }
-        if (std::isspace(c)) {
+        if (isSpace(c)) {
             ++p;
             continue;
         }
@@ -215,15 +316,24 @@ ContentScriptGuard::Scanned ContentScriptGuard::scan(const char* sql, size_t len
             continue;
         }
         inStatement = true;
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+        if ((c == 'x' || c == 'X') && p + 1 < end && p[1] == '\'') {
+            // A blob ends at the next quote, with no doubled quote in it.
+            const char* close = p + 2;
+            while (close < end && *close != '\'') ++close;
+            p = close < end ? close + 1 : end;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
             p = endOfQuoted(p, end);
+        } else if (c == '?' || c == ':' || c == '@' || c == '#' || c == '$') {
+            refuse("a parameter");
+            p = endOfParameter(p, end);
+        } else if (isAsciiDigit(c) || (c == '.' && p + 1 < end && isAsciiDigit(static_cast<unsigned char>(p[1])))) {
+            p = endOfNumber(p, end);
         } else if (isWordByte(c)) {
             const char* word = p;
             while (p < end && isWordByte(static_cast<unsigned char>(*p))) ++p;
-            if (scanned.refusedKeyword != nullptr) continue;
             const std::string found = folded(std::string(word, p));
             for (const char* keyword : kRefusedKeywords)
-                if (folded(keyword) == found) scanned.refusedKeyword = keyword;
+                if (folded(keyword) == found) refuse(keyword);
         } else {
             ++p;
         }

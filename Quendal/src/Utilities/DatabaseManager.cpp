@@ -83,7 +83,7 @@ struct DatabaseManager::ScriptBounds {
     long long statementsLeft = 0;
     // What ran out, once something has; the script is stopped from then on.
     const char* spent = nullptr;
-    // The keyword the script used that content may not, once refused.
+    // What the script held that content may not, once refused.
     const char* refused = nullptr;
     // The connection's own settings, given back when the script ends.
     int lengthBefore = 0;
@@ -482,10 +482,10 @@ int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath
     // statements is refused whatever the time each takes.
     if (bounds != nullptr) {
         const ContentScriptGuard::Scanned scanned = ContentScriptGuard::scan(text.c_str(), usable);
-        if (scanned.refusedKeyword != nullptr) {
+        if (scanned.refused != nullptr) {
             Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s uses %s, which a content script may not; not run\n",
-                           scriptPath.c_str(), scanned.refusedKeyword);
-            bounds->refused = scanned.refusedKeyword;
+                           scriptPath.c_str(), scanned.refused);
+            bounds->refused = scanned.refused;
             return 1;
         }
         if (scanned.statements > bounds->budget.statements) {

@@ -1,0 +1,1 @@
+SELECT 0x1f;SELECT x'00''with;';SELECT ?;

@@ -1,0 +1,1 @@
+SELECT 1;﻿WITH a(x) AS (SELECT 1) INSERT INTO Events (Name) SELECT x FROM a;

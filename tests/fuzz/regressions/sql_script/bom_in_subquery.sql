@@ -1,0 +1,1 @@
+INSERT INTO Events (Name) SELECT * FROM (﻿WITH a(x) AS (SELECT 1) SELECT x FROM a);
