@@ -246,15 +246,30 @@ std::string PListXML::write(const PList& value) {
     return result;
 }
 
+namespace {
+
+// The date's whole second (the one at or before it) and its calendar parts;
+// false when it is not a time of the years 0000 to 9999.
+bool writableParts(double secondsSince2001, struct tm& parts) {
+    if (!PList::dateFitsTime(secondsSince2001)) return false;
+    const time_t unixTime = static_cast<time_t>(std::floor(secondsSince2001 + kReferenceDate));
+    return gmtime_r(&unixTime, &parts) != nullptr && parts.tm_year + 1900 <= 9999 && parts.tm_year + 1900 >= 0;
+}
+
+}  // namespace
+
+bool PListXML::dateFits(double secondsSince2001) {
+    struct tm parts;
+    return writableParts(secondsSince2001, parts);
+}
+
 std::string PListXML::dateText(double secondsSince2001) {
     // A date that cannot be written is written as the reference date, so the
     // file stays readable with every other value in it.
     struct tm parts;
-    time_t unixTime = static_cast<time_t>(kReferenceDate);
-    if (PList::dateFitsTime(secondsSince2001)) unixTime = static_cast<time_t>(std::floor(secondsSince2001 + kReferenceDate));
-    if (gmtime_r(&unixTime, &parts) == nullptr || parts.tm_year + 1900 > 9999 || parts.tm_year + 1900 < 0) {
+    if (!writableParts(secondsSince2001, parts)) {
         ServiceLog::log("PList", "date %f cannot be written; the reference date is written", secondsSince2001);
-        unixTime = static_cast<time_t>(kReferenceDate);
+        const time_t unixTime = static_cast<time_t>(kReferenceDate);
         gmtime_r(&unixTime, &parts);
     }
     // Four digits of year whatever the year: the reader takes no other form.

@@ -25,6 +25,10 @@ public:
     // else is refused with a "[PList]" log line naming the text.
     static std::string dateText(double secondsSince2001);
     static bool parseDate(const std::string& text, double& secondsSince2001);
+    // Whether dateText writes the date as it is, to the second: a time of
+    // the years 0000 to 9999. Any other is written as the reference date
+    // (logged), so that the rest of a file stays readable.
+    static bool dateFits(double secondsSince2001);
 };
 
 }  // namespace Tovik

@@ -4,7 +4,12 @@
 //   svc_probe                     loopback GET with progress, a multipart form
 //                                 posted and read back, and the network status
 //   svc_probe plist <in> <out>    converts a property list between its XML and
-//                                 binary forms (the input's form is detected)
+//                                 binary forms (the input's form is detected);
+//                                 the XML form holds a date to the second, of
+//                                 the years 0000 to 9999: a binary date's
+//                                 fraction of a second is cut (to the second
+//                                 at or before it), and a date outside those
+//                                 years refuses the file, nothing written
 //
 // The HTTP part starts its own server on 127.0.0.1 with a port of the
 // system's choosing, and runs each transfer as an operation on a worker
@@ -125,6 +130,16 @@ int probeNetwork() {
     return got.error == HttpError::None && posted.error == HttpError::None ? 0 : 1;
 }
 
+// The first date in value that the XML form cannot hold; null when none.
+const PList* firstDateBeyondXML(const PList& value) {
+    if (value.is(PList::Type::Date)) return PListXML::dateFits(value.dateValue()) ? nullptr : &value;
+    for (const PList& item : value.arrayValue())
+        if (const PList* found = firstDateBeyondXML(item)) return found;
+    for (const auto& [key, item] : value.dictValue())
+        if (const PList* found = firstDateBeyondXML(item)) return found;
+    return nullptr;
+}
+
 int convert(const std::string& in, const std::string& out) {
     std::ifstream file(in, std::ios::binary);
     if (!file) {
@@ -139,6 +154,15 @@ int convert(const std::string& in, const std::string& out) {
         return 1;
     }
     bool toXml = PListBinary::looksBinary(bytes.str());
+    // The XML writer would put the reference date in its place: refused, as
+    // the XML reader refuses a date the writer cannot write.
+    if (const PList* date = toXml ? firstDateBeyondXML(value) : nullptr) {
+        fprintf(stderr,
+                "svc_probe: %s holds a date (%.17g s from 2001-01-01) outside the years 0000 to 9999, which the XML "
+                "form cannot hold; nothing written\n",
+                in.c_str(), date->dateValue());
+        return 1;
+    }
     std::string written = toXml ? PListXML::write(value) : PListBinary::write(value);
     std::ofstream(out, std::ios::binary | std::ios::trunc) << written;
     printf("%s -> %s: %s form, %zu bytes\n", in.c_str(), out.c_str(), toXml ? "XML" : "binary", written.size());
@@ -151,6 +175,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     if (argc == 1) return probeNetwork();
     if (argc == 4 && std::string(argv[1]) == "plist") return convert(argv[2], argv[3]);
-    fprintf(stderr, "usage: svc_probe\n       svc_probe plist <in> <out>\n");
+    fprintf(stderr,
+            "usage: svc_probe\n       svc_probe plist <in> <out>\n"
+            "  plist: converts between the XML and binary forms; the XML form holds dates to the second (a\n"
+            "  fraction is cut to the second at or before it) in the years 0000 to 9999, and a binary file\n"
+            "  with a date outside them is refused\n");
     return 2;
 }
