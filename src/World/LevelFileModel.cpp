@@ -327,7 +327,12 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
     for (const auto& [key, name] : object.keptLinks) {
         size_t number = 0;
         const bool numbered = std::any_of(std::begin(kNumberedLinks), std::end(kNumberedLinks),
-                                          [&](const char* stem) { return linkNumber(key, stem, number); });
+                                          // The key is captured by a name of its own: clang before
+                                          // 16 (the fuzz build's) refuses a lambda naming a
+                                          // structured binding.
+                                          [&number, &linkKey = key](const char* stem) {
+                                              return linkNumber(linkKey, stem, number);
+                                          });
         if (!numbered && !out.keyExists(key)) out.setValueForKey(key, name);
     }
     const std::vector<Quendal::Vector2> points = safePoints(object);
