@@ -45,6 +45,7 @@ set(TOVIK_LONG_SUITES
   "tovik_flow_tests.PopupTest=22"
   "tovik_shell_tests.EditorSaveProgramTest=20"
   "tovik_shell_tests.ReadmeFirstLevel/DocsCommandsTest=19"
+  "tovik_shell_tests.StoryPackScriptReadingTest=18"
   "tovik_shell_tests.ReadmePack/DocsCommandsTest=17"
   "tovik_menus_tests.Seeds51/EditorRandomRunsTest=15"
   "tovik_menus_tests.Seeds26/EditorRandomRunsTest=15"
@@ -94,14 +95,15 @@ if(CMAKE_SCRIPT_MODE_FILE AND TEST_EXECUTABLE)
   # A suite line is the suite's name and a dot at the start of a line (typed
   # suites add "  # TypeParam = ..."); the cases below it are indented.
   string(REGEX MATCHALL "\n[A-Za-z0-9_/]+\\.(\n|  #)" suite_lines "\n${listed}")
-  # One test for the suites given; extra properties follow the environment.
+  # One test for the suites given, in the test environment (TOVIK_TEST_ENVIRONMENT,
+  # set by a file CTest includes first); extra properties follow it.
   function(tovik_shard_test suites extra)
     list(JOIN suites ":" joined)
     list(TRANSFORM suites APPEND ".*")
     list(JOIN suites ":" filter)
     set(name "${TEST_TARGET}.${joined}")
     string(APPEND script "add_test([=[${name}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${filter}]=])\n"
-           "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[ALSOFT_DRIVERS=null]=]${extra})\n")
+           "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT \"\${TOVIK_TEST_ENVIRONMENT}\"${extra})\n")
     set(script "${script}" PARENT_SCOPE)
   endfunction()
   set(script "")
