@@ -69,9 +69,10 @@ bool isWordByte(unsigned char c) { return isAsciiLetter(c) || isAsciiDigit(c) ||
 // What a content script may not hold as a byte outside its texts and quoted
 // names (comments included), null for a byte it may. SQLite takes a UTF-8
 // byte-order mark at the start of a token as white space, and every other
-// byte past 0x7F as part of a name, and reads several control characters as
-// white space within it: none of them is needed to write content, and each
-// is one more way to read a script otherwise than SQLite does.
+// byte past 0x7F as part of a name; it reads a vertical tab within a run of
+// white space as more of it, and refuses other control characters. None of
+// them is needed to write content, and each is one more way to read a
+// script otherwise than SQLite does.
 const char* refusedByte(const char* p, const char* end) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0xEF && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF)
