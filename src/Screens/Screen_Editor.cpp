@@ -69,10 +69,6 @@ const char* const kFillTextures[] = {"/Tovik/Textures/materials_dirt.webp",
 const char* const kBackdropTexture = "/Tovik/Textures/materials_rock_backdrop.webp";
 const char* const kBackdropBrightTexture = "/Tovik/Textures/materials_rock_backdrop-bright.webp";
 
-// The link keys the records take over or the objects hold; none may stay in
-// the stored properties, or a save would write a stale link beside the live one.
-const char* const kNumberedLinkKeys[] = {"ConnectedGenerator", "ConnectedDoor"};
-
 // The kinds a new object can be made as, with the prefix of its fresh name.
 struct NewKind {
     const char* type;
@@ -157,6 +153,8 @@ void Screen_Editor::loadLevel(const std::string& levelImage, const std::string& 
     mSelection.clear();
     mSelectionOrder.clear();
     mGroups.clear();
+    mKeptGroupMembers.clear();
+    mDeletedNames.clear();
     mLoaded = false;
     mWorld = new World(kCellSize, gridWidthFor(ScreenCoord::sScreenSize));
     mWorld->mEditorMode = true;
@@ -175,6 +173,12 @@ void Screen_Editor::loadLevel(const std::string& levelImage, const std::string& 
 }
 
 void Screen_Editor::_levelLoaded(void*) {
+    // A link to an object kept unread names it as read, whole: the save
+    // writes that object back under that name. Any other is named as the
+    // loader names its object, cut.
+    auto held = [this](const std::string& target) {
+        return _isKeptUnread(target) ? target : LevelFileModel::nodeName(target);
+    };
     for (InteractiveObject* object : mWorld->mObjects) {
         ObjectData data;
         data.mFilename = object->mObjectFile;
@@ -188,8 +192,7 @@ void Screen_Editor::_levelLoaded(void*) {
             if (spout == nullptr) break;
             const std::string share = "ConnectedSpoutProbability" + std::to_string(i);
             const Property* probability = p.getValueForKey(share);
-            // Named as the objects are: a name past the node's length is cut.
-            data.mSpoutConnections.push_back({LevelFileModel::nodeName(spout->asString()),
+            data.mSpoutConnections.push_back({held(spout->asString()),
                                               probability != nullptr ? probability->asFloat() : 1.0f});
             p.removeValueForKey(key);
             p.removeValueForKey(share);
@@ -199,7 +202,7 @@ void Screen_Editor::_levelLoaded(void*) {
             const std::string key = "ConnectedObject" + std::to_string(i);
             const Property* target = p.getValueForKey(key);
             if (target == nullptr) break;
-            data.mConnectedObjects.insert(LevelFileModel::nodeName(target->asString()));
+            data.mConnectedObjects.insert(held(target->asString()));
             p.removeValueForKey(key);
             Logger::printf(kScreenEditorTag, Logger::SEV_DEBUG, "got switch connetion (%s)\n", key.c_str());
         }
@@ -249,18 +252,45 @@ void Screen_Editor::_levelLoaded(void*) {
     // is its place among its kind).
     for (ObjectData& data : mObjectData) {
         PropertyList& p = data.mProperties;
-        auto take = [&](const std::string& key) {
+        // A key that cannot name a goal's door does not reach one kept unread.
+        auto take = [&](const std::string& key, bool mayNameDoor) {
             const Property* target = p.getValueForKey(key);
-            if (target != nullptr && _linksToKeptUnread(target->asString())) {
+            if (target != nullptr &&
+                (_isKeptUnread(target->asString()) || (mayNameDoor && _linksToKeptUnread(target->asString())))) {
                 data.mKeptLinks.emplace_back(key, target->asString());
             }
             p.removeValueForKey(key);
         };
-        take("ConnectedSpout");
-        for (const char* stem : kNumberedLinkKeys) {
-            for (int i = 0; p.keyExists(stem + std::to_string(i)); ++i) take(stem + std::to_string(i));
+        for (const LevelFileModel::LinkKey& row : LevelFileModel::linkKeys()) {
+            if (row.heldByRecord) continue;
+            if (!row.numbered) {
+                take(row.key, row.mayNameDoor);
+                continue;
+            }
+            for (int i = 0; p.keyExists(row.key + std::to_string(i)); ++i) {
+                take(row.key + std::to_string(i), row.mayNameDoor);
+            }
         }
-        take("ConnectedConverter");
+        // A numbered link past a gap is none (the loader stops at the gap):
+        // kept, a link made later in the gap would make it one.
+        std::vector<std::string> pastGap;
+        for (const auto& entry : p) {
+            size_t number = 0;
+            const LevelFileModel::LinkKey* row = LevelFileModel::linkKeyOf(entry.first, number);
+            bool companion = false;
+            for (const LevelFileModel::LinkKey& other : LevelFileModel::linkKeys()) {
+                const std::string stem = other.companion;
+                companion = companion || (!stem.empty() && entry.first.size() > stem.size() &&
+                                          entry.first.compare(0, stem.size(), stem) == 0 &&
+                                          entry.first.find_first_not_of("0123456789", stem.size()) == std::string::npos);
+            }
+            if ((row != nullptr && row->numbered) || companion) pastGap.push_back(entry.first);
+        }
+        for (const std::string& key : pastGap) {
+            Logger::printf(kScreenEditorTag, Logger::SEV_INFO, "level editor: '%s' %s lies past a gap; not a link\n",
+                           data.mObject->getName(), key.c_str());
+            p.removeValueForKey(key);
+        }
     }
     mNextObjectNumber = int(mObjectData.size()) + 1;
     mLoaded = true;
@@ -292,6 +322,7 @@ void Screen_Editor::_readEditorData(Quendal::FileManager::ReadFileCallbackParame
     std::unique_ptr<char[]> buffer(read.buffer);
     read.buffer = nullptr;
     mGroups.clear();
+    mKeptGroupMembers.clear();
     if (read.result != Quendal::FileManager::RC_SUCCESS || !buffer) return;
     mGroupFileSeen = true;
     std::vector<std::vector<std::string>> groups;
@@ -300,10 +331,18 @@ void Screen_Editor::_readEditorData(Quendal::FileManager::ReadFileCallbackParame
                        mLevelPath.c_str());
         return;
     }
+    // A member the editor cannot show (kept unread, or a door of a goal kept
+    // unread) stays in its group by its name as read: dropped, a save with
+    // no edit took it out of the file.
     for (const std::vector<std::string>& names : groups) {
         std::set<InteractiveObject*>& group = mGroups.emplace_back();
+        std::vector<std::string>& kept = mKeptGroupMembers.emplace_back();
         for (const std::string& name : names) {
-            if (InteractiveObject* object = getObjectByName(LevelFileModel::nodeName(name))) group.insert(object);
+            if (InteractiveObject* object = getObjectByName(LevelFileModel::nodeName(name))) {
+                group.insert(object);
+            } else if (_linksToKeptUnread(name)) {
+                kept.push_back(name);
+            }
         }
     }
 }
@@ -365,11 +404,40 @@ bool Screen_Editor::_linksToKeptUnread(const std::string& target) const {
                         [&target](InteractiveObject* object) { return target == object->getName(); });
 }
 
+std::set<std::string> Screen_Editor::_namesInUse() const {
+    std::set<std::string> names(mLevelDoorNamesAsRead.begin(), mLevelDoorNamesAsRead.end());
+    auto linksIn = [&names](const PropertyList& properties) {
+        for (const auto& entry : properties) {
+            size_t number = 0;
+            if (LevelFileModel::linkKeyOf(entry.first, number) != nullptr) names.insert(entry.second.asString());
+        }
+    };
+    for (const ObjectData& data : mObjectData) {
+        names.insert(data.mObject->getName());
+        linksIn(data.mProperties);
+        for (const SpoutConnection& link : data.mSpoutConnections) names.insert(link.mName);
+        names.insert(data.mConnectedObjects.begin(), data.mConnectedObjects.end());
+        for (const auto& link : data.mKeptLinks) names.insert(link.second);
+    }
+    // The objects kept unread are written back under their names and with
+    // their links as read.
+    if (mWorld != nullptr) {
+        for (const LevelFileModel::KeptObject& kept : mWorld->mUnloadedObjects) {
+            names.insert(kept.name);
+            names.insert(kept.doorNames.begin(), kept.doorNames.end());
+            linksIn(kept.properties);
+        }
+        for (InteractiveObject* object : mWorld->mObjects) names.insert(object->getName());
+    }
+    for (const std::vector<std::string>& members : mKeptGroupMembers) names.insert(members.begin(), members.end());
+    return names;
+}
+
 std::string Screen_Editor::_freshName(const std::string& prefix) {
+    const std::set<std::string> used = _namesInUse();
     for (;;) {
         std::string name = LevelFileModel::nodeName(prefix + std::to_string(mNextObjectNumber++));
-        // The objects kept unread are written back under their names too.
-        if (getObjectByName(name) == nullptr && !_isKeptUnread(name)) return name;
+        if (used.count(name) == 0) return name;
     }
 }
 
@@ -425,6 +493,21 @@ void Screen_Editor::_gotNewObjectDefaults(void* parameters) {
     InteractiveObject* object = mWorld->addObject(
         {.name = _freshName(prefix), .file = objectFile, .position = mCameraPos, .angle = 0.0f, .properties = properties});
     if (object == nullptr) return;
+    // The world names a new goal's doors past the live objects' names only:
+    // a door of a goal kept unread is none, and a link to it would reach the
+    // new door instead.
+    if (const std::vector<InteractiveObject*> doors = _madeWith(object); !doors.empty()) {
+        std::set<std::string> used = _namesInUse();
+        int number = 0;
+        for (InteractiveObject* door : doors) {
+            std::string name;
+            do {
+                name = "PORTAL_DOOR_" + std::to_string(number++);
+            } while (used.count(name) != 0);
+            door->setName(name);
+            used.insert(name);
+        }
+    }
     ObjectData data;
     data.mFilename = objectFile;
     data.mObject = object;

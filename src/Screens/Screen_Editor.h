@@ -100,7 +100,7 @@ public:
         std::vector<std::pair<std::string, std::string>> mKeptLinks;
         // A goal's: the names its doors had when the level loaded (none for
         // a goal placed since), by which the links SAVE does not make
-        // itself name them (LevelFileModel::doorRenames).
+        // itself name them (LevelFileModel::renames).
         std::vector<std::string> mDoorNamesAsRead;
     };
 
@@ -174,8 +174,22 @@ public:
     // The goals' doors by the names the next load gives them.
     std::map<InteractiveObject*, std::string> _goalDoorNamesOnLoad() const;
     // Each name a goal's door was read under, to its name on the next load
-    // ("" for one gone with its goal): see LevelFileModel::doorRenames.
+    // ("" for one gone with its goal).
     std::map<std::string, std::string> _doorRenames() const;
+    // Every name a link the editor holds may name, to the name the save
+    // writes it under ("" for a target gone): a live object's own name, a
+    // live goal's door and a door read with the level (its goal's, live or
+    // kept unread) by the name the next load gives it, an object deleted in
+    // this session "". Held links are written through it, and the links of
+    // what is kept unread follow it (LevelFileModel::renames).
+    std::map<std::string, std::string> _linkNamesOnSave() const;
+    // Every name an object, a goal's door or a link of the level uses, kept
+    // unread or live: a new object taking one would take its links over.
+    std::set<std::string> _namesInUse() const;
+    // Drops the groups with no member left, live or kept unread; takes group
+    // index out.
+    void _dropEmptyGroups();
+    void _eraseGroup(size_t index);
     // Writes the level file and its group file; false when the level file was
     // not written. Each failure is a notice. emptyWhenNone: see
     // LevelFileModel::writeEditorData.
@@ -306,6 +320,11 @@ public:
     float mToolbarDirection = 1.0f;
     bool mSnap = false;
     std::vector<std::set<InteractiveObject*>> mGroups;
+    // Each group's members the editor cannot show (an object kept unread, a
+    // door of a goal kept unread), by their names as read, index for index
+    // with mGroups (a group past its end has none): written back with their
+    // group, following their door as any link.
+    std::vector<std::vector<std::string>> mKeptGroupMembers;
     // A group file of this level exists somewhere the next load looks (the
     // remote folder, the user store, the bundle): it was read, or a save
     // wrote one. Removing only the user store's copy would let another copy
@@ -321,6 +340,10 @@ public:
     // Every name a goal's door had when the level loaded, the goals kept
     // unread's too: a link SAVE does not make to one gone is taken out.
     std::set<std::string> mLevelDoorNamesAsRead;
+    // The objects deleted in this session: a link to one kept as read (an
+    // object kept unread holds it) is dropped by the save, or it would reach
+    // whatever next took the name.
+    std::set<std::string> mDeletedNames;
     LeaveAction mAskedAction = LA_NONE;    // waiting for the question's answer
     LeaveAction mConfirmedAction = LA_NONE;  // answered yes; done when on top again
     // What a yes to the window's close calls: the shell's own quit.

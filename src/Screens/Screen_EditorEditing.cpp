@@ -377,12 +377,14 @@ void Screen_Editor::_toggleGroup() {
     for (size_t i = 0; i < mGroups.size();) {
         Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "checking group with [%d] objects\n",
                        int(mGroups[i].size()));
-        const bool all = std::all_of(mGroups[i].begin(), mGroups[i].end(),
+        // A group of members kept unread alone is none the selection can take apart.
+        const bool all = !mGroups[i].empty() &&
+                         std::all_of(mGroups[i].begin(), mGroups[i].end(),
                                      [this](InteractiveObject* member) { return mSelection.count(member) != 0; });
         if (all) {
             Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "removing group with [%d] objects\n",
                            int(mGroups[i].size()));
-            mGroups.erase(mGroups.begin() + long(i));
+            _eraseGroup(i);
             removed = true;
             i = 0;
             continue;
@@ -398,11 +400,24 @@ void Screen_Editor::_toggleGroup() {
         }
         created.insert(object);
     }
-    mGroups.erase(std::remove_if(mGroups.begin(), mGroups.end(), [](const auto& g) { return g.empty(); }),
-                  mGroups.end());
+    _dropEmptyGroups();
     mGroups.push_back(created);
+    mKeptGroupMembers.resize(mGroups.size());
     Logger::printf(kScreenEditorEditingTag, Logger::SEV_DEBUG, "created new group with [%d] objects\n",
                    int(created.size()));
+}
+
+void Screen_Editor::_dropEmptyGroups() {
+    mKeptGroupMembers.resize(mGroups.size());
+    for (size_t i = mGroups.size(); i-- > 0;) {
+        if (mGroups[i].empty() && mKeptGroupMembers[i].empty()) _eraseGroup(i);
+    }
+}
+
+void Screen_Editor::_eraseGroup(size_t index) {
+    mKeptGroupMembers.resize(mGroups.size());
+    mGroups.erase(mGroups.begin() + ptrdiff_t(index));
+    mKeptGroupMembers.erase(mKeptGroupMembers.begin() + ptrdiff_t(index));
 }
 
 void Screen_Editor::_toggleGhost() {
@@ -455,6 +470,7 @@ void Screen_Editor::_removeRecord(InteractiveObject* object) {
     ObjectData* record = _getObject(object);
     if (record == nullptr || mWorld == nullptr) return;
     const std::string name = object->getName();
+    mDeletedNames.insert(name);
     for (ObjectData& other : mObjectData) {
         if (&other == record) continue;
         auto& links = other.mSpoutConnections;
@@ -499,8 +515,7 @@ void Screen_Editor::_removeRecord(InteractiveObject* object) {
     auto& objects = mWorld->mObjects;
     objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
     for (std::set<InteractiveObject*>& group : mGroups) group.erase(object);
-    mGroups.erase(std::remove_if(mGroups.begin(), mGroups.end(), [](const auto& g) { return g.empty(); }),
-                  mGroups.end());
+    _dropEmptyGroups();
     mSelection.erase(object);
     mSelectionOrder.erase(std::remove(mSelectionOrder.begin(), mSelectionOrder.end(), object), mSelectionOrder.end());
     const size_t index = size_t(record - mObjectData.data());

@@ -125,21 +125,23 @@ std::map<std::string, std::string> Screen_Editor::_doorRenames() const {
     return renames;
 }
 
+std::map<std::string, std::string> Screen_Editor::_linkNamesOnSave() const {
+    std::map<std::string, std::string> names = _doorRenames();
+    for (const std::string& name : mDeletedNames) names.emplace(name, "");
+    for (const ObjectData& data : mObjectData) names[data.mObject->getName()] = data.mObject->getName();
+    for (const auto& [door, name] : _goalDoorNamesOnLoad()) names[door->getName()] = name;
+    return names;
+}
+
 LevelFileModel Screen_Editor::_levelFileModel() {
     LevelFileModel model;
-    const std::map<InteractiveObject*, std::string> goalDoors = _goalDoorNamesOnLoad();
-    model.doorRenames = _doorRenames();
-    // A switch names its targets and a rider its parent, and a goal's door
-    // among them has the name the next load gives it: a live door by its
-    // goal's place, one no object has (its goal kept unread, or its
-    // definition did not load) by the name it was read under. "" for a door
-    // gone with its goal.
-    std::map<std::string, std::string> doorsOnLoad;
-    for (const auto& [door, name] : goalDoors) doorsOnLoad[door->getName()] = name;
-    auto targetOnLoad = [&](const std::string& target) {
-        if (const auto live = doorsOnLoad.find(target); live != doorsOnLoad.end()) return live->second;
-        const auto renamed = model.doorRenames.find(target);
-        return renamed != model.doorRenames.end() && getObjectByName(target) == nullptr ? renamed->second : target;
+    model.renames = _linkNamesOnSave();
+    // Every link the editor holds is written by the name its target has on
+    // the next load; one to a target gone is taken out.
+    const std::map<std::string, std::string>& names = model.renames;
+    auto written = [&names](const std::string& target) {
+        const auto found = names.find(target);
+        return found != names.end() ? found->second : target;
     };
     for (ObjectData& data : mObjectData) {
         InteractiveObject* object = data.mObject;
@@ -152,7 +154,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         data.mProperties.setValueForKey("Angle", LevelFileModel::angleProperty(out.angle));
         out.properties = data.mProperties;
         if (const Quendal::Property* parent = out.properties.getValueForKey("Parent")) {
-            const std::string onLoad = targetOnLoad(parent->asString());
+            const std::string onLoad = written(parent->asString());
             if (onLoad.empty()) {
                 out.properties.removeValueForKey("Parent");
             } else if (onLoad != parent->asString()) {
@@ -161,15 +163,18 @@ LevelFileModel Screen_Editor::_levelFileModel() {
         }
         out.defaultProperties = data.mDefaultProperties;
         for (const SpoutConnection& link : data.mSpoutConnections) {
-            out.spoutConnections.push_back({link.mName, link.mProbability});
+            const std::string onLoad = written(link.mName);
+            if (!onLoad.empty()) out.spoutConnections.push_back({onLoad, link.mProbability});
         }
         for (const std::string& target : data.mConnectedObjects) {
-            const std::string onLoad = targetOnLoad(target);
+            const std::string onLoad = written(target);
             if (!onLoad.empty()) out.connectedObjects.insert(onLoad);
         }
         out.keptLinks = data.mKeptLinks;
-        auto link = [&out](const std::string& key, const char* name) {
-            if (name != nullptr) out.objectLinks.emplace_back(key, name);
+        auto link = [&out, &written](const std::string& key, const char* name) {
+            if (name == nullptr) return;
+            const std::string onLoad = written(name);
+            if (!onLoad.empty()) out.objectLinks.emplace_back(key, onLoad);
         };
         switch (object->mObjectType) {
             case InteractiveObject::OT_WATER_BALLOON:
@@ -190,9 +195,7 @@ LevelFileModel Screen_Editor::_levelFileModel() {
                 break;
             case InteractiveObject::OT_GENERATOR:
                 for (Door* door : static_cast<Generator*>(object)->mDoors) {
-                    const auto goalDoor = goalDoors.find(door);
-                    link("ConnectedDoor",
-                         goalDoor != goalDoors.end() ? goalDoor->second.c_str() : recordName(*this, door));
+                    link("ConnectedDoor", recordName(*this, door));
                 }
                 break;
             default: break;
@@ -214,11 +217,17 @@ LevelFileModel Screen_Editor::_levelFileModel() {
     // Members in the level's object order: the set's own order is that of
     // the objects' addresses, which differ from one run to the next, and two
     // saves of one level would then differ.
-    for (const std::set<InteractiveObject*>& group : mGroups) {
-        std::vector<std::string>& names = model.groups.emplace_back();
+    // A goal's door by the name the next load gives it, as any link, and
+    // the members kept unread after the live ones, in their order as read.
+    for (size_t g = 0; g < mGroups.size(); ++g) {
+        std::vector<std::string>& members = model.groups.emplace_back();
         for (const ObjectData& data : mObjectData) {
-            // A goal's door by the name the next load gives it, as any link.
-            if (group.count(data.mObject) != 0) names.push_back(targetOnLoad(data.mObject->getName()));
+            if (mGroups[g].count(data.mObject) != 0) members.push_back(written(data.mObject->getName()));
+        }
+        if (g < mKeptGroupMembers.size()) {
+            for (const std::string& name : mKeptGroupMembers[g]) {
+                if (const std::string onLoad = written(name); !onLoad.empty()) members.push_back(onLoad);
+            }
         }
     }
     return model;
@@ -246,17 +255,19 @@ bool Screen_Editor::_writeLevel(const std::string& path, LevelFileModel::Write& 
     return true;
 }
 
-// A goal's door that no generator lights stands open from the start: the
-// level is won within a second, with no digging. Deleting or unlinking a
+// A goal none of whose doors a generator lights stands open from the start:
+// the level is won within a second, with no digging. Deleting or unlinking a
 // goal's generator, or copying a goal, leaves one so, and nothing else shows
-// it before the level is played. Counted from what is written, by the names
-// the next load gives the doors: a generator kept unread lights the doors it
-// links to once it reads, and a goal kept unread is lit or not as any other.
+// it before the level is played. A goal lit on one door of several is not
+// won idle: its lit door waits for its water. Counted from what is written,
+// by the names the next load gives the doors: a generator kept unread lights
+// the doors it links to once it reads, and a goal kept unread is lit or not
+// as any other.
 void Screen_Editor::_noticeGoalsWithoutGenerator(const LevelFileModel& model) {
     const std::set<std::string> lit = model.litDoors();
     std::string goals;
     for (const GoalOnLoad& goal : _goalsOnLoad()) {
-        if (std::all_of(goal.doorNames.begin(), goal.doorNames.end(),
+        if (std::any_of(goal.doorNames.begin(), goal.doorNames.end(),
                         [&lit](const std::string& door) { return lit.count(door) != 0; })) {
             continue;
         }

@@ -37,13 +37,6 @@ const char* const kSkippedNameParts[] = {"PORTAL_DOOR_", "PORTAL_BOTTOM_", "_aut
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 const xmlChar* xml(const std::string& text) { return xml(text.c_str()); }
 
-// The loader reads these as stem+0, stem+1, ... up to the first gap.
-const char* const kNumberedLinks[] = {"ConnectedGenerator", "ConnectedDoor"};
-
-bool isNumberedLink(const std::string& stem) {
-    return std::find(std::begin(kNumberedLinks), std::end(kNumberedLinks), stem) != std::end(kNumberedLinks);
-}
-
 // The number of key as a link of stem ("ConnectedDoor2": 2), as the loader
 // spells it; false for any other key.
 bool linkNumber(const std::string& key, const std::string& stem, size_t& number) {
@@ -56,39 +49,14 @@ bool linkNumber(const std::string& key, const std::string& stem, size_t& number)
 
 const char* const kDoorLink = "ConnectedDoor";
 
-// The numbered links that can name a goal's door: a generator's doors and a
-// switch's targets, each read as stem+0, stem+1, ... up to the first gap (a
-// rider's "Parent" can too).
-const char* const kLinksToDoors[] = {kDoorLink, "ConnectedObject"};
-
-// The links of stem in properties as the loader reads them (up to the first
-// gap), each renamed as renames says; one to a door gone is left out.
-std::vector<std::string> renamedDoorLinks(const PropertyList& properties,
-                                          const std::map<std::string, std::string>& renames,
-                                          const std::string& stem = kDoorLink) {
-    std::vector<std::string> links;
-    for (int i = 0;; ++i) {
-        const Property* door = properties.getValueForKey(stem + std::to_string(i));
-        if (door == nullptr) break;
-        const auto renamed = renames.find(door->asString());
-        if (renamed == renames.end()) {
-            links.push_back(door->asString());
-        } else if (!renamed->second.empty()) {
-            links.push_back(renamed->second);
-        }
-    }
-    return links;
-}
-
-// object with its kept door links renamed; one to a door gone is left out.
-LevelFileModel::Object withDoorsRenamed(const LevelFileModel::Object& object,
-                                        const std::map<std::string, std::string>& renames) {
+// object with its kept links renamed; one to a target gone is left out.
+LevelFileModel::Object withKeptLinksRenamed(const LevelFileModel::Object& object,
+                                            const std::map<std::string, std::string>& renames) {
     LevelFileModel::Object out = object;
     out.keptLinks.clear();
     for (const auto& [key, name] : object.keptLinks) {
-        size_t number = 0;
         const auto renamed = renames.find(name);
-        if (!linkNumber(key, kDoorLink, number) || renamed == renames.end()) {
+        if (renamed == renames.end()) {
             out.keptLinks.emplace_back(key, name);
         } else if (!renamed->second.empty()) {
             out.keptLinks.emplace_back(key, renamed->second);
@@ -103,10 +71,11 @@ bool isGenerator(const PropertyList& properties) {
 }
 
 // A stem's links, numbered as LevelFileModel::Object::keptLinks says.
-void writeNumberedLinks(PropertyList& out, const std::string& stem, const LevelFileModel::Object& object) {
+void writeNumberedLinks(PropertyList& out, const std::string& stem, const LevelFileModel::Object& object,
+                        const std::set<std::string>& whole) {
     std::vector<std::string> live;
     for (const auto& [key, name] : object.objectLinks) {
-        if (key == stem) live.push_back(LevelFileModel::nodeName(name));
+        if (key == stem) live.push_back(LevelFileModel::linkName(name, whole));
     }
     std::vector<std::pair<size_t, std::string>> kept;
     for (const auto& [key, name] : object.keptLinks) {
@@ -198,69 +167,76 @@ bool saveDocument(xmlDocPtr document, const std::string& path) {
     return false;
 }
 
-// Gives the links of stem of a kept object's element the targets links, in
-// their order: each keeps its element and its place among the properties,
-// and those past the last are taken out.
-void rewriteDoorLinks(xmlNodePtr element, const std::string& stem, const std::vector<std::string>& links) {
+// The "Property" elements of a kept object's element, by key (the first of a key).
+std::map<std::string, xmlNodePtr> propertyElements(xmlNodePtr element) {
+    std::map<std::string, xmlNodePtr> found;
     for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
         if (!Quendal::XML::isElement(list, "Properties")) continue;
-        for (xmlNodePtr property = list->children; property != nullptr;) {
-            xmlNodePtr next = property->next;
+        for (xmlNodePtr property = list->children; property != nullptr; property = property->next) {
             std::string key;
-            size_t number = 0;
             if (Quendal::XML::isElement(property, "Property") &&
-                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok &&
-                linkNumber(key, stem, number)) {
-                if (number < links.size()) {
-                    xmlSetProp(property, xml("value"), xml(links[number]));
-                } else {
-                    xmlUnlinkNode(property);
-                    xmlFreeNode(property);
-                }
+                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok) {
+                found.emplace(key, property);
             }
-            property = next;
         }
+    }
+    return found;
+}
+
+// Gives the element's property key the value value, "" taking it out; a
+// property it lacks is added to its first property list.
+void setElementProperty(xmlNodePtr element, std::map<std::string, xmlNodePtr>& properties, const std::string& key,
+                        const std::string& value) {
+    const auto found = properties.find(key);
+    if (found != properties.end()) {
+        if (!value.empty()) {
+            xmlSetProp(found->second, xml("value"), xml(value));
+            return;
+        }
+        xmlUnlinkNode(found->second);
+        xmlFreeNode(found->second);
+        properties.erase(found);
+        return;
+    }
+    if (value.empty()) return;
+    for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
+        if (!Quendal::XML::isElement(list, "Properties")) continue;
+        xmlNodePtr property = xmlNewChild(list, nullptr, xml("Property"), nullptr);
+        xmlNewProp(property, xml("name"), xml(key));
+        xmlNewProp(property, xml("value"), xml(value));
+        properties.emplace(key, property);
+        return;
     }
 }
 
-const char* const kParent = "Parent";
-
-// Gives a kept object's element the parent parent, "" taking it out.
-void rewriteParent(xmlNodePtr element, const std::string& parent) {
-    for (xmlNodePtr list = element->children; list != nullptr; list = list->next) {
-        if (!Quendal::XML::isElement(list, "Properties")) continue;
-        for (xmlNodePtr property = list->children; property != nullptr;) {
-            xmlNodePtr next = property->next;
-            std::string key;
-            if (Quendal::XML::isElement(property, "Property") &&
-                Quendal::XML::readString(property, "name", key) == Quendal::XML::Read::Ok && key == kParent) {
-                if (!parent.empty()) {
-                    xmlSetProp(property, xml("value"), xml(parent));
-                } else {
-                    xmlUnlinkNode(property);
-                    xmlFreeNode(property);
-                }
-            }
-            property = next;
-        }
-    }
-}
-
-// The element as it was read, under root, its links to goals' doors
-// renamed where a door's name changes.
+// The element as it was read, under root, each of its links passed through
+// renames: one to a goal's door follows its door, one to a target gone is
+// taken out and the later ones of its key close up (each keeping its element
+// and its place among the properties). Its other links stay as read, whole.
 void addKeptObject(xmlNodePtr root, const LevelFileModel::KeptObject& object,
                    const std::map<std::string, std::string>& renames) {
     xmlDocPtr read = nullptr;
     xmlNodePtr element = Quendal::XML::loadDocMemory(object.xml.data(), object.xml.size(), "Object", read);
     if (element != nullptr) {
         xmlNodePtr copy = xmlDocCopyNode(element, root->doc, 1);
-        for (const char* stem : kLinksToDoors) {
-            const std::vector<std::string> links = renamedDoorLinks(object.properties, renames, stem);
-            if (links != renamedDoorLinks(object.properties, {}, stem)) rewriteDoorLinks(copy, stem, links);
-        }
-        if (const Property* parent = object.properties.getValueForKey(kParent)) {
-            if (const auto renamed = renames.find(parent->asString()); renamed != renames.end()) {
-                rewriteParent(copy, renamed->second);
+        std::map<std::string, xmlNodePtr> properties = propertyElements(copy);
+        for (const LevelFileModel::LinkKey& row : LevelFileModel::linkKeys()) {
+            const std::vector<LevelFileModel::HeldLink> before = LevelFileModel::linksOf(object.properties, row);
+            const std::vector<LevelFileModel::HeldLink> after = LevelFileModel::linksOf(object.properties, row, renames);
+            const bool same = std::equal(before.begin(), before.end(), after.begin(), after.end(),
+                                         [](const auto& a, const auto& b) { return a.target == b.target; });
+            if (same) continue;
+            if (!row.numbered) {
+                setElementProperty(copy, properties, row.key, after.empty() ? std::string() : after[0].target);
+                continue;
+            }
+            for (size_t i = 0; i < before.size(); ++i) {
+                const std::string number = std::to_string(i);
+                setElementProperty(copy, properties, row.key + number, i < after.size() ? after[i].target : "");
+                if (*row.companion != '\0') {
+                    setElementProperty(copy, properties, row.companion + number,
+                                       i < after.size() ? after[i].companion : "");
+                }
             }
         }
         xmlAddChild(root, copy);
@@ -297,7 +273,65 @@ std::string LevelFileModel::nodeName(const std::string& name) {
     return Quendal::UTF8Helper::cutBetweenCharacters(name, kNameLength);
 }
 
-PropertyList LevelFileModel::outputProperties(const Object& object) {
+std::string LevelFileModel::linkName(const std::string& target, const std::set<std::string>& whole) {
+    return whole.count(target) != 0 ? target : nodeName(target);
+}
+
+std::set<std::string> LevelFileModel::keptNames() const {
+    std::set<std::string> names;
+    for (const KeptObject& object : keptObjects) names.insert(object.name);
+    return names;
+}
+
+const std::vector<LevelFileModel::LinkKey>& LevelFileModel::linkKeys() {
+    static const std::vector<LinkKey> keys = {
+        // A receiving spout's sources, each with its share.
+        {.key = "ConnectedSpout", .numbered = true, .mayNameDoor = false, .heldByRecord = true,
+         .companion = "ConnectedSpoutProbability"},
+        // A switch's targets.
+        {.key = "ConnectedObject", .numbered = true, .mayNameDoor = true, .heldByRecord = true, .companion = ""},
+        // A spout's generators, a generator's doors.
+        {.key = "ConnectedGenerator", .numbered = true, .mayNameDoor = false, .heldByRecord = false, .companion = ""},
+        {.key = kDoorLink, .numbered = true, .mayNameDoor = true, .heldByRecord = false, .companion = ""},
+        // A fan's drain, a balloon's spout; a spout's converter.
+        {.key = "ConnectedSpout", .numbered = false, .mayNameDoor = false, .heldByRecord = false, .companion = ""},
+        {.key = "ConnectedConverter", .numbered = false, .mayNameDoor = false, .heldByRecord = false, .companion = ""},
+        // What a rider rides: kept among the record's properties.
+        {.key = "Parent", .numbered = false, .mayNameDoor = true, .heldByRecord = true, .companion = ""},
+    };
+    return keys;
+}
+
+const LevelFileModel::LinkKey* LevelFileModel::linkKeyOf(const std::string& key, size_t& number) {
+    for (const LinkKey& row : linkKeys()) {
+        if (row.numbered ? linkNumber(key, row.key, number) : key == row.key) return &row;
+    }
+    return nullptr;
+}
+
+std::vector<LevelFileModel::HeldLink> LevelFileModel::linksOf(const PropertyList& properties, const LinkKey& row,
+                                                              const std::map<std::string, std::string>& renames) {
+    std::vector<HeldLink> links;
+    auto add = [&](const Property* target, const Property* companion) {
+        const auto renamed = renames.find(target->asString());
+        if (renamed != renames.end() && renamed->second.empty()) return;
+        links.push_back({renamed != renames.end() ? renamed->second : target->asString(),
+                         companion != nullptr ? companion->asString() : std::string()});
+    };
+    if (!row.numbered) {
+        if (const Property* target = properties.getValueForKey(row.key)) add(target, nullptr);
+        return links;
+    }
+    for (int i = 0;; ++i) {
+        const std::string number = std::to_string(i);
+        const Property* target = properties.getValueForKey(row.key + number);
+        if (target == nullptr) break;
+        add(target, *row.companion != '\0' ? properties.getValueForKey(row.companion + number) : nullptr);
+    }
+    return links;
+}
+
+PropertyList LevelFileModel::outputProperties(const Object& object, const std::set<std::string>& whole) {
     PropertyList stored = object.properties;
     stored.setValueForKey("Angle", angleProperty(object.angle));
     PropertyList out;
@@ -309,31 +343,33 @@ PropertyList LevelFileModel::outputProperties(const Object& object) {
     }
     // Link targets are named as the loader names objects, cut like the
     // names written above them, or a long name would lose its links.
+    if (const Property* parent = out.getValueForKey("Parent")) out.setValueForKey("Parent", linkName(parent->asString(), whole));
     for (size_t i = 0; i < object.spoutConnections.size(); ++i) {
-        out.setValueForKey("ConnectedSpout" + std::to_string(i), nodeName(object.spoutConnections[i].name));
+        out.setValueForKey("ConnectedSpout" + std::to_string(i), linkName(object.spoutConnections[i].name, whole));
         out.setValueForKey("ConnectedSpoutProbability" + std::to_string(i),
                            Property(object.spoutConnections[i].probability));
     }
     std::set<std::string> targets;
-    for (const std::string& name : object.connectedObjects) targets.insert(nodeName(name));
+    for (const std::string& name : object.connectedObjects) targets.insert(linkName(name, whole));
     int i = 0;
     for (const std::string& name : targets) out.setValueForKey("ConnectedObject" + std::to_string(i++), name);
-    for (const auto& [key, name] : object.objectLinks) {
-        if (!isNumberedLink(key)) out.setValueForKey(key, nodeName(name));
-    }
-    // The kept object is written back under its name as read, so the link
+    // The links the objects hold themselves, a numbered one given by its
+    // stem alone and numbered here round the kept links of its stem; the
+    // kept object is written back under its name as read, so a kept link
     // keeps that name too.
-    for (const char* stem : kNumberedLinks) writeNumberedLinks(out, stem, object);
+    for (const LinkKey& row : linkKeys()) {
+        if (row.numbered && !row.heldByRecord) writeNumberedLinks(out, row.key, object, whole);
+    }
+    for (const std::pair<std::string, std::string>& link : object.objectLinks) {
+        const bool numbered = std::any_of(linkKeys().begin(), linkKeys().end(), [&link](const LinkKey& row) {
+            return row.numbered && !row.heldByRecord && link.first == row.key;
+        });
+        if (!numbered) out.setValueForKey(link.first, linkName(link.second, whole));
+    }
     for (const auto& [key, name] : object.keptLinks) {
         size_t number = 0;
-        const bool numbered = std::any_of(std::begin(kNumberedLinks), std::end(kNumberedLinks),
-                                          // The key is captured by a name of its own: clang before
-                                          // 16 (the fuzz build's) refuses a lambda naming a
-                                          // structured binding.
-                                          [&number, &linkKey = key](const char* stem) {
-                                              return linkNumber(linkKey, stem, number);
-                                          });
-        if (!numbered && !out.keyExists(key)) out.setValueForKey(key, name);
+        const LinkKey* row = linkKeyOf(key, number);
+        if ((row == nullptr || !row->numbered) && !out.keyExists(key)) out.setValueForKey(key, name);
     }
     const std::vector<Quendal::Vector2> points = safePoints(object);
     if (object.pathIsPointList) {
@@ -378,15 +414,18 @@ std::vector<std::string> LevelFileModel::sharedNames() const {
 }
 
 std::set<std::string> LevelFileModel::litDoors() const {
+    const std::set<std::string> whole = keptNames();
+    size_t number = 0;
+    const LinkKey& doors = *linkKeyOf(std::string(kDoorLink) + "0", number);
     std::set<std::string> lit;
     for (const Object& object : objects) {
         if (isSkipped(object) || !isGenerator(object.properties)) continue;
-        const PropertyList written = outputProperties(withDoorsRenamed(object, doorRenames));
-        for (const std::string& door : renamedDoorLinks(written, {})) lit.insert(door);
+        const PropertyList written = outputProperties(withKeptLinksRenamed(object, renames), whole);
+        for (const HeldLink& door : linksOf(written, doors)) lit.insert(door.target);
     }
     for (const KeptObject& object : keptObjects) {
         if (!isGenerator(object.properties)) continue;
-        for (const std::string& door : renamedDoorLinks(object.properties, doorRenames)) lit.insert(door);
+        for (const HeldLink& door : linksOf(object.properties, doors, renames)) lit.insert(door.target);
     }
     return lit;
 }
@@ -418,10 +457,11 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
     xmlDocPtr document = xmlNewDoc(xml("1.0"));
     xmlNodePtr root = xmlNewNode(nullptr, xml("Objects"));
     xmlDocSetRootElement(document, root);
+    const std::set<std::string> whole = model.keptNames();
     size_t kept = 0;
     auto keepUpTo = [&](size_t place) {
         for (; kept < model.keptObjects.size() && model.keptObjects[kept].place <= place; ++kept) {
-            addKeptObject(root, model.keptObjects[kept], model.doorRenames);
+            addKeptObject(root, model.keptObjects[kept], model.renames);
         }
     };
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -442,8 +482,8 @@ static xmlDocPtr levelDocument(const LevelFileModel& model) {
         }
         // Whole: a far position cut short would move the object on reload.
         xmlNewProp(at, xml("value"), xml(exactly("%f", position)));
-        const LevelFileModel::Object renamed = withDoorsRenamed(object, model.doorRenames);
-        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(renamed), "Properties");
+        const LevelFileModel::Object renamed = withKeptLinksRenamed(object, model.renames);
+        Quendal::XML::newPropertyList(element, LevelFileModel::outputProperties(renamed, whole), "Properties");
     }
     keepUpTo(std::numeric_limits<size_t>::max());
     if (!levelProperties.empty()) Quendal::XML::newPropertyList(root, levelProperties, "Properties");
@@ -485,11 +525,13 @@ static xmlDocPtr groupsDocument(const LevelFileModel& model) {
     xmlNodePtr root = xmlNewNode(nullptr, xml("LevelData"));
     xmlDocSetRootElement(document, root);
     xmlNodePtr list = xmlNewChild(root, nullptr, xml("Groups"), nullptr);
+    // A member is named as a link to it is.
+    const std::set<std::string> whole = model.keptNames();
     for (const std::vector<std::string>& group : groups) {
         xmlNodePtr element = xmlNewChild(list, nullptr, xml("Group"), nullptr);
         for (const std::string& name : group) {
             xmlNodePtr member = xmlNewChild(element, nullptr, xml("Object"), nullptr);
-            xmlNewProp(member, xml("name"), xml(LevelFileModel::nodeName(name)));
+            xmlNewProp(member, xml("name"), xml(LevelFileModel::linkName(name, whole)));
         }
     }
     return document;

@@ -91,21 +91,55 @@ struct LevelFileModel {
 
     std::vector<Object> objects;
     std::vector<KeptObject> keptObjects;  // by place
-    // Each name a goal's door was read under, to the name the next load
-    // gives that door ("" for a door gone with its goal). The loader names
-    // doors by their goal's place among the goals, so a goal deleted or
-    // added before another renumbers that one's doors. The links written as
-    // read (keptLinks, the door links of a generator, the targets of a
-    // switch and the parent of a rider kept unread) follow their door, one
-    // to a door gone is taken out and the later ones of its object close up;
-    // the editor names the live links itself. A name not here is written as
-    // it is.
-    std::map<std::string, std::string> doorRenames;
+    // Each name a link written as read (keptLinks, and every link of an
+    // object kept unread) may hold, to the name its target has on the next
+    // load, "" for a target gone: an object deleted in the session, or a
+    // goal's door gone with its goal. The loader names doors by their goal's
+    // place among the goals, so a goal deleted or added before another
+    // renumbers that one's doors, and the links follow their door. A link to
+    // a target gone is taken out, and the later ones of its numbered key
+    // close up. A name not here is written as it is.
+    std::map<std::string, std::string> renames;
     Quendal::PropertyList levelProperties;
     std::vector<Region> regions;
     std::vector<std::vector<std::string>> groups;  // member names per group
 
     enum class Write { Written, Nothing, Failed };
+
+    // A key by which one object names another, as the loader reads it. The
+    // loader, this writer and the editor all read links through this one
+    // table, so a kind of link cannot be followed in one place and missed in
+    // another (a rider's parent renamed with its door, a switch's targets
+    // not).
+    struct LinkKey {
+        const char* key;  // the key, or the stem of a numbered one
+        // Read as key+0, key+1, ... up to the first gap: a key past a gap is
+        // no link, and the numbers carry meaning (a connector feeds its
+        // first generator first).
+        bool numbered;
+        // Its target may be a goal's door, which the loader names by its
+        // goal's place among the goals.
+        bool mayNameDoor;
+        // The level editor's record holds it (Screen_Editor::ObjectData),
+        // not the object: the objects keep no such link in editor mode.
+        bool heldByRecord;
+        // A value that goes with each numbered link ("" for none): a spout's
+        // share of what it passes on.
+        const char* companion;
+    };
+    static const std::vector<LinkKey>& linkKeys();
+    // The row of the table key is a link of, and its number for a numbered
+    // one (a key past a gap is a row's key all the same); null for none.
+    static const LinkKey* linkKeyOf(const std::string& key, size_t& number);
+    // The links of row in properties as the loader reads them, each target
+    // passed through renames (one renamed "" left out, the rest closing up),
+    // with their companions ("" where there is none).
+    struct HeldLink {
+        std::string target;
+        std::string companion;
+    };
+    static std::vector<HeldLink> linksOf(const Quendal::PropertyList& properties, const LinkKey& row,
+                                         const std::map<std::string, std::string>& renames = {});
 
     // The longest name a level object keeps, in bytes (a scene node's name).
     static constexpr size_t kNameLength = 47;
@@ -122,7 +156,15 @@ struct LevelFileModel {
     static bool isSkipped(const std::string& name, const std::string& filename);
     // The "Properties" an object is written with: defaults left out (but
     // "Type", "StarType" and the fluid keys), then the links and the path.
-    static Quendal::PropertyList outputProperties(const Object& object);
+    // A link target is cut as the loader cuts the name of the object it
+    // names, but for one in whole (the names of the objects kept unread,
+    // written back under their names as read).
+    static Quendal::PropertyList outputProperties(const Object& object, const std::set<std::string>& whole = {});
+    // The name a link to target is written under: cut as the loader cuts
+    // names, or whole for a name in whole.
+    static std::string linkName(const std::string& target, const std::set<std::string>& whole);
+    // The names of the objects kept unread, as read.
+    std::set<std::string> keptNames() const;
 
     // The names more than one object would be loaded under, in the order
     // met. Two names that differ only past kNameLength are one name here,

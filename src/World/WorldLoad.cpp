@@ -417,7 +417,9 @@ InteractiveObject* World::addObject(const NewObject& spec) {
         return nullptr;
     }
     if (object->mObjectType != InteractiveObject::OT_PORTAL) return object;
-    // Named past every name in use; a save writes a link to one by the name
+    // Named past every live name; the level editor names them again past
+    // the names its level's file uses as well (a door of a goal it keeps
+    // unread is no live object), and a save writes a link to one by the name
     // the next load gives it (Screen_Editor's save).
     int number = 0;
     for (Door* door : std::vector<Door*>(kindOf<Portal>(object)->mDoors)) {

@@ -304,9 +304,15 @@ TEST_F(EditorUnreadLevelTest, LinksToAGoalsDoorFollowItsNumberAndTheWarningCount
                     generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
          .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}, {"gen_b", "ConnectedDoor1", "PORTAL_DOOR_1"}},
          .warned = ""},
+        // A goal lit on one door of its two waits for that door's water.
         {.name = "an unread goal of two doors, one lit",
          .objects = goal("goal_b", "portal_v2.hs", link("NumberDoors", "2")) + goal("goal_a", "portal.hs") +
                     generator("gen_b", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_0")) +
+                    generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
+         .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}},
+         .warned = ""},
+        {.name = "an unread goal of two doors, none lit",
+         .objects = goal("goal_b", "portal_v2.hs", link("NumberDoors", "2")) + goal("goal_a", "portal.hs") +
                     generator("gen_a", "generator.hs", link("ConnectedDoor0", "PORTAL_DOOR_2")),
          .written = {{"gen_a", "ConnectedDoor0", "PORTAL_DOOR_2"}},
          .warned = "goal_b"},
