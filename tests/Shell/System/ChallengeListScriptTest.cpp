@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,12 +45,16 @@ struct Story {
     int completionLabel;
 };
 
+// A failure names the story, not the record's bytes.
+void PrintTo(const Story& story, std::ostream* out) { *out << story.name; }
+
 // The rows' counters, in the order TimesPlayed, TimesCompleted, Completed.
 std::vector<long long> challengeRow(const std::string& database, const char* table, int id) {
     std::vector<long long> row;
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
-    const std::string sql = std::string("SELECT TimesPlayed, TimesCompleted, Completed FROM ") + table + " WHERE ID = ?";
+    const std::string sql =
+        std::string("SELECT TimesPlayed, TimesCompleted, Completed FROM ") + table + " WHERE ID = ?";
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
         sqlite3_bind_int(statement, 1, id);
@@ -90,10 +95,9 @@ TEST_P(ChallengeListScriptTest, EachChallengeShowsRequiresAndCountsAsItself) {
     ASSERT_TRUE(execute(database, "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                                   "WHERE Filename='/Tovik/Levels/goal_basin'"));
     // At log level 2 (information) the play screen names the requirements it plays with.
-    const ProgramRun run =
-        runProgram("--headless --scale 1 --lang en_US --log-level 2 --script " + std::string(TOVIK_TEST_FIXTURES) + "/shell/" +
-                       story.script + " --user-dir " + user,
-                   dir, true);
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/" + story.script;
+    const ProgramRun run = runProgram(
+        "--headless --scale 1 --lang en_US --log-level 2 --script " + script + " --user-dir " + user, dir, true);
     ASSERT_EQ(run.exitCode, 0) << run.lastLines();
 
     // The script lists the widgets while each challenge's level shows its

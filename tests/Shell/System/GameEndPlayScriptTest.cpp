@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct Playable {
     int challenge;         // its ZorbChallengeInfo row, 0 for a level
     long long levelPlays;  // the level row's count when the challenge is played
 };
+
+// A failure names what was played, not the record's bytes.
+void PrintTo(const Playable& playable, std::ostream* out) { *out << playable.name; }
 
 const Playable kSecondPackFirstLevel = {.name = "the second pack's first level",
                                         .sql = kSecondPackOpen,
@@ -81,7 +85,8 @@ std::vector<Ending> endings(int listScreen) {
         // The pause menu a suspension leaves is closed by the back key, the
         // level played on, and left by the pause menu.
         {.name = "suspended, resumed and left",
-         .lines = "background\nwait 1\nforeground\nactivate\nwait 1\nkey Escape\nwait 2\n" + pauseAndGoBack(listScreen)},
+         .lines = "background\nwait 1\nforeground\nactivate\nwait 1\nkey Escape\nwait 2\n" +
+                  pauseAndGoBack(listScreen)},
     };
 }
 
@@ -158,7 +163,8 @@ std::vector<int> packsOnScreen(const std::string& out) {
     for (std::string line; std::getline(lines, line);) {
         int id = 0;
         float left = 0, top = 0, right = 0, bottom = 0;
-        if (std::sscanf(line.c_str(), "widget 532 %d %*d %f %f %f %f", &id, &left, &top, &right, &bottom) != 5) continue;
+        if (std::sscanf(line.c_str(), "widget 532 %d %*d %f %f %f %f", &id, &left, &top, &right, &bottom) != 5)
+            continue;
         const float middle = 0.5f * (left + right);
         if (id >= 2000 && id < 2100 && middle > 0.0f && middle < 320.0f) packs.push_back(id - 2000);
     }
@@ -172,9 +178,9 @@ TEST(WorldSelectAfterCloseScriptTest, WorldSelectReopensOnThePackLastPlayed) {
     TestSupport::TempDir dir;
     const EndedPlay done = playAndEnd(dir, kSecondPackFirstLevel, endings(517)[0]);
     ASSERT_EQ(done.run.exitCode, 0) << done.run.lastLines();
-    const ProgramRun again = runProgram("--headless --scale 1 --lang en_US --script " + std::string(TOVIK_TEST_FIXTURES) +
-                                            "/shell/world_select_pack.txt --user-dir " + done.user,
-                                        dir, true);
+    const std::string script = std::string(TOVIK_TEST_FIXTURES) + "/shell/world_select_pack.txt";
+    const ProgramRun again =
+        runProgram("--headless --scale 1 --lang en_US --script " + script + " --user-dir " + done.user, dir, true);
     ASSERT_EQ(again.exitCode, 0) << again.lastLines();
     EXPECT_EQ(packsOnScreen(again.out), std::vector<int>{1}) << "the second pack (ID 1)\n" << again.lastLines();
 }
