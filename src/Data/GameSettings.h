@@ -128,7 +128,8 @@ public:
     // asked first; an id is looked up in both tables, a level name with id -1.
     static bool getChallengeAvailability(int id, const std::string& levelName);
     static std::string getChallengeRequirements(int id, const std::string& levelName);
-    static void getChallengeInfo(int id, bool& available, std::string& levelName, std::string& requirements);
+    // Whether either table holds the id; the outputs are left as they were without it.
+    static bool getChallengeInfo(int id, bool& available, std::string& levelName, std::string& requirements);
     static std::string getChallengeDescription(int id, bool& available);  // "ERR" without a row
 
     // Languages, sound, fonts and atlases (GameSettingsAssets.cpp).

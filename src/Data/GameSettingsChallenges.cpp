@@ -46,11 +46,15 @@ void GameSettings::levelStarted() {
 
 bool GameSettings::getChallengeAvailability(int id, const std::string& levelName) {
     if (id == -1 && levelName.empty()) return false;
+    // A level without a challenge offers none, not the one found last.
+    if (id == -1) currentLevelChallengeID = -1;
     const int storylines[] = {1001, 1002};
     const char* tables[] = {kZorbTable, kAgentsTable};
     for (int i = 0; i < 2; ++i) {
+        // Of two challenges on one level the lower id is offered, whatever
+        // order SQLite hands the rows back in.
         DatabaseIterator row(MAIN_DATABASE_ID, column(CH_AVAILABLE) + ", " + column(CH_ID), tables[i], rowWhere(id),
-                             rowKey(id, levelName));
+                             column(CH_ID) + " ASC", rowKey(id, levelName));
         if (!row.next()) continue;
         if (id == -1) {
             currentChallengeStoryLine = storylines[i];
@@ -68,9 +72,10 @@ std::string GameSettings::getChallengeRequirements(int id, const std::string& le
     return row.next() ? row.getStringAtIndex(0) : std::string();
 }
 
-void GameSettings::getChallengeInfo(int id, bool& available, std::string& levelName, std::string& requirements) {
+bool GameSettings::getChallengeInfo(int id, bool& available, std::string& levelName, std::string& requirements) {
     const int storylines[] = {1001, 1002};
     const char* tables[] = {kZorbTable, kAgentsTable};
+    bool found = false;
     for (int i = 0; i < 2; ++i) {
         DatabaseIterator row(MAIN_DATABASE_ID,
                              column(CH_AVAILABLE) + ", " + column(CH_LEVEL_NAME) + ", " + column(CH_REQUIREMENTS),
@@ -80,7 +85,9 @@ void GameSettings::getChallengeInfo(int id, bool& available, std::string& levelN
         levelName = row.getStringAtIndex(1);
         requirements = row.getStringAtIndex(2);
         currentChallengeStoryLine = storylines[i];
+        found = true;
     }
+    return found;
 }
 
 std::string GameSettings::getChallengeDescription(int id, bool& available) {

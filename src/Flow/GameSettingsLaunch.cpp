@@ -87,6 +87,9 @@ void GameSettings::goPlayLevel(const std::string& levelFile, bool playIfLocked, 
     mCurrentLevelFileName = levelFile;
     mCurrentLevelPlayIfLocked = playIfLocked;
     mCurrentLevelChallengeID = challengeId;
+    // A challenge is played only by its own id: a level started without one
+    // is a level, whatever challenge was played before it.
+    if (challengeId <= 0) currentLevelIsChallenge = false;
 
     int storyline = 0;
     bool unlocked = true;
@@ -107,9 +110,24 @@ void GameSettings::goPlayLevel(const std::string& levelFile, bool playIfLocked, 
 
     logLevelStart();
     PropertyList props = levelProperties(levelFile);
-    getChallengeAvailability(-1, levelFile);
-    if (currentLevelChallengeID > 0 && currentLevelIsChallenge)
-        props.setValueForKey("LevelRequirements", getChallengeRequirements(-1, levelFile));
+    if (currentLevelIsChallenge) {
+        // Its own row, not the first one on its level: two challenges may
+        // share a level, and each has its own text, requirement and counts.
+        bool available = false;
+        std::string challengeLevel;
+        std::string requirements;
+        if (getChallengeInfo(challengeId, available, challengeLevel, requirements)) {
+            props.setValueForKey("LevelRequirements", requirements);
+        } else {
+            Quendal::Logger::printf(kGameSettingsLaunchTag, Quendal::Logger::SEV_ERROR,
+                                    "GameSettings::goPlayLevel - no challenge %d; playing '%s' as a level\n",
+                                    challengeId, levelFile.c_str());
+            currentLevelIsChallenge = false;
+            currentLevelChallengeID = -1;
+        }
+    }
+    // A level played as itself offers the challenge on its file (the banner).
+    if (!currentLevelIsChallenge) getChallengeAvailability(-1, levelFile);
     ScreenSettings::goGame(props);
 
     // A running level is replaced: the revealed play screen goes and a new

@@ -190,6 +190,10 @@ void Screen_Game::loadLevel(const std::string& levelPath, const std::string& met
     }
     if (!mLevelRequirements.empty()) mWorld->setLevelRequirements(mLevelRequirements);
     if (GameSettings::currentLevelIsChallenge) mWorld->mChallengeLevel = true;
+    // Nothing on screen names what a challenge asks (its fluids): the log
+    // does, for whoever has to tell which challenge is being played.
+    Logger::printf(kScreenGameTag, Logger::SEV_INFO, "level '%s' plays with the requirements '%s'\n",
+                   levelPath.c_str(), mLevelRequirements.c_str());
 
     SharedPtr<Quendal::Callback> done = Quendal::makeCallback(this, &Screen_Game::_loadLevelPart2);
     if (metaFile.size() > 1) {

@@ -57,6 +57,9 @@ void Screen_PuppetShow::loadPropertyList(const PropertyList& properties) {
     if (GameSettings::mAtPreoff) {
         mAtPreoff = true;
         mLevelAfterPreoff = GameSettings::mLevelAfterPreoff;
+        // A challenge on the story's first level plays after the show as the
+        // challenge that was started, by its id.
+        mChallengeAfterPreoff = GameSettings::currentLevelIsChallenge ? GameSettings::mCurrentLevelChallengeID : -1;
     }
     if (properties.keyExists("SoundtrackID")) {
         mSoundtrackGroup = properties["SoundtrackID"].asInt();
@@ -258,7 +261,7 @@ void Screen_PuppetShow::_nextScreen(bool skipped) {
     if (mFinished) return;
     mFinished = true;
     if (mAtPreoff) {
-        GameSettings::goPlayLevel(mLevelAfterPreoff, false, -1);
+        GameSettings::goPlayLevel(mLevelAfterPreoff, false, mChallengeAfterPreoff);
     } else if (mIsPayoffIntro && !skipped) {
         ScreenSettings::goPayoffAfterIntro(0);
     } else if (GameSettings::currentStoryline == 1002 && GameSettings::currentLevelPackIndex == 2) {

@@ -71,6 +71,7 @@ public:
     float mTitleDuration = 0.0f;
     bool mAtPreoff = false;
     std::string mLevelAfterPreoff;
+    int mChallengeAfterPreoff = -1;
     bool mIsPayoffIntro = false;
     bool mBackKeyUsed = false;
 };

@@ -52,6 +52,16 @@ TEST_F(GameSettingsChallengesTest, AvailabilityByIdOrByLevel) {
     }
 }
 
+// A level looked up by its file offers its own challenge or none, never the
+// one offered before it; of two on one level, the lower id.
+TEST_F(GameSettingsChallengesTest, ALevelOffersItsOwnChallengeOrNone) {
+    GameSettings::currentLevelChallengeID = 2;
+    EXPECT_FALSE(GameSettings::getChallengeAvailability(-1, "/Tovik/Levels/goal_basin"));
+    EXPECT_EQ(-1, GameSettings::currentLevelChallengeID);
+    EXPECT_TRUE(GameSettings::getChallengeAvailability(-1, "/Tovik/Levels/agents_ice_steps"));
+    EXPECT_EQ(5, GameSettings::currentLevelChallengeID) << "5 and 12 share the level";
+}
+
 TEST_F(GameSettingsChallengesTest, RequirementsInfoAndDescriptionsFromTheCurrentStorysTable) {
     const struct {
         int storyline, id;
@@ -73,9 +83,9 @@ TEST_F(GameSettingsChallengesTest, RequirementsInfoAndDescriptionsFromTheCurrent
 
     bool available = false;
     std::string level = "unchanged", requirements = "unchanged";
-    GameSettings::getChallengeInfo(99, available, level, requirements);
+    EXPECT_FALSE(GameSettings::getChallengeInfo(99, available, level, requirements));
     EXPECT_EQ("unchanged", level);
-    GameSettings::getChallengeInfo(5, available, level, requirements);
+    EXPECT_TRUE(GameSettings::getChallengeInfo(5, available, level, requirements));
     EXPECT_TRUE(available);
     EXPECT_EQ("/Tovik/Levels/agents_ice_steps", level);
     EXPECT_EQ("allowedFluids:water,steam", requirements);

@@ -138,9 +138,17 @@ TEST_F(GameSettingsLaunchTest, LaunchesFillTheCurrentLevelAndReachTheirScreen) {
         {.name = "secret level", .file = "/Tovik/Levels/secret_cavern", .playIfLocked = true, .challengeId = -1,
          .playedAsChallenge = false, .stack = {513}, .storyline = 1000, .packIndex = -1, .levelIndex = -1,
          .challengeID = -1, .challengeStoryline = -1, .requirements = nullptr},
-        {.name = "a challenge's level takes its id", .file = "/Tovik/Levels/zorb_twin_pools", .playIfLocked = true,
-         .challengeId = 7, .playedAsChallenge = true, .stack = {513}, .storyline = 1001, .packIndex = 0,
+        {.name = "a challenge", .file = "/Tovik/Levels/zorb_twin_pools", .playIfLocked = true,
+         .challengeId = 2, .playedAsChallenge = true, .stack = {513}, .storyline = 1001, .packIndex = 0,
          .levelIndex = 1, .challengeID = 2, .challengeStoryline = 1001, .requirements = "allowedFluids:water,steam"},
+        // Challenges 5 and 12 share the level; 12 plays with its own requirement.
+        {.name = "the second challenge on a level plays as itself", .file = "/Tovik/Levels/agents_ice_steps",
+         .playIfLocked = true, .challengeId = 12, .playedAsChallenge = true, .stack = {513}, .storyline = 1002,
+         .packIndex = 0, .levelIndex = 8, .challengeID = 12, .challengeStoryline = 1002,
+         .requirements = "allowedFluids:water"},
+        {.name = "a level started without a challenge is no challenge", .file = "/Tovik/Levels/zorb_twin_pools",
+         .playIfLocked = true, .challengeId = -1, .playedAsChallenge = true, .stack = {513}, .storyline = 1001,
+         .packIndex = 0, .levelIndex = 1, .challengeID = 2, .challengeStoryline = 1001, .requirements = nullptr},
         {.name = "agents challenge, not played as one", .file = "/Tovik/Levels/agents_ice_steps",
          .playIfLocked = true, .challengeId = -1, .playedAsChallenge = false, .stack = {513}, .storyline = 1002,
          .packIndex = 0, .levelIndex = 8, .challengeID = 5, .challengeStoryline = 1002, .requirements = nullptr},
@@ -163,6 +171,7 @@ TEST_F(GameSettingsLaunchTest, LaunchesFillTheCurrentLevelAndReachTheirScreen) {
         EXPECT_EQ(c.levelIndex, GameSettings::currentLevelIndex);
         EXPECT_EQ(c.challengeID, GameSettings::currentLevelChallengeID);
         EXPECT_EQ(c.challengeStoryline, GameSettings::currentChallengeStoryLine);
+        EXPECT_EQ(c.playedAsChallenge && c.challengeId > 0, GameSettings::currentLevelIsChallenge) << c.name;
         const bool played = c.stack == std::vector<unsigned>{513};
         EXPECT_EQ(played ? 1 : 0, mMessages.count(Tovik::MID_LogAnalyticsEvent));
         if (!played) continue;

@@ -215,6 +215,7 @@ void TovikGameAppDelegate::applicationDidBecomeActive() {
 }
 
 void TovikGameAppDelegate::applicationWillTerminate() {
+    mViewController->playEndsWithTheGame();
     mViewController->stopAnimation();
     NotificationCenter::defaultCenter().post(QXDAnalytics::UIApplicationWillTerminateNotification);
     mViewController->stopContentDownloads();

@@ -170,6 +170,11 @@ public:
     void suspended();
     void backFromSuspension();
     void regainedForeground();
+    // The game ends with a level or challenge still on the stack: what its
+    // play screen has counted is written to the play's own row, as leaving
+    // it would have written it. The screens still stacked then go with the
+    // program, not by leaving, and the database closes after the run.
+    void playEndsWithTheGame();
 
     // A notification that arrived while the game is on screen; the game
     // shows nothing for it.

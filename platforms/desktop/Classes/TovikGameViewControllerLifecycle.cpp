@@ -193,6 +193,14 @@ void TovikGameViewController::regainedForeground() {
     if (mFacebookManager) mFacebookManager->handleDidBecomeActive();
 }
 
+void TovikGameViewController::playEndsWithTheGame() {
+    // The counters are cleared as they are written, so a later flush (a
+    // screen that still leaves) adds nothing: the play is counted once.
+    for (GameScreen* screen : ScreenManager::mScreenStack) {
+        if (auto* game = dynamic_cast<Screen_Game*>(screen)) game->_flushCounters();
+    }
+}
+
 bool TovikGameViewController::handleURL(const std::string& url) {
     // Only the game's own links are acted on: the desktop opens whatever
     // address it is handed, where the phone only ever passed the game's scheme.

@@ -485,8 +485,25 @@ void App::printWidgets() {
                                    button->mFont->getLineHeight() * button->mTextScale);
             }
             std::printf("\n");
+            // What the label says, on a line of its own that no box reader
+            // takes for a widget: which text a screen shows is what a
+            // script's checks read, as a player would.
+            if (label != nullptr && captioned) {
+                std::printf("says %u %d %s\n", unsigned(screen->mName), widget->getWidgetNameAsInt(),
+                            oneLine_internal(label->getText()).c_str());
+            }
         }
     }
+}
+
+std::string App::oneLine_internal(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') line += "\\n";
+        else if (c == '\r' || c == '\t') line += ' ';
+        else line += c;
+    }
+    return line;
 }
 
 void App::printText_internal(const Quendal::Color& color, const Quendal::AABB& box, float line) {

@@ -63,6 +63,8 @@ public:
     // RIGHT BOTTOM LINE": the colour the text is drawn with, the rectangle it
     // covers and the height of one of its lines, so that a picture can be
     // read for the text's size and its contrast with what is behind it.
+    // A label with text is followed by "says SCREEN ID TEXT", its text on
+    // one line (a line break as the two characters "\n").
     static void printWidgets();
     void setFrameWriter(std::function<void(const std::string& path, int width, int height)> writer) {
         mFrameWriter = std::move(writer);
@@ -117,6 +119,8 @@ private:
     void armFrameHook_internal();
     // A text's part of a "widget" line: its colour, where it is drawn and one line's height.
     static void printText_internal(const Quendal::Color& color, const Quendal::AABB& box, float line);
+    // A label's text as a "says" line prints it: line breaks written out, tabs as blanks.
+    static std::string oneLine_internal(const std::string& text);
     // The twins of the picture dumped at path.
     void drawBehindText_internal(const std::string& path, int width, int height);
     static std::function<std::unique_ptr<WebView>()> makeStoreWebView_internal(bool headless);

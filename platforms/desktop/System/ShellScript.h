@@ -23,7 +23,8 @@ namespace Tovik {
 //                               each screen on the stack: "widget SCREEN ID KIND
 //                               LEFT TOP RIGHT BOTTOM CAPTIONED SCROLLS", its box
 //                               in points, and for a text "text R G B A LEFT TOP
-//                               RIGHT BOTTOM LINE", App::printWidgets; and
+//                               RIGHT BOTTOM LINE" and after a label with text
+//                               "says SCREEN ID TEXT", App::printWidgets; and
 //                               beside each picture dumped with that frame
 //                               its twin drawn without those texts,
 //                               App::behindTextPath, and that twin with
