@@ -277,7 +277,9 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .eventsAfter = 0,
          .stoppedBy = "ran out of its memory"},
     };
-    // The budget's half second, and a second for a loaded machine.
+    // A half second of the script's own (the game's budget gives a script's
+    // process more: it runs beside the game), and a second for a loaded machine.
+    const int budgetMilliseconds = 500;
     const double allowedSeconds = 1.5;
     for (const Case& c : cases) {
         const std::string path = makeDatabase();
@@ -292,17 +294,16 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         {
             Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
             DatabaseManager::ScriptBudget budget = DatabaseManager::kContentScriptBudget;
-            if (c.untimed) budget.milliseconds = 60000;
-            DatabaseManager::_setContentScriptBudgetForTesting(&budget);
+            budget.milliseconds = c.untimed ? 60000 : budgetMilliseconds;
             Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
             testing::internal::CaptureStderr();
-            EXPECT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
+            EXPECT_TRUE(
+                DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content, "", budget))
                 << c.label;
             DatabaseManager::runSQL(kKey, script, makeCallback(&onDone), makeCallback(&keepGoing));
             committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
         }
         const std::string log = testing::internal::GetCapturedStderr();
-        DatabaseManager::_setContentScriptBudgetForTesting(nullptr);
         Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
         if (c.stoppedBy != nullptr) {
             EXPECT_NE(log.find(c.stoppedBy), std::string::npos) << c.label << "\n" << log;

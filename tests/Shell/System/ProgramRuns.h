@@ -202,6 +202,27 @@ inline ProgramRun runProgram(const std::string& arguments, const TestSupport::Te
                       {.withErrors = withErrors, .workingFolder = workingFolder, .moreSettings = moreSettings});
 }
 
+// The program this test started (its child of the program's name); -1 when none runs.
+inline pid_t startedProgram() {
+    const std::string name = std::filesystem::path(TOVIK_PROGRAM).filename().string().substr(0, 15);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = -1;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == name && parent == getpid()) return std::stoi(pid);
+    }
+    return -1;
+}
+
 // A PlayerData value of the user's database; -1 without the row.
 inline long long playerValue(const std::string& database, const char* name) {
     sqlite3* db = nullptr;
