@@ -277,9 +277,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .eventsAfter = 0,
          .stoppedBy = "ran out of its memory"},
     };
-    // A half second of the script's own (the game's budget gives a script's
-    // process more: it runs beside the game), and a second for a loaded machine.
-    const int budgetMilliseconds = 500;
+    // The budget's half second, and a second for a loaded machine.
     const double allowedSeconds = 1.5;
     for (const Case& c : cases) {
         const std::string path = makeDatabase();
@@ -294,7 +292,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         {
             Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
             DatabaseManager::ScriptBudget budget = DatabaseManager::kContentScriptBudget;
-            budget.milliseconds = c.untimed ? 60000 : budgetMilliseconds;
+            if (c.untimed) budget.milliseconds = 60000;
             Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
             testing::internal::CaptureStderr();
             EXPECT_TRUE(

@@ -39,8 +39,10 @@ namespace Quendal {
 class ContentScriptProcess {
 public:
     static constexpr const char* kArgument = "--content-script";
-    // The script's own time (DatabaseManager::kContentScriptBudget) stops
-    // what its steps can see; this covers what they cannot, a second later.
+    // From the start to the process's end, on the wall clock. The script's
+    // own time (its budget's, a second shorter) stops what its steps can
+    // see; this covers what they cannot: starting, reading, preparing a
+    // statement, the guard's comparison, the commit.
     static const int kDeadlineMilliseconds;
     // How far the process's address space may grow past the program's own
     // image (RLIMIT_AS): SQLite's heap bound with room for the page caches,

@@ -170,12 +170,12 @@ public:
     static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
 
     // What a content script may spend and add, all of it the whole
-    // script's, whatever number of statements it is cut into. The game runs
-    // content scripts in a process of their own (ContentScriptProcess) and
-    // draws on meanwhile, so the time is not a pause of the game's: four
-    // seconds, long enough for a script near the byte bound on a loaded
-    // machine, and the process's deadline a second after it ends whatever
-    // this time does not reach. The steps (SQLite's virtual
+    // script's, whatever number of statements it is cut into. A story pack's
+    // script runs in a process of its own (ContentScriptProcess), which
+    // hands its transaction a longer time under its deadline; a content
+    // archive's runs within the game, on the main thread, and this time is
+    // the longest it stops the game's drawing: half a second, once, when
+    // the archive is installed. The steps (SQLite's virtual
     // machine instructions) stop a runaway script at the same point on every
     // machine, usually before the time (ten million took a fifth of a second
     // on a loaded build machine); the packs' own scripts take a few thousand.

@@ -39,11 +39,11 @@ extern char** environ;
 
 namespace Quendal {
 
-// The budget's time is four seconds: a legitimate script near the byte bound
-// (9,900 one-row INSERTs) took about half a second on a loaded machine in the
-// shipped build and several in the sanitizer build. The second after it is
-// for what no step count sees, and for the process's start and end.
-const int ContentScriptProcess::kDeadlineMilliseconds = 5000;
+// A legitimate script near the byte bound (9,900 one-row INSERTs) took about
+// half a second on a loaded machine in the shipped build, and in the
+// sanitizer build, whose SQLite and program start run several times slower,
+// two to five seconds: each build's deadline is some ten times its own.
+const int ContentScriptProcess::kDeadlineMilliseconds = QUENDAL_SANITIZED_ADDRESSES ? 15000 : 5000;
 const long long ContentScriptProcess::kAddressSpaceBytes = 256LL * 1024 * 1024;
 
 namespace {
@@ -280,7 +280,12 @@ int ContentScriptProcess::runChild(int argc, char** argv, const Child& child) {
     sqlite3_busy_timeout(DatabaseManager::_getDatabase(MAIN_DATABASE_ID), kDeadlineMilliseconds);
     DatabaseManager::setContentRules(MAIN_DATABASE_ID, child.rules);
     bool committed = false;
-    if (DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content, pack)) {
+    // The script's own time ends what its steps can see a second before
+    // the deadline ends everything else.
+    DatabaseManager::ScriptBudget budget = DatabaseManager::kContentScriptBudget;
+    budget.milliseconds = kDeadlineMilliseconds - 1000;
+    if (DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content, pack,
+                                                budget)) {
         const int errors = DatabaseManager::runScriptText(MAIN_DATABASE_ID, script, text);
         text = std::string();
         committed = DatabaseManager::endScriptTransaction(MAIN_DATABASE_ID, errors == 0, [&]() {

@@ -25,7 +25,7 @@ std::map<int, std::unique_ptr<DatabaseManager::ScriptBounds>> DatabaseManager::m
 
 const DatabaseManager::ScriptBudget DatabaseManager::kContentScriptBudget = {
     .steps = 10000000,
-    .milliseconds = 4000,
+    .milliseconds = 500,
     .valueBytes = 64 * 1024,
     .rowsChanged = 10000,
     .growthBytes = 8 * 1024 * 1024,

@@ -40,23 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The pack's record and 9,899 one-row INSERTs of levels into its own
-// chapter: about 990 KB in 9,900 statements.
-std::string nearTheByteBound() {
-    std::string script =
-        "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
-        "VALUES ('ZorbPackContentInstalled', 1, '');\n";
-    char row[160];
-    for (int i = 1; i < 9900; ++i) {
-        std::snprintf(row, sizeof row,
-                      "INSERT INTO LevelInfo (Name, Filename, PackName) VALUES "
-                      "('L_OWN_%04d', '/Tovik/Levels/own%04d', 'LP_ZORB_THREE');\n",
-                      i, i);
-        script += row;
-    }
-    return script;
-}
-
 // "ok" when SQLite finds the file whole. Read-write: a journal left by a
 // killed process is rolled back by the first connection that may write.
 std::string integrity(const std::string& database) {
@@ -99,43 +82,57 @@ int waitFor(pid_t pid) {
     return status;
 }
 
-// The twenty moments of a run of duration: half of them spread over its
-// whole, half over its last tenth, where the commit is.
-std::vector<Clock::duration> killMoments(Clock::duration duration) {
-    std::vector<Clock::duration> moments;
-    auto part = [duration](double fraction) {
-        return std::chrono::duration_cast<Clock::duration>(duration * fraction);
+// The twenty moments to kill at: half spread over the run up to its
+// commit, half over the tenth of that before and after the commit's end.
+std::vector<Clock::duration> killMoments(Clock::duration committed) {
+    auto part = [committed](double fraction) {
+        return std::chrono::duration_cast<Clock::duration>(committed * fraction);
     };
+    std::vector<Clock::duration> moments;
     for (int i = 0; i < 10; ++i) moments.push_back(part((i + 0.5) / 10.0));
-    for (int i = 0; i < 10; ++i) moments.push_back(part(0.9 + 0.012 * i));
+    for (int i = 0; i < 10; ++i) moments.push_back(part(0.9 + 0.02 * i));
     return moments;
 }
 
 }  // namespace
 
 // The script's process alone, started as the game starts it, on a copy of
-// the shipped database: a run to the end gives "after" and the run's
-// length; then twenty runs each killed at one moment of that length.
+// the shipped database: a run to the end gives "after" and the moment its
+// commit ends (its journal gone); then twenty runs each killed at one moment
+// around that, the commit among them. A database a kill left without the
+// script's rows takes them at the next try.
 TEST(PackScriptKilledTest, TheScriptsProcessKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter) {
     TestSupport::TempDir dir;
     const std::string original = userFolderWithShippedDatabase(dir) + "/tovik.db";
     execute(original, "UPDATE PlayerData SET EventValue=1 WHERE EventName='ZorbPackState'");
     const std::string script = dir / "script.sql";
-    dir.write("script.sql", nearTheByteBound());
+    dir.write("script.sql", ProgramRuns::packScriptNearTheByteBound());
     const std::string before = TestSupport::databaseText(original);
     const std::string database = dir / "player.db";
+    const std::string journal = database + "-journal";
 
     std::filesystem::copy_file(original, database, std::filesystem::copy_options::overwrite_existing);
     const Clock::time_point started = Clock::now();
-    const int whole = waitFor(startScriptProcess(database, script));
-    const Clock::duration length = Clock::now() - started;
-    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << "the script commits when left alone";
+    const pid_t first = startScriptProcess(database, script);
+    ASSERT_GT(first, 0);
+    bool written = false;
+    Clock::duration committed{};
+    int status = 0;
+    while (waitpid(first, &status, WNOHANG) == 0) {
+        const bool journalled = std::filesystem::exists(journal);
+        if (journalled) written = true;
+        if (written && !journalled && committed == Clock::duration{}) committed = Clock::now() - started;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (committed == Clock::duration{}) committed = Clock::now() - started;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the script commits when left alone";
     const std::string after = TestSupport::databaseText(database);
     ASSERT_NE(after, before);
-    std::printf("the script's process ran %.3f s\n", std::chrono::duration<double>(length).count());
+    std::printf("the script's process committed %.3f s after its start\n",
+                std::chrono::duration<double>(committed).count());
 
     int leftBefore = 0, leftAfter = 0;
-    for (const Clock::duration moment : killMoments(length)) {
+    for (const Clock::duration moment : killMoments(committed)) {
         const double at = std::chrono::duration<double>(moment).count();
         std::filesystem::copy_file(original, database, std::filesystem::copy_options::overwrite_existing);
         const pid_t process = startScriptProcess(database, script);
@@ -146,17 +143,19 @@ TEST(PackScriptKilledTest, TheScriptsProcessKilledAtAnyMomentLeavesTheDatabaseBe
         EXPECT_EQ(integrity(database), "ok") << "killed at " << at << " s";
         const std::string text = TestSupport::databaseText(database);
         EXPECT_TRUE(text == before || text == after) << "killed at " << at << " s: neither before nor after";
-        if (text != before) {
+        if (text == before) {
+            ++leftBefore;
+            std::filesystem::copy_file(database, dir / "left.db", std::filesystem::copy_options::overwrite_existing);
+        } else {
             ++leftAfter;
-            continue;
         }
-        ++leftBefore;
-        const int next = waitFor(startScriptProcess(database, script));
-        EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << "the next try after a kill at " << at << " s";
-        EXPECT_EQ(TestSupport::databaseText(database), after) << "the next try after a kill at " << at << " s";
     }
     std::printf("killed twenty times: %d left before the script, %d after it\n", leftBefore, leftAfter);
-    EXPECT_GT(leftBefore, 0);
+    ASSERT_GT(leftBefore, 0);
+    // The next try, on what a kill left.
+    const int next = waitFor(startScriptProcess(dir / "left.db", script));
+    EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << "the next try";
+    EXPECT_EQ(TestSupport::databaseText(dir / "left.db"), after) << "the next try";
 }
 
 // The game itself killed (SIGKILL: a crash, the power gone) at twenty
@@ -167,7 +166,7 @@ TEST(PackScriptKilledTest, TheScriptsProcessKilledAtAnyMomentLeavesTheDatabaseBe
 // next run on the same folder, which offers the pack and installs it.
 TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBeforeOrAfter) {
     TestSupport::TempDir dir;
-    const std::string script = nearTheByteBound();
+    const std::string script = ProgramRuns::packScriptNearTheByteBound();
     AssetDeliveryTestSupport::AssetService service;
     ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
                                         {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},

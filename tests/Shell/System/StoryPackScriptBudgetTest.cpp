@@ -5,6 +5,7 @@
 
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ const char* const kByteOrderMark = "\xEF\xBB\xBF";
 // The deadline of a script's process, and the second the table allows
 // beside it for the game's own work (the file's read, the process's start
 // and end, the frame that hears of it).
-constexpr double kDeadlineSeconds = 5.0;
+const double kDeadlineSeconds = Quendal::ContentScriptProcess::kDeadlineMilliseconds / 1000.0;
 
 // Each line of a run that says it drew on while a script ran, read back.
 double longestFrameGap(const std::string& out) {
@@ -453,21 +454,11 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
     }
 }
 
-// A legitimate script near the byte bound: the pack's record and 9,899
-// one-row INSERTs of levels into the pack's own chapter, about 990 KB in
-// 9,900 statements. It installs with every other core of the machine busy,
+// A legitimate script near the byte bound (ProgramRuns::packScriptNearTheByteBound). It installs with every other core of the machine busy,
 // as it would on a player's loaded machine: the script's time is no longer a
 // pause of the game's, and its budget is long enough for it.
 TEST(StoryPackScriptBudgetTest, AScriptNearTheByteBoundInstallsWithTheOtherCoresBusy) {
-    std::string script = kPackRow;
-    char row[160];
-    for (int i = 1; i < 9900; ++i) {
-        std::snprintf(row, sizeof row,
-                      "INSERT INTO LevelInfo (Name, Filename, PackName) VALUES "
-                      "('L_OWN_%04d', '/Tovik/Levels/own%04d', 'LP_ZORB_THREE');\n",
-                      i, i);
-        script += row;
-    }
+    const std::string script = ProgramRuns::packScriptNearTheByteBound();
     ASSERT_GT(script.size(), 950u * 1000) << "near the bound of 1 MiB";
     ASSERT_LT(script.size(), 1024u * 1024);
     TestSupport::TempDir dir;
@@ -490,7 +481,7 @@ TEST(StoryPackScriptBudgetTest, AScriptNearTheByteBoundInstallsWithTheOtherCores
     EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << run.lastLines();
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "the pack script's row";
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed";
-    EXPECT_NE(levelTables(database).find("|L_OWN_9899|/Tovik/Levels/own9899|LP_ZORB_THREE|"), std::string::npos)
+    EXPECT_NE(levelTables(database).find("|L_9899|/Tovik/Levels/o9899|LP_ZORB_THREE|"), std::string::npos)
         << "the script's last level";
 }
 
