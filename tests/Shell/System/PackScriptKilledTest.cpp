@@ -179,7 +179,9 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
                        ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
     const std::string arguments = "--headless --scale 1 --log-level 4 --asset-root " + service.root() + " --script " +
                                   std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user";
-    // What the script writes: the levels, the pack's record and its state.
+    // What the script writes: the levels and the pack's record. The pack's
+    // state goes with them, checked on its own: the game sets it to 1 just
+    // before it starts the script.
     auto scriptsPart = [](const std::string& database) {
         std::string part;
         const std::string text = TestSupport::databaseText(database);
@@ -188,7 +190,7 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
             if (end == std::string::npos) end = text.size();
             const std::string line = text.substr(at, end - at);
             if (line.rfind("LevelInfo|", 0) == 0 || line.rfind("LevelPackInfo|", 0) == 0 ||
-                line.find("|ZorbPack") != std::string::npos)
+                line.find("|ZorbPackContentInstalled|") != std::string::npos)
                 part += line + "\n";
         }
         return part;
@@ -204,6 +206,7 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
             userFolderWithShippedDatabase(dir);
             ASSERT_TRUE(execute(database, "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                                           "WHERE Filename='/Tovik/Levels/goal_basin'"));
+            if (before.empty()) before = scriptsPart(database);
         }
         // The moments spread over five seconds, the deadline's whole: the
         // sanitizer build's script takes a few of them.
@@ -215,9 +218,6 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
                                  if (killer.joinable() ||
                                      line.find("attempting to run update script") == std::string::npos)
                                      return;
-                                 const std::string state = scriptsPart(database);
-                                 if (before.empty()) before = state;
-                                 EXPECT_EQ(state, before) << "the run starts from the pack offered";
                                  killer = std::thread([&killed, moment, game = ProgramRuns::startedProgram()] {
                                      std::this_thread::sleep_for(moment);
                                      killed = game > 0 && kill(game, SIGKILL) == 0;
@@ -228,11 +228,13 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
         EXPECT_EQ(integrity(database), "ok") << "killed at " << i;
         const std::string state = scriptsPart(database);
         if (state == before) {
+            EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << "offered again";
             ++leftBefore;
             continue;
         }
         if (after.empty()) after = state;
         EXPECT_EQ(state, after) << "killed " << moment.count() << " ms into the script: neither before nor after";
+        EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed with its rows";
         ++leftAfter;
     }
     std::printf("the game killed twenty times: %d left before the script, %d after it\n", leftBefore, leftAfter);
