@@ -215,11 +215,14 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .stoppedBy = "may not call instr()"},
         {.label = "a LIKE", .script = before + "SELECT 'abc' LIKE 'a%';\n" + after, .commits = false, .eventsAfter = 0},
         // The script's own bounds: 1 MiB, 10,000 statements, 64 KiB a statement.
+        // A bound on its size, not its time: a loaded machine took most of a
+        // second for it, which a pack's script has in its own process.
         {.label = "a script of 1 MiB",
          .script = before + repeated(eventOfLength(52000), 19) +
                    eventOfLength(1024 * 1024 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
          .commits = true,
-         .eventsAfter = 21},
+         .eventsAfter = 21,
+         .untimed = true},
         {.label = "a script of 1 MiB and a byte",
          .script = before + repeated(eventOfLength(52000), 19) +
                    eventOfLength(1024 * 1024 + 1 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),

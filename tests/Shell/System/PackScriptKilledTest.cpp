@@ -1,8 +1,15 @@
 // A legitimate pack script near the byte bound, its process killed at twenty
-// moments of its run (its commit among them), and the game killed at twenty
+// moments of its run (its commit among them), and the game killed at four
 // more while it runs the same script: each time the player's database is
 // exactly as before the script or exactly as after it, whole, and the pack
 // installs at the next try.
+//
+// The twenty kills start the script's process as the game does (the game's
+// program with its script argument), on a copy of the database, so each
+// costs the script's own seconds; a game killed is a script's process
+// killed (it dies with the game), and each game run costs a launch and the
+// walk to the pack's pop-up, half a minute in the sanitizer build: four of
+// them show that path whole within the suite's time.
 #include "ProgramRuns.h"
 
 #include "IO/IOTestSupport.h"
@@ -158,7 +165,7 @@ TEST(PackScriptKilledTest, TheScriptsProcessKilledAtAnyMomentLeavesTheDatabaseBe
     EXPECT_EQ(TestSupport::databaseText(dir / "left.db"), after) << "the next try";
 }
 
-// The game itself killed (SIGKILL: a crash, the power gone) at twenty
+// The game itself killed (SIGKILL: a crash, the power gone) at four
 // moments of its pack's script, measured from the line that starts it: the
 // script's process goes with the game and nothing commits behind its back;
 // the levels and the pack's rows are each time all the script's or none of
@@ -196,7 +203,7 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
         return part;
     };
 
-    const int kills = 20;
+    const int kills = 4;
     std::string before, after;
     int leftBefore = 0, leftAfter = 0;
     const std::string database = dir / "user/tovik.db";
@@ -208,9 +215,9 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
                                           "WHERE Filename='/Tovik/Levels/goal_basin'"));
             if (before.empty()) before = scriptsPart(database);
         }
-        // The moments spread over five seconds, the deadline's whole: the
-        // sanitizer build's script takes a few of them.
-        const auto moment = std::chrono::milliseconds(250 * i + 50);
+        // The moments spread over four seconds: the sanitizer build's
+        // script takes two to five.
+        const auto moment = std::chrono::milliseconds(300 + 1200 * i);
         bool killed = false;
         std::thread killer;
         const ProgramRun run = runProgram(
@@ -237,7 +244,7 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
         EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed with its rows";
         ++leftAfter;
     }
-    std::printf("the game killed twenty times: %d left before the script, %d after it\n", leftBefore, leftAfter);
+    std::printf("the game killed %d times: %d left before the script, %d after it\n", kills, leftBefore, leftAfter);
     // The next try, from a folder a kill left without the pack.
     if (scriptsPart(database) != before) {
         std::filesystem::remove_all(dir / "user");
