@@ -68,11 +68,15 @@ int takeSlot(pid_t pid) {
 
 std::string sProgram;
 
-std::string thisProgram() {
-    if (!sProgram.empty()) return sProgram;
+// The running program's own file, even when an update has since replaced
+// or removed the file under its name.
+const char* const kThisProgram = "/proc/self/exe";
+
+// The name the process is shown by: this program's.
+std::string thisProgramName() {
     char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return std::string();
+    const ssize_t length = readlink(kThisProgram, path, sizeof path - 1);
+    if (length <= 0) return kThisProgram;
     return std::string(path, static_cast<size_t>(length));
 }
 
@@ -125,7 +129,7 @@ ContentScriptProcess::~ContentScriptProcess() {
 bool ContentScriptProcess::start(const Request& request) {
     if (mPid > 0) return false;
     mOutcome = Outcome::Refused;
-    const std::string program = thisProgram();
+    const std::string program = sProgram.empty() ? kThisProgram : sProgram;
     sqlite3* game = DatabaseManager::_getDatabase(request.databaseKey);
     const char* file = game != nullptr ? sqlite3_db_filename(game, "main") : nullptr;
     if (file == nullptr || *file == '\0') {
@@ -133,12 +137,7 @@ bool ContentScriptProcess::start(const Request& request) {
                        request.scriptPath.c_str(), request.databaseKey);
         return false;
     }
-    if (program.empty()) {
-        Logger::printf(kScriptProcessTag, Logger::SEV_ERROR, "content script %s not run: this program's file is not known\n",
-                       request.scriptPath.c_str());
-        return false;
-    }
-    std::vector<std::string> arguments = {program,
+    std::vector<std::string> arguments = {sProgram.empty() ? thisProgramName() : sProgram,
                                           kArgument,
                                           "--database",
                                           file,
