@@ -15,9 +15,11 @@
 # with one of them alone. Seconds, as measured in a whole parallel run.
 set(TOVIK_LONG_SUITES
   "tovik_shell_tests.Pages/DocsCommandsTest=239"
+  "tovik_shell_tests.StoryPackScriptBudgetTest=200"
   "tovik_shell_tests.DeveloperToolScriptsTest=174"
   "tovik_shell_tests.EveryLanguageWalkTest=167"
   "tovik_shell_tests.StoryPackScriptTest=107"
+  "tovik_shell_tests.PackScriptKilledTest=100"
   "tovik_shell_tests.EveryMenuWalkTabletTest=107"
   "tovik_shell_tests.CloudFolderScriptTest=97"
   "tovik_shell_tests.PackScriptsTest=95"

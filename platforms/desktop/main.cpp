@@ -17,18 +17,25 @@
 // (a refresh draws no frame while the game is inactive), and whether the
 // player's database is open ("database 1000: open").
 
+#include "Classes/ContentScriptChild.h"
 #include "Graphics/FrameCapture.h"
 #include "Platform/HttpClient.h"
 #include "Platform/MainQueue.h"
 #include "System/App.h"
 #include "System/ShellScript.h"
 #include "System/ShellSettings.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // A content script's process: this program again, started by the game
+    // (Quendal::ContentScriptProcess), before anything of the game is made.
+    if (argc > 1 && std::strcmp(argv[1], Quendal::ContentScriptProcess::kArgument) == 0)
+        return Tovik::runContentScriptChild(argc, argv);
     // This thread is the main queue's; libcurl is set up here, before any
     // service thread can start a transfer.
     Tovik::MainQueue::shared().makeCurrentThreadMain();
@@ -69,6 +76,8 @@ int main(int argc, char** argv) {
             result = app.run();
             std::printf("%s\n", Tovik::App::describeStack().c_str());
             std::printf("frames: %d\n", app.framesDrawn());
+            if (app.longestFrameGapDuringScripts() > 0.0)
+                std::printf("longest frame gap during content scripts: %.3f s\n", app.longestFrameGapDuringScripts());
             std::printf("refreshes: %d\n", app.refreshes());
             const bool open = Quendal::DatabaseManager::_getDatabase(Quendal::MAIN_DATABASE_ID) != nullptr;
             std::printf("database %d: %s\n", Quendal::MAIN_DATABASE_ID, open ? "open" : "closed");

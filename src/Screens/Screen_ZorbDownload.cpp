@@ -9,6 +9,7 @@
 #include "Graphics/GUI/Widget_ProgressBar.h"
 #include "Graphics/GraphicsGL.h"
 #include "Graphics/ScreenCoord.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Graphics/Textures/Texture.h"
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileManager.h"
@@ -205,10 +206,20 @@ void Screen_ZorbDownload::_finishedDownload() {
         GameSettings::setZorbPackStateInDB(2);
     }
     zorbDownloadBroadcast(_messages().updateScript);
-    // The shell runs the pack's script before the broadcast returns, and
-    // sends the pack back to needs download when its rows could not be kept
-    // (the script failed, or reached for what is not the pack's): the player
-    // hears that the download was damaged, and the button offers it again.
+    // The shell runs the pack's script in a process of its own and draws on
+    // meanwhile; the spinner turns until it has ended.
+    if (Quendal::ContentScriptProcess::anyRunning()) {
+        mAwaitingScript = true;
+        return;
+    }
+    _scriptEnded();
+}
+
+void Screen_ZorbDownload::_scriptEnded() {
+    // The shell sends the pack back to needs download when its rows could
+    // not be kept (the script failed, reached for what is not the pack's, or
+    // ran past its deadline): the player hears that the download was
+    // damaged, and the button offers it again.
     const int state = mAgents ? GameSettings::getAgentsPackStateInDB() : GameSettings::getZorbPackStateInDB();
     if (state != 2) {
         _showFailure("DOWNLOAD_DAMAGED");
@@ -249,6 +260,10 @@ void Screen_ZorbDownload::_navigateAfterInstall() {
 void Screen_ZorbDownload::update(float dt, bool isTop) {
     if (!isTop) return;
     mWidgetMgr->update(dt);
+    if (mAwaitingScript && !Quendal::ContentScriptProcess::anyRunning()) {
+        mAwaitingScript = false;
+        _scriptEnded();
+    }
     if (mCloseRequested) _closeButtonPressed();
     if (mSpinning) {
         if (Widget* spinner = mWidgetMgr->getWidget(kZorbDownloadSpinner)) spinner->applyAngleOffset(kSpinnerStep);

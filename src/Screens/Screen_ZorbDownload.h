@@ -37,6 +37,8 @@ public:
     void _downloadButtonPressed();
     void _closeButtonPressed();
     void _finishedDownload();
+    // The pack's script has ended: the pop-up flies out, or says the download was damaged.
+    void _scriptEnded();
     // The download button back, the bar and spinner gone, and a dialogue
     // with body (a text key); any answer to it closes the pop-up.
     void _showFailure(const char* body);
@@ -67,6 +69,8 @@ private:
     bool mDownloadStarted = false;
     bool mSpinning = false;
     bool mClosing = false;
+    // The pack's script is running in its own process.
+    bool mAwaitingScript = false;
     bool mFailureShown = false;
     bool mCloseRequested = false;
     // Set once something this screen queued takes it off the stack (its

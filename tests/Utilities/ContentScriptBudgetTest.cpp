@@ -215,11 +215,14 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .stoppedBy = "may not call instr()"},
         {.label = "a LIKE", .script = before + "SELECT 'abc' LIKE 'a%';\n" + after, .commits = false, .eventsAfter = 0},
         // The script's own bounds: 1 MiB, 10,000 statements, 64 KiB a statement.
+        // A bound on its size, not its time: a loaded machine took most of a
+        // second for it, which a pack's script has in its own process.
         {.label = "a script of 1 MiB",
          .script = before + repeated(eventOfLength(52000), 19) +
                    eventOfLength(1024 * 1024 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
          .commits = true,
-         .eventsAfter = 21},
+         .eventsAfter = 21,
+         .untimed = true},
         {.label = "a script of 1 MiB and a byte",
          .script = before + repeated(eventOfLength(52000), 19) +
                    eventOfLength(1024 * 1024 + 1 - int(before.size()) - 19 * (52000 + kEventText) - kEventText),
@@ -293,16 +296,15 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
             Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
             DatabaseManager::ScriptBudget budget = DatabaseManager::kContentScriptBudget;
             if (c.untimed) budget.milliseconds = 60000;
-            DatabaseManager::_setContentScriptBudgetForTesting(&budget);
             Logger::mMinimalSeverityToLog = Logger::SEV_ERROR;
             testing::internal::CaptureStderr();
-            EXPECT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content))
+            EXPECT_TRUE(
+                DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content, "", budget))
                 << c.label;
             DatabaseManager::runSQL(kKey, script, makeCallback(&onDone), makeCallback(&keepGoing));
             committed = DatabaseManager::endScriptTransaction(kKey, sErrors == 0);
         }
         const std::string log = testing::internal::GetCapturedStderr();
-        DatabaseManager::_setContentScriptBudgetForTesting(nullptr);
         Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
         if (c.stoppedBy != nullptr) {
             EXPECT_NE(log.find(c.stoppedBy), std::string::npos) << c.label << "\n" << log;

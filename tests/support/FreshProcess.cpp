@@ -4,7 +4,6 @@
 #include "Animation/SkeletalAnimation/CharacterManager.h"
 #include "Math/CurveManager.h"
 #include "Sound/SoundManager.h"
-#include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/ValueTweaker.h"
 
@@ -41,8 +40,6 @@ void resetToFreshProcess() {
     // them; a test that left a level without one left its hero behind, and
     // the next test could not make a character under that id.
     Quendal::CharacterManager::getInstancePtr()->flush();
-    // A test that lengthened a content script's time gives the budget back.
-    Quendal::DatabaseManager::_setContentScriptBudgetForTesting(nullptr);
     // The game reads its tweak file once; tests set values by hand.
     Quendal::ValueTweaker::mTweakables.clear();
     Quendal::ValueTweaker::mPendingMappings.clear();

@@ -114,6 +114,10 @@ public:
     // the whole transaction back after an interrupt or a full disk), whatever
     // onError asks: what came after would be written outside it, unchecked.
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
+    // The same run on text already read (a content script's process reads
+    // its file itself): no callbacks, the script stops at its first failed
+    // statement; answers the number of errors.
+    static int runScriptText(int key, const std::string& scriptPath, const std::string& text);
 
     // Who wrote a script decides what it may do. The game's own update
     // steps come with the program and may change the schema; a script that
@@ -156,17 +160,22 @@ public:
     // pack names what a content script installs (a story pack), for the
     // rules' rows owned by pack (ContentScriptGuard::Table::owned); a script
     // run for no pack adds no row the rules bound that way.
+    //
+    // budget is what a content script may spend (ScriptBudget, below); the
+    // transaction keeps its own copy, so nothing the game holds changes it.
+    struct ScriptBudget;
     static bool beginScriptTransaction(int key, ScriptSource source, const std::string& pack = std::string());
+    static bool beginScriptTransaction(int key, ScriptSource source, const std::string& pack,
+                                       const ScriptBudget& budget);
     static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
 
     // What a content script may spend and add, all of it the whole
-    // script's, whatever number of statements it is cut into. Scripts run on
-    // the main thread, within the frame that asked for them, rather than
-    // beside the game on a connection of their own: the game reads and
-    // writes the same database every frame, and would wait on the script's
-    // locks or write into its transaction. So the time is the longest the
-    // game stops drawing for one: half a second, once, when a pack is
-    // installed, and the frames go on after it. The steps (SQLite's virtual
+    // script's, whatever number of statements it is cut into. A story pack's
+    // script runs in a process of its own (ContentScriptProcess), which
+    // hands its transaction a longer time under its deadline; a content
+    // archive's runs within the game, on the main thread, and this time is
+    // the longest it stops the game's drawing: half a second, once, when
+    // the archive is installed. The steps (SQLite's virtual
     // machine instructions) stop a runaway script at the same point on every
     // machine, usually before the time (ten million took a fifth of a second
     // on a loaded build machine); the packs' own scripts take a few thousand.
@@ -190,8 +199,8 @@ public:
     // began. A prepare that would pass it fails at once (SQLITE_NOMEM) and
     // stops the script like any other bound. The bound is the whole
     // process's, as SQLite keeps it, and is given back when the script ends;
-    // scripts run on the main thread, and nothing else in the game uses
-    // SQLite meanwhile. 16 MiB is several times what a script may need (the
+    // the script's process uses SQLite for nothing else. The process's
+    // deadline ends a prepare this bound does not reach. 16 MiB is several times what a script may need (the
     // page caches of the database and of its temporary tables and a sort's
     // memory, two megabytes each, and a statement's program), and small
     // enough that a prepare growing at tens of megabytes a second (a "*"
@@ -208,12 +217,9 @@ public:
         int statementBytes;
         long long heapBytes;
     };
+    // The budget of every content script the game runs; a test that tells
+    // one bound from another passes its own to beginScriptTransaction.
     static const ScriptBudget kContentScriptBudget;
-    // The budget content scripts run within from the next one on; null gives
-    // back kContentScriptBudget. For tests that tell one bound from another:
-    // on a loaded machine the half second may run out before the steps a
-    // test means to spend.
-    static void _setContentScriptBudgetForTesting(const ScriptBudget* budget);
 
     // Stops the content script running now at its next look at its budget,
     // and every one after it: the program is ending, and a script must not
@@ -252,9 +258,8 @@ private:
     // has spent; SQLite's progress handler holds its address.
     struct ScriptBounds;
     static std::map<int, std::unique_ptr<ScriptBounds>> mScriptBounds;
-    static ScriptBudget mContentScriptBudget;
     static ScriptBounds* _boundsOf(sqlite3* database);
-    static bool _armBudget(int key, sqlite3* database);
+    static bool _armBudget(int key, sqlite3* database, const ScriptBudget& budget);
     // False, logged, when the script overspent; the connection's own limits return.
     static bool _disarmBudget(int key, sqlite3* database);
     static int _spendSteps(void* bounds);

@@ -34,11 +34,6 @@ const DatabaseManager::ScriptBudget DatabaseManager::kContentScriptBudget = {
     .statementBytes = 64 * 1024,
     .heapBytes = 16 * 1024 * 1024,
 };
-DatabaseManager::ScriptBudget DatabaseManager::mContentScriptBudget = DatabaseManager::kContentScriptBudget;
-
-void DatabaseManager::_setContentScriptBudgetForTesting(const ScriptBudget* budget) {
-    mContentScriptBudget = budget != nullptr ? *budget : kContentScriptBudget;
-}
 
 namespace {
 
@@ -464,6 +459,16 @@ void DatabaseManager::_readSQL(void* data) {
     _finishScript(scriptPath, read->path, read->actualPath, errorCount);
 }
 
+int DatabaseManager::runScriptText(int key, const std::string& scriptPath, const std::string& text) {
+    sqlite3* database = _getDatabase(key);
+    if (database == nullptr) {
+        Logger::printf("Quendal", Logger::SEV_ERROR, "SQL script %s not run: no database open under key %d\n",
+                       scriptPath.c_str(), key);
+        return 1;
+    }
+    return _runScript(database, scriptPath, text);
+}
+
 int DatabaseManager::_runScript(sqlite3* database, const std::string& scriptPath, const std::string& text) {
     const CallbackList errorCallbacks = registrationsOf(mSqlScriptErrorCallbacks, scriptPath);
     int errorCount = 0;
@@ -601,6 +606,11 @@ void DatabaseManager::setContentRules(int key, const std::vector<ContentScriptGu
 }
 
 bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source, const std::string& pack) {
+    return beginScriptTransaction(key, source, pack, kContentScriptBudget);
+}
+
+bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source, const std::string& pack,
+                                             const ScriptBudget& budget) {
     sqlite3* database = _getDatabase(key);
     const auto rules = mContentRules.find(key);
     if (source == ScriptSource::Content && rules == mContentRules.end()) {
@@ -620,7 +630,7 @@ bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source, const
     guard->remember(database);
     // The budget starts after the guard's own reading, and before the guard
     // refuses the pragmas it needs.
-    if (!_armBudget(key, database)) {
+    if (!_armBudget(key, database, budget)) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Content script not run: its budget could not be set\n");
         _disarmBudget(key, database);
         queryDatabase(key, "ROLLBACK");
@@ -671,9 +681,9 @@ DatabaseManager::ScriptBounds* DatabaseManager::_boundsOf(sqlite3* database) {
     return nullptr;
 }
 
-bool DatabaseManager::_armBudget(int key, sqlite3* database) {
+bool DatabaseManager::_armBudget(int key, sqlite3* database, const ScriptBudget& budget) {
     auto bounds = std::make_unique<ScriptBounds>();
-    bounds->budget = mContentScriptBudget;
+    bounds->budget = budget;
     bounds->pageSize = pragmaNumber(database, "PRAGMA main.page_size");
     bounds->pagesBefore = pragmaNumber(database, "PRAGMA main.page_count");
     bounds->maxPagesBefore = pragmaNumber(database, "PRAGMA main.max_page_count");

@@ -426,11 +426,13 @@ public:
     int downloadLocalizedVoice();
     void stopLocalizedVoiceDownload();
     void cancelPackDownload(StoryPackAssetManager* pack);
-    // Runs a pack's database script on database 1000 in one transaction. A
-    // script that fails (or is missing) is rolled back and the pack goes back
-    // to needs download: its records unmarked, its PlayerData state 1. So
-    // does a pack whose script's transaction cannot begin, or whose script is
-    // still running from an earlier request: its rows did not go in now.
+    // Starts a pack's database script on database 1000, in one transaction
+    // in a process of its own (Quendal::ContentScriptProcess), and returns:
+    // the game draws on while it runs, and each frame's main-queue pump
+    // looks at it. A script that fails, is missing, reaches its deadline or
+    // is still running from an earlier request is rolled back and the pack
+    // goes back to needs download: its records unmarked, its PlayerData
+    // state 1. Installed (state 2) is written in the script's transaction.
     void runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack);
     void synchronizeZorbPackState();
     void synchronizeAgentsPackState();
@@ -470,6 +472,8 @@ private:
     // a handler: every receiver hears it before the handler returns.
     // The pack's records unmarked and its PlayerData state 1 (needs download).
     void sendPackBackToDownload_internal(StoryPackAssetManager* pack);
+    // Once a frame while a pack's script runs; ends its run when it has ended.
+    void pollPackScript_internal();
     // The pack's PlayerData state (1 needs download, 2 installed); true when it holds.
     bool setPackState_internal(StoryPackAssetManager* pack, int state);
     void endMainDownloadIfLast_internal(const std::string& name, bool failed);
@@ -568,6 +572,11 @@ private:
     std::unique_ptr<VoiceAssetManager> mVoiceOverAssetManager;
     std::unique_ptr<ZorbPackAssetManager> mZorbPackAssetManager;
     std::unique_ptr<AgentsPackAssetManager> mAgentsPackAssetManager;
+    // The pack script running now, if any: shared with the frame's poll,
+    // which holds it weakly, so a poll left queued after the controller has
+    // gone finds nothing.
+    struct PackScriptRun;
+    std::shared_ptr<PackScriptRun> mPackScript;
     std::vector<int> mDownloadObservers;
     std::string mContentFolder;
     std::string mLocalCatalogSavePath;

@@ -26,6 +26,8 @@
 #include "Sound/SoundManager.h"
 #include "System/Alerts.h"
 #include "Text/TextManager.h"
+#include "Platform/MainQueue.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Utilities/DatabaseIterator.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 
 using Quendal::DatabaseManager;
@@ -629,6 +632,38 @@ void TovikGameViewController::cancelPackDownload(StoryPackAssetManager* pack) {
     mTotalBytesDownloaded = 0;
 }
 
+struct TovikGameViewController::PackScriptRun {
+    Quendal::ContentScriptProcess process;
+    StoryPackAssetManager* pack = nullptr;
+    std::string script;
+};
+
+namespace {
+
+// Where the file manager finds a script's virtual path: the file the
+// script's process reads. Empty when no handler has the file.
+class ScriptFileFinder {
+public:
+    std::string find(const std::string& script) {
+        Quendal::FileManager::getInstancePtr()->readFile(
+            script, Quendal::makeCallback(this, &ScriptFileFinder::found), Quendal::PropertyList(),
+            Quendal::FileManager::PP_PLATFORM_TAGS);
+        return mPath;
+    }
+
+private:
+    void found(void* data) {
+        auto* read = static_cast<Quendal::FileManager::ReadFileCallbackParameters*>(data);
+        std::unique_ptr<char[]> buffer(read->buffer);
+        read->buffer = nullptr;
+        if (read->result == Quendal::FileManager::RC_SUCCESS && std::filesystem::is_regular_file(read->actualPath))
+            mPath = read->actualPath;
+    }
+    std::string mPath;
+};
+
+}  // namespace
+
 void TovikGameViewController::runPackUpdateScript(const std::string& script, StoryPackAssetManager* pack) {
     std::printf("attempting to run update script: %s\n", script.c_str());
     std::fflush(stdout);
@@ -636,12 +671,13 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
     // ATTACH of its own, and the player's progress out of its reach.
     // The pop-up recorded the pack installed before asking for its script; a
     // pack whose rows never entered the database is not, whatever kept them
-    // out (the script failed, its transaction could not begin, or a run of
-    // the same script is still going), and must be offered again rather than
-    // stay half there for good.
-    if (DatabaseManager::mSqlScriptCallbacks.count(script) != 0) {
+    // out (the script failed, its process could not start, or a run of a
+    // script is still going), and must be offered again rather than stay
+    // half there for good.
+    if (mPackScript) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                       "update script %s is already running; the pack needs downloading again\n", script.c_str());
+                       "update script %s: a pack's script is already running; the pack needs downloading again\n",
+                       script.c_str());
         sendPackBackToDownload_internal(pack);
         return;
     }
@@ -650,29 +686,54 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
     // run killed or stopped while the script runs leaves the pack offered.
     setPackState_internal(pack, 1);
     // The script adds levels and records only where its own pack owns them.
-    const std::string installs = pack == mZorbPackAssetManager.get()     ? kVillainStoryPack
-                                 : pack == mAgentsPackAssetManager.get() ? kAgentsStoryPack
-                                                                         : "";
-    if (!DatabaseManager::beginScriptTransaction(Quendal::MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content,
-                                                 installs)) {
+    const bool villain = pack != nullptr && pack == mZorbPackAssetManager.get();
+    const bool agents = pack != nullptr && pack == mAgentsPackAssetManager.get();
+    Quendal::ContentScriptProcess::Request request{
+        .databaseKey = Quendal::MAIN_DATABASE_ID,
+        .scriptPath = ScriptFileFinder().find(script),
+        .pack = villain ? kVillainStoryPack : agents ? kAgentsStoryPack : "",
+        .ownRows = {}};
+    if (villain) request.ownRows.emplace_back("ZorbPackState", 2);
+    if (agents) request.ownRows.emplace_back("AgentsPackState", 2);
+    auto run = std::make_shared<PackScriptRun>();
+    run->pack = pack;
+    run->script = script;
+    if (request.scriptPath.empty()) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                       "update script %s: its transaction could not begin; the pack needs downloading again\n",
-                       script.c_str());
+                       "update script %s not found; the pack needs downloading again\n", script.c_str());
         sendPackBackToDownload_internal(pack);
         return;
     }
-    DatabaseCallbackClass callbacks;
-    DatabaseManager::runSQL(Quendal::MAIN_DATABASE_ID, script,
-                            Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
-                            Quendal::makeCallback(&callbacks, &DatabaseCallbackClass::databaseErrorCallback));
-    const bool succeeded = callbacks.finished() && callbacks.flag() == 0;
-    if (DatabaseManager::endScriptTransaction(Quendal::MAIN_DATABASE_ID, succeeded,
-                                              [&]() { return pack == nullptr || setPackState_internal(pack, 2); }))
+    if (!run->process.start(request)) {
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "update script %s could not start; the pack needs downloading again\n", script.c_str());
+        sendPackBackToDownload_internal(pack);
         return;
+    }
+    mPackScript = run;
+    pollPackScript_internal();
+}
+
+void TovikGameViewController::pollPackScript_internal() {
+    if (!mPackScript) return;
+    const Quendal::ContentScriptProcess::Outcome outcome = mPackScript->process.poll();
+    if (outcome == Quendal::ContentScriptProcess::Outcome::Running) {
+        std::weak_ptr<PackScriptRun> running = mPackScript;
+        MainQueue::shared().post([this, running]() {
+            if (running.lock()) pollPackScript_internal();
+        });
+        return;
+    }
+    const std::shared_ptr<PackScriptRun> ended = std::move(mPackScript);
+    if (outcome == Quendal::ContentScriptProcess::Outcome::Committed) {
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "pack script %s installed\n",
+                       ended->script.c_str());
+        return;
+    }
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                   "pack script %s failed with %d error(s); rolled back, the pack needs downloading again\n",
-                   script.c_str(), callbacks.flag());
-    sendPackBackToDownload_internal(pack);
+                   "pack script %s was refused; rolled back, the pack needs downloading again\n",
+                   ended->script.c_str());
+    sendPackBackToDownload_internal(ended->pack);
 }
 
 void TovikGameViewController::sendPackBackToDownload_internal(StoryPackAssetManager* pack) {

@@ -4,6 +4,7 @@
 #include "Classes/EAGLView.h"
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Platform/HttpClient.h"
 #include "Alerts.h"
 #include "BuildInfo.h"
@@ -717,7 +718,14 @@ bool App::refresh() {
         }
     }
     const bool drawn = mViewController->onDisplayRefresh();
-    if (drawn) ++mFramesDrawn;
+    if (drawn) {
+        ++mFramesDrawn;
+        const auto now = std::chrono::steady_clock::now();
+        if (Quendal::ContentScriptProcess::anyRunning() && mLastFrameAt.time_since_epoch().count() != 0)
+            mLongestScriptGap =
+                std::max(mLongestScriptGap, std::chrono::duration<double>(now - mLastFrameAt).count());
+        mLastFrameAt = now;
+    }
     // A swap synced to the display paces a drawn frame; anything else would
     // spin at full speed, so the loop waits for the next 1/60 s itself.
     if (!mSettings.headless && (!drawn || mContext->swapIntervalRefused())) mClock->waitForNextRefresh();
@@ -728,7 +736,9 @@ bool App::refresh() {
     // frames are not drawn and take a few milliseconds, and a script's wait
     // for archives to arrive and unpack must not end before a machine could.
     const bool storeLoading = !drawn && mAppDelegate->rootStore() != nullptr;
-    if (mSettings.headless && (storeLoading || OperationQueue::operationsRunningAnywhere() > 0))
+    // And a content script's process, whose deadline is on the wall clock.
+    if (mSettings.headless && (storeLoading || OperationQueue::operationsRunningAnywhere() > 0 ||
+                               Quendal::ContentScriptProcess::anyRunning()))
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
     mClock->step();
     return mSettings.frames <= 0 || mFramesDrawn < mSettings.frames;

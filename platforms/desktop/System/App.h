@@ -4,6 +4,7 @@
 #include "ShellScript.h"
 #include "ShellSettings.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ public:
     // Frames the game went through; headless, most of them were not
     // rasterised (GLContext::frameWanted), the last one always is.
     int framesDrawn() const { return mFramesDrawn; }
+    // The longest wait between two drawn frames while a content script's
+    // process ran, in seconds (0 when none ran): what the player saw of it.
+    double longestFrameGapDuringScripts() const { return mLongestScriptGap; }
     // Display refreshes the run went through, with or without a frame.
     int refreshes() const { return mRefreshes; }
     // The user's Library folder, once start() has made it.
@@ -137,6 +141,8 @@ private:
     bool mFrameHookArmed = false;  // the context's hook will serve the two above
     int mDumpWaits = 0;  // refreshes a finished script has waited for its dumps
     int mFramesDrawn = 0;
+    double mLongestScriptGap = 0.0;
+    std::chrono::steady_clock::time_point mLastFrameAt;
     int mRefreshes = 0;
     std::unique_ptr<Clock> mClock;
     std::shared_ptr<SDLGLContext> mContext;

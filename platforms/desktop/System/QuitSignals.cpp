@@ -1,5 +1,6 @@
 #include "QuitSignals.h"
 
+#include "Utilities/ContentScriptProcess.h"
 #include "Utilities/DatabaseManager.h"
 
 #include <signal.h>
@@ -17,9 +18,12 @@ struct sigaction sPrevious[2];
 bool sTaken[2] = {false, false};
 bool sInstalled = false;
 
-// Runs in the signal handler: only a flag stored, the previous handler
-// called, or the default action taken again; nothing that allocates or locks.
+// Runs in the signal handler: only a flag stored, a script's process
+// killed, the previous handler called, or the default action taken again;
+// nothing that allocates or locks. The script's process goes first, so the
+// game's own end waits for nothing of it.
 void onQuitSignal(int signal, siginfo_t* info, void* context) {
+    Quendal::ContentScriptProcess::killAll();
     Quendal::DatabaseManager::stopContentScripts();
     const struct sigaction& previous = sPrevious[signal == SIGTERM ? 0 : 1];
     if (previous.sa_flags & SA_SIGINFO) {

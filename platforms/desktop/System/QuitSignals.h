@@ -3,10 +3,10 @@
 namespace Tovik {
 
 // SDL turns SIGTERM and SIGINT into a quit event, which the loop reads
-// between frames. A story pack's database script runs within one frame, so
-// while the game runs these signals also stop that script at once
-// (DatabaseManager::stopContentScripts), and the quit comes the frame
-// after. SDL's own handler still runs, after ours; where there was none the
+// between frames. A story pack's database script runs in a process of its
+// own, which these signals kill at once (ContentScriptProcess::killAll), as
+// they stop a script run within the game (DatabaseManager::stopContentScripts),
+// and the quit comes the frame after. SDL's own handler still runs, after ours; where there was none the
 // signal ends the program as it would have. A signal the game was started
 // ignoring (SIGINT in a background job) is left ignored: it asks nothing of
 // the game, and ours would have stopped every later pack script.

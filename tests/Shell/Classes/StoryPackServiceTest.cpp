@@ -4,6 +4,7 @@
 #include "Classes/AgentsPackAssetManager.h"
 #include "Classes/ZorbPackAssetManager.h"
 #include "Data/GameMessages.h"
+#include "Utilities/ContentScriptProcess.h"
 
 using namespace ContentServiceTestSupport;
 using namespace Tovik;
@@ -91,6 +92,8 @@ TEST_F(StoryPackServiceTest, TwoArchivesAnnounceThePackOnlyWhenTheSecondIsIn) {
     send(MID_RunZorbPackUpdateScript);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("attempting to run update script: /Tovik/Data/UpdateScripts/update_db_zorb_iap.sql"),
               std::string::npos);
+    // It runs in a process of its own, which the frames' pumps look at.
+    ASSERT_TRUE(pumpUntil([] { return !Quendal::ContentScriptProcess::anyRunning(); }));
     EXPECT_EQ(row("ZorbPackContentInstalled"), 1);
     // The next launch finds the pack installed from its catalog file.
     makeController();

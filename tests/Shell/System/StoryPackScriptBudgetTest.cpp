@@ -5,22 +5,29 @@
 
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Qualified, not the whole namespace: the names stay this file's own in a unity build.
 namespace StoryPackBudget {
@@ -28,6 +35,7 @@ using ProgramRuns::ProgramRun;
 using ProgramRuns::execute;
 using ProgramRuns::playerValue;
 using ProgramRuns::runProgram;
+using ProgramRuns::runningProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
 
 namespace {
@@ -71,6 +79,66 @@ std::string starsOverAJoin() {
     return out + ";\n";
 }
 
+// One statement of 1,900 window functions and nothing else: SQLite compares
+// every window with every other as it prepares it, seconds on little memory,
+// with no progress handler, interrupt or clock heard.
+std::string windowStatement() {
+    std::string out = std::string(kPackRow) + "SELECT count()OVER(ORDER BY 0+1)";
+    for (int i = 1; i < 1900; ++i) out += ",count()OVER(ORDER BY " + std::to_string(i) + "+1)";
+    return out + ";\n";
+}
+
+// 34 subqueries of the levels' columns 98 times over, joined in one FROM:
+// about 67,000 columns in scope, each looked up by name as SQLite prepares
+// the statement.
+std::string wideFrom() {
+    const std::string subquery = "(SELECT *" + repeated(",*", 97) + " FROM LevelInfo)";
+    std::string out = std::string(kPackRow) + "SELECT count(*) FROM " + subquery + " t0";
+    for (int i = 1; i < 34; ++i) out += ", " + subquery + " t" + std::to_string(i);
+    return out + ";\n";
+}
+
+// A UTF-8 byte-order mark, which SQLite reads as white space.
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
+// The deadline of a script's process, and the second the table allows
+// beside it for the game's own work (the file's read, the process's start
+// and end, the frame that hears of it).
+const double kDeadlineSeconds = Quendal::ContentScriptProcess::kDeadlineMilliseconds / 1000.0;
+
+// The most the game may hold at once: 350 MB; the sanitizer build's game
+// holds some 500 MB before any script, in its shadow memory and the
+// allocations it keeps back to catch a use after free.
+// The longest wait between two frames while a script runs: a game held by
+// its script waited seconds for the next; the sanitizer build's software
+// rasteriser on a loaded machine takes up to a second for some frames of
+// its own.
+#if defined(__SANITIZE_ADDRESS__)
+const long kGamePeakKiB = 700L * 1024;
+const double kGameEndSeconds = 3.0;
+const double kFrameGapSeconds = 2.0;
+#else
+const long kGamePeakKiB = 350L * 1024;
+const double kGameEndSeconds = 1.0;
+const double kFrameGapSeconds = 0.5;
+#endif
+
+// The lines of out that hold word, for a failure's message.
+std::string linesAbout(const std::string& out, const char* word) {
+    std::istringstream lines(out);
+    std::string line, found;
+    while (std::getline(lines, line))
+        if (line.find(word) != std::string::npos) found += line + "\n";
+    return found;
+}
+
+// Each line of a run that says it drew on while a script ran, read back.
+double longestFrameGap(const std::string& out) {
+    const std::string said = "longest frame gap during content scripts: ";
+    const size_t at = out.rfind(said);
+    return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + said.size());
+}
+
 // The most the program has held at once so far (its peak resident set), in
 // KiB; 0 when it cannot be read.
 long peakKiBOf(pid_t program) {
@@ -79,6 +147,30 @@ long peakKiBOf(pid_t program) {
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+// The levels and chapters as the player has them, every column of every
+// row: what a pack's script would write, and what the player's progress is.
+std::string levelTables(const std::string& database) {
+    std::string rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* sql : {"SELECT * FROM LevelInfo ORDER BY rowid", "SELECT * FROM LevelPackInfo ORDER BY rowid"}) {
+            sqlite3_stmt* row = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &row, nullptr) != SQLITE_OK) rows += "(unreadable)";
+            while (row != nullptr && sqlite3_step(row) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(row); ++i) {
+                    const unsigned char* text = sqlite3_column_text(row, i);
+                    rows += text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+                    rows += '|';
+                }
+                rows += '\n';
+            }
+            sqlite3_finalize(row);
+        }
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 // A player with a star of the hero's story, so the hub offers the villain's pack.
@@ -111,26 +203,18 @@ std::string packRun(const AssetDeliveryTestSupport::AssetService& service, const
            " --script " + std::string(TOVIK_TEST_FIXTURES) + "/shell/" + fixture + " --user-dir user";
 }
 
-// The program this test started (its child of the program's name); -1 when none runs.
-pid_t startedProgram() {
-    const std::string name = std::filesystem::path(TOVIK_PROGRAM).filename().string().substr(0, 15);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string pid = it->path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(it->path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = -1;
-        rest >> state >> parent;
-        if (line.substr(open + 1, close - open - 1) == name && parent == getpid()) return std::stoi(pid);
+// The game's own peak resident set, read from the game while it runs: a
+// high-water mark, so its last reading (at the run's last line, before the
+// game exits) is the run's peak. wait4's figure for a program the test
+// started through posix_spawn starts from the test process's own peak.
+struct GamePeak {
+    pid_t game = -1;
+    long kiB = 0;
+    void read() {
+        if (game <= 0) game = runningProgram();
+        if (const long now = game > 0 ? peakKiBOf(game) : 0; now > 0) kiB = now;
     }
-    return -1;
-}
+};
 
 // Once armed, kills the program if it is still running a minute later: a
 // script that nothing stops fails the test instead of hanging it.
@@ -146,7 +230,7 @@ public:
     }
     void arm() {
         if (mThread.joinable()) return;
-        const pid_t program = startedProgram();
+        const pid_t program = runningProgram();
         mThread = std::thread([this, program] {
             std::unique_lock<std::mutex> lock(mMutex);
             if (!mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }) && program > 0)
@@ -164,23 +248,25 @@ private:
 }  // namespace
 
 // The pack's script queries without end, makes a value of 100 MB (of zeros
-// or at random), holds more statements or bytes than a script may, or grows
-// as SQLite prepares it (steps summed over many statements are the engine's
-// own test, where what each statement costs is known): the script ends within its budget, stopped by the bound the
-// log names, with the game's memory not grown by more than a few dozen
-// megabytes. The pop-up flies out over the hub and the game draws on to the
-// run's end, the database file has not grown by the script, nothing of the
-// script stays, and the hub offers the pack again.
+// or at random), holds more statements or bytes than a script may, or holds
+// SQLite for seconds while it prepares a statement (windows, a wide FROM, a
+// chain of common tables, stars over a join), where no progress handler,
+// interrupt or clock is heard: the script's process ends by its budget or at
+// its deadline, within the deadline and a second of the script's start. The
+// game draws on meanwhile (the longest wait between two frames is printed;
+// a game held by its script waited seconds), its own peak memory stays
+// small, the pop-up flies out over the hub, the database file has not grown
+// by the script, nothing of the script stays, the levels are as they were,
+// and the hub offers the pack again.
 TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndThePackOfferedAgain) {
     struct Case {
         const char* label;
         std::string script;
         const char* bound;  // what the log says stopped it
         // The other half of the same bound, where either may come first: a
-        // loaded machine may spend the half second before ten million steps.
+        // loaded machine may spend the time before ten million steps, or a
+        // prepare the deadline before the heap bound.
         const char* orBound = nullptr;
-        // From the script's start to the pack's offer.
-        double seconds = 5.0;
     } cases[] = {
         {.label = "an endless query",
          .script = std::string(kPackRow) + kEndlessQuery,
@@ -195,51 +281,64 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
                    "UPDATE PlayerData SET EventStringValue = randomblob(100000000) "
                    "WHERE EventName = 'ZorbPackContentInstalled';\n",
          .bound = "string or blob too big"},
-        // Stopped before they hold the game: the time is the program's own
-        // work around the script, on a loaded machine.
+        // Stopped before they run.
         {.label = "one GLOB of a long class",
          .script = std::string(kPackRow) + kLongGlob,
-         .bound = "a content script may not call glob()",
-         .seconds = 2.0},
+         .bound = "a content script may not call glob()",},
         {.label = "10,001 statements",
          .script = std::string(kPackRow) + repeated("SELECT 1;\n", 10000),
-         .bound = "holds 10001 statements, more than a content script's 10000; not run",
-         .seconds = 2.0},
+         .bound = "holds 10001 statements, more than a content script's 10000; not run",},
         {.label = "2 MB of statements",
          .script = std::string(kPackRow) + repeated("SELECT count(*) FROM LevelInfo WHERE rowid < 100;\n", 40000),
-         .bound = "bytes, more than a content script's 1048576; not run",
-         .seconds = 2.0},
+         .bound = "bytes, more than a content script's 1048576; not run",},
         {.label = "17 links of common tables, not materialised",
          .script = doublingChain(17, " NOT MATERIALIZED"),
-         .bound = "uses WITH, which a content script may not; not run",
-         .seconds = 2.0},
+         .bound = "uses WITH, which a content script may not; not run",},
         {.label = "22 links of common tables",
          .script = doublingChain(22, ""),
-         .bound = "uses WITH, which a content script may not; not run",
-         .seconds = 2.0},
+         .bound = "uses WITH, which a content script may not; not run",},
+        // INTEGRATION: once the scan refuses a byte-order mark, this row's
+        // bound becomes "which a content script may not; not run" alone.
+        // Until then the chain reaches SQLite, and its heap
+        // bound or the process's deadline ends it.
+        {.label = "22 links of common tables behind a byte-order mark",
+         .script = std::string(kPackRow) + kByteOrderMark + doublingChain(22, "").substr(std::strlen(kPackRow)),
+         .bound = "which a content script may not; not run",
+         .orBound = "a content script ran out of its"},
+        {.label = "1,900 windows in one statement",
+         .script = windowStatement(),
+         .bound = "a content script ran past its deadline",
+         .orBound = "a content script ran out of its"},
+        {.label = "34 wide subqueries in one FROM",
+         .script = wideFrom(),
+         .bound = "a content script ran past its deadline",
+         .orBound = "a content script ran out of its"},
         {.label = "30,000 stars over a join of 60 tables",
          .script = starsOverAJoin(),
          .bound = "a content script ran out of its memory",
-         .seconds = 2.0},
+         .orBound = "a content script ran past its deadline"},
     };
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
         const std::string user = userFolderOfferingThePack(dir);
         const std::string database = user + "/tovik.db";
         const auto sizeBefore = std::filesystem::file_size(database);
+        const std::string levelsBefore = levelTables(database);
         AssetDeliveryTestSupport::AssetService service;
         servePack(service, dir, c.script);
         Watchdog watchdog;
         std::chrono::steady_clock::time_point started, ended;
         bool seenStart = false, seenEnd = false;
-        long peakBeforeKiB = 0;
+        GamePeak peak;
+        long peakAtStartKiB = 0;
         const ProgramRun run = runProgram(
             packRun(service, "story_pack_refused_script.txt", 4) + " --dump-frame end.png",
             dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                      peak.read();
                       if (!seenStart && line.find("attempting to run update script") != std::string::npos) {
                           seenStart = true;
                           started = std::chrono::steady_clock::now();
-                          peakBeforeKiB = peakKiBOf(startedProgram());
+                          peakAtStartKiB = peak.kiB;
                           watchdog.arm();
                       }
                       if (seenStart && !seenEnd && line.find("the pack needs downloading again") != std::string::npos) {
@@ -252,24 +351,27 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << run.lastLines();
         const double seconds = std::chrono::duration<double>(ended - started).count();
         std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
-        // The budget's half second, and the program's own work around the
-        // script (its file read, the checks, the log) on a loaded machine:
-        // about half a second more when measured.
-        EXPECT_LT(seconds, c.seconds) << c.label;
+        EXPECT_LT(seconds, kDeadlineSeconds + 1.0) << c.label;
         EXPECT_TRUE(run.out.find(c.bound) != std::string::npos ||
                     (c.orBound != nullptr && run.out.find(c.orBound) != std::string::npos))
-            << c.label << "\n" << run.lastLines();
-        // SQLite's bound of 16 MiB, with what the sanitizers keep beside it
-        // and hold back of what was freed: far below the gigabytes these
-        // scripts took unbounded.
-        ASSERT_GT(peakBeforeKiB, 0) << c.label;
-        std::printf("%s: the peak grew by %ld KiB\n", c.label, run.peakKiB - peakBeforeKiB);
-        EXPECT_LT(run.peakKiB - peakBeforeKiB, 138L * 1024) << c.label;
+            << c.label << "\n" << linesAbout(run.out, "script");
+        // Frames came while the script ran (kFrameGapSeconds).
+        const double gap = longestFrameGap(run.out);
+        std::printf("%s: the longest wait between two frames was %.3f s\n", c.label, gap);
+        EXPECT_GT(gap, 0.0) << c.label << ": no frame was drawn while the script ran\n" << run.lastLines();
+        EXPECT_LT(gap, kFrameGapSeconds) << c.label;
+        // The game's own peak: its script's memory is its own process's.
+        ASSERT_GT(peakAtStartKiB, 0) << c.label;
+        std::printf("%s: the game's peak was %ld KiB, %ld KiB at the script's start\n", c.label, peak.kiB,
+                    peakAtStartKiB);
+        EXPECT_LT(peak.kiB - peakAtStartKiB, 138L * 1024) << c.label;
+        EXPECT_LT(peak.kiB, kGamePeakKiB) << c.label;
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / "end.png")) << c.label << ": no frame at the run's end";
         // Within what the run's own writes (the pack's state, the settings) may take.
         EXPECT_LT(std::filesystem::file_size(database), sizeBefore + (1u << 20)) << c.label;
         EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
         EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+        EXPECT_EQ(levelTables(database), levelsBefore) << c.label << ": the levels as they were";
     }
 }
 
@@ -291,7 +393,7 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
                   if (killed || line.find("SQL query:") == std::string::npos ||
                       line.find("ZorbPackContentInstalled") == std::string::npos)
                       return;
-                  const pid_t program = startedProgram();
+                  const pid_t program = runningProgram();
                   ASSERT_GT(program, 0);
                   killed = kill(program, SIGKILL) == 0;
               }});
@@ -307,87 +409,106 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2);
 }
 
-// The game is asked to end (SIGTERM) while the pack's script runs: the
-// script is stopped where it stands within a second, rather than run to the
-// end of its budget, the game ends, and the next launch offers the pack
-// again. One that would hold the game for seconds in a single statement
-// never starts; one signalled while SQLite prepares it ends at the bound on
-// SQLite's memory, where no stop is heard. The program's own end is given more: in the sanitizer build
-// its exit scans the whole heap for leaks, over a second on a loaded
-// machine, against several for a statement that holds the game.
-TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptStopsItWithinASecond) {
+// The game is asked to end (SIGTERM) a second into the pack's script,
+// whatever the script is doing then (preparing a statement for seconds,
+// stepping without end, or already refused): the script's process is killed
+// first, from the signal's handler, and the game ends within a second of
+// the signal (the sanitizer build's slower teardown, three), rather than at
+// the end of its script's budget or deadline.
+// The next launch offers the pack again. The sanitizers' leak scan at exit
+// is not the game's: it takes over a second of a loaded machine on its own,
+// and these runs leave it out.
+TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinASecond) {
     using Clock = std::chrono::steady_clock;
     struct Case {
         const char* label;
         std::string script;
-        const char* stopped;  // what the log says of the script, "" for nothing asked
-        // The line of the log the signal follows, and how long after.
-        const char* signalAt;
-        std::chrono::milliseconds after = std::chrono::milliseconds(0);
     } cases[] = {
-        // The signal comes as the endless statement is about to run (its
-        // line of the log follows its prepare).
-        {.label = "an endless query",
-         .script = std::string(kPackRow) + kEndlessQuery,
-         .stopped = "ran out of its time: the program is ending",
-         .signalAt = "SELECT count(*) FROM LevelInfo a,"},
-        {.label = "one GLOB of a long class",
-         .script = std::string(kPackRow) + kLongGlob,
-         .stopped = "",
-         .signalAt = "GLOB '*['"},
-        // The signal comes while the stars are being prepared, a tenth of a
-        // second after the statement before them has been: SQLite hears no
-        // stop there, and only its bounded memory ends the prepare.
-        {.label = "30,000 stars over a join of 60 tables",
-         .script = starsOverAJoin(),
-         .stopped = "a content script ran out of its",
-         .signalAt = "SQL query: INSERT OR REPLACE INTO PlayerData",
-         .after = std::chrono::milliseconds(100)},
+        {.label = "an endless query", .script = std::string(kPackRow) + kEndlessQuery},
+        {.label = "one GLOB of a long class", .script = std::string(kPackRow) + kLongGlob},
+        {.label = "30,000 stars over a join of 60 tables", .script = starsOverAJoin()},
+        {.label = "1,900 windows in one statement", .script = windowStatement()},
+        {.label = "34 wide subqueries in one FROM", .script = wideFrom()},
+        // INTEGRATION: the chain behind a byte-order mark, as in the table above.
+        {.label = "22 links of common tables behind a byte-order mark",
+         .script = std::string(kPackRow) + kByteOrderMark + doublingChain(22, "").substr(std::strlen(kPackRow))},
     };
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string withoutExitScan =
+        sanitizer != nullptr ? "env ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0" : "";
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
         const std::string user = userFolderOfferingThePack(dir);
         const std::string database = user + "/tovik.db";
+        const std::string levelsBefore = levelTables(database);
         AssetDeliveryTestSupport::AssetService service;
         servePack(service, dir, c.script);
         Watchdog watchdog;
         std::atomic<bool> signalled{false};
         std::atomic<Clock::rep> sent{0};
-        Clock::time_point stopped;
         std::thread sender;
         const ProgramRun run = runProgram(
             packRun(service, "story_pack.txt", 1),
             dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
-                      if (signalled && *c.stopped != '\0' && line.find(c.stopped) != std::string::npos &&
-                          stopped == Clock::time_point())
-                          stopped = Clock::now();
-                      // The program stands still while its line is read.
-                      if (sender.joinable() || line.find(c.signalAt) == std::string::npos) return;
-                      const pid_t program = startedProgram();
+                      if (sender.joinable() || line.find("attempting to run update script") == std::string::npos)
+                          return;
+                      const pid_t program = runningProgram();
                       ASSERT_GT(program, 0);
                       watchdog.arm();
-                      sender = std::thread([&signalled, &sent, program, after = c.after] {
-                          std::this_thread::sleep_for(after);
+                      sender = std::thread([&signalled, &sent, program] {
+                          std::this_thread::sleep_for(std::chrono::seconds(1));
                           sent = Clock::now().time_since_epoch().count();
                           signalled = kill(program, SIGTERM) == 0;
                       });
-                  }});
+                  },
+                  .launcher = withoutExitScan});
+        const Clock::time_point endedAt = Clock::now();
         if (sender.joinable()) sender.join();
         const Clock::time_point sentAt{Clock::duration(sent.load())};
-        const double seconds = std::chrono::duration<double>(Clock::now() - sentAt).count();
+        const double seconds = std::chrono::duration<double>(endedAt - sentAt).count();
         ASSERT_TRUE(signalled) << c.label << ": the run never reached the pack's script\n" << run.lastLines();
         std::printf("%s: the game ended %.3f s after the signal\n", c.label, seconds);
-        EXPECT_LT(seconds, 5.0) << c.label;
+        EXPECT_LT(seconds, kGameEndSeconds) << c.label << "\n" << run.lastLines();
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
-        if (*c.stopped != '\0') {
-            ASSERT_NE(run.out.find(c.stopped), std::string::npos) << c.label << "\n" << run.lastLines();
-            const double stopping = std::chrono::duration<double>(stopped - sentAt).count();
-            std::printf("%s: the script stopped %.3f s after the signal\n", c.label, stopping);
-            EXPECT_LT(stopping, 1.0) << c.label;
-        }
         EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
         EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+        EXPECT_EQ(levelTables(database), levelsBefore) << c.label << ": the levels as they were";
     }
+}
+
+// A legitimate script near the byte bound (ProgramRuns::packScriptNearTheByteBound). It installs with every other core of the machine busy,
+// as it would on a player's loaded machine: the script's time is no longer a
+// pause of the game's, and its budget is long enough for it.
+TEST(StoryPackScriptBudgetTest, AScriptNearTheByteBoundInstallsWithTheOtherCoresBusy) {
+    const std::string script = ProgramRuns::packScriptNearTheByteBound();
+    ASSERT_GT(script.size(), 950u * 1000) << "near the bound of 1 MiB";
+    ASSERT_LT(script.size(), 1024u * 1024);
+    TestSupport::TempDir dir;
+    const std::string user = userFolderOfferingThePack(dir);
+    const std::string database = user + "/tovik.db";
+    AssetDeliveryTestSupport::AssetService service;
+    servePack(service, dir, script);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i + 1 < cores; ++i)
+        busy.emplace_back([&done] {
+            // Busy at the lowest priority: the cores are taken whenever the
+            // game and its script leave them, as a player's other programs
+            // would, without this test's own threads starving them.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            volatile unsigned long spin = 0;
+            while (!done.load(std::memory_order_relaxed)) ++spin;
+        });
+    const ProgramRun run = runProgram(packRun(service, "story_pack.txt", 4), dir, true, dir.path());
+    done = true;
+    for (std::thread& thread : busy) thread.join();
+    EXPECT_EQ(run.exitCode, 0) << linesAbout(run.out, "script");
+    EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << run.lastLines();
+    EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "the pack script's row";
+    EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed";
+    EXPECT_NE(levelTables(database).find("|L_9899|/Tovik/Levels/o9899|LP_ZORB_THREE|"), std::string::npos)
+        << "the script's last level";
 }
 
 // The game started as a shell starts a background job, with SIGINT ignored:
@@ -406,7 +527,7 @@ TEST(StoryPackScriptBudgetTest, ASignalTheGameWasStartedIgnoringLeavesTheNextPac
         dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                   // The pop-up's network test has answered: the download is next.
                   if (signalled || line.find("Screen_ZorbDownload::messageRx( 1035") == std::string::npos) return;
-                  const pid_t program = startedProgram();
+                  const pid_t program = runningProgram();
                   ASSERT_GT(program, 0);
                   signalled = kill(program, SIGINT) == 0;
               },

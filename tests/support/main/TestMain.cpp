@@ -3,7 +3,11 @@
 
 #include "support/FreshProcess.h"
 
+#include "Utilities/ContentScriptProcess.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -14,6 +18,10 @@ class FreshProcessListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started as a content script's process, a test binary would run every
+    // test again; the game's program is the one that runs scripts.
+    if (argc > 1 && std::strcmp(argv[1], Quendal::ContentScriptProcess::kArgument) == 0) return 2;
+    Quendal::ContentScriptProcess::setProgram(TOVIK_PROGRAM);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessListener);
     return RUN_ALL_TESTS();
