@@ -339,6 +339,7 @@ TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
         testing::internal::CaptureStdout();
         send(MID_RunZorbPackUpdateScript);
         testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(pumpUntil([] { return !Quendal::ContentScriptProcess::anyRunning(); })) << c.label;
         EXPECT_EQ(recorder->count(MID_RunZorbPackUpdateScript), 1) << c.label;
         EXPECT_EQ(row("ZorbPackContentInstalled"), c.rowAfter) << c.label;
     }
@@ -510,7 +511,6 @@ TEST_F(StoryPackRecoveryTest, TheCleanUpNeverFollowsALinkOutOfTheUserFolder) {
 TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
     const std::string good =
         "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 1, '');\n";
-    const std::string scriptPath = std::string("/") + kScript;
     struct Case {
         const char* label;
         std::string script;
@@ -533,11 +533,8 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
          .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
         {.label = "a script that drops the levels", .script = good + "DROP TABLE LevelInfo;\n", .rowAfter = -1,
          .stateAfter = 1, .installedAfter = false, .downloadsAfterAskingAgain = 2},
-        {.label = "a good script already running", .script = good, .rowAfter = -1, .stateAfter = 1,
-         .installedAfter = false, .downloadsAfterAskingAgain = 2,
-         .before = [&] { Quendal::DatabaseManager::mSqlScriptCallbacks.emplace(scriptPath, Quendal::SharedPtr<Quendal::Callback>()); },
-         .after = [&] { Quendal::DatabaseManager::mSqlScriptCallbacks.erase(scriptPath); }},
-        // A transaction already open on the database: the script's cannot begin.
+        // A transaction of the game's own open on the database: the script's
+        // process cannot write beside it, and is ended at its deadline.
         {.label = "a good script whose transaction cannot begin", .script = good, .rowAfter = -1, .stateAfter = 1,
          .installedAfter = false, .downloadsAfterAskingAgain = 2,
          .before = [] { ASSERT_TRUE(Quendal::DatabaseManager::queryDatabase(Quendal::MAIN_DATABASE_ID, "BEGIN")); },
@@ -562,6 +559,7 @@ TEST_F(StoryPackRecoveryTest, AFailingPackScriptLeavesThePackDownloadable) {
         testing::internal::CaptureStdout();
         send(MID_RunZorbPackUpdateScript);
         testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(pumpUntil([] { return !Quendal::ContentScriptProcess::anyRunning(); })) << c.label;
         c.after();
         EXPECT_EQ(wonLevel(), "3 4") << c.label;
         EXPECT_EQ(row("ZorbPackContentInstalled"), c.rowAfter) << c.label;
