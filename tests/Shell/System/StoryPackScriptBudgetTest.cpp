@@ -297,14 +297,10 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         {.label = "22 links of common tables",
          .script = doublingChain(22, ""),
          .bound = "uses WITH, which a content script may not; not run",},
-        // INTEGRATION: once the scan refuses a byte-order mark, this row's
-        // bound becomes "which a content script may not; not run" alone.
-        // Until then the chain reaches SQLite, and its heap
-        // bound or the process's deadline ends it.
+        // SQLite reads the mark as white space; the scan refuses it first.
         {.label = "22 links of common tables behind a byte-order mark",
          .script = std::string(kPackRow) + kByteOrderMark + doublingChain(22, "").substr(std::strlen(kPackRow)),
-         .bound = "which a content script may not; not run",
-         .orBound = "a content script ran out of its"},
+         .bound = "which a content script may not; not run",},
         {.label = "1,900 windows in one statement",
          .script = windowStatement(),
          .bound = "a content script ran past its deadline",
@@ -429,7 +425,6 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
         {.label = "30,000 stars over a join of 60 tables", .script = starsOverAJoin()},
         {.label = "1,900 windows in one statement", .script = windowStatement()},
         {.label = "34 wide subqueries in one FROM", .script = wideFrom()},
-        // INTEGRATION: the chain behind a byte-order mark, as in the table above.
         {.label = "22 links of common tables behind a byte-order mark",
          .script = std::string(kPackRow) + kByteOrderMark + doublingChain(22, "").substr(std::strlen(kPackRow))},
     };
