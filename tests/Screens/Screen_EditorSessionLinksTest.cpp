@@ -56,7 +56,9 @@ struct Edit {
 // every: each edit must find its text.
 std::string edited(std::string text, const std::vector<Edit>& edits, bool every = true) {
     for (const Edit& edit : edits) {
-        if (every) EXPECT_NE(text.find(edit.from), std::string::npos) << "nothing to edit: " << edit.from;
+        if (every) {
+            EXPECT_NE(text.find(edit.from), std::string::npos) << "nothing to edit: " << edit.from;
+        }
         for (size_t at = text.find(edit.from); at != std::string::npos; at = text.find(edit.from, at + edit.to.size())) {
             text.replace(at, edit.from.size(), edit.to);
         }

@@ -389,7 +389,9 @@ TEST(ContentScriptGuardScanTest, KeywordsAndStatementsAreFoundWhereSQLiteWouldRe
             EXPECT_EQ(read.commonTable, "") << c.label << ": SQLite prepared a common table expression";
             EXPECT_EQ(read.parameter, "") << c.label << ": SQLite prepared a parameter";
         }
-        if (read.everyStatementPrepared) EXPECT_EQ(scanned.statements, read.statements) << c.label;
+        if (read.everyStatementPrepared) {
+            EXPECT_EQ(scanned.statements, read.statements) << c.label;
+        }
     }
 }
 

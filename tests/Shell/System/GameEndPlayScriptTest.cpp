@@ -143,12 +143,16 @@ TEST_P(GameEndPlayScriptTest, APlayEndedWithTheGameIsCountedOnceOnItsOwnRow) {
         TestSupport::TempDir dir;
         const EndedPlay done = playAndEnd(dir, playable, ending);
         ASSERT_EQ(done.run.exitCode, 0) << done.run.lastLines();
-        if (ending.signalAt != nullptr) EXPECT_TRUE(done.signalled) << done.run.lastLines();
+        if (ending.signalAt != nullptr) {
+            EXPECT_TRUE(done.signalled) << done.run.lastLines();
+        }
         const std::string database = done.user + "/tovik.db";
         const std::vector<long long> level = levelRow(database, playable.level);
         ASSERT_EQ(level.size(), 5u);
         EXPECT_EQ(level[0], playable.levelPlays) << "the level's row";
-        if (playable.challenge > 0) EXPECT_EQ(challengePlays(database, playable.challenge), 1) << "the challenge's row";
+        if (playable.challenge > 0) {
+            EXPECT_EQ(challengePlays(database, playable.challenge), 1) << "the challenge's row";
+        }
     }
 }
 

@@ -256,7 +256,9 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
     EXPECT_EQ(next.exitCode, 0) << next.lastLines();
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << next.lastLines();
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2);
-    if (!after.empty()) EXPECT_EQ(scriptsPart(database), after);
+    if (!after.empty()) {
+        EXPECT_EQ(scriptsPart(database), after);
+    }
 }
 
 }  // namespace PackScriptKilled

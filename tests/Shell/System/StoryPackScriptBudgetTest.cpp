@@ -493,7 +493,7 @@ TEST(StoryPackScriptBudgetTest, AScriptNearTheByteBoundInstallsWithTheOtherCores
             // would, without this test's own threads starving them.
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
             volatile unsigned long spin = 0;
-            while (!done.load(std::memory_order_relaxed)) ++spin;
+            while (!done.load(std::memory_order_relaxed)) spin = spin + 1;
         });
     const ProgramRun run = runProgram(packRun(service, "story_pack.txt", 4), dir, true, dir.path());
     done = true;
