@@ -263,15 +263,16 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         const char* label;
         std::string script;
         const char* bound;  // what the log says stopped it
-        // The other half of the same bound, where either may come first: a
-        // loaded machine may spend the time before ten million steps, or a
-        // prepare the deadline before the heap bound.
-        const char* orBound = nullptr;
+        // The other bounds that may come first: a loaded machine may spend
+        // the time before ten million steps, or a prepare the deadline before
+        // the heap bound, and a quick one may finish a prepare SQLite then
+        // refuses.
+        std::vector<const char*> orBounds = {};
     } cases[] = {
         {.label = "an endless query",
          .script = std::string(kPackRow) + kEndlessQuery,
          .bound = "a content script ran out of its steps",
-         .orBound = "a content script ran out of its time"},
+         .orBounds = {"a content script ran out of its time"}},
         {.label = "100 MB of zeros",
          .script = "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
                    "VALUES ('ZorbPackContentInstalled', 1, zeroblob(100000000));\n",
@@ -301,18 +302,20 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         {.label = "22 links of common tables behind a byte-order mark",
          .script = std::string(kPackRow) + kByteOrderMark + doublingChain(22, "").substr(std::strlen(kPackRow)),
          .bound = "which a content script may not; not run",},
+        // On a quick machine SQLite finishes preparing the windows and
+        // refuses the tree it built, under the depth a content script may use.
         {.label = "1,900 windows in one statement",
          .script = windowStatement(),
          .bound = "a content script ran past its deadline",
-         .orBound = "a content script ran out of its"},
+         .orBounds = {"a content script ran out of its", "Expression tree is too large"}},
         {.label = "34 wide subqueries in one FROM",
          .script = wideFrom(),
          .bound = "a content script ran past its deadline",
-         .orBound = "a content script ran out of its"},
+         .orBounds = {"a content script ran out of its"}},
         {.label = "30,000 stars over a join of 60 tables",
          .script = starsOverAJoin(),
          .bound = "a content script ran out of its memory",
-         .orBound = "a content script ran past its deadline"},
+         .orBounds = {"a content script ran past its deadline"}},
     };
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
@@ -349,7 +352,8 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
         EXPECT_LT(seconds, kDeadlineSeconds + 1.0) << c.label;
         EXPECT_TRUE(run.out.find(c.bound) != std::string::npos ||
-                    (c.orBound != nullptr && run.out.find(c.orBound) != std::string::npos))
+                    std::any_of(c.orBounds.begin(), c.orBounds.end(),
+                                [&run](const char* bound) { return run.out.find(bound) != std::string::npos; }))
             << c.label << "\n" << linesAbout(run.out, "script");
         // Frames came while the script ran (kFrameGapSeconds).
         const double gap = longestFrameGap(run.out);
