@@ -230,8 +230,14 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
                                      killed = game > 0 && kill(game, SIGKILL) == 0;
                                  });
                              }});
-        if (killer.joinable()) killer.join();
-        ASSERT_TRUE(killed) << "the run never reached the pack's script\n" << run.lastLines();
+        const bool reached = killer.joinable();
+        if (reached) killer.join();
+        ASSERT_TRUE(reached) << "the run never reached the pack's script\n" << run.lastLines();
+        // A quick machine may finish the script, and the run, before the
+        // later moments: that run must have left the pack installed.
+        if (!killed) {
+            EXPECT_EQ(run.exitCode, 0) << "neither killed nor ended\n" << run.lastLines();
+        }
         EXPECT_EQ(integrity(database), "ok") << "killed at " << i;
         const std::string state = scriptsPart(database);
         if (state == before) {

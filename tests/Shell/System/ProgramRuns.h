@@ -226,15 +226,14 @@ inline pid_t runningProgram() {
     return -1;
 }
 
-// A legitimate pack script near the byte bound: the villain pack's record
-// and 9,899 one-row INSERTs of levels into its own chapter, 990 KB in 9,900
-// statements of 100 bytes.
-inline std::string packScriptNearTheByteBound() {
+// A legitimate pack script: the villain pack's record and one-row INSERTs
+// of levels into its own chapter, 100 bytes a statement.
+inline std::string packScriptOfLevels(int statements) {
     std::string script =
         "INSERT OR REPLACE INTO PlayerData (EventName, EventValue, EventStringValue) "
         "VALUES ('ZorbPackContentInstalled', 1, '');\n";
     char row[128];
-    for (int i = 1; i < 9900; ++i) {
+    for (int i = 1; i < statements; ++i) {
         std::snprintf(row, sizeof row,
                       "INSERT INTO LevelInfo(Name,Filename,PackName)VALUES('L_%04d','/Tovik/Levels/o%04d','LP_ZORB_THREE');\n",
                       i, i);
@@ -242,6 +241,9 @@ inline std::string packScriptNearTheByteBound() {
     }
     return script;
 }
+
+// Near the byte bound: 990 KB in 9,900 statements.
+inline std::string packScriptNearTheByteBound() { return packScriptOfLevels(9900); }
 
 // A PlayerData value of the user's database; -1 without the row.
 inline long long playerValue(const std::string& database, const char* name) {

@@ -377,13 +377,16 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
 
 // The run is killed while the pack's script runs (after the pack is fetched
 // and unpacked, within the script's transaction): the next launch offers
-// the pack again, and downloads and installs it when the player asks.
+// the pack again, and downloads and installs it when the player asks. The
+// script's process does not stand still while the test reads its first
+// statement's line, so the script is long enough (a second or more under
+// the sanitizers) that the kill lands inside its transaction.
 TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgainAtTheNextLaunch) {
     TestSupport::TempDir dir;
     const std::string user = userFolderOfferingThePack(dir);
     const std::string database = user + "/tovik.db";
     AssetDeliveryTestSupport::AssetService service;
-    servePack(service, dir, kPackRow);
+    servePack(service, dir, ProgramRuns::packScriptOfLevels(3000));
     bool killed = false;
     const ProgramRun first = runProgram(
         packRun(service, "story_pack.txt", 1),
