@@ -68,11 +68,9 @@ protected:
         mStore = mDir / "store";
         mOutside = mDir / "outside";
         writeFile(mOutside + "/keep.txt", "mine");
-        writeFile(mOutside + "/evil.sql", "INSERT INTO Settings VALUES ('Evil', 1);");
+        writeFile(mOutside + "/evil.sql", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_evil', 'idle');");
         writeFile(mStore + "/old.txt", "retired");
         makeDatabase();
-        // The scripts here may add settings.
-        DatabaseManager::setContentRules(MAIN_DATABASE_ID, {{.name = "Settings", .keys = {}, .content = {"Name", "Value"}}});
 
         SoundManager::teardown();
         Audio::System::setDefaultOutput(Audio::OUTPUTTYPE_LOOPBACK);
@@ -84,6 +82,8 @@ protected:
     }
 
     void TearDown() override {
+        // No script of this test's outlives it.
+        ZipUtilities::waitForScripts();
         FileManager::getInstancePtr()->removeFileHandler(&mCounter);
         SoundManager::teardown();
         Audio::System::setDefaultOutput(Audio::OUTPUTTYPE_AUTODETECT);
@@ -91,21 +91,26 @@ protected:
         Logger::mMinimalSeverityToLog = mSavedSeverity;
     }
 
+    // The game's own database: a script runs in a process of the game's
+    // program, under the game's rules for content, which may add voice lines.
     void makeDatabase() {
         const std::string path = mDir / "game.db";
-        sqlite3* database = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &database));
-        ASSERT_EQ(SQLITE_OK, sqlite3_exec(database, "CREATE TABLE Settings (Name TEXT, Value INTEGER);", nullptr,
-                                          nullptr, nullptr));
-        sqlite3_close(database);
+        std::filesystem::copy_file(TOVIK_BUILT_DATABASE, path);
         ASSERT_TRUE(DatabaseManager::openDatabase(path, MAIN_DATABASE_ID));
     }
 
-    static std::vector<std::string> settings() {
+    // The voice lines the scripts here add (their files start "zz").
+    static std::vector<std::string> added() {
         std::vector<std::string> names;
-        DatabaseIterator rows(MAIN_DATABASE_ID, "Name", "Settings");
+        DatabaseIterator rows(MAIN_DATABASE_ID, "Filename", "VoiceInfo", "Filename LIKE 'zz%'");
         while (rows.next()) names.push_back(rows.getStringAtIndex(0));
         return names;
+    }
+
+    // Applies the description and waits for its scripts, as the frame loop would.
+    static void apply(const std::string& description, const std::string& store, bool deleteFile) {
+        ZipUtilities::LoadArchiveDescription(description, store, deleteFile);
+        ZipUtilities::waitForScripts();
     }
 
     std::string writeDescription(const std::string& body) {
@@ -141,7 +146,7 @@ TEST_F(ContentPackArchiveTest, AppliesSoundsTexturesAtlasesTracksScriptsAndDelet
     TextureManager* textures = TextureManager::getManager();
     const SharedPtr<Texture> before = textures->getTexture(mStore + "/Textures/t.png");
     const SharedPtr<Texture> untouched = textures->getTexture(mStore + "/Textures/u.png");
-    writeFile(mStore + "/Scripts/update.sql", "INSERT INTO Settings VALUES ('Pack', 2);");
+    writeFile(mStore + "/Scripts/update.sql", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_pack', 'idle');");
     for (const char* name : {"v_old.txt", "v_same.txt", "v_noside.txt"}) writeFile(mStore + "/" + name, "data");
     writeFile(mStore + "/v_old.ver", "<Version number=\"2\"/>");
     writeFile(mStore + "/v_same.ver", "<Version number=\"3\"/>");
@@ -161,7 +166,7 @@ TEST_F(ContentPackArchiveTest, AppliesSoundsTexturesAtlasesTracksScriptsAndDelet
         <DeleteFile path="v_noside.txt" relative="1" version="3"/>
         <DeleteFile path="@/Audio/gone.wav"/>
       </DeleteFiles>)"));
-    ZipUtilities::LoadArchiveDescription(description, mStore, true);
+    apply(description, mStore, true);
 
     const SoundManager::SoundGroup* sounds = SoundManager::getInstancePtr()->getSoundGroup(5);
     ASSERT_EQ(1u, sounds->sounds.size());
@@ -174,7 +179,7 @@ TEST_F(ContentPackArchiveTest, AppliesSoundsTexturesAtlasesTracksScriptsAndDelet
     EXPECT_EQ(1, mCounter.reads(mStore + "/Atlases/a.xml"));
     EXPECT_EQ(0, mCounter.reads(mStore + "/Atlases/b.xml"));
 
-    EXPECT_EQ(std::vector<std::string>{"Pack"}, settings());
+    EXPECT_EQ(std::vector<std::string>{"zz_pack"}, added());
     EXPECT_FALSE(exists(mStore + "/Scripts/update.sql")) << "a script that ran cleanly is deleted";
 
     EXPECT_FALSE(exists(mStore + "/old.txt"));
@@ -192,17 +197,19 @@ TEST_F(ContentPackArchiveTest, FailingScriptIsRolledBackAndKept) {
     // Each script's first statement succeeds and must not survive the failure
     // of a later one; the last ones try to leave the transaction or the database.
     const Case cases[] = {
-        {"bad statement", "INSERT INTO Settings VALUES ('First', 1); INSERT INTO Missing VALUES (1);"},
-        {"commit", "INSERT INTO Settings VALUES ('First', 1); COMMIT; INSERT INTO Settings VALUES ('After', 1);"},
-        {"attach", "INSERT INTO Settings VALUES ('First', 1); ATTACH DATABASE 'elsewhere.db' AS other;"},
+        {"bad statement", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_first', 'idle'); INSERT INTO Missing VALUES (1);"},
+        {"commit",
+         "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_first', 'idle'); COMMIT; "
+         "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_after', 'idle');"},
+        {"attach", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_first', 'idle'); ATTACH DATABASE 'elsewhere.db' AS other;"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         writeFile(mStore + "/Scripts/update.sql", test.script);
         const std::string description = writeDescription(
             R"(<Files><SQLScripts><Script databaseKey="1000" path="Scripts/update.sql"/></SQLScripts></Files>)");
-        ZipUtilities::LoadArchiveDescription(description, mStore, false);
-        EXPECT_TRUE(settings().empty());
+        apply(description, mStore, false);
+        EXPECT_TRUE(added().empty());
         EXPECT_TRUE(exists(mStore + "/Scripts/update.sql"));
         EXPECT_FALSE(exists("elsewhere.db"));
         EXPECT_TRUE(exists(description)) << "kept when not asked to delete it";
@@ -212,10 +219,38 @@ TEST_F(ContentPackArchiveTest, FailingScriptIsRolledBackAndKept) {
     }
 }
 
+// The game goes on while a description's scripts run: they run after the
+// call, one at a time in the order listed (the second adds its line only
+// after the first's), and the files the description deletes, a script among
+// them, go only once every script has ended.
+TEST_F(ContentPackArchiveTest, ScriptsRunAfterTheCallInOrderAndDeletionsWaitForThem) {
+    writeFile(mStore + "/Scripts/first.sql", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_first', 'idle');");
+    writeFile(mStore + "/Scripts/second.sql",
+              "INSERT INTO VoiceInfo (Filename, LineType) SELECT 'zz_second', 'idle' "
+              "WHERE EXISTS (SELECT 1 FROM VoiceInfo WHERE Filename = 'zz_first');");
+    const std::string description = writeDescription(R"(
+      <Files><SQLScripts>
+        <Script databaseKey="1000" path="Scripts/first.sql"/>
+        <Script databaseKey="1000" path="Scripts/second.sql"/>
+      </SQLScripts></Files>
+      <DeleteFiles><DeleteFile path="Scripts/second.sql" relative="1"/><DeleteFile path="old.txt" relative="1"/></DeleteFiles>)");
+    ZipUtilities::LoadArchiveDescription(description, mStore, true);
+    EXPECT_TRUE(ZipUtilities::scriptsPending());
+    EXPECT_TRUE(exists(mStore + "/old.txt")) << "deleted before the scripts ended";
+    EXPECT_TRUE(exists(description));
+    ZipUtilities::waitForScripts();
+    EXPECT_FALSE(ZipUtilities::scriptsPending());
+    EXPECT_EQ((std::vector<std::string>{"zz_first", "zz_second"}), added());
+    EXPECT_FALSE(exists(mStore + "/Scripts/first.sql")) << "a script that ran cleanly is deleted";
+    EXPECT_FALSE(exists(mStore + "/Scripts/second.sql"));
+    EXPECT_FALSE(exists(mStore + "/old.txt"));
+    EXPECT_FALSE(exists(description));
+}
+
 TEST_F(ContentPackArchiveTest, HostileDescriptionIsRefusedWithNothingTouched) {
     writeTexture(mStore + "/Textures/t.png", 10);
     const SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(mStore + "/Textures/t.png");
-    writeFile(mStore + "/Scripts/update.sql", "INSERT INTO Settings VALUES ('Pack', 2);");
+    writeFile(mStore + "/Scripts/update.sql", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_pack', 'idle');");
     // Every description also holds good entries, which must not be applied either.
     const std::string good = R"(<SQLScripts><Script databaseKey="1000" path="Scripts/update.sql"/></SQLScripts>
         <Textures><Texture path="@/Textures/t.png" reload="1"/></Textures>)";
@@ -252,7 +287,7 @@ TEST_F(ContentPackArchiveTest, HostileDescriptionIsRefusedWithNothingTouched) {
         EXPECT_TRUE(exists(mStore + "/old.txt"));
         EXPECT_TRUE(exists(mStore + "/Scripts/update.sql"));
         EXPECT_TRUE(exists(description));
-        EXPECT_TRUE(settings().empty());
+        EXPECT_TRUE(added().empty());
         EXPECT_EQ(texture.get(), TextureManager::getManager()->getTexture(mStore + "/Textures/t.png").get());
         EXPECT_EQ(0, mCounter.reads(mOutside + "/evil.sql"));
     }

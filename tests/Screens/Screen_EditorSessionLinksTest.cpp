@@ -15,6 +15,7 @@
 #include "Utilities/Logger.h"
 #include "World/LevelFileModel.h"
 #include "support/LevelObjectsAndLinks.h"
+#include "support/LevelSimRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -97,19 +98,6 @@ const std::string kIntakeGen = link("ConnectedGenerator0", "gen");
 // The definitions no install has, which the editor keeps unread, and the
 // ones they stand for when the level is played.
 const std::vector<Edit> kRestored = {{"_v2.hs\"", ".hs\""}};
-
-// levelsim's output for text played at path (its terrain beside it).
-std::string played(const std::string& image, int steps, const std::string& more) {
-    const std::string command =
-        std::string(TOVIK_LEVELSIM) + " " + image + " " + std::to_string(steps) + " " + more + " 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-    return out;
-}
 
 class EditorSessionLinksTest : public EditorScreenTest::Fixture {
 protected:
@@ -208,7 +196,8 @@ protected:
         fs::copy_file(kSource + ".png", folder + "/" + kLevel + ".png", fs::copy_options::overwrite_existing);
         std::ofstream(folder + "/" + kLevel + ".xml") << edited(text, kRestored, false);
         const std::string image = folder + "/" + kLevel + ".png";
-        return {played(image, kDugSteps, "--dig " + kDig), played(image, kIdleSteps, "")};
+        return {TestSupport::simulateLevel(image, kDugSteps, "--dig " + kDig),
+                TestSupport::simulateLevel(image, kIdleSteps)};
     }
 
     void run(const Session& s) {

@@ -3,6 +3,7 @@
 #include "IO/XMLDocument.h"
 
 #include <string>
+#include <vector>
 
 namespace Quendal {
 
@@ -21,22 +22,35 @@ namespace Quendal {
 //  - scripts run only on the game database (key 1000), inside a transaction
 //    that is rolled back when any statement fails, and may not control
 //    transactions or attach other databases.
+//
+// Scripts run as a content script does, in a process of their own
+// (ContentScriptProcess), one at a time in the order they were listed, so
+// the game draws on while one runs and no statement of one can hold it.
+// Everything else a description names is applied inside the call; the files
+// it deletes, and the description itself, go once its scripts have ended,
+// so that none is deleted from under a script still to run.
 class ZipUtilities {
 public:
-    // Everything, file reads included, completes inside the call.
     static void LoadArchiveDescription(const std::string& descriptionPath, const std::string& userStoreBasePath,
                                        bool deleteFile);
+    // Moves the scripts on: the end of the one running, the start of the
+    // next, a description's deletions once its scripts have ended. Never
+    // blocks; the frame loop calls it.
+    static void pollScripts();
+    // Whether a description still waits for a script.
+    static bool scriptsPending();
+    // Polls until no description waits for a script, for a caller that
+    // cannot go on without their rows.
+    static void waitForScripts();
 
     static void _xmlFileRead(void* data);
     static void _handleSounds(XMLDocument::Iterator it);
     static void _handleTextures(XMLDocument::Iterator it);
     static void _handleAtlases(XMLDocument::Iterator it);
     static void _handleStreamedTracks(XMLDocument::Iterator it);
-    static void _handleSQLFile(XMLDocument::Iterator it);
+    static void _handleSQLFile(XMLDocument::Iterator it, std::vector<std::string>& scripts);
     // The version check of one file to delete.
     static void _fileReadCallback(void* data);
-    // The end of one update script.
-    static void _sqlScriptRead(void* data);
 
     static std::string mUserStoreBasePath;
 
@@ -48,11 +62,9 @@ private:
     static bool _isSafePath(const std::string& path);
     static std::string _inUserStore(const std::string& path);
     static bool _insideUserStore(const std::string& fullPath);
-    static void _applyFiles(XMLDocument::Iterator files);
+    static void _applyFiles(XMLDocument::Iterator files, std::vector<std::string>& scripts);
     static void _deleteFiles(XMLDocument::Iterator deleteFiles);
     static void _deleteListedFile(const std::string& path);
-    static bool _beginScript();
-    static void _endScript(bool commit);
 };
 
 }  // namespace Quendal

@@ -32,6 +32,14 @@ namespace Quendal {
 // killAll() ends every script process from a signal handler, so a game asked
 // to end does not wait for one.
 //
+// The game's own writes come first. While a script's process holds the
+// database, a write of the game's connection would fail at once (SQLite's
+// lock is the file's, and the game's connection waited for none): a win
+// not counted, a setting not kept. start() gives that connection a wait
+// instead: a short grace for a script about to end, then the script's
+// process is ended and the write goes on. A script ended so answers
+// Yielded, and its caller runs it again from the start.
+//
 // The script's process is this same program, started again with kArgument
 // first (runChild is its whole work): it is what the tests run as the
 // player does, and a fork of a game with threads and a GL context could call
@@ -57,7 +65,14 @@ public:
         // once every check has passed: the pack's installed state.
         std::vector<std::pair<std::string, int>> ownRows;
     };
-    enum class Outcome { Running, Committed, Refused };
+    enum class Outcome { Running, Committed, Refused, Yielded };
+    // How long a write of the game's waits for a script before the script
+    // yields, and how long in all before the write fails as busy.
+    static const int kGraceMilliseconds;
+    static const int kGameWriteWaitMilliseconds;
+    // How often a caller runs a script that yielded before it counts as
+    // refused: the game writing at every one of its starts.
+    static constexpr int kMostRuns = 3;
 
     // The program started for a script: this one (/proc/self/exe) unless
     // set. A program that embeds the game without being it (a test binary)
@@ -79,6 +94,22 @@ public:
     // without the script's rows.
     Outcome wait();
     bool running() const { return mPid > 0; }
+    // What was started last: a caller that runs a script again passes it
+    // back to start().
+    const Request& request() const { return mRequest; }
+
+    // A statement of the script that failed, as its process reported it:
+    // for the game's own report of a script's errors (analytics). At most
+    // kMostFailures of a run, each statement cut to kFailureStatementBytes.
+    struct Failure {
+        int sqliteCode = 0;
+        std::string statement;
+        std::string errorMessage;
+    };
+    static constexpr int kMostFailures = 100;
+    static constexpr size_t kFailureStatementBytes = 1024;
+    // The failures of the run that has ended (and of one running so far).
+    std::vector<Failure> failures() const;
 
     // Whether any script process is running now: the frame loop paces a
     // headless run in real time meanwhile, and a screen waits for its end.
@@ -98,11 +129,15 @@ public:
 
 private:
     void _reap(int status);
+    void _readReport();
 
     pid_t mPid = -1;
     int mSlot = -1;
     std::chrono::steady_clock::time_point mDeadline;
     Outcome mOutcome = Outcome::Refused;
+    Request mRequest;
+    int mReport = -1;        // the read end of the process's failure report
+    std::string mReported;   // what it has written there so far
 };
 
 }  // namespace Quendal

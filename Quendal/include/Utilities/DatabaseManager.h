@@ -170,12 +170,11 @@ public:
     static bool endScriptTransaction(int key, bool commit, const std::function<bool()>& ownRows = nullptr);
 
     // What a content script may spend and add, all of it the whole
-    // script's, whatever number of statements it is cut into. A story pack's
-    // script runs in a process of its own (ContentScriptProcess), which
-    // hands its transaction a longer time under its deadline; a content
-    // archive's runs within the game, on the main thread, and this time is
-    // the longest it stops the game's drawing: half a second, once, when
-    // the archive is installed. The steps (SQLite's virtual
+    // script's, whatever number of statements it is cut into. The game runs
+    // every content script (a story pack's, a content archive's) in a
+    // process of its own (ContentScriptProcess), which hands its transaction
+    // a longer time under its deadline; the half second here is for a
+    // script run within a program that has no other bound. The steps (SQLite's virtual
     // machine instructions) stop a runaway script at the same point on every
     // machine, usually before the time (ten million took a fifth of a second
     // on a loaded build machine); the packs' own scripts take a few thousand.

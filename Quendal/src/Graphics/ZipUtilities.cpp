@@ -4,12 +4,17 @@
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
 #include "Sound/SoundManager.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Utilities/DatabaseManager.h"
 #include "Utilities/Logger.h"
 #include "Utilities/StringHelper.h"
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace Quendal {
 
@@ -22,8 +27,19 @@ const char* const KEY_DELETE_FILE = "delete_file";
 const char* const KEY_FILE_PATH = "file_path";
 const char* const KEY_VERSION = "version";
 
-// Set while an update script's transaction is open.
-bool sScriptTransactionOpen = false;
+// A checked description whose scripts have not all ended: the document is
+// kept for its deletions, applied after them.
+struct PendingDescription {
+    std::unique_ptr<XMLDocument> document;
+    std::string path;
+    std::string store;
+    bool deleteDescription = false;
+    std::deque<std::string> scripts;  // full paths in the store, in order
+    std::unique_ptr<ContentScriptProcess> running;
+    int runs = 0;  // of the script at the front, yields included
+};
+
+std::deque<PendingDescription> sPending;
 
 bool isElement(const XMLDocument::Iterator& it, const char* name) {
     return it.mCurrentNode->type == XML_ELEMENT_NODE && it.getNodeName() == name;
@@ -68,27 +84,100 @@ void ZipUtilities::_xmlFileRead(void* data) {
     if (read->result != FileManager::RC_SUCCESS) return;
     std::unique_ptr<char[]> buffer(read->buffer);
     read->buffer = nullptr;
-    {
-        XMLDocument description(buffer.get(), read->length, "ArchiveDescription");
-        if (description.mRootNode == nullptr) {
-            Logger::printf(TAG, Logger::SEV_ERROR, "Archive description could not be read: %s\n", read->path.c_str());
-        } else if (!_checkDescription(description)) {
-            // Left in place, untouched like everything else, for whoever
-            // wants to see what was refused.
-            Logger::printf(TAG, Logger::SEV_ERROR, "Archive description refused, nothing applied: %s\n",
-                           read->path.c_str());
-            return;
-        } else {
-            XMLDocument::Iterator files = description.getIteratorTo("Files");
-            if (files.isValid()) _applyFiles(files);
-            XMLDocument::Iterator deleteFiles = description.getIteratorTo("DeleteFiles");
-            if (deleteFiles.isValid()) _deleteFiles(deleteFiles);
-        }
-    }
-    buffer.reset();
     const Property* deleteDescription =
         read->userData != nullptr ? read->userData->getValueForKey(KEY_DELETE_FILE) : nullptr;
-    if (deleteDescription != nullptr && deleteDescription->asInt() != 0) FileHelper::deleteFile(read->path);
+    PendingDescription pending{.document = std::make_unique<XMLDocument>(buffer.get(), read->length, "ArchiveDescription"),
+                               .path = read->path,
+                               .store = mUserStoreBasePath,
+                               .deleteDescription = deleteDescription != nullptr && deleteDescription->asInt() != 0,
+                               .scripts = {},
+                               .running = nullptr,
+                               .runs = 0};
+    buffer.reset();
+    if (pending.document->mRootNode == nullptr) {
+        Logger::printf(TAG, Logger::SEV_ERROR, "Archive description could not be read: %s\n", read->path.c_str());
+        pending.document.reset();
+    } else if (!_checkDescription(*pending.document)) {
+        // Left in place, untouched like everything else, for whoever
+        // wants to see what was refused.
+        Logger::printf(TAG, Logger::SEV_ERROR, "Archive description refused, nothing applied: %s\n",
+                       read->path.c_str());
+        return;
+    } else {
+        XMLDocument::Iterator files = pending.document->getIteratorTo("Files");
+        std::vector<std::string> scripts;
+        if (files.isValid()) _applyFiles(files, scripts);
+        pending.scripts.assign(scripts.begin(), scripts.end());
+    }
+    sPending.push_back(std::move(pending));
+    pollScripts();
+}
+
+void ZipUtilities::pollScripts() {
+    while (!sPending.empty()) {
+        PendingDescription& front = sPending.front();
+        if (front.running) {
+            const ContentScriptProcess::Outcome outcome = front.running->poll();
+            if (outcome == ContentScriptProcess::Outcome::Running) return;
+            const std::string script = front.scripts.front();
+            if (outcome == ContentScriptProcess::Outcome::Yielded && front.runs < ContentScriptProcess::kMostRuns) {
+                Logger::printf(TAG, Logger::SEV_INFO, "Update script %s yielded to the game; run again\n",
+                               script.c_str());
+                front.running.reset();
+                continue;
+            }
+            front.running.reset();
+            front.scripts.pop_front();
+            front.runs = 0;
+            if (outcome == ContentScriptProcess::Outcome::Committed) {
+                Logger::printf(TAG, Logger::SEV_INFO, "Update script %s installed\n", script.c_str());
+                mUserStoreBasePath = front.store;
+                _deleteListedFile(script);
+            } else {
+                Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s failed; its changes were rolled back\n",
+                               script.c_str());
+            }
+            continue;
+        }
+        if (!front.scripts.empty()) {
+            front.running = std::make_unique<ContentScriptProcess>();
+            ++front.runs;
+            // A script from a pack changes the game database's content and
+            // nothing else: its process runs it under the rules of content.
+            const ContentScriptProcess::Request request{.databaseKey = MAIN_DATABASE_ID,
+                                                        .scriptPath = front.scripts.front(),
+                                                        .pack = std::string(),
+                                                        .ownRows = {}};
+            if (!front.running->start(request)) {
+                Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s could not start; not run\n",
+                               front.scripts.front().c_str());
+                front.running.reset();
+                front.scripts.pop_front();
+                front.runs = 0;
+            }
+            continue;
+        }
+        // Every script of the description has ended: its deletions, then
+        // the description itself.
+        const PendingDescription done = std::move(front);
+        sPending.pop_front();
+        mUserStoreBasePath = done.store;
+        if (done.document) {
+            XMLDocument::Iterator deleteFiles = done.document->getIteratorTo("DeleteFiles");
+            if (deleteFiles.isValid()) _deleteFiles(deleteFiles);
+        }
+        if (done.deleteDescription) FileHelper::deleteFile(done.path);
+    }
+}
+
+bool ZipUtilities::scriptsPending() { return !sPending.empty(); }
+
+void ZipUtilities::waitForScripts() {
+    pollScripts();
+    while (scriptsPending()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pollScripts();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -171,13 +260,13 @@ bool ZipUtilities::_checkDeleteFiles(XMLDocument::Iterator deleteFiles) {
 // ---------------------------------------------------------------------------
 // Applying a checked description
 
-void ZipUtilities::_applyFiles(XMLDocument::Iterator files) {
+void ZipUtilities::_applyFiles(XMLDocument::Iterator files, std::vector<std::string>& scripts) {
     for (XMLDocument::Iterator kind = files.getChildIterator(); kind.isValid(); ++kind) {
         if (isElement(kind, "Sounds")) _handleSounds(kind.getChildIterator());
         else if (isElement(kind, "Textures")) _handleTextures(kind.getChildIterator());
         else if (isElement(kind, "Atlases")) _handleAtlases(kind.getChildIterator());
         else if (isElement(kind, "StreamedTracks")) _handleStreamedTracks(kind.getChildIterator());
-        else if (isElement(kind, "SQLScripts")) _handleSQLFile(kind.getChildIterator());
+        else if (isElement(kind, "SQLScripts")) _handleSQLFile(kind.getChildIterator(), scripts);
     }
 }
 
@@ -218,7 +307,7 @@ void ZipUtilities::_handleStreamedTracks(XMLDocument::Iterator it) {
     }
 }
 
-void ZipUtilities::_handleSQLFile(XMLDocument::Iterator it) {
+void ZipUtilities::_handleSQLFile(XMLDocument::Iterator it, std::vector<std::string>& scripts) {
     for (; it.isValid(); ++it) {
         std::string path;
         int key = 0;
@@ -226,46 +315,13 @@ void ZipUtilities::_handleSQLFile(XMLDocument::Iterator it) {
         // Scripts come from the pack itself, never from anywhere else the
         // file manager could find a file of that name.
         const std::string scriptPath = _inUserStore(path);
-        if (!_beginScript()) continue;
-        DatabaseManager::runSQL(key, scriptPath, makeCallback(&ZipUtilities::_sqlScriptRead), SharedPtr<Callback>());
-        if (sScriptTransactionOpen) {
-            Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s did not finish; rolled back\n",
-                           scriptPath.c_str());
-            _endScript(false);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(scriptPath, error)) {
+            Logger::printf(TAG, Logger::SEV_ERROR, "Update script not in the pack: %s\n", scriptPath.c_str());
+            continue;
         }
+        scripts.push_back(scriptPath);
     }
-}
-
-// A script from a pack changes the game database's content and nothing
-// else: not the player's progress, not the transaction it runs in, not
-// other database files.
-bool ZipUtilities::_beginScript() {
-    if (!DatabaseManager::beginScriptTransaction(MAIN_DATABASE_ID, DatabaseManager::ScriptSource::Content))
-        return false;
-    sScriptTransactionOpen = true;
-    return true;
-}
-
-void ZipUtilities::_endScript(bool commit) {
-    sScriptTransactionOpen = false;
-    DatabaseManager::endScriptTransaction(MAIN_DATABASE_ID, commit);
-}
-
-void ZipUtilities::_sqlScriptRead(void* data) {
-    const DatabaseManager::SQLScriptDoneParameters* done = static_cast<DatabaseManager::SQLScriptDoneParameters*>(data);
-    // The file manager could in principle have served the name from another
-    // place; what did not come from the pack is not kept.
-    const bool fromPack = _insideUserStore(done->actualPath);
-    if (!fromPack)
-        Logger::printf(TAG, Logger::SEV_ERROR, "Update script read outside the pack: %s\n", done->actualPath.c_str());
-    const bool succeeded = done->errorCount == 0 && fromPack;
-    if (sScriptTransactionOpen) _endScript(succeeded);
-    if (!succeeded) {
-        Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s failed; its changes were rolled back\n",
-                       done->scriptPath.c_str());
-        return;
-    }
-    _deleteListedFile(done->actualPath);
 }
 
 // ---------------------------------------------------------------------------

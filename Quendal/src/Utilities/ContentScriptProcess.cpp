@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -45,6 +46,12 @@ namespace Quendal {
 // two to five seconds: each build's deadline is some ten times its own.
 const int ContentScriptProcess::kDeadlineMilliseconds = QUENDAL_SANITIZED_ADDRESSES ? 15000 : 5000;
 const long long ContentScriptProcess::kAddressSpaceBytes = 256LL * 1024 * 1024;
+// A legitimate script's commit takes milliseconds: the grace lets one that
+// is ending finish rather than run again; the game's frame may hold that
+// long once. The whole wait is the grace, the end of the process and
+// SQLite's rollback of its journal, with room for a loaded machine.
+const int ContentScriptProcess::kGraceMilliseconds = 100;
+const int ContentScriptProcess::kGameWriteWaitMilliseconds = 2000;
 
 namespace {
 
@@ -57,6 +64,8 @@ const char* const kScriptProcessTag = "Quendal";
 constexpr int kSlots = 8;
 std::atomic<pid_t> sRunning[kSlots];
 static_assert(std::atomic<pid_t>::is_always_lock_free, "process ids are read from a signal handler");
+// Set for a slot whose process was ended so that the game could write.
+std::atomic<bool> sYielded[kSlots];
 
 int takeSlot(pid_t pid) {
     for (int i = 0; i < kSlots; ++i) {
@@ -67,6 +76,42 @@ int takeSlot(pid_t pid) {
 }
 
 std::string sProgram;
+
+// The game's connection's busy handler (see the class's comment). A
+// connection's handler runs on the thread that writes, one wait at a time.
+int yieldToTheGame(void*, int count) {
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    thread_local bool ended = false;
+    const Clock::time_point now = Clock::now();
+    if (count == 0) {
+        since = now;
+        ended = false;
+    }
+    // Another holder than a script of ours (a tool on the same file): the
+    // write fails at once, as it did before any script ran in a process.
+    if (!ended && !ContentScriptProcess::anyRunning()) return 0;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+    if (waited >= ContentScriptProcess::kGameWriteWaitMilliseconds) {
+        Logger::printf(kScriptProcessTag, Logger::SEV_ERROR, "a write of the game's waited %lld ms for the database; busy\n",
+                       static_cast<long long>(waited));
+        return 0;
+    }
+    if (!ended && waited >= ContentScriptProcess::kGraceMilliseconds) {
+        for (int i = 0; i < kSlots; ++i) {
+            const pid_t pid = sRunning[i].load();
+            if (pid <= 0) continue;
+            sYielded[i].store(true);
+            kill(pid, SIGKILL);
+        }
+        ended = true;
+        Logger::printf(kScriptProcessTag, Logger::SEV_INFO,
+                       "a write of the game's waited %lld ms for a content script; the script yields and runs again\n",
+                       static_cast<long long>(waited));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 // The running program's own file, even when an update has since replaced
 // or removed the file under its name.
@@ -87,6 +132,59 @@ long long mappedBytes() {
     while (std::getline(status, line))
         if (line.rfind("VmSize:", 0) == 0) return std::atoll(line.c_str() + 7) * 1024;
     return 0;
+}
+
+// The descriptor the script's process writes its failures to.
+constexpr int kReportDescriptor = 3;
+// Room for every failure at its longest, escaped.
+constexpr size_t kMostReportBytes =
+    ContentScriptProcess::kMostFailures * (2 * ContentScriptProcess::kFailureStatementBytes + 2048);
+
+// One failure a line: code, message and statement, tab-separated, with
+// tabs, line ends and backslashes escaped.
+std::string escaped(const std::string& text, size_t most) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < most; ++i) {
+        const char c = text[i];
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
+
+int sReportTo = -1;
+int sReported = 0;
+
+// The child's error callback: the failure goes to the game, the script on
+// (its transaction is rolled back at its end whatever follows).
+void reportFailure(void* data) {
+    auto* error = static_cast<DatabaseManager::SQLScriptErrorParameters*>(data);
+    error->continueScript = true;
+    if (sReportTo < 0 || sReported >= ContentScriptProcess::kMostFailures) return;
+    ++sReported;
+    const std::string line = std::to_string(error->sqliteCode) + "\t" + escaped(error->errorMessage, 1024) + "\t" +
+                             escaped(error->statement, ContentScriptProcess::kFailureStatementBytes) + "\n";
+    for (size_t written = 0; written < line.size();) {
+        const ssize_t n = write(sReportTo, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<size_t>(n);
+    }
 }
 
 bool limitAddressSpace() {
@@ -118,7 +216,10 @@ bool readScript(const std::string& path, std::string& text) {
 void ContentScriptProcess::setProgram(const std::string& program) { sProgram = program; }
 
 ContentScriptProcess::~ContentScriptProcess() {
-    if (mPid <= 0) return;
+    if (mPid <= 0) {
+        if (mReport >= 0) close(mReport);
+        return;
+    }
     kill(mPid, SIGKILL);
     int status = 0;
     while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
@@ -129,6 +230,7 @@ ContentScriptProcess::~ContentScriptProcess() {
 bool ContentScriptProcess::start(const Request& request) {
     if (mPid > 0) return false;
     mOutcome = Outcome::Refused;
+    mRequest = request;
     const std::string program = sProgram.empty() ? kThisProgram : sProgram;
     sqlite3* game = DatabaseManager::_getDatabase(request.databaseKey);
     const char* file = game != nullptr ? sqlite3_db_filename(game, "main") : nullptr;
@@ -154,9 +256,20 @@ bool ContentScriptProcess::start(const Request& request) {
         arguments.push_back(name);
         arguments.push_back(std::to_string(value));
     }
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        Logger::printf(kScriptProcessTag, Logger::SEV_ERROR, "content script %s not run: no pipe (%s)\n",
+                       request.scriptPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    arguments.push_back("--report-fd");
+    arguments.push_back(std::to_string(kReportDescriptor));
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], kReportDescriptor);
     // The game's threads may block signals; the script's process hears them all.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -165,20 +278,56 @@ bool ContentScriptProcess::start(const Request& request) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
     if (failed != 0) {
+        close(report[0]);
         Logger::printf(kScriptProcessTag, Logger::SEV_ERROR, "content script %s not run: no process (%s)\n",
                        request.scriptPath.c_str(), std::strerror(failed));
         return false;
     }
+    // Set each time: the game may have opened its database again since.
+    sqlite3_busy_handler(game, yieldToTheGame, nullptr);
+    fcntl(report[0], F_SETFL, fcntl(report[0], F_GETFL) | O_NONBLOCK);
+    mReport = report[0];
+    mReported.clear();
     mPid = pid;
     mSlot = takeSlot(pid);
+    if (mSlot >= 0) sYielded[mSlot].store(false);
     mDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMilliseconds);
     return true;
 }
 
+void ContentScriptProcess::_readReport() {
+    if (mReport < 0) return;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(mReport, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        if (mReported.size() < kMostReportBytes) mReported.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+std::vector<ContentScriptProcess::Failure> ContentScriptProcess::failures() const {
+    std::vector<Failure> out;
+    size_t at = 0;
+    for (size_t end; (end = mReported.find('\n', at)) != std::string::npos && out.size() < kMostFailures; at = end + 1) {
+        const std::string line = mReported.substr(at, end - at);
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+        if (second == std::string::npos) continue;
+        out.push_back({.sqliteCode = std::atoi(line.c_str()),
+                       .statement = unescaped(line.substr(second + 1)),
+                       .errorMessage = unescaped(line.substr(first + 1, second - first - 1))});
+    }
+    return out;
+}
+
 ContentScriptProcess::Outcome ContentScriptProcess::poll() {
+    _readReport();
     if (mPid <= 0) return mOutcome;
     int status = 0;
     const pid_t ended = waitpid(mPid, &status, WNOHANG);
@@ -212,11 +361,21 @@ ContentScriptProcess::Outcome ContentScriptProcess::wait() {
 }
 
 void ContentScriptProcess::_reap(int status) {
+    // What the process wrote before it ended; its end closed the pipe.
+    _readReport();
+    if (mReport >= 0) close(mReport);
+    mReport = -1;
+    const bool yielded = mSlot >= 0 && sYielded[mSlot].exchange(false);
     if (mSlot >= 0) sRunning[mSlot].store(0);
     mSlot = -1;
     mPid = -1;
     const bool committed = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     mOutcome = committed ? Outcome::Committed : Outcome::Refused;
+    // A script that committed before the game's kill landed has its rows.
+    if (!committed && yielded && status >= 0 && WIFSIGNALED(status)) {
+        mOutcome = Outcome::Yielded;
+        return;
+    }
     if (status >= 0 && WIFSIGNALED(status))
         Logger::printf(kScriptProcessTag, Logger::SEV_ERROR, "a content script's process ended on signal %d; nothing of it kept\n",
                        WTERMSIG(status));
@@ -247,6 +406,7 @@ int ContentScriptProcess::runChild(int argc, char** argv, const Child& child) {
         else if (name == "--pack" && hasValue) pack = argv[++i];
         else if (name == "--parent" && hasValue) parent = static_cast<pid_t>(std::atoi(argv[++i]));
         else if (name == "--log-level" && hasValue) Logger::mMinimalSeverityToLog = std::atoi(argv[++i]);
+        else if (name == "--report-fd" && hasValue) sReportTo = std::atoi(argv[++i]);
         else if (name == "--own-row" && i + 2 < argc) {
             ownRows.emplace_back(argv[i + 1], std::atoi(argv[i + 2]));
             i += 2;
@@ -278,6 +438,7 @@ int ContentScriptProcess::runChild(int argc, char** argv, const Child& child) {
     // that never ends.
     sqlite3_busy_timeout(DatabaseManager::_getDatabase(MAIN_DATABASE_ID), kDeadlineMilliseconds);
     DatabaseManager::setContentRules(MAIN_DATABASE_ID, child.rules);
+    DatabaseManager::mSqlScriptErrorCallbacks.emplace(script, makeCallback(&reportFailure));
     bool committed = false;
     // The script's own time ends what its steps can see a second before
     // the deadline ends everything else.

@@ -636,6 +636,7 @@ struct TovikGameViewController::PackScriptRun {
     Quendal::ContentScriptProcess process;
     StoryPackAssetManager* pack = nullptr;
     std::string script;
+    int runs = 1;
 };
 
 namespace {
@@ -724,7 +725,31 @@ void TovikGameViewController::pollPackScript_internal() {
         });
         return;
     }
+    // Ended so that a write of the game's could go on: the same script
+    // again, from the start, with nothing of the first run kept.
+    if (outcome == Quendal::ContentScriptProcess::Outcome::Yielded &&
+        mPackScript->runs < Quendal::ContentScriptProcess::kMostRuns) {
+        ++mPackScript->runs;
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                       "pack script %s yielded to the game; run again\n", mPackScript->script.c_str());
+        const Quendal::ContentScriptProcess::Request request = mPackScript->process.request();
+        if (mPackScript->process.start(request)) {
+            pollPackScript_internal();
+            return;
+        }
+    }
     const std::shared_ptr<PackScriptRun> ended = std::move(mPackScript);
+    // Each statement that failed is the game's to report, as for any
+    // update script: the script's process has no analytics of its own.
+    DatabaseCallbackClass report;
+    for (const Quendal::ContentScriptProcess::Failure& failure : ended->process.failures()) {
+        Quendal::DatabaseManager::SQLScriptErrorParameters error{.sqliteCode = failure.sqliteCode,
+                                                                 .statement = failure.statement,
+                                                                 .errorMessage = failure.errorMessage,
+                                                                 .continueScript = true,
+                                                                 .handled = false};
+        report.databaseErrorCallback(&error);
+    }
     if (outcome == Quendal::ContentScriptProcess::Outcome::Committed) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO, "pack script %s installed\n",
                        ended->script.c_str());

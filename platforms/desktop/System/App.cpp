@@ -4,6 +4,7 @@
 #include "Classes/EAGLView.h"
 #include "Classes/TovikGameAppDelegate.h"
 #include "Classes/TovikGameViewController.h"
+#include "Graphics/ZipUtilities.h"
 #include "Utilities/ContentScriptProcess.h"
 #include "Platform/HttpClient.h"
 #include "Alerts.h"
@@ -695,6 +696,9 @@ bool App::refresh() {
     }
     mTouchInput->refresh();
     MainQueue::shared().pump();
+    // A content archive's scripts run in processes of their own; their ends
+    // are seen here, in every state of the game, the background included.
+    Quendal::ZipUtilities::pollScripts();
 #if TOVIK_HAVE_WEBKIT
     // The page's window lives on GTK's events; the game's frames stop meanwhile.
     if (!mSettings.headless && mAppDelegate->rootStore() != nullptr) {

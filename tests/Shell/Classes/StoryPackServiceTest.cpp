@@ -318,21 +318,36 @@ TEST_F(StoryPackServiceTest, TheLaunchCheckOffersAPackWhoseFolderIsEmpty) {
 
 TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
     setUpService();
+    // Each statement that failed is reported to analytics once, by the game:
+    // what SQLite said of it, in order.
     struct Case {
         const char* label;
         std::string script;
         int rowAfter;
+        std::vector<const char*> reported = {};
     } cases[] = {
         {.label = "plain", .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 5, '');", .rowAfter = 5},
         {.label = "a failing statement after a good one",
          .script = "INSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 6, '');\nINSERT INTO NoSuchTable VALUES (1);",
-         .rowAfter = -1},
+         .rowAfter = -1,
+         .reported = {"no such table: NoSuchTable"}},
         {.label = "its own transaction", .script = "BEGIN;\nINSERT INTO PlayerData (EventName, EventValue, EventStringValue) VALUES ('ZorbPackContentInstalled', 7, '');\nCOMMIT;",
-         .rowAfter = -1},
-        {.label = "another database", .script = "ATTACH DATABASE 'other.db' AS other;", .rowAfter = -1},
+         .rowAfter = -1,
+         .reported = {"not authorized", "not authorized"}},
+        {.label = "another database", .script = "ATTACH DATABASE 'other.db' AS other;", .rowAfter = -1,
+         .reported = {"not authorized"}},
     };
     std::filesystem::create_directories(pack() + "/Content/Tovik/Data/UpdateScripts");
+    // The analytics the game logs: each update script's error, its message.
+    std::vector<std::string> reports;
+    controller->setAnalyticsSink([&reports](const std::string&, const Tovik::PList& context) {
+        const Tovik::PList* where = context.find("context");
+        const Tovik::PList* message = context.find("message");
+        if (where != nullptr && where->stringValue() == "update_script")
+            reports.push_back(message != nullptr ? message->stringValue() : std::string());
+    });
     for (const Case& c : cases) {
+        reports.clear();
         ASSERT_TRUE(db.run("DELETE FROM PlayerData WHERE EventName = 'ZorbPackContentInstalled';"));
         library.write(std::string("VOSK/zorbiap-v4/Content/") + kScript, c.script);
         recorder->clear();
@@ -342,6 +357,9 @@ TEST_F(StoryPackServiceTest, APackScriptRunsWholeOrNotAtAll) {
         ASSERT_TRUE(pumpUntil([] { return !Quendal::ContentScriptProcess::anyRunning(); })) << c.label;
         EXPECT_EQ(recorder->count(MID_RunZorbPackUpdateScript), 1) << c.label;
         EXPECT_EQ(row("ZorbPackContentInstalled"), c.rowAfter) << c.label;
+        ASSERT_EQ(reports.size(), c.reported.size()) << c.label;
+        for (size_t i = 0; i < reports.size(); ++i)
+            EXPECT_NE(reports[i].find(c.reported[i]), std::string::npos) << c.label << ": " << reports[i];
     }
     EXPECT_FALSE(exists(library / "other.db"));
 }

@@ -1,16 +1,17 @@
 // A legitimate pack script near the byte bound, its process killed at twenty
-// moments of its run (its commit among them), and the game killed at four
+// moments of its run (its commit among them), and the game killed at twenty
 // more while it runs the same script: each time the player's database is
 // exactly as before the script or exactly as after it, whole, and the pack
 // installs at the next try.
 //
-// The twenty kills start the script's process as the game does (the game's
-// program with its script argument), on a copy of the database, so each
-// costs the script's own seconds; a game killed is a script's process
-// killed (it dies with the game), and each game run costs a launch and the
-// walk to the pack's pop-up, half a minute in the sanitizer build: four of
-// them show that path whole within the suite's time.
+// The process's twenty kills start the script's process as the game does
+// (the game's program with its script argument), on a copy of the database,
+// so each costs the script's own seconds; a game killed is a script's
+// process killed (it dies with the game), and each game run costs a launch
+// and the walk to the pack's pop-up: the game's twenty kills are four shards
+// of five, which a parallel run takes side by side.
 #include "ProgramRuns.h"
+#include "StoryPackListings.h"
 
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
@@ -165,25 +166,21 @@ TEST(PackScriptKilledTest, TheScriptsProcessKilledAtAnyMomentLeavesTheDatabaseBe
     EXPECT_EQ(TestSupport::databaseText(dir / "left.db"), after) << "the next try";
 }
 
-// The game itself killed (SIGKILL: a crash, the power gone) at four
-// moments of its pack's script, measured from the line that starts it: the
+// The game itself killed (SIGKILL: a crash, the power gone) at five
+// moments of its pack's script, measured from the line that starts it (the
+// shard's share of twenty spread over four seconds, 0.2 s apart): the
 // script's process goes with the game and nothing commits behind its back;
 // the levels and the pack's rows are each time all the script's or none of
 // it, the database whole. A kill that left the pack out is followed by the
 // next run on the same folder, which offers the pack and installs it.
-TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBeforeOrAfter) {
+class PackScriptGameKilledTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PackScriptGameKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBeforeOrAfter) {
+    const int shard = GetParam();
     TestSupport::TempDir dir;
     const std::string script = ProgramRuns::packScriptNearTheByteBound();
     AssetDeliveryTestSupport::AssetService service;
-    ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
-                                        {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
-                                         {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", script, true}}));
-    const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
-    std::filesystem::remove(dir / "pack.zip");
-    service.serve("zorbiap", {.body = body});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
+    StoryPackListings::servePack(service, dir, script);
     const std::string arguments = "--headless --scale 1 --log-level 4 --asset-root " + service.root() + " --script " +
                                   std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack.txt --user-dir user";
     // What the script writes: the levels and the pack's record. The pack's
@@ -203,7 +200,7 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
         return part;
     };
 
-    const int kills = 4;
+    const int kills = 5;
     std::string before, after;
     int leftBefore = 0, leftAfter = 0;
     const std::string database = dir / "user/tovik.db";
@@ -217,7 +214,7 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
         }
         // The moments spread over four seconds: the sanitizer build's
         // script takes two to five.
-        const auto moment = std::chrono::milliseconds(300 + 1200 * i);
+        const auto moment = std::chrono::milliseconds(200 + 200 * (shard + 4 * i));
         bool killed = false;
         std::thread killer;
         const ProgramRun run = runProgram(
@@ -266,5 +263,10 @@ TEST(PackScriptKilledTest, TheGameKilledDuringItsPacksScriptLeavesTheDatabaseBef
         EXPECT_EQ(scriptsPart(database), after);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(KillsA, PackScriptGameKilledTest, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(KillsB, PackScriptGameKilledTest, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(KillsC, PackScriptGameKilledTest, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(KillsD, PackScriptGameKilledTest, ::testing::Values(3));
 
 }  // namespace PackScriptKilled

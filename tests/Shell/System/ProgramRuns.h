@@ -4,6 +4,7 @@
 // folder of the test's own, reading what it printed and the files it left,
 // preparing a player's folder, and the loopback services its downloads use.
 
+#include "support/LevelSimRuns.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -451,19 +452,6 @@ inline std::string propertyValue(const std::string& block, const std::string& ke
     return block.substr(from, block.find('"', from) - from);
 }
 
-// The output of a levelsim run of a level file (its terrain image beside
-// it), whose last lines are "won 0|1", "lost 0|1". more: levelsim's options
-// (a dig script).
-inline std::string simulateLevel(const std::string& levelImage, int steps, const std::string& more = std::string()) {
-    const std::string command =
-        std::string(TOVIK_LEVELSIM) + " " + levelImage + " " + std::to_string(steps) + " " + more + " 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-    return out;
-}
+using TestSupport::simulateLevel;
 
 }  // namespace ProgramRuns

@@ -3,7 +3,15 @@
 // The content service's listings of the villain's story pack, as the shell
 // program tests serve them.
 
+#include "Classes/ZorbPackAssetManager.h"
+#include "IO/IOTestSupport.h"
+#include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace StoryPackListings {
@@ -21,6 +29,20 @@ inline std::string twoPackListingWithoutSizes() {
     return "{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
            "\"assetVersion\":\"1.0\"},{\"asset\":\"zorbiap-extra\",\"fileName\":\"extra.zip\","
            "\"assetVersion\":\"1.0\"}]}}";
+}
+
+// The pack served as one archive holding a level and this script, and
+// listed to the pack's client.
+inline void servePack(AssetDeliveryTestSupport::AssetService& service, const TestSupport::TempDir& dir,
+                      const std::string& script) {
+    ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
+                                        {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
+                                         {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", script, true}}));
+    const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
+    std::filesystem::remove(dir / "pack.zip");
+    service.serve("zorbiap", {.body = body});
+    service.setListingOf(Tovik::ZorbPackAssetManager::kNames.appName,
+                         onePackListing(body.size(), 4 * body.size() + script.size()));
 }
 
 }  // namespace StoryPackListings

@@ -2,6 +2,7 @@
 // end, and a run killed while a pack's script runs: the game keeps drawing,
 // the database stays as it was, and the pack is offered again.
 #include "ProgramRuns.h"
+#include "StoryPackListings.h"
 
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
@@ -37,6 +38,7 @@ using ProgramRuns::playerValue;
 using ProgramRuns::runProgram;
 using ProgramRuns::runningProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
+using StoryPackListings::servePack;
 
 namespace {
 
@@ -73,8 +75,8 @@ std::string doublingChain(int links, const char* hint) {
 // 30,000 "*" over a join of 60 copies of the levels: each spreads into every
 // column of the join as the statement is prepared, before any limit on
 // columns is looked at, some kilobytes of memory a column (gigabytes in all).
-std::string starsOverAJoin() {
-    std::string out = std::string(kPackRow) + "SELECT *" + repeated(",*", 29999) + " FROM LevelInfo t0";
+std::string starsOverAJoin(const std::string& first = kPackRow) {
+    std::string out = first + "SELECT *" + repeated(",*", 29999) + " FROM LevelInfo t0";
     for (int i = 1; i < 60; ++i) out += ", LevelInfo t" + std::to_string(i);
     return out + ";\n";
 }
@@ -82,8 +84,8 @@ std::string starsOverAJoin() {
 // One statement of 1,900 window functions and nothing else: SQLite compares
 // every window with every other as it prepares it, seconds on little memory,
 // with no progress handler, interrupt or clock heard.
-std::string windowStatement() {
-    std::string out = std::string(kPackRow) + "SELECT count()OVER(ORDER BY 0+1)";
+std::string windowStatement(const std::string& first = kPackRow) {
+    std::string out = first + "SELECT count()OVER(ORDER BY 0+1)";
     for (int i = 1; i < 1900; ++i) out += ",count()OVER(ORDER BY " + std::to_string(i) + "+1)";
     return out + ";\n";
 }
@@ -91,9 +93,9 @@ std::string windowStatement() {
 // 34 subqueries of the levels' columns 98 times over, joined in one FROM:
 // about 67,000 columns in scope, each looked up by name as SQLite prepares
 // the statement.
-std::string wideFrom() {
+std::string wideFrom(const std::string& first = kPackRow) {
     const std::string subquery = "(SELECT *" + repeated(",*", 97) + " FROM LevelInfo)";
-    std::string out = std::string(kPackRow) + "SELECT count(*) FROM " + subquery + " t0";
+    std::string out = first + "SELECT count(*) FROM " + subquery + " t0";
     for (int i = 1; i < 34; ++i) out += ", " + subquery + " t" + std::to_string(i);
     return out + ";\n";
 }
@@ -181,21 +183,6 @@ std::string userFolderOfferingThePack(const TestSupport::TempDir& dir) {
     return user;
 }
 
-// The service lists and serves the villain's pack as one archive holding a
-// level and this script.
-void servePack(AssetDeliveryTestSupport::AssetService& service, const TestSupport::TempDir& dir,
-               const std::string& script) {
-    ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
-                                        {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
-                                         {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", script, true}}));
-    const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
-    std::filesystem::remove(dir / "pack.zip");
-    service.serve("zorbiap", {.body = body});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"zorbiap\",\"fileName\":\"zorbiapcontent.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
-}
-
 // The arguments of a headless run in the user folder "user" that plays the
 // shell script fixture (under shell/) against service, at logLevel.
 std::string packRun(const AssetDeliveryTestSupport::AssetService& service, const char* fixture, int logLevel) {
@@ -244,6 +231,42 @@ private:
     bool mStopped = false;
     std::thread mThread;
 };
+
+// The main content's archive as the content service lists and serves it:
+// small enough to download at once on WiFi at the launch, its description
+// naming a script in the archive and a retired file to delete.
+void serveContentArchive(AssetDeliveryTestSupport::AssetService& service, const TestSupport::TempDir& dir,
+                         const std::string& script) {
+    const std::string description =
+        "<?xml version=\"1.0\"?>\n<ArchiveDescription><Files><SQLScripts>"
+        "<Script databaseKey=\"1000\" path=\"Tovik/Data/UpdateScripts/update_content.sql\"/></SQLScripts></Files>"
+        "<DeleteFiles><DeleteFile path=\"retired.bin\" relative=\"1\"/></DeleteFiles></ArchiveDescription>\n";
+    ASSERT_TRUE(IOTestSupport::writeZip(dir / "hd.zip",
+                                        {{"archive_desc.xml", description, true},
+                                         {"Content/Tovik/Data/UpdateScripts/update_content.sql", script, true}}));
+    const std::string body = IOTestSupport::readBytes(dir / "hd.zip");
+    std::filesystem::remove(dir / "hd.zip");
+    service.serve("hd", {.body = body});
+    service.setListing("{\"result\":{\"data\":[{\"asset\":\"hd\",\"fileName\":\"hd.zip\","
+                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
+                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
+}
+
+// The voice lines the main content's scripts here add.
+long long contentLines(const std::string& database) {
+    sqlite3* db = nullptr;
+    long long lines = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'", -1, &row, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(row) == SQLITE_ROW)
+            lines = sqlite3_column_int64(row, 0);
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return lines;
+}
 
 }  // namespace
 
@@ -540,6 +563,123 @@ TEST(StoryPackScriptBudgetTest, ASignalTheGameWasStartedIgnoringLeavesTheNextPac
     EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << run.lastLines();
     EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "the pack script's row";
     EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed";
+}
+
+// The main content's archive runs its script as a pack's does, in a process
+// of its own, at the launch while the title menu is up: a script that holds
+// SQLite while it prepares a statement, or queries without end, is ended
+// within its deadline and a second, the game drawing on and its own memory
+// small, nothing of the script kept and the levels as they were; the
+// description's deletions still go once the script has ended. A legitimate
+// script adds its line and is deleted.
+TEST(ContentArchiveScriptTest, TheMainContentsScriptRunsInItsOwnProcessWithTheGameDrawing) {
+    struct Case {
+        const char* label;
+        std::string script;
+        bool installs;
+    } cases[] = {
+        {.label = "1,900 windows in one statement", .script = windowStatement(""), .installs = false},
+        {.label = "34 wide subqueries in one FROM", .script = wideFrom(""), .installs = false},
+        {.label = "an endless query", .script = kEndlessQuery, .installs = false},
+        {.label = "a voice line", .script = "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_content_line', 'idle');\n",
+         .installs = true},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderWithShippedDatabase(dir);
+        const std::string database = user + "/tovik.db";
+        const std::string levelsBefore = levelTables(database);
+        const std::string store = user + "/VOSK/Content";
+        std::filesystem::create_directories(store);
+        dir.write("user/VOSK/Content/retired.bin", "retired");
+        AssetDeliveryTestSupport::AssetService service;
+        serveContentArchive(service, dir, c.script);
+        Watchdog watchdog;
+        std::chrono::steady_clock::time_point started, ended;
+        bool seenStart = false, seenEnd = false;
+        GamePeak peak;
+        const ProgramRun run = runProgram(
+            "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
+                std::string(TOVIK_TEST_FIXTURES) + "/shell/content_archive.txt --user-dir user",
+            dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                      peak.read();
+                      if (!seenStart && line.find("Download Succeeded for : hd") != std::string::npos) {
+                          seenStart = true;
+                          started = std::chrono::steady_clock::now();
+                          watchdog.arm();
+                      }
+                      if (seenStart && !seenEnd && line.find("update_content.sql") != std::string::npos &&
+                          (line.find("installed") != std::string::npos ||
+                           line.find("rolled back") != std::string::npos)) {
+                          seenEnd = true;
+                          ended = std::chrono::steady_clock::now();
+                      }
+                  }});
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
+        ASSERT_TRUE(seenStart) << c.label << ": the archive never arrived\n" << run.lastLines();
+        ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << linesAbout(run.out, "script");
+        const double seconds = std::chrono::duration<double>(ended - started).count();
+        std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
+        EXPECT_LT(seconds, kDeadlineSeconds + 1.0) << c.label;
+        if (!c.installs) {
+            const double gap = longestFrameGap(run.out);
+            std::printf("%s: the longest wait between two frames was %.3f s\n", c.label, gap);
+            EXPECT_GT(gap, 0.0) << c.label << ": no frame was drawn while the script ran\n" << run.lastLines();
+            EXPECT_LT(gap, kFrameGapSeconds) << c.label;
+        }
+        std::printf("%s: the game's peak was %ld KiB\n", c.label, peak.kiB);
+        EXPECT_LT(peak.kiB, kGamePeakKiB) << c.label;
+        EXPECT_EQ(contentLines(database), c.installs ? 1 : 0) << c.label << "\n" << linesAbout(run.out, "script");
+        EXPECT_EQ(levelTables(database), levelsBefore) << c.label << ": the levels as they were";
+        EXPECT_EQ(std::filesystem::exists(store + "/Tovik/Data/UpdateScripts/update_content.sql"), !c.installs)
+            << c.label << ": a script that ran cleanly is deleted, one refused kept";
+        EXPECT_FALSE(std::filesystem::exists(store + "/retired.bin")) << c.label << ": the description's deletion";
+        EXPECT_FALSE(std::filesystem::exists(user + "/VOSK/archive_desc-hd.xml")) << c.label;
+    }
+}
+
+// SIGTERM a second into the main content's script, which holds SQLite while
+// it prepares a statement: the game ends within a second of the signal, its
+// script's process first, and nothing of the script is kept.
+TEST(ContentArchiveScriptTest, TheGameAskedToEndDuringTheMainContentsScriptEndsWithinASecond) {
+    using Clock = std::chrono::steady_clock;
+    TestSupport::TempDir dir;
+    const std::string user = userFolderWithShippedDatabase(dir);
+    const std::string database = user + "/tovik.db";
+    const std::string levelsBefore = levelTables(database);
+    AssetDeliveryTestSupport::AssetService service;
+    serveContentArchive(service, dir, windowStatement(""));
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string withoutExitScan =
+        sanitizer != nullptr ? "env ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0" : "";
+    Watchdog watchdog;
+    std::atomic<bool> signalled{false};
+    std::atomic<Clock::rep> sent{0};
+    std::thread sender;
+    const ProgramRun run = runProgram(
+        "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
+            std::string(TOVIK_TEST_FIXTURES) + "/shell/content_archive.txt --user-dir user",
+        dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                  if (sender.joinable() || line.find("Download Succeeded for : hd") == std::string::npos) return;
+                  const pid_t program = runningProgram();
+                  ASSERT_GT(program, 0);
+                  watchdog.arm();
+                  sender = std::thread([&signalled, &sent, program] {
+                      std::this_thread::sleep_for(std::chrono::seconds(1));
+                      sent = Clock::now().time_since_epoch().count();
+                      signalled = kill(program, SIGTERM) == 0;
+                  });
+              },
+              .launcher = withoutExitScan});
+    const Clock::time_point endedAt = Clock::now();
+    if (sender.joinable()) sender.join();
+    ASSERT_TRUE(signalled) << "the archive never arrived\n" << run.lastLines();
+    const double seconds = std::chrono::duration<double>(endedAt - Clock::time_point{Clock::duration(sent.load())}).count();
+    std::printf("the game ended %.3f s after the signal\n", seconds);
+    EXPECT_LT(seconds, kGameEndSeconds) << run.lastLines();
+    EXPECT_EQ(run.exitCode, 0) << run.lastLines();
+    EXPECT_EQ(contentLines(database), 0);
+    EXPECT_EQ(levelTables(database), levelsBefore);
 }
 
 }  // namespace StoryPackBudget

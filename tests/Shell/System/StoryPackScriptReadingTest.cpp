@@ -66,15 +66,8 @@ TEST(StoryPackScriptReadingTest, AScriptHidingWithFromTheCheckIsRefusedAndThePac
         // A star of the hero's story: the hub offers the villain's pack.
         ASSERT_TRUE(execute(database, "UPDATE LevelInfo SET Stars=1, TimesPlayed=1, TimesFinished=1 "
                                       "WHERE Filename='/Tovik/Levels/goal_basin'"));
-        ASSERT_TRUE(IOTestSupport::writeZip(dir / "pack.zip",
-                                            {{"Content/Tovik/Levels/zorb_pack_pools.xml", "<Objects/>", true},
-                                             {"Content/Tovik/Data/UpdateScripts/update_db_zorb_iap.sql", c.script, true}}));
-        const std::string body = IOTestSupport::readBytes(dir / "pack.zip");
-        std::filesystem::remove(dir / "pack.zip");
         AssetDeliveryTestSupport::AssetService service;
-        service.serve("zorbiap", {.body = body});
-        service.setListingOf(Tovik::ZorbPackAssetManager::kNames.appName,
-                             StoryPackListings::onePackListing(body.size(), 4 * body.size() + c.script.size()));
+        StoryPackListings::servePack(service, dir, c.script);
         const ProgramRun run =
             runProgram("--headless --scale 1 --log-level 0 --asset-root " + service.root() + " --script " +
                            std::string(TOVIK_TEST_FIXTURES) + "/shell/story_pack_refused_script.txt --user-dir user",

@@ -49,5 +49,8 @@ TOVIK_FUZZ_TARGET(content_pack) {
     std::ofstream(store + "/Scripts/update.sql") << "INSERT INTO Settings VALUES ('DatabaseVersion', 2);\n";
     const std::string description = Fuzz::putFile("description.xml", data, size);
     ZipUtilities::LoadArchiveDescription(description, store, false);
+    // The database here is in memory, which no script's process can open:
+    // a script named is refused at once, and nothing is left waiting.
+    ZipUtilities::waitForScripts();
     return 0;
 }
