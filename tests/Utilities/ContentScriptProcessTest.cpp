@@ -5,9 +5,8 @@
 // process saw fail comes back to the game.
 #include "Utilities/ContentScriptProcess.h"
 
+#include "Utilities/ContentScriptTestSupport.h"
 #include "Utilities/DatabaseManager.h"
-#include "Utilities/Logger.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,49 +18,35 @@
 
 using Quendal::ContentScriptProcess;
 using Quendal::DatabaseManager;
-using Quendal::Logger;
 
 namespace {
 
-class ContentScriptProcessTest : public ::testing::Test {
+// On a copy of the game's own database: the script's process runs under the
+// game's rules for content, which may add voice lines.
+class ContentScriptProcessTest : public ContentScriptTestSupport::ContentScriptTest {
 protected:
+    ContentScriptProcessTest() : ContentScriptTest("") {}
+
     void SetUp() override {
-        mSavedSeverity = Logger::mMinimalSeverityToLog;
-        Logger::mMinimalSeverityToLog = Logger::SEV_FATAL;
+        ContentScriptTest::SetUp();
         mDatabase = mDir / "game.db";
         std::filesystem::copy_file(TOVIK_BUILT_DATABASE, mDatabase);
-        ASSERT_TRUE(DatabaseManager::openDatabase(mDatabase, Quendal::MAIN_DATABASE_ID));
-    }
-    void TearDown() override {
-        DatabaseManager::closeDatabase(Quendal::MAIN_DATABASE_ID);
-        Logger::mMinimalSeverityToLog = mSavedSeverity;
+        ASSERT_TRUE(DatabaseManager::openDatabase(mDatabase, kKey));
     }
 
     ContentScriptProcess::Request request(const std::string& name, const std::string& script) {
         mDir.write(name, script);
-        return {.databaseKey = Quendal::MAIN_DATABASE_ID, .scriptPath = mDir / name, .pack = "", .ownRows = {}};
+        return {.databaseKey = kKey, .scriptPath = mDir / name, .pack = "", .ownRows = {}};
     }
 
-    static long long count(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        long long value = -1;
-        if (sqlite3_prepare_v2(DatabaseManager::_getDatabase(Quendal::MAIN_DATABASE_ID), sql, -1, &statement,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        return value;
-    }
-
-    TestSupport::TempDir mDir;
     std::string mDatabase;
-    int mSavedSeverity = 0;
 };
 
 // Its first statement takes the file's write lock; the second holds SQLite
 // for seconds while it is prepared, where nothing in the process looks up.
 std::string holdingScript() {
-    std::string script = "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_script', 'idle');\nSELECT count()OVER(ORDER BY 0+1)";
+    std::string script =
+        "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_script', 'idle');\nSELECT count()OVER(ORDER BY 0+1)";
     for (int i = 1; i < 1900; ++i) script += ",count()OVER(ORDER BY " + std::to_string(i) + "+1)";
     return script + ";\n";
 }
@@ -85,15 +70,15 @@ TEST_F(ContentScriptProcessTest, TheGamesWriteEndsAScriptHoldingTheFileAndTheScr
     EXPECT_GE(waited, ContentScriptProcess::kGraceMilliseconds / 1000.0);
     EXPECT_LT(waited, ContentScriptProcess::kGameWriteWaitMilliseconds / 1000.0);
     EXPECT_EQ(process.wait(), ContentScriptProcess::Outcome::Yielded);
-    EXPECT_EQ(count("SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'"), 77) << "the game's write is kept";
-    EXPECT_EQ(count("SELECT count(*) FROM VoiceInfo WHERE Filename = 'zz_script'"), 0) << "nothing of the script";
+    EXPECT_EQ(valueOf("SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'"), 77) << "the game's write is kept";
+    EXPECT_EQ(valueOf("SELECT count(*) FROM VoiceInfo WHERE Filename = 'zz_script'"), 0) << "nothing of the script";
 
     // The same process object runs its script again; one that holds the
     // file no longer than a commit is waited for, and both writes stay.
     ASSERT_TRUE(process.start(request("quick.sql", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_quick', 'idle');")));
     EXPECT_EQ(process.wait(), ContentScriptProcess::Outcome::Committed);
-    EXPECT_EQ(count("SELECT count(*) FROM VoiceInfo WHERE Filename = 'zz_quick'"), 1);
-    EXPECT_EQ(count("SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'"), 77);
+    EXPECT_EQ(valueOf("SELECT count(*) FROM VoiceInfo WHERE Filename = 'zz_quick'"), 1);
+    EXPECT_EQ(valueOf("SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'"), 77);
 }
 
 // Without a script running the game's write fails at once on a file another
@@ -129,7 +114,7 @@ TEST_F(ContentScriptProcessTest, TheStatementsThatFailedComeBackToTheGame) {
         << failures[0].statement;
     EXPECT_NE(failures[0].errorMessage.find("no such table: Missing"), std::string::npos) << failures[0].errorMessage;
     EXPECT_NE(failures[1].errorMessage.find("no such column: nothing_here"), std::string::npos);
-    EXPECT_EQ(count("SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'"), 0);
+    EXPECT_EQ(valueOf("SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'"), 0);
 
     // More than the most a run reports: the first of them, each statement cut.
     std::string many;

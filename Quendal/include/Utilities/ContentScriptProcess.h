@@ -70,8 +70,8 @@ public:
     // yields, and how long in all before the write fails as busy.
     static const int kGraceMilliseconds;
     static const int kGameWriteWaitMilliseconds;
-    // How often a caller runs a script that yielded before it counts as
-    // refused: the game writing at every one of its starts.
+    // How often a script that yielded runs before it counts as refused: the
+    // game writing at every one of its starts.
     static constexpr int kMostRuns = 3;
 
     // The program started for a script: this one (/proc/self/exe) unless
@@ -94,9 +94,10 @@ public:
     // without the script's rows.
     Outcome wait();
     bool running() const { return mPid > 0; }
-    // What was started last: a caller that runs a script again passes it
-    // back to start().
-    const Request& request() const { return mRequest; }
+    // After poll() answered Yielded: starts the same script again from its
+    // start. False, and the script counts as refused, once it has run
+    // kMostRuns times or when no process could start.
+    bool runAgain();
 
     // A statement of the script that failed, as its process reported it:
     // for the game's own report of a script's errors (analytics). At most
@@ -128,6 +129,7 @@ public:
     static int runChild(int argc, char** argv, const Child& child);
 
 private:
+    bool _start(const Request& request);
     void _reap(int status);
     void _readReport();
 
@@ -136,6 +138,7 @@ private:
     std::chrono::steady_clock::time_point mDeadline;
     Outcome mOutcome = Outcome::Refused;
     Request mRequest;
+    int mRuns = 0;  // of mRequest, yields included
     int mReport = -1;        // the read end of the process's failure report
     std::string mReported;   // what it has written there so far
 };

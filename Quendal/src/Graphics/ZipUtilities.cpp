@@ -36,7 +36,6 @@ struct PendingDescription {
     bool deleteDescription = false;
     std::deque<std::string> scripts;  // full paths in the store, in order
     std::unique_ptr<ContentScriptProcess> running;
-    int runs = 0;  // of the script at the front, yields included
 };
 
 std::deque<PendingDescription> sPending;
@@ -91,8 +90,7 @@ void ZipUtilities::_xmlFileRead(void* data) {
                                .store = mUserStoreBasePath,
                                .deleteDescription = deleteDescription != nullptr && deleteDescription->asInt() != 0,
                                .scripts = {},
-                               .running = nullptr,
-                               .runs = 0};
+                               .running = nullptr};
     buffer.reset();
     if (pending.document->mRootNode == nullptr) {
         Logger::printf(TAG, Logger::SEV_ERROR, "Archive description could not be read: %s\n", read->path.c_str());
@@ -120,15 +118,13 @@ void ZipUtilities::pollScripts() {
             const ContentScriptProcess::Outcome outcome = front.running->poll();
             if (outcome == ContentScriptProcess::Outcome::Running) return;
             const std::string script = front.scripts.front();
-            if (outcome == ContentScriptProcess::Outcome::Yielded && front.runs < ContentScriptProcess::kMostRuns) {
+            if (outcome == ContentScriptProcess::Outcome::Yielded && front.running->runAgain()) {
                 Logger::printf(TAG, Logger::SEV_INFO, "Update script %s yielded to the game; run again\n",
                                script.c_str());
-                front.running.reset();
                 continue;
             }
             front.running.reset();
             front.scripts.pop_front();
-            front.runs = 0;
             if (outcome == ContentScriptProcess::Outcome::Committed) {
                 Logger::printf(TAG, Logger::SEV_INFO, "Update script %s installed\n", script.c_str());
                 mUserStoreBasePath = front.store;
@@ -141,7 +137,6 @@ void ZipUtilities::pollScripts() {
         }
         if (!front.scripts.empty()) {
             front.running = std::make_unique<ContentScriptProcess>();
-            ++front.runs;
             // A script from a pack changes the game database's content and
             // nothing else: its process runs it under the rules of content.
             const ContentScriptProcess::Request request{.databaseKey = MAIN_DATABASE_ID,
@@ -153,7 +148,6 @@ void ZipUtilities::pollScripts() {
                                front.scripts.front().c_str());
                 front.running.reset();
                 front.scripts.pop_front();
-                front.runs = 0;
             }
             continue;
         }

@@ -229,8 +229,20 @@ ContentScriptProcess::~ContentScriptProcess() {
 
 bool ContentScriptProcess::start(const Request& request) {
     if (mPid > 0) return false;
+    mRuns = 0;
+    return _start(request);
+}
+
+bool ContentScriptProcess::runAgain() {
+    if (mPid > 0 || mOutcome != Outcome::Yielded || mRuns >= kMostRuns) return false;
+    const Request again = mRequest;
+    return _start(again);
+}
+
+bool ContentScriptProcess::_start(const Request& request) {
     mOutcome = Outcome::Refused;
     mRequest = request;
+    ++mRuns;
     const std::string program = sProgram.empty() ? kThisProgram : sProgram;
     sqlite3* game = DatabaseManager::_getDatabase(request.databaseKey);
     const char* file = game != nullptr ? sqlite3_db_filename(game, "main") : nullptr;

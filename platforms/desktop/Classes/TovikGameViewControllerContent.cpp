@@ -636,7 +636,6 @@ struct TovikGameViewController::PackScriptRun {
     Quendal::ContentScriptProcess process;
     StoryPackAssetManager* pack = nullptr;
     std::string script;
-    int runs = 1;
 };
 
 namespace {
@@ -727,16 +726,11 @@ void TovikGameViewController::pollPackScript_internal() {
     }
     // Ended so that a write of the game's could go on: the same script
     // again, from the start, with nothing of the first run kept.
-    if (outcome == Quendal::ContentScriptProcess::Outcome::Yielded &&
-        mPackScript->runs < Quendal::ContentScriptProcess::kMostRuns) {
-        ++mPackScript->runs;
+    if (outcome == Quendal::ContentScriptProcess::Outcome::Yielded && mPackScript->process.runAgain()) {
         Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
                        "pack script %s yielded to the game; run again\n", mPackScript->script.c_str());
-        const Quendal::ContentScriptProcess::Request request = mPackScript->process.request();
-        if (mPackScript->process.start(request)) {
-            pollPackScript_internal();
-            return;
-        }
+        pollPackScript_internal();
+        return;
     }
     const std::shared_ptr<PackScriptRun> ended = std::move(mPackScript);
     // Each statement that failed is the game's to report, as for any

@@ -268,6 +268,49 @@ long long contentLines(const std::string& database) {
     return lines;
 }
 
+// A run of the program that is sent SIGTERM a second after the line that
+// holds trigger: whether the signal was sent, and how long after it the
+// program ended. The sanitizers' leak scan at exit is not the game's: it
+// takes over a second of a loaded machine on its own, and these runs leave it
+// out.
+struct SignalledRun {
+    ProgramRun run;
+    bool signalled = false;
+    double secondsToEnd = 0.0;
+};
+
+SignalledRun terminatedASecondAfter(const std::string& arguments, const TestSupport::TempDir& dir,
+                                    const char* trigger) {
+    using Clock = std::chrono::steady_clock;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string withoutExitScan =
+        sanitizer != nullptr ? "env ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0" : "";
+    Watchdog watchdog;
+    std::atomic<bool> signalled{false};
+    std::atomic<Clock::rep> sent{0};
+    std::thread sender;
+    SignalledRun out;
+    out.run = runProgram(
+        arguments, dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                             if (sender.joinable() || line.find(trigger) == std::string::npos) return;
+                             const pid_t program = runningProgram();
+                             if (program <= 0) return;
+                             watchdog.arm();
+                             sender = std::thread([&signalled, &sent, program] {
+                                 std::this_thread::sleep_for(std::chrono::seconds(1));
+                                 sent = Clock::now().time_since_epoch().count();
+                                 signalled = kill(program, SIGTERM) == 0;
+                             });
+                         },
+                         .launcher = withoutExitScan});
+    const Clock::time_point endedAt = Clock::now();
+    if (sender.joinable()) sender.join();
+    out.signalled = signalled;
+    const Clock::time_point sentAt{Clock::duration(sent.load())};
+    out.secondsToEnd = std::chrono::duration<double>(endedAt - sentAt).count();
+    return out;
+}
+
 }  // namespace
 
 // The pack's script queries without end, makes a value of 100 MB (of zeros
@@ -441,11 +484,8 @@ TEST(StoryPackScriptBudgetTest, ARunKilledDuringThePacksScriptOffersThePackAgain
 // first, from the signal's handler, and the game ends within a second of
 // the signal (the sanitizer build's slower teardown, three), rather than at
 // the end of its script's budget or deadline.
-// The next launch offers the pack again. The sanitizers' leak scan at exit
-// is not the game's: it takes over a second of a loaded machine on its own,
-// and these runs leave it out.
+// The next launch offers the pack again.
 TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinASecond) {
-    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* label;
         std::string script;
@@ -458,9 +498,6 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
         {.label = "22 links of common tables behind a byte-order mark",
          .script = std::string(kPackRow) + kByteOrderMark + doublingChain(22, "").substr(std::strlen(kPackRow))},
     };
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string withoutExitScan =
-        sanitizer != nullptr ? "env ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0" : "";
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
         const std::string user = userFolderOfferingThePack(dir);
@@ -468,30 +505,11 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
         const std::string levelsBefore = levelTables(database);
         AssetDeliveryTestSupport::AssetService service;
         servePack(service, dir, c.script);
-        Watchdog watchdog;
-        std::atomic<bool> signalled{false};
-        std::atomic<Clock::rep> sent{0};
-        std::thread sender;
-        const ProgramRun run = runProgram(
-            packRun(service, "story_pack.txt", 1),
-            dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
-                      if (sender.joinable() || line.find("attempting to run update script") == std::string::npos)
-                          return;
-                      const pid_t program = runningProgram();
-                      ASSERT_GT(program, 0);
-                      watchdog.arm();
-                      sender = std::thread([&signalled, &sent, program] {
-                          std::this_thread::sleep_for(std::chrono::seconds(1));
-                          sent = Clock::now().time_since_epoch().count();
-                          signalled = kill(program, SIGTERM) == 0;
-                      });
-                  },
-                  .launcher = withoutExitScan});
-        const Clock::time_point endedAt = Clock::now();
-        if (sender.joinable()) sender.join();
-        const Clock::time_point sentAt{Clock::duration(sent.load())};
-        const double seconds = std::chrono::duration<double>(endedAt - sentAt).count();
-        ASSERT_TRUE(signalled) << c.label << ": the run never reached the pack's script\n" << run.lastLines();
+        const SignalledRun ended =
+            terminatedASecondAfter(packRun(service, "story_pack.txt", 1), dir, "attempting to run update script");
+        const ProgramRun& run = ended.run;
+        const double seconds = ended.secondsToEnd;
+        ASSERT_TRUE(ended.signalled) << c.label << ": the run never reached the pack's script\n" << run.lastLines();
         std::printf("%s: the game ended %.3f s after the signal\n", c.label, seconds);
         EXPECT_LT(seconds, kGameEndSeconds) << c.label << "\n" << run.lastLines();
         EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << run.lastLines();
@@ -642,41 +660,20 @@ TEST(ContentArchiveScriptTest, TheMainContentsScriptRunsInItsOwnProcessWithTheGa
 // it prepares a statement: the game ends within a second of the signal, its
 // script's process first, and nothing of the script is kept.
 TEST(ContentArchiveScriptTest, TheGameAskedToEndDuringTheMainContentsScriptEndsWithinASecond) {
-    using Clock = std::chrono::steady_clock;
     TestSupport::TempDir dir;
     const std::string user = userFolderWithShippedDatabase(dir);
     const std::string database = user + "/tovik.db";
     const std::string levelsBefore = levelTables(database);
     AssetDeliveryTestSupport::AssetService service;
     serveContentArchive(service, dir, windowStatement(""));
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string withoutExitScan =
-        sanitizer != nullptr ? "env ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0" : "";
-    Watchdog watchdog;
-    std::atomic<bool> signalled{false};
-    std::atomic<Clock::rep> sent{0};
-    std::thread sender;
-    const ProgramRun run = runProgram(
+    const SignalledRun ended = terminatedASecondAfter(
         "--headless --scale 1 --log-level 1 --asset-root " + service.root() + " --script " +
             std::string(TOVIK_TEST_FIXTURES) + "/shell/content_archive.txt --user-dir user",
-        dir, {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
-                  if (sender.joinable() || line.find("Download Succeeded for : hd") == std::string::npos) return;
-                  const pid_t program = runningProgram();
-                  ASSERT_GT(program, 0);
-                  watchdog.arm();
-                  sender = std::thread([&signalled, &sent, program] {
-                      std::this_thread::sleep_for(std::chrono::seconds(1));
-                      sent = Clock::now().time_since_epoch().count();
-                      signalled = kill(program, SIGTERM) == 0;
-                  });
-              },
-              .launcher = withoutExitScan});
-    const Clock::time_point endedAt = Clock::now();
-    if (sender.joinable()) sender.join();
-    ASSERT_TRUE(signalled) << "the archive never arrived\n" << run.lastLines();
-    const double seconds = std::chrono::duration<double>(endedAt - Clock::time_point{Clock::duration(sent.load())}).count();
-    std::printf("the game ended %.3f s after the signal\n", seconds);
-    EXPECT_LT(seconds, kGameEndSeconds) << run.lastLines();
+        dir, "Download Succeeded for : hd");
+    const ProgramRun& run = ended.run;
+    ASSERT_TRUE(ended.signalled) << "the archive never arrived\n" << run.lastLines();
+    std::printf("the game ended %.3f s after the signal\n", ended.secondsToEnd);
+    EXPECT_LT(ended.secondsToEnd, kGameEndSeconds) << run.lastLines();
     EXPECT_EQ(run.exitCode, 0) << run.lastLines();
     EXPECT_EQ(contentLines(database), 0);
     EXPECT_EQ(levelTables(database), levelsBefore);
