@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
         if (!settings.scriptFile.empty()) app.setScript(script);
         if (app.start()) {
             result = app.run();
+            // The run's summary is read back from the output it shares with
+            // the libraries' own messages on standard error at exit: emptied
+            // first, the buffer holds the summary's lines whole, so none is
+            // cut by a message written between two halves of it.
+            std::fflush(stdout);
             std::printf("%s\n", Tovik::App::describeStack().c_str());
             std::printf("frames: %d\n", app.framesDrawn());
             if (app.longestFrameGapDuringScripts() > 0.0)
