@@ -1,7 +1,5 @@
 #include "Screens/Screen_MainMenu.h"
 
-#include "Graphics/ZipUtilities.h"
-
 #include "Achievements/AchievementManager.h"
 #include "Animation/AnimationTypes.h"
 #include "Animation/Animation.h"

@@ -35,8 +35,10 @@ struct PendingDescription;
 // whatever connection is open when it starts. A script refused by the rules
 // stays where it is and is not run again; one stopped by a reason of the
 // moment (ContentScriptProcess::Outcome::Stopped, or no process) leaves a
-// downloaded description in place holding only the scripts to run again,
-// for the next launch to load (the bundle's own descriptions are read once).
+// description holding only the scripts to run again, for the next launch to
+// load: a downloaded description in its own place, the bundle's (an update
+// step's, which nothing reads twice) as "archive_desc-<its name>" beside the
+// store its scripts are in.
 class ZipUtilities {
 public:
     static void LoadArchiveDescription(const std::string& descriptionPath, const std::string& userStoreBasePath,

@@ -38,7 +38,7 @@ namespace Quendal {
 //
 // A script's budget is its own work, not the machine's load: its process may
 // spend kWorkMilliseconds of processor time (RLIMIT_CPU ends it there, in
-// whatever phase, a prepare included), and a wall-clock deadline several
+// whatever phase, a prepare included), and a wall-clock deadline six
 // times longer (kDeadlineMilliseconds) is the backstop for a process that
 // waits rather than works. A legitimate script installs however busy the
 // machine is; a hostile one still ends within its budget of work.
@@ -116,6 +116,8 @@ public:
     // without the script's rows.
     Outcome wait();
     bool running() const { return mPid > 0; }
+    // Why the run that answered Stopped was stopped, for the log.
+    const char* stopReason() const { return mStopReason != nullptr ? mStopReason : "it did not run"; }
     // After poll() answered Yielded: starts the same script again from its
     // start. False, and poll() answers Stopped from then on, once it has run
     // kMostRuns times or when no process could start.
@@ -176,6 +178,7 @@ private:
     std::chrono::steady_clock::time_point mStarted;
     std::chrono::steady_clock::time_point mDeadline;
     bool mPastDeadline = false;
+    const char* mStopReason = nullptr;
     Outcome mOutcome = Outcome::Refused;
     Request mRequest;
     int mRuns = 0;  // of mRequest, yields included

@@ -117,8 +117,11 @@ public:
     // onError asks: what came after would be written outside it, unchecked.
     static void runSQL(int key, const std::string& scriptPath, SharedPtr<Callback> done, SharedPtr<Callback> onError);
     // The same run on text already read (a content script's process reads
-    // its file itself): no callbacks, the script stops at its first failed
-    // statement; answers the number of errors.
+    // its file itself), with no done callback: the error callbacks
+    // registered for scriptPath in mSqlScriptErrorCallbacks are called as
+    // runSQL's onError is, and say whether the script goes on after a failed
+    // statement (without one that does, it stops at the first). Answers the
+    // number of errors no callback handled.
     static int runScriptText(int key, const std::string& scriptPath, const std::string& text);
 
     // Who wrote a script decides what it may do. The game's own update

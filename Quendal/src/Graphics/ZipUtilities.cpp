@@ -167,10 +167,11 @@ void ZipUtilities::pollScripts() {
                 }
                 outcome = front.running->poll();
             }
+            const char* stopped =
+                outcome == ContentScriptProcess::Outcome::Refused ? nullptr : front.running->stopReason();
             front.running.reset();
             front.scripts.pop_front();
-            _scriptEnded(front, script, outcome == ContentScriptProcess::Outcome::Committed,
-                         outcome == ContentScriptProcess::Outcome::Refused ? nullptr : "stopped");
+            _scriptEnded(front, script, outcome == ContentScriptProcess::Outcome::Committed, stopped);
             continue;
         }
         if (!front.scripts.empty()) {
@@ -198,8 +199,19 @@ void ZipUtilities::pollScripts() {
             XMLDocument::Iterator deleteFiles = done.document->getIteratorTo("DeleteFiles");
             if (deleteFiles.isValid()) _deleteFiles(deleteFiles);
         }
-        if (!done.again.empty() && done.deleteDescription) _keepForTheNextLaunch(done.path, done.store, done.again);
-        else if (done.deleteDescription) FileHelper::deleteFile(done.path);
+        // A downloaded description is rewritten in place; the bundle's own
+        // (an update step's, read once) is left as it is, and what runs
+        // again goes beside the store it unpacked into, where a launch
+        // looks for what was left.
+        if (!done.again.empty()) {
+            std::string store = done.store;
+            while (store.size() > 1 && store.back() == '/') store.pop_back();
+            const std::filesystem::path besideStore = std::filesystem::path(store).parent_path() /
+                                                      ("archive_desc-" + std::filesystem::path(done.path).filename().string());
+            _keepForTheNextLaunch(done.deleteDescription ? done.path : besideStore.string(), done.store, done.again);
+        } else if (done.deleteDescription) {
+            FileHelper::deleteFile(done.path);
+        }
     }
 }
 
@@ -215,12 +227,6 @@ void ZipUtilities::_scriptEnded(PendingDescription& description, const std::stri
         // By the rules: the same script would be refused again. It stays
         // where it is, for whoever wants to see what was refused.
         Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s failed; its changes were rolled back\n", script.c_str());
-        return;
-    }
-    if (!description.deleteDescription) {
-        // The bundle's own description is read again by nothing.
-        Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s was stopped (%s); nothing of it kept\n", script.c_str(),
-                       stopped);
         return;
     }
     Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s was stopped (%s); it runs again at the next launch\n",

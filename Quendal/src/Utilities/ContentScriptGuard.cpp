@@ -522,7 +522,8 @@ bool ContentScriptGuard::rowsKept(sqlite3* database, std::string& changed) const
         }
         // Counted over the whole table: the rows added with one value, and
         // any row that held it before.
-        for (size_t o = 0; o < rule.owned.size(); ++o) {
+        // A table the database lacks read as no rows, and no values of them.
+        for (size_t o = 0; o < rule.owned.size() && o < after.ownedValues.size(); ++o) {
             if (!rule.owned[o].once) continue;
             std::map<std::string, size_t> holding;
             for (const std::string& value : after.ownedValues[o]) ++holding[value];

@@ -45,10 +45,12 @@ namespace Quendal {
 // about half a second of work in the shipped build, and in the sanitizer
 // build, whose SQLite and program start run several times slower, two to
 // three: each build's budget is some five to ten times its own. The wall
-// clock's backstop is three times that: a process given a third of a core
-// has done its work by then, and one that waits has had its wait.
+// clock's backstop is six times that: a machine with every core taken gave
+// the sanitizer build's script an eighth of one (five seconds of work in 45
+// on the clock), and a process that waits has had its wait (its busy wait
+// is its work's length) long before.
 const int ContentScriptProcess::kWorkMilliseconds = QUENDAL_SANITIZED_ADDRESSES ? 15000 : 5000;
-const int ContentScriptProcess::kDeadlineMilliseconds = 3 * ContentScriptProcess::kWorkMilliseconds;
+const int ContentScriptProcess::kDeadlineMilliseconds = 6 * ContentScriptProcess::kWorkMilliseconds;
 const long long ContentScriptProcess::kAddressSpaceBytes = 256LL * 1024 * 1024;
 // A legitimate script's commit takes milliseconds: the grace lets one that
 // is ending finish rather than run again; the game's frame may hold that
@@ -307,6 +309,7 @@ bool ContentScriptProcess::runAgain() {
                        "content script %s yielded to the game %d times; stopped, nothing of it kept\n",
                        mRequest.scriptPath.c_str(), mRuns);
         mOutcome = Outcome::Stopped;
+        mStopReason = "it yielded to the game at every run";
         return false;
     }
     const Request again = mRequest;
@@ -317,6 +320,7 @@ bool ContentScriptProcess::_start(const Request& request) {
     // Until a process runs, the script was stopped by what kept it from
     // running (no file, no pipe, no process): a reason of the moment.
     mOutcome = Outcome::Stopped;
+    mStopReason = "it could not start";
     mRequest = request;
     mPastDeadline = false;
     ++mRuns;
@@ -396,6 +400,7 @@ bool ContentScriptProcess::_start(const Request& request) {
     mStarted = std::chrono::steady_clock::now();
     mDeadline = mStarted + std::chrono::milliseconds(kDeadlineMilliseconds);
     mOutcome = Outcome::Running;
+    mStopReason = nullptr;
     return true;
 }
 
@@ -543,9 +548,13 @@ void ContentScriptProcess::_reap(int status, double workSeconds) {
             Logger::printf(kScriptProcessTag, Logger::SEV_ERROR,
                            "a content script's process ended on signal %d; nothing of it kept\n", WTERMSIG(status));
         mOutcome = Outcome::Stopped;
+        mStopReason = mPastDeadline ? "its deadline on the clock" : status < 0 ? "its process was lost"
+                                                                             : "its process was ended from outside";
         return;
     }
-    mOutcome = exited && WEXITSTATUS(status) == kExitBusy ? Outcome::Stopped : Outcome::Refused;
+    const bool busy = exited && WEXITSTATUS(status) == kExitBusy;
+    mOutcome = busy ? Outcome::Stopped : Outcome::Refused;
+    if (busy) mStopReason = "the database's write lock was not had within its wait";
 }
 
 bool ContentScriptProcess::anyRunning() {

@@ -207,11 +207,11 @@ void TovikGameViewController::setupContentService() {
                            "Failed loading saved catalog with no error\n");
         }
     }
-    if (usable) loadLeftDescriptions_internal();
     // 8: the three managers add their own base paths.
     mVoiceOverAssetManager = std::make_unique<VoiceAssetManager>(mContentFolder);
     mZorbPackAssetManager = std::make_unique<ZorbPackAssetManager>(mContentFolder);
     mAgentsPackAssetManager = std::make_unique<AgentsPackAssetManager>(mContentFolder);
+    if (usable) loadLeftDescriptions_internal();
     // 9: high-resolution atlases in the new base path replace the bundle's.
     if (Quendal::TextureManager* textures = Quendal::TextureManager::getManager()) {
         for (const char* atlas : {"/Tovik/Textures/ui_atlas.imagelist", "/Tovik/Textures/ui_gnomes.imagelist",
@@ -225,21 +225,31 @@ void TovikGameViewController::setupContentService() {
 void TovikGameViewController::loadLeftDescriptions_internal() {
     if (mLeftDescriptionsLoaded) return;
     mLeftDescriptionsLoaded = true;
-    std::error_code error;
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(mContentFolder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("archive_desc-", 0) != 0 || entry.path().extension() != ".xml") continue;
-        if (!QXDAssetManager::isPlainFileName(name) || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-        left.push_back(entry.path().string());
-    }
-    // In name order: the same order at every launch.
-    std::sort(left.begin(), left.end());
-    for (const std::string& description : left) {
-        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
-                       "archive description %s was left by an earlier run; its scripts run again\n",
-                       description.c_str());
-        Quendal::ZipUtilities::LoadArchiveDescription(description, mContentFolder + "/Content", true);
+    // The main content's folder, and each story pack's: where each unpacks
+    // its archives and keeps their descriptions.
+    std::vector<std::string> folders = {mContentFolder};
+    for (const StoryPackAssetManager* pack : {static_cast<const StoryPackAssetManager*>(mZorbPackAssetManager.get()),
+                                              static_cast<const StoryPackAssetManager*>(mAgentsPackAssetManager.get())})
+        if (pack != nullptr) folders.push_back(pack->folder());
+    for (const std::string& folder : folders) {
+        if (!ContentFiles::isFolder(folder) || !ContentFiles::isOwnPath(folder)) continue;
+        std::error_code error;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("archive_desc-", 0) != 0 || entry.path().extension() != ".xml") continue;
+            if (!QXDAssetManager::isPlainFileName(name) || entry.is_symlink(error) || !entry.is_regular_file(error))
+                continue;
+            left.push_back(entry.path().string());
+        }
+        // In name order: the same order at every launch.
+        std::sort(left.begin(), left.end());
+        for (const std::string& description : left) {
+            Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                           "archive description %s was left by an earlier run; its scripts run again\n",
+                           description.c_str());
+            Quendal::ZipUtilities::LoadArchiveDescription(description, folder + "/Content", true);
+        }
     }
 }
 
@@ -779,9 +789,14 @@ void TovikGameViewController::pollPackScript_internal() {
                        ended->script.c_str());
         return;
     }
-    Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                   "pack script %s was %s; rolled back, the pack needs downloading again\n", ended->script.c_str(),
-                   outcome == Quendal::ContentScriptProcess::Outcome::Refused ? "refused" : "stopped");
+    if (outcome == Quendal::ContentScriptProcess::Outcome::Refused)
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "pack script %s was refused; rolled back, the pack needs downloading again\n",
+                       ended->script.c_str());
+    else
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
+                       "pack script %s was stopped (%s); rolled back, the pack needs downloading again\n",
+                       ended->script.c_str(), ended->process.stopReason());
     sendPackBackToDownload_internal(ended->pack);
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -160,8 +161,11 @@ public:
     ~BusyCores() { stop(); }
     void start() {
         if (!mSpinners.empty()) return;
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i) {
+        // The cores this test may run on (a CI run may be given two of many).
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        const int cores = sched_getaffinity(0, sizeof mine, &mine) == 0 ? std::max(2, CPU_COUNT(&mine)) : 2;
+        for (int i = 0; i < cores; ++i) {
             const pid_t spinner = fork();
             if (spinner == 0) {
                 volatile unsigned long spin = 0;
@@ -242,8 +246,9 @@ struct GamePeak {
     }
 };
 
-// Once armed, kills the program if it is still running a minute later: a
-// script that nothing stops fails the test instead of hanging it.
+// Once armed, kills the program if it is still running three minutes later
+// (past the sanitizer build's backstop of 90 s on the clock): a script that
+// nothing stops fails the test instead of hanging it.
 class Watchdog {
 public:
     ~Watchdog() {
@@ -259,7 +264,7 @@ public:
         const pid_t program = runningProgram();
         mThread = std::thread([this, program] {
             std::unique_lock<std::mutex> lock(mMutex);
-            if (!mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mStopped; }) && program > 0)
+            if (!mChanged.wait_for(lock, std::chrono::seconds(180), [this] { return mStopped; }) && program > 0)
                 kill(program, SIGKILL);
         });
     }
@@ -592,7 +597,7 @@ TEST(StoryPackScriptBudgetTest, WithEveryCoreBusyALegitimateScriptInstallsAndAHo
         // The work is logged as news for a script that installed, as an
         // error for one that did not.
         const ProgramRun run = runProgram(
-            c.installs ? packRun(service, "story_pack.txt", 2) : packRun(service, "story_pack_refused_script.txt", 4),
+            c.installs ? packRun(service, "story_pack_busy.txt", 2) : packRun(service, "story_pack_busy_refused.txt", 4),
             dir,
             {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
                  if (line.find("attempting to run update script") != std::string::npos) busy.start();
