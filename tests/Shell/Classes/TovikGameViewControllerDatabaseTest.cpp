@@ -412,10 +412,12 @@ namespace StepArchiveScripts {
 using Quendal::ContentScriptProcess;
 using Quendal::ZipUtilities;
 
-// The voice lines table as the content rules know it, which a content
-// script may add rows to.
-const char* const kVoiceTable =
-    "CREATE TABLE VoiceInfo (ID INTEGER PRIMARY KEY, Filename TEXT, Character TEXT, LineType TEXT);";
+// Tables of the game's that the content rules know: the voice lines, which
+// a content script may add to, and the players' events, whose rows the rules
+// compare after every script.
+const char* const kContentTables =
+    "CREATE TABLE VoiceInfo (ID INTEGER PRIMARY KEY, Filename TEXT, Character TEXT, LineType TEXT);"
+    "CREATE TABLE PlayerData (EventName TEXT, EventValue INTEGER, EventStringValue TEXT);";
 
 // The second script names its line after whether the first one's line was
 // there when it ran: "zz_second_after_1" only when the first ran before it.
@@ -432,15 +434,16 @@ std::string voiceLinesOf(const std::string& database) {
 
 // The step from..from+1: its own script in the bundle, and a description
 // listing scripts (name, text) that lie in the user's content folder, in
-// that order.
+// that order. Not below its "Tovik" folder, which a step deletes first (an
+// earlier version's tablet content).
 void writeStepWithArchiveScripts(const TestSupport::TempDir& root, int from, const std::string& stepScript,
                                  const std::vector<std::pair<std::string, std::string>>& scripts) {
     const std::string step = std::to_string(from) + "_" + std::to_string(from + 1);
-    std::filesystem::create_directories(root / "user/VOSK/Content/Tovik/Data");
+    std::filesystem::create_directories(root / "user/VOSK/Content/Updates");
     std::string listed;
     for (const auto& [name, text] : scripts) {
-        root.write("user/VOSK/Content/Tovik/Data/" + name, text);
-        listed += "<Script databaseKey=\"1000\" path=\"Tovik/Data/" + name + "\"/>";
+        root.write("user/VOSK/Content/Updates/" + name, text);
+        listed += "<Script databaseKey=\"1000\" path=\"Updates/" + name + "\"/>";
     }
     root.write("content/Tovik/Data/UpdateScripts/update_db_" + step + ".sql", stepScript);
     root.write("content/Tovik/Data/UpdateScripts/vosk_update_" + step + ".xml",
@@ -462,7 +465,7 @@ struct ScriptsDrained {
 TEST_F(UserDatabaseTest, EveryScriptOfAStepsArchiveRunsInOrderWithDatabase1000Closed) {
     using namespace StepArchiveScripts;
     ScriptsDrained drained;
-    makeDatabase(user(), 4, kVoiceTable);
+    makeDatabase(user(), 4, kContentTables);
     writeStepWithArchiveScripts(mRoot, 4, "UPDATE Settings SET Value = 5 WHERE Name = 'DatabaseVersion';\n",
                                 {kFirstLine, kSecondLine});
     send(1029);
@@ -480,7 +483,7 @@ TEST_F(UserDatabaseTest, EveryScriptOfAStepsArchiveRunsInOrderWithDatabase1000Cl
 TEST_F(UserDatabaseTest, TheNextStepRunsOnlyOnceTheArchiveScriptsOfTheStepBeforeHaveEnded) {
     using namespace StepArchiveScripts;
     ScriptsDrained drained;
-    makeDatabase(user(), 3, kVoiceTable);
+    makeDatabase(user(), 3, kContentTables);
     writeStepWithArchiveScripts(mRoot, 3,
                                 "INSERT INTO Log VALUES ('3_4');\n"
                                 "UPDATE Settings SET Value = 4 WHERE Name = 'DatabaseVersion';\n",
@@ -508,7 +511,7 @@ TEST_F(UserDatabaseTest, TheNextStepRunsOnlyOnceTheArchiveScriptsOfTheStepBefore
 // and is kept. The script runs again from its start and installs.
 TEST_F(UserDatabaseTest, AGameWriteOnDatabase1000OpenedAgainWaitsForAScriptHoldingTheFile) {
     using namespace StepArchiveScripts;
-    makeDatabase(user(), 5, kVoiceTable);
+    makeDatabase(user(), 5, kContentTables);
     send(1031);
     ASSERT_NE(DatabaseManager::_getDatabase(kMain), nullptr);
     std::filesystem::create_directories(mRoot / "user/VOSK/Content/Tovik/Data");
