@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -191,6 +192,7 @@ TEST(ContentArchiveRetryTest, OnlyAScriptStoppedForAReasonOfTheMomentRunsAgainAt
         ASSERT_EQ(downloadsOfTheArchive(service), 1u) << c.label << "\n" << first.lastLines();
         EXPECT_EQ(held.load(), c.fileHeld) << c.label << ": the test could not hold the file";
         ASSERT_FALSE(ended.empty()) << c.label << ": the script never ended\n" << linesNamingTheScript(first.out);
+        std::printf("%s: %s", c.label, ended.c_str());
         EXPECT_NE(first.out.find(c.firstSays), std::string::npos)
             << c.label << "\n" << linesNamingTheScript(first.out);
         EXPECT_EQ(contentLinesOf(database), 0) << c.label;
