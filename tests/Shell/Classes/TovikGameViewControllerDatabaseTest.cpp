@@ -2,11 +2,13 @@
 #include "Classes/TovikGameMessageForwarder.h"
 #include "Classes/TovikGameViewController.h"
 #include "Data/GameSettings.h"
+#include "Graphics/ZipUtilities.h"
 #include "IO/FH_StandardFileSystem.h"
 #include "IO/FileManager.h"
 #include "Messaging/MessageReceiver.h"
 #include "Platform/PList.h"
 #include "Utilities/DatabaseIterator.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Utilities/DatabaseManager.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
@@ -14,10 +16,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -398,3 +403,148 @@ TEST_F(UserDatabaseTest, AResetWhileTheGameRunsLeavesDatabase1000OpenOnAFreshCop
 }
 
 }  // namespace
+
+// The content scripts an update step's archive description lists: each runs
+// in a process of the game's program, under the rules of content, on the
+// player's file, while the title menu has database 1000 closed between steps.
+namespace StepArchiveScripts {
+
+using Quendal::ContentScriptProcess;
+using Quendal::ZipUtilities;
+
+// Tables of the game's that the content rules know: the voice lines, which
+// a content script may add to, and the players' events, whose rows the rules
+// compare after every script.
+const char* const kContentTables =
+    "CREATE TABLE VoiceInfo (ID INTEGER PRIMARY KEY, Filename TEXT, Character TEXT, LineType TEXT);"
+    "CREATE TABLE PlayerData (EventName TEXT, EventValue INTEGER, EventStringValue TEXT);";
+
+// The second script names its line after whether the first one's line was
+// there when it ran: "zz_second_after_1" only when the first ran before it.
+const std::pair<std::string, std::string> kFirstLine = {
+    "first.sql", "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_first', 'idle');\n"};
+const std::pair<std::string, std::string> kSecondLine = {
+    "second.sql", "INSERT INTO VoiceInfo (Filename, LineType) "
+                  "SELECT 'zz_second_after_' || count(*), 'idle' FROM VoiceInfo WHERE Filename = 'zz_first';\n"};
+
+// The voice lines of the player's file, in the order they were added.
+std::string voiceLinesOf(const std::string& database) {
+    return readText(database, "SELECT group_concat(Filename, ' ') FROM (SELECT Filename FROM VoiceInfo ORDER BY ID)");
+}
+
+// The step from..from+1: its own script in the bundle, and a description
+// listing scripts (name, text) that lie in the user's content folder, in
+// that order. Not below its "Tovik" folder, which a step deletes first (an
+// earlier version's tablet content).
+void writeStepWithArchiveScripts(const TestSupport::TempDir& root, int from, const std::string& stepScript,
+                                 const std::vector<std::pair<std::string, std::string>>& scripts) {
+    const std::string step = std::to_string(from) + "_" + std::to_string(from + 1);
+    std::filesystem::create_directories(root / "user/VOSK/Content/Updates");
+    std::string listed;
+    for (const auto& [name, text] : scripts) {
+        root.write("user/VOSK/Content/Updates/" + name, text);
+        listed += "<Script databaseKey=\"1000\" path=\"Updates/" + name + "\"/>";
+    }
+    root.write("content/Tovik/Data/UpdateScripts/update_db_" + step + ".sql", stepScript);
+    root.write("content/Tovik/Data/UpdateScripts/vosk_update_" + step + ".xml",
+               "<ArchiveDescription><Files><SQLScripts>" + listed + "</SQLScripts></Files></ArchiveDescription>");
+}
+
+// Declared first in a test: whatever the test ends on, no script of its
+// outlives it, nor waits for the next test's polls.
+struct ScriptsDrained {
+    ~ScriptsDrained() { ZipUtilities::waitForScripts(); }
+};
+
+}  // namespace StepArchiveScripts
+
+// A step's description lists two scripts; updateDatabaseAt returns with
+// database 1000 closed, as the title menu leaves it between steps, and the
+// scripts run on afterwards, one at a time: both reach the player's file, the
+// second after the first (it sees the first one's line).
+TEST_F(UserDatabaseTest, EveryScriptOfAStepsArchiveRunsInOrderWithDatabase1000Closed) {
+    using namespace StepArchiveScripts;
+    ScriptsDrained drained;
+    makeDatabase(user(), 4, kContentTables);
+    writeStepWithArchiveScripts(mRoot, 4, "UPDATE Settings SET Value = 5 WHERE Name = 'DatabaseVersion';\n",
+                                {kFirstLine, kSecondLine});
+    send(1029);
+    ASSERT_EQ(versionOf(user()), "5");
+    ASSERT_EQ(DatabaseManager::_getDatabase(kMain), nullptr);
+
+    ZipUtilities::waitForScripts();
+    EXPECT_EQ(voiceLinesOf(user()), "zz_first zz_second_after_1");
+}
+
+// Two steps one after the other, as the title menu sends them, with no frame
+// (no poll of the scripts) between: the second step runs only once the first
+// step's archive scripts have ended. Its own script records how many of
+// their lines it found.
+TEST_F(UserDatabaseTest, TheNextStepRunsOnlyOnceTheArchiveScriptsOfTheStepBeforeHaveEnded) {
+    using namespace StepArchiveScripts;
+    ScriptsDrained drained;
+    makeDatabase(user(), 3, kContentTables);
+    writeStepWithArchiveScripts(mRoot, 3,
+                                "INSERT INTO Log VALUES ('3_4');\n"
+                                "UPDATE Settings SET Value = 4 WHERE Name = 'DatabaseVersion';\n",
+                                {kFirstLine, kSecondLine});
+    writeStep(4,
+              "INSERT INTO Log SELECT '4_5_after_' || count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%';\n"
+              "UPDATE Settings SET Value = 5 WHERE Name = 'DatabaseVersion';\n");
+    send(1027);
+    ASSERT_EQ(mHeard.stepsAnswered(), 2);
+    send(1029);
+    send(1029);
+    EXPECT_EQ(versionOf(user()), "5");
+    EXPECT_EQ(logOf(user()), "3_4 4_5_after_2");
+    EXPECT_TRUE(mHeard.of(1013).empty());
+
+    ZipUtilities::waitForScripts();
+    EXPECT_EQ(voiceLinesOf(user()), "zz_first zz_second_after_1");
+}
+
+// A content script holds the player's file (its first statement took the
+// write lock; its second holds SQLite for seconds while it is prepared) when
+// the title menu's 1031 opens database 1000 again. A write of the game's on
+// the new connection waits for the script as one on the old connection
+// would: the grace, then the script's process is ended and the write goes on
+// and is kept. The script runs again from its start and installs.
+TEST_F(UserDatabaseTest, AGameWriteOnDatabase1000OpenedAgainWaitsForAScriptHoldingTheFile) {
+    using namespace StepArchiveScripts;
+    makeDatabase(user(), 5, kContentTables);
+    send(1031);
+    ASSERT_NE(DatabaseManager::_getDatabase(kMain), nullptr);
+    std::filesystem::create_directories(mRoot / "user/VOSK/Content/Tovik/Data");
+    std::string holding =
+        "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_held', 'idle');\nSELECT count()OVER(ORDER BY 0+1)";
+    for (int i = 1; i < 1900; ++i) holding += ",count()OVER(ORDER BY " + std::to_string(i) + "+1)";
+    mRoot.write("user/VOSK/Content/Tovik/Data/held.sql", holding + ";\n");
+    const std::string description = mRoot.write(
+        "user/VOSK/archive_desc-hd.xml",
+        "<ArchiveDescription><Files><SQLScripts><Script databaseKey=\"1000\" path=\"Tovik/Data/held.sql\"/>"
+        "</SQLScripts></Files></ArchiveDescription>");
+    ScriptsDrained drained;
+    ZipUtilities::LoadArchiveDescription(description, mRoot / "user/VOSK/Content", true);
+
+    // The script holds the file once its journal is there.
+    const std::string journal = user() + "-journal";
+    const auto started = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(journal) && std::chrono::steady_clock::now() - started < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(std::filesystem::exists(journal)) << "the script never wrote";
+
+    send(1031);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kMain, "UPDATE Settings SET Value = 1 WHERE Name = 'CloudSync'"));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_GE(waited, ContentScriptProcess::kGraceMilliseconds / 1000.0);
+    EXPECT_LT(waited, ContentScriptProcess::kGameWriteWaitMilliseconds / 1000.0);
+
+    // Its run again is a short one, so that the test does not wait out a
+    // second hold of seconds.
+    mRoot.write("user/VOSK/Content/Tovik/Data/held.sql",
+                "INSERT INTO VoiceInfo (Filename, LineType) VALUES ('zz_held', 'idle');\n");
+    ZipUtilities::waitForScripts();
+    EXPECT_EQ(readText(user(), "SELECT Value FROM Settings WHERE Name = 'CloudSync'"), "1") << "the game's write";
+    EXPECT_EQ(voiceLinesOf(user()), "zz_held") << "the script ran again, once";
+}
