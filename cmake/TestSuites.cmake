@@ -19,7 +19,7 @@ set(TOVIK_LONG_SUITES
   "tovik_shell_tests.DeveloperToolScriptsTest=174"
   "tovik_shell_tests.EveryLanguageWalkTest=167"
   "tovik_shell_tests.StoryPackScriptTest=107"
-  "tovik_shell_tests.PackScriptOutcomeTest=100"
+  "tovik_shell_tests.PackScriptOutcomeTest=90"
   "tovik_shell_tests.PackScriptKilledTest=45"
   "tovik_shell_tests.KillsA/PackScriptGameKilledTest=45"
   "tovik_shell_tests.KillsB/PackScriptGameKilledTest=45"

@@ -44,12 +44,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,8 +80,9 @@ public:
         Then then = Then::Kill;
         // Run on the tracer's thread while the process stands at the moment.
         std::function<void()> onReached = nullptr;
-        // A held process that nothing ends within this is killed by the
-        // tracer, and the report says so.
+        // A process that stands longer than this at the moment (held, or
+        // let go while the program stands still) is killed by the tracer,
+        // and the report says so.
         std::chrono::seconds mostHeld{60};
     };
     struct Report {
@@ -288,28 +291,44 @@ private:
     }
 
     void act_internal(pid_t child) {
-        using Clock = std::chrono::steady_clock;
+        // A test that waits for what never comes fails rather than hangs:
+        // the process goes at mostHeld, whatever it stands for.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        bool tooLong = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (changed.wait_for(lock, mPlan.mostHeld, [&done] { return done; })) return;
+            tooLong = true;
+            kill(child, SIGKILL);
+        });
         if (mPlan.then == Then::ProgramWritesFirst) {
             programWritesFirst_internal(child);
-            return;
+        } else {
+            if (mPlan.then == Then::Kill) mReport.killedByTracer = kill(child, SIGKILL) == 0;
+            awaitEnd_internal(child);
         }
-        if (mPlan.then == Then::Kill) {
-            mReport.killedByTracer = kill(child, SIGKILL) == 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
         }
-        const Clock::time_point heldSince = Clock::now();
+        changed.notify_all();
+        watchdog.join();
+        mReport.heldTooLong = tooLong;
+    }
+
+    // Waits for the end of a process that stands at a stop of its tracer's:
+    // nothing moves it but a kill, and its parent hears of its end only
+    // once this has waited for it.
+    void awaitEnd_internal(pid_t child) {
         for (;;) {
             int status = 0;
-            const pid_t got = waitpid(child, &status, __WALL | WNOHANG);
-            if (got < 0) {
+            if (waitpid(child, &status, __WALL) != child) {
                 mReport.problem = "the traced process was lost: " + std::string(std::strerror(errno));
                 return;
             }
-            if (got == child && ended_internal(status)) return;
-            if (!mReport.killedByTracer && Clock::now() - heldSince > mPlan.mostHeld) {
-                mReport.heldTooLong = true;
-                mReport.killedByTracer = kill(child, SIGKILL) == 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (ended_internal(status)) return;
         }
     }
 
@@ -348,12 +367,17 @@ private:
                 __ptrace_syscall_info info{};
                 ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info);
                 const uint64_t nr = info.entry.nr;
-                if (info.op == PTRACE_SYSCALL_INFO_ENTRY && nr == SYS_exit_group) {
+                const bool entered = info.op == PTRACE_SYSCALL_INFO_ENTRY;
+                const int command = static_cast<int>(info.entry.args[1]);
+                if (entered && nr == SYS_exit_group) {
                     mReport.thenDid = "exit_group(" + std::to_string(static_cast<long long>(info.entry.args[0])) + ")";
-                } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY && (nr == SYS_nanosleep || nr == SYS_clock_nanosleep)) {
-                    // A wait for the lock: from here it runs untraced, and its
-                    // end is told to the program directly.
-                    mReport.thenDid = nr == SYS_nanosleep ? "nanosleep" : "clock_nanosleep";
+                } else if (entered && (nr == SYS_nanosleep || nr == SYS_clock_nanosleep ||
+                                       (nr == SYS_fcntl && (command == F_SETLKW || command == F_OFD_SETLKW)))) {
+                    // A wait for the lock (a sleep between tries, or a lock
+                    // that blocks): from here it runs untraced, and its end
+                    // is told to the program directly.
+                    mReport.thenDid = nr == SYS_fcntl ? "fcntl, waiting for a lock"
+                                      : nr == SYS_nanosleep ? "nanosleep" : "clock_nanosleep";
                     ptrace(PTRACE_DETACH, child, nullptr, nullptr);
                     break;
                 }

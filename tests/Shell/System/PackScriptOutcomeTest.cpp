@@ -29,7 +29,6 @@ namespace PackScriptOutcome {
 using ProgramRuns::ProgramRun;
 using ProgramRuns::endStack;
 using ProgramRuns::execute;
-using ProgramRuns::levelRow;
 using ProgramRuns::playerValue;
 using ProgramRuns::runProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
@@ -123,22 +122,30 @@ TracedRun tracedRun(const std::string& arguments, const TestSupport::TempDir& di
     return out;
 }
 
-// Another device, on the same cloud folder, has won a level this player has
-// not: once the game hears of it (the folder is looked at once a second), it
-// merges that progress into the player's database, a write of its own.
-const char* const kWonElsewhere = "L_SANDBOX:2,U,1,4321,;";
-
-void anotherDeviceWinsALevel(const std::string& cloud) {
+// Another device, on the same cloud folder, has opened a chapter this player
+// has not: once the game hears of it (it looks at the folder once a second),
+// it merges that into the player's database, a write of its own.
+void anotherDeviceOpensAChapter(const std::string& cloud) {
     Tovik::MainQueue queue;
     Tovik::FolderKeyValueStore store(cloud, &queue);
-    store.setString("LevelInfo", kWonElsewhere);
+    store.setString("LevelPackInfo", "LP_TWO:U;");
     store.synchronize();
 }
 
-// The merged level's row as the game's write leaves it: {stars, best score}.
-std::vector<long long> wonElsewhere(const std::string& database) {
-    const std::vector<long long> row = levelRow(database, "/Tovik/Levels/sandbox");
-    return row.size() == 5 ? std::vector<long long>{row[2], row[3]} : std::vector<long long>{};
+// Whether the chapter is open in the player's database; -1 without its row.
+long long chapterOpen(const std::string& database) {
+    sqlite3* db = nullptr;
+    long long open = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_TWO'", -1, &row,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(row) == SQLITE_ROW)
+            open = sqlite3_column_int64(row, 0);
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return open;
 }
 
 }  // namespace
@@ -301,12 +308,12 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         std::filesystem::create_directories(cloud);
         AssetDeliveryTestSupport::AssetService service;
         row.caller.serve(service, dir);
-        ASSERT_EQ(wonElsewhere(database), (std::vector<long long>{0, 0})) << "the level is not won here";
+        ASSERT_EQ(chapterOpen(database), 0) << "the chapter is not open here";
 
         const TracedRun traced = tracedRun(runArguments(service, row.caller.fixture) + " --cloud-dir " + cloud, dir,
                                            {.at = row.at,
                                             .then = row.then,
-                                            .onReached = [&cloud] { anotherDeviceWinsALevel(cloud); }});
+                                            .onReached = [&cloud] { anotherDeviceOpensAChapter(cloud); }});
         const ProgramRun& run = traced.run;
         const Tracer::Report& report = traced.report;
         const std::string said = linesAbout(run.out, "script");
@@ -331,7 +338,7 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         EXPECT_EQ(run.out.find("needs downloading again"), std::string::npos) << row.label << "\n" << said;
         EXPECT_TRUE(row.caller.installedRows(database)) << row.label << ": the script's rows\n" << report.describe()
                                                         << "\n" << said;
-        EXPECT_EQ(wonElsewhere(database), (std::vector<long long>{2, 4321})) << row.label << ": the game's write kept";
+        EXPECT_EQ(chapterOpen(database), 1) << row.label << ": the game's write kept";
     }
 }
 
