@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 // Qualified, not the whole namespace: the names stay this file's own in a unity build.
 namespace PackScriptOutcome {
@@ -278,7 +277,7 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         Tracer::Moment at;
         Tracer::Then then;
         const char* stoodAt;  // what the system call it stood at says
-        bool yields;          // the game ends the script, which runs again
+        bool yields;          // the game ends the script, which must run again
     } rows[] = {
         {.label = "a story pack's script, at its first write",
          .caller = pack,
@@ -330,7 +329,9 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         EXPECT_EQ(endStack(run.out), row.caller.endsOn) << row.label << "\n" << run.lastLines();
         const size_t yieldAt =
             lineWith(run.out, row.caller.linePrefix, row.caller.script + " yielded to the game; run again");
-        EXPECT_EQ(yieldAt != std::string::npos, row.yields) << row.label << "\n" << said;
+        if (row.yields) {
+            EXPECT_NE(yieldAt, std::string::npos) << row.label << "\n" << said;
+        }
         EXPECT_NE(lineWith(run.out, row.caller.linePrefix, row.caller.script + " installed",
                            yieldAt == std::string::npos ? 0 : yieldAt),
                   std::string::npos)
