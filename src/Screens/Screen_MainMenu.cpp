@@ -1,5 +1,7 @@
 #include "Screens/Screen_MainMenu.h"
 
+#include "Graphics/ZipUtilities.h"
+
 #include "Achievements/AchievementManager.h"
 #include "Animation/AnimationTypes.h"
 #include "Animation/Animation.h"
@@ -24,6 +26,7 @@
 #include "Graphics/Sprite.h"
 #include "Graphics/SpriteAnimation.h"
 #include "Graphics/Textures/TextureManager.h"
+#include "Graphics/ZipUtilities.h"
 #include "IO/FileManager.h"
 #include "Math/Curve.h"
 #include "Math/CurveManager.h"
@@ -481,6 +484,9 @@ void Screen_MainMenu::_updateDatabase(void* params) {
         return;
     }
     if (mNumUpdateSteps > 0) {
+        // The last step's archive scripts end before the next step runs;
+        // they run in processes of their own, and the menu draws on.
+        if (Quendal::ZipUtilities::scriptsPending()) return;
         mainMenuBroadcast(1029);  // MID_UpdateDatabaseStep
         mNumUpdateSteps -= 1;
         step->progress += 1;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -280,8 +281,15 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
          .eventsAfter = 0,
          .stoppedBy = "ran out of its memory"},
     };
-    // The budget's half second, and a second for a loaded machine.
+    // The budget's half second of work, and a second for what the script
+    // did before its budget was armed and after it ran out. Work, not the
+    // clock: a loaded machine stretches the clock, not the budget.
     const double allowedSeconds = 1.5;
+    auto workSeconds = [] {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+    };
     for (const Case& c : cases) {
         const std::string path = makeDatabase();
         const auto sizeBefore = std::filesystem::file_size(path);
@@ -290,7 +298,7 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         const std::string script = mDir / "script.sql";
         std::ofstream(script, std::ios::binary | std::ios::trunc) << c.script;
         sErrors = -1;
-        const auto started = std::chrono::steady_clock::now();
+        const double started = workSeconds();
         bool committed = false;
         {
             Watchdog watchdog(DatabaseManager::_getDatabase(kKey), std::chrono::seconds(30));
@@ -309,8 +317,8 @@ TEST_F(ContentScriptBudgetTest, AScriptEndsAtItsBoundAndLeavesTheDatabaseAsItWas
         if (c.stoppedBy != nullptr) {
             EXPECT_NE(log.find(c.stoppedBy), std::string::npos) << c.label << "\n" << log;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("%s: %.3f s\n", c.label, seconds);
+        const double seconds = workSeconds() - started;
+        std::printf("%s: %.3f s of work\n", c.label, seconds);
         EXPECT_EQ(committed, c.commits) << c.label;
         EXPECT_LT(seconds, allowedSeconds) << c.label;
         EXPECT_EQ(valueOf("SELECT count(*) FROM Events"), c.eventsAfter) << c.label;

@@ -7,6 +7,8 @@
 
 namespace Quendal {
 
+struct PendingDescription;
+
 // Applies the archive description that comes with a downloaded content pack,
 // once the pack is unpacked into the user's store folder: sounds and music
 // tracks the pack brings become available, changed textures and atlases are
@@ -28,7 +30,13 @@ namespace Quendal {
 // the game draws on while one runs and no statement of one can hold it.
 // Everything else a description names is applied inside the call; the files
 // it deletes, and the description itself, go once its scripts have ended,
-// so that none is deleted from under a script still to run.
+// so that none is deleted from under a script still to run. Each script
+// runs on the game database's file as it was when its description was read,
+// whatever connection is open when it starts. A script refused by the rules
+// stays where it is and is not run again; one stopped by a reason of the
+// moment (ContentScriptProcess::Outcome::Stopped, or no process) leaves a
+// downloaded description in place holding only the scripts to run again,
+// for the next launch to load (the bundle's own descriptions are read once).
 class ZipUtilities {
 public:
     static void LoadArchiveDescription(const std::string& descriptionPath, const std::string& userStoreBasePath,
@@ -64,6 +72,12 @@ private:
     static bool _insideUserStore(const std::string& fullPath);
     static void _applyFiles(XMLDocument::Iterator files, std::vector<std::string>& scripts);
     static void _deleteFiles(XMLDocument::Iterator deleteFiles);
+    // stopped: why a script that did not commit was stopped, or null when
+    // the rules refused it.
+    static void _scriptEnded(PendingDescription& description, const std::string& script, bool committed,
+                             const char* stopped);
+    static void _keepForTheNextLaunch(const std::string& path, const std::string& store,
+                                      const std::vector<std::string>& scripts);
     static void _deleteListedFile(const std::string& path);
 };
 

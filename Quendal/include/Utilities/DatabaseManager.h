@@ -48,6 +48,8 @@ public:
     // Opens an existing file read-write; never creates one.
     static bool openDatabase(const std::string& path, int key);
     static void closeDatabase(int key);
+    // The file of the connection under key; "" when none is open.
+    static std::string databaseFile(int key);
     // Smallest open key, -1 when none is open: the database of the calls without a key.
     static int firstEntryInMap();
 
@@ -173,8 +175,10 @@ public:
     // script's, whatever number of statements it is cut into. The game runs
     // every content script (a story pack's, a content archive's) in a
     // process of its own (ContentScriptProcess), which hands its transaction
-    // a longer time under its deadline; the half second here is for a
-    // script run within a program that has no other bound. The steps (SQLite's virtual
+    // a longer time under its budget of work; the half second here is for a
+    // script run within a program that has no other bound. The time is the
+    // processor time of the thread that runs the script, not the wall
+    // clock's: the script's work, however loaded the machine. The steps (SQLite's virtual
     // machine instructions) stop a runaway script at the same point on every
     // machine, usually before the time (ten million took a fifth of a second
     // on a loaded build machine); the packs' own scripts take a few thousand.
@@ -199,7 +203,7 @@ public:
     // stops the script like any other bound. The bound is the whole
     // process's, as SQLite keeps it, and is given back when the script ends;
     // the script's process uses SQLite for nothing else. The process's
-    // deadline ends a prepare this bound does not reach. 16 MiB is several times what a script may need (the
+    // bound on its processor time ends a prepare this bound does not reach. 16 MiB is several times what a script may need (the
     // page caches of the database and of its temporary tables and a sort's
     // memory, two megabytes each, and a statement's program), and small
     // enough that a prepare growing at tens of megabytes a second (a "*"

@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace Quendal {
 
 std::string ZipUtilities::mUserStoreBasePath;
@@ -27,16 +29,53 @@ const char* const KEY_DELETE_FILE = "delete_file";
 const char* const KEY_FILE_PATH = "file_path";
 const char* const KEY_VERSION = "version";
 
+}  // namespace
+
 // A checked description whose scripts have not all ended: the document is
 // kept for its deletions, applied after them.
 struct PendingDescription {
     std::unique_ptr<XMLDocument> document;
     std::string path;
     std::string store;
+    // The game database's file when the description was read: its scripts
+    // run on that file whether or not a connection is open when each starts.
+    std::string database;
     bool deleteDescription = false;
     std::deque<std::string> scripts;  // full paths in the store, in order
     std::unique_ptr<ContentScriptProcess> running;
+    // Scripts stopped by a reason of the moment, to run at the next launch.
+    std::vector<std::string> again;
 };
+
+namespace {
+
+// A description's text escaped for an attribute.
+std::string escapedAttribute(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+// Writes path whole or not at all: a launch killed while it is written
+// finds the description it had before.
+bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string staged = path + ".part";
+    std::FILE* file = std::fopen(staged.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+                         fsync(fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !written || std::rename(staged.c_str(), path.c_str()) != 0) {
+        std::remove(staged.c_str());
+        return false;
+    }
+    return true;
+}
 
 std::deque<PendingDescription> sPending;
 
@@ -88,9 +127,11 @@ void ZipUtilities::_xmlFileRead(void* data) {
     PendingDescription pending{.document = std::make_unique<XMLDocument>(buffer.get(), read->length, "ArchiveDescription"),
                                .path = read->path,
                                .store = mUserStoreBasePath,
+                               .database = DatabaseManager::databaseFile(MAIN_DATABASE_ID),
                                .deleteDescription = deleteDescription != nullptr && deleteDescription->asInt() != 0,
                                .scripts = {},
-                               .running = nullptr};
+                               .running = nullptr,
+                               .again = {}};
     buffer.reset();
     if (pending.document->mRootNode == nullptr) {
         Logger::printf(TAG, Logger::SEV_ERROR, "Archive description could not be read: %s\n", read->path.c_str());
@@ -115,44 +156,41 @@ void ZipUtilities::pollScripts() {
     while (!sPending.empty()) {
         PendingDescription& front = sPending.front();
         if (front.running) {
-            const ContentScriptProcess::Outcome outcome = front.running->poll();
+            ContentScriptProcess::Outcome outcome = front.running->poll();
             if (outcome == ContentScriptProcess::Outcome::Running) return;
             const std::string script = front.scripts.front();
-            if (outcome == ContentScriptProcess::Outcome::Yielded && front.running->runAgain()) {
-                Logger::printf(TAG, Logger::SEV_INFO, "Update script %s yielded to the game; run again\n",
-                               script.c_str());
-                continue;
+            if (outcome == ContentScriptProcess::Outcome::Yielded) {
+                if (front.running->runAgain()) {
+                    Logger::printf(TAG, Logger::SEV_INFO, "Update script %s yielded to the game; run again\n",
+                                   script.c_str());
+                    continue;
+                }
+                outcome = front.running->poll();
             }
             front.running.reset();
             front.scripts.pop_front();
-            if (outcome == ContentScriptProcess::Outcome::Committed) {
-                Logger::printf(TAG, Logger::SEV_INFO, "Update script %s installed\n", script.c_str());
-                mUserStoreBasePath = front.store;
-                _deleteListedFile(script);
-            } else {
-                Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s failed; its changes were rolled back\n",
-                               script.c_str());
-            }
+            _scriptEnded(front, script, outcome == ContentScriptProcess::Outcome::Committed,
+                         outcome == ContentScriptProcess::Outcome::Refused ? nullptr : "stopped");
             continue;
         }
         if (!front.scripts.empty()) {
             front.running = std::make_unique<ContentScriptProcess>();
             // A script from a pack changes the game database's content and
             // nothing else: its process runs it under the rules of content.
-            const ContentScriptProcess::Request request{.databaseKey = MAIN_DATABASE_ID,
+            const ContentScriptProcess::Request request{.database = front.database,
                                                         .scriptPath = front.scripts.front(),
                                                         .pack = std::string(),
                                                         .ownRows = {}};
             if (!front.running->start(request)) {
-                Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s could not start; not run\n",
-                               front.scripts.front().c_str());
+                const std::string script = front.scripts.front();
                 front.running.reset();
                 front.scripts.pop_front();
+                _scriptEnded(front, script, false, "it could not start");
             }
             continue;
         }
         // Every script of the description has ended: its deletions, then
-        // the description itself.
+        // the description itself, or in its place what runs again.
         const PendingDescription done = std::move(front);
         sPending.pop_front();
         mUserStoreBasePath = done.store;
@@ -160,8 +198,51 @@ void ZipUtilities::pollScripts() {
             XMLDocument::Iterator deleteFiles = done.document->getIteratorTo("DeleteFiles");
             if (deleteFiles.isValid()) _deleteFiles(deleteFiles);
         }
-        if (done.deleteDescription) FileHelper::deleteFile(done.path);
+        if (!done.again.empty() && done.deleteDescription) _keepForTheNextLaunch(done.path, done.store, done.again);
+        else if (done.deleteDescription) FileHelper::deleteFile(done.path);
     }
+}
+
+void ZipUtilities::_scriptEnded(PendingDescription& description, const std::string& script, bool committed,
+                                const char* stopped) {
+    if (committed) {
+        Logger::printf(TAG, Logger::SEV_INFO, "Update script %s installed\n", script.c_str());
+        mUserStoreBasePath = description.store;
+        _deleteListedFile(script);
+        return;
+    }
+    if (stopped == nullptr) {
+        // By the rules: the same script would be refused again. It stays
+        // where it is, for whoever wants to see what was refused.
+        Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s failed; its changes were rolled back\n", script.c_str());
+        return;
+    }
+    if (!description.deleteDescription) {
+        // The bundle's own description is read again by nothing.
+        Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s was stopped (%s); nothing of it kept\n", script.c_str(),
+                       stopped);
+        return;
+    }
+    Logger::printf(TAG, Logger::SEV_ERROR, "Update script %s was stopped (%s); it runs again at the next launch\n",
+                   script.c_str(), stopped);
+    description.again.push_back(script);
+}
+
+void ZipUtilities::_keepForTheNextLaunch(const std::string& path, const std::string& store,
+                                         const std::vector<std::string>& scripts) {
+    std::string text = "<?xml version=\"1.0\"?>\n<ArchiveDescription><Files><SQLScripts>";
+    std::string prefix = store;
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    prefix += "/";
+    for (const std::string& script : scripts) {
+        if (script.compare(0, prefix.size(), prefix) != 0) continue;
+        text += "<Script databaseKey=\"" + std::to_string(MAIN_DATABASE_ID) + "\" path=\"" +
+                escapedAttribute(script.substr(prefix.size())) + "\"/>";
+    }
+    text += "</SQLScripts></Files></ArchiveDescription>\n";
+    if (!writeWhole(path, text))
+        Logger::printf(TAG, Logger::SEV_ERROR, "Archive description %s could not be kept for the next launch\n",
+                       path.c_str());
 }
 
 bool ZipUtilities::scriptsPending() { return !sPending.empty(); }

@@ -1,6 +1,7 @@
 #include "Utilities/DatabaseManager.h"
 
 #include "IO/FileManager.h"
+#include "Utilities/ContentScriptProcess.h"
 #include "Utilities/Logger.h"
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -71,9 +73,21 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is stored f
 
 }  // namespace
 
+namespace {
+
+// The processor time the calling thread has spent, in milliseconds: a
+// budget's time is the script's own work, whatever else the machine does.
+long long workMilliseconds() {
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return static_cast<long long>(spent.tv_sec) * 1000 + spent.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 struct DatabaseManager::ScriptBounds {
     ScriptBudget budget;
-    std::chrono::steady_clock::time_point deadline;
+    long long workDeadline = 0;  // in workMilliseconds()
     long long stepsLeft = 0;
     long long statementsLeft = 0;
     // What ran out, once something has; the script is stopped from then on.
@@ -187,9 +201,19 @@ bool DatabaseManager::openDatabase(const std::string& path, int key) {
     // Reopening a key replaces its connection; the earlier one would leak.
     closeDatabase(key);
     databaseMap[key] = database;
+    // Every connection, not only the one open when a content script
+    // started: a write on a connection opened since would otherwise fail at
+    // once while a script holds the file, and be lost.
+    sqlite3_busy_handler(database, &ContentScriptProcess::gameWriteWait, nullptr);
     Logger::printf("Quendal", Logger::SEV_DEBUG, "SQLite Library version: %s  libversion no: %d\n",
                    sqlite3_libversion(), sqlite3_libversion_number());
     return true;
+}
+
+std::string DatabaseManager::databaseFile(int key) {
+    sqlite3* database = _getDatabase(key);
+    const char* file = database != nullptr ? sqlite3_db_filename(database, "main") : nullptr;
+    return file != nullptr ? file : "";
 }
 
 void DatabaseManager::closeDatabase(int key) {
@@ -618,7 +642,13 @@ bool DatabaseManager::beginScriptTransaction(int key, ScriptSource source, const
                        "Content script not run: what content may write on database %d is not known\n", key);
         return false;
     }
-    if (database == nullptr || !queryDatabase(key, "BEGIN")) {
+    // A content script takes the write lock before its guard reads: a
+    // deferred transaction that has read cannot wait for the lock when it
+    // first writes (SQLite fails that upgrade at once, past any busy
+    // handler), so a write of another connection there would refuse a
+    // legitimate script rather than make it wait or yield.
+    const char* const begin = source == ScriptSource::Content ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (database == nullptr || !queryDatabase(key, begin)) {
         Logger::printf("Quendal", Logger::SEV_ERROR, "Update script not run: no transaction on database %d\n", key);
         return false;
     }
@@ -705,7 +735,7 @@ bool DatabaseManager::_armBudget(int key, sqlite3* database, const ScriptBudget&
     sqlite3_hard_heap_limit64(heapLimit);
     bounds->stepsLeft = bounds->budget.steps;
     bounds->statementsLeft = bounds->budget.statements;
-    bounds->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds->budget.milliseconds);
+    bounds->workDeadline = workMilliseconds() + bounds->budget.milliseconds;
     sqlite3_progress_handler(database, kStepsPerCheck, &DatabaseManager::_spendSteps, bounds.get());
     mScriptBounds[key] = std::move(bounds);
     return true;
@@ -722,7 +752,7 @@ bool DatabaseManager::_withinBudget(ScriptBounds& bounds) {
     if (bounds.spent != nullptr) return false;
     if (sStopContentScripts.load(std::memory_order_relaxed)) bounds.spent = "time: the program is ending";
     else if (bounds.stepsLeft < 0) bounds.spent = "steps";
-    else if (std::chrono::steady_clock::now() >= bounds.deadline) bounds.spent = "time";
+    else if (workMilliseconds() >= bounds.workDeadline) bounds.spent = "time";
     return bounds.spent == nullptr;
 }
 

@@ -401,6 +401,10 @@ public:
     // four clients, classified by their item's user information. Nothing
     // exists before the set-up, and every content message finds nothing to do.
     void setupContentService();
+    // The main content's archive descriptions still in the content folder:
+    // those whose scripts were stopped by a reason of the moment (or by the
+    // end of the run) hold what runs again now.
+    void loadLeftDescriptions_internal();
     void checkContentCatalog();
     void requestVOSKAssetCatalog();
     void assetManagerServerListDidFinishLoading() override;
@@ -581,6 +585,9 @@ private:
     std::string mContentFolder;
     std::string mLocalCatalogSavePath;
     bool mBuildAssetCatalog = true;
+    // The main content's descriptions a launch finds left with scripts to
+    // run again are loaded once a run, however often the set-up comes.
+    bool mLeftDescriptionsLoaded = false;
     bool mSuccessfullyQueriedVosk = false;
     bool mShouldRequestVOSKCatalog = false;
     bool mHasAssetsToDownload = false;

@@ -35,6 +35,7 @@
 #include "VoiceAssetManager.h"
 #include "ZorbPackAssetManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,7 @@ void TovikGameViewController::setupContentService() {
                            "Failed loading saved catalog with no error\n");
         }
     }
+    if (usable) loadLeftDescriptions_internal();
     // 8: the three managers add their own base paths.
     mVoiceOverAssetManager = std::make_unique<VoiceAssetManager>(mContentFolder);
     mZorbPackAssetManager = std::make_unique<ZorbPackAssetManager>(mContentFolder);
@@ -217,6 +219,27 @@ void TovikGameViewController::setupContentService() {
                                   "/Tovik/Textures/zorb_ui_atlas_in_game.imagelist"}) {
             textures->reloadTextureAtlas(atlas, Quendal::SharedPtr<Quendal::Callback>());
         }
+    }
+}
+
+void TovikGameViewController::loadLeftDescriptions_internal() {
+    if (mLeftDescriptionsLoaded) return;
+    mLeftDescriptionsLoaded = true;
+    std::error_code error;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(mContentFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("archive_desc-", 0) != 0 || entry.path().extension() != ".xml") continue;
+        if (!QXDAssetManager::isPlainFileName(name) || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+        left.push_back(entry.path().string());
+    }
+    // In name order: the same order at every launch.
+    std::sort(left.begin(), left.end());
+    for (const std::string& description : left) {
+        Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_INFO,
+                       "archive description %s was left by an earlier run; its scripts run again\n",
+                       description.c_str());
+        Quendal::ZipUtilities::LoadArchiveDescription(description, mContentFolder + "/Content", true);
     }
 }
 
@@ -688,8 +711,12 @@ void TovikGameViewController::runPackUpdateScript(const std::string& script, Sto
     // The script adds levels and records only where its own pack owns them.
     const bool villain = pack != nullptr && pack == mZorbPackAssetManager.get();
     const bool agents = pack != nullptr && pack == mAgentsPackAssetManager.get();
+    // The file the game plays on now, named in the request: the script runs
+    // on it whatever the game's connection does meanwhile.
+    std::string database = DatabaseManager::databaseFile(Quendal::MAIN_DATABASE_ID), shipped;
+    if (database.empty() && !databasePaths(&database, &shipped)) database.clear();
     Quendal::ContentScriptProcess::Request request{
-        .databaseKey = Quendal::MAIN_DATABASE_ID,
+        .database = database,
         .scriptPath = ScriptFileFinder().find(script),
         .pack = villain ? kVillainStoryPack : agents ? kAgentsStoryPack : "",
         .ownRows = {}};
@@ -732,6 +759,9 @@ void TovikGameViewController::pollPackScript_internal() {
         pollPackScript_internal();
         return;
     }
+    // Whether it installed is what its transaction left in the database:
+    // Committed also for a process killed after its COMMIT. Any other end
+    // left nothing of it, and the pack goes back to be downloaded.
     const std::shared_ptr<PackScriptRun> ended = std::move(mPackScript);
     // Each statement that failed is the game's to report, as for any
     // update script: the script's process has no analytics of its own.
@@ -750,8 +780,8 @@ void TovikGameViewController::pollPackScript_internal() {
         return;
     }
     Logger::printf(kTovikGameViewControllerContentTag, Logger::SEV_ERROR,
-                   "pack script %s was refused; rolled back, the pack needs downloading again\n",
-                   ended->script.c_str());
+                   "pack script %s was %s; rolled back, the pack needs downloading again\n", ended->script.c_str(),
+                   outcome == Quendal::ContentScriptProcess::Outcome::Refused ? "refused" : "stopped");
     sendPackBackToDownload_internal(ended->pack);
 }
 

@@ -198,6 +198,11 @@ int TovikGameViewController::getDatabaseUpdateSteps(const std::string& userDatab
 }
 
 void TovikGameViewController::updateDatabaseAt(const std::string& userDatabase, const std::string& shippedDatabase) {
+    // The steps go one after another, each with its archive's scripts: a
+    // step's script must find the rows the earlier step's archive added.
+    // The title menu waits for them between its steps with the game
+    // drawing; this is for any other caller.
+    Quendal::ZipUtilities::waitForScripts();
     // 1. First run: the shipped copy, when it can be read at all.
     if (!exists_internal(userDatabase)) {
         if (readVersion_internal(shippedDatabase, VersionLog::None).state != VersionState::Known) {

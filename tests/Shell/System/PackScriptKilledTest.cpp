@@ -69,7 +69,8 @@ std::string integrity(const std::string& database) {
 pid_t startScriptProcess(const std::string& database, const std::string& script) {
     std::vector<std::string> arguments = {TOVIK_PROGRAM,  "--content-script", "--database",   database,
                                           "--script",     script,             "--pack",       "ZorbPack",
-                                          "--parent",     std::to_string(getpid()), "--log-level", "4",
+                                          "--parent",     std::to_string(getpid()), "--run",       "7",
+                                          "--log-level",  "4",
                                           "--own-row",    "ZorbPackState",    "2"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,9 +104,10 @@ std::string wideFrom(const std::string& first = kPackRow) {
 // A UTF-8 byte-order mark, which SQLite reads as white space.
 const char* const kByteOrderMark = "\xEF\xBB\xBF";
 
-// The deadline of a script's process, and the second the table allows
-// beside it for the game's own work (the file's read, the process's start
-// and end, the frame that hears of it).
+// What a script's process may work, and the wall clock's backstop, with the
+// second the tables allow beside it for the game's own work (the file's
+// read, the process's start and end, the frame that hears of it).
+const double kWorkSeconds = Quendal::ContentScriptProcess::kWorkMilliseconds / 1000.0;
 const double kDeadlineSeconds = Quendal::ContentScriptProcess::kDeadlineMilliseconds / 1000.0;
 
 // The most the game may hold at once: 350 MB; the sanitizer build's game
@@ -140,6 +142,43 @@ double longestFrameGap(const std::string& out) {
     const size_t at = out.rfind(said);
     return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + said.size());
 }
+
+// The processor time the last script's process of a run spent, as the game
+// read it when it reaped the process; -1 when the run does not say.
+double scriptWork(const std::string& out) {
+    const std::string said = "its process ended after ";
+    const size_t at = out.rfind(said);
+    return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + said.size());
+}
+
+// Processes that keep every core of the machine busy at the priority the
+// game has, as a player's other programs would, until stopped (or this
+// object goes). The scheduler shares the cores out by time, so the script
+// gets a fraction of one.
+class BusyCores {
+public:
+    ~BusyCores() { stop(); }
+    void start() {
+        if (!mSpinners.empty()) return;
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            const pid_t spinner = fork();
+            if (spinner == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (spinner > 0) mSpinners.push_back(spinner);
+        }
+    }
+    void stop() {
+        for (const pid_t spinner : mSpinners) kill(spinner, SIGKILL);
+        for (const pid_t spinner : mSpinners) waitpid(spinner, nullptr, 0);
+        mSpinners.clear();
+    }
+
+private:
+    std::vector<pid_t> mSpinners;
+};
 
 // The most the program has held at once so far (its peak resident set), in
 // KiB; 0 when it cannot be read.
@@ -317,8 +356,9 @@ SignalledRun terminatedASecondAfter(const std::string& arguments, const TestSupp
 // or at random), holds more statements or bytes than a script may, or holds
 // SQLite for seconds while it prepares a statement (windows, a wide FROM, a
 // chain of common tables, stars over a join), where no progress handler,
-// interrupt or clock is heard: the script's process ends by its budget or at
-// its deadline, within the deadline and a second of the script's start. The
+// interrupt or clock is heard: the script's process ends by its budget (its
+// steps, its memory, its processor time), within its work (as the game read
+// it off the ended process) and the wall clock's backstop. The
 // game draws on meanwhile (the longest wait between two frames is printed;
 // a game held by its script waited seconds), its own peak memory stays
 // small, the pop-up flies out over the hub, the database file has not grown
@@ -372,16 +412,17 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         // refuses the tree it built, under the depth a content script may use.
         {.label = "1,900 windows in one statement",
          .script = windowStatement(),
-         .bound = "a content script ran past its deadline",
-         .orBounds = {"a content script ran out of its", "Expression tree is too large"}},
+         .bound = "a content script used its",
+         .orBounds = {"a content script ran out of its", "Expression tree is too large",
+                      "a content script ran past its deadline"}},
         {.label = "34 wide subqueries in one FROM",
          .script = wideFrom(),
-         .bound = "a content script ran past its deadline",
-         .orBounds = {"a content script ran out of its"}},
+         .bound = "a content script used its",
+         .orBounds = {"a content script ran out of its", "a content script ran past its deadline"}},
         {.label = "30,000 stars over a join of 60 tables",
          .script = starsOverAJoin(),
          .bound = "a content script ran out of its memory",
-         .orBounds = {"a content script ran past its deadline"}},
+         .orBounds = {"a content script used its", "a content script ran past its deadline"}},
     };
     for (const Case& c : cases) {
         TestSupport::TempDir dir;
@@ -415,7 +456,10 @@ TEST(StoryPackScriptBudgetTest, AScriptBeyondItsBudgetEndsWithTheGameDrawingAndT
         ASSERT_TRUE(seenStart) << c.label << ": the script never ran\n" << run.lastLines();
         ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << run.lastLines();
         const double seconds = std::chrono::duration<double>(ended - started).count();
-        std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
+        const double work = scriptWork(run.out);
+        std::printf("%s: the script ended after %.3f s of work, %.3f s on the clock\n", c.label, work, seconds);
+        EXPECT_GE(work, 0.0) << c.label << "\n" << linesAbout(run.out, "script");
+        EXPECT_LT(work, kWorkSeconds + 0.5) << c.label;
         EXPECT_LT(seconds, kDeadlineSeconds + 1.0) << c.label;
         EXPECT_TRUE(run.out.find(c.bound) != std::string::npos ||
                     std::any_of(c.orBounds.begin(), c.orBounds.end(),
@@ -519,39 +563,60 @@ TEST(StoryPackScriptBudgetTest, TheGameAskedToEndDuringThePacksScriptEndsWithinA
     }
 }
 
-// A legitimate script near the byte bound (ProgramRuns::packScriptNearTheByteBound). It installs with every other core of the machine busy,
-// as it would on a player's loaded machine: the script's time is no longer a
-// pause of the game's, and its budget is long enough for it.
-TEST(StoryPackScriptBudgetTest, AScriptNearTheByteBoundInstallsWithTheOtherCoresBusy) {
-    const std::string script = ProgramRuns::packScriptNearTheByteBound();
-    ASSERT_GT(script.size(), 950u * 1000) << "near the bound of 1 MiB";
-    ASSERT_LT(script.size(), 1024u * 1024);
-    TestSupport::TempDir dir;
-    const std::string user = userFolderOfferingThePack(dir);
-    const std::string database = user + "/tovik.db";
-    AssetDeliveryTestSupport::AssetService service;
-    servePack(service, dir, script);
-    std::atomic<bool> done{false};
-    std::vector<std::thread> busy;
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i + 1 < cores; ++i)
-        busy.emplace_back([&done] {
-            // Busy at the lowest priority: the cores are taken whenever the
-            // game and its script leave them, as a player's other programs
-            // would, without this test's own threads starving them.
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-            volatile unsigned long spin = 0;
-            while (!done.load(std::memory_order_relaxed)) spin = spin + 1;
-        });
-    const ProgramRun run = runProgram(packRun(service, "story_pack.txt", 4), dir, true, dir.path());
-    done = true;
-    for (std::thread& thread : busy) thread.join();
-    EXPECT_EQ(run.exitCode, 0) << linesAbout(run.out, "script");
-    EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << run.lastLines();
-    EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << "the pack script's row";
-    EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << "installed";
-    EXPECT_NE(levelTables(database).find("|L_9899|/Tovik/Levels/o9899|LP_ZORB_THREE|"), std::string::npos)
-        << "the script's last level";
+// Every core of the machine busy, at the game's own priority, while the
+// pack's script runs: a legitimate script near the byte bound
+// (ProgramRuns::packScriptNearTheByteBound) installs, however long the
+// clock says it took, and a script that holds SQLite while it prepares or
+// queries without end is still refused within its budget of work, nothing
+// of it kept. The budget counts the script's work, not the machine's load.
+TEST(StoryPackScriptBudgetTest, WithEveryCoreBusyALegitimateScriptInstallsAndAHostileOneEndsWithinItsWork) {
+    struct Case {
+        const char* label;
+        std::string script;
+        bool installs;
+    } cases[] = {
+        {.label = "9,900 levels near the byte bound", .script = ProgramRuns::packScriptNearTheByteBound(), .installs = true},
+        {.label = "1,900 windows in one statement", .script = windowStatement(), .installs = false},
+        {.label = "an endless query", .script = std::string(kPackRow) + kEndlessQuery, .installs = false},
+    };
+    ASSERT_GT(cases[0].script.size(), 950u * 1000) << "near the bound of 1 MiB";
+    ASSERT_LT(cases[0].script.size(), 1024u * 1024);
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string user = userFolderOfferingThePack(dir);
+        const std::string database = user + "/tovik.db";
+        const std::string levelsBefore = levelTables(database);
+        AssetDeliveryTestSupport::AssetService service;
+        servePack(service, dir, c.script);
+        BusyCores busy;
+        // The work is logged as news for a script that installed, as an
+        // error for one that did not.
+        const ProgramRun run = runProgram(
+            c.installs ? packRun(service, "story_pack.txt", 2) : packRun(service, "story_pack_refused_script.txt", 4),
+            dir,
+            {.withErrors = true, .workingFolder = dir.path(), .onLine = [&](const std::string& line) {
+                 if (line.find("attempting to run update script") != std::string::npos) busy.start();
+                 if (line.find("its process ended after") != std::string::npos) busy.stop();
+             }});
+        busy.stop();
+        const double work = scriptWork(run.out);
+        std::printf("%s: the script's process worked %.3f s\n", c.label, work);
+        EXPECT_EQ(run.exitCode, 0) << c.label << "\n" << linesAbout(run.out, "script");
+        EXPECT_GE(work, 0.0) << c.label << "\n" << linesAbout(run.out, "script");
+        EXPECT_LT(work, kWorkSeconds + 0.5) << c.label;
+        EXPECT_GT(longestFrameGap(run.out), 0.0) << c.label << ": no frame was drawn while the script ran";
+        if (c.installs) {
+            EXPECT_NE(run.out.find("stack: [520 532]"), std::string::npos) << c.label << "\n" << run.lastLines();
+            EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), 1) << c.label << ": the pack script's row";
+            EXPECT_EQ(playerValue(database, "ZorbPackState"), 2) << c.label << ": installed";
+            EXPECT_NE(levelTables(database).find("|L_9899|/Tovik/Levels/o9899|LP_ZORB_THREE|"), std::string::npos)
+                << c.label << ": the script's last level";
+        } else {
+            EXPECT_EQ(playerValue(database, "ZorbPackContentInstalled"), -1) << c.label << ": the script's own row";
+            EXPECT_EQ(playerValue(database, "ZorbPackState"), 1) << c.label << ": the pack is offered again";
+            EXPECT_EQ(levelTables(database), levelsBefore) << c.label << ": the levels as they were";
+        }
+    }
 }
 
 // The game started as a shell starts a background job, with SIGINT ignored:
@@ -586,7 +651,7 @@ TEST(StoryPackScriptBudgetTest, ASignalTheGameWasStartedIgnoringLeavesTheNextPac
 // The main content's archive runs its script as a pack's does, in a process
 // of its own, at the launch while the title menu is up: a script that holds
 // SQLite while it prepares a statement, or queries without end, is ended
-// within its deadline and a second, the game drawing on and its own memory
+// within its work and the backstop, the game drawing on and its own memory
 // small, nothing of the script kept and the levels as they were; the
 // description's deletions still go once the script has ended. A legitimate
 // script adds its line and is deleted.
@@ -637,7 +702,10 @@ TEST(ContentArchiveScriptTest, TheMainContentsScriptRunsInItsOwnProcessWithTheGa
         ASSERT_TRUE(seenStart) << c.label << ": the archive never arrived\n" << run.lastLines();
         ASSERT_TRUE(seenEnd) << c.label << ": the script never ended\n" << linesAbout(run.out, "script");
         const double seconds = std::chrono::duration<double>(ended - started).count();
-        std::printf("%s: the script ended after %.3f s\n", c.label, seconds);
+        const double work = scriptWork(run.out);
+        std::printf("%s: the script ended after %.3f s of work, %.3f s on the clock\n", c.label, work, seconds);
+        EXPECT_GE(work, 0.0) << c.label << "\n" << linesAbout(run.out, "script");
+        EXPECT_LT(work, kWorkSeconds + 0.5) << c.label;
         EXPECT_LT(seconds, kDeadlineSeconds + 1.0) << c.label;
         if (!c.installs) {
             const double gap = longestFrameGap(run.out);
