@@ -159,13 +159,19 @@ struct FlagTable {
     const std::string& viewed;
 };
 
+// Each merge reads its row, ends the read, then writes: a write made while
+// the connection still reads cannot wait for the database's write lock
+// (SQLite fails it at once, past the busy handler), so a content script
+// holding the file would cost the merged progress instead of yielding.
 void raiseFlags(const FlagTable& names, const std::string& key, const PlayerDataSerializer::CollectibleInfo& info) {
-    DatabaseIterator row(MAIN_DATABASE_ID, names.unlocked + ", " + names.viewed, names.table, names.key + " = ?",
-                         DatabaseValues{DatabaseValue(key)});
-    if (!row.next()) return;
     Assignments changes;
-    if (info.unlocked && !row.getBoolAtIndex(0)) changes.add(names.unlocked, DatabaseValue(1));
-    if (info.viewed && !row.getBoolAtIndex(1)) changes.add(names.viewed, DatabaseValue(1));
+    {
+        DatabaseIterator row(MAIN_DATABASE_ID, names.unlocked + ", " + names.viewed, names.table, names.key + " = ?",
+                             DatabaseValues{DatabaseValue(key)});
+        if (!row.next()) return;
+        if (info.unlocked && !row.getBoolAtIndex(0)) changes.add(names.unlocked, DatabaseValue(1));
+        if (info.viewed && !row.getBoolAtIndex(1)) changes.add(names.viewed, DatabaseValue(1));
+    }
     changes.apply(names.table, names.key, DatabaseValue(key));
 }
 
@@ -526,30 +532,36 @@ void PlayerDataSerializer::_updateLocalLevelPackInfo(const std::string& key, con
 
 void PlayerDataSerializer::_updateLocalLevelInfo(const std::string& key, const LevelInfo& info) {
     const std::string* c = TK::LevelInfoColumns;
-    DatabaseIterator row(MAIN_DATABASE_ID,
-                         c[PD_LI_STARS] + ", " + c[PD_LI_UNLOCKED] + ", " + c[PD_LI_TIMES_FINISHED] + ", " +
-                             c[PD_LI_BEST_SCORE] + ", " + c[PD_LI_COLLECTIBLE],
-                         "LevelInfo", c[PD_LI_NAME] + " = ?", DatabaseValues{DatabaseValue(key)});
-    if (!row.next()) return;
     Assignments changes;
-    if (row.getLongAtIndex(0) < info.stars) changes.add(c[PD_LI_STARS], DatabaseValue(int(info.stars)));
-    if (info.unlocked && !row.getBoolAtIndex(1)) changes.add(c[PD_LI_UNLOCKED], DatabaseValue(1));
-    if (row.getLongAtIndex(2) < info.timesFinished)
-        changes.add(c[PD_LI_TIMES_FINISHED], DatabaseValue((long long)info.timesFinished));
-    if (row.getLongAtIndex(3) < info.bestScore)
-        changes.add(c[PD_LI_BEST_SCORE], DatabaseValue((long long)info.bestScore));
-    // A level has one find: another device's fills it only while this one has none.
-    if (!isMeaningfulText(row.getStringAtIndex(4)) && isMeaningfulText(info.collectibleFound))
-        changes.add(c[PD_LI_COLLECTIBLE], DatabaseValue(info.collectibleFound));
+    {
+        DatabaseIterator row(MAIN_DATABASE_ID,
+                             c[PD_LI_STARS] + ", " + c[PD_LI_UNLOCKED] + ", " + c[PD_LI_TIMES_FINISHED] + ", " +
+                                 c[PD_LI_BEST_SCORE] + ", " + c[PD_LI_COLLECTIBLE],
+                             "LevelInfo", c[PD_LI_NAME] + " = ?", DatabaseValues{DatabaseValue(key)});
+        if (!row.next()) return;
+        if (row.getLongAtIndex(0) < info.stars) changes.add(c[PD_LI_STARS], DatabaseValue(int(info.stars)));
+        if (info.unlocked && !row.getBoolAtIndex(1)) changes.add(c[PD_LI_UNLOCKED], DatabaseValue(1));
+        if (row.getLongAtIndex(2) < info.timesFinished)
+            changes.add(c[PD_LI_TIMES_FINISHED], DatabaseValue((long long)info.timesFinished));
+        if (row.getLongAtIndex(3) < info.bestScore)
+            changes.add(c[PD_LI_BEST_SCORE], DatabaseValue((long long)info.bestScore));
+        // A level has one find: another device's fills it only while this one has none.
+        if (!isMeaningfulText(row.getStringAtIndex(4)) && isMeaningfulText(info.collectibleFound))
+            changes.add(c[PD_LI_COLLECTIBLE], DatabaseValue(info.collectibleFound));
+    }
+    // The read has ended (see raiseFlags).
     changes.apply("LevelInfo", c[PD_LI_NAME], DatabaseValue(key));
 }
 
 void PlayerDataSerializer::_updateLocalAchievementInfo(const std::string& key, const AchievementInfo& info) {
     const std::string& id = TK::AchievementsColumns[PD_ACH_ID];
     const std::string& percentColumn = TK::AchievementsColumns[PD_ACH_PERCENT];
-    DatabaseIterator row(MAIN_DATABASE_ID, percentColumn, "Achievements", id + " = ?",
-                         DatabaseValues{DatabaseValue(key)});
-    if (!row.next() || progressFromPercent(row.getFloatAtIndex(0)) >= info.progress) return;
+    {
+        // The read ends before the write (see raiseFlags).
+        DatabaseIterator row(MAIN_DATABASE_ID, percentColumn, "Achievements", id + " = ?",
+                             DatabaseValues{DatabaseValue(key)});
+        if (!row.next() || progressFromPercent(row.getFloatAtIndex(0)) >= info.progress) return;
+    }
     const float percent = float(info.progress) * kPercentPerProgress;
     char text[64];
     std::snprintf(text, sizeof(text), "%.8f", double(percent));

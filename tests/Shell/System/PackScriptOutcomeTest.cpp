@@ -131,6 +131,31 @@ void anotherDeviceOpensAChapter(const std::string& cloud) {
     store.synchronize();
 }
 
+// Another device has three stars on a level this player has not won: the
+// game reads the level's row and raises it, a write of its own after a read.
+void anotherDeviceWinsALevel(const std::string& cloud) {
+    Tovik::MainQueue queue;
+    Tovik::FolderKeyValueStore store(cloud, &queue);
+    store.setString("LevelInfo", "L_SANDBOX:3,U,2,500,;");
+    store.synchronize();
+}
+
+// The level's stars in the player's database; -1 without its row.
+long long sandboxStars(const std::string& database) {
+    sqlite3* db = nullptr;
+    long long stars = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT Stars FROM LevelInfo WHERE Name = 'L_SANDBOX'", -1, &row, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(row) == SQLITE_ROW)
+            stars = sqlite3_column_int64(row, 0);
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return stars;
+}
+
 // Whether the chapter is open in the player's database; -1 without its row.
 long long chapterOpen(const std::string& database) {
     sqlite3* db = nullptr;
@@ -234,8 +259,9 @@ TEST(PackScriptOutcomeTest, AScriptKilledAfterItsCommitInstalledThePackAndOneKil
 // that read before it asked can then never have the lock (the game waits for
 // its readers to end, it for the game), and SQLite fails its statement rather
 // than wait; one that holds the write lock before it reads waits for the
-// game's write. Each time the script's rows are installed, and the game's
-// write is kept.
+// game's write. The game's own write may itself follow a read (a level
+// merged from another device is read, then raised). Each time the script's
+// rows are installed, and the game's write is kept.
 TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstalled) {
     struct Caller {
         std::function<void(AssetDeliveryTestSupport::AssetService&, const TestSupport::TempDir&)> serve;
@@ -278,6 +304,9 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         Tracer::Then then;
         const char* stoodAt;  // what the system call it stood at says
         bool yields;          // the game ends the script, which must run again
+        // The other device's progress is a level won rather than a chapter
+        // opened: a write the game makes after reading the row it raises.
+        bool levelWon = false;
     } rows[] = {
         {.label = "a story pack's script, at its first write",
          .caller = pack,
@@ -291,6 +320,13 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
          .then = Tracer::Then::HoldUntilEnded,
          .stoodAt = "tovik.db-journal\") = ",
          .yields = true},
+        {.label = "a story pack's script, at its first write, another device's level merged",
+         .caller = pack,
+         .at = Tracer::Moment::JournalOpened,
+         .then = Tracer::Then::HoldUntilEnded,
+         .stoodAt = "tovik.db-journal\") = ",
+         .yields = true,
+         .levelWon = true},
         {.label = "a story pack's script, at its first ask for the write lock",
          .caller = pack,
          .at = Tracer::Moment::WriteLockAsked,
@@ -308,11 +344,15 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         AssetDeliveryTestSupport::AssetService service;
         row.caller.serve(service, dir);
         ASSERT_EQ(chapterOpen(database), 0) << "the chapter is not open here";
+        ASSERT_EQ(sandboxStars(database), 0) << "the level is not won here";
 
         const TracedRun traced = tracedRun(runArguments(service, row.caller.fixture) + " --cloud-dir " + cloud, dir,
                                            {.at = row.at,
                                             .then = row.then,
-                                            .onReached = [&cloud] { anotherDeviceOpensAChapter(cloud); }});
+                                            .onReached = [&cloud, &row] {
+                                                if (row.levelWon) anotherDeviceWinsALevel(cloud);
+                                                else anotherDeviceOpensAChapter(cloud);
+                                            }});
         const ProgramRun& run = traced.run;
         const Tracer::Report& report = traced.report;
         const std::string said = linesAbout(run.out, "script");
@@ -339,7 +379,11 @@ TEST(ContentScriptYieldTest, AWriteOfTheGamesDuringAScriptLeavesBothWritesInstal
         EXPECT_EQ(run.out.find("needs downloading again"), std::string::npos) << row.label << "\n" << said;
         EXPECT_TRUE(row.caller.installedRows(database)) << row.label << ": the script's rows\n" << report.describe()
                                                         << "\n" << said;
-        EXPECT_EQ(chapterOpen(database), 1) << row.label << ": the game's write kept";
+        if (row.levelWon) {
+            EXPECT_EQ(sandboxStars(database), 3) << row.label << ": the game's write kept";
+        } else {
+            EXPECT_EQ(chapterOpen(database), 1) << row.label << ": the game's write kept";
+        }
     }
 }
 
