@@ -106,11 +106,13 @@ struct LevelFileModel {
 
     enum class Write { Written, Nothing, Failed };
 
-    // A key by which one object names another, as the loader reads it. The
-    // loader, this writer and the editor all read links through this one
-    // table, so a kind of link cannot be followed in one place and missed in
-    // another (a rider's parent renamed with its door, a switch's targets
-    // not).
+    // A key by which one object names another, as the loader reads it. This
+    // writer and the editor read links through this one table, so a kind of
+    // link cannot be followed in one and missed in the other (a rider's
+    // parent renamed with its door, a switch's targets not). The loader does
+    // not read it: it spells each key itself (World::_recordConnections, and
+    // "Parent" in InteractiveObject::setProperties), so a link the loader
+    // comes to follow needs its row here as well.
     struct LinkKey {
         const char* key;  // the key, or the stem of a numbered one
         // Read as key+0, key+1, ... up to the first gap: a key past a gap is

@@ -791,8 +791,10 @@ public:
     int mObjectsCreated = 0;
     // Object definitions that failed to load in this world.
     int mFailedObjectLoads = 0;
-    // Automatic tracks made in this process: the next one's number.
-    static inline int mAutoTrackCount = 0;
+    // Automatic tracks this load made so far: the next one's number. Counted
+    // per load, so a level's tracks take the same names on every load and a
+    // group file that holds one finds it again.
+    int mAutoTrackCount = 0;
 
     // Object event wiring. The records the objects hand to the handlers.
     struct SpoutStateChange {

@@ -187,6 +187,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     mObjectNames.clear();
     mConnections = LevelConnections();
     mObjectsCreated = 0;
+    mAutoTrackCount = 0;
     if (root != nullptr) {
         for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
             if (Quendal::XML::isElement(child, "Region")) {

@@ -25,6 +25,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Tovik;
 using namespace WorldTest;
@@ -404,27 +407,35 @@ TEST_F(WorldLoadObjectsTest, ClearMaterialGridStampsTheShape) {
     EXPECT_GE(stamped, 4);
 }
 
-// An object on a motor path gets a track, named by a count kept for the
-// whole process.
-TEST_F(WorldLoadObjectsTest, PathObjectsGetNumberedTracks) {
-    const std::string objects =
-        "<Objects>" +
-        objectXml(" name=\"lift\"", properties({{"Filename", "/Tovik/Objects/square.hs"},
-                                              {"PathPos0", "0 0"},
-                                              {"PathPos1", "0 3"}})) +
-        "</Objects>";
-    const int first = World::mAutoTrackCount;
+// An object on a motor path gets a track, numbered in the order the level's
+// file gives the objects and from 0 on every load: a group file names a track
+// by that number, and a count kept across loads gave it another one on the
+// next load in the same run.
+TEST_F(WorldLoadObjectsTest, PathObjectsGetTracksNumberedTheSameOnEveryLoad) {
+    auto onPath = [](const char* name) {
+        return objectXml(std::string(" name=\"") + name + "\"", properties({{"Filename", "/Tovik/Objects/square.hs"},
+                                                                             {"PathPos0", "0 0"},
+                                                                             {"PathPos1", "0 3"}}));
+    };
+    const std::string objects = "<Objects>" + onPath("lift") + onPath("hoist") + "</Objects>";
     for (int level = 0; level < 2; ++level) {
+        SCOPED_TRACE("load " + std::to_string(level));
         World world(0.8f, 90);
         DoneCounter done;
         world.loadLevel(writeLevel({"00"}, objects), done.callback());
         EXPECT_EQ(done.calls, 1);
-        ASSERT_EQ(world.mObjects.size(), 2u);
-        InteractiveObject* track = world.mObjects[1];
-        EXPECT_EQ(std::string(track->getName()), "_autotrack" + std::to_string(first + level));
-        EXPECT_EQ(track->mObjectFile, "/Tovik/Objects/obj_tracks.hs");
-        EXPECT_EQ(track->mProperties.getValueForKey("ReferenceObject")->asString(), "lift");
-        EXPECT_EQ(track->mWorld, &world);
+        std::vector<std::pair<std::string, std::string>> tracks;
+        for (InteractiveObject* object : world.mObjects) {
+            const Quendal::Property* reference = object->mProperties.getValueForKey("ReferenceObject");
+            if (reference == nullptr) continue;
+            tracks.emplace_back(object->getName(), reference->asString());
+            EXPECT_EQ(object->mObjectFile, "/Tovik/Objects/obj_tracks.hs");
+            EXPECT_EQ(object->mWorld, &world);
+        }
+        const std::vector<std::pair<std::string, std::string>> expected = {{"_autotrack0", "lift"},
+                                                                           {"_autotrack1", "hoist"}};
+        EXPECT_EQ(tracks, expected);
+        EXPECT_EQ(world.mObjects.size(), 4u);
     }
 }
 
