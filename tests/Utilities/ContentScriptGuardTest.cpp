@@ -240,6 +240,23 @@ TEST_F(ContentScriptGuardTest, ThePackAScriptInstallsBoundsTheRowsItAdds) {
     EXPECT_TRUE(DatabaseManager::endScriptTransaction(kKey, true));
 }
 
+// A table the rules name and an older player's database lacks holds no rows
+// to keep, nor any of the pack's own values: a script that adds its rows
+// elsewhere commits, and the comparison reads nothing of the missing table.
+TEST_F(ContentScriptGuardTest, ATableTheRulesNameAndTheDatabaseLacksHoldsNothingToKeep) {
+    ASSERT_TRUE(DatabaseManager::openDatabase(makeDatabase(), kKey));
+    std::vector<ContentScriptGuard::Table> withMissing = rules();
+    withMissing.push_back({.name = "Missing",
+                           .keys = {"Name"},
+                           .content = {"Name"},
+                           .owned = {{.column = "Name", .byPack = {{"P2", {"PackIn"}}}, .once = true}}});
+    DatabaseManager::setContentRules(kKey, withMissing);
+    ASSERT_TRUE(DatabaseManager::beginScriptTransaction(kKey, DatabaseManager::ScriptSource::Content, kPack));
+    EXPECT_TRUE(DatabaseManager::queryDatabase(kKey, "INSERT INTO Levels (Name, File, Pack) VALUES ('own', '/c', 'P2')"));
+    EXPECT_TRUE(DatabaseManager::endScriptTransaction(kKey, true));
+    EXPECT_EQ(valueOf("SELECT count(*) FROM Levels"), 3);
+}
+
 // Rules that name a key the table lacks cannot tell the player's rows by it:
 // every content script is refused rather than let through unchecked.
 TEST_F(ContentScriptGuardTest, RulesNamingAMissingKeyRefuseEveryScript) {
