@@ -3,6 +3,7 @@
 #include "Graphics/Textures/TextureManager.h"
 #include "IO/FileHelper.h"
 #include "IO/FileManager.h"
+#include "IO/XML.h"
 #include "Sound/SoundManager.h"
 #include "Utilities/ContentScriptProcess.h"
 #include "Utilities/DatabaseManager.h"
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
-
-#include <unistd.h>
 
 namespace Quendal {
 
@@ -48,34 +47,6 @@ struct PendingDescription {
 };
 
 namespace {
-
-// A description's text escaped for an attribute.
-std::string escapedAttribute(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
-// Writes path whole or not at all: a launch killed while it is written
-// finds the description it had before.
-bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string staged = path + ".part";
-    std::FILE* file = std::fopen(staged.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                         fsync(fileno(file)) == 0;
-    if (std::fclose(file) != 0 || !written || std::rename(staged.c_str(), path.c_str()) != 0) {
-        std::remove(staged.c_str());
-        return false;
-    }
-    return true;
-}
 
 std::deque<PendingDescription> sPending;
 
@@ -236,17 +207,24 @@ void ZipUtilities::_scriptEnded(PendingDescription& description, const std::stri
 
 void ZipUtilities::_keepForTheNextLaunch(const std::string& path, const std::string& store,
                                          const std::vector<std::string>& scripts) {
-    std::string text = "<?xml version=\"1.0\"?>\n<ArchiveDescription><Files><SQLScripts>";
     std::string prefix = store;
     while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
     prefix += "/";
+    xmlDocPtr description = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "ArchiveDescription");
+    xmlDocSetRootElement(description, root);
+    xmlNodePtr files = xmlNewChild(root, nullptr, BAD_CAST "Files", nullptr);
+    xmlNodePtr list = xmlNewChild(files, nullptr, BAD_CAST "SQLScripts", nullptr);
+    const std::string key = std::to_string(MAIN_DATABASE_ID);
     for (const std::string& script : scripts) {
         if (script.compare(0, prefix.size(), prefix) != 0) continue;
-        text += "<Script databaseKey=\"" + std::to_string(MAIN_DATABASE_ID) + "\" path=\"" +
-                escapedAttribute(script.substr(prefix.size())) + "\"/>";
+        xmlNodePtr entry = xmlNewChild(list, nullptr, BAD_CAST "Script", nullptr);
+        xmlNewProp(entry, BAD_CAST "databaseKey", BAD_CAST key.c_str());
+        xmlNewProp(entry, BAD_CAST "path", BAD_CAST script.substr(prefix.size()).c_str());
     }
-    text += "</SQLScripts></Files></ArchiveDescription>\n";
-    if (!writeWhole(path, text))
+    // Whole or not at all: a launch killed while it is written finds the
+    // description it had before.
+    if (!XML::saveDocument(description, path))
         Logger::printf(TAG, Logger::SEV_ERROR, "Archive description %s could not be kept for the next launch\n",
                        path.c_str());
 }

@@ -3,13 +3,13 @@
 // The main content's archive as the content service lists and serves it to
 // the shell program tests, and what its scripts add to the player's database.
 
+#include "ProgramRuns.h"
+
 #include "IO/IOTestSupport.h"
 #include "Services/AssetDelivery/AssetDeliveryTestSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -40,18 +40,7 @@ inline void serveContentArchive(AssetDeliveryTestSupport::AssetService& service,
 // The voice lines whose file names start "zz": what the archives' scripts
 // of the tests add; -1 when the database cannot be read.
 inline long long contentLines(const std::string& database) {
-    sqlite3* db = nullptr;
-    long long lines = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'", -1, &row, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW)
-            lines = sqlite3_column_int64(row, 0);
-        sqlite3_finalize(row);
-    }
-    sqlite3_close(db);
-    return lines;
+    return ProgramRuns::queryNumber(database, "SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'");
 }
 
 }  // namespace ContentArchiveListings

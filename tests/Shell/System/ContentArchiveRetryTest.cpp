@@ -3,6 +3,7 @@
 // for a reason of the moment (here the player's file, held by another program
 // for longer than the script's busy wait) runs again at the next launch, from
 // the file the archive left, with no second download of the archive.
+#include "ContentArchiveListings.h"
 #include "ProgramRuns.h"
 
 #include "IO/IOTestSupport.h"
@@ -59,22 +60,6 @@ size_t downloadsOfTheArchive(AssetDeliveryTestSupport::AssetService& service) {
     for (const std::string& target : service.targets())
         count += target.find("/downloadasset/") != std::string::npos && target.find("/hd?") != std::string::npos;
     return count;
-}
-
-// The voice lines the script adds.
-long long contentLinesOf(const std::string& database) {
-    sqlite3* db = nullptr;
-    long long lines = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'", -1, &row, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW)
-            lines = sqlite3_column_int64(row, 0);
-        sqlite3_finalize(row);
-    }
-    sqlite3_close(db);
-    return lines;
 }
 
 // The game's own line on how a run of the script ended (the script's
@@ -195,20 +180,20 @@ TEST(ContentArchiveRetryTest, OnlyAScriptStoppedForAReasonOfTheMomentRunsAgainAt
         std::printf("%s: %s", c.label, ended.c_str());
         EXPECT_NE(first.out.find(c.firstSays), std::string::npos)
             << c.label << "\n" << linesNamingTheScript(first.out);
-        EXPECT_EQ(contentLinesOf(database), 0) << c.label;
+        EXPECT_EQ(ContentArchiveListings::contentLines(database), 0) << c.label;
         EXPECT_TRUE(std::filesystem::exists(script)) << c.label << ": the script's file is kept";
 
         const ProgramRun second = runProgram(launch(service, "content_archive.txt"), dir, true, dir.path());
         EXPECT_EQ(second.exitCode, 0) << c.label << "\n" << second.lastLines();
         EXPECT_EQ(downloadsOfTheArchive(service), 1u) << c.label << ": the archive was fetched again";
         if (c.fileHeld) {
-            EXPECT_EQ(contentLinesOf(database), 1) << c.label << "\n" << linesNamingTheScript(second.out);
+            EXPECT_EQ(ContentArchiveListings::contentLines(database), 1) << c.label << "\n" << linesNamingTheScript(second.out);
             EXPECT_FALSE(std::filesystem::exists(script)) << c.label << ": a script that installed is deleted";
         } else {
             EXPECT_EQ(second.out.find(c.firstSays), std::string::npos) << c.label << ": run again";
             EXPECT_EQ(linesNamingTheScript(second.out).find("Update script"), std::string::npos)
                 << c.label << "\n" << linesNamingTheScript(second.out);
-            EXPECT_EQ(contentLinesOf(database), 0) << c.label;
+            EXPECT_EQ(ContentArchiveListings::contentLines(database), 0) << c.label;
             EXPECT_TRUE(std::filesystem::exists(script)) << c.label;
         }
     }

@@ -59,18 +59,7 @@ std::string runArguments(const AssetDeliveryTestSupport::AssetService& service, 
 
 // The levels ProgramRuns::packScriptOfLevels adds ("L_0001" ...).
 long long packLevels(const std::string& database) {
-    sqlite3* db = nullptr;
-    long long levels = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM LevelInfo WHERE Name GLOB 'L_[0-9][0-9][0-9][0-9]'", -1, &row,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW)
-            levels = sqlite3_column_int64(row, 0);
-        sqlite3_finalize(row);
-    }
-    sqlite3_close(db);
-    return levels;
+    return ProgramRuns::queryNumber(database, "SELECT count(*) FROM LevelInfo WHERE Name GLOB 'L_[0-9][0-9][0-9][0-9]'");
 }
 
 // How many times the pack's archive was fetched.
@@ -142,34 +131,12 @@ void anotherDeviceWinsALevel(const std::string& cloud) {
 
 // The level's stars in the player's database; -1 without its row.
 long long sandboxStars(const std::string& database) {
-    sqlite3* db = nullptr;
-    long long stars = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT Stars FROM LevelInfo WHERE Name = 'L_SANDBOX'", -1, &row, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW)
-            stars = sqlite3_column_int64(row, 0);
-        sqlite3_finalize(row);
-    }
-    sqlite3_close(db);
-    return stars;
+    return ProgramRuns::queryNumber(database, "SELECT Stars FROM LevelInfo WHERE Name = 'L_SANDBOX'");
 }
 
 // Whether the chapter is open in the player's database; -1 without its row.
 long long chapterOpen(const std::string& database) {
-    sqlite3* db = nullptr;
-    long long open = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_TWO'", -1, &row,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW)
-            open = sqlite3_column_int64(row, 0);
-        sqlite3_finalize(row);
-    }
-    sqlite3_close(db);
-    return open;
+    return ProgramRuns::queryNumber(database, "SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_TWO'");
 }
 
 }  // namespace

@@ -246,6 +246,21 @@ inline std::string packScriptOfLevels(int statements) {
 // Near the byte bound: 990 KB in 9,900 statements.
 inline std::string packScriptNearTheByteBound() { return packScriptOfLevels(9900); }
 
+// The first column of sql's first row in the user's database, read through a
+// connection of the test's own; -1 without a row or when the file does not read.
+inline long long queryNumber(const std::string& database, const char* sql) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* row = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &row, nullptr) == SQLITE_OK && sqlite3_step(row) == SQLITE_ROW)
+            value = sqlite3_column_int64(row, 0);
+        sqlite3_finalize(row);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 // A PlayerData value of the user's database; -1 without the row.
 inline long long playerValue(const std::string& database, const char* name) {
     sqlite3* db = nullptr;

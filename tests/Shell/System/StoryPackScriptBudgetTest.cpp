@@ -1,6 +1,7 @@
 // A story pack whose script would run for ever or grow the database without
 // end, and a run killed while a pack's script runs: the game keeps drawing,
 // the database stays as it was, and the pack is offered again.
+#include "ContentArchiveListings.h"
 #include "ProgramRuns.h"
 #include "StoryPackListings.h"
 
@@ -40,6 +41,8 @@ using ProgramRuns::playerValue;
 using ProgramRuns::runProgram;
 using ProgramRuns::runningProgram;
 using ProgramRuns::userFolderWithShippedDatabase;
+using ContentArchiveListings::contentLines;
+using ContentArchiveListings::serveContentArchive;
 using StoryPackListings::servePack;
 
 namespace {
@@ -275,42 +278,6 @@ private:
     bool mStopped = false;
     std::thread mThread;
 };
-
-// The main content's archive as the content service lists and serves it:
-// small enough to download at once on WiFi at the launch, its description
-// naming a script in the archive and a retired file to delete.
-void serveContentArchive(AssetDeliveryTestSupport::AssetService& service, const TestSupport::TempDir& dir,
-                         const std::string& script) {
-    const std::string description =
-        "<?xml version=\"1.0\"?>\n<ArchiveDescription><Files><SQLScripts>"
-        "<Script databaseKey=\"1000\" path=\"Tovik/Data/UpdateScripts/update_content.sql\"/></SQLScripts></Files>"
-        "<DeleteFiles><DeleteFile path=\"retired.bin\" relative=\"1\"/></DeleteFiles></ArchiveDescription>\n";
-    ASSERT_TRUE(IOTestSupport::writeZip(dir / "hd.zip",
-                                        {{"archive_desc.xml", description, true},
-                                         {"Content/Tovik/Data/UpdateScripts/update_content.sql", script, true}}));
-    const std::string body = IOTestSupport::readBytes(dir / "hd.zip");
-    std::filesystem::remove(dir / "hd.zip");
-    service.serve("hd", {.body = body});
-    service.setListing("{\"result\":{\"data\":[{\"asset\":\"hd\",\"fileName\":\"hd.zip\","
-                       "\"assetVersion\":\"1.0\",\"fileSize\":" + std::to_string(body.size()) +
-                       ",\"fileSizeUncompressed\":" + std::to_string(4 * body.size() + script.size()) + "}]}}");
-}
-
-// The voice lines the main content's scripts here add.
-long long contentLines(const std::string& database) {
-    sqlite3* db = nullptr;
-    long long lines = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* row = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM VoiceInfo WHERE Filename LIKE 'zz%'", -1, &row, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(row) == SQLITE_ROW)
-            lines = sqlite3_column_int64(row, 0);
-        sqlite3_finalize(row);
-    }
-    sqlite3_close(db);
-    return lines;
-}
 
 // A run of the program that is sent SIGTERM a second after the line that
 // holds trigger: whether the signal was sent, and how long after it the
